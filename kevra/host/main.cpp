@@ -1,0 +1,152 @@
+// Stand-in for the host program: starts (or reuses) the private database with demo data,
+// loads the collection-file module, hands it the login and the company, and offers the
+// module's windows. It knows nothing of the module but its exported C functions.
+//
+//   kevra_host [--biblioteca PATH] [--servidor SERVER] [--usuario U] [--senha S]
+//              [--empresa N] [--sem-janela]
+//
+// Without --servidor it runs tools/kevra-db.sh start and uses its database "kevra".
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <exception>
+
+namespace {
+
+using FnDBSyncXE = void (*)(void*, void*, const char*);
+using FnSetEmpresa = void (*)(double);
+using FnLibExit = void (*)();
+using FnJanela = void (*)(void*, bool);
+
+struct Modulo {
+    void* handle = nullptr;
+    FnDBSyncXE dbSync = nullptr;
+    FnSetEmpresa setEmpresa = nullptr;
+    FnLibExit libExit = nullptr;
+    FnJanela remessa = nullptr;
+    FnJanela retorno = nullptr;
+};
+
+QString erroDoModulo(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+QString iniciaBanco()
+{
+    QProcess p;
+    p.start(QStringLiteral(KT_SOURCE_DIR "/tools/kevra-db.sh"), {QStringLiteral("start")});
+    p.waitForFinished(120000);
+    if (p.exitCode() != 0) {
+        std::fprintf(stderr, "%s", p.readAllStandardError().constData());
+        return QString();
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kevra"));
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    cli.addOption({QStringLiteral("biblioteca"), QStringLiteral("Caminho do módulo."), QStringLiteral("caminho"),
+                   QStringLiteral(KT_DEFAULT_LIBRARY)});
+    cli.addOption({QStringLiteral("servidor"), QStringLiteral("SERVER NAME (pasta do socket/banco)."), QStringLiteral("servidor")});
+    cli.addOption({QStringLiteral("usuario"), QStringLiteral("Usuário do banco."), QStringLiteral("usuario"), QStringLiteral("kevra")});
+    cli.addOption({QStringLiteral("senha"), QStringLiteral("Senha do banco."), QStringLiteral("senha"),
+                   qEnvironmentVariable("KT_PGSENHA", QStringLiteral("kevra"))});
+    cli.addOption({QStringLiteral("empresa"), QStringLiteral("Empresa padrão."), QStringLiteral("empresa"), QStringLiteral("1")});
+    cli.addOption({QStringLiteral("sem-janela"), QStringLiteral("Conecta, chama as exportações e sai.")});
+    cli.process(app);
+
+    QString servidor = cli.value(QStringLiteral("servidor"));
+    if (servidor.isEmpty())
+        servidor = iniciaBanco();
+    if (servidor.isEmpty()) {
+        std::fprintf(stderr, "kevra_host: não foi possível iniciar o banco de dados\n");
+        return 2;
+    }
+
+    Modulo m;
+    const QByteArray caminho = cli.value(QStringLiteral("biblioteca")).toLocal8Bit();
+    m.handle = dlopen(caminho.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!m.handle) {
+        std::fprintf(stderr, "kevra_host: %s\n", dlerror());
+        return 2;
+    }
+    m.dbSync = reinterpret_cast<FnDBSyncXE>(dlsym(m.handle, "DBSyncXE"));
+    m.setEmpresa = reinterpret_cast<FnSetEmpresa>(dlsym(m.handle, "SetEmpresa"));
+    m.libExit = reinterpret_cast<FnLibExit>(dlsym(m.handle, "LibExit"));
+    m.remessa = reinterpret_cast<FnJanela>(dlsym(m.handle, "Ex_F_ArquivoRemessa"));
+    m.retorno = reinterpret_cast<FnJanela>(dlsym(m.handle, "Ex_F_ArquivoRetorno"));
+    if (!m.dbSync || !m.setEmpresa || !m.libExit) {
+        std::fprintf(stderr, "kevra_host: exportações do módulo ausentes\n");
+        return 2;
+    }
+
+    const QString empresa = cli.value(QStringLiteral("empresa"));
+    const QByteArray texto = (QStringLiteral("SERVER NAME=") + servidor + QStringLiteral("\r\nUSER NAME=") +
+                              cli.value(QStringLiteral("usuario")) + QStringLiteral("\r\nPASSWORD=") +
+                              cli.value(QStringLiteral("senha")) + QStringLiteral("\r\nDEFAULT COMPANY=") + empresa +
+                              QStringLiteral("\r\n"))
+                                 .toLocal8Bit();
+    int codigo = 0;
+    try {
+        m.dbSync(nullptr, nullptr, texto.constData());
+        m.setEmpresa(empresa.toDouble());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kevra_host: %s\n", e.what());
+        m.libExit();
+        dlclose(m.handle);
+        return 1;
+    }
+    std::printf("kevra_host: conectado a %s, empresa %s\n", qPrintable(servidor), qPrintable(empresa));
+
+    if (!cli.isSet(QStringLiteral("sem-janela"))) {
+        QWidget janela;
+        janela.setWindowTitle(QStringLiteral("Kevra - Financeiro"));
+        auto* layout = new QVBoxLayout(&janela);
+        layout->addWidget(new QLabel(QStringLiteral("Empresa %1 — %2").arg(empresa, servidor)));
+        auto* botoes = new QHBoxLayout;
+        layout->addLayout(botoes);
+        auto chama = [&](FnJanela f, bool modal) {
+            try {
+                f(nullptr, modal);
+            } catch (const std::exception& e) {
+                QMessageBox::critical(&janela, QStringLiteral("Kevra"), erroDoModulo(e));
+            }
+        };
+        if (m.remessa) {
+            auto* b = new QPushButton(QStringLiteral("Remessas"));
+            QObject::connect(b, &QPushButton::clicked, [&] { chama(m.remessa, true); });
+            botoes->addWidget(b);
+            auto* b2 = new QPushButton(QStringLiteral("Remessas (não modal)"));
+            QObject::connect(b2, &QPushButton::clicked, [&] { chama(m.remessa, false); });
+            botoes->addWidget(b2);
+        }
+        if (m.retorno) {
+            auto* b = new QPushButton(QStringLiteral("Retornos"));
+            QObject::connect(b, &QPushButton::clicked, [&] { chama(m.retorno, true); });
+            botoes->addWidget(b);
+        }
+        auto* sair = new QPushButton(QStringLiteral("Sair"));
+        QObject::connect(sair, &QPushButton::clicked, &janela, &QWidget::close);
+        botoes->addWidget(sair);
+        janela.show();
+        codigo = app.exec();
+    }
+
+    m.libExit();
+    dlclose(m.handle);
+    return codigo;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The module's reversible text scrambler (the homologation seal is stored with it).
+// It hides a value from casual reading; it detects no tampering.
+
+#include <QString>
+
+// Modo "E" encodes, "D" decodes; any other mode gives an empty text.
+// The working key is `Chave` followed by the built-in key of the settings (cifra/chave).
+QString CifraTexto(const QString& Modo, const QString& Texto, const QString& Chave);
+
+// The same with the built-in key given, for tests and tools.
+QString CifraTextoComChave(const QString& Modo, const QString& Texto, const QString& Chave,
+                           const QString& chaveInterna, int valorInicial = -1);

@@ -1,0 +1,28 @@
+#pragma once
+// The module's own settings: read from "M51872_KT77013.ini" beside the library (or the file
+// that KT77013_CONFIG names); each key may be overridden by an environment variable
+// KT77013_<GROUP>_<KEY> in upper case. Values, secrets among them, are never logged.
+
+#include <QString>
+
+namespace kt {
+
+namespace chave {
+inline constexpr const char* SenhaPapel = "banco/senha_papel";   // password of role KEVRA_USER
+inline constexpr const char* ChaveCifra = "cifra/chave";         // built-in key of the text scrambler
+} // namespace chave
+
+class Configuracao {
+public:
+    // Value of a setting; empty when it is not set anywhere.
+    static QString valor(const QString& chave);
+    static QString valor(const char* chave) { return valor(QString::fromLatin1(chave)); }
+    // Name of the environment variable that overrides a key.
+    static QString variavelAmbiente(const QString& chave);
+    // The file in use (for diagnostics; the values are never shown).
+    static QString arquivo();
+    // Tests point the module to another file; empty restores the default lookup.
+    static void usaArquivo(const QString& caminho);
+};
+
+} // namespace kt

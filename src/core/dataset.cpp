@@ -1,0 +1,1068 @@
+#include "core/dataset.h"
+
+#include "core/erros.h"
+#include "core/formato.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kt {
+
+const char* FieldTypeName(FieldType t)
+{
+    switch (t) {
+    case FieldType::Unknown: return "Unknown";
+    case FieldType::Boolean: return "Boolean";
+    case FieldType::Int8: return "ShortInt";
+    case FieldType::Int16: return "SmallInt";
+    case FieldType::Int32: return "Integer";
+    case FieldType::Int64: return "LargeInt";
+    case FieldType::Float: return "Float";
+    case FieldType::Bcd: return "FMTBcd";
+    case FieldType::String: return "String";
+    case FieldType::Memo: return "Memo";
+    case FieldType::DateTime: return "DateTime";
+    case FieldType::Blob: return "Blob";
+    }
+    return "Unknown";
+}
+
+bool IsIntegerType(FieldType t)
+{
+    return t == FieldType::Int8 || t == FieldType::Int16 || t == FieldType::Int32 || t == FieldType::Int64 ||
+           t == FieldType::Bcd;
+}
+
+bool IsNumericType(FieldType t) { return IsIntegerType(t) || t == FieldType::Float; }
+
+namespace {
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+bool isNumberVariant(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::SChar:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isIntegralVariant(const QVariant& v)
+{
+    return isNumberVariant(v) && v.typeId() != QMetaType::Float && v.typeId() != QMetaType::Double;
+}
+
+QString upper(const QString& s) { return s.toUpper(); }
+
+[[noreturn]] void erroForaDoIntervalo(const QString& campo, const QVariant& v)
+{
+    throw ErroConversao(QStringLiteral("O valor %1 está fora do intervalo do campo '%2'").arg(VariantToStr(v), campo));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Field
+
+Field::Field(DataSet* dataSet, int index, FieldDef def) : ds_(dataSet), index_(index), def_(std::move(def))
+{
+    Required = def_.required;
+}
+
+QVariant Field::Value() const { return ds_->fieldValue(index_); }
+
+void Field::SetValue(const QVariant& valor) { ds_->setFieldValue(index_, Converte(valor)); }
+
+bool Field::IsNull() const { return isNull(Value()); }
+
+QVariant Field::Converte(const QVariant& v) const
+{
+    if (isNull(v))
+        return QVariant();
+    switch (def_.type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        return v.typeId() == QMetaType::QString ? v : QVariant(VariantToStr(v));
+    case FieldType::Boolean:
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().trimmed().toUpper();
+            if (s == QLatin1String("TRUE") || s == QLatin1String("T") || s == QLatin1String("1"))
+                return true;
+            if (s == QLatin1String("FALSE") || s == QLatin1String("F") || s == QLatin1String("0"))
+                return false;
+            throw ErroConversao(QStringLiteral("'%1' não é um valor lógico válido").arg(v.toString()));
+        }
+        return v.toBool();
+    case FieldType::Int8:
+    case FieldType::Int16:
+    case FieldType::Int32:
+    case FieldType::Int64:
+    case FieldType::Bcd: {
+        qint64 n = 0;
+        if (v.typeId() == QMetaType::QString) {
+            n = StrToInt64(v.toString());
+        } else if (isIntegralVariant(v)) {
+            n = v.toLongLong();
+        } else if (isNumberVariant(v)) {
+            const double d = v.toDouble();
+            if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
+                erroForaDoIntervalo(def_.name, v);
+            n = static_cast<qint64>(std::nearbyint(d));
+        } else {
+            n = StrToInt64(VariantToStr(v));
+        }
+        switch (def_.type) {
+        case FieldType::Int8:
+            if (n < -128 || n > 127)
+                erroForaDoIntervalo(def_.name, v);
+            return QVariant::fromValue(static_cast<qint8>(n));
+        case FieldType::Int16:
+            if (n < -32768 || n > 32767)
+                erroForaDoIntervalo(def_.name, v);
+            return QVariant::fromValue(static_cast<qint16>(n));
+        case FieldType::Int32:
+            if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+                erroForaDoIntervalo(def_.name, v);
+            return QVariant::fromValue(static_cast<qint32>(n));
+        default:
+            return QVariant::fromValue(n);
+        }
+    }
+    case FieldType::Float:
+        if (v.typeId() == QMetaType::QString)
+            return StrToFloat(v.toString());
+        if (isNumberVariant(v))
+            return v.toDouble();
+        if (v.typeId() == QMetaType::QDateTime)
+            return ParaDiaFracao(v.toDateTime());
+        return StrToFloat(VariantToStr(v));
+    case FieldType::DateTime:
+        if (v.typeId() == QMetaType::QDateTime)
+            return v;
+        if (v.typeId() == QMetaType::QDate)
+            return QDateTime(v.toDate(), QTime(0, 0));
+        if (v.typeId() == QMetaType::QString)
+            return StrToDateTime(v.toString());
+        if (isNumberVariant(v))
+            return DeDiaFracao(v.toDouble());
+        throw ErroConversao(QStringLiteral("'%1' não é uma data e hora válida").arg(VariantToStr(v)));
+    case FieldType::Blob:
+        if (v.typeId() == QMetaType::QByteArray)
+            return v;
+        return v.toString().toUtf8();
+    case FieldType::Unknown:
+        return v;
+    }
+    return v;
+}
+
+QString Field::AsString() const
+{
+    const QVariant v = Value();
+    if (isNull(v))
+        return QString();
+    if (def_.type == FieldType::String || def_.type == FieldType::Memo)
+        return v.toString();
+    return VariantToStr(v);
+}
+
+qint64 Field::AsLargeInt() const
+{
+    const QVariant v = Value();
+    switch (def_.type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        return StrToInt64(AsString());
+    default:
+        break;
+    }
+    if (isNull(v))
+        return 0;
+    if (isIntegralVariant(v))
+        return v.toLongLong();
+    if (isNumberVariant(v))
+        return static_cast<qint64>(std::nearbyint(v.toDouble()));
+    if (v.typeId() == QMetaType::QDateTime)
+        return static_cast<qint64>(std::floor(ParaDiaFracao(v.toDateTime())));
+    return StrToInt64(VariantToStr(v));
+}
+
+int Field::AsInteger() const
+{
+    const qint64 n = AsLargeInt();
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        erroForaDoIntervalo(def_.name, QVariant::fromValue(n));
+    return static_cast<int>(n);
+}
+
+double Field::AsFloat() const
+{
+    if (def_.type == FieldType::String || def_.type == FieldType::Memo)
+        return StrToFloat(AsString());
+    const QVariant v = Value();
+    if (isNull(v))
+        return 0;
+    if (isNumberVariant(v))
+        return v.toDouble();
+    if (v.typeId() == QMetaType::QDateTime)
+        return ParaDiaFracao(v.toDateTime());
+    return StrToFloat(VariantToStr(v));
+}
+
+QDateTime Field::AsDateTime() const
+{
+    const QVariant v = Value();
+    if (def_.type == FieldType::String || def_.type == FieldType::Memo)
+        return StrToDateTime(AsString());
+    if (isNull(v))
+        return QDateTime();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (isNumberVariant(v))
+        return DeDiaFracao(v.toDouble());
+    return StrToDateTime(VariantToStr(v));
+}
+
+bool Field::AsBoolean() const
+{
+    const QVariant v = Value();
+    if (isNull(v))
+        return false;
+    if (v.typeId() == QMetaType::QString)
+        return Converte(v).toBool();
+    return v.toBool();
+}
+
+QByteArray Field::AsBytes() const
+{
+    const QVariant v = Value();
+    if (isNull(v))
+        return QByteArray();
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return AsString().toUtf8();
+}
+
+QVariant Field::OldValue() const
+{
+    auto* r = ds_->currentRow();
+    if (!r)
+        return QVariant();
+    if (r->status == UpdateStatus::Modified && !r->original.empty())
+        return r->original[static_cast<size_t>(index_)];
+    if (r->status == UpdateStatus::Inserted)
+        return QVariant();
+    return r->values[static_cast<size_t>(index_)];
+}
+
+QString Field::DisplayText() const
+{
+    const QVariant v = Value();
+    if (isNull(v))
+        return QString();
+    if (!DisplayFormat.isEmpty()) {
+        if (IsNumericType(def_.type))
+            return FormatFloat(DisplayFormat, AsFloat());
+        if (def_.type == FieldType::DateTime) {
+            QString f = DisplayFormat;
+            f.replace(QLatin1String("mm/"), QLatin1String("MM/")).replace(QLatin1String("/mm"), QLatin1String("/MM"));
+            f.replace(QLatin1String("nn"), QLatin1String("mm")).replace(QLatin1String("hh"), QLatin1String("HH"));
+            return v.toDateTime().toString(f);
+        }
+    }
+    return AsString();
+}
+
+// ---------------------------------------------------------------- RowView
+
+QVariant RowView::Value(const QString& campo) const
+{
+    return valores_[static_cast<size_t>(ds_.FieldByName(campo).Index())];
+}
+
+QString RowView::AsString(const QString& campo) const { return VariantToStr(Value(campo)); }
+
+// ---------------------------------------------------------------- DataSet
+
+DataSet::DataSet(QString name) : name_(std::move(name)) {}
+
+DataSet::~DataSet() = default;
+
+Field& DataSet::AddField(const FieldDef& def)
+{
+    if (Active())
+        throw Erro(QStringLiteral("Não é possível incluir campos em '%1' aberto").arg(name_));
+    const QString chave = upper(def.name);
+    if (fieldIndex_.contains(chave))
+        throw Erro(QStringLiteral("Campo '%1' duplicado em '%2'").arg(def.name, name_));
+    const int idx = FieldCount();
+    fields_.push_back(std::make_unique<Field>(this, idx, def));
+    fieldIndex_.insert(chave, idx);
+    return *fields_.back();
+}
+
+Field& DataSet::AddField(const QString& name, FieldType type, int size)
+{
+    FieldDef d;
+    d.name = name;
+    d.type = type;
+    d.size = size;
+    return AddField(d);
+}
+
+void DataSet::ClearFields()
+{
+    if (Active())
+        throw Erro(QStringLiteral("Não é possível remover campos de '%1' aberto").arg(name_));
+    fields_.clear();
+    fieldIndex_.clear();
+}
+
+Field* DataSet::FindField(const QString& name) const
+{
+    auto it = fieldIndex_.constFind(upper(name));
+    return it == fieldIndex_.constEnd() ? nullptr : fields_[static_cast<size_t>(*it)].get();
+}
+
+Field& DataSet::FieldByName(const QString& name) const
+{
+    Field* f = FindField(name);
+    if (!f)
+        throw Erro(QStringLiteral("%1: Campo '%2' não encontrado").arg(name_.isEmpty() ? QStringLiteral("DataSet") : name_, name));
+    return *f;
+}
+
+int DataSet::FieldIndex(const QString& name) const
+{
+    auto it = fieldIndex_.constFind(upper(name));
+    return it == fieldIndex_.constEnd() ? -1 : *it;
+}
+
+QStringList DataSet::FieldNames() const
+{
+    QStringList r;
+    for (const auto& f : fields_)
+        r << f->FieldName();
+    return r;
+}
+
+void DataSet::checkActive() const
+{
+    if (!Active())
+        throw Erro(QStringLiteral("%1: Não é possível executar esta operação em um conjunto de dados fechado")
+                       .arg(name_.isEmpty() ? QStringLiteral("DataSet") : name_));
+}
+
+void DataSet::setState(DataSetState s)
+{
+    if (state_ == s)
+        return;
+    state_ = s;
+    Notify(DataSetObserver::Event::StateChanged);
+}
+
+void DataSet::Open()
+{
+    if (Active())
+        return;
+    if (BeforeOpen)
+        BeforeOpen(*this);
+    OpenWithRows();
+    if (AfterOpen)
+        AfterOpen(*this);
+}
+
+void DataSet::OpenWithRows()
+{
+    state_ = DataSetState::Browse;
+    rebuildView();
+    cur_ = view_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = view_.empty();
+    Notify(DataSetObserver::Event::Reset);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void DataSet::Close()
+{
+    if (!Active())
+        return;
+    if (BeforeClose)
+        BeforeClose(*this);
+    ClearRows();
+    state_ = DataSetState::Inactive;
+    Notify(DataSetObserver::Event::Reset);
+    if (AfterClose)
+        AfterClose(*this);
+}
+
+void DataSet::ClearRows()
+{
+    rows_.clear();
+    view_.clear();
+    deleted_.clear();
+    buffer_.clear();
+    cur_ = -1;
+    eof_ = bof_ = true;
+    modified_ = false;
+}
+
+void DataSet::CreateDataSet()
+{
+    if (Active())
+        Close();
+    ClearRows();
+    Open();
+}
+
+void DataSet::EmptyDataSet()
+{
+    checkActive();
+    ClearRows();
+    state_ = DataSetState::Browse;
+    Notify(DataSetObserver::Event::Reset);
+}
+
+bool DataSet::passes(const Row& r) const
+{
+    return !filtered_ || !filter_ || filter_(RowView(*this, r.values));
+}
+
+void DataSet::rebuildView()
+{
+    const qint64 atual = (cur_ >= 0 && cur_ < static_cast<int>(view_.size())) ? view_[static_cast<size_t>(cur_)]->id : 0;
+    view_.clear();
+    view_.reserve(rows_.size());
+    for (const auto& r : rows_)
+        if (passes(*r))
+            view_.push_back(r.get());
+    cur_ = -1;
+    if (atual) {
+        for (size_t i = 0; i < view_.size(); ++i)
+            if (view_[i]->id == atual) {
+                cur_ = static_cast<int>(i);
+                break;
+            }
+    }
+    if (cur_ < 0 && !view_.empty())
+        cur_ = 0;
+    if (view_.empty())
+        eof_ = bof_ = true;
+}
+
+DataSet::Row* DataSet::currentRow() const
+{
+    if (cur_ < 0 || cur_ >= static_cast<int>(view_.size()))
+        return nullptr;
+    return view_[static_cast<size_t>(cur_)];
+}
+
+QVariant DataSet::fieldValue(int index) const
+{
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return buffer_[static_cast<size_t>(index)];
+    const Row* r = currentRow();
+    if (!r)
+        return QVariant();
+    return r->values[static_cast<size_t>(index)];
+}
+
+void DataSet::setFieldValue(int index, const QVariant& valor)
+{
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        throw Erro(QStringLiteral("%1: O conjunto de dados não está em modo de edição ou inserção")
+                       .arg(name_.isEmpty() ? QStringLiteral("DataSet") : name_));
+    Field& f = *fields_[static_cast<size_t>(index)];
+    buffer_[static_cast<size_t>(index)] = valor;
+    modified_ = true;
+    if (f.OnChange)
+        f.OnChange(f);
+    Notify(DataSetObserver::Event::FieldChanged, cur_);
+}
+
+void DataSet::beforeMove()
+{
+    checkActive();
+    CheckBrowseMode();
+    if (BeforeScroll)
+        BeforeScroll(*this);
+}
+
+void DataSet::scrolled(bool notify)
+{
+    if (notify)
+        Notify(DataSetObserver::Event::Scrolled, cur_);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void DataSet::CheckBrowseMode()
+{
+    checkActive();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+        if (modified_)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void DataSet::First()
+{
+    beforeMove();
+    cur_ = view_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = view_.empty();
+    scrolled();
+}
+
+void DataSet::Last()
+{
+    beforeMove();
+    cur_ = static_cast<int>(view_.size()) - 1;
+    eof_ = true;
+    bof_ = view_.empty();
+    scrolled();
+}
+
+void DataSet::Next()
+{
+    beforeMove();
+    if (cur_ + 1 < static_cast<int>(view_.size())) {
+        ++cur_;
+        bof_ = eof_ = false;
+        scrolled();
+    } else {
+        eof_ = true;
+        bof_ = view_.empty();
+    }
+}
+
+void DataSet::Prior()
+{
+    beforeMove();
+    if (cur_ > 0) {
+        --cur_;
+        bof_ = eof_ = false;
+        scrolled();
+    } else {
+        bof_ = true;
+        eof_ = view_.empty();
+    }
+}
+
+int DataSet::MoveBy(int distancia)
+{
+    int feito = 0;
+    while (distancia > 0 && !Eof()) {
+        const int antes = cur_;
+        Next();
+        if (cur_ != antes)
+            ++feito;
+        --distancia;
+    }
+    while (distancia < 0 && !Bof()) {
+        const int antes = cur_;
+        Prior();
+        if (cur_ != antes)
+            --feito;
+        ++distancia;
+    }
+    return feito;
+}
+
+int DataSet::RecordCount() const { return static_cast<int>(view_.size()); }
+
+int DataSet::RecNo() const { return currentRow() ? cur_ + 1 : 0; }
+
+void DataSet::SetRecNo(int recNo)
+{
+    beforeMove();
+    if (view_.empty())
+        return;
+    cur_ = std::clamp(recNo, 1, static_cast<int>(view_.size())) - 1;
+    bof_ = eof_ = false;
+    scrolled();
+}
+
+DataSet::Bookmark DataSet::GetBookmark() const
+{
+    const Row* r = currentRow();
+    return r ? r->id : 0;
+}
+
+int DataSet::ViewIndexOf(qint64 rowId) const
+{
+    for (size_t i = 0; i < view_.size(); ++i)
+        if (view_[i]->id == rowId)
+            return static_cast<int>(i);
+    return -1;
+}
+
+qint64 DataSet::CurrentRowId() const { return GetBookmark(); }
+
+bool DataSet::BookmarkValid(Bookmark b) const { return b != 0 && ViewIndexOf(b) >= 0; }
+
+void DataSet::GotoBookmark(Bookmark b)
+{
+    const int i = ViewIndexOf(b);
+    if (i < 0)
+        throw Erro(QStringLiteral("Registro não encontrado"));
+    beforeMove();
+    cur_ = i;
+    bof_ = eof_ = false;
+    scrolled();
+}
+
+void DataSet::Append()
+{
+    CheckBrowseMode();
+    if (BeforeInsert)
+        BeforeInsert(*this);
+    buffer_.assign(fields_.size(), QVariant());
+    insertAt_ = -1;
+    state_ = DataSetState::Insert;
+    if (OnNewRecord)
+        OnNewRecord(*this);
+    modified_ = false;
+    Notify(DataSetObserver::Event::StateChanged);
+    if (AfterInsert)
+        AfterInsert(*this);
+}
+
+void DataSet::Insert()
+{
+    CheckBrowseMode();
+    if (BeforeInsert)
+        BeforeInsert(*this);
+    buffer_.assign(fields_.size(), QVariant());
+    insertAt_ = currentRow() ? cur_ : -1;
+    state_ = DataSetState::Insert;
+    if (OnNewRecord)
+        OnNewRecord(*this);
+    modified_ = false;
+    Notify(DataSetObserver::Event::StateChanged);
+    if (AfterInsert)
+        AfterInsert(*this);
+}
+
+void DataSet::Edit()
+{
+    checkActive();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return;
+    if (view_.empty()) {
+        Insert();
+        return;
+    }
+    if (BeforeEdit)
+        BeforeEdit(*this);
+    buffer_ = currentRow()->values;
+    state_ = DataSetState::Edit;
+    modified_ = false;
+    Notify(DataSetObserver::Event::StateChanged);
+    if (AfterEdit)
+        AfterEdit(*this);
+}
+
+size_t DataSet::rowIndexOf(qint64 id) const
+{
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i]->id == id)
+            return i;
+    return rows_.size();
+}
+
+void DataSet::Post()
+{
+    checkActive();
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        throw Erro(QStringLiteral("%1: O conjunto de dados não está em modo de edição ou inserção")
+                       .arg(name_.isEmpty() ? QStringLiteral("DataSet") : name_));
+    if (BeforePost)
+        BeforePost(*this);
+    for (const auto& f : fields_)
+        if (f->Required && isNull(buffer_[static_cast<size_t>(f->Index())]))
+            throw Erro(QStringLiteral("O campo '%1' deve ter um valor").arg(f->Label()));
+
+    int linhaNotificada = -1;
+    DataSetObserver::Event evento = DataSetObserver::Event::RowChanged;
+    if (state_ == DataSetState::Edit) {
+        Row* r = currentRow();
+        if (LogChanges && r->status == UpdateStatus::Unmodified) {
+            r->original = r->values;
+            r->status = UpdateStatus::Modified;
+            r->seq = nextSeq_++;
+        }
+        r->values = buffer_;
+        linhaNotificada = cur_;
+        if (filtered_) {
+            rebuildView();
+            evento = DataSetObserver::Event::Reset;
+        }
+    } else {
+        auto nova = std::make_unique<Row>();
+        nova->id = nextId_++;
+        nova->values = buffer_;
+        if (LogChanges) {
+            nova->status = UpdateStatus::Inserted;
+            nova->seq = nextSeq_++;
+        }
+        Row* p = nova.get();
+        size_t pos = rows_.size();
+        if (insertAt_ >= 0 && insertAt_ < static_cast<int>(view_.size()))
+            pos = rowIndexOf(view_[static_cast<size_t>(insertAt_)]->id);
+        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(nova));
+        if (filtered_ || insertAt_ >= 0) {
+            rebuildView();
+            evento = DataSetObserver::Event::Reset;
+        } else {
+            if (passes(*p))
+                view_.push_back(p);
+            evento = DataSetObserver::Event::RowInserted;
+        }
+        const int i = ViewIndexOf(p->id);
+        if (i >= 0)
+            cur_ = i;
+        linhaNotificada = cur_;
+        bof_ = eof_ = false;
+    }
+    buffer_.clear();
+    state_ = DataSetState::Browse;
+    modified_ = false;
+    Notify(evento, linhaNotificada);
+    Notify(DataSetObserver::Event::StateChanged);
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void DataSet::Cancel()
+{
+    checkActive();
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
+    if (BeforeCancel)
+        BeforeCancel(*this);
+    buffer_.clear();
+    state_ = DataSetState::Browse;
+    modified_ = false;
+    Notify(DataSetObserver::Event::StateChanged);
+    Notify(DataSetObserver::Event::RowChanged, cur_);
+    if (AfterCancel)
+        AfterCancel(*this);
+}
+
+void DataSet::Delete()
+{
+    checkActive();
+    if (state_ == DataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (view_.empty())
+        throw Erro(QStringLiteral("Não é possível executar esta operação em um conjunto de dados vazio"));
+    if (BeforeDelete)
+        BeforeDelete(*this);
+    if (state_ == DataSetState::Edit) {
+        buffer_.clear();
+        state_ = DataSetState::Browse;
+        modified_ = false;
+    }
+    Row* r = currentRow();
+    const size_t pos = rowIndexOf(r->id);
+    if (LogChanges && r->status != UpdateStatus::Inserted) {
+        DeletedRow d;
+        d.id = r->id;
+        d.seq = r->status == UpdateStatus::Modified ? r->seq : nextSeq_++;
+        d.original = r->status == UpdateStatus::Modified ? r->original : r->values;
+        d.position = pos;
+        d.after = pos > 0 ? rows_[pos - 1]->id : 0;
+        deleted_.push_back(std::move(d));
+    }
+    const int removida = cur_;
+    view_.erase(view_.begin() + cur_);
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(pos));
+    if (cur_ >= static_cast<int>(view_.size()))
+        cur_ = static_cast<int>(view_.size()) - 1;
+    eof_ = view_.empty();
+    bof_ = view_.empty();
+    Notify(DataSetObserver::Event::RowRemoved, removida);
+    if (AfterDelete)
+        AfterDelete(*this);
+    scrolled(false);
+}
+
+namespace {
+
+bool valoresIguais(const QVariant& campo, const QVariant& procurado, const LocateOptions& o)
+{
+    const bool n1 = isNull(campo), n2 = isNull(procurado);
+    if (n1 || n2) {
+        if (n1 && n2)
+            return true;
+        // An empty text matches a null text.
+        const QVariant& outro = n1 ? procurado : campo;
+        return outro.typeId() == QMetaType::QString && outro.toString().isEmpty();
+    }
+    if (isNumberVariant(campo) && isNumberVariant(procurado)) {
+        if (isIntegralVariant(campo) && isIntegralVariant(procurado))
+            return campo.toLongLong() == procurado.toLongLong();
+        return campo.toDouble() == procurado.toDouble();
+    }
+    if (isNumberVariant(campo) && procurado.typeId() == QMetaType::QString) {
+        double d = 0;
+        return TryStrToFloat(procurado.toString(), d) && d == campo.toDouble();
+    }
+    if (campo.typeId() == QMetaType::QDateTime || procurado.typeId() == QMetaType::QDateTime)
+        return campo.toDateTime() == procurado.toDateTime();
+    const QString a = VariantToStr(campo), b = VariantToStr(procurado);
+    const Qt::CaseSensitivity cs = o.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    return o.partialKey ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
+}
+
+} // namespace
+
+bool DataSet::Locate(const QString& fields, const QVariantList& values, LocateOptions options)
+{
+    CheckBrowseMode();
+    const QStringList nomes = fields.split(u';', Qt::SkipEmptyParts);
+    if (nomes.size() != values.size())
+        throw Erro(QStringLiteral("Locate: %1 campos e %2 valores").arg(nomes.size()).arg(values.size()));
+    std::vector<int> idx;
+    for (const QString& n : nomes)
+        idx.push_back(FieldByName(n.trimmed()).Index());
+    for (size_t i = 0; i < view_.size(); ++i) {
+        bool ok = true;
+        for (size_t k = 0; k < idx.size() && ok; ++k)
+            ok = valoresIguais(view_[i]->values[static_cast<size_t>(idx[k])], values[static_cast<qsizetype>(k)], options);
+        if (ok) {
+            if (BeforeScroll)
+                BeforeScroll(*this);
+            cur_ = static_cast<int>(i);
+            bof_ = eof_ = false;
+            scrolled();
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataSet::SetFilter(Filter filtro)
+{
+    filter_ = std::move(filtro);
+    if (filtered_ && Active()) {
+        CheckBrowseMode();
+        rebuildView();
+        Notify(DataSetObserver::Event::Reset);
+        First();
+    }
+}
+
+void DataSet::SetFiltered(bool filtrado)
+{
+    if (filtered_ == filtrado)
+        return;
+    filtered_ = filtrado;
+    if (Active()) {
+        CheckBrowseMode();
+        rebuildView();
+        Notify(DataSetObserver::Event::Reset);
+        First();
+    }
+}
+
+int DataSet::ChangeCount() const
+{
+    int n = static_cast<int>(deleted_.size());
+    for (const auto& r : rows_)
+        if (r->status != UpdateStatus::Unmodified)
+            ++n;
+    return n;
+}
+
+UpdateStatus DataSet::CurrentUpdateStatus() const
+{
+    const Row* r = currentRow();
+    return r ? r->status : UpdateStatus::Unmodified;
+}
+
+std::vector<PendingChange> DataSet::PendingChanges() const
+{
+    std::vector<std::pair<qint64, PendingChange>> lista;
+    for (const auto& r : rows_) {
+        if (r->status == UpdateStatus::Unmodified)
+            continue;
+        PendingChange c;
+        c.rowId = r->id;
+        c.status = r->status;
+        if (r->status == UpdateStatus::Modified)
+            c.oldValues = r->original;
+        c.newValues = r->values;
+        lista.emplace_back(r->seq, std::move(c));
+    }
+    for (const auto& d : deleted_) {
+        PendingChange c;
+        c.rowId = d.id;
+        c.status = UpdateStatus::Deleted;
+        c.oldValues = d.original;
+        lista.emplace_back(d.seq, std::move(c));
+    }
+    std::stable_sort(lista.begin(), lista.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<PendingChange> r;
+    r.reserve(lista.size());
+    for (auto& p : lista)
+        r.push_back(std::move(p.second));
+    return r;
+}
+
+void DataSet::CommitChange(qint64 rowId, UpdateStatus status)
+{
+    if (status == UpdateStatus::Deleted) {
+        deleted_.erase(std::remove_if(deleted_.begin(), deleted_.end(), [&](const DeletedRow& d) { return d.id == rowId; }),
+                       deleted_.end());
+        return;
+    }
+    const size_t i = rowIndexOf(rowId);
+    if (i < rows_.size()) {
+        rows_[i]->status = UpdateStatus::Unmodified;
+        rows_[i]->original.clear();
+        rows_[i]->seq = 0;
+    }
+}
+
+void DataSet::RevertChange(qint64 rowId, UpdateStatus status)
+{
+    if (status == UpdateStatus::Deleted) {
+        auto it = std::find_if(deleted_.begin(), deleted_.end(), [&](const DeletedRow& d) { return d.id == rowId; });
+        if (it == deleted_.end())
+            return;
+        auto r = std::make_unique<Row>();
+        r->id = it->id;
+        r->values = it->original;
+        size_t pos = 0;
+        if (it->after != 0) {
+            const size_t a = rowIndexOf(it->after);
+            pos = a < rows_.size() ? a + 1 : std::min(it->position, rows_.size());
+        }
+        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(r));
+        deleted_.erase(it);
+    } else {
+        const size_t i = rowIndexOf(rowId);
+        if (i >= rows_.size())
+            return;
+        if (rows_[i]->status == UpdateStatus::Inserted) {
+            rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (rows_[i]->status == UpdateStatus::Modified) {
+            rows_[i]->values = rows_[i]->original;
+            rows_[i]->original.clear();
+            rows_[i]->status = UpdateStatus::Unmodified;
+            rows_[i]->seq = 0;
+        }
+    }
+    if (Active()) {
+        rebuildView();
+        eof_ = view_.empty();
+        bof_ = view_.empty();
+        Notify(DataSetObserver::Event::Reset);
+    }
+}
+
+void DataSet::MergeChangeLog()
+{
+    deleted_.clear();
+    for (auto& r : rows_) {
+        r->status = UpdateStatus::Unmodified;
+        r->original.clear();
+        r->seq = 0;
+    }
+}
+
+void DataSet::CancelUpdates()
+{
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        Cancel();
+    auto changes = PendingChanges();
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+        RevertChange(it->rowId, it->status);
+}
+
+void DataSet::AppendRaw(std::vector<QVariant> valores)
+{
+    valores.resize(fields_.size());
+    auto r = std::make_unique<Row>();
+    r->id = nextId_++;
+    r->values = std::move(valores);
+    Row* p = r.get();
+    rows_.push_back(std::move(r));
+    if (Active() && passes(*p)) {
+        view_.push_back(p);
+        if (cur_ < 0) {
+            cur_ = 0;
+            eof_ = bof_ = false;
+        }
+        Notify(DataSetObserver::Event::RowInserted, static_cast<int>(view_.size()) - 1);
+    }
+}
+
+void DataSet::ReserveRows(size_t n) { rows_.reserve(n); }
+
+QVariant DataSet::ValueAt(int row, int field) const
+{
+    if (row == cur_ && (state_ == DataSetState::Edit))
+        return buffer_[static_cast<size_t>(field)];
+    if (row < 0 || row >= static_cast<int>(view_.size()))
+        return QVariant();
+    return view_[static_cast<size_t>(row)]->values[static_cast<size_t>(field)];
+}
+
+void DataSet::SetValueAt(int row, int field, const QVariant& valor)
+{
+    if (row != cur_)
+        SetRecNo(row + 1);
+    Edit();
+    Fields(field).SetValue(valor);
+}
+
+void DataSet::EnableControls()
+{
+    if (controlsDisabled_ > 0 && --controlsDisabled_ == 0)
+        Notify(DataSetObserver::Event::Reset);
+}
+
+void DataSet::AddObserver(DataSetObserver* o)
+{
+    if (std::find(observers_.begin(), observers_.end(), o) == observers_.end())
+        observers_.push_back(o);
+}
+
+void DataSet::RemoveObserver(DataSetObserver* o)
+{
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), o), observers_.end());
+}
+
+void DataSet::Notify(DataSetObserver::Event e, int row)
+{
+    if (controlsDisabled_ > 0 || observers_.empty())
+        return;
+    const auto copia = observers_;
+    for (auto* o : copia)
+        o->dataSetEvent(*this, e, row);
+}
+
+} // namespace kt

@@ -1,0 +1,301 @@
+#pragma once
+// The module's dataset: typed fields by case-insensitive name, a cursor, the edit states
+// with Append/Insert/Edit/Post/Cancel/Delete, Locate, a predicate filter and a change log
+// with old and new values. Queries fetch into it; providers apply its change log; a Qt
+// item model shows it in a grid. Method names follow the data-access vocabulary the
+// rest of the module is written in (First, Next, Eof, FieldByName...).
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kt {
+
+enum class FieldType { Unknown, Boolean, Int8, Int16, Int32, Int64, Float, Bcd, String, Memo, DateTime, Blob };
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
+
+const char* FieldTypeName(FieldType t);
+bool IsNumericType(FieldType t);
+bool IsIntegerType(FieldType t);
+
+// How a provider uses a field when it applies changes.
+struct ProviderFlags {
+    bool inUpdate = true;   // written by INSERT and UPDATE
+    bool inWhere = false;   // compared in the WHERE of UPDATE and DELETE (besides the key)
+    bool inKey = false;     // part of the key
+};
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0;          // characters of a text field (0: unlimited)
+    int precision = 0;
+    int scale = 0;
+    bool required = false;
+    QString origin;        // the table column it comes from, when known
+};
+
+class DataSet;
+
+class Field {
+public:
+    Field(DataSet* dataSet, int index, FieldDef def);
+
+    const QString& FieldName() const { return def_.name; }
+    FieldType DataType() const { return def_.type; }
+    int Index() const { return index_; }
+    int Size() const { return def_.size; }
+    int Precision() const { return def_.precision; }
+    int Scale() const { return def_.scale; }
+    const FieldDef& Def() const { return def_; }
+    DataSet& Owner() const { return *ds_; }
+
+    QVariant Value() const;
+    void SetValue(const QVariant& valor);
+    bool IsNull() const;
+    void Clear() { SetValue(QVariant()); }
+
+    QString AsString() const;
+    int AsInteger() const;
+    qint64 AsLargeInt() const;
+    double AsFloat() const;
+    QDateTime AsDateTime() const;
+    bool AsBoolean() const;
+    QByteArray AsBytes() const;
+
+    void SetAsString(const QString& v) { SetValue(v); }
+    void SetAsInteger(qint64 v) { SetValue(QVariant::fromValue(v)); }
+    void SetAsFloat(double v) { SetValue(v); }
+    void SetAsDateTime(const QDateTime& v) { SetValue(v); }
+
+    // The value before this row's pending change (the current value when unchanged).
+    QVariant OldValue() const;
+    // Text shown in grids and edits: DisplayFormat applied to numbers and dates.
+    QString DisplayText() const;
+
+    QString DisplayLabel;     // column caption; the field name when empty
+    QString DisplayFormat;
+    QString EditMask;
+    bool Visible = true;
+    bool ReadOnly = false;
+    bool Required = false;
+    int DisplayWidth = 0;
+    ProviderFlags Flags;
+    std::function<void(Field&)> OnChange;
+
+    QString Label() const { return DisplayLabel.isEmpty() ? def_.name : DisplayLabel; }
+
+    // Converts a value to this field's type (raises ErroConversao when it does not fit).
+    QVariant Converte(const QVariant& valor) const;
+
+private:
+    DataSet* ds_;
+    int index_;
+    FieldDef def_;
+};
+
+// A read-only view of one stored row, for filters and providers.
+class RowView {
+public:
+    RowView(const DataSet& ds, const std::vector<QVariant>& valores) : ds_(ds), valores_(valores) {}
+    QVariant Value(const QString& campo) const;
+    QVariant Value(int indice) const { return valores_[static_cast<size_t>(indice)]; }
+    QString AsString(const QString& campo) const;
+    const std::vector<QVariant>& Values() const { return valores_; }
+
+private:
+    const DataSet& ds_;
+    const std::vector<QVariant>& valores_;
+};
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;
+};
+
+// One pending change of the log, as a provider sees it.
+struct PendingChange {
+    qint64 rowId = 0;
+    UpdateStatus status = UpdateStatus::Unmodified;
+    std::vector<QVariant> oldValues;   // empty for an insert
+    std::vector<QVariant> newValues;   // empty for a delete
+};
+
+class DataSetObserver {
+public:
+    enum class Event { Reset, RowChanged, RowInserted, RowRemoved, Scrolled, StateChanged, FieldChanged };
+    virtual ~DataSetObserver() = default;
+    // `row` is the 0-based visible row the event concerns, or -1.
+    virtual void dataSetEvent(DataSet& ds, Event event, int row) = 0;
+};
+
+class DataSet {
+public:
+    using Handler = std::function<void(DataSet&)>;
+    using Filter = std::function<bool(const RowView&)>;
+
+    explicit DataSet(QString name = QString());
+    DataSet(const DataSet&) = delete;
+    DataSet& operator=(const DataSet&) = delete;
+    virtual ~DataSet();
+
+    const QString& Name() const { return name_; }
+    void SetName(const QString& name) { name_ = name; }
+
+    // Structure.
+    Field& AddField(const FieldDef& def);
+    Field& AddField(const QString& name, FieldType type, int size = 0);
+    void ClearFields();
+    int FieldCount() const { return static_cast<int>(fields_.size()); }
+    Field& Fields(int i) const { return *fields_[static_cast<size_t>(i)]; }
+    Field* FindField(const QString& name) const;
+    Field& FieldByName(const QString& name) const;
+    int FieldIndex(const QString& name) const;
+    QStringList FieldNames() const;
+
+    // Life cycle. Open/Close of a plain dataset keep its rows in memory.
+    virtual void Open();
+    virtual void Close();
+    void SetActive(bool ativo) { ativo ? Open() : Close(); }
+    bool Active() const { return state_ != DataSetState::Inactive; }
+    DataSetState State() const { return state_; }
+    void CreateDataSet();
+    // Removes every row and the change log; stays open.
+    void EmptyDataSet();
+
+    // Navigation over the visible rows.
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    int MoveBy(int distancia);
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    int RecordCount() const;
+    int RecNo() const;                  // 1-based; 0 when there is no current row
+    void SetRecNo(int recNo);
+    bool IsEmpty() const { return RecordCount() == 0; }
+
+    using Bookmark = qint64;
+    Bookmark GetBookmark() const;
+    bool BookmarkValid(Bookmark b) const;
+    void GotoBookmark(Bookmark b);
+
+    // Editing.
+    void Append();
+    void Insert();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    bool Modified() const { return modified_; }
+    void CheckBrowseMode();
+
+    bool Locate(const QString& fields, const QVariantList& values, LocateOptions options = {});
+    bool Locate(const QString& field, const QVariant& value, LocateOptions options = {})
+    {
+        return Locate(field, QVariantList{value}, options);
+    }
+
+    void SetFilter(Filter filtro);
+    void SetFiltered(bool filtrado);
+    bool Filtered() const { return filtered_; }
+
+    // Change log.
+    int ChangeCount() const;
+    UpdateStatus CurrentUpdateStatus() const;
+    std::vector<PendingChange> PendingChanges() const;
+    // A change was applied: the row keeps its values and leaves the log.
+    void CommitChange(qint64 rowId, UpdateStatus status);
+    // A change is dropped: the row goes back to its old values (an insert disappears).
+    void RevertChange(qint64 rowId, UpdateStatus status);
+    void MergeChangeLog();
+    void CancelUpdates();
+    bool LogChanges = true;
+
+    // Fetching: appends a stored row without events and without logging it.
+    void AppendRaw(std::vector<QVariant> valores);
+    void ReserveRows(size_t n);
+    // Position in the visible rows of the stored row with this id, or -1.
+    int ViewIndexOf(qint64 rowId) const;
+    qint64 CurrentRowId() const;
+
+    // Values of visible row i (0-based), for grids and reports.
+    QVariant ValueAt(int row, int field) const;
+    void SetValueAt(int row, int field, const QVariant& valor);
+
+    void DisableControls() { ++controlsDisabled_; }
+    void EnableControls();
+    bool ControlsDisabled() const { return controlsDisabled_ > 0; }
+    void AddObserver(DataSetObserver* o);
+    void RemoveObserver(DataSetObserver* o);
+
+    Handler BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    Handler BeforeInsert, AfterInsert, OnNewRecord;
+    Handler BeforeEdit, AfterEdit, BeforePost, AfterPost, BeforeCancel, AfterCancel;
+    Handler BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
+
+protected:
+    // For subclasses that fill the rows themselves (queries, client datasets).
+    void OpenWithRows();
+    void ClearRows();
+    void Notify(DataSetObserver::Event e, int row = -1);
+
+private:
+    friend class Field;
+    struct Row {
+        qint64 id;
+        std::vector<QVariant> values;
+        std::vector<QVariant> original;   // filled once the row is modified
+        UpdateStatus status = UpdateStatus::Unmodified;
+        qint64 seq = 0;                   // order of the first logged change
+    };
+    struct DeletedRow {
+        qint64 id;
+        qint64 seq;
+        std::vector<QVariant> original;
+        size_t position;                  // index in rows_ it had
+        qint64 after;                     // id of the row before it, 0 for the first
+    };
+
+    QVariant fieldValue(int index) const;
+    void setFieldValue(int index, const QVariant& valor);
+    Row* currentRow() const;
+    void rebuildView();
+    bool passes(const Row& r) const;
+    void scrolled(bool notify = true);
+    void beforeMove();
+    void checkActive() const;
+    void setState(DataSetState s);
+    size_t rowIndexOf(qint64 id) const;
+
+    QString name_;
+    std::vector<std::unique_ptr<Field>> fields_;
+    QHash<QString, int> fieldIndex_;      // upper-case name -> index
+    std::vector<std::unique_ptr<Row>> rows_;
+    std::vector<Row*> view_;              // visible rows, in order
+    std::vector<DeletedRow> deleted_;
+    std::vector<QVariant> buffer_;        // edit/insert buffer
+    int cur_ = -1;                        // index in view_
+    bool eof_ = true, bof_ = true;
+    DataSetState state_ = DataSetState::Inactive;
+    bool modified_ = false;
+    int insertAt_ = -1;                   // view position for Insert, -1 = append
+    qint64 nextId_ = 1;
+    qint64 nextSeq_ = 1;
+    Filter filter_;
+    bool filtered_ = false;
+    int controlsDisabled_ = 0;
+    std::vector<DataSetObserver*> observers_;
+};
+
+} // namespace kt

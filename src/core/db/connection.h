@@ -1,0 +1,123 @@
+#pragma once
+// The PostgreSQL connection of the module, on libpq. Statements take :name parameters
+// (see sql_params.h); values are always bound, never pasted. Inside a transaction every
+// statement runs under a savepoint, so a failed one is rolled back alone, as the
+// original database did, and the transaction goes on.
+
+#include "core/erros.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace kt {
+
+class DatabaseError : public Erro {
+public:
+    DatabaseError(QString mensagem, QString sqlState) : Erro(std::move(mensagem)), sqlState_(std::move(sqlState)) {}
+    const QString& sqlState() const { return sqlState_; }
+
+private:
+    QString sqlState_;
+};
+
+// "SERVER NAME" of the host: host[:port]/database; the host may be a socket directory.
+struct ServerName {
+    QString host;
+    QString port;
+    QString database;
+    static ServerName parse(const QString& texto);
+};
+
+// The rows of one statement, as libpq gives them (text format).
+class Result {
+public:
+    explicit Result(pg_result* r);
+    Result(Result&&) noexcept;
+    Result& operator=(Result&&) noexcept;
+    ~Result();
+    int rows() const;
+    int columns() const;
+    QString columnName(int c) const;
+    unsigned int columnType(int c) const;   // type OID
+    int columnModifier(int c) const;
+    bool isNull(int r, int c) const;
+    const char* text(int r, int c) const;
+    int length(int r, int c) const;
+    qint64 affectedRows() const;
+
+private:
+    pg_result* res_;
+};
+
+class Connection {
+public:
+    explicit Connection(QString name = QStringLiteral("OracleConnection"));
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    const QString& Name() const { return name_; }
+
+    // Login; held in memory only.
+    QString Database;
+    QString UserName;
+    QString Password;
+    void SetParam(const QString& nome, const QString& valor);
+    void RemoveParam(const QString& nome);
+    bool HasParam(const QString& nome) const;
+    QString Param(const QString& nome) const;
+
+    void Open();
+    void Close();
+    bool Connected() const { return conn_ != nullptr; }
+    void SetConnected(bool c) { c ? Open() : Close(); }
+
+    // Runs once the connection is open; an exception closes the connection again.
+    std::function<void(Connection&)> AfterConnect;
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return inTransaction_; }
+
+    // Runs a statement already in $n form with its values.
+    Result execRaw(const QByteArray& sql, const std::vector<QVariant>& valores);
+    // Runs a statement with :name parameters, values by name (case-insensitive).
+    Result exec(const QString& sql, const QMap<QString, QVariant>& parametros = {});
+
+    // The server's backend process, for diagnostics and tests.
+    int backendPid() const;
+
+private:
+    void check() const;
+    Result runOne(const QByteArray& sql, const std::vector<QVariant>& valores);
+    void simple(const char* sql);
+
+    QString name_;
+    QMap<QString, QString> params_;   // upper-case names
+    pg_conn* conn_ = nullptr;
+    bool inTransaction_ = false;
+};
+
+// Binds one value: type OID and text (or bytes) for libpq.
+struct BoundValue {
+    unsigned int oid = 0;
+    bool isNull = true;
+    bool binary = false;
+    QByteArray data;
+};
+BoundValue BindValue(const QVariant& valor);
+
+// True when the text is a plain SQL name, optionally schema-qualified.
+bool IsIdentifier(const QString& nome);
+
+} // namespace kt

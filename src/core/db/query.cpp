@@ -1,0 +1,279 @@
+#include "core/db/query.h"
+
+#include "core/erros.h"
+
+#include <QDateTime>
+
+#include <charconv>
+#include <cstdlib>
+
+#include <libpq-fe.h>
+
+namespace kt {
+
+namespace {
+
+constexpr unsigned int kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23,
+                       kText = 25, kOid = 26, kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043,
+                       kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestamptz = 1184, kNumeric = 1700;
+
+} // namespace
+
+FieldDef MapColumn(const QString& name, unsigned int oid, int modifier)
+{
+    FieldDef d;
+    d.name = name;
+    switch (oid) {
+    case kBool:
+        d.type = FieldType::Boolean;
+        break;
+    case kInt2:
+        d.type = FieldType::Int16;
+        break;
+    case kInt4:
+    case kOid:
+        d.type = FieldType::Int32;
+        break;
+    case kInt8:
+        d.type = FieldType::Int64;
+        break;
+    case kFloat4:
+    case kFloat8:
+        d.type = FieldType::Float;
+        break;
+    case kNumeric:
+        if (modifier < 4) {
+            d.type = FieldType::Float;   // no declared precision: decimals possible
+        } else {
+            const int p = ((modifier - 4) >> 16) & 0xFFFF;
+            const int s = (modifier - 4) & 0xFFFF;
+            d.precision = p;
+            d.scale = s;
+            if (s > 0)
+                d.type = FieldType::Float;
+            else if (p <= 2)
+                d.type = FieldType::Int8;
+            else if (p <= 4)
+                d.type = FieldType::Int16;
+            else if (p <= 8)
+                d.type = FieldType::Int32;
+            else
+                d.type = FieldType::Bcd;
+        }
+        break;
+    case kDate:
+    case kTimestamp:
+    case kTimestamptz:
+        d.type = FieldType::DateTime;
+        break;
+    case kTime:
+        d.type = FieldType::String;
+        break;
+    case kBytea:
+        d.type = FieldType::Blob;
+        break;
+    case kText:
+        d.type = FieldType::Memo;
+        break;
+    case kVarchar:
+    case kBpchar:
+        d.type = FieldType::String;
+        d.size = modifier > 4 ? modifier - 4 : 0;
+        break;
+    case kChar:
+    case kName:
+    default:
+        d.type = FieldType::String;
+        break;
+    }
+    return d;
+}
+
+QVariant ParseValue(FieldType type, unsigned int oid, const char* text, int length)
+{
+    switch (type) {
+    case FieldType::Boolean:
+        return QVariant(text[0] == 't');
+    case FieldType::Int8:
+    case FieldType::Int16:
+    case FieldType::Int32:
+    case FieldType::Int64:
+    case FieldType::Bcd: {
+        qint64 v = 0;
+        const char* fim = text + length;
+        auto [p, ec] = std::from_chars(text, fim, v);
+        if (ec != std::errc() || (p != fim && *p != '.')) {
+            const double d = std::strtod(text, nullptr);
+            v = static_cast<qint64>(d);
+        }
+        switch (type) {
+        case FieldType::Int8:
+            return QVariant::fromValue(static_cast<qint8>(v));
+        case FieldType::Int16:
+            return QVariant::fromValue(static_cast<qint16>(v));
+        case FieldType::Int32:
+            return QVariant::fromValue(static_cast<qint32>(v));
+        default:
+            return QVariant::fromValue(v);
+        }
+    }
+    case FieldType::Float: {
+        double v = 0;
+        std::from_chars(text, text + length, v);
+        return QVariant(v);
+    }
+    case FieldType::DateTime: {
+        // "yyyy-mm-dd[ hh:mi:ss[.ffffff]][+tz]"
+        const QString s = QString::fromLatin1(text, length);
+        if (oid == kTimestamptz) {
+            QString iso = s;
+            iso.replace(u' ', u'T');
+            if (iso.size() >= 3 && (iso[iso.size() - 3] == u'+' || iso[iso.size() - 3] == u'-'))
+                iso += QStringLiteral(":00");
+            QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
+            dt = dt.toLocalTime();
+            return QDateTime(dt.date(), dt.time());
+        }
+        const QDate data = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+        QTime hora(0, 0);
+        if (s.size() >= 19) {
+            hora = QTime::fromString(s.mid(11, 8), QStringLiteral("HH:mm:ss"));
+            if (s.size() > 20 && s[19] == u'.') {
+                const int ms = QStringView(s).mid(20, 3).toString().leftJustified(3, u'0').toInt();
+                hora = hora.addMSecs(ms);
+            }
+        }
+        return QDateTime(data, hora);
+    }
+    case FieldType::Blob: {
+        size_t n = 0;
+        unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &n);
+        QByteArray r(reinterpret_cast<const char*>(b), static_cast<qsizetype>(n));
+        PQfreemem(b);
+        return r;
+    }
+    default:
+        return QString::fromUtf8(text, length);
+    }
+}
+
+Query::Query(Connection* connection, QString name) : DataSet(std::move(name)), connection_(connection) {}
+
+void Query::SetSQL(const QString& sql)
+{
+    if (Active())
+        Close();
+    sql_ = sql;
+    parsed_ = ParseNamedParams(sql);
+    std::vector<Param> novos;
+    for (const QString& n : parsed_.names) {
+        Param p(n);
+        // A parameter keeps its value when the new statement names it again.
+        for (const Param& antigo : params_)
+            if (antigo.Name().compare(n, Qt::CaseInsensitive) == 0 && antigo.Bound())
+                p.SetValue(antigo.Value());
+        novos.push_back(std::move(p));
+    }
+    params_ = std::move(novos);
+}
+
+Param* Query::FindParam(const QString& nome)
+{
+    for (Param& p : params_)
+        if (p.Name().compare(nome, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+Param& Query::ParamByName(const QString& nome)
+{
+    Param* p = FindParam(nome);
+    if (!p)
+        throw Erro(QStringLiteral("%1: Parâmetro '%2' não encontrado").arg(Name().isEmpty() ? QStringLiteral("Query") : Name(), nome));
+    return *p;
+}
+
+std::vector<QVariant> Query::BoundValues() const
+{
+    std::vector<QVariant> v;
+    v.reserve(params_.size());
+    for (const Param& p : params_) {
+        if (!p.Bound())
+            throw Erro(QStringLiteral("%1: Parâmetro '%2' sem valor").arg(Name().isEmpty() ? QStringLiteral("Query") : Name(), p.Name()));
+        v.push_back(p.Value());
+    }
+    return v;
+}
+
+void Query::Fetch()
+{
+    if (!connection_)
+        throw Erro(QStringLiteral("%1: consulta sem conexão").arg(Name()));
+    Result r = connection_->execRaw(parsed_.text, BoundValues());
+    const int nc = r.columns();
+    std::vector<int> destino(static_cast<size_t>(nc), -1);
+    std::vector<FieldType> tipos(static_cast<size_t>(nc));
+    if (!PersistentFields || FieldCount() == 0) {
+        ClearFields();
+        for (int c = 0; c < nc; ++c) {
+            FieldDef d = MapColumn(r.columnName(c), r.columnType(c), r.columnModifier(c));
+            if (FindField(d.name))
+                continue;   // a repeated column name: the first one wins
+            destino[static_cast<size_t>(c)] = AddField(d).Index();
+        }
+    } else {
+        for (int c = 0; c < nc; ++c)
+            if (Field* f = FindField(r.columnName(c)))
+                destino[static_cast<size_t>(c)] = f->Index();
+    }
+    for (int c = 0; c < nc; ++c)
+        tipos[static_cast<size_t>(c)] =
+            destino[static_cast<size_t>(c)] >= 0 ? Fields(destino[static_cast<size_t>(c)]).DataType() : FieldType::Unknown;
+    const int nr = r.rows();
+    ReserveRows(static_cast<size_t>(nr));
+    const size_t nf = static_cast<size_t>(FieldCount());
+    for (int i = 0; i < nr; ++i) {
+        std::vector<QVariant> linha(nf);
+        for (int c = 0; c < nc; ++c) {
+            const int d = destino[static_cast<size_t>(c)];
+            if (d < 0 || r.isNull(i, c))
+                continue;
+            linha[static_cast<size_t>(d)] = ParseValue(tipos[static_cast<size_t>(c)], r.columnType(c), r.text(i, c), r.length(i, c));
+        }
+        AppendRaw(std::move(linha));
+    }
+}
+
+void Query::Open()
+{
+    if (Active())
+        return;
+    if (BeforeOpen)
+        BeforeOpen(*this);
+    ClearRows();
+    Fetch();
+    OpenWithRows();
+    if (AfterOpen)
+        AfterOpen(*this);
+}
+
+void Query::Close() { DataSet::Close(); }
+
+qint64 Query::ExecSQL()
+{
+    if (!connection_)
+        throw Erro(QStringLiteral("%1: consulta sem conexão").arg(Name()));
+    Result r = connection_->execRaw(parsed_.text, BoundValues());
+    return r.affectedRows();
+}
+
+void Query::Refresh()
+{
+    const int recNo = RecNo();
+    Close();
+    Open();
+    if (recNo > 0 && !IsEmpty())
+        SetRecNo(recNo);
+}
+
+} // namespace kt

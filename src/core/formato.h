@@ -1,0 +1,49 @@
+#pragma once
+// The module's own format settings (short date "dd/mm/yyyy", decimal comma) and the
+// conversions between values and text that every dataset field and routine uses.
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace kt {
+
+struct FormatoModulo {
+    QChar separadorDecimal = u',';
+    QChar separadorMilhar = u'.';
+    QString formatoData = QStringLiteral("dd/MM/yyyy");      // "dd/mm/yyyy" of the original
+    QString formatoHora = QStringLiteral("HH:mm:ss");
+};
+
+// The settings the module runs under; set once at load.
+FormatoModulo& Formato();
+
+// Shortest text of a floating-point number, at most 15 significant digits, decimal comma;
+// scientific form only for very large or very small values (as the platform's general format).
+QString FloatToStr(double valor);
+// Whole-number text without separators.
+QString IntToStr(qint64 valor);
+QString DateToStr(const QDate& data);
+// Date, and the time only when it is not midnight.
+QString DateTimeToStr(const QDateTime& dataHora);
+
+// Strict conversions: blanks around the number are allowed, nothing else; raise ErroConversao.
+qint64 StrToInt64(const QString& texto);
+int StrToInt(const QString& texto);
+double StrToFloat(const QString& texto);
+bool TryStrToFloat(const QString& texto, double& valor);
+bool TryStrToInt64(const QString& texto, qint64& valor);
+QDateTime StrToDateTime(const QString& texto);
+
+// Number by a display mask of '#', '0', ',' (thousands) and '.' (decimals), written with
+// the module's separators: FormatFloat("###,###,##0.00", 1234.5) is "1.234,50".
+QString FormatFloat(const QString& mascara, double valor);
+
+// A value as the text a field shows of it (null is empty).
+QString VariantToStr(const QVariant& valor);
+
+// Day number with the time as fraction (days since 1899-12-30), as the original's date-time.
+double ParaDiaFracao(const QDateTime& dataHora);
+QDateTime DeDiaFracao(double dias);
+
+} // namespace kt

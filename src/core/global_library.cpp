@@ -1,0 +1,55 @@
+#include "core/global_library.h"
+
+#include "core/configuracao.h"
+#include "core/db/query.h"
+#include "core/formato.h"
+
+TGlobal_Library* Global_Library = nullptr;
+
+TGlobal_Library::TGlobal_Library()
+{
+    DBXConnection.AfterConnect = [this](kt::Connection& c) { DBXConnectionAfterConnect(c); };
+}
+
+TGlobal_Library::~TGlobal_Library()
+{
+    DBXConnection.Close();
+    if (Global_Library == this)
+        Global_Library = nullptr;
+}
+
+kt::Connection& Conexao()
+{
+    if (!Global_Library)
+        throw Erro(QStringLiteral("Módulo não inicializado: Global_Library não existe."));
+    return Global_Library->DBXConnection;
+}
+
+double EmpresaPadrao(const kt::Connection& conexao)
+{
+    if (!conexao.HasParam(QStringLiteral("DEFAULT COMPANY")))
+        return 0;
+    double v = 0;
+    return kt::TryStrToFloat(conexao.Param(QStringLiteral("DEFAULT COMPANY")), v) ? v : 0;
+}
+
+void TGlobal_Library::DBXConnectionAfterConnect(kt::Connection& conexao)
+{
+    kt::Query q(&conexao);
+    // The role's password setting has no PostgreSQL form; membership enables the role.
+    q.SetSQL(QStringLiteral("SET ROLE kevra_user"));
+    q.ExecSQL();
+    q.SetSQL(QStringLiteral("CALL kevra.set_nls_parameters()"));
+    q.ExecSQL();
+    q.SetSQL(QStringLiteral("CALL pkg_kevra.set_empresa(:empresa)"));
+    q.ParamByName(QStringLiteral("empresa")).SetAsFloat(EmpresaPadrao(conexao));
+    q.ExecSQL();
+}
+
+void TGlobal_Library::SetEmpresa(double empresa)
+{
+    kt::Query q(&DBXConnection);
+    q.SetSQL(QStringLiteral("CALL pkg_kevra.set_empresa(:empresa)"));
+    q.ParamByName(QStringLiteral("empresa")).SetAsFloat(empresa);
+    q.ExecSQL();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The module's global data form: one instance from load to LibExit, owning the single
+// database connection over which every statement of the module runs.
+
+#include "core/db/connection.h"
+
+class TGlobal_Library {
+public:
+    TGlobal_Library();
+    TGlobal_Library(const TGlobal_Library&) = delete;
+    TGlobal_Library& operator=(const TGlobal_Library&) = delete;
+    ~TGlobal_Library();
+
+    kt::Connection DBXConnection{QStringLiteral("OracleConnection")};
+
+    // Role, session settings and company, in this order, after every connect.
+    void DBXConnectionAfterConnect(kt::Connection& conexao);
+    // Sets the connection's company in the host's package.
+    void SetEmpresa(double empresa);
+};
+
+extern TGlobal_Library* Global_Library;
+
+// The data form's connection; raises when the module was not loaded.
+kt::Connection& Conexao();
+
+// "DEFAULT COMPANY" read as a number with the module's settings; 0 when absent or not a number.
+double EmpresaPadrao(const kt::Connection& conexao);

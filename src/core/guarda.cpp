@@ -1,0 +1,24 @@
+#include "core/guarda.h"
+
+#include "core/erros.h"
+#include "core/mensagens.h"
+
+namespace kt {
+
+void ExecutaProtegido(const std::function<void()>& acao)
+{
+    auto mostra = [](const QString& texto) {
+        if (Mensagens::instalado())
+            Mensagens::atual().mostra({QStringLiteral("Erro"), texto, Icone::Erro, Botoes::Ok});
+    };
+    try {
+        acao();
+    } catch (const EAbort&) {
+    } catch (const Erro& e) {
+        mostra(e.mensagem());
+    } catch (const std::exception& e) {
+        mostra(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace kt

@@ -1,0 +1,12 @@
+#pragma once
+// Every event handler of the module's windows runs inside this guard, as the original's
+// default exception handler did: the silent abort is discarded, any other error's text
+// is shown in an error box.
+
+#include <functional>
+
+namespace kt {
+
+void ExecutaProtegido(const std::function<void()>& acao);
+
+} // namespace kt

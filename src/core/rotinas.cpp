@@ -1,0 +1,184 @@
+#include "core/rotinas.h"
+
+#include "core/db/query.h"
+#include "core/erros.h"
+#include "core/global_library.h"
+
+using kt::Query;
+
+QDateTime DataHoraServidor()
+{
+    // The statement's own clock, not the transaction's start.
+    Query q(&Conexao());
+    q.SetSQL(QStringLiteral("SELECT date_trunc('second', clock_timestamp())::timestamp AS \"Data\""));
+    q.Open();
+    return q.FieldByName(QStringLiteral("Data")).AsDateTime();
+}
+
+QString BuscaUsuarioBanco()
+{
+    Query q(&Conexao());
+    q.SetSQL(QStringLiteral("SELECT session_user AS \"USER\""));
+    q.Open();
+    return q.FieldByName(QStringLiteral("USER")).AsString();
+}
+
+QVariant BuscaEmpresaAtual()
+{
+    Query q(&Conexao());
+    q.SetSQL(QStringLiteral("SELECT pkg_kevra.get_empresa() AS empresa"));
+    q.Open();
+    kt::Field& f = q.FieldByName(QStringLiteral("EMPRESA"));
+    return QVariant(f.AsInteger());
+}
+
+double ProximoSequencial(const QString& sequencia)
+{
+    const QString nome = sequencia.trimmed();
+    const QString mensagem = QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!");
+    if (!kt::IsIdentifier(nome))
+        throw Erro(mensagem);
+    try {
+        Query q(&Conexao());
+        q.SetSQL(QStringLiteral("SELECT nextval(CAST(:sequencia AS text)::regclass) AS sequencial"));
+        q.ParamByName(QStringLiteral("sequencia")).SetAsString(nome);
+        q.Open();
+        return q.FieldByName(QStringLiteral("SEQUENCIAL")).AsFloat();
+    } catch (const std::exception&) {
+        throw Erro(mensagem);
+    }
+}
+
+QVariant BuscaValorCampo(const QString& tabela, const QString& campo, const QString& campoChave,
+                         const QString& filtro, const QVariant& valorChave)
+{
+    for (const QString& nome : {tabela, campo, campoChave})
+        if (!kt::IsIdentifier(nome.trimmed()))
+            throw Erro(QStringLiteral("Nome inválido em BuscaValorCampo: '%1'").arg(nome));
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :1").arg(campo, tabela, campoChave);
+    if (!filtro.isEmpty())
+        sql += QStringLiteral("\nAND (%1)").arg(filtro);
+    Query q(&Conexao());
+    q.SetSQL(sql);
+    q.ParamByName(QStringLiteral("1")).SetValue(valorChave);
+    q.Open();
+    if (q.IsEmpty())
+        return QVariant();
+    return QVariant(q.Fields(0).AsString());
+}
+
+QVariant BuscaConfiguracao(const QString& campo)
+{
+    if (!kt::IsIdentifier(campo.trimmed()))
+        throw Erro(QStringLiteral("Nome inválido de configuração: '%1'").arg(campo));
+    Query q(&Conexao());
+    q.SetSQL(QStringLiteral("SELECT %1 FROM kevra.config_kevra").arg(campo));
+    q.Open();
+    if (q.IsEmpty())
+        return QVariant();
+    return q.FieldByName(campo.trimmed().section(u'.', -1)).Value();
+}
+
+std::optional<QImage> BuscaLogotipoEmpresa()
+{
+    try {
+        Query q(&Conexao());
+        q.SetSQL(QStringLiteral("SELECT logotipo FROM kevra_fis.empresa\n WHERE codigo_empresa = pkg_kevra.get_empresa()"));
+        q.Open();
+        if (q.IsEmpty() || q.Fields(0).IsNull())
+            return std::nullopt;
+        QImage img;
+        if (!img.loadFromData(q.Fields(0).AsBytes()))
+            return std::nullopt;
+        return img;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool ExisteHomologacaoBoleto(double sequencial_conta_corrente, double id_especie_cobranca)
+{
+    Query q(&Conexao());
+    q.SetSQL(QStringLiteral(
+        "SELECT versao_patch, COALESCE(homologado, 0) AS homologado, chave_remessa_retorno\n"
+        "  FROM kevra_fin.homologacao_boleto\n"
+        " WHERE id_especie_cobranca = :id_especie_cobranca\n"
+        "   AND sequencial_conta_corrente = :sequencial_conta_corrente"));
+    q.ParamByName(QStringLiteral("id_especie_cobranca")).SetAsFloat(id_especie_cobranca);
+    q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(sequencial_conta_corrente);
+    q.Open();
+    return !q.IsEmpty();
+}
+
+void LimpaClausulaIn(int chave)
+{
+    Query q(&Conexao());
+    q.SetSQL(QStringLiteral("DELETE FROM kevra.clausula_in WHERE chave = :chave"));
+    q.ParamByName(QStringLiteral("chave")).SetAsInteger(chave);
+    q.ExecSQL();
+}
+
+void InsereClausulaIn(int chave, const QVariant& valor)
+{
+    QString coluna;
+    if (valor.isValid() && !valor.isNull()) {
+        switch (valor.typeId()) {
+        case QMetaType::SChar:      // 8-bit and 64-bit integers are what the type mapping delivers
+        case QMetaType::UChar:
+        case QMetaType::Short:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Float:
+        case QMetaType::Double:
+            coluna = QStringLiteral("NUMERO ) ");
+            break;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+            coluna = QStringLiteral("DATA )");
+            break;
+        case QMetaType::QString:
+            coluna = QStringLiteral("CARACTER ) ");
+            break;
+        default:
+            break;
+        }
+    }
+    if (coluna.isEmpty())
+        throw Erro(QStringLiteral("Tipo de dado inválido!"));
+    Query q(&Conexao());
+    q.SetSQL(QStringLiteral("INSERT INTO KEVRA.CLAUSULA_IN ( CHAVE , \n") + coluna +
+             QStringLiteral("\nVALUES ( :CHAVE , :DADOS )"));
+    q.ParamByName(QStringLiteral("CHAVE")).SetAsInteger(chave);
+    q.ParamByName(QStringLiteral("DADOS")).SetValue(valor);
+    q.ExecSQL();
+}
+
+QString SubstituiTexto(const QString& texto, const QString& procura, const QString& troca)
+{
+    if (procura.isEmpty())
+        return texto;
+    QString r = texto;
+    r.replace(procura, troca, Qt::CaseSensitive);
+    return r;
+}
+
+QStringList SeparaTexto(const QString& texto, const QString& delimitadores)
+{
+    QString t = texto;
+    t.remove(u'\r');
+    t.remove(u'\n');
+    QStringList partes;
+    if (t.isEmpty())
+        return partes;
+    QString atual;
+    for (QChar c : t) {
+        if (delimitadores.contains(c)) {
+            partes << atual;
+            atual.clear();
+        } else {
+            atual += c;
+        }
+    }
+    partes << atual;
+    return partes;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Small database and text services that the whole module calls. Each database routine
+// runs one statement on Global_Library's connection, with its values bound.
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+QDateTime DataHoraServidor();
+// The login name of the connection (the user recorded on remittances), not the role in use.
+QString BuscaUsuarioBanco();
+QVariant BuscaEmpresaAtual();
+double ProximoSequencial(const QString& sequencia);
+QVariant BuscaValorCampo(const QString& tabela, const QString& campo, const QString& campoChave,
+                         const QString& filtro, const QVariant& valorChave);
+QVariant BuscaConfiguracao(const QString& campo);
+std::optional<QImage> BuscaLogotipoEmpresa();
+bool ExisteHomologacaoBoleto(double sequencial_conta_corrente, double id_especie_cobranca);
+void LimpaClausulaIn(int chave);
+void InsereClausulaIn(int chave, const QVariant& valor);
+
+QString SubstituiTexto(const QString& texto, const QString& procura, const QString& troca);
+QStringList SeparaTexto(const QString& texto, const QString& delimitadores);

@@ -1,0 +1,211 @@
+#include "core/texto_banco.h"
+
+#include "core/formato.h"
+
+#include <array>
+#include <cmath>
+
+QString SomenteNumeros(const QString& texto)
+{
+    QString r;
+    r.reserve(texto.size());
+    for (QChar c : texto)
+        if (c >= u'0' && c <= u'9')
+            r.append(c);
+    return r;
+}
+
+QString GeraEspacos(int quantidade)
+{
+    return quantidade > 0 ? QString(quantidade, u' ') : QString();
+}
+
+namespace {
+
+// Replacement of each code point below 0x200 that the table changes; 0 keeps it.
+struct TabelaAcentos {
+    std::array<char16_t, 0x200> troca{};
+    TabelaAcentos()
+    {
+        auto poe = [this](char16_t destino, std::initializer_list<char16_t> origens) {
+            for (char16_t o : origens)
+                troca[o] = destino;
+        };
+        poe(u' ', {0x22, 0x27, 0xA3, 0xA4, 0xA9, 0xAC, 0xB1, 0xB6, 0xBC, 0xBD, 0xBE, 0xBF, 0xDE, 0xF7, 0xFE});
+        poe(u'A', {0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6});
+        poe(u'a', {0xA6, 0xAA, 0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6});
+        poe(u'C', {0xC7});
+        poe(u'c', {0xA2, 0xE7});
+        poe(u'D', {0xD0});
+        poe(u'E', {0xC8, 0xC9, 0xCA, 0xCB});
+        poe(u'e', {0xE8, 0xE9, 0xEA, 0xEB});
+        poe(u'I', {0xA1, 0xCC, 0xCD, 0xCE, 0xCF});
+        poe(u'i', {0xEC, 0xED, 0xEE, 0xEF});
+        poe(u'N', {0xD1});
+        poe(u'n', {0xF1});
+        poe(u'O', {0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD8});
+        poe(u'o', {0xA7, 0xB0, 0xBA, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF8});
+        poe(u'U', {0xD9, 0xDA, 0xDB});
+        poe(u'u', {0xB5, 0xF9, 0xFA, 0xFB});
+        poe(u'Y', {0xDD, 0x178});
+        poe(u'y', {0xA5, 0xFD, 0xFF});
+        poe(u'b', {0xDF});
+        poe(u'2', {0xB2});
+        poe(u'3', {0xB3});
+        poe(u'R', {0x152});
+        poe(u'S', {0x153, 0x160});
+        poe(u'Z', {0x17D});
+        poe(u'z', {0x17E});
+        poe(u'f', {0x192});
+    }
+};
+
+const TabelaAcentos& tabelaAcentos()
+{
+    static const TabelaAcentos t;
+    return t;
+}
+
+} // namespace
+
+QString RetiraAcentos(const QString& texto)
+{
+    const auto& t = tabelaAcentos();
+    QString r = texto;
+    QChar* p = r.data();
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        const char16_t c = p[i].unicode();
+        if (c < 0x200) {
+            if (t.troca[c])
+                p[i] = QChar(t.troca[c]);
+        } else if (c == 0x201D || c == 0x2020 || c == 0x2021) {
+            p[i] = u' ';
+        }
+    }
+    return r;
+}
+
+double ConverteValor(const QString& texto, double padrao)
+{
+    // Only under the decimal comma does the text make sense: dots are thousands separators.
+    if (kt::Formato().separadorDecimal != u',')
+        return padrao;
+    QString semPontos = texto;
+    semPontos.remove(u'.');
+    double v = 0;
+    return kt::TryStrToFloat(semPontos, v) ? v : padrao;
+}
+
+double ArredondaDecimais(quint8 decimais, double valor)
+{
+    long double fator = 1.0L;
+    for (int i = 0; i < decimais; ++i)
+        fator *= 10.0L;
+    // Extended precision product, rounded half to even (the default rounding mode).
+    const long double inteiro = std::nearbyintl(static_cast<long double>(valor) * fator);
+    return static_cast<double>(inteiro / fator);
+}
+
+QString ApagaTrecho(const QString& texto, int indice, int quantidade)
+{
+    if (indice < 1 || indice > texto.size() || quantidade <= 0)
+        return texto;
+    QString r = texto;
+    r.remove(indice - 1, quantidade);
+    return r;
+}
+
+QString TrimControles(const QString& texto)
+{
+    qsizetype i = 0, f = texto.size();
+    while (i < f && texto[i].unicode() <= 32)
+        ++i;
+    while (f > i && texto[f - 1].unicode() <= 32)
+        --f;
+    return (i == 0 && f == texto.size()) ? texto : texto.mid(i, f - i);
+}
+
+void SeparaCampos(QChar delimitador, const QString& texto, QStringList& lista)
+{
+    lista.clear();
+    if (!texto.contains(delimitador)) {
+        lista.append(texto);
+        return;
+    }
+    QString resto = texto;
+    for (;;) {
+        const qsizetype p = resto.indexOf(delimitador);
+        if (p < 0) {
+            if (!resto.isEmpty())
+                lista.append(resto);
+            return;
+        }
+        QString campo = TrimControles(resto.left(p + 1));
+        campo.remove(u'*');
+        if (!campo.isEmpty())
+            lista.append(campo);
+        resto.remove(0, p + 1);
+    }
+}
+
+QString MaiusculasAscii(const QString& texto)
+{
+    QString r = texto;
+    QChar* p = r.data();
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            p[i] = QChar(static_cast<char16_t>(c - 32));
+    }
+    return r;
+}
+
+namespace {
+
+// Windows-1252 bytes 0x80-0x9F and the characters they stand for (0 = undefined).
+constexpr char16_t kAlta1252[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+char byte1252(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
+    for (int i = 0; i < 32; ++i)
+        if (kAlta1252[i] == c && c != 0)
+            return static_cast<char>(0x80 + i);
+    return '?';
+}
+
+} // namespace
+
+void CodificaAnsi(const QString& texto, QByteArray& destino)
+{
+    const qsizetype inicio = destino.size();
+    destino.resize(inicio + texto.size());
+    char* d = destino.data() + inicio;
+    const QChar* s = texto.constData();
+    for (qsizetype i = 0; i < texto.size(); ++i)
+        d[i] = byte1252(s[i].unicode());
+}
+
+QByteArray CodificaAnsi(const QString& texto)
+{
+    QByteArray r;
+    CodificaAnsi(texto, r);
+    return r;
+}
+
+QString DecodificaAnsi(const QByteArray& bytes)
+{
+    QString r(bytes.size(), Qt::Uninitialized);
+    QChar* d = r.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b >= 0x80 && b <= 0x9F && kAlta1252[b - 0x80] != 0)
+            d[i] = QChar(kAlta1252[b - 0x80]);
+        else
+            d[i] = QChar(static_cast<char16_t>(b));
+    }
+    return r;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Text routines of the bank files: the writers turn database values into record
+// characters with them. Texts are UTF-16; they become Windows-1252 only when written.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+QString SomenteNumeros(const QString& texto);
+QString GeraEspacos(int quantidade);
+QString RetiraAcentos(const QString& texto);
+double ConverteValor(const QString& texto, double padrao);
+double ArredondaDecimais(quint8 decimais, double valor);
+QString ApagaTrecho(const QString& texto, int indice, int quantidade);
+void SeparaCampos(QChar delimitador, const QString& texto, QStringList& lista);
+
+// Upper case of the letters a to z only; accented letters keep their case.
+QString MaiusculasAscii(const QString& texto);
+// Removes characters of code 32 or less from both ends.
+QString TrimControles(const QString& texto);
+
+// Windows-1252, one byte per UTF-16 unit: a unit the code page cannot hold becomes "?",
+// so a record keeps its length in bytes.
+QByteArray CodificaAnsi(const QString& texto);
+void CodificaAnsi(const QString& texto, QByteArray& destino);
+QString DecodificaAnsi(const QByteArray& bytes);

@@ -1,0 +1,189 @@
+#include "host/inicializacao.h"
+
+#include "core/erros.h"
+#include "core/formato.h"
+#include "core/global_library.h"
+#include "core/mensagens.h"
+#include "core/rotinas.h"
+#include "core/servicos.h"
+#include "forms/mensagens_qt.h"
+#include "host/exports.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QRegularExpression>
+
+#include <vector>
+
+QMap<QString, QString> LeTextoConexao(const QString& texto)
+{
+    QMap<QString, QString> valores;
+    static const QRegularExpression quebra(QStringLiteral("\r\n|\r|\n"));
+    for (const QString& linha : texto.split(quebra)) {
+        const qsizetype igual = linha.indexOf(u'=');
+        if (igual < 0)
+            continue;
+        valores.insert(linha.left(igual).toUpper(), linha.mid(igual + 1));
+    }
+    return valores;
+}
+
+void ConectaComTexto(const QString& texto)
+{
+    const QMap<QString, QString> v = LeTextoConexao(texto);
+    kt::Connection& c = Conexao();
+    c.Database = v.value(QStringLiteral("SERVER NAME"));
+    c.UserName = v.value(QStringLiteral("USER NAME"));
+    c.Password = v.value(QStringLiteral("PASSWORD"));
+    const QString empresa = v.value(QStringLiteral("DEFAULT COMPANY"));
+    if (empresa.isEmpty())
+        c.RemoveParam(QStringLiteral("DEFAULT COMPANY"));
+    else
+        c.SetParam(QStringLiteral("DEFAULT COMPANY"), empresa);
+    c.Open();   // closes and reopens when already open
+}
+
+void InicializaBiblioteca()
+{
+    if (!Global_Library)
+        Global_Library = new TGlobal_Library();
+    kt::Formato().formatoData = QStringLiteral("dd/MM/yyyy");
+    kt::Formato().separadorDecimal = u',';
+    kt::Formato().separadorMilhar = u'.';
+}
+
+namespace {
+std::vector<QPointer<QWidget>>& janelasDoModulo()
+{
+    static std::vector<QPointer<QWidget>> j;
+    return j;
+}
+} // namespace
+
+void RegistraJanelaDoModulo(QWidget* janela) { janelasDoModulo().emplace_back(janela); }
+
+void LiberaJanelasDoModulo()
+{
+    auto janelas = std::move(janelasDoModulo());
+    janelasDoModulo().clear();
+    for (auto& j : janelas)
+        delete j.data();
+}
+
+void FinalizaBiblioteca()
+{
+    if (TGlobal_Library* g = Global_Library) {
+        Global_Library = nullptr;
+        delete g;
+    }
+}
+
+bool RelogiosDivergem(const QDateTime& servidor, const QDateTime& local)
+{
+    constexpr qint64 tresHoras = 3LL * 60 * 60 * 1000;
+    const qint64 diferenca = QDateTime(local.date(), local.time()).msecsTo(QDateTime(servidor.date(), servidor.time()));
+    return diferenca > tresHoras || diferenca < -tresHoras;
+}
+
+void ExibeModal(QWidget* janela)
+{
+    if (auto* d = qobject_cast<QDialog*>(janela)) {
+        d->exec();
+        return;
+    }
+    QEventLoop laco;
+    struct Observador : QObject {
+        QEventLoop* laco;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Hide || e->type() == QEvent::Close)
+                laco->quit();
+            return false;
+        }
+    } obs;
+    obs.laco = &laco;
+    janela->installEventFilter(&obs);
+    QObject::connect(janela, &QObject::destroyed, &laco, &QEventLoop::quit);
+    janela->setWindowModality(Qt::ApplicationModal);
+    janela->show();
+    laco.exec();
+    if (janela)
+        janela->removeEventFilter(&obs);
+}
+
+void AbreFormularioArquivo(const std::function<QWidget*()>& cria, QPointer<QWidget>& global, bool modal)
+{
+    QWidget* janela = cria();
+    global = janela;
+    auto destroi = [&] {
+        if (global == janela)
+            global = nullptr;
+        delete janela;
+    };
+    QDateTime servidor, local;
+    try {
+        servidor = DataHoraServidor();
+        local = kt::Relogio::atual().agora();
+    } catch (...) {
+        destroi();
+        throw;
+    }
+    if (!modal) {
+        RegistraJanelaDoModulo(janela);
+        janela->show();
+        return;
+    }
+    try {
+        if (RelogiosDivergem(servidor, local))
+            kt::Aviso(QStringLiteral("Data/hora do servidor é muito diferente do computador local."), QStringLiteral("Aviso"));
+        else
+            ExibeModal(janela);
+    } catch (...) {
+        destroi();
+        throw;
+    }
+    destroi();
+}
+
+// ---------------------------------------------------------------- exports
+
+namespace {
+int argcModulo = 1;
+char nomeModulo[] = "M51872_KT77013";
+char* argvModulo[] = {nomeModulo, nullptr};
+QApplication* aplicacaoPropria = nullptr;
+} // namespace
+
+KT_API void DBSyncXE(void*, void*, const char* textoConexao)
+{
+    // Modal windows and message boxes need an application object.
+    if (!QCoreApplication::instance())
+        aplicacaoPropria = new QApplication(argcModulo, argvModulo);
+    if (!kt::Mensagens::instalado())
+        kt::Mensagens::instala(std::make_unique<kt::MensagensQt>());
+    ConectaComTexto(QString::fromLocal8Bit(textoConexao ? textoConexao : ""));
+}
+
+KT_API void SetEmpresa(double empresa)
+{
+    if (!Global_Library)
+        throw Erro(QStringLiteral("Módulo não inicializado: Global_Library não existe."));
+    Global_Library->SetEmpresa(empresa);
+}
+
+KT_API void LibExit()
+{
+    FinalizaBiblioteca();
+}
+
+// Called when the module is unloaded: what the application object still owns goes with it.
+void DescarregaModulo()
+{
+    LiberaJanelasDoModulo();
+    FinalizaBiblioteca();
+    if (aplicacaoPropria) {
+        delete aplicacaoPropria;
+        aplicacaoPropria = nullptr;
+    }
+}

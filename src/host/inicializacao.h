@@ -1,0 +1,35 @@
+#pragma once
+// Start-up and shut-down of the module, the connection text and the shared routine of
+// the two window exports.
+
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+// NAME=VALUE lines split at CR LF, CR or LF; names upper-cased, value after the first "=".
+QMap<QString, QString> LeTextoConexao(const QString& texto);
+
+// Applies the connection text to the data form's connection and opens it.
+void ConectaComTexto(const QString& texto);
+
+// Library start-up: the data form (connection closed) and the module's date format.
+void InicializaBiblioteca();
+// What LibExit releases, in its order; safe to call twice.
+void FinalizaBiblioteca();
+
+// True when the two clocks are more than 3 hours apart (exactly 3 hours is accepted).
+bool RelogiosDivergem(const QDateTime& servidor, const QDateTime& local);
+
+// Creates a list window, stores it in its global and shows it: modally after the clock
+// check (the window is destroyed before returning), or modelessly at once.
+void AbreFormularioArquivo(const std::function<QWidget*()>& cria, QPointer<QWidget>& global, bool modal);
+
+// Shows a window modally and returns when it is closed.
+void ExibeModal(QWidget* janela);
+
+// Windows the module owns, released at unload (the application object's children).
+void RegistraJanelaDoModulo(QWidget* janela);
+void LiberaJanelasDoModulo();

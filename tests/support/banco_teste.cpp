@@ -1,0 +1,96 @@
+#include "support/banco_teste.h"
+
+#include "core/db/connection.h"
+#include "host/inicializacao.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <cstdlib>
+#include <mutex>
+#include <unistd.h>
+
+namespace kt::teste {
+
+namespace {
+
+QString pastaCluster()
+{
+    const QByteArray d = qgetenv("KT_PGDIR");
+    if (d.isEmpty())
+        throw Erro(QStringLiteral("KT_PGDIR não definido: inicie o banco com tools/kevra-db.sh start"));
+    return QString::fromLocal8Bit(d);
+}
+
+QString nomeBanco() { return QStringLiteral("kt_t%1").arg(getpid()); }
+
+void apagaBanco()
+{
+    try {
+        Connection c(QStringLiteral("limpeza"));
+        c.Database = pastaCluster() + QStringLiteral("/postgres");
+        c.UserName = QStringLiteral("kevra");
+        c.Password = SenhaTeste();
+        c.Open();
+        c.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nomeBanco()));
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+QString SenhaTeste()
+{
+    const QByteArray s = qgetenv("KT_PGSENHA");
+    return s.isEmpty() ? QStringLiteral("kevra") : QString::fromLocal8Bit(s);
+}
+
+QString ServidorTeste()
+{
+    static std::once_flag feito;
+    std::call_once(feito, [] {
+        Connection c(QStringLiteral("criacao"));
+        c.Database = pastaCluster() + QStringLiteral("/postgres");
+        c.UserName = QStringLiteral("kevra");
+        c.Password = SenhaTeste();
+        c.Open();
+        c.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nomeBanco()));
+        c.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE kevra_modelo").arg(nomeBanco()));
+        std::atexit(apagaBanco);
+    });
+    return pastaCluster() + u'/' + nomeBanco();
+}
+
+QString TextoConexaoTeste(const QString& empresa)
+{
+    return QStringLiteral("SERVER NAME=%1\r\nUSER NAME=kevra\r\nPASSWORD=%2\r\nDEFAULT COMPANY=%3\r\n")
+        .arg(ServidorTeste(), SenhaTeste(), empresa);
+}
+
+void ConectaTeste(const QString& empresa)
+{
+    InicializaBiblioteca();
+    ConectaComTexto(TextoConexaoTeste(empresa));
+}
+
+void ExecutaComoDono(const QString& sql)
+{
+    QProcess p;
+    QStringList args{QStringLiteral("-h"), pastaCluster(), QStringLiteral("-d"), nomeBanco(), QStringLiteral("-v"),
+                     QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-c"), sql};
+    ServidorTeste();
+    if (getuid() == 0) {
+        args.prepend(QStringLiteral("psql"));
+        args.prepend(QStringLiteral("--"));
+        args.prepend(QStringLiteral("postgres"));
+        args.prepend(QStringLiteral("-u"));
+        p.start(QStringLiteral("runuser"), args);
+    } else {
+        p.start(QStringLiteral("psql"), args);
+    }
+    p.waitForFinished(60000);
+    if (p.exitCode() != 0)
+        throw Erro(QStringLiteral("psql: ") + QString::fromLocal8Bit(p.readAllStandardError()));
+}
+
+} // namespace kt::teste

@@ -1,0 +1,19 @@
+#pragma once
+// The database of one test program: a copy of the template kevra_modelo in the private
+// cluster that tools/kevra-db.sh started (KT_PGDIR), dropped when the program ends.
+
+#include <QString>
+
+namespace kt::teste {
+
+// "SERVER NAME" of this program's database; creates it on first use.
+QString ServidorTeste();
+QString SenhaTeste();
+// A connection text as the host passes it.
+QString TextoConexaoTeste(const QString& empresa = QStringLiteral("1"));
+// Connects Global_Library's connection to the test database (company 1).
+void ConectaTeste(const QString& empresa = QStringLiteral("1"));
+// Runs SQL as the owner of the objects (postgres), for fixtures the login may not write.
+void ExecutaComoDono(const QString& sql);
+
+} // namespace kt::teste
