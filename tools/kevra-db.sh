@@ -59,7 +59,6 @@ fsync = off
 synchronous_commit = off
 full_page_writes = off
 max_connections = 200
-timezone = 'America/Sao_Paulo'
 CONF
         cat >"$DATA/pg_hba.conf" <<HBA
 local all postgres peer

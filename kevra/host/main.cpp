@@ -3,7 +3,7 @@
 // module's windows. It knows nothing of the module but its exported C functions.
 //
 //   kevra_host [--biblioteca PATH] [--servidor SERVER] [--usuario U] [--senha S]
-//              [--empresa N] [--sem-janela]
+//              [--empresa N] [--sem-janela] [--sem-aplicacao]
 //
 // Without --servidor it runs tools/kevra-db.sh start and uses its database "kevra".
 
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -53,8 +54,45 @@ QString iniciaBanco()
 
 } // namespace
 
+// With --sem-aplicacao the host makes no Qt application of its own before DBSyncXE, as a
+// host built without Qt would: the module must then create it.
+int semAplicacao(int argc, char** argv)
+{
+    const char* servidor = nullptr;
+    const char* biblioteca = KT_DEFAULT_LIBRARY;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--servidor")
+            servidor = argv[i + 1];
+        if (std::string(argv[i]) == "--biblioteca")
+            biblioteca = argv[i + 1];
+    }
+    if (!servidor)
+        return 2;
+    void* h = dlopen(biblioteca, RTLD_NOW | RTLD_LOCAL);
+    if (!h)
+        return 2;
+    auto dbSync = reinterpret_cast<FnDBSyncXE>(dlsym(h, "DBSyncXE"));
+    auto libExit = reinterpret_cast<FnLibExit>(dlsym(h, "LibExit"));
+    const std::string senha = qEnvironmentVariableIsSet("KT_PGSENHA") ? qgetenv("KT_PGSENHA").toStdString() : "kevra";
+    const std::string texto = std::string("SERVER NAME=") + servidor + "\r\nUSER NAME=kevra\r\nPASSWORD=" + senha + "\r\n";
+    try {
+        dbSync(nullptr, nullptr, texto.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kevra_host: %s\n", e.what());
+        return 1;   // the module stays loaded until exit
+    }
+    const bool criada = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    std::printf("kevra_host: aplicação %s\n", criada ? "criada pelo módulo" : "ausente");
+    libExit();
+    dlclose(h);
+    return criada ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--sem-aplicacao")
+            return semAplicacao(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kevra"));
     QCommandLineParser cli;
@@ -67,6 +105,7 @@ int main(int argc, char** argv)
                    qEnvironmentVariable("KT_PGSENHA", QStringLiteral("kevra"))});
     cli.addOption({QStringLiteral("empresa"), QStringLiteral("Empresa padrão."), QStringLiteral("empresa"), QStringLiteral("1")});
     cli.addOption({QStringLiteral("sem-janela"), QStringLiteral("Conecta, chama as exportações e sai.")});
+    cli.addOption({QStringLiteral("sem-aplicacao"), QStringLiteral("Não cria a aplicação Qt antes de DBSyncXE.")});
     cli.process(app);
 
     QString servidor = cli.value(QStringLiteral("servidor"));
@@ -101,11 +140,16 @@ int main(int argc, char** argv)
                               QStringLiteral("\r\n"))
                                  .toLocal8Bit();
     int codigo = 0;
+    bool falhou = false;
     try {
         m.dbSync(nullptr, nullptr, texto.constData());
         m.setEmpresa(empresa.toDouble());
     } catch (const std::exception& e) {
+        // The exception object belongs to the module: it must be gone before the unload.
         std::fprintf(stderr, "kevra_host: %s\n", e.what());
+        falhou = true;
+    }
+    if (falhou) {
         m.libExit();
         dlclose(m.handle);
         return 1;

@@ -444,9 +444,11 @@ bool DataSet::passes(const Row& r) const
     return !filtered_ || !filter_ || filter_(RowView(*this, r.values));
 }
 
-void DataSet::rebuildView()
+void DataSet::rebuildView(qint64 manter)
 {
-    const qint64 atual = (cur_ >= 0 && cur_ < static_cast<int>(view_.size())) ? view_[static_cast<size_t>(cur_)]->id : 0;
+    const qint64 atual = manter >= 0 ? manter
+                         : (cur_ >= 0 && cur_ < static_cast<int>(view_.size())) ? view_[static_cast<size_t>(cur_)]->id
+                                                                                : 0;
     view_.clear();
     view_.reserve(rows_.size());
     for (const auto& r : rows_)
@@ -948,6 +950,8 @@ void DataSet::CommitChange(qint64 rowId, UpdateStatus status)
 
 void DataSet::RevertChange(qint64 rowId, UpdateStatus status)
 {
+    // Taken before any row goes away: the view may point to it.
+    const qint64 atual = CurrentRowId();
     if (status == UpdateStatus::Deleted) {
         auto it = std::find_if(deleted_.begin(), deleted_.end(), [&](const DeletedRow& d) { return d.id == rowId; });
         if (it == deleted_.end())
@@ -976,7 +980,7 @@ void DataSet::RevertChange(qint64 rowId, UpdateStatus status)
         }
     }
     if (Active()) {
-        rebuildView();
+        rebuildView(atual);
         eof_ = view_.empty();
         bof_ = view_.empty();
         Notify(DataSetObserver::Event::Reset);

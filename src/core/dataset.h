@@ -270,7 +270,7 @@ private:
     QVariant fieldValue(int index) const;
     void setFieldValue(int index, const QVariant& valor);
     Row* currentRow() const;
-    void rebuildView();
+    void rebuildView(qint64 manter = -1);   // keeps the row with this id current
     bool passes(const Row& r) const;
     void scrolled(bool notify = true);
     void beforeMove();

@@ -2,6 +2,7 @@
 // Start-up and shut-down of the module, the connection text and the shared routine of
 // the two window exports.
 
+#include <QDateTime>
 #include <QMap>
 #include <QPointer>
 #include <QString>

@@ -1,8 +1,12 @@
 #include "core/db/query.h"
 #include "core/erros.h"
 #include "core/global_library.h"
+#include "core/rotinas.h"
+#include "host/exports.h"
 #include "host/inicializacao.h"
 #include "support/banco_teste.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,18 +14,184 @@ using namespace kt;
 
 namespace {
 
-QString trilha()
+QVariant umValor(const QString& sql)
 {
     Query q(&Conexao());
-    q.SetSQL(QStringLiteral("SELECT current_setting('kevra.trilha_conexao') AS t"));
+    q.SetSQL(sql);
     q.Open();
-    return q.Fields(0).AsString();
+    return q.Fields(0).Value();
+}
+
+QString trilha() { return umValor(QStringLiteral("SELECT current_setting('kevra.trilha_conexao')")).toString(); }
+double empresa() { return umValor(QStringLiteral("SELECT pkg_kevra.get_empresa()")).toDouble(); }
+
+QString texto(const QString& empresaLinha)
+{
+    return QStringLiteral("SERVER NAME=%1\nUSER NAME=kevra\nPASSWORD=%2\n%3").arg(teste::ServidorTeste(), teste::SenhaTeste(), empresaLinha);
 }
 
 TEST(Conexao, AfterConnectRunsRoleNlsCompanyInOrder)
 {
     teste::ConectaTeste(QStringLiteral("12"));
     EXPECT_EQ(trilha(), QStringLiteral("nls:kevra_user;empresa:12"));
+    EXPECT_EQ(umValor(QStringLiteral("SELECT current_user")).toString(), QStringLiteral("kevra_user"));
+}
+
+TEST(Conexao, DefaultCompanyReadAsNumberOrZero)
+{
+    struct Caso {
+        QString linha;
+        double esperado;
+    };
+    for (const Caso& c : std::vector<Caso>{{QStringLiteral("DEFAULT COMPANY=12"), 12},
+                                           {QStringLiteral("default company=7"), 7},
+                                           {QString(), 0},
+                                           {QStringLiteral("DEFAULT COMPANY="), 0},
+                                           {QStringLiteral("DEFAULT COMPANY=abc"), 0},
+                                           {QStringLiteral("DEFAULT COMPANY=2,5"), 2.5}}) {
+        ConectaComTexto(texto(c.linha));
+        EXPECT_DOUBLE_EQ(empresa(), c.esperado) << c.linha.toStdString();
+    }
+}
+
+TEST(Conexao, SecondSyncReconnectsAndSetEmpresaLastsUntilThen)
+{
+    teste::ConectaTeste(QStringLiteral("1"));
+    const int pid = Conexao().backendPid();
+    SetEmpresa(3.75);   // a fractional code passes unchanged
+    EXPECT_DOUBLE_EQ(empresa(), 3.75);
+    ConectaComTexto(texto(QStringLiteral("DEFAULT COMPANY=12")));
+    EXPECT_NE(Conexao().backendPid(), pid);
+    EXPECT_DOUBLE_EQ(empresa(), 12);
+    EXPECT_EQ(trilha(), QStringLiteral("nls:kevra_user;empresa:12"));
+    // Reconnecting takes the company from DEFAULT COMPANY again, not from SetEmpresa.
+    SetEmpresa(5);
+    EXPECT_EQ(BuscaEmpresaAtual(), QVariant(5));
+    Conexao().Open();
+    EXPECT_DOUBLE_EQ(empresa(), 12);
+}
+
+TEST(Conexao, FailedConnectLeavesTheConnectionClosed)
+{
+    teste::ConectaTeste();
+    ASSERT_TRUE(Conexao().Connected());
+    const QString ruim = QStringLiteral("SERVER NAME=%1\nUSER NAME=kevra\nPASSWORD=errada\n").arg(teste::ServidorTeste());
+    EXPECT_THROW(ConectaComTexto(ruim), DatabaseError);
+    EXPECT_FALSE(Conexao().Connected());
+    EXPECT_THROW(DataHoraServidor(), DatabaseError);
+}
+
+TEST(Conexao, FailingAfterConnectStatementClosesAndReports)
+{
+    // A login that is not a member of the host's role: SET ROLE fails, the connect fails.
+    const QString papel = QStringLiteral("kt_sem_papel_%1").arg(getpid());
+    teste::ExecutaComoDono(QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN PASSWORD 'x'").arg(papel));
+    const QString t = QStringLiteral("SERVER NAME=%1\nUSER NAME=%2\nPASSWORD=x\n").arg(teste::ServidorTeste(), papel);
+    try {
+        ConectaComTexto(t);
+        ADD_FAILURE() << "conectou sem o papel";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("kevra_user"))) << e.mensagem().toStdString();
+    }
+    EXPECT_FALSE(Conexao().Connected());
+    teste::ExecutaComoDono(QStringLiteral("DROP ROLE %1").arg(papel));
+}
+
+TEST(Conexao, DatabaseErrorReachesTheCallerWithItsText)
+{
+    teste::ConectaTeste();
+    try {
+        umValor(QStringLiteral("SELECT 1 / 0"));
+        ADD_FAILURE();
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("division by zero"));
+        EXPECT_EQ(e.sqlState(), QStringLiteral("22012"));
+    }
+    EXPECT_TRUE(Conexao().Connected());
+}
+
+TEST(Conexao, FailedStatementInsideATransactionRollsBackAlone)
+{
+    teste::ConectaTeste();
+    Connection& c = Conexao();
+    c.exec(QStringLiteral("CREATE TEMP TABLE t_tx (id int PRIMARY KEY)"));
+    c.StartTransaction();
+    c.exec(QStringLiteral("INSERT INTO t_tx VALUES (:id)"), {{QStringLiteral("id"), 1}});
+    EXPECT_THROW(c.exec(QStringLiteral("INSERT INTO t_tx VALUES (:id)"), {{QStringLiteral("id"), 1}}), DatabaseError);
+    c.exec(QStringLiteral("INSERT INTO t_tx VALUES (:id)"), {{QStringLiteral("id"), 2}});
+    c.Commit();
+    EXPECT_EQ(umValor(QStringLiteral("SELECT count(*) FROM t_tx")).toInt(), 2);
+    c.StartTransaction();
+    c.exec(QStringLiteral("INSERT INTO t_tx VALUES (3)"));
+    c.Rollback();
+    EXPECT_EQ(umValor(QStringLiteral("SELECT count(*) FROM t_tx")).toInt(), 2);
+}
+
+TEST(Conexao, ParametersAreBoundByNameAndChecked)
+{
+    teste::ConectaTeste();
+    Query q(&Conexao());
+    q.SetSQL(QStringLiteral("SELECT CAST(:texto AS varchar) AS t, :n::numeric AS n, CAST(:vazio AS varchar) IS NULL AS vazio_nulo"));
+    q.ParamByName(QStringLiteral("TEXTO")).SetAsString(QStringLiteral("O'Brien; DROP TABLE kevra.config_kevra --"));
+    q.ParamByName(QStringLiteral("n")).SetAsFloat(1234.56);
+    EXPECT_THROW(q.Open(), Erro);   // :vazio has no value
+    q.ParamByName(QStringLiteral("vazio")).SetAsString(QString());
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("t")).AsString(), QStringLiteral("O'Brien; DROP TABLE kevra.config_kevra --"));
+    EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("n")).AsFloat(), 1234.56);
+    EXPECT_TRUE(q.FieldByName(QStringLiteral("vazio_nulo")).AsBoolean());   // empty text is null
+    EXPECT_THROW(q.ParamByName(QStringLiteral("outro")), Erro);
+    EXPECT_THROW(Conexao().exec(QStringLiteral("SELECT :a"), {{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}}), Erro);
+}
+
+TEST(Conexao, TypeMapping)
+{
+    teste::ConectaTeste();
+    Query q(&Conexao());
+    q.SetSQL(QStringLiteral(
+        "SELECT 12::numeric(2,0) AS p2, 1234::numeric(4,0) AS p4, 12345678::numeric(8,0) AS p8, "
+        "123456789::numeric(9,0) AS p9, 15.25::numeric(15,2) AS dec, 1.5::numeric AS livre, "
+        "TIMESTAMP '2026-03-07 10:11:12' AS quando, 'abc'::varchar(10) AS txt, 7::int4 AS i4, 8::int8 AS i8"));
+    q.Open();
+    struct Caso {
+        const char* campo;
+        FieldType tipo;
+        int metaTipo;
+    };
+    for (const Caso& c : std::vector<Caso>{{"p2", FieldType::Int8, QMetaType::SChar},
+                                           {"p4", FieldType::Int16, QMetaType::Short},
+                                           {"p8", FieldType::Int32, QMetaType::Int},
+                                           {"p9", FieldType::Bcd, QMetaType::LongLong},
+                                           {"dec", FieldType::Float, QMetaType::Double},
+                                           {"livre", FieldType::Float, QMetaType::Double},
+                                           {"quando", FieldType::DateTime, QMetaType::QDateTime},
+                                           {"txt", FieldType::String, QMetaType::QString},
+                                           {"i4", FieldType::Int32, QMetaType::Int},
+                                           {"i8", FieldType::Int64, QMetaType::LongLong}}) {
+        Field& f = q.FieldByName(QString::fromLatin1(c.campo));
+        EXPECT_EQ(f.DataType(), c.tipo) << c.campo;
+        EXPECT_EQ(f.Value().typeId(), c.metaTipo) << c.campo;
+    }
+    EXPECT_EQ(q.FieldByName(QStringLiteral("quando")).AsDateTime(), QDateTime(QDate(2026, 3, 7), QTime(10, 11, 12)));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("TXT")).Size(), 10);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("p9")).AsString(), QStringLiteral("123456789"));
+}
+
+TEST(ServerName, ParsedIntoFields)
+{
+    struct Caso {
+        const char *texto, *host, *porta, *banco;
+    };
+    for (const Caso& c : std::vector<Caso>{{"/tmp/pg/kevra", "/tmp/pg", "", "kevra"},
+                                           {"/tmp/pg:5433/kevra", "/tmp/pg", "5433", "kevra"},
+                                           {"db.local:5432/kevra", "db.local", "5432", "kevra"},
+                                           {"kevra", "", "", "kevra"},
+                                           {"servidor/base;host=x", "servidor", "", "base;host=x"}}) {
+        const ServerName s = ServerName::parse(QString::fromUtf8(c.texto));
+        EXPECT_EQ(s.host.toStdString(), c.host);
+        EXPECT_EQ(s.port.toStdString(), c.porta);
+        EXPECT_EQ(s.database.toStdString(), c.banco);
+    }
 }
 
 } // namespace

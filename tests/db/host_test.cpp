@@ -1,0 +1,46 @@
+// The host stand-in drives the real library through its exports only.
+#include "support/banco_teste.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Saida {
+    int codigo;
+    QString texto;
+};
+
+Saida executaHost(const QStringList& argumentos)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(KT_HOST_PATH), argumentos);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+TEST(HostStandIn, ConnectsSetsCompanyAndExits)
+{
+    const Saida s = executaHost({QStringLiteral("--servidor"), kt::teste::ServidorTeste(), QStringLiteral("--empresa"),
+                                 QStringLiteral("12"), QStringLiteral("--sem-janela")});
+    EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
+    EXPECT_TRUE(s.texto.contains(QStringLiteral("conectado"))) << s.texto.toStdString();
+}
+
+TEST(HostStandIn, ModuleCreatesTheApplicationWhenTheHostHasNone)
+{
+    const Saida s = executaHost({QStringLiteral("--sem-aplicacao"), QStringLiteral("--servidor"), kt::teste::ServidorTeste()});
+    EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
+    EXPECT_TRUE(s.texto.contains(QStringLiteral("criada pelo módulo"))) << s.texto.toStdString();
+}
+
+TEST(HostStandIn, ConnectionErrorReachesTheHost)
+{
+    const Saida s = executaHost({QStringLiteral("--servidor"), kt::teste::ServidorTeste(), QStringLiteral("--senha"),
+                                 QStringLiteral("errada"), QStringLiteral("--sem-janela")});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_TRUE(s.texto.contains(QStringLiteral("password authentication failed"))) << s.texto.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+#include "core/db/connection.h"
+#include "core/global_library.h"
+#include "core/rotinas.h"
+#include "core/servicos.h"
+#include "host/inicializacao.h"
+#include "support/banco_teste.h"
+#include "support/mensagens_roteiro.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kt;
+
+namespace {
+
+// The workstation's clock, a fixed distance from the server's.
+struct RelogioDeslocado : Relogio {
+    qint64 deslocamentoMs;
+    explicit RelogioDeslocado(qint64 d) : deslocamentoMs(d) {}
+    QDateTime agora() const override { return DataHoraServidor().addMSecs(deslocamentoMs); }
+};
+
+// A list window of the tests: counts how often it was shown and closes itself.
+struct JanelaDeTeste : QDialog {
+    static inline int exibicoes = 0;
+    static inline int vivas = 0;
+    bool fechaSozinha;
+    explicit JanelaDeTeste(bool fecha) : fechaSozinha(fecha) { ++vivas; }
+    ~JanelaDeTeste() override { --vivas; }
+    void showEvent(QShowEvent* e) override
+    {
+        ++exibicoes;
+        QDialog::showEvent(e);
+        if (fechaSozinha)
+            QTimer::singleShot(0, this, &QDialog::accept);
+    }
+};
+
+struct AbreFormulario : ::testing::Test {
+    QPointer<QWidget> global;
+    std::unique_ptr<Relogio> anterior;
+    void SetUp() override
+    {
+        teste::ConectaTeste();
+        teste::Roteiro().limpa();
+        JanelaDeTeste::exibicoes = 0;
+    }
+    void TearDown() override
+    {
+        if (anterior)
+            Relogio::instala(std::move(anterior));
+        LiberaJanelasDoModulo();
+    }
+    void relogio(qint64 ms) { anterior = Relogio::instala(std::make_unique<RelogioDeslocado>(ms)); }
+    void abre(bool modal, bool fecha = true)
+    {
+        AbreFormularioArquivo([fecha] { return new JanelaDeTeste(fecha); }, global, modal);
+    }
+};
+
+constexpr qint64 kTresHoras = 3LL * 3600 * 1000;
+const QString kAviso = QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
+
+TEST_F(AbreFormulario, ModalWithinThreeHoursShowsAndDestroys)
+{
+    const int antes = JanelaDeTeste::vivas;
+    relogio(-kTresHoras);   // exactly three hours behind (at most a second less by the clock's tick)
+    abre(true);
+    EXPECT_EQ(JanelaDeTeste::exibicoes, 1);
+    EXPECT_TRUE(teste::Roteiro().mostradas.empty());
+    EXPECT_TRUE(global.isNull());
+    EXPECT_EQ(JanelaDeTeste::vivas, antes);
+}
+
+TEST_F(AbreFormulario, ModalBeyondThreeHoursWarnsAndShowsNothing)
+{
+    const int antes = JanelaDeTeste::vivas;
+    for (qint64 d : {-kTresHoras - 2000, kTresHoras + 2000}) {
+        teste::Roteiro().limpa();
+        relogio(d);
+        abre(true);
+        ASSERT_EQ(teste::Roteiro().mostradas.size(), 1u);
+        EXPECT_EQ(teste::Roteiro().mostradas[0].texto, kAviso);
+        EXPECT_EQ(teste::Roteiro().mostradas[0].botoes, Botoes::Ok);
+    }
+    EXPECT_EQ(JanelaDeTeste::exibicoes, 0);
+    EXPECT_TRUE(global.isNull());
+    EXPECT_EQ(JanelaDeTeste::vivas, antes);
+}
+
+TEST_F(AbreFormulario, ModelessSkipsTheClockAndLivesOn)
+{
+    relogio(-10 * kTresHoras);
+    abre(false, false);
+    QPointer<QWidget> primeira = global;
+    ASSERT_FALSE(primeira.isNull());
+    EXPECT_TRUE(primeira->isVisible());
+    EXPECT_TRUE(teste::Roteiro().mostradas.empty());
+    abre(false, false);   // a second window opens and the global refers to it
+    EXPECT_NE(global.data(), primeira.data());
+    EXPECT_TRUE(primeira->isVisible());
+    primeira->close();   // closing only hides it
+    EXPECT_FALSE(primeira.isNull());
+    LiberaJanelasDoModulo();
+    EXPECT_TRUE(primeira.isNull());
+    EXPECT_TRUE(global.isNull());
+}
+
+TEST_F(AbreFormulario, ClosedConnectionFailsWithTheDatabaseError)
+{
+    const int antes = JanelaDeTeste::vivas;
+    Conexao().Close();
+    for (bool modal : {true, false}) {
+        EXPECT_THROW(abre(modal), DatabaseError);
+        EXPECT_TRUE(global.isNull());
+    }
+    EXPECT_EQ(JanelaDeTeste::vivas, antes);
+    EXPECT_EQ(JanelaDeTeste::exibicoes, 0);
+}
+
+} // namespace

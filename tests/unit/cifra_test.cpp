@@ -1,0 +1,81 @@
+#include "core/cifra.h"
+#include "core/configuracao.h"
+#include "core/erros.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kChave = QStringLiteral("Kt77013!Remessa@Retorno*Cobranca+Selo-2026.Hml&");
+
+QString cifra(const QString& modo, const QString& texto, const QString& chave = QString(), int inicio = -1)
+{
+    return CifraTextoComChave(modo, texto, chave, kChave, inicio);
+}
+
+TEST(CifraTexto, RoundTripOfEveryCodeFrom1To254)
+{
+    QString todos;
+    for (int c = 1; c <= 254; ++c)
+        todos += QChar(static_cast<char16_t>(c));
+    for (const QString& texto : {todos, QString::fromUtf8("Conta 1234-5 Agência 0001 ação"), QStringLiteral("x")}) {
+        const QString e = cifra(QStringLiteral("E"), texto);
+        EXPECT_EQ(e.size(), 2 + 2 * texto.size());
+        EXPECT_EQ(e, e.toUpper());
+        EXPECT_EQ(cifra(QStringLiteral("D"), e), texto);
+        EXPECT_EQ(cifra(QStringLiteral("D"), cifra(QStringLiteral("E"), texto, QStringLiteral("chave do chamador")),
+                        QStringLiteral("chave do chamador")),
+                  texto);
+    }
+}
+
+TEST(CifraTexto, WorkedExample)
+{
+    // Start 0x10; "AB" with key "Kt7...": b1 = ((16+65) mod 255) xor 'K'(75) = 81 ^ 75 = 26 (0x1A);
+    // b2 = ((26+66) mod 255) xor 't'(116) = 92 ^ 116 = 40 (0x28).
+    EXPECT_EQ(cifra(QStringLiteral("E"), QStringLiteral("AB"), QString(), 0x10), QStringLiteral("101A28"));
+    EXPECT_EQ(cifra(QStringLiteral("D"), QStringLiteral("101A28")), QStringLiteral("AB"));
+}
+
+TEST(CifraTexto, StartValueDiffersAndEmptyText)
+{
+    QSet<QString> inicios;
+    for (int i = 0; i < 40; ++i)
+        inicios.insert(cifra(QStringLiteral("E"), QStringLiteral("abc")).left(2));
+    EXPECT_GT(inicios.size(), 1);
+    const QString vazio = cifra(QStringLiteral("E"), QString());
+    EXPECT_EQ(vazio.size(), 2);
+    EXPECT_THROW(cifra(QStringLiteral("D"), vazio), ErroConversao);
+}
+
+TEST(CifraTexto, KeyCyclesOverLongTexts)
+{
+    const QString longo(200, u'z');   // longer than the 47-character working key
+    EXPECT_EQ(cifra(QStringLiteral("D"), cifra(QStringLiteral("E"), longo)), longo);
+}
+
+TEST(CifraTexto, ModesAndMalformedInput)
+{
+    EXPECT_EQ(cifra(QStringLiteral("X"), QStringLiteral("abc")), QString());
+    EXPECT_EQ(cifra(QStringLiteral("e"), QStringLiteral("abc")), QString());
+    EXPECT_EQ(cifra(QStringLiteral("d"), QStringLiteral("1A28")), QString());
+    EXPECT_THROW(cifra(QStringLiteral("D"), QStringLiteral("10ZZ")), ErroConversao);
+    EXPECT_THROW(cifra(QStringLiteral("D"), QStringLiteral("1")), ErroConversao);
+    // An odd length of five or more drops the last single digit.
+    EXPECT_EQ(cifra(QStringLiteral("D"), QStringLiteral("101A28F")), QStringLiteral("AB"));
+}
+
+TEST(CifraTexto, BuiltInKeyComesFromTheSettings)
+{
+    // The settings file beside the library holds the same 47-character key everywhere.
+    EXPECT_EQ(kt::Configuracao::valor(kt::chave::ChaveCifra), kChave);
+    const QString e = CifraTexto(QStringLiteral("E"), QStringLiteral("selo"), QString());
+    EXPECT_EQ(cifra(QStringLiteral("D"), e), QStringLiteral("selo"));
+    qputenv("KT77013_CIFRA_CHAVE", "outra-chave");
+    EXPECT_NE(CifraTexto(QStringLiteral("D"), e, QString()), QStringLiteral("selo"));
+    qunsetenv("KT77013_CIFRA_CHAVE");
+    EXPECT_EQ(CifraTexto(QStringLiteral("D"), e, QString()), QStringLiteral("selo"));
+}
+
+} // namespace

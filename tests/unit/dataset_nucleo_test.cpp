@@ -1,0 +1,190 @@
+#include "core/dataset.h"
+#include "core/erros.h"
+
+#include <gtest/gtest.h>
+
+using namespace kt;
+
+namespace {
+
+struct Titulos : ::testing::Test {
+    DataSet ds{QStringLiteral("cdsTitulos")};
+    void SetUp() override
+    {
+        ds.AddField(QStringLiteral("CODIGO"), FieldType::Int32);
+        ds.AddField(QStringLiteral("NOME"), FieldType::String, 60);
+        ds.AddField(QStringLiteral("VALOR"), FieldType::Float);
+        ds.AddField(QStringLiteral("VALOR_TEXTO"), FieldType::String, 13);
+        ds.CreateDataSet();
+        for (int i = 1; i <= 3; ++i) {
+            ds.Append();
+            ds.FieldByName(QStringLiteral("codigo")).SetAsInteger(i);
+            ds.FieldByName(QStringLiteral("nome")).SetAsString(QStringLiteral("Cliente %1").arg(i));
+            ds.FieldByName(QStringLiteral("valor")).SetAsFloat(i * 10.5);
+            ds.FieldByName(QStringLiteral("valor_texto")).SetAsString(QStringLiteral("%1").arg(i * 1050, 13, 10, QChar(u'0')));
+            ds.Post();
+        }
+        ds.MergeChangeLog();
+        ds.First();
+    }
+    QList<int> codigos()
+    {
+        QList<int> r;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            r << ds.FieldByName(QStringLiteral("CODIGO")).AsInteger();
+        return r;
+    }
+};
+
+TEST_F(Titulos, CursorWalksFirstToEof)
+{
+    EXPECT_EQ(codigos(), (QList<int>{1, 2, 3}));
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.RecNo(), 3);   // Eof stays on the last row
+    ds.First();
+    EXPECT_TRUE(ds.Bof());
+    ds.Prior();
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_EQ(ds.RecNo(), 1);
+}
+
+TEST_F(Titulos, FieldConversionsFollowTheirTypes)
+{
+    ds.SetRecNo(2);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Valor")).AsString(), QStringLiteral("21"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("VALOR_TEXTO")).AsInteger(), 2100);
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("VALOR_TEXTO")).AsFloat(), 2100);
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("NOME")).AsInteger(), ErroConversao);
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("INEXISTENTE")), Erro);
+    // A null number reads 0; a null text read as a number is a conversion error.
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("VALOR")).Clear();
+    ds.FieldByName(QStringLiteral("VALOR_TEXTO")).Clear();
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("VALOR")).AsFloat(), 0);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("VALOR")).AsString(), QString());
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("VALOR_TEXTO")).AsInteger(), ErroConversao);
+}
+
+TEST_F(Titulos, ChangeLogKeepsOldAndNewValues)
+{
+    ds.SetRecNo(2);
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Alterado"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NOME")).OldValue().toString(), QStringLiteral("Cliente 2"));
+    ds.Post();
+    ds.SetRecNo(3);
+    ds.Delete();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(9);
+    ds.Post();
+    ASSERT_EQ(ds.ChangeCount(), 3);
+    const auto c = ds.PendingChanges();
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0].status, UpdateStatus::Modified);
+    EXPECT_EQ(c[0].oldValues[1].toString(), QStringLiteral("Cliente 2"));
+    EXPECT_EQ(c[0].newValues[1].toString(), QStringLiteral("Alterado"));
+    EXPECT_EQ(c[1].status, UpdateStatus::Deleted);
+    EXPECT_EQ(c[1].oldValues[0].toInt(), 3);
+    EXPECT_EQ(c[2].status, UpdateStatus::Inserted);
+
+    // Reverting only the delete brings that row back in its place and keeps the others.
+    ds.RevertChange(c[1].rowId, UpdateStatus::Deleted);
+    EXPECT_EQ(codigos(), (QList<int>{1, 2, 3, 9}));
+    EXPECT_EQ(ds.ChangeCount(), 2);
+    ds.CancelUpdates();
+    EXPECT_EQ(codigos(), (QList<int>{1, 2, 3}));
+    ds.SetRecNo(2);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Cliente 2"));
+    EXPECT_EQ(ds.ChangeCount(), 0);
+}
+
+TEST_F(Titulos, EditingAnInsertedRowStaysAnInsert)
+{
+    ds.Append();
+    ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(7);
+    ds.Post();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Novo"));
+    ds.Post();
+    auto c = ds.PendingChanges();
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].status, UpdateStatus::Inserted);
+    ds.Delete();   // deleting an unsent insert leaves nothing to send
+    EXPECT_EQ(ds.ChangeCount(), 0);
+}
+
+TEST_F(Titulos, InsertPlacesBeforeCurrentAndCancelDiscards)
+{
+    ds.SetRecNo(2);
+    ds.Insert();
+    ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(5);
+    ds.Post();
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(codigos(), (QList<int>{1, 5, 2, 3}));
+    ds.Append();
+    ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(6);
+    ds.Cancel();
+    EXPECT_EQ(ds.RecordCount(), 4);
+    // Moving away posts a modified row.
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Movido"));
+    ds.Next();
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Movido"));
+}
+
+TEST_F(Titulos, BeforePostAbortKeepsTheEdit)
+{
+    ds.BeforePost = [](DataSet& d) {
+        if (d.FieldByName(QStringLiteral("NOME")).AsString().isEmpty())
+            Abort();
+    };
+    ds.Append();
+    EXPECT_THROW(ds.Post(), EAbort);
+    EXPECT_EQ(ds.State(), DataSetState::Insert);
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("ok"));
+    ds.Post();
+    EXPECT_EQ(ds.RecordCount(), 4);
+}
+
+TEST_F(Titulos, LocateAndPredicateFilter)
+{
+    EXPECT_TRUE(ds.Locate(QStringLiteral("NOME"), QStringLiteral("cliente 3"), {.caseInsensitive = true}));
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_TRUE(ds.Locate(QStringLiteral("CODIGO;NOME"), QVariantList{2, QStringLiteral("Cliente 2")}));
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_FALSE(ds.Locate(QStringLiteral("CODIGO"), 99));
+    EXPECT_EQ(ds.RecNo(), 2);
+    // A filter is a predicate on the row: typed text is only ever a value to compare.
+    const QString digitado = QStringLiteral("Cliente 1' OR '1'='1");
+    ds.SetFilter([digitado](const RowView& r) { return r.AsString(QStringLiteral("NOME")) == digitado; });
+    ds.SetFiltered(true);
+    EXPECT_EQ(ds.RecordCount(), 0);
+    ds.SetFilter([](const RowView& r) { return r.Value(QStringLiteral("CODIGO")).toInt() >= 2; });
+    EXPECT_EQ(codigos(), (QList<int>{2, 3}));
+    ds.SetFiltered(false);
+    EXPECT_EQ(ds.RecordCount(), 3);
+}
+
+TEST(DataSetEstados, EditOnEmptyInsertsAndDeleteOnEmptyRaises)
+{
+    DataSet ds;
+    ds.AddField(QStringLiteral("A"), FieldType::Int16);
+    EXPECT_THROW(ds.First(), Erro);
+    ds.CreateDataSet();
+    EXPECT_TRUE(ds.Eof() && ds.Bof() && ds.IsEmpty());
+    EXPECT_THROW(ds.Delete(), Erro);
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("A")).SetAsInteger(1), Erro);
+    ds.Edit();
+    EXPECT_EQ(ds.State(), DataSetState::Insert);
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("A")).SetAsInteger(40000), ErroConversao);
+    ds.FieldByName(QStringLiteral("A")).SetValue(QStringLiteral("12"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("A")).Value().typeId(), QMetaType::Short);
+    ds.Post();
+    EXPECT_EQ(ds.RecordCount(), 1);
+}
+
+} // namespace
