@@ -195,3 +195,20 @@ TEST(ServerName, ParsedIntoFields)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LibExit, ReleasesTheDataFormAndClosesTheConnection)
+{
+    teste::ConectaTeste();
+    TGlobal_Library* antes = Global_Library;
+    ASSERT_NE(antes, nullptr);
+    LibExit();
+    EXPECT_EQ(Global_Library, nullptr);
+    EXPECT_THROW(Conexao(), Erro);
+    EXPECT_THROW(SetEmpresa(1), Erro);
+    InicializaBiblioteca();   // the next test starts as after a fresh load
+    EXPECT_FALSE(Conexao().Connected());
+}
+
+} // namespace
