@@ -233,6 +233,25 @@ QString FormatFloat(const QString& mascara, double valor)
     return negativo && !zero ? u'-' + r : r;
 }
 
+double VariantToFloat(const QVariant& valor)
+{
+    if (!valor.isValid() || valor.isNull())
+        return 0;
+    switch (valor.typeId()) {
+    case QMetaType::QString:
+        return StrToFloat(valor.toString());
+    case QMetaType::QDateTime:
+        return ParaDiaFracao(valor.toDateTime());
+    default:
+        break;
+    }
+    bool ok = false;
+    const double d = valor.toDouble(&ok);
+    if (!ok)
+        return StrToFloat(VariantToStr(valor));
+    return d;
+}
+
 QString VariantToStr(const QVariant& valor)
 {
     if (!valor.isValid() || valor.isNull())

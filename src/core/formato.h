@@ -39,6 +39,9 @@ QDateTime StrToDateTime(const QString& texto);
 // the module's separators: FormatFloat("###,###,##0.00", 1234.5) is "1.234,50".
 QString FormatFloat(const QString& mascara, double valor);
 
+// A value as a number: numbers as they are, texts by StrToFloat (raises ErroConversao).
+double VariantToFloat(const QVariant& valor);
+
 // A value as the text a field shows of it (null is empty).
 QString VariantToStr(const QVariant& valor);
 
