@@ -31,7 +31,7 @@ DECLARE
     peso integer := 2;
 BEGIN
     FOR i IN REVERSE length(p_digitos)..1 LOOP
-        soma := soma + substr(p_digitos, i, 1)::integer * peso;
+        soma := soma + (ascii(substr(p_digitos, i, 1)) - 48) * peso;
         peso := CASE WHEN peso >= p_peso_maximo THEN 2 ELSE peso + 1 END;
     END LOOP;
     RETURN soma % 11;
@@ -40,9 +40,12 @@ $$;
 
 -- Modulo 11 check digit, weights 2 to 9; 10 and 11 give 0.
 CREATE FUNCTION pkg_remessa.dv_modulo11(p_digitos varchar) RETURNS varchar
-LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
-    SELECT CASE WHEN r <= 1 THEN '0' ELSE (11 - r)::varchar END
-      FROM (SELECT pkg_remessa.resto_modulo11(p_digitos, 9) AS r) x
+LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+DECLARE
+    r integer := pkg_remessa.resto_modulo11(p_digitos, 9);
+BEGIN
+    RETURN CASE WHEN r <= 1 THEN '0' ELSE (11 - r)::varchar END;
+END;
 $$;
 
 -- Modulo 10 check digit, weights 2 and 1 from the right, products summed digit by digit.
@@ -54,7 +57,7 @@ DECLARE
     produto integer;
 BEGIN
     FOR i IN REVERSE length(p_digitos)..1 LOOP
-        produto := substr(p_digitos, i, 1)::integer * peso;
+        produto := (ascii(substr(p_digitos, i, 1)) - 48) * peso;
         soma := soma + produto / 10 + produto % 10;
         peso := 3 - peso;
     END LOOP;
@@ -62,20 +65,22 @@ BEGIN
 END;
 $$;
 
--- The number in p_largura digits followed by its modulo 11 digit.
-CREATE FUNCTION pkg_remessa.numero_modulo11(p_numero varchar, p_largura integer) RETURNS varchar
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-    SELECT CASE WHEN p_numero IS NOT NULL THEN n || pkg_remessa.dv_modulo11(n) END
-      FROM (SELECT pkg_remessa.digitos(p_numero, p_largura) AS n) x
-$$;
-
--- Agency, wallet and number checked together (modulo 10): the number in 10 digits and its digit.
-CREATE FUNCTION pkg_remessa.numero_agencia_carteira(p_agencia numeric, p_carteira varchar, p_numero varchar)
+-- The number in p_largura digits followed by the check digit (modulo 10 or 11) of p_prefixo
+-- and that number; NULL when there is no number.
+CREATE FUNCTION pkg_remessa.numero_verificado(p_numero varchar, p_largura integer, p_prefixo varchar, p_modulo integer)
 RETURNS varchar
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-    SELECT CASE WHEN p_numero IS NOT NULL
-                THEN n || pkg_remessa.dv_modulo10(pkg_remessa.digitos(p_agencia::text, 4) || pkg_remessa.digitos(p_carteira, 3) || n) END
-      FROM (SELECT pkg_remessa.digitos(p_numero, 10) AS n) x
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    n varchar := pkg_remessa.digitos(p_numero, p_largura);
+BEGIN
+    IF p_numero IS NULL THEN
+        RETURN NULL;
+    END IF;
+    IF p_modulo = 10 THEN
+        RETURN n || pkg_remessa.dv_modulo10(COALESCE(p_prefixo, '') || n);
+    END IF;
+    RETURN n || pkg_remessa.dv_modulo11(COALESCE(p_prefixo, '') || n);
+END;
 $$;
 
 -- ---------------------------------------------------------------- bank numbers (PKG_REMESSA)
@@ -83,13 +88,17 @@ $$;
 -- Bradesco: the number in 11 digits and the modulo 11 digit (weights 2 to 7) of wallet and
 -- number, 'P' for remainder 1.
 CREATE FUNCTION pkg_remessa.numero_titulo_bradesco(p_carteira varchar, p_numero varchar) RETURNS varchar
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-    SELECT CASE WHEN p_numero IS NULL THEN NULL
-                WHEN r = 0 THEN n || '0'
-                WHEN r = 1 THEN n || 'P'
-                ELSE n || (11 - r)::varchar END
-      FROM (SELECT n, pkg_remessa.resto_modulo11(pkg_remessa.digitos(p_carteira, 2) || n, 7) AS r
-              FROM (SELECT pkg_remessa.digitos(p_numero, 11) AS n) a) b
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    n varchar := pkg_remessa.digitos(p_numero, 11);
+    r integer;
+BEGIN
+    IF p_numero IS NULL THEN
+        RETURN NULL;
+    END IF;
+    r := pkg_remessa.resto_modulo11(pkg_remessa.digitos(p_carteira, 2) || n, 7);
+    RETURN n || CASE r WHEN 0 THEN '0' WHEN 1 THEN 'P' ELSE (11 - r)::varchar END;
+END;
 $$;
 
 -- Funds and banks that register on the Bradesco layout number their titles as Bradesco does.
@@ -108,13 +117,16 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_titulo_brad
 CREATE FUNCTION pkg_remessa.numero_titulo_itau(p_agencia numeric, p_conta varchar, p_carteira varchar, p_numero varchar)
 RETURNS varchar
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-    SELECT CASE WHEN p_numero IS NOT NULL
-                THEN n || pkg_remessa.dv_modulo10(pkg_remessa.digitos(p_agencia::text, 4) || pkg_remessa.digitos(p_conta, 5)
-                                                  || pkg_remessa.digitos(p_carteira, 3) || n) END
-      FROM (SELECT pkg_remessa.digitos(p_numero, 8) AS n) x
+    SELECT pkg_remessa.numero_verificado(p_numero, 8, pkg_remessa.digitos(p_agencia::text, 4) || pkg_remessa.digitos(p_conta, 5)
+                                                      || pkg_remessa.digitos(p_carteira, 3), 10)
 $$;
 
--- Banks that check agency, wallet and number together.
+-- Banks that check agency, wallet and number together (modulo 10), the number in 10 digits.
+CREATE FUNCTION pkg_remessa.numero_agencia_carteira(p_agencia numeric, p_carteira varchar, p_numero varchar)
+RETURNS varchar
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT pkg_remessa.numero_verificado(p_numero, 10, pkg_remessa.digitos(p_agencia::text, 4) || pkg_remessa.digitos(p_carteira, 3), 10)
+$$;
 CREATE FUNCTION pkg_remessa.numero_titulo_industrial(p_agencia numeric, p_carteira varchar, p_numero varchar) RETURNS varchar
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_agencia_carteira(p_agencia, p_carteira, p_numero) $$;
 CREATE FUNCTION pkg_remessa.numero_titulo_abc_brasil(p_agencia numeric, p_carteira varchar, p_numero varchar) RETURNS varchar
@@ -131,26 +143,24 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_agencia_car
 -- BicBanco: the number in 6 digits and the modulo 11 digit of agency and number.
 CREATE FUNCTION pkg_remessa.numero_titulo_bicbanco(p_agencia numeric, p_numero varchar) RETURNS varchar
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-    SELECT CASE WHEN p_numero IS NOT NULL
-                THEN n || pkg_remessa.dv_modulo11(pkg_remessa.digitos(p_agencia::text, 4) || n) END
-      FROM (SELECT pkg_remessa.digitos(p_numero, 6) AS n) x
+    SELECT pkg_remessa.numero_verificado(p_numero, 6, pkg_remessa.digitos(p_agencia::text, 4), 11)
 $$;
 
 -- Banks that check the number alone (modulo 11), each with its width.
 CREATE FUNCTION pkg_remessa.numero_titulo_santander(p_numero varchar) RETURNS varchar
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_modulo11(p_numero, 12) $$;
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_verificado(p_numero, 12, NULL, 11) $$;
 CREATE FUNCTION pkg_remessa.numero_titulo_hsbc(p_numero varchar) RETURNS varchar
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_modulo11(p_numero, 10) $$;
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_verificado(p_numero, 10, NULL, 11) $$;
 CREATE FUNCTION pkg_remessa.numero_titulo_unibanco(p_numero varchar) RETURNS varchar
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_modulo11(p_numero, 10) $$;
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_verificado(p_numero, 10, NULL, 11) $$;
 CREATE FUNCTION pkg_remessa.numero_titulo_voiter(p_numero varchar) RETURNS varchar
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_modulo11(p_numero, 10) $$;
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_verificado(p_numero, 10, NULL, 11) $$;
 CREATE FUNCTION pkg_remessa.numero_titulo_citibank(p_numero varchar) RETURNS varchar
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_modulo11(p_numero, 11) $$;
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_verificado(p_numero, 11, NULL, 11) $$;
 CREATE FUNCTION pkg_remessa.numero_titulo_safra(p_numero varchar) RETURNS varchar
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_modulo11(p_numero, 8) $$;
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_verificado(p_numero, 8, NULL, 11) $$;
 CREATE FUNCTION pkg_remessa.numero_titulo_banestes(p_numero varchar) RETURNS varchar
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_modulo11(p_numero, 8) $$;
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pkg_remessa.numero_verificado(p_numero, 8, NULL, 11) $$;
 
 -- Banco do Brasil, by the length of the agreement: 7 or more, the number in 10 digits without
 -- check digit; 6, in 5 digits and its digit; less, in 7 digits and its digit.
@@ -158,44 +168,39 @@ CREATE FUNCTION pkg_remessa.numero_titulo_brasil(p_numero varchar, p_tamanho_con
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
     SELECT CASE WHEN p_numero IS NULL THEN NULL
                 WHEN p_tamanho_convenio >= 7 THEN pkg_remessa.digitos(p_numero, 10)
-                WHEN p_tamanho_convenio = 6 THEN pkg_remessa.numero_modulo11(p_numero, 5)
-                ELSE pkg_remessa.numero_modulo11(p_numero, 7) END
+                WHEN p_tamanho_convenio = 6 THEN pkg_remessa.numero_verificado(p_numero, 5, NULL, 11)
+                ELSE pkg_remessa.numero_verificado(p_numero, 7, NULL, 11) END
 $$;
 
--- Caixa: wallet in 2 digits and number in 15; CobreBemX accounts also get the check digit.
+-- Caixa: wallet in 2 digits and number in 15; CobreBemX accounts also get the modulo 11
+-- digit of both.
 CREATE FUNCTION pkg_remessa.numero_titulo_banco_cef(p_carteira varchar, p_numero varchar, p_utiliza_cobrebemx numeric)
 RETURNS varchar
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-    SELECT CASE WHEN p_numero IS NULL THEN NULL
-                WHEN COALESCE(p_utiliza_cobrebemx, 0) <> 0 THEN n || pkg_remessa.dv_modulo11(n)
-                ELSE n END
-      FROM (SELECT pkg_remessa.digitos(p_carteira, 2) || pkg_remessa.digitos(p_numero, 15) AS n) x
+    SELECT pkg_remessa.digitos(p_carteira, 2)
+           || CASE WHEN COALESCE(p_utiliza_cobrebemx, 0) <> 0
+                   THEN pkg_remessa.numero_verificado(p_numero, 15, pkg_remessa.digitos(p_carteira, 2), 11)
+                   ELSE CASE WHEN p_numero IS NOT NULL THEN pkg_remessa.digitos(p_numero, 15) END END
 $$;
 
 -- Rural: the number in 7 digits and the modulo 11 digit of the company code and number.
 CREATE FUNCTION pkg_remessa.numero_titulo_rural(p_identificacao varchar, p_numero varchar) RETURNS varchar
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-    SELECT CASE WHEN p_numero IS NOT NULL
-                THEN n || pkg_remessa.dv_modulo11(pkg_remessa.digitos(p_identificacao, 6) || n) END
-      FROM (SELECT pkg_remessa.digitos(p_numero, 7) AS n) x
+    SELECT pkg_remessa.numero_verificado(p_numero, 7, pkg_remessa.digitos(p_identificacao, 6), 11)
 $$;
 
 -- Sicredi: the number in 8 digits and the modulo 11 digit of agency, post, beneficiary and number.
 CREATE FUNCTION pkg_remessa.numero_titulo_sicredi(p_agencia numeric, p_posto varchar, p_cedente varchar, p_numero varchar)
 RETURNS varchar
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-    SELECT CASE WHEN p_numero IS NOT NULL
-                THEN n || pkg_remessa.dv_modulo11(pkg_remessa.digitos(p_agencia::text, 4) || pkg_remessa.digitos(p_posto, 2)
-                                                  || pkg_remessa.digitos(p_cedente, 5) || n) END
-      FROM (SELECT pkg_remessa.digitos(p_numero, 8) AS n) x
+    SELECT pkg_remessa.numero_verificado(p_numero, 8, pkg_remessa.digitos(p_agencia::text, 4) || pkg_remessa.digitos(p_posto, 2)
+                                                      || pkg_remessa.digitos(p_cedente, 5), 11)
 $$;
 
 -- Sicoob: the number in 7 digits and the modulo 11 digit of agency, beneficiary and number.
 CREATE FUNCTION pkg_remessa.numero_titulo_sicoob(p_agencia numeric, p_cedente varchar, p_numero varchar) RETURNS varchar
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-    SELECT CASE WHEN p_numero IS NOT NULL
-                THEN n || pkg_remessa.dv_modulo11(pkg_remessa.digitos(p_agencia::text, 4) || pkg_remessa.digitos(p_cedente, 10) || n) END
-      FROM (SELECT pkg_remessa.digitos(p_numero, 7) AS n) x
+    SELECT pkg_remessa.numero_verificado(p_numero, 7, pkg_remessa.digitos(p_agencia::text, 4) || pkg_remessa.digitos(p_cedente, 10), 11)
 $$;
 
 -- ---------------------------------------------------------------- other PKG_REMESSA routines
@@ -218,11 +223,18 @@ $$;
 
 -- The part of the title's value whose settlement was reversed (0 when none).
 CREATE FUNCTION pkg_remessa.valor_estorno_parcial(p_titulo numeric) RETURNS numeric
-LANGUAGE sql STABLE PARALLEL SAFE AS $$
-    SELECT COALESCE(valor_estorno_parcial, 0) FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber = p_titulo
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+DECLARE
+    v numeric;
+BEGIN
+    SELECT valor_estorno_parcial INTO v FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber = p_titulo;
+    RETURN COALESCE(v, 0);
+END;
 $$;
 
 -- ---------------------------------------------------------------- instructions (KEVRA_FIN)
+-- Table lookups are PL/pgSQL: their plans are kept for the session, so the rows of a large
+-- remittance call them cheaply.
 
 -- 1 when the instruction needs no record of its own in the remittance: it only updates the
 -- title (ATUALIZA_TITULO = 1) and the same remittance registers the title (an instruction
@@ -230,31 +242,43 @@ $$;
 -- The bank's occurrence code, when given, does not change the answer.
 CREATE FUNCTION kevra_fin.possue_instrucao_remessa(p_remessa numeric, p_titulo numeric, p_instrucao numeric,
                                                    p_codigo_instrucao_banco varchar DEFAULT NULL) RETURNS numeric
-LANGUAGE sql STABLE PARALLEL SAFE AS $$
-    SELECT CASE WHEN EXISTS (SELECT 1 FROM kevra_fin.instrucao_cobranca ic
-                              WHERE ic.codigo_instrucao_cobranca = p_instrucao
-                                AND ic.atualiza_titulo = 1
-                                AND ic.ocorrencia_plugboleto IS DISTINCT FROM 99)
-                 AND EXISTS (SELECT 1 FROM kevra_fin.instrucao_titulo it
-                               JOIN kevra_fin.instrucao_cobranca e ON e.codigo_instrucao_cobranca = it.codigo_instrucao_cobranca
-                              WHERE it.sequencial_remessa = p_remessa
-                                AND it.sequencial_titulo_receber = p_titulo
-                                AND e.ocorrencia_plugboleto = 99)
-                THEN 1 ELSE 0 END::numeric
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM kevra_fin.instrucao_cobranca ic
+                    WHERE ic.codigo_instrucao_cobranca = p_instrucao
+                      AND ic.atualiza_titulo = 1
+                      AND ic.ocorrencia_plugboleto IS DISTINCT FROM 99) THEN
+        RETURN 0;
+    END IF;
+    IF EXISTS (SELECT 1 FROM kevra_fin.instrucao_titulo it
+                 JOIN kevra_fin.instrucao_cobranca e ON e.codigo_instrucao_cobranca = it.codigo_instrucao_cobranca
+                WHERE it.sequencial_remessa = p_remessa
+                  AND it.sequencial_titulo_receber = p_titulo
+                  AND e.ocorrencia_plugboleto = 99) THEN
+        RETURN 1;
+    END IF;
+    RETURN 0;
+END;
 $$;
 
 -- 1 when the instruction is a rebate (CAMPO_MODIFICACAO 'A') and it is the title's only
 -- instruction code in the remittance; else 0.
 CREATE FUNCTION kevra_fin.apenas_instrucao_abatimento(p_remessa numeric, p_titulo numeric, p_instrucao numeric)
 RETURNS numeric
-LANGUAGE sql STABLE PARALLEL SAFE AS $$
-    SELECT CASE WHEN EXISTS (SELECT 1 FROM kevra_fin.instrucao_cobranca ic
-                              WHERE ic.codigo_instrucao_cobranca = p_instrucao AND ic.campo_modificacao = 'A')
-                 AND NOT EXISTS (SELECT 1 FROM kevra_fin.instrucao_titulo it
-                                  WHERE it.sequencial_remessa = p_remessa
-                                    AND it.sequencial_titulo_receber = p_titulo
-                                    AND it.codigo_instrucao_cobranca <> p_instrucao)
-                THEN 1 ELSE 0 END::numeric
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM kevra_fin.instrucao_cobranca ic
+                    WHERE ic.codigo_instrucao_cobranca = p_instrucao AND ic.campo_modificacao = 'A') THEN
+        RETURN 0;
+    END IF;
+    IF EXISTS (SELECT 1 FROM kevra_fin.instrucao_titulo it
+                WHERE it.sequencial_remessa = p_remessa
+                  AND it.sequencial_titulo_receber = p_titulo
+                  AND it.codigo_instrucao_cobranca <> p_instrucao) THEN
+        RETURN 0;
+    END IF;
+    RETURN 1;
+END;
 $$;
 
 -- The rebate a remittance row carries: for a rebate instruction (CAMPO_MODIFICACAO 'A') the
@@ -263,23 +287,38 @@ $$;
 CREATE FUNCTION kevra_fin.valor_abatimento_remessa(p_remessa numeric, p_titulo numeric, p_instrucao_receber numeric,
                                                    p_instrucao numeric, p_codigo_instrucao_banco varchar DEFAULT NULL)
 RETURNS numeric
-LANGUAGE sql STABLE PARALLEL SAFE AS $$
-    SELECT CASE WHEN ic.campo_modificacao = 'A' THEN kevra_fin.numero_complemento(it.complemento)
-                ELSE t.abatimento END
-      FROM kevra_fin.titulo_receber t
-      LEFT JOIN kevra_fin.instrucao_titulo it ON it.sequencial_instrucao_receber = p_instrucao_receber
-      LEFT JOIN kevra_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = p_instrucao
-     WHERE t.sequencial_titulo_receber = p_titulo
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+DECLARE
+    campo varchar;
+    v numeric;
+BEGIN
+    SELECT campo_modificacao INTO campo FROM kevra_fin.instrucao_cobranca WHERE codigo_instrucao_cobranca = p_instrucao;
+    IF campo = 'A' THEN
+        SELECT kevra_fin.numero_complemento(complemento) INTO v
+          FROM kevra_fin.instrucao_titulo WHERE sequencial_instrucao_receber = p_instrucao_receber;
+    ELSE
+        SELECT abatimento INTO v FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber = p_titulo;
+    END IF;
+    RETURN v;
+END;
 $$;
 
 -- The title's installment as the database's number format writes it: a sign blank and two
 -- digits (' 02'), taken from the digits after the last '-' of the title number, 1 when
 -- there are none.
 CREATE FUNCTION kevra_fin.parcela(p_titulo numeric) RETURNS varchar
-LANGUAGE sql STABLE PARALLEL SAFE AS $$
-    SELECT to_char(CASE WHEN s ~ '^[0-9]{1,2}$' THEN s::numeric ELSE 1 END, '00')::varchar
-      FROM (SELECT substring(numero_titulo FROM '[^-]*$') AS s
-              FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber = p_titulo) x
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+DECLARE
+    numero varchar;
+    s varchar;
+BEGIN
+    SELECT numero_titulo INTO numero FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber = p_titulo;
+    IF numero IS NULL THEN
+        RETURN NULL;
+    END IF;
+    s := substring(numero FROM '[^-]*$');
+    RETURN to_char(CASE WHEN s ~ '^[0-9]{1,2}$' THEN s::numeric ELSE 1 END, '00');
+END;
 $$;
 
 -- PKG_INSTRUCAO_COBRANCA.TROCA_INSTRUCAO_COBRANCA: 'REM' gives the bank's occurrence code of
@@ -288,29 +327,40 @@ $$;
 -- NULL when there is no mapping.
 CREATE FUNCTION pkg_instrucao_cobranca.troca_instrucao_cobranca(p_banco numeric, p_codigo numeric, p_tipo varchar)
 RETURNS varchar
-LANGUAGE sql STABLE PARALLEL SAFE AS $$
-    SELECT CASE upper(p_tipo)
-           WHEN 'REM' THEN
-               (SELECT CASE WHEN length(trim(ib.codigo_instrucao)) < 2 THEN lpad(trim(ib.codigo_instrucao), 2, '0')
-                            ELSE trim(ib.codigo_instrucao) END
-                  FROM kevra_fin.instrucao_banco ib
-                 WHERE ib.codigo_banco = p_banco AND ib.codigo_instrucao_cobranca = p_codigo)
-           WHEN 'RET' THEN
-               (SELECT ib.codigo_instrucao_cobranca::varchar
-                  FROM kevra_fin.instrucao_banco ib
-                  JOIN kevra_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = ib.codigo_instrucao_cobranca
-                 WHERE ib.codigo_banco = p_banco
-                   AND CASE WHEN trim(ib.codigo_instrucao) ~ '^[0-9]+$' THEN trim(ib.codigo_instrucao)::numeric END = p_codigo
-                 ORDER BY COALESCE(ic.gera_remessa, 0) = 1, ib.codigo_instrucao_cobranca
-                 LIMIT 1)
-           END::varchar
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+DECLARE
+    r varchar;
+BEGIN
+    IF upper(p_tipo) = 'REM' THEN
+        SELECT trim(ib.codigo_instrucao) INTO r
+          FROM kevra_fin.instrucao_banco ib
+         WHERE ib.codigo_banco = p_banco AND ib.codigo_instrucao_cobranca = p_codigo;
+        RETURN CASE WHEN length(r) < 2 THEN lpad(r, 2, '0') ELSE r END;
+    ELSIF upper(p_tipo) = 'RET' THEN
+        SELECT ib.codigo_instrucao_cobranca::varchar INTO r
+          FROM kevra_fin.instrucao_banco ib
+          JOIN kevra_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = ib.codigo_instrucao_cobranca
+         WHERE ib.codigo_banco = p_banco
+           AND CASE WHEN trim(ib.codigo_instrucao) ~ '^[0-9]+$' THEN trim(ib.codigo_instrucao)::numeric END = p_codigo
+         ORDER BY COALESCE(ic.gera_remessa, 0) = 1, ib.codigo_instrucao_cobranca
+         LIMIT 1;
+        RETURN r;
+    END IF;
+    RETURN NULL;
+END;
 $$;
 
 -- PKG_TITULO_RECEBER.VALOR_ABERTO: value less rebate and amounts received, never below 0;
 -- 0 for a written-off title.
 CREATE FUNCTION pkg_titulo_receber.valor_aberto(p_titulo numeric) RETURNS numeric
-LANGUAGE sql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+DECLARE
+    v numeric;
+BEGIN
     SELECT CASE WHEN data_baixa IS NOT NULL THEN 0
                 ELSE greatest(valor - COALESCE(abatimento, 0) - COALESCE(valor_recebido, 0), 0) END
-      FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber = p_titulo
+      INTO v
+      FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber = p_titulo;
+    RETURN v;
+END;
 $$;

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-// The three row statements are built from tables of columns: the per-row columns are
-// fetched once into "linhas" (every host routine runs once per row), then counted and
-// summed, and the rows come back numbered with those totals. The SQL keeps the host
-// database's text conventions on purpose: an empty text is NULL, concatenation skips
-// NULLs, numbers written as plain text carry the decimal comma.
+// The three row statements are built from tables of columns. Counters and totals are
+// window aggregates over the rows sent, so they count exactly those rows and every host
+// routine runs once per row. The SQL keeps the host database's text conventions on
+// purpose: an empty text is NULL, concatenation skips NULLs, numbers written as plain text
+// carry the decimal comma.
 
 namespace {
 
@@ -84,14 +84,12 @@ QString cobranca(const char* campo)
 
 QString arredondado(const char* e) { return QStringLiteral("round(") + sql(e) + QStringLiteral(", 2)::numeric(15,2)"); }
 
-QString lista(const std::vector<const Colunas*>& grupos, bool referencia)
+QString lista(const std::vector<const Colunas*>& grupos)
 {
     QStringList itens;
     for (const Colunas* g : grupos)
         for (const Coluna& c : *g) {
-            if (referencia)
-                itens << QStringLiteral("l.") + c.nome;
-            else if (c.tipo == Tipo::Texto)
+            if (c.tipo == Tipo::Texto)
                 itens << QStringLiteral("CAST(") + c.expressao + QStringLiteral(" AS varchar) AS ") + c.nome;
             else
                 itens << c.expressao + QStringLiteral(" AS ") + c.nome;
@@ -100,43 +98,27 @@ QString lista(const std::vector<const Colunas*>& grupos, bool referencia)
 }
 
 struct Linhas {
-    std::vector<const Colunas*> porLinha;   // the columns of each row
-    QString origem;                         // FROM ... WHERE of the rows
+    std::vector<const Colunas*> porLinha;   // the columns of each row; the last group may use the windows
+    QString origem;                         // the joins and the WHERE after "FROM par"
     bool comBanco = false;                  // takes :CODIGO_BANCO
-    QString auxiliares;                     // helper columns of "linhas" that the totals read
-    QString totais;                         // aggregates over "linhas", besides count(*) AS quantidade
-    Colunas comTotais;                      // columns of the numbered rows (alias l, totals tt)
 };
 
-// Rows are numbered title by title, and within a title in the order its instructions were made.
+// Rows come title by title, and within a title in the order its instructions were made
+// (window "ordem"); "titulos" and "titulos_desc" count distinct titles from both ends.
 QString monta(const Linhas& s)
 {
     QString r = sql("/*PRG# 7572*/\n"
-                    "WITH par AS (SELECT CAST(:SEQUENCIAL_REMESSA AS numeric) AS remessa");
+                    "SELECT ");
+    r += lista(s.porLinha);
+    r += sql("\n  FROM (SELECT CAST(:SEQUENCIAL_REMESSA AS numeric) AS remessa");
     if (s.comBanco)
         r += sql(", CAST(:CODIGO_BANCO AS numeric) AS banco");
-    r += sql("),\n"
-             "linhas AS (\n"
-             "SELECT ");
-    r += lista(s.porLinha, false);
-    r += sql(",\n       t.sequencial_titulo_receber AS ordem_titulo, i.sequencial_instrucao_receber AS ordem_instrucao,\n"
-             "       t.valor AS valor_titulo");
-    if (!s.auxiliares.isEmpty())
-        r += sql(", ") + s.auxiliares;
-    r += u'\n' + s.origem;
-    r += sql("\n),\n"
-             "totais AS (\n"
-             "SELECT count(*) AS quantidade");
-    if (!s.totais.isEmpty())
-        r += sql(",\n       ") + s.totais;
-    r += sql("\n  FROM linhas),\n"
-             "numeradas AS (\n"
-             "SELECT l.*, row_number() OVER (ORDER BY l.ordem_titulo, l.ordem_instrucao) AS n FROM linhas l)\n"
-             "SELECT ");
-    r += lista(s.porLinha, true);
-    r += sql(",\n       ") + lista({&s.comTotais}, false);
-    r += sql("\n  FROM numeradas l CROSS JOIN totais tt\n"
-             " ORDER BY l.n");
+    r += sql(") par\n") + s.origem;
+    r += sql("\nWINDOW ordem AS (ORDER BY t.sequencial_titulo_receber, i.sequencial_instrucao_receber),\n"
+             "       todas AS (),\n"
+             "       titulos AS (ORDER BY t.sequencial_titulo_receber),\n"
+             "       titulos_desc AS (ORDER BY t.sequencial_titulo_receber DESC)\n"
+             " ORDER BY t.sequencial_titulo_receber, i.sequencial_instrucao_receber");
     return r;
 }
 
@@ -289,8 +271,7 @@ const char* const kNossoNumero =
 // The rows of the remittance that go to the bank. A title linked to several invoices is
 // sent once, with its first invoice: one row per instruction, never per invoice.
 const char* const kOrigemRemessa =
-    "  FROM par\n"
-    "  JOIN kevra_fin.instrucao_titulo i ON i.sequencial_remessa = par.remessa\n"
+        "  JOIN kevra_fin.instrucao_titulo i ON i.sequencial_remessa = par.remessa\n"
     "  JOIN kevra_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca\n"
     "  JOIN kevra_fin.instrucao_banco ib ON ib.codigo_banco = par.banco\n"
     "                                   AND ib.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca\n"
@@ -551,45 +532,35 @@ QString sqlRemessaCNAB400()
         coluna("calculo_multa", "s.calculo_multa"),
     };
 
+    // A CNAB 240 title takes three segments. The processing date is the server's clock
+    // when the statement starts, the same on every row.
+    static const Colunas contadores = {
+        texto("sequencial_linha", inteiro(sql("row_number() OVER ordem + 1"), 6)),
+        texto("total_linhas", inteiro(sql("count(*) OVER todas + 2"), 6)),
+        valor("qtd_titulos", sql("(dense_rank() OVER titulos + dense_rank() OVER titulos_desc - 1)::numeric(10,0)")),
+        valor("valor_total_titulos", sql("(sum(t.valor) OVER todas)::numeric(17,2)")),
+        texto("qtde_cobranca_simples", inteiro(sql("3 * count(*) FILTER (WHERE ca.tipo_cobranca = 0) OVER todas"), 6)),
+        texto("qtde_cobranca_caucionada", inteiro(sql("3 * count(*) FILTER (WHERE ca.tipo_cobranca = 1) OVER todas"), 6)),
+        texto("qtde_cobranca_descontada", inteiro(sql("3 * count(*) FILTER (WHERE ca.tipo_cobranca = 2) OVER todas"), 6)),
+        texto("qtde_cobranca_vinculada", inteiro(sql("3 * count(*) FILTER (WHERE ca.tipo_cobranca = 4) OVER todas"), 6)),
+        texto("valor_cobranca_simples", digitos(sql("COALESCE(sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 0) OVER todas, 0)"), 17)),
+        texto("valor_cobranca_caucionada", digitos(sql("COALESCE(sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 1) OVER todas, 0)"), 17)),
+        texto("valor_cobranca_descontada", digitos(sql("COALESCE(sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 2) OVER todas, 0)"), 17)),
+        texto("valor_cobranca_vinculada", digitos(sql("COALESCE(sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 4) OVER todas, 0)"), 17)),
+        texto("data_processamento", data("statement_timestamp()", "DD/MM/YYYY")),
+    };
     Linhas l;
     l.porLinha = {&empresa, &kContaPbx, &carteira, &instrucao, &titulo, &remessa, &datas, &kDatasCbx, &valores, &cliente, &nota};
     l.comBanco = true;
     l.origem = sql(kOrigemRemessa) + sql(kDerivados) + u'\n' + sql(kDerivadosRemessa) + u'\n' + sql(kFiltroRemessa);
-    l.auxiliares = sql("ca.tipo_cobranca AS tipo_cobranca_carteira");
-    l.totais = sql("count(DISTINCT ordem_titulo) AS titulos, sum(valor_titulo) AS valor_titulos,\n"
-                   "       count(*) FILTER (WHERE tipo_cobranca_carteira = 0) AS qtde_simples,\n"
-                   "       count(*) FILTER (WHERE tipo_cobranca_carteira = 1) AS qtde_caucionada,\n"
-                   "       count(*) FILTER (WHERE tipo_cobranca_carteira = 2) AS qtde_descontada,\n"
-                   "       count(*) FILTER (WHERE tipo_cobranca_carteira = 4) AS qtde_vinculada,\n"
-                   "       COALESCE(sum(valor_titulo) FILTER (WHERE tipo_cobranca_carteira = 0), 0) AS valor_simples,\n"
-                   "       COALESCE(sum(valor_titulo) FILTER (WHERE tipo_cobranca_carteira = 1), 0) AS valor_caucionada,\n"
-                   "       COALESCE(sum(valor_titulo) FILTER (WHERE tipo_cobranca_carteira = 2), 0) AS valor_descontada,\n"
-                   "       COALESCE(sum(valor_titulo) FILTER (WHERE tipo_cobranca_carteira = 4), 0) AS valor_vinculada,\n"
-                   "       to_char(clock_timestamp(), 'DD/MM/YYYY') AS processamento");
-    // A CNAB 240 title takes three segments.
-    l.comTotais = {
-        texto("sequencial_linha", inteiro(sql("l.n + 1"), 6)),
-        texto("total_linhas", inteiro(sql("tt.quantidade + 2"), 6)),
-        valor("qtd_titulos", sql("tt.titulos::numeric(10,0)")),
-        valor("valor_total_titulos", sql("tt.valor_titulos::numeric(17,2)")),
-        texto("qtde_cobranca_simples", inteiro(sql("3 * tt.qtde_simples"), 6)),
-        texto("qtde_cobranca_caucionada", inteiro(sql("3 * tt.qtde_caucionada"), 6)),
-        texto("qtde_cobranca_descontada", inteiro(sql("3 * tt.qtde_descontada"), 6)),
-        texto("qtde_cobranca_vinculada", inteiro(sql("3 * tt.qtde_vinculada"), 6)),
-        texto("valor_cobranca_simples", digitos(sql("tt.valor_simples"), 17)),
-        texto("valor_cobranca_caucionada", digitos(sql("tt.valor_caucionada"), 17)),
-        texto("valor_cobranca_descontada", digitos(sql("tt.valor_descontada"), 17)),
-        texto("valor_cobranca_vinculada", digitos(sql("tt.valor_vinculada"), 17)),
-        texto("data_processamento", sql("tt.processamento")),
-    };
+    l.porLinha.push_back(&contadores);
     return monta(l);
 }
 
 // ------------------------------------------------------------------ Q_ArquivoItau, Q_ArquivoReal
 
 const char* const kOrigemLegado =
-    "  FROM par\n"
-    "  JOIN kevra_fin.instrucao_titulo i ON i.sequencial_remessa = par.remessa\n"
+        "  JOIN kevra_fin.instrucao_titulo i ON i.sequencial_remessa = par.remessa\n"
     "  JOIN kevra_fin.titulo_receber t ON t.sequencial_titulo_receber = i.sequencial_titulo_receber\n"
     "  JOIN kevra_fin.cliente c ON c.codigo_cliente = t.codigo_cliente\n"
     "  JOIN kevra_fin.remessa r ON r.sequencial_remessa = i.sequencial_remessa\n"
@@ -643,10 +614,11 @@ QString sqlArquivoItau()
     l.porLinha = {&proprias, &kContaPbx, &cobreBemXLegado(), &clienteLegado(), &kDatasCbx};
     l.origem = sql(kOrigemLegado) +
                sql("  JOIN kevra_fin.especie_cobranca ec ON ec.id_especie_cobranca = t.id_especie_cobranca\n") + sql(kDerivados);
-    l.comTotais = {
-        texto("sequencial_linha", digitosComSinal(sql("l.n + 1"), 6, 0)),
-        texto("total_linhas", digitosComSinal(sql("tt.quantidade + 2"), 6, 0)),
+    static const Colunas contadores = {
+        texto("sequencial_linha", digitosComSinal(sql("row_number() OVER ordem + 1"), 6, 0)),
+        texto("total_linhas", digitosComSinal(sql("count(*) OVER todas + 2"), 6, 0)),
     };
+    l.porLinha.push_back(&contadores);
     return monta(l);
 }
 
@@ -704,15 +676,15 @@ QString sqlArquivoReal()
                sql(kDerivados) +
                sql("\n WHERE kevra_fin.possue_instrucao_remessa(i.sequencial_remessa, i.sequencial_titulo_receber,\n"
                    "                                          i.codigo_instrucao_cobranca) = 0");
-    l.totais = sql("sum(valor_titulo) AS valor_titulos");
     // Every title takes two lines of the file.
-    l.comTotais = {
-        texto("quantidade_titulos", inteiro(sql("tt.quantidade"), 6)),
-        texto("valor_total", digitos(sql("tt.valor_titulos"), 13)),
-        texto("sequencial_linha", inteiro(sql("2 * (l.n + 1) - 2"), 6)),
-        texto("sequencial_linha2", inteiro(sql("2 * (l.n + 1) - 1"), 6)),
-        texto("total_linhas", inteiro(sql("2 * (tt.quantidade + 2) - 2"), 6)),
+    static const Colunas contadores = {
+        texto("quantidade_titulos", inteiro(sql("count(*) OVER todas"), 6)),
+        texto("valor_total", digitos(sql("sum(t.valor) OVER todas"), 13)),
+        texto("sequencial_linha", inteiro(sql("2 * (row_number() OVER ordem + 1) - 2"), 6)),
+        texto("sequencial_linha2", inteiro(sql("2 * (row_number() OVER ordem + 1) - 1"), 6)),
+        texto("total_linhas", inteiro(sql("2 * (count(*) OVER todas + 2) - 2"), 6)),
     };
+    l.porLinha.push_back(&contadores);
     return monta(l);
 }
 
