@@ -1,9 +1,9 @@
 // Fetching the remittance rows (qryRemessaCNAB400) of remittances of 1,000, 10,000 and
 // 50,000 instructions, against a plain SELECT of as many rows of one table in the same run.
 //
-// Needs the private database cluster (Release build):
+// Needs the private database cluster; build with -DCMAKE_BUILD_TYPE=Release:
 //   tools/kevra-db.sh start /tmp/kt77013-bench
-//   KT_PGDIR=/tmp/kt77013-bench ./build/bench/bench_linhas_remessa
+//   KT_PGDIR=/tmp/kt77013-bench ./build/bin/bench_linhas_remessa
 //   tools/kevra-db.sh stop /tmp/kt77013-bench
 // The program works in a copy of the template database of its own, dropped at exit.
 // "razao" is the rows' time over the plain SELECT's.
