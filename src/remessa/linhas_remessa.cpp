@@ -1,0 +1,827 @@
+#include "remessa/linhas_remessa.h"
+
+#include <QStringList>
+
+#include <vector>
+
+// The three row statements are built from tables of columns. Counters and totals are
+// window aggregates over the rows sent, so they count exactly those rows and every host
+// routine runs once per row. The SQL keeps the host database's text conventions on
+// purpose: an empty text is NULL, concatenation skips NULLs, numbers written as plain text
+// carry the decimal comma.
+
+namespace {
+
+enum class Tipo { Natural, Texto };
+
+struct Coluna {
+    QString nome;
+    QString expressao;
+    Tipo tipo;
+};
+
+using Colunas = std::vector<Coluna>;
+
+QString sql(const char* s) { return QString::fromUtf8(s); }
+
+// A text column: computed texts come back as varchar, like the table columns.
+Coluna texto(const char* nome, const QString& expressao) { return {sql(nome), expressao, Tipo::Texto}; }
+Coluna valor(const char* nome, const QString& expressao) { return {sql(nome), expressao, Tipo::Natural}; }
+// A column taken as stored: `origem` is alias.column.
+Coluna coluna(const char* nome, const char* origem) { return {sql(nome), sql(origem), Tipo::Natural}; }
+
+// N digits with `decimais` implied decimals, zero-filled, without the sign blank.
+QString digitos(const QString& e, int n, int decimais = 2)
+{
+    return QStringLiteral("to_char(") + e + QStringLiteral(", 'FM") + QString(n - decimais, u'0') + u'V' +
+           QString(decimais, u'9') + QStringLiteral("')");
+}
+
+// The same as the database's plain number format writes it: with the leading sign blank.
+QString digitosComSinal(const QString& e, int n, int decimais = 2)
+{
+    return QStringLiteral("to_char(") + e + QStringLiteral(", '") + QString(n - decimais, u'0') +
+           (decimais > 0 ? u'V' + QString(decimais, u'9') : QString()) + QStringLiteral("')");
+}
+
+// A whole number in n digits, without the sign blank.
+QString inteiro(const QString& e, int n)
+{
+    return QStringLiteral("to_char(") + e + QStringLiteral(", 'FM") + QString(n, u'0') + QStringLiteral("')");
+}
+
+// The value as plain text in the host's number format: decimal comma, no trailing zeros.
+QString textoNumero(const QString& e)
+{
+    return QStringLiteral("replace(trim_scale(") + e + QStringLiteral(")::text, '.', ',')");
+}
+
+// CobreBemX accounts read plain values, every other account the digit string.
+QString dual(const QString& e, int n)
+{
+    return QStringLiteral("CASE WHEN d.cbx THEN ") + textoNumero(e) + QStringLiteral(" ELSE ") + digitos(e, n) +
+           QStringLiteral(" END");
+}
+
+// Digits only, as the host writes it: ".", "-", "/", blanks and "CPF" removed.
+QString soDigitos(const QString& e)
+{
+    return QStringLiteral("NULLIF(replace(translate(") + e + QStringLiteral(", '.-/ ', ''), 'CPF', ''), '')");
+}
+
+QString data(const char* e, const char* mascara)
+{
+    return QStringLiteral("to_char(") + sql(e) + QStringLiteral(", '") + sql(mascara) + QStringLiteral("')");
+}
+
+// The customer's billing field when the billing address is filled, else the main one.
+QString cobranca(const char* campo)
+{
+    const QString c = sql(campo);
+    return QStringLiteral("CASE WHEN d.cobranca THEN c.") + c + QStringLiteral("_cobranca ELSE c.") + c +
+           QStringLiteral(" END");
+}
+
+QString arredondado(const char* e) { return QStringLiteral("round(") + sql(e) + QStringLiteral(", 2)::numeric(15,2)"); }
+
+QString lista(const std::vector<const Colunas*>& grupos)
+{
+    QStringList itens;
+    for (const Colunas* g : grupos)
+        for (const Coluna& c : *g) {
+            if (c.tipo == Tipo::Texto)
+                itens << QStringLiteral("CAST(") + c.expressao + QStringLiteral(" AS varchar) AS ") + c.nome;
+            else
+                itens << c.expressao + QStringLiteral(" AS ") + c.nome;
+        }
+    return itens.join(QStringLiteral(",\n       "));
+}
+
+struct Linhas {
+    std::vector<const Colunas*> porLinha;   // the columns of each row; the last group may use the windows
+    QString origem;                         // the joins and the WHERE after "FROM par"
+    bool comBanco = false;                  // takes :CODIGO_BANCO
+};
+
+// Rows come title by title, and within a title in the order its instructions were made
+// (window "ordem"); "titulos" and "titulos_desc" count distinct titles from both ends.
+QString monta(const Linhas& s)
+{
+    QString r = sql("/*PRG# 7572*/\n"
+                    "SELECT ");
+    r += lista(s.porLinha);
+    r += sql("\n  FROM (SELECT CAST(:SEQUENCIAL_REMESSA AS numeric) AS remessa");
+    if (s.comBanco)
+        r += sql(", CAST(:CODIGO_BANCO AS numeric) AS banco");
+    r += sql(") par\n") + s.origem;
+    r += sql("\nWINDOW ordem AS (ORDER BY t.sequencial_titulo_receber, i.sequencial_instrucao_receber),\n"
+             "       todas AS (),\n"
+             "       titulos AS (ORDER BY t.sequencial_titulo_receber),\n"
+             "       titulos_desc AS (ORDER BY t.sequencial_titulo_receber DESC)\n"
+             " ORDER BY t.sequencial_titulo_receber, i.sequencial_instrucao_receber");
+    return r;
+}
+
+// Values several columns share: whether the account is a CobreBemX one, whether the
+// customer has a billing address, the due date (a change-of-due-date instruction, code 6,
+// carries the new date in its complement, read in the connection's date format), and
+// interest and fine as amounts and rates, as the host's configuration reads MORA_DIARIA
+// and MULTA.
+const char* const kDerivados =
+    "CROSS JOIN LATERAL (SELECT\n"
+    "       cc.utiliza_cobrebemx IS DISTINCT FROM 0 AS cbx,\n"
+    "       NULLIF(trim(concat(c.endereco_cobranca, ' ', c.numero_cobranca)), '') IS NOT NULL AS cobranca,\n"
+    "       CASE WHEN ec.impressao_vencimento_fat = 'O' THEN t.data_vencimento_original ELSE t.data_vencimento END\n"
+    "            AS vencimento_titulo,\n"
+    "       CASE WHEN i.codigo_instrucao_cobranca = 6 THEN CAST(NULLIF(trim(i.complemento), '') AS timestamp(0))\n"
+    "            WHEN ec.impressao_vencimento_fat = 'O' THEN t.data_vencimento_original\n"
+    "            ELSE t.data_vencimento END AS vencimento,\n"
+    "       CASE WHEN s.calculo_mora = 'METODO_C' THEN t.valor * t.mora_diaria / 100 ELSE t.mora_diaria END AS mora_valor,\n"
+    "       CASE WHEN s.calculo_mora = 'METODO_C' THEN t.mora_diaria ELSE t.mora_diaria / NULLIF(t.valor, 0) * 100 END\n"
+    "            AS mora_percentual,\n"
+    "       CASE WHEN s.calculo_multa = 'METODO_A' THEN t.valor * t.multa / 100 ELSE t.multa END AS multa_valor,\n"
+    "       CASE WHEN s.calculo_multa = 'METODO_A' THEN t.multa ELSE t.multa / NULLIF(t.valor, 0) * 100 END\n"
+    "            AS multa_percentual,\n"
+    "       NULLIF(t.numero_titulo_banco, '') AS nnb\n"
+    "   ) d";
+
+// ------------------------------------------------------------------ columns shared by the row statements
+
+// The account as the CobreBemX path reads it.
+const Colunas kContaPbx = {
+    coluna("codigo_agencia_pbx", "ag.codigo_agencia"),
+    coluna("digito_agenciaa_pbx", "ag.digito"),
+    texto("conta_correntea_pbx", sql("NULLIF(trim(cc.numero_conta), '')")),
+    coluna("digito_conta_correntea_pbx", "cc.digito"),
+};
+
+const Colunas kDatasCbx = {
+    texto("data_remessa_cbx", data("r.data", "DD/MM/YYYY")),
+    texto("data_emissao_cbx", data("t.data_emissao", "DD/MM/YYYY")),
+    texto("data_vencimento_cbx", data("d.vencimento", "DD/MM/YYYY")),
+};
+
+QString seuNumero()
+{
+    return inteiro(sql("cc.sequencial_conta_corrente"), 10) + sql(" || ") + inteiro(sql("t.sequencial_titulo_receber"), 15);
+}
+
+QString tipoInscricaoCliente() { return sql("CASE c.tipo_pessoa WHEN 'F' THEN '01' WHEN 'J' THEN '02' ELSE '03' END"); }
+
+QString prefixoBoleto() { return sql("CASE WHEN cc.utiliza_cobrebemx = 1 THEN cc.prefixo_boleto END"); }
+
+QString imprimeSacador() { return sql("COALESCE(cc.imprime_sacador_avalista, 0)::numeric(1,0)"); }
+
+// The legacy rows: the customer's address by the billing address rule, fields as stored.
+const Colunas& clienteLegado()
+{
+    static const Colunas c = {
+        texto("tipo_inscricao_cliente", tipoInscricaoCliente()),
+        texto("cpf_cnpj_cliente", soDigitos(sql("c.cgc"))),
+        coluna("razao_social_cliente", "c.razao_social"),
+        texto("endereco_cliente", sql("CASE WHEN d.cobranca THEN concat(c.endereco_cobranca, ' ', c.numero_cobranca)\n"
+                                      "            ELSE concat(c.endereco, ' ', c.numero) END")),
+        texto("bairro_cliente", cobranca("bairro")),
+        texto("cidade_cliente", cobranca("cidade")),
+        texto("uf_cliente", cobranca("uf")),
+        texto("cep_cliente", sql("NULLIF(replace(") + cobranca("cep") + sql(", '-', ''), '')")),
+    };
+    return c;
+}
+
+// What the legacy rows give the CobreBemX path besides the account.
+const Colunas& cobreBemXLegado()
+{
+    static const Colunas c = {
+        coluna("utiliza_cobrebemx", "cc.utiliza_cobrebemx"),
+        texto("seu_numero", seuNumero()),
+        texto("nosso_numero", sql("lpad(COALESCE(d.nnb, ' '), 7, ' ')")),
+        texto("especie_boleto", sql("NULL")),
+        valor("imprime_boleto", sql("0::numeric(1,0)")),
+        valor("valor_multa", arredondado("d.multa_valor")),
+        valor("porcentagem_multa", arredondado("d.multa_percentual")),
+        texto("valor_desconto", dual(sql("t.valor * t.desconto / 100"), 13)),
+        coluna("porcentagem_desconto", "t.desconto"),
+        valor("dias_protesto", sql("0::numeric(3,0)")),
+        valor("imprime_sacador_avalista", imprimeSacador()),
+        coluna("sacador_avalista", "cc.sacador_avalista"),
+        texto("prefixo_boleto", prefixoBoleto()),
+    };
+    return c;
+}
+
+// ------------------------------------------------------------------ qryRemessaCNAB400
+
+// The bank number to send ("nosso número"), by the remittance's bank, when the company
+// prints the boleto; the title's number as stored (or "0") when the bank prints it.
+const char* const kNossoNumero =
+    "CASE ca.imprime_boleto\n"
+    "  WHEN 0 THEN d2.nnb0\n"
+    "  WHEN 1 THEN CASE\n"
+    "    WHEN par.banco = 1 THEN pkg_remessa.numero_titulo_brasil(COALESCE(d.nnb, '0'),\n"
+    "         length(trim(CASE WHEN cc.layout_remessa = 1 THEN cc.codigo_empresa_banco ELSE cc.prefixo_boleto END)))\n"
+    "    WHEN par.banco = 104 THEN substr(trim(pkg_remessa.numero_titulo_banco_cef(d2.carteira, COALESCE(d.nnb, '0'),\n"
+    "         cc.utiliza_cobrebemx)), 3, 15)\n"
+    "    WHEN par.banco IN (237, 633, 229, 133, 107) THEN pkg_remessa.numero_titulo_bradesco(d2.carteira, d.nnb)\n"
+    "    WHEN par.banco = 329 THEN pkg_remessa.numero_titulo_qi_quata(d2.carteira, d.nnb)\n"
+    "    WHEN par.banco = 457 THEN pkg_remessa.numero_titulo_uy3(d2.carteira, d.nnb)\n"
+    "    WHEN par.banco = 94 THEN pkg_remessa.numero_titulo_finaxis(d2.carteira, d.nnb)\n"
+    "    WHEN par.banco = 604 THEN CASE WHEN t.codigo_banco = 604\n"
+    "         THEN pkg_remessa.numero_titulo_industrial(ag.codigo_agencia, ca.carteira_impressao, d.nnb)\n"
+    "         ELSE pkg_remessa.numero_titulo_bradesco(COALESCE(ca.carteira_impressao, NULLIF(trim(ca.carteira_remessa), '')),\n"
+    "              d.nnb) END\n"
+    "    WHEN par.banco = 653 THEN pkg_remessa.numero_titulo_voiter(COALESCE(d.nnb, '0'))\n"
+    "    WHEN par.banco = 246 THEN CASE WHEN t.codigo_banco = 237\n"
+    "         THEN pkg_remessa.numero_titulo_bradesco(ca.carteira_impressao, d.nnb)\n"
+    "         ELSE pkg_remessa.numero_titulo_abc_brasil(ag.codigo_agencia, ca.carteira_impressao, d.nnb) END\n"
+    "    WHEN par.banco = 212 THEN pkg_remessa.numero_titulo_original(ag.codigo_agencia, ca.carteira_impressao, d.nnb)\n"
+    "    WHEN par.banco = 623 THEN CASE WHEN t.codigo_banco = 237\n"
+    "         THEN pkg_remessa.numero_titulo_bradesco(ca.carteira_impressao, d.nnb) END\n"
+    "    WHEN par.banco = 348 THEN pkg_remessa.numero_titulo_bradesco(ca.carteira_impressao, d.nnb)\n"
+    "    WHEN par.banco = 224 THEN CASE\n"
+    "         WHEN t.codigo_banco = 224 THEN pkg_remessa.numero_titulo_fibra(ag.codigo_agencia, ca.carteira_impressao, d.nnb)\n"
+    "         WHEN t.codigo_banco = 237 THEN pkg_remessa.numero_titulo_bradesco(d2.carteira, d.nnb)\n"
+    "         ELSE d2.nnb0 END\n"
+    "    WHEN par.banco = 320 THEN '0' || pkg_remessa.numero_titulo_bicbanco(ag.codigo_agencia, d.nnb)\n"
+    "    WHEN par.banco = 707 THEN CASE WHEN t.codigo_banco = 707 THEN d.nnb\n"
+    "         ELSE pkg_remessa.numero_titulo_bradesco(ca.variacao, d.nnb) END\n"
+    "    WHEN par.banco = 409 THEN pkg_remessa.numero_titulo_unibanco(COALESCE(d.nnb, '0'))\n"
+    "    WHEN par.banco = 422 THEN pkg_remessa.numero_titulo_safra(COALESCE(d.nnb, '0'))\n"
+    "    WHEN par.banco = 453 THEN pkg_remessa.numero_titulo_rural(cc.identificacao_empresa_cobranca,\n"
+    "         right(d2.nnb0, 7))\n"
+    "    WHEN par.banco = 745 THEN pkg_remessa.numero_titulo_citibank(COALESCE(d.nnb, '0'))\n"
+    "    WHEN par.banco IN (353, 33, 4) THEN pkg_remessa.numero_titulo_santander(COALESCE(d.nnb, '0'))\n"
+    "    WHEN par.banco = 637 THEN CASE\n"
+    "         WHEN t.codigo_banco = 237 THEN pkg_remessa.numero_titulo_bradesco(trim(ca.carteira_impressao), d.nnb)\n"
+    "         WHEN t.codigo_banco = 33 THEN pkg_remessa.numero_titulo_santander(COALESCE(d.nnb, '0'))\n"
+    "         WHEN t.codigo_banco = 341 THEN d.nnb\n"
+    "         ELSE pkg_remessa.numero_titulo_hsbc(COALESCE(d.nnb, '0')) END\n"
+    "    WHEN par.banco = 748 THEN pkg_remessa.numero_titulo_sicredi(ag.codigo_agencia, cc.posto_agencia,\n"
+    "         COALESCE(cc.codigo_cedente, cc.numero_conta), d.nnb)\n"
+    "    WHEN par.banco = 756 THEN pkg_remessa.numero_titulo_sicoob(ag.codigo_agencia,\n"
+    "         NULLIF(concat(cc.codigo_cedente, cc.digito_cedente), ''), d.nnb)\n"
+    "    WHEN par.banco = 643 THEN pkg_remessa.numero_titulo_pine(ag.codigo_agencia, ca.carteira_impressao, d.nnb)\n"
+    "    WHEN par.banco = 21 THEN pkg_remessa.numero_titulo_banestes(COALESCE(d.nnb, '0'))\n"
+    "    WHEN par.banco = 274 THEN pkg_remessa.numero_titulo_bmp(d2.carteira, d.nnb)\n"
+    "    WHEN par.banco = 594 THEN pkg_remessa.numero_titulo_asa(ag.codigo_agencia, ca.carteira_impressao, d.nnb)\n"
+    "    WHEN par.banco = 336 THEN pkg_remessa.numero_titulo_c6bank(d2.carteira, d.nnb)\n"
+    "    ELSE d2.nnb0 END\n"
+    "END";
+
+// The rows of the remittance that go to the bank. A title linked to several invoices is
+// sent once, with its first invoice: one row per instruction, never per invoice.
+const char* const kOrigemRemessa =
+        "  JOIN kevra_fin.instrucao_titulo i ON i.sequencial_remessa = par.remessa\n"
+    "  JOIN kevra_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca\n"
+    "  JOIN kevra_fin.instrucao_banco ib ON ib.codigo_banco = par.banco\n"
+    "                                   AND ib.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca\n"
+    "  JOIN kevra_fin.titulo_receber t ON t.sequencial_titulo_receber = i.sequencial_titulo_receber\n"
+    "  JOIN kevra_fin.cliente c ON c.codigo_cliente = t.codigo_cliente\n"
+    "  JOIN kevra_fin.remessa r ON r.sequencial_remessa = i.sequencial_remessa\n"
+    "  JOIN kevra_fin.especie_titulo e ON e.codigo_especie = t.codigo_especie\n"
+    "  JOIN kevra_fin.especie_cobranca ec ON ec.id_especie_cobranca = t.id_especie_cobranca\n"
+    "  JOIN kevra_fin.carteira ca ON ca.codigo_carteira = ec.codigo_carteira\n"
+    "  JOIN kevra_fin.conta_corrente cc ON cc.sequencial_conta_corrente = r.sequencial_conta_corrente\n"
+    "  JOIN kevra_fin.agencia ag ON ag.sequencial_agencia = cc.sequencial_agencia\n"
+    "  JOIN kevra_fis.empresa emp ON emp.codigo_empresa = cc.codigo_empresa\n"
+    "  JOIN kevra_fin.parametros pr ON pr.codigo_empresa = t.codigo_empresa\n"
+    "  CROSS JOIN kevra.config_kevra s\n"
+    "  JOIN kevra_fin.banco br ON br.codigo_banco = par.banco\n"
+    "  LEFT JOIN kevra_fin.banco bt ON bt.codigo_banco = t.codigo_banco\n"
+    "  LEFT JOIN kevra_fin.banco bc ON bc.codigo_banco = t.banco_correspondente\n"
+    "  LEFT JOIN kevra.cep cp ON cp.cep = c.cep\n"
+    "  LEFT JOIN kevra.cidade ci ON ci.codigo_cidade = cp.codigo_cidade\n"
+    "  LEFT JOIN LATERAL (SELECT n.sequencial_nota_saida, n.nota_saida, n.serie, n.data_emissao, n.valor_total,\n"
+    "                            n.chave_acesso_nfe\n"
+    "                       FROM kevra_fin.relacionamento_titulo_receber rt\n"
+    "                       JOIN kevra_mat.nota_saida n ON n.sequencial_nota_saida = rt.sequencial_nota_saida\n"
+    "                      WHERE rt.sequencial_titulo_receber = t.sequencial_titulo_receber\n"
+    "                      ORDER BY n.sequencial_nota_saida\n"
+    "                      LIMIT 1) ns ON true\n";
+
+const char* const kFiltroRemessa =
+    " WHERE i.situacao_aprovacao = 'A'\n"
+    "   AND ic.gera_remessa = 1\n"
+    "   AND ib.nao_enviar IS DISTINCT FROM 1\n"
+    "   AND kevra_fin.possue_instrucao_remessa(i.sequencial_remessa, i.sequencial_titulo_receber,\n"
+    "                                          i.codigo_instrucao_cobranca, ib.codigo_instrucao) = 0";
+
+// Values only the main rows need.
+const char* const kDerivadosRemessa =
+    "CROSS JOIN LATERAL (SELECT\n"
+    "       CASE WHEN d.nnb IS NULL OR d.nnb = '.' THEN '0' ELSE d.nnb END AS nnb0,\n"
+    "       COALESCE(NULLIF(trim(ca.carteira_remessa), ''), ca.carteira_impressao) AS carteira,\n"
+    "       CASE emp.tipo_pessoa WHEN 'F' THEN '01' WHEN 'J' THEN '02' END AS tipo_empresa,\n"
+    "       COALESCE(cc.imprime_sacador_avalista = 1, false) AS avalista\n"
+    "   ) d2";
+
+QString sqlRemessaCNAB400()
+{
+    static const Colunas empresa = {
+        coluna("codigo_cedente", "cc.codigo_cedente"),
+        coluna("digito_cedente", "cc.digito_cedente"),
+        valor("codigo_cedente_formatado",
+              sql("pkg_remessa.formata_codigo_cedente(t.codigo_banco, NULLIF(concat(cc.codigo_cedente, cc.digito_cedente), ''))")),
+        texto("tipo_inscricao_empresa", sql("d2.tipo_empresa")),
+        texto("tipo_inscricao_agencia", sql("'02'")),
+        valor("inscricao_empresa", sql("kevra.so_numero(emp.cgc)")),
+        valor("inscricao_empresa_sacador",
+              sql("kevra.so_numero(CASE WHEN d2.avalista THEN COALESCE(cc.cpf_cnpj_avalista, emp.cgc) ELSE emp.cgc END)")),
+        valor("inscricao_agencia", sql("kevra.so_numero(ag.cnpj)")),
+        coluna("nome_empresa", "emp.razao_social"),
+        coluna("nome_empresa_mae", "cc.nome_empresa_mae"),
+        coluna("nome_banco", "bc.nome"),
+        texto("tipo_inscricao_sacador", sql("CASE WHEN d2.avalista THEN '04' ELSE d2.tipo_empresa END")),
+        texto("tipo_inscricao_sacador2", sql("CASE WHEN d2.avalista\n"
+                                             "            THEN CASE cc.tipo_pessoa_avalista WHEN 'F' THEN '03' WHEN 'J' THEN '04' END\n"
+                                             "            ELSE d2.tipo_empresa END")),
+        texto("tipo_inscricao_sacador3", sql("CASE cc.tipo_pessoa_avalista WHEN 'F' THEN '01' WHEN 'J' THEN '02' END")),
+        texto("tipo_inscricao_sacador4",
+              sql("CASE WHEN NOT d2.avalista THEN d2.tipo_empresa\n"
+                  "            WHEN COALESCE(NULLIF(cc.boleto_responsabilidade, ''), 'S') = 'B'\n"
+                  "            THEN CASE cc.tipo_pessoa_avalista WHEN 'F' THEN '01' WHEN 'J' THEN '02' END\n"
+                  "            ELSE CASE cc.tipo_pessoa_avalista WHEN 'F' THEN '03' WHEN 'J' THEN '04' END END")),
+        coluna("logradouro_sacador", "emp.endereco"),
+        coluna("bairro_sacador", "emp.bairro"),
+        coluna("cidade_sacador", "emp.cidade"),
+        coluna("estado_sacador", "emp.uf"),
+        texto("cep_sacador", sql("NULLIF(translate(emp.cep, '.-', ''), '')")),
+        coluna("prefixo_agencia", "ag.codigo_agencia"),
+        coluna("digito_agencia", "ag.digito"),
+        texto("conta_corrente", sql("NULLIF(trim(cc.numero_conta), '')")),
+        coluna("digito_conta_corrente", "cc.digito"),
+        coluna("identificacao_empresa_cobranca", "cc.identificacao_empresa_cobranca"),
+        coluna("codigo_empresa_banco", "cc.codigo_empresa_banco"),
+        coluna("aceite_cobranca", "cc.aceite_cobranca"),
+        coluna("uso_banco_cobranca", "cc.uso_banco_cobranca"),
+        coluna("nome_beneficiario", "cc.nome_beneficiario"),
+        coluna("tipo_cnpj_remessa", "cc.tipo_cnpj_remessa"),
+        coluna("layout_remessa", "cc.layout_remessa"),
+        coluna("dias_receb_apos_vencimento", "cc.dias_receb_apos_vencimento"),
+        coluna("numeracao_remessa_anual", "cc.numeracao_remessa_anual"),
+        coluna("sequencial_conta_corrente", "cc.sequencial_conta_corrente"),
+        coluna("utiliza_cobrebemx", "cc.utiliza_cobrebemx"),
+        valor("imprime_sacador_avalista", imprimeSacador()),
+        coluna("sacador_avalista", "cc.sacador_avalista"),
+        coluna("tipo_pessoa_avalista", "cc.tipo_pessoa_avalista"),
+        valor("sacador_avalista_preenchido", sql("CASE WHEN d2.avalista THEN cc.sacador_avalista ELSE emp.razao_social END")),
+        texto("tipo_inscricao_sac_avalista", sql("CASE cc.tipo_pessoa_avalista WHEN 'J' THEN '01' WHEN 'F' THEN '02' END")),
+        texto("tipo_inscricao_sac_avalista637", sql("CASE cc.tipo_pessoa_avalista WHEN 'J' THEN '02' WHEN 'F' THEN '01' END")),
+        texto("tipo_inscricao_sac_aval_240", sql("CASE cc.tipo_pessoa_avalista WHEN 'F' THEN '01' WHEN 'J' THEN '02' END")),
+        valor("cpf_cnpj_avalista", sql("kevra.so_numero(COALESCE(cc.cpf_cnpj_avalista, emp.cgc))")),
+        texto("prefixo_boleto", prefixoBoleto()),
+    };
+    static const Colunas carteira = {
+        coluna("codigo_carteira", "ec.codigo_carteira"),
+        texto("carteira_impressao", sql("CASE WHEN par.banco = 224 AND t.codigo_banco = 237 THEN '6' ELSE d2.carteira END")),
+        texto("carteira_remessa", sql("COALESCE(NULLIF(ca.carteira_remessa, ''), ca.carteira_impressao)")),
+        texto("tipo_carteira", sql("CASE WHEN ca.carteira_impressao = '358' THEN 'D' ELSE 'I' END")),
+        coluna("instrucao_1", "ca.instrucao_1"),
+        coluna("instrucao_2", "ca.instrucao_2"),
+        coluna("variacao_carteira", "ca.variacao"),
+        coluna("imprime_boleto", "ca.imprime_boleto"),
+        coluna("dias_protesto", "ca.dias_protesto"),
+        coluna("dias_devolucao", "ca.dias_devolucao"),
+        texto("especie_boleto", sql("CASE WHEN cc.utiliza_cobrebemx = 0 THEN ca.especie_boleto ELSE 'DM' END")),
+        valor("tipo_cobranca", sql("(CASE par.banco\n"
+                                   "            WHEN 745 THEN CASE ca.tipo_cobranca WHEN 0 THEN 1 WHEN 1 THEN 2 END\n"
+                                   "            WHEN 320 THEN CASE ca.tipo_cobranca WHEN 0 THEN 1 WHEN 1 THEN 4 END\n"
+                                   "            ELSE ca.tipo_cobranca END)::numeric(1,0)")),
+        texto("dias_protesto_formatado", sql("lpad(COALESCE(ca.dias_protesto, 0)::text, 3, '0')")),
+        valor("protestar", sql("(CASE WHEN COALESCE(ca.dias_protesto, 0) > 0 THEN 1 ELSE 2 END)::numeric(1,0)")),
+        coluna("cobranca_registrada", "ec.cobranca_registrada"),
+        coluna("impressao_vencimento_fat", "ec.impressao_vencimento_fat"),
+        coluna("id_especie_cobranca", "t.id_especie_cobranca"),
+    };
+    static const Colunas instrucao = {
+        valor("codigo_instrucao_cobranca",
+              sql("pkg_instrucao_cobranca.troca_instrucao_cobranca(par.banco, i.codigo_instrucao_cobranca, 'REM')")),
+        coluna("codigo_instrucao", "ib.codigo_instrucao"),
+        valor("retorna_tit_carteira_cobranca", sql("COALESCE(ib.retorna_tit_carteira_cobranca, 0)::numeric(1,0)")),
+        coluna("tipo_cobranca1", "ib.tipo_cobranca1"),
+        coluna("tipo_cobranca2", "ib.tipo_cobranca2"),
+        coluna("complemento", "i.complemento"),
+        coluna("sequencial_remessa", "i.sequencial_remessa"),
+        texto("data_instrucao", data("i.data", "YYYYMMDD")),
+        valor("possue_apenas_inst_abatimento",
+              sql("kevra_fin.apenas_instrucao_abatimento(i.sequencial_remessa, i.sequencial_titulo_receber,\n"
+                  "            i.codigo_instrucao_cobranca)")),
+    };
+    static const Colunas titulo = {
+        coluna("sequencial_titulo_receber", "t.sequencial_titulo_receber"),
+        coluna("numero_titulo", "t.numero_titulo"),
+        coluna("codigo_banco", "t.codigo_banco"),
+        coluna("banco_correspondente", "t.banco_correspondente"),
+        coluna("nosso_numero_bcocorrespondente", "t.nosso_numero_bcocorrespondente"),
+        coluna("qr_code_copia_cola", "t.qr_code_copia_cola"),
+        coluna("qr_code_id_location", "t.qr_code_id_location"),
+        coluna("qr_code_id_tx", "t.qr_code_id_tx"),
+        coluna("qr_code_chave_pix", "t.qr_code_chave_pix"),
+        coluna("numero_titulo_banco", "t.numero_titulo_banco"),
+        // Without an invoice: the title number before its last separator (".", "/", "\", " ", "-").
+        texto("nota_fiscal",
+              sql("CASE WHEN ns.sequencial_nota_saida IS NOT NULL THEN trim(ns.nota_saida::text)\n"
+                  "            ELSE COALESCE(NULLIF(trim(substr(t.numero_titulo, 1,\n"
+                  "                 length(t.numero_titulo) - strpos(reverse(translate(t.numero_titulo, './\\ ', '----')), '-'))), ''),\n"
+                  "                 t.numero_titulo) END")),
+        texto("seu_numero", seuNumero()),
+        texto("chave", inteiro(sql("t.sequencial_titulo_receber"), 11)),
+        texto("identificador_titulo_banco", sql("COALESCE(NULLIF(t.identificador_titulo_banco, ''), '000000000')")),
+        texto("parcela", sql("substr(kevra_fin.parcela(t.sequencial_titulo_receber), 2, 2)")),
+        texto("nosso_numero", sql("NULLIF(trim(") + sql(kNossoNumero) + sql("), '')")),
+        valor("nosso_numero_bradesco", sql("CASE WHEN t.codigo_banco IN (237, 457) OR t.banco_correspondente = 238\n"
+                                           "            THEN pkg_remessa.numero_titulo_bradesco(ca.carteira_impressao, d.nnb) END")),
+        valor("nosso_numero_credit_partners",
+              sql("CASE WHEN t.codigo_banco = 341\n"
+                  "            THEN pkg_remessa.numero_titulo_itau(ag.codigo_agencia, cc.numero_conta, ca.carteira_impressao, d.nnb) END")),
+        texto("desc_banco", sql("NULLIF(substr(concat(t.codigo_banco, bt.nome), 1, 18), '')")),
+        texto("desc_banco_correspondente", sql("NULLIF(substr(concat(t.banco_correspondente, bc.nome), 1, 18), '')")),
+    };
+    static const Colunas remessa = {
+        texto("data_remessa", sql("NULLIF(trim(pkg_remessa.formata_data_remessa(t.codigo_banco, r.data)), '')")),
+        coluna("numero_remessa", "r.numero_remessa"),
+        texto("data_remessa_240", data("r.data", "DDMMYYYY")),
+        texto("data_hora_remessa_240", data("r.data", "DDMMYYYYHH24MISS")),
+        coluna("codigo_banco_remessa", "br.codigo_banco"),
+        coluna("nome_banco_remessa", "br.nome"),
+        coluna("densidade_gravacao", "br.densidade_gravacao"),
+        coluna("versao_leiaute_arquivo", "br.versao_leiaute_arquivo"),
+        coluna("versao_leiaute_lote", "br.versao_leiaute_lote"),
+        valor("moeda", sql("(CASE WHEN par.banco IN (246, 104, 107) THEN 1\n"
+                           "            WHEN par.banco IN (422, 655, 453, 707, 749, 637, 643, 4, 623) THEN 0\n"
+                           "            ELSE 9 END)::numeric(1,0)")),
+    };
+    static const Colunas datas = {
+        texto("data_emissao", data("t.data_emissao", "DDMMYY")),
+        texto("data_emissao_240", data("t.data_emissao", "DDMMYYYY")),
+        texto("data_vencimento", data("d.vencimento", "DDMMYY")),
+        texto("data_vencimento_240", data("d.vencimento", "DDMMYYYY")),
+        texto("data_multa", data("d.vencimento + INTERVAL '1 day'", "DDMMYY")),
+        texto("data_multa_240", data("d.vencimento + INTERVAL '1 day'", "DDMMYYYY")),
+        texto("data_mora", sql("CASE WHEN COALESCE(t.mora_diaria, 0) = 0 THEN '000000' ELSE ") + data("t.data_vencimento", "DDMMYY") +
+                               sql(" END")),
+        texto("data_desconto", sql("COALESCE(") + data("t.data_desconto", "DDMMYY") + sql(", '000000')")),
+        texto("data_desconto_240", sql("COALESCE(") + data("t.data_desconto", "DDMMYYYY") + sql(", '00000000')")),
+    };
+    // The monthly interest rate is thirty daily rates, each rounded to two decimals
+    // (CobreBemX accounts not rounded, except at bank 756).
+    static const Colunas valores = {
+        texto("valor", dual(sql("t.valor"), 13)),
+        texto("valor_aberto", digitos(sql("pkg_titulo_receber.valor_aberto(t.sequencial_titulo_receber)"), 13)),
+        valor("valor_multa", arredondado("d.multa_valor")),
+        texto("valor_multa_formatado", digitos(sql("round(d.multa_valor, 2)"), 10)),
+        valor("valor_multa_diaria", sql("round(round(d.multa_valor, 2) / 30, 2)::numeric(15,2)")),
+        valor("porcentagem_multa", arredondado("d.multa_percentual")),
+        texto("porcentagem_multa_char",
+              sql("lpad(replace(to_char(trunc(round(d.multa_percentual, 2), 2), 'FM9999999990.00'), '.', ''), 4, '0')")),
+        texto("porcentagem_multa_2c", digitos(sql("d.multa_percentual"), 15)),
+        texto("porcentagem_multa_4c", digitos(sql("d.multa_percentual"), 13, 4)),
+        valor("valor_mora_diaria_s_formato", sql("CASE WHEN d.cbx THEN round(d.mora_valor, 2) ELSE d.mora_valor END")),
+        texto("valor_mora_diaria", sql("CASE WHEN d.cbx THEN ") + textoNumero(sql("round(d.mora_valor, 2)")) + sql(" ELSE ") +
+                                       digitos(sql("d.mora_valor"), 13) + sql(" END")),
+        texto("valor_mora_diaria_133", digitos(sql("d.mora_valor"), 15)),
+        valor("porcentagem_mora_diaria", sql("CASE WHEN par.banco = 756 THEN round(d.mora_percentual, 2)\n"
+                                             "            WHEN d.cbx THEN d.mora_percentual\n"
+                                             "            ELSE round(d.mora_percentual * 100) END")),
+        texto("porcentagem_mora_mes",
+              sql("CASE WHEN par.banco = 1 THEN ") + digitos(sql("round(d.mora_percentual * 30, 2)"), 15) +
+                  sql("\n            ELSE ") +
+                  digitos(sql("30 * CASE WHEN d.cbx AND par.banco <> 756 THEN d.mora_percentual ELSE round(d.mora_percentual, 2) END"),
+                          13) +
+                  sql(" END")),
+        texto("valor_desconto", dual(sql("t.valor * t.desconto / 100"), 13)),
+        coluna("porcentagem_desconto", "t.desconto"),
+        texto("valor_abatimento",
+              sql("CASE WHEN par.banco = 604 THEN ") + digitos(sql("COALESCE(t.abatimento, 0)"), 13) + sql("\n            ELSE ") +
+                  dual(sql("COALESCE(CASE WHEN i.situacao_aprovacao = 'A' THEN kevra_fin.valor_abatimento_remessa(i.sequencial_remessa,\n"
+                           "                 t.sequencial_titulo_receber, i.sequencial_instrucao_receber, i.codigo_instrucao_cobranca,\n"
+                           "                 ib.codigo_instrucao) ELSE 0 END, 0)"),
+                       13) +
+                  sql(" END")),
+    };
+    static const Colunas cliente = {
+        coluna("codigo_cliente", "c.codigo_cliente"),
+        coluna("razao_social_cliente", "c.razao_social"),
+        texto("tipo_inscricao_cliente", tipoInscricaoCliente()),
+        texto("tipo_inscricao_cliente_na", sql("CASE c.tipo_pessoa WHEN 'J' THEN '01' WHEN 'F' THEN '02' END")),
+        texto("cpf_cnpj_cliente", soDigitos(sql("c.cgc"))),
+        texto("endereco_cliente", sql("CASE WHEN d.cobranca THEN concat(c.endereco_cobranca, ' ', c.numero_cobranca)\n"
+                                      "            ELSE concat(c.endereco, ' ', c.numero) END")),
+        // The street is cut so that street and number fit in 25 characters.
+        texto("endereco_cliente_formatado",
+              sql("CASE WHEN d.cobranca\n"
+                  "            THEN concat(substr(c.endereco_cobranca, 1, greatest(24 - COALESCE(length(c.numero_cobranca), 0), 0)),\n"
+                  "                        ' ', c.numero_cobranca)\n"
+                  "            ELSE concat(substr(c.endereco, 1, greatest(24 - COALESCE(length(c.numero), 0), 0)), ' ', c.numero) END")),
+        texto("bairro_cliente", cobranca("bairro")),
+        texto("cidade_cliente", sql("CASE WHEN d.cobranca THEN COALESCE(NULLIF(c.cidade_cobranca, ''), ' ') ELSE ci.descricao END")),
+        texto("uf_cliente", sql("CASE WHEN d.cobranca THEN COALESCE(NULLIF(c.uf_cobranca, ''), c.uf) ELSE ci.uf END")),
+        texto("cep_cliente", sql("NULLIF(replace(") + cobranca("cep") + sql(", '-', ''), '')")),
+        texto("fone_cliente", sql("NULLIF(trim(translate(") + cobranca("fone") + sql(", '-)(', '')), '')")),
+        texto("observacao", sql("COALESCE(NULLIF(translate(t.observacao, chr(13) || chr(10), '  '), ''), ' ')")),
+    };
+    static const Colunas nota = {
+        coluna("chave_acesso_nfe", "ns.chave_acesso_nfe"),
+        coluna("nota_saida", "ns.nota_saida"),
+        coluna("serie", "ns.serie"),
+        coluna("valor_total_nota", "ns.valor_total"),
+        texto("valor_total_nota_formatado", digitos(sql("ns.valor_total"), 13)),
+        texto("data_emissao_nota", data("ns.data_emissao", "DDMMYYYY")),
+        texto("data_emissao_ns", data("ns.data_emissao", "DDMMYY")),
+        coluna("calculo_mora", "s.calculo_mora"),
+        coluna("calculo_multa", "s.calculo_multa"),
+    };
+
+    // A CNAB 240 title takes three segments. The processing date is the server's clock
+    // when the statement starts, the same on every row.
+    static const Colunas contadores = {
+        texto("sequencial_linha", inteiro(sql("row_number() OVER ordem + 1"), 6)),
+        texto("total_linhas", inteiro(sql("count(*) OVER todas + 2"), 6)),
+        valor("qtd_titulos", sql("(dense_rank() OVER titulos + dense_rank() OVER titulos_desc - 1)::numeric(10,0)")),
+        valor("valor_total_titulos", sql("(sum(t.valor) OVER todas)::numeric(17,2)")),
+        texto("qtde_cobranca_simples", inteiro(sql("3 * count(*) FILTER (WHERE ca.tipo_cobranca = 0) OVER todas"), 6)),
+        texto("qtde_cobranca_caucionada", inteiro(sql("3 * count(*) FILTER (WHERE ca.tipo_cobranca = 1) OVER todas"), 6)),
+        texto("qtde_cobranca_descontada", inteiro(sql("3 * count(*) FILTER (WHERE ca.tipo_cobranca = 2) OVER todas"), 6)),
+        texto("qtde_cobranca_vinculada", inteiro(sql("3 * count(*) FILTER (WHERE ca.tipo_cobranca = 4) OVER todas"), 6)),
+        texto("valor_cobranca_simples", digitos(sql("COALESCE(sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 0) OVER todas, 0)"), 17)),
+        texto("valor_cobranca_caucionada", digitos(sql("COALESCE(sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 1) OVER todas, 0)"), 17)),
+        texto("valor_cobranca_descontada", digitos(sql("COALESCE(sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 2) OVER todas, 0)"), 17)),
+        texto("valor_cobranca_vinculada", digitos(sql("COALESCE(sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 4) OVER todas, 0)"), 17)),
+        texto("data_processamento", data("statement_timestamp()", "DD/MM/YYYY")),
+    };
+    Linhas l;
+    l.porLinha = {&empresa, &kContaPbx, &carteira, &instrucao, &titulo, &remessa, &datas, &kDatasCbx, &valores, &cliente, &nota};
+    l.comBanco = true;
+    l.origem = sql(kOrigemRemessa) + sql(kDerivados) + u'\n' + sql(kDerivadosRemessa) + u'\n' + sql(kFiltroRemessa);
+    l.porLinha.push_back(&contadores);
+    return monta(l);
+}
+
+// ------------------------------------------------------------------ Q_ArquivoItau, Q_ArquivoReal
+
+const char* const kOrigemLegado =
+        "  JOIN kevra_fin.instrucao_titulo i ON i.sequencial_remessa = par.remessa\n"
+    "  JOIN kevra_fin.titulo_receber t ON t.sequencial_titulo_receber = i.sequencial_titulo_receber\n"
+    "  JOIN kevra_fin.cliente c ON c.codigo_cliente = t.codigo_cliente\n"
+    "  JOIN kevra_fin.remessa r ON r.sequencial_remessa = i.sequencial_remessa\n"
+    "  JOIN kevra_fin.conta_corrente cc ON cc.sequencial_conta_corrente = r.sequencial_conta_corrente\n"
+    "  JOIN kevra_fin.agencia ag ON ag.sequencial_agencia = cc.sequencial_agencia\n"
+    "  JOIN kevra_fis.empresa emp ON emp.codigo_empresa = t.codigo_empresa\n"
+    "  CROSS JOIN kevra.config_kevra s\n";
+
+QString sqlArquivoItau()
+{
+    static const Colunas proprias = {
+        texto("nome_empresa", sql("substr(emp.razao_social, 1, 30)")),
+        texto("data_remessa", data("r.data", "DDMMYY")),
+        coluna("numero_remessa", "r.numero_remessa"),
+        texto("numero_inscricao", sql("substr(kevra.so_numero(emp.cgc), 1, 14)")),
+        texto("sequencial_titulo_receber", sql("'S' || t.sequencial_titulo_receber::text")),
+        coluna("numero_titulo_banco", "t.numero_titulo_banco"),
+        texto("carteira", inteiro(sql("ec.codigo_carteira"), 3)),
+        texto("tipo_carteira", sql("CASE WHEN ec.codigo_carteira = 358 THEN 'D' ELSE 'I' END")),
+        texto("codigo_instrucao_cobranca", digitosComSinal(sql("i.codigo_instrucao_cobranca"), 2, 0)),
+        texto("numero_titulo", sql("substr(t.numero_titulo, 1, 10)")),
+        texto("data_vencimento", data("d.vencimento_titulo", "DDMMYY")),
+        texto("valor", digitosComSinal(sql("t.valor - pkg_remessa.valor_estorno_parcial(t.sequencial_titulo_receber)"), 13)),
+        texto("data_emissao", data("t.data_emissao", "DDMMYY")),
+        valor("mora_diaria", arredondado("t.mora_diaria")),
+        texto("data_desconto", sql("COALESCE(") + data("t.data_desconto", "DDMMYY") + sql(", '000000')")),
+        texto("desconto", digitosComSinal(sql("t.desconto"), 13)),
+        texto("tipo_inscricao", sql("CASE WHEN c.tipo_pessoa = 'J' THEN '02' ELSE '01' END")),
+        texto("cnpj", soDigitos(sql("CASE WHEN c.tipo_pessoa = 'J' THEN c.cgc ELSE concat('000', c.cgc) END"))),
+        texto("razao_social", sql("substr(c.razao_social, 1, 40)")),
+        texto("endereco", sql("substr(CASE WHEN d.cobranca THEN concat(c.endereco_cobranca, ' ', c.numero_cobranca)\n"
+                              "            ELSE concat(c.endereco, ' ', c.numero) END, 1, 40)")),
+        texto("bairro", sql("substr(") + cobranca("bairro") + sql(", 1, 12)")),
+        texto("cidade", sql("substr(") + cobranca("cidade") + sql(", 1, 15)")),
+        texto("uf", cobranca("uf")),
+        texto("cep", sql("NULLIF(replace(") + cobranca("cep") + sql(", '-', ''), '')")),
+        coluna("numero_conta", "cc.numero_conta"),
+        coluna("codigo_agencia", "ag.codigo_agencia"),
+        texto("prefixo_agencia", inteiro(sql("ag.codigo_agencia"), 4)),
+        coluna("digito_agencia", "ag.digito"),
+        texto("digito_conta_corrente", sql("CASE WHEN trim(cc.digito) ~ '^[0-9]+$' THEN to_char(trim(cc.digito)::numeric, '0')\n"
+                                           "            ELSE cc.digito END")),
+        texto("valor_mora_diaria", digitos(sql("round(d.mora_valor, 2)"), 12)),
+        texto("porcentagem_mora_diaria", digitos(sql("d.mora_percentual"), 13)),
+        texto("valor_abatimento",
+              digitos(sql("COALESCE(kevra_fin.valor_abatimento_remessa(i.sequencial_remessa, t.sequencial_titulo_receber,\n"
+                          "                 i.sequencial_instrucao_receber, i.codigo_instrucao_cobranca), 0)"),
+                      13)),
+    };
+    Linhas l;
+    l.porLinha = {&proprias, &kContaPbx, &cobreBemXLegado(), &clienteLegado(), &kDatasCbx};
+    l.origem = sql(kOrigemLegado) +
+               sql("  JOIN kevra_fin.especie_cobranca ec ON ec.id_especie_cobranca = t.id_especie_cobranca\n") + sql(kDerivados);
+    static const Colunas contadores = {
+        texto("sequencial_linha", digitosComSinal(sql("row_number() OVER ordem + 1"), 6, 0)),
+        texto("total_linhas", digitosComSinal(sql("count(*) OVER todas + 2"), 6, 0)),
+    };
+    l.porLinha.push_back(&contadores);
+    return monta(l);
+}
+
+QString sqlArquivoReal()
+{
+    static const QString abatimento =
+        sql("CASE WHEN i.situacao_aprovacao = 'A' THEN COALESCE(kevra_fin.valor_abatimento_remessa(i.sequencial_remessa,\n"
+            "                 t.sequencial_titulo_receber, i.sequencial_instrucao_receber, i.codigo_instrucao_cobranca), 0)\n"
+            "            ELSE 0 END");
+    static const QString juros = sql("round(t.valor * t.mora_diaria / 100, 2)");
+    static const Colunas proprias = {
+        texto("sequencial_titulo_receber", sql("'S' || t.sequencial_titulo_receber::text")),
+        texto("codigo_instrucao_cobranca", inteiro(sql("i.codigo_instrucao_cobranca"), 2)),
+        texto("data_remessa", data("r.data", "DDMMYY")),
+        coluna("numero_remessa", "r.numero_remessa"),
+        coluna("complemento", "i.complemento"),
+        texto("numero_titulo", sql("substr(t.numero_titulo, 1, 10)")),
+        texto("data_emissao", data("t.data_emissao", "DDMMYY")),
+        texto("data_vencimento", data("d.vencimento_titulo", "DDMMYY")),
+        texto("valor", dual(sql("t.valor"), 13)),
+        texto("mora_diaria", digitos(juros, 12)),
+        texto("desconto", digitos(sql("t.desconto"), 13)),
+        texto("abatimento", digitos(abatimento, 13)),
+        texto("valor_abatimento", dual(abatimento, 13)),
+        texto("data_desconto", sql("COALESCE(") + data("t.data_desconto", "DDMMYY") + sql(", '000000')")),
+        texto("numero_titulo_banco", sql("lpad(COALESCE(d.nnb, ' '), 7, ' ')")),
+        coluna("codigo_cliente", "c.codigo_cliente"),
+        coluna("razao_social", "c.razao_social"),
+        texto("agencia", inteiro(sql("ag.codigo_agencia"), 4)),
+        texto("conta", sql("NULLIF(trim(cc.numero_conta), '')")),
+        texto("tipo_inscricao", sql("CASE WHEN c.tipo_pessoa = 'J' THEN '02' ELSE '01' END")),
+        texto("endereco", sql("CASE WHEN d.cobranca THEN concat(c.endereco_cobranca, ' ', c.numero_cobranca)\n"
+                              "            ELSE concat(c.endereco, ' ', c.numero) END")),
+        texto("bairro", sql("COALESCE(NULLIF(") + cobranca("bairro") + sql(", ''), ' ')")),
+        texto("cidade", sql("COALESCE(NULLIF(") + cobranca("cidade") + sql(", ''), ' ')")),
+        texto("uf", sql("COALESCE(NULLIF(") + cobranca("uf") + sql(", ''), ' ')")),
+        texto("cep", sql("NULLIF(replace(") + cobranca("cep") + sql(", '-', ''), '')")),
+        texto("cnpj", soDigitos(sql("CASE WHEN c.tipo_pessoa = 'J' THEN c.cgc ELSE concat(c.cgc, '000') END"))),
+        texto("quebra", sql("chr(13) || chr(10) || '8'")),
+        texto("mensagem1", sql("CASE WHEN ") + juros + sql(" = 0 THEN ' '\n"
+                                                            "            ELSE concat('JUROS POR UM DIA: *  R$ ', replace(to_char(") +
+                               juros + sql(", 'FM9990.00'), '.', ',')) END")),
+        texto("mensagem2", sql("'PROTESTO NO 03. DIA APOS VENCIMENTO'")),
+        texto("nome_empresa", sql("substr(emp.razao_social, 1, 30)")),
+        texto("cnpj_empresa", soDigitos(sql("emp.cgc"))),
+        texto("carteira", sql("trim(to_char(COALESCE(ec.codigo_carteira, 0), '0'))")),
+        texto("valor_mora_diaria", sql("CASE WHEN d.cbx THEN ") + textoNumero(sql("round(d.mora_valor, 2)")) + sql(" ELSE ") +
+                                       digitos(sql("round(d.mora_valor, 2)"), 12) + sql(" END")),
+        texto("porcentagem_mora_diaria", dual(sql("d.mora_percentual"), 13)),
+    };
+    Linhas l;
+    l.porLinha = {&proprias, &kContaPbx, &cobreBemXLegado(), &clienteLegado(), &kDatasCbx};
+    l.origem = sql(kOrigemLegado) +
+               sql("  LEFT JOIN kevra_fin.especie_cobranca ec ON ec.id_especie_cobranca = t.id_especie_cobranca\n") +
+               sql(kDerivados) +
+               sql("\n WHERE kevra_fin.possue_instrucao_remessa(i.sequencial_remessa, i.sequencial_titulo_receber,\n"
+                   "                                          i.codigo_instrucao_cobranca) = 0");
+    // Every title takes two lines of the file.
+    static const Colunas contadores = {
+        texto("quantidade_titulos", inteiro(sql("count(*) OVER todas"), 6)),
+        texto("valor_total", digitos(sql("sum(t.valor) OVER todas"), 13)),
+        texto("sequencial_linha", inteiro(sql("2 * (row_number() OVER ordem + 1) - 2"), 6)),
+        texto("sequencial_linha2", inteiro(sql("2 * (row_number() OVER ordem + 1) - 1"), 6)),
+        texto("total_linhas", inteiro(sql("2 * (count(*) OVER todas + 2) - 2"), 6)),
+    };
+    l.porLinha.push_back(&contadores);
+    return monta(l);
+}
+
+void nomeia(kt::Query& q, const char* nome)
+{
+    if (q.Name().isEmpty())
+        q.SetName(sql(nome));
+}
+
+} // namespace
+
+QString SqlRemessaCNAB400()
+{
+    static const QString s = sqlRemessaCNAB400();
+    return s;
+}
+
+QString SqlArquivoItau()
+{
+    static const QString s = sqlArquivoItau();
+    return s;
+}
+
+QString SqlArquivoReal()
+{
+    static const QString s = sqlArquivoReal();
+    return s;
+}
+
+QString SqlBradescoRegistro7()
+{
+    return sql("SELECT CAST(rpad(substr(concat(e.endereco, ', ', e.numero, ', ', e.bairro), 1, 45), 45) AS varchar) AS endereco,\n"
+               "       kevra.so_numero(e.cep) AS cep,\n"
+               "       CAST(rpad(substr(ci.descricao, 1, 20), 20) AS varchar) AS cidade,\n"
+               "       ci.uf, e.tipo_entidade, e.rg_inscricao\n"
+               "  FROM kevra_ven.entidade e\n"
+               "  LEFT JOIN kevra.cep cp ON cp.cep = e.cep\n"
+               "  LEFT JOIN kevra.cidade ci ON ci.codigo_cidade = cp.codigo_cidade\n"
+               " WHERE e.cpf_cnpj = CAST(:CNPJ AS varchar)\n"
+               " ORDER BY e.codigo_entidade");
+}
+
+QString SqlBanco()
+{
+    // The account's value when it has one, else the bank's.
+    return sql("/*PRG# 7572*/\n"
+               "SELECT b.codigo_banco, b.nome,\n"
+               "       CAST(upper(COALESCE(NULLIF(b.layout_arquivo_remessa, ''), 'CNAB400')) AS varchar) AS layout_arquivo_remessa,\n"
+               "       COALESCE(NULLIF(trim(c.remessa_cobranca_eletronica), ''), b.remessa_cobranca_eletronica)\n"
+               "           AS remessa_cobranca_eletronica,\n"
+               "       COALESCE(NULLIF(trim(c.prefixo_remessa), ''), b.prefixo_remessa) AS prefixo_remessa,\n"
+               "       COALESCE(NULLIF(trim(c.extensao_remessa), ''), b.extensao_remessa) AS extensao_remessa,\n"
+               "       CAST(COALESCE(NULLIF(trim(replace(c.prefixo_remessa, '.', '')), ''),\n"
+               "                     NULLIF(trim(replace(b.prefixo_remessa, '.', '')), '')) AS varchar) AS prefixo_remessa_sem_ponto,\n"
+               "       COALESCE(c.ignorar_prefixo_remessa, 0)::numeric(1,0) AS ignorar_prefixo_remessa,\n"
+               "       COALESCE(c.ignorar_extensao_remessa, 0)::numeric(1,0) AS ignorar_extensao_remessa,\n"
+               "       c.seq_conta_credito, c.cobranca_caucionada, c.retorno_data_baixa_titulo, c.dias_credito_caucionada,\n"
+               "       c.valida_prefixo_ext_retorno, c.valor_liquidar_retorno,\n"
+               "       COALESCE(NULLIF(trim(c.retorno_cobranca_eletronica), ''), b.retorno_cobranca_eletronica)\n"
+               "           AS retorno_cobranca_eletronica,\n"
+               "       COALESCE(NULLIF(trim(c.prefixo_retorno), ''), b.prefixo_retorno) AS prefixo_retorno,\n"
+               "       COALESCE(NULLIF(trim(c.extensao_retorno), ''), b.extensao_retorno) AS extensao_retorno\n"
+               "  FROM kevra_fin.banco b\n"
+               "  LEFT JOIN (SELECT cc.*\n"
+               "               FROM kevra_fin.conta_corrente cc\n"
+               "               JOIN kevra_fin.agencia a ON a.sequencial_agencia = cc.sequencial_agencia\n"
+               "              WHERE a.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
+               "                AND (COALESCE(CAST(:SEQUENCIAL_CONTA AS numeric), 0) = 0\n"
+               "                     OR cc.sequencial_conta_corrente = CAST(:SEQUENCIAL_CONTA AS numeric))) c ON true\n"
+               " WHERE b.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
+               " ORDER BY c.sequencial_conta_corrente");
+}
+
+QString SqlParametros()
+{
+    return sql("/*PRG# 7572*/\n"
+               "SELECT p.diretorio_remessa, e.razao_social,\n"
+               "       CAST(") +
+           soDigitos(sql("e.cgc")) +
+           sql(" AS varchar) AS cnpj_cedente\n"
+               "  FROM kevra_fin.parametros p\n"
+               "  JOIN kevra_fis.empresa e ON e.codigo_empresa = p.codigo_empresa\n"
+               " WHERE p.codigo_empresa = CAST(:EMPRESA AS numeric)");
+}
+
+void PreparaRemessaCNAB400(kt::Query& q, double sequencialRemessa, double codigoBanco)
+{
+    nomeia(q, "qryRemessaCNAB400");
+    q.SetSQL(SqlRemessaCNAB400());
+    q.ParamByName(QStringLiteral("SEQUENCIAL_REMESSA")).SetAsFloat(sequencialRemessa);
+    q.ParamByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(codigoBanco);
+}
+
+void PreparaArquivoItau(kt::Query& q, double sequencialRemessa)
+{
+    nomeia(q, "Q_ArquivoItau");
+    q.SetSQL(SqlArquivoItau());
+    q.ParamByName(QStringLiteral("SEQUENCIAL_REMESSA")).SetAsFloat(sequencialRemessa);
+}
+
+void PreparaArquivoReal(kt::Query& q, double sequencialRemessa)
+{
+    nomeia(q, "Q_ArquivoReal");
+    q.SetSQL(SqlArquivoReal());
+    q.ParamByName(QStringLiteral("SEQUENCIAL_REMESSA")).SetAsFloat(sequencialRemessa);
+}
+
+void PreparaBradescoRegistro7(kt::Query& q, const QString& cnpj)
+{
+    nomeia(q, "Q_BradescoRegistro7");
+    q.SetSQL(SqlBradescoRegistro7());
+    q.ParamByName(QStringLiteral("CNPJ")).SetAsString(cnpj);
+}
+
+void PreparaBanco(kt::Query& q, double codigoBanco, const QVariant& sequencialConta)
+{
+    nomeia(q, "Q_Banco");
+    q.SetSQL(SqlBanco());
+    q.ParamByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(codigoBanco);
+    kt::Param& conta = q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA"));
+    bool numero = false;
+    const double valor = sequencialConta.toDouble(&numero);
+    if (numero)
+        conta.SetAsFloat(valor);
+    else
+        conta.Clear();
+}
+
+void PreparaParametros(kt::Query& q, double empresa)
+{
+    nomeia(q, "Q_Parametros");
+    q.SetSQL(SqlParametros());
+    q.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(empresa);
+}
+
+void FormataRemessaCNAB400(kt::Query& q)
+{
+    if (kt::Field* f = q.FindField(QStringLiteral("PORCENTAGEM_MULTA")))
+        f->DisplayFormat = QStringLiteral("###,###,##0.00");
+}
