@@ -2,6 +2,8 @@
 
 #include "core/erros.h"
 
+#include <algorithm>
+
 namespace kt {
 
 namespace {
@@ -311,8 +313,12 @@ std::vector<ClientDataSet::Recusa> ClientDataSet::aplica(const std::vector<Pendi
         }
         throw;
     }
-    for (const PendingChange* a : feitas)
+    for (const PendingChange* a : feitas) {
         CommitChange(a->rowId, a->status);
+        recusadas_.erase(std::remove(recusadas_.begin(), recusadas_.end(), a->rowId), recusadas_.end());
+    }
+    for (const Recusa& r : recusas)
+        recusadas_.push_back(r.alteracao.rowId);
     return recusas;
 }
 
@@ -419,6 +425,11 @@ void ClientDataSet::reconcilia(const std::vector<Recusa>& recusas, std::vector<P
     }
 }
 
+bool ClientDataSet::WasRefused(qint64 rowId) const
+{
+    return std::find(recusadas_.begin(), recusadas_.end(), rowId) != recusadas_.end();
+}
+
 int ClientDataSet::ApplyUpdates(int maxErrors)
 {
     if (!Active())
@@ -426,6 +437,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     if (!provider_)
         throw Erro(QStringLiteral("%1: nenhum provedor de dados").arg(Name()));
     CheckBrowseMode();
+    recusadas_.clear();
     const std::vector<PendingChange> alteracoes = PendingChanges();
     if (alteracoes.empty())
         return 0;

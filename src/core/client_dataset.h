@@ -103,6 +103,9 @@ public:
     // applied changes leave the log at once and the caller owns the commit.
     int ApplyUpdates(int maxErrors = -1);
     ReconcileHandler OnReconcileError;
+    // Whether the row's change was refused in the last apply (whatever the reconcile
+    // handler then did with it).
+    bool WasRefused(qint64 rowId) const;
 
     // With CheckRights the rights are read again at every apply, and a change they deny
     // is refused like one the database refuses.
@@ -125,6 +128,7 @@ private:
     void verificaDireito(const PendingChange& alteracao) const;
 
     Provider* provider_;
+    std::vector<qint64> recusadas_;
 };
 
 } // namespace kt

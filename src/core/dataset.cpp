@@ -305,7 +305,12 @@ QString RowView::AsString(const QString& campo) const { return VariantToStr(Valu
 
 DataSet::DataSet(QString name) : name_(std::move(name)) {}
 
-DataSet::~DataSet() = default;
+DataSet::~DataSet()
+{
+    const auto copia = observers_;
+    for (auto* o : copia)
+        o->dataSetEvent(*this, DataSetObserver::Event::Destroyed, -1);
+}
 
 Field& DataSet::AddField(const FieldDef& def)
 {

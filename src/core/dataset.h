@@ -138,7 +138,8 @@ struct PendingChange {
 
 class DataSetObserver {
 public:
-    enum class Event { Reset, RowChanged, RowInserted, RowRemoved, Scrolled, StateChanged, FieldChanged };
+    // Destroyed: the dataset is going away; the observer must forget it.
+    enum class Event { Reset, RowChanged, RowInserted, RowRemoved, Scrolled, StateChanged, FieldChanged, Destroyed };
     virtual ~DataSetObserver() = default;
     // `row` is the 0-based visible row the event concerns, or -1.
     virtual void dataSetEvent(DataSet& ds, Event event, int row) = 0;
