@@ -27,6 +27,7 @@ void PreparaCadastro(const std::vector<LinhaCadastro>& linhas)
         ExecutaComoDono(QString::fromUtf8(f.readAll()));
     });
     Connection& c = Conexao();
+    c.exec(QStringLiteral("DELETE FROM kevra_fin.kt_cadastro_filho"));
     c.exec(QStringLiteral("DELETE FROM kevra_fin.kt_cadastro"));
     for (const LinhaCadastro& l : linhas)
         c.exec(QStringLiteral("INSERT INTO kevra_fin.kt_cadastro (id, nome, valor, codigo) VALUES (:id, :nome, :valor, :codigo)"),
@@ -46,6 +47,11 @@ QStringList LinhasDoCadastro()
     for (int i = 0; i < r.rows(); ++i)
         l << QString::fromUtf8(r.text(i, 0));
     return l;
+}
+
+void AmarraFilho(int id)
+{
+    Conexao().exec(QStringLiteral("INSERT INTO kevra_fin.kt_cadastro_filho (id_cadastro) VALUES (:id)"), {{QStringLiteral("id"), id}});
 }
 
 void DefineDireitos(const DireitosTeste& d)

@@ -22,6 +22,9 @@ struct LinhaCadastro {
 // exactly these rows, with an empty trail.
 void PreparaCadastro(const std::vector<LinhaCadastro>& linhas);
 
+// Gives the row a child, so that the database refuses its delete.
+void AmarraFilho(int id);
+
 // The rows as "id|nome|valor|codigo" lines, ordered by id (null is empty).
 QStringList LinhasDoCadastro();
 
