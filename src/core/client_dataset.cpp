@@ -211,8 +211,11 @@ void ClientDataSet::Open()
 {
     if (Active())
         return;
-    if (!provider_ || !provider_->DataSet)
-        throw Erro(QStringLiteral("%1: nenhum provedor de dados").arg(Name()));
+    // Without a provider it is a dataset of its own rows (CreateDataSet).
+    if (!provider_ || !provider_->DataSet) {
+        DataSet::Open();
+        return;
+    }
     if (BeforeOpen)
         BeforeOpen(*this);
     Query& q = *provider_->DataSet;

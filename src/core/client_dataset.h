@@ -92,7 +92,8 @@ public:
     Param& ParamByName(const QString& nome);
 
     // Runs the provider's query and takes its fields (with their display settings and
-    // provider flags) and rows; the query is closed again.
+    // provider flags) and rows; the query is closed again. Without a provider it keeps
+    // its own rows, as a plain dataset.
     void Open() override;
     // Reads the rows again, keeping the position; pending changes are dropped.
     void Refresh();
