@@ -41,7 +41,11 @@ namespace {
 
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-bool isNumberVariant(const QVariant& v)
+bool isNumberVariant(const QVariant& v) { return IsNumberVariant(v); }
+
+} // namespace
+
+bool IsNumberVariant(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::Bool:
@@ -61,6 +65,8 @@ bool isNumberVariant(const QVariant& v)
         return false;
     }
 }
+
+namespace {
 
 bool isIntegralVariant(const QVariant& v)
 {

@@ -26,6 +26,8 @@ enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
 const char* FieldTypeName(FieldType t);
 bool IsNumericType(FieldType t);
 bool IsIntegerType(FieldType t);
+// True for a value that holds a number (booleans count, as the data layer stores them).
+bool IsNumberVariant(const QVariant& v);
 
 // How a provider uses a field when it applies changes.
 struct ProviderFlags {

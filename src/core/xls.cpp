@@ -1,5 +1,6 @@
 #include "core/xls.h"
 
+#include "core/dataset.h"
 #include "core/erros.h"
 #include "core/formato.h"
 
@@ -293,25 +294,6 @@ QByteArray arquivoComposto(QByteArray fluxo)
     return r;
 }
 
-bool ehNumero(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::SChar:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -369,7 +351,7 @@ QByteArray XlsWorkbook::Save() const
             u8(d, v.toBool() ? 1 : 0);
             u8(d, 0);
             record(celulas, kBoolerr, d);
-        } else if (ehNumero(v)) {
+        } else if (v.typeId() != QMetaType::Bool && IsNumberVariant(v)) {
             u16(d, c->bold ? kXfNegrito : kXfGeral);
             f64(d, v.toDouble());
             record(celulas, kNumber, d);

@@ -89,8 +89,11 @@ bool RegraEnter::eventFilter(QObject* o, QEvent* e)
     return true;
 }
 
-BarraDeFerramentas CriaBarraDeFerramentas(QWidget* janela, QVBoxLayout* layout)
+BarraDeFerramentas CriaBarraDeFerramentas(QWidget* janela)
 {
+    auto* layout = new QVBoxLayout(janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     BarraDeFerramentas b;
     b.painel = new QFrame(janela);
     b.painel->setObjectName(QStringLiteral("Panel_ToolBar"));
@@ -118,6 +121,11 @@ BarraDeFerramentas CriaBarraDeFerramentas(QWidget* janela, QVBoxLayout* layout)
     b.bevel->setFixedHeight(3);
     v->addWidget(b.bevel);
     layout->addWidget(b.painel);
+    b.cliente = new QWidget(janela);
+    b.cliente->setObjectName(QStringLiteral("Client"));
+    auto* c = new QVBoxLayout(b.cliente);
+    c->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(b.cliente, 1);
     return b;
 }
 
@@ -131,10 +139,8 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
     setSizeGripEnabled(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    const kt::BarraDeFerramentas b = kt::CriaBarraDeFerramentas(this, layout);
+    const kt::BarraDeFerramentas b = kt::CriaBarraDeFerramentas(this);
+    Client = b.cliente;
     Panel_ToolBar = b.painel;
     Panel_TopToolBar = b.topo;
     ToolBar1 = b.barra;
@@ -146,11 +152,6 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget* parent) : QDialog(parent)
     Panel_Separator_1 = new QWidget(ToolBar1);
     Panel_Separator_1->setObjectName(QStringLiteral("Panel_Separator_1"));
     Panel_Separator_1->hide();
-    Client = new QWidget(this);
-    Client->setObjectName(QStringLiteral("Client"));
-    auto* c = new QVBoxLayout(Client);
-    c->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(Client, 1);
     new kt::RegraEnter(this, false, [this] { focusNextChild(); });
 }
 
@@ -196,6 +197,35 @@ QAction* TCF_Global_Form7::CriaItemDoBotao(QMenu* menu, const QString& nome, con
     a->setEnabled(botao->isEnabled());
     connect(botao, &SpeedButton::enabledChanged, a, &QAction::setEnabled);
     return a;
+}
+
+SpeedButton* TCF_Global_Form7::CriaBotaoSair()
+{
+    SpeedButton* b = CriaBotao(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
+                               QStyle::SP_DialogCloseButton);
+    b->OnClick = [this] { close(); };
+    return b;
+}
+
+QAction* TCF_Global_Form7::CriaItemSair(QMenu* menu, SpeedButton* sair)
+{
+    return CriaItemDoBotao(menu, QStringLiteral("Sair1"), QStringLiteral("&Sair"), QKeySequence(Qt::CTRL | Qt::Key_F4), sair);
+}
+
+QMenu* TCF_Global_Form7::CriaMenu(const QString& nome)
+{
+    auto* m = new QMenu(this);
+    m->setObjectName(nome);
+    return m;
+}
+
+void TCF_Global_Form7::CriaItensFiltro(QMenu* menu, QAction*& localizar, QAction*& limpar)
+{
+    localizar = CriaItem(menu, QStringLiteral("Localizar"), QStringLiteral("Localizar"), QKeySequence(Qt::Key_F9), {});
+    limpar = CriaItem(menu, QStringLiteral("LimparFiltro"), QStringLiteral("Limpar Filtro"), QKeySequence(Qt::Key_F10), {});
+    // Shown once a filter panel is bound (LigaFiltro).
+    localizar->setVisible(false);
+    limpar->setVisible(false);
 }
 
 void TCF_Global_Form7::FormClose(TCloseAction& Action)
@@ -280,31 +310,23 @@ TCF_EntryGrid7::TCF_EntryGrid7(QWidget* parent)
                            QStyle::SP_FileDialogContentsView);
     B_Print = CriaBotao(QStringLiteral("B_Print"), QStringLiteral("&Imprime"),
                         QStringLiteral("Imprime relatório de conferência"), QStyle::SP_DialogSaveButton);
-    B_Sair = CriaBotao(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
-                       QStyle::SP_DialogCloseButton);
+    B_Sair = CriaBotaoSair();
     // A hidden tool bar widget is hidden through its action.
     for (QAction* a : ToolBar1->actions())
         if (ToolBar1->widgetForAction(a) == btnIgnorado)
             a->setVisible(false);
     B_Print->OnClick = [this] { B_PrintClick(); };
-    B_Sair->OnClick = [this] { close(); };
 
-    Main_PopupMenu = new QMenu(this);
-    Main_PopupMenu->setObjectName(QStringLiteral("Main_PopupMenu"));
+    Main_PopupMenu = CriaMenu(QStringLiteral("Main_PopupMenu"));
     Novo1 = CriaItemDoBotao(Main_PopupMenu, QStringLiteral("Novo1"), QStringLiteral("&Novo"), QKeySequence(Qt::Key_Insert), B_Novo);
     Altera1 = CriaItemDoBotao(Main_PopupMenu, QStringLiteral("Altera1"), QStringLiteral("&Altera"),
                               QKeySequence(Qt::ALT | Qt::Key_Return), B_Altera);
     Exclui1 = CriaItemDoBotao(Main_PopupMenu, QStringLiteral("Exclui1"), QStringLiteral("&Exclui"),
                               QKeySequence(Qt::CTRL | Qt::Key_Delete), B_Exclui);
-    Localizar = CriaItem(Main_PopupMenu, QStringLiteral("Localizar"), QStringLiteral("Localizar"), QKeySequence(Qt::Key_F9), {});
-    LimparFiltro = CriaItem(Main_PopupMenu, QStringLiteral("LimparFiltro"), QStringLiteral("Limpar Filtro"),
-                            QKeySequence(Qt::Key_F10), {});
+    CriaItensFiltro(Main_PopupMenu, Localizar, LimparFiltro);
     Imprime1 = CriaItemDoBotao(Main_PopupMenu, QStringLiteral("Imprime1"), QStringLiteral("&Imprime"),
                                QKeySequence(Qt::CTRL | Qt::Key_P), B_Print);
-    Sair1 = CriaItemDoBotao(Main_PopupMenu, QStringLiteral("Sair1"), QStringLiteral("&Sair"), QKeySequence(Qt::CTRL | Qt::Key_F4),
-                            B_Sair);
-    Localizar->setVisible(false);
-    LimparFiltro->setVisible(false);
+    Sair1 = CriaItemSair(Main_PopupMenu, B_Sair);
     AtualizaBotoes();
 }
 
@@ -373,22 +395,17 @@ TCF_DetailGrid7::TCF_DetailGrid7(QWidget* parent) : TCF_Global_Form7(parent)
                        QStyle::SP_FileIcon);
     B_Grava = CriaBotao(QStringLiteral("B_Grava"), QStringLiteral("&Grava"), QStringLiteral("Gravar e fechar a tela"),
                         QStyle::SP_DialogSaveButton);
-    B_Sair = CriaBotao(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
-                       QStyle::SP_DialogCloseButton);
+    B_Sair = CriaBotaoSair();
     B_Novo->OnClick = [this] { B_NovoClick(); };
-    B_Sair->OnClick = [this] { close(); };
 
-    Detail_PopupMenu = new QMenu(this);
-    Detail_PopupMenu->setObjectName(QStringLiteral("Detail_PopupMenu"));
+    Detail_PopupMenu = CriaMenu(QStringLiteral("Detail_PopupMenu"));
     Novo1 = CriaItemDoBotao(Detail_PopupMenu, QStringLiteral("Novo1"), QStringLiteral("&Novo"), QKeySequence(Qt::Key_Insert), B_Novo);
     Grava1 = CriaItemDoBotao(Detail_PopupMenu, QStringLiteral("Grava1"), QStringLiteral("&Grava"),
                              QKeySequence(Qt::CTRL | Qt::Key_S), B_Grava);
-    Sair1 = CriaItemDoBotao(Detail_PopupMenu, QStringLiteral("Sair1"), QStringLiteral("&Sair"),
-                            QKeySequence(Qt::CTRL | Qt::Key_F4), B_Sair);
+    Sair1 = CriaItemSair(Detail_PopupMenu, B_Sair);
 
     // Child rows: the window that edits them connects the items.
-    Child_PopupMenu = new QMenu(this);
-    Child_PopupMenu->setObjectName(QStringLiteral("Child_PopupMenu"));
+    Child_PopupMenu = CriaMenu(QStringLiteral("Child_PopupMenu"));
     Adiciona1 = CriaItem(Child_PopupMenu, QStringLiteral("Adiciona1"), QStringLiteral("&Adiciona"),
                          QKeySequence(Qt::CTRL | Qt::Key_Insert), {});
     Modifica1 = CriaItem(Child_PopupMenu, QStringLiteral("Modifica1"), QStringLiteral("&Modifica"),
@@ -421,18 +438,10 @@ void TCF_Dialog_Form7::B_CancelaClick() { done(QDialog::Rejected); }
 TCF_Single_Form7::TCF_Single_Form7(QWidget* parent) : TCF_Global_Form7(parent)
 {
     setWindowTitle(QStringLiteral("<coloque um título aqui>"));
-    B_Sair = CriaBotao(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
-                       QStyle::SP_DialogCloseButton);
-    B_Sair->OnClick = [this] { close(); };
-    Main_PopupMenu = new QMenu(this);
-    Main_PopupMenu->setObjectName(QStringLiteral("Main_PopupMenu"));
-    Localizar = CriaItem(Main_PopupMenu, QStringLiteral("Localizar"), QStringLiteral("Localizar"), QKeySequence(Qt::Key_F9), {});
-    LimparFiltro = CriaItem(Main_PopupMenu, QStringLiteral("LimparFiltro"), QStringLiteral("Limpar Filtro"),
-                            QKeySequence(Qt::Key_F10), {});
-    Sair1 = CriaItemDoBotao(Main_PopupMenu, QStringLiteral("Sair1"), QStringLiteral("&Sair"), QKeySequence(Qt::CTRL | Qt::Key_F4),
-                            B_Sair);
-    Localizar->setVisible(false);
-    LimparFiltro->setVisible(false);
+    B_Sair = CriaBotaoSair();
+    Main_PopupMenu = CriaMenu(QStringLiteral("Main_PopupMenu"));
+    CriaItensFiltro(Main_PopupMenu, Localizar, LimparFiltro);
+    Sair1 = CriaItemSair(Main_PopupMenu, B_Sair);
 }
 
 void TCF_Single_Form7::FormCreate() { LocalizaFiltro(); }
@@ -443,10 +452,8 @@ bool TCF_Single_Form7::LocalizaFiltro() { return LigaFiltro(Localizar, LimparFil
 
 TFilter::TFilter(QWidget* parent) : QDialog(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    const kt::BarraDeFerramentas b = kt::CriaBarraDeFerramentas(this, layout);
+    const kt::BarraDeFerramentas b = kt::CriaBarraDeFerramentas(this);
+    Client = b.cliente;
     Panel_ToolBar = b.painel;
     ToolBar1 = b.barra;
     B_OK = new SpeedButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(), ToolBar1);
@@ -457,10 +464,5 @@ TFilter::TFilter(QWidget* parent) : QDialog(parent)
     }
     B_OK->OnClick = [this] { accept(); };
     B_Cancela->OnClick = [this] { reject(); };
-    Client = new QWidget(this);
-    Client->setObjectName(QStringLiteral("Client"));
-    auto* c = new QVBoxLayout(Client);
-    c->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(Client, 1);
     new kt::RegraEnter(this, true, [this] { focusNextChild(); });
 }

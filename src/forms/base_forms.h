@@ -45,14 +45,16 @@ private:
     std::function<void()> proximo_;
 };
 
-// A white tool bar across the top, as every window of the module has it.
+// A white tool bar across the top, as every window of the module has it, and the
+// client area below it (a vertical layout).
 struct BarraDeFerramentas {
     QFrame* painel;
     QFrame* topo;
     QToolBar* barra;
     QFrame* bevel;
+    QWidget* cliente;
 };
-BarraDeFerramentas CriaBarraDeFerramentas(QWidget* janela, QVBoxLayout* layout);
+BarraDeFerramentas CriaBarraDeFerramentas(QWidget* janela);
 
 } // namespace kt
 
@@ -86,6 +88,13 @@ public:
     // A menu item that clicks a button and takes the button's enabled state.
     QAction* CriaItemDoBotao(QMenu* menu, const QString& nome, const QString& caption, const QKeySequence& atalho,
                              kt::SpeedButton* botao);
+
+    // The "&Sair" button that closes the window, its Ctrl+F4 item, a pop-up menu, and
+    // the F9/F10 items of the filter panel.
+    kt::SpeedButton* CriaBotaoSair();
+    QAction* CriaItemSair(QMenu* menu, kt::SpeedButton* sair);
+    QMenu* CriaMenu(const QString& nome);
+    void CriaItensFiltro(QMenu* menu, QAction*& localizar, QAction*& limpar);
 
     virtual void FormCreate() {}
     virtual void FormShow() {}

@@ -20,35 +20,26 @@ TkvDataControl::TkvDataControl(QWidget* owner) : QObject(owner), owner_(owner) {
 
 TkvDataControl::~TkvDataControl() { delete detalhe_.data(); }
 
-void TkvDataControl::SetButtonInsert(kt::SpeedButton* b)
-{
-    auto anterior = b->OnClick;
-    b->OnClick = [this, anterior] {
-        if (anterior)
-            anterior();
-        Insert(true);
-    };
-}
+namespace {
 
-void TkvDataControl::SetButtonEdit(kt::SpeedButton* b)
+// The button's own handler and the data control's, in the order given.
+void envolve(kt::SpeedButton* b, std::function<void()> proprio, bool anteriorPrimeiro)
 {
     auto anterior = b->OnClick;
-    b->OnClick = [this, anterior] {
-        Edit();
-        if (anterior)
+    b->OnClick = [proprio, anterior, anteriorPrimeiro] {
+        if (anteriorPrimeiro && anterior)
+            anterior();
+        proprio();
+        if (!anteriorPrimeiro && anterior)
             anterior();
     };
 }
 
-void TkvDataControl::SetButtonDelete(kt::SpeedButton* b)
-{
-    auto anterior = b->OnClick;
-    b->OnClick = [this, anterior] {
-        Delete();
-        if (anterior)
-            anterior();
-    };
-}
+} // namespace
+
+void TkvDataControl::SetButtonInsert(kt::SpeedButton* b) { envolve(b, [this] { Insert(true); }, true); }
+void TkvDataControl::SetButtonEdit(kt::SpeedButton* b) { envolve(b, [this] { Edit(); }, false); }
+void TkvDataControl::SetButtonDelete(kt::SpeedButton* b) { envolve(b, [this] { Delete(); }, false); }
 
 void TkvDataControl::verificaDireito(bool negado, const QString& mensagem) const
 {
@@ -133,26 +124,18 @@ void TkvDataControl::criaDetalhe()
     TCF_DetailGrid7* f = FormDetail(owner_);
     detalhe_ = f;
     f->DataControl = this;
-    if (auto* b = f->findChild<kt::SpeedButton*>(ButtonPost)) {
-        auto anterior = b->OnClick;
-        b->OnClick = [this, anterior] {
-            if (anterior)
-                anterior();
+    if (auto* b = f->findChild<kt::SpeedButton*>(ButtonPost))
+        envolve(b, [this] {
             Post();
             if (detalhe_)
                 detalhe_->close();
-        };
-    }
-    if (auto* b = f->findChild<kt::SpeedButton*>(ButtonPostInsert)) {
-        auto anterior = b->OnClick;
-        b->OnClick = [this, anterior] {
+        }, true);
+    if (auto* b = f->findChild<kt::SpeedButton*>(ButtonPostInsert))
+        envolve(b, [this] {
             if (MainTable && editando(*MainTable))
                 Post();
             Insert(false);
-            if (anterior)
-                anterior();
-        };
-    }
+        }, false);
     auto fechaAnterior = f->OnClose;
     f->OnClose = [this, fechaAnterior](TCloseAction& acao) {
         fechamento(acao);

@@ -50,25 +50,29 @@ void Tmirovant::Assign(const Tmirovant& outro)
     Number = outro.Number;
 }
 
-bool Tmirovant::ValidaCPF(const QString& texto)
+namespace {
+
+bool validaDocumento(const QString& texto, bool barra, qsizetype digitosEsperados, const std::vector<int>& pesos1,
+                     const std::vector<int>& pesos2)
 {
-    const auto d = digitos(texto, false);
+    const auto d = digitos(texto, barra);
     if (!d)
         return false;
     if (d->isEmpty())
-        return true;
-    return d->size() == 11 && confere(*d, {10, 9, 8, 7, 6, 5, 4, 3, 2}, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2});
+        return true;   // an empty field passes
+    return d->size() == digitosEsperados && confere(*d, pesos1, pesos2);
+}
+
+} // namespace
+
+bool Tmirovant::ValidaCPF(const QString& texto)
+{
+    return validaDocumento(texto, false, 11, {10, 9, 8, 7, 6, 5, 4, 3, 2}, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2});
 }
 
 bool Tmirovant::ValidaCNPJ(const QString& texto)
 {
-    const auto d = digitos(texto, true);
-    if (!d)
-        return false;
-    if (d->isEmpty())
-        return true;
-    return d->size() == 14 &&
-           confere(*d, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2});
+    return validaDocumento(texto, true, 14, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2});
 }
 
 } // namespace kvDBEdit

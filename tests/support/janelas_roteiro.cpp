@@ -21,16 +21,24 @@ int ModalRoteiro::exibe(QDialog& janela)
     return janela.result();
 }
 
-ModalRoteiro& RoteiroModal()
+namespace {
+
+// Installs the scripted service once for the whole program.
+template <class Roteiro, class Servico>
+Roteiro& instalado()
 {
-    static ModalRoteiro* r = [] {
-        auto s = std::make_unique<ModalRoteiro>();
-        ModalRoteiro* p = s.get();
-        ExibicaoModal::instala(std::move(s));
+    static Roteiro* r = [] {
+        auto s = std::make_unique<Roteiro>();
+        Roteiro* p = s.get();
+        Servico::instala(std::move(s));
         return p;
     }();
     return *r;
 }
+
+} // namespace
+
+ModalRoteiro& RoteiroModal() { return instalado<ModalRoteiro, ExibicaoModal>(); }
 
 QString DialogoRoteiro::salvar(const DialogoSalvar& d)
 {
@@ -42,16 +50,7 @@ QString DialogoRoteiro::salvar(const DialogoSalvar& d)
     return r;
 }
 
-DialogoRoteiro& RoteiroDialogo()
-{
-    static DialogoRoteiro* r = [] {
-        auto s = std::make_unique<DialogoRoteiro>();
-        DialogoRoteiro* p = s.get();
-        DialogoArquivo::instala(std::move(s));
-        return p;
-    }();
-    return *r;
-}
+DialogoRoteiro& RoteiroDialogo() { return instalado<DialogoRoteiro, DialogoArquivo>(); }
 
 void MostraAtiva(QWidget& janela)
 {
