@@ -1,7 +1,6 @@
 #include "forms/kv_filtro.h"
 
 #include "core/erros.h"
-#include "forms/num_edit.h"
 #include "forms/speed_button.h"
 
 #include <QComboBox>
