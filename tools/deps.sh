@@ -2,6 +2,7 @@
 # Installs the Debian packages the module needs, only those that are missing.
 set -euo pipefail
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libzip-dev libpq-dev
+          libspreadsheet-parseexcel-perl
           postgresql-15 libgtest-dev libgmock-dev googletest libbenchmark-dev poppler-utils
           fonts-dejavu-core)
 missing=()

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace kt {
 
@@ -40,7 +41,11 @@ namespace {
 
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-bool isNumberVariant(const QVariant& v)
+bool isNumberVariant(const QVariant& v) { return IsNumberVariant(v); }
+
+} // namespace
+
+bool IsNumberVariant(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::Bool:
@@ -60,6 +65,8 @@ bool isNumberVariant(const QVariant& v)
         return false;
     }
 }
+
+namespace {
 
 bool isIntegralVariant(const QVariant& v)
 {
@@ -270,22 +277,25 @@ QVariant Field::OldValue() const
     return r->values[static_cast<size_t>(index_)];
 }
 
-QString Field::DisplayText() const
+QString Field::DisplayText() const { return DisplayTextOf(Value()); }
+
+QString Field::DisplayTextOf(const QVariant& v) const
 {
-    const QVariant v = Value();
     if (isNull(v))
         return QString();
     if (!DisplayFormat.isEmpty()) {
         if (IsNumericType(def_.type))
-            return FormatFloat(DisplayFormat, AsFloat());
+            return FormatFloat(DisplayFormat, v.toDouble());
         if (def_.type == FieldType::DateTime) {
             QString f = DisplayFormat;
             f.replace(QLatin1String("mm/"), QLatin1String("MM/")).replace(QLatin1String("/mm"), QLatin1String("/MM"));
             f.replace(QLatin1String("nn"), QLatin1String("mm")).replace(QLatin1String("hh"), QLatin1String("HH"));
-            return v.toDateTime().toString(f);
+            return Converte(v).toDateTime().toString(f);
         }
     }
-    return AsString();
+    if (def_.type == FieldType::String || def_.type == FieldType::Memo)
+        return v.toString();
+    return VariantToStr(v);
 }
 
 // ---------------------------------------------------------------- RowView
@@ -301,7 +311,12 @@ QString RowView::AsString(const QString& campo) const { return VariantToStr(Valu
 
 DataSet::DataSet(QString name) : name_(std::move(name)) {}
 
-DataSet::~DataSet() = default;
+DataSet::~DataSet()
+{
+    const auto copia = observers_;
+    for (auto* o : copia)
+        o->dataSetEvent(*this, DataSetObserver::Event::Destroyed, -1);
+}
 
 Field& DataSet::AddField(const FieldDef& def)
 {
@@ -840,6 +855,8 @@ bool valoresIguais(const QVariant& campo, const QVariant& procurado, const Locat
 
 } // namespace
 
+bool SameValue(const QVariant& a, const QVariant& b) { return valoresIguais(a, b, LocateOptions{}); }
+
 bool DataSet::Locate(const QString& fields, const QVariantList& values, LocateOptions options)
 {
     CheckBrowseMode();
@@ -987,6 +1004,69 @@ void DataSet::RevertChange(qint64 rowId, UpdateStatus status)
     }
 }
 
+UpdateStatus DataSet::UpdateStatusAt(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(view_.size()))
+        return UpdateStatus::Unmodified;
+    return view_[static_cast<size_t>(row)]->status;
+}
+
+UpdateStatus DataSet::UpdateStatusOf(qint64 rowId) const
+{
+    for (const auto& d : deleted_)
+        if (d.id == rowId)
+            return UpdateStatus::Deleted;
+    const size_t i = rowIndexOf(rowId);
+    return i < rows_.size() ? rows_[i]->status : UpdateStatus::Unmodified;
+}
+
+void DataSet::SetPendingValues(qint64 rowId, const std::vector<QVariant>& valores)
+{
+    const size_t i = rowIndexOf(rowId);
+    if (i >= rows_.size() || rows_[i]->status == UpdateStatus::Unmodified)
+        return;
+    rows_[i]->values = valores;
+    rows_[i]->values.resize(fields_.size());
+    if (Active())
+        Notify(DataSetObserver::Event::RowChanged, ViewIndexOf(rowId));
+}
+
+void DataSet::SetOriginalValues(qint64 rowId, const std::vector<QVariant>& valores)
+{
+    for (auto& d : deleted_)
+        if (d.id == rowId) {
+            d.original = valores;
+            d.original.resize(fields_.size());
+            return;
+        }
+    const size_t i = rowIndexOf(rowId);
+    if (i < rows_.size() && rows_[i]->status == UpdateStatus::Modified) {
+        rows_[i]->original = valores;
+        rows_[i]->original.resize(fields_.size());
+    }
+}
+
+void DataSet::RefreshRow(qint64 rowId, const std::vector<QVariant>& valores)
+{
+    if (UpdateStatusOf(rowId) == UpdateStatus::Deleted)
+        RevertChange(rowId, UpdateStatus::Deleted);
+    const size_t i = rowIndexOf(rowId);
+    if (i >= rows_.size())
+        return;
+    Row& r = *rows_[i];
+    r.values = valores;
+    r.values.resize(fields_.size());
+    r.original.clear();
+    r.status = UpdateStatus::Unmodified;
+    r.seq = 0;
+    if (Active()) {
+        rebuildView();
+        eof_ = view_.empty();
+        bof_ = view_.empty();
+        Notify(DataSetObserver::Event::Reset);
+    }
+}
+
 void DataSet::MergeChangeLog()
 {
     deleted_.clear();
@@ -1067,6 +1147,76 @@ void DataSet::Notify(DataSetObserver::Event e, int row)
     const auto copia = observers_;
     for (auto* o : copia)
         o->dataSetEvent(*this, e, row);
+}
+
+// ---------------------------------------------------------------- FieldFilter
+
+namespace {
+
+// -1, 0 or 1; nullopt when the two cannot be compared.
+std::optional<int> comparaValores(const Field& f, const QVariant& campo, const QVariant& procurado, Qt::CaseSensitivity cs)
+{
+    if (IsNumericType(f.DataType())) {
+        double a = campo.toDouble(), b = 0;
+        if (isNumberVariant(procurado))
+            b = procurado.toDouble();
+        else if (!TryStrToFloat(VariantToStr(procurado).trimmed(), b))
+            return std::nullopt;
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    if (f.DataType() == FieldType::DateTime) {
+        QDateTime b;
+        try {
+            b = f.Converte(procurado).toDateTime();
+        } catch (const ErroConversao&) {
+            return std::nullopt;
+        }
+        const QDateTime a = campo.toDateTime();
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    const int c = VariantToStr(campo).compare(VariantToStr(procurado), cs);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+} // namespace
+
+DataSet::Filter FieldFilter(const DataSet& ds, const QString& campo, FilterOperator operador, const QVariant& valor,
+                            Qt::CaseSensitivity caixa)
+{
+    const int indice = ds.FieldByName(campo).Index();
+    const bool numerico = IsNumericType(ds.Fields(indice).DataType());
+    const bool deTexto =
+        operador == FilterOperator::StartsWith || operador == FilterOperator::EndsWith || operador == FilterOperator::Contains;
+    if (deTexto && numerico)
+        operador = FilterOperator::Equal;
+    const QString texto = VariantToStr(valor);
+    // The field is looked up on each row: a reopened query rebuilds its fields.
+    const DataSet* dados = &ds;
+    return [dados, indice, operador, valor, texto, caixa](const RowView& linha) {
+        const QVariant v = linha.Value(indice);
+        // An empty text is null, as the database has it: it matches nothing.
+        if (isNull(v) || indice >= dados->FieldCount() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()))
+            return false;
+        const Field& f = dados->Fields(indice);
+        switch (operador) {
+        case FilterOperator::StartsWith: return f.DisplayTextOf(v).startsWith(texto, caixa);
+        case FilterOperator::EndsWith: return f.DisplayTextOf(v).endsWith(texto, caixa);
+        case FilterOperator::Contains: return f.DisplayTextOf(v).contains(texto, caixa);
+        default: break;
+        }
+        const std::optional<int> c = comparaValores(f, v, valor, caixa);
+        if (!c)
+            return false;
+        switch (operador) {
+        case FilterOperator::Equal: return *c == 0;
+        case FilterOperator::Less: return *c < 0;
+        case FilterOperator::LessEqual: return *c <= 0;
+        case FilterOperator::Greater: return *c > 0;
+        case FilterOperator::GreaterEqual: return *c >= 0;
+        case FilterOperator::NotEqual: return *c != 0;
+        default: return false;
+        }
+    };
 }
 
 } // namespace kt

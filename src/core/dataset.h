@@ -26,6 +26,8 @@ enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
 const char* FieldTypeName(FieldType t);
 bool IsNumericType(FieldType t);
 bool IsIntegerType(FieldType t);
+// True for a value that holds a number (booleans count, as the data layer stores them).
+bool IsNumberVariant(const QVariant& v);
 
 // How a provider uses a field when it applies changes.
 struct ProviderFlags {
@@ -81,6 +83,8 @@ public:
     QVariant OldValue() const;
     // Text shown in grids and edits: DisplayFormat applied to numbers and dates.
     QString DisplayText() const;
+    // The same text for a value of this field in any row.
+    QString DisplayTextOf(const QVariant& valor) const;
 
     QString DisplayLabel;     // column caption; the field name when empty
     QString DisplayFormat;
@@ -117,6 +121,10 @@ private:
     const std::vector<QVariant>& valores_;
 };
 
+// Equality of two stored values as Locate sees it: numbers by value, an empty text
+// equal to null. Providers use it to tell which fields a change touched.
+bool SameValue(const QVariant& a, const QVariant& b);
+
 struct LocateOptions {
     bool caseInsensitive = false;
     bool partialKey = false;
@@ -132,7 +140,8 @@ struct PendingChange {
 
 class DataSetObserver {
 public:
-    enum class Event { Reset, RowChanged, RowInserted, RowRemoved, Scrolled, StateChanged, FieldChanged };
+    // Destroyed: the dataset is going away; the observer must forget it.
+    enum class Event { Reset, RowChanged, RowInserted, RowRemoved, Scrolled, StateChanged, FieldChanged, Destroyed };
     virtual ~DataSetObserver() = default;
     // `row` is the 0-based visible row the event concerns, or -1.
     virtual void dataSetEvent(DataSet& ds, Event event, int row) = 0;
@@ -213,11 +222,20 @@ public:
     // Change log.
     int ChangeCount() const;
     UpdateStatus CurrentUpdateStatus() const;
+    // Status of visible row i (0-based), and of any stored or deleted row by id.
+    UpdateStatus UpdateStatusAt(int row) const;
+    UpdateStatus UpdateStatusOf(qint64 rowId) const;
     std::vector<PendingChange> PendingChanges() const;
     // A change was applied: the row keeps its values and leaves the log.
     void CommitChange(qint64 rowId, UpdateStatus status);
     // A change is dropped: the row goes back to its old values (an insert disappears).
     void RevertChange(qint64 rowId, UpdateStatus status);
+    // Reconciling a refused change: new values of a pending insert or modify (it stays
+    // pending); old values of a pending modify or delete (it stays pending); or the values
+    // the database holds, which end the change (a delete is undone first).
+    void SetPendingValues(qint64 rowId, const std::vector<QVariant>& valores);
+    void SetOriginalValues(qint64 rowId, const std::vector<QVariant>& valores);
+    void RefreshRow(qint64 rowId, const std::vector<QVariant>& valores);
     void MergeChangeLog();
     void CancelUpdates();
     bool LogChanges = true;
@@ -297,5 +315,15 @@ private:
     int controlsDisabled_ = 0;
     std::vector<DataSetObserver*> observers_;
 };
+
+// Filters built from a field, an operator and a value, never from an expression text, so
+// that typed text is only ever a value. Text operators on a numeric field compare for
+// equality (as the lookup's client search does); comparisons follow the field's type; a
+// null field matches nothing; a value that does not convert to the field's type matches
+// nothing. Wildcard characters in the value are plain characters.
+enum class FilterOperator { StartsWith, EndsWith, Contains, Equal, Less, LessEqual, Greater, GreaterEqual, NotEqual };
+
+DataSet::Filter FieldFilter(const DataSet& ds, const QString& campo, FilterOperator operador, const QVariant& valor,
+                            Qt::CaseSensitivity caixa = Qt::CaseSensitive);
 
 } // namespace kt

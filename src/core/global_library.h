@@ -3,6 +3,7 @@
 // database connection over which every statement of the module runs.
 
 #include "core/db/connection.h"
+#include "core/estilo_grade.h"
 
 class TGlobal_Library {
 public:
@@ -12,6 +13,10 @@ public:
     ~TGlobal_Library();
 
     kt::Connection DBXConnection{QStringLiteral("OracleConnection")};
+    // Copied into the grids: Default by the remittance windows' table views, Default2
+    // (with the band header) by the banded views of the return and boleto windows.
+    const kt::GridStyleSheet Default = kt::WindowsStandardStyleSheet(false);
+    const kt::GridStyleSheet Default2 = kt::WindowsStandardStyleSheet(true);
 
     // Role, session settings and company, in this order, after every connect.
     void DBXConnectionAfterConnect(kt::Connection& conexao);

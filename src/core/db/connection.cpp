@@ -297,6 +297,23 @@ void Connection::Rollback()
     simple("ROLLBACK");
 }
 
+void Connection::Savepoint(const char* nome)
+{
+    if (!inTransaction_)
+        throw DatabaseError(QStringLiteral("Savepoint fora de uma transação"), QStringLiteral("25P01"));
+    simple(QByteArray("SAVEPOINT ").append(nome).constData());
+}
+
+void Connection::RollbackToSavepoint(const char* nome)
+{
+    simple(QByteArray("ROLLBACK TO SAVEPOINT ").append(nome).constData());
+}
+
+void Connection::ReleaseSavepoint(const char* nome)
+{
+    simple(QByteArray("RELEASE SAVEPOINT ").append(nome).constData());
+}
+
 Result Connection::runOne(const QByteArray& sql, const std::vector<QVariant>& valores)
 {
     std::vector<BoundValue> b;

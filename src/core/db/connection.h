@@ -88,6 +88,10 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return inTransaction_; }
+    // Savepoints of the caller's own, inside a transaction; names are fixed in code.
+    void Savepoint(const char* nome);
+    void RollbackToSavepoint(const char* nome);
+    void ReleaseSavepoint(const char* nome);
 
     // Runs a statement already in $n form with its values.
     Result execRaw(const QByteArray& sql, const std::vector<QVariant>& valores);

@@ -1,0 +1,113 @@
+#include "forms/db_grid.h"
+
+#include "core/guarda.h"
+
+#include <QHeaderView>
+
+namespace kt {
+
+DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) {
+        if (OnDblClick)
+            ExecutaProtegido(OnDblClick);
+    });
+}
+
+void DBGrid::SetDataSet(DataSet* ds)
+{
+    if (!proprio_)
+        proprio_ = new DataSetModel(nullptr, this);
+    proprio_->SetDataSet(ds);
+    SetDataSource(proprio_);
+}
+
+void DBGrid::SetDataSource(DataSetModel* modelo)
+{
+    if (modelo_)
+        disconnect(modelo_, nullptr, this, nullptr);
+    modelo_ = modelo;
+    setModel(modelo);
+    if (modelo_) {
+        modelo_->ReadOnly = modelo_->ReadOnly || somenteLeitura_;
+        connect(modelo_, &DataSetModel::currentRowChanged, this, &DBGrid::segueCursor);
+        if (DataSet* ds = modelo_->GetDataSet())
+            segueCursor(ds->RecNo() - 1);
+    }
+}
+
+void DBGrid::SetReadOnly(bool somenteLeitura)
+{
+    somenteLeitura_ = somenteLeitura;
+    setEditTriggers(somenteLeitura ? QAbstractItemView::NoEditTriggers
+                                   : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                         QAbstractItemView::AnyKeyPressed);
+    if (modelo_)
+        modelo_->ReadOnly = somenteLeitura;
+}
+
+void DBGrid::segueCursor(int linha)
+{
+    if (sincronizando_ || !modelo_)
+        return;
+    sincronizando_ = true;
+    if (linha < 0 || linha >= modelo_->rowCount()) {
+        selectionModel()->clearSelection();
+    } else if (currentIndex().row() != linha) {
+        const int coluna = std::max(0, currentIndex().column());
+        setCurrentIndex(modelo_->index(linha, std::min(coluna, std::max(0, modelo_->columnCount() - 1))));
+    }
+    sincronizando_ = false;
+}
+
+void DBGrid::currentChanged(const QModelIndex& atual, const QModelIndex& anterior)
+{
+    QTableView::currentChanged(atual, anterior);
+    DataSet* ds = GetDataSet();
+    if (sincronizando_ || !ds || !ds->Active() || !atual.isValid() || atual.row() == ds->RecNo() - 1)
+        return;
+    sincronizando_ = true;
+    ExecutaProtegido([&] { ds->SetRecNo(atual.row() + 1); });
+    sincronizando_ = false;
+    // A move the dataset refused (a row that could not be posted) puts the grid back.
+    if (ds->RecNo() - 1 != atual.row())
+        segueCursor(ds->RecNo() - 1);
+}
+
+void AplicaEstilo(QTableView& grade, const GridStyleSheet& folha)
+{
+    QPalette p = grade.palette();
+    const auto cor = [&](QPalette::ColorGroup g, QPalette::ColorRole papel, const QColor& c) {
+        if (c.isValid())
+            p.setColor(g, papel, c);
+    };
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        cor(g, QPalette::Base, folha.Content.color);
+        cor(g, QPalette::Text, folha.Content.textColor);
+        cor(g, QPalette::AlternateBase, folha.ContentEven.color);
+    }
+    cor(QPalette::Active, QPalette::Highlight, folha.Selection.color);
+    cor(QPalette::Active, QPalette::HighlightedText, folha.Selection.textColor);
+    cor(QPalette::Inactive, QPalette::Highlight, folha.Inactive.color);
+    cor(QPalette::Inactive, QPalette::HighlightedText, folha.Inactive.textColor);
+    grade.setPalette(p);
+    grade.setAlternatingRowColors(true);
+    QFont fonte(folha.Content.fontName);
+    fonte.setPixelSize(std::abs(folha.Content.fontHeight));
+    grade.setFont(fonte);
+    const auto secao = [](const GridStyle& e) {
+        QString s = QStringLiteral("QHeaderView::section { background-color: %1;").arg(e.color.name());
+        if (e.textColor.isValid())
+            s += QStringLiteral(" color: %1;").arg(e.textColor.name());
+        return s + QStringLiteral(" }");
+    };
+    grade.horizontalHeader()->setStyleSheet(secao(folha.Header));
+    grade.verticalHeader()->setStyleSheet(secao(folha.Indicator));
+    grade.setProperty("kt_estilo", folha.Caption);
+}
+
+} // namespace kt

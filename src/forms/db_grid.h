@@ -1,0 +1,48 @@
+#pragma once
+// A grid over a dataset: the selected row follows the dataset's cursor and moving in
+// the grid moves the cursor; read-only unless told otherwise; a double click runs
+// OnDblClick inside the slot guard. The style sheets of the global data form are put
+// on it with AplicaEstilo.
+
+#include "core/estilo_grade.h"
+#include "forms/dataset_model.h"
+
+#include <QTableView>
+
+#include <functional>
+
+namespace kt {
+
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+
+    // Shows the dataset through a model of the grid's own, or through a shared model.
+    void SetDataSet(DataSet* ds);
+    void SetDataSource(DataSetModel* modelo);
+    DataSetModel* DataSource() const { return modelo_; }
+    DataSet* GetDataSet() const { return modelo_ ? modelo_->GetDataSet() : nullptr; }
+
+    void SetReadOnly(bool somenteLeitura);
+    std::function<void()> OnDblClick;
+
+protected:
+    void currentChanged(const QModelIndex& atual, const QModelIndex& anterior) override;
+
+private:
+    void segueCursor(int linha);
+
+    DataSetModel* modelo_ = nullptr;
+    DataSetModel* proprio_ = nullptr;
+    bool sincronizando_ = false;
+    bool somenteLeitura_ = true;
+};
+
+// Fonts and colours of a grid style sheet on a grid: content, alternate rows (the
+// second, fourth... row take the even-row colour), selection with and without focus,
+// column header and the row indicator. Grids have no footer, group or preview rows;
+// those elements are kept in the sheet for the views that have them.
+void AplicaEstilo(QTableView& grade, const GridStyleSheet& folha);
+
+} // namespace kt

@@ -1,0 +1,45 @@
+#pragma once
+// Seams of the windows, so that tests drive them without a screen: showing a window
+// modally and the file dialogs. The Qt implementations are the defaults.
+
+#include <QString>
+
+#include <memory>
+
+class QDialog;
+
+namespace kt {
+
+class ExibicaoModal {
+public:
+    virtual ~ExibicaoModal() = default;
+    // Shows the window modally; returns its result when it is closed.
+    virtual int exibe(QDialog& janela);
+
+    static ExibicaoModal& atual();
+    static std::unique_ptr<ExibicaoModal> instala(std::unique_ptr<ExibicaoModal> servico);
+};
+
+int ExibeModalmente(QDialog& janela);
+
+// A save dialog as the module's windows describe it: filter in "Texto|*.ext" form,
+// default extension added to a name typed without one.
+struct DialogoSalvar {
+    QString titulo;
+    QString filtro;
+    QString extensaoPadrao;
+    QString diretorio;
+};
+
+class DialogoArquivo {
+public:
+    virtual ~DialogoArquivo() = default;
+    // The chosen file, or empty when the user cancels. Replacing an existing file is
+    // the caller's question.
+    virtual QString salvar(const DialogoSalvar& d);
+
+    static DialogoArquivo& atual();
+    static std::unique_ptr<DialogoArquivo> instala(std::unique_ptr<DialogoArquivo> servico);
+};
+
+} // namespace kt

@@ -1,0 +1,21 @@
+#include "support/leitor_xls.h"
+
+#include "core/erros.h"
+
+#include <QProcess>
+
+namespace kt::teste {
+
+QStringList LeXls(const QString& arquivo)
+{
+    QProcess p;
+    p.start(QStringLiteral("perl"), {QStringLiteral(KT_FIXTURES_DIR "/xls/le_xls.pl"), arquivo});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        throw Erro(QStringLiteral("leitura do .xls falhou: ") + QString::fromUtf8(p.readAllStandardError()));
+    QStringList linhas = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+    if (!linhas.isEmpty() && linhas.last().isEmpty())
+        linhas.removeLast();
+    return linhas;
+}
+
+} // namespace kt::teste
