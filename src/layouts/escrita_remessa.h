@@ -1,0 +1,84 @@
+#pragma once
+// The skeleton every remittance writer follows, and the file it writes.
+//
+// A writer describes its layout once (LayoutRemessa: accepted layout items with their
+// refusal messages, the records of the header, of each row and of the trailer, and a
+// preparation hook for the values taken once from the first row) and its entry routine
+// hands it to GeraRemessa:
+//
+//   void GeraRemessaCobrancaBradesco(TContextoRemessa*& form)
+//   {
+//       kt::layouts::GeraRemessa(*form, LayoutBradesco());
+//   }
+//
+// GeraRemessa, in this order: creates a temporary file beside nome_arquivo; moves the
+// rows to their first row; checks rgLayout (an item outside itensAceitos refuses, item 0
+// with mensagemCnab240 and any other with mensagemLayout: the message goes through
+// ExibeMensagem, kind erro, and the writer ends with the silent abort); runs prepara on the first row; writes
+// the header records; for each row the records of porLinha whose condition holds; moves
+// back to the first row and writes the trailer records; then renames the temporary file
+// over nome_arquivo. Records are numbered by their ordinal in the file (NumeroDoRegistro),
+// so the trailer's number is the record count (000002 with no rows). A refused layout or
+// any error leaves an existing file of that name as it was.
+//
+// The file is Windows-1252 (a character it cannot hold becomes "?"), CR LF after every
+// record, written in blocks as it grows: memory stays flat whatever the number of rows.
+
+#include "layouts/registro.h"
+
+#include <QByteArray>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace kt::layouts {
+
+struct RegistroRemessa {
+    Tabela tabela;
+    Condicao quando;   // empty: always written
+};
+
+struct LayoutRemessa {
+    QString mensagemCnab240;            // rgLayout item 0, when it is not accepted
+    QString mensagemLayout;             // any other item that is not accepted
+    std::vector<int> itensAceitos;      // empty: the writer takes no layout choice
+    // The rows; empty: qryRemessaCNAB400.
+    std::function<kt::DataSet&(TContextoRemessa&)> linhas;
+    // Runs once the layout is accepted, on the first row, before the header.
+    std::function<void(Linha&)> prepara;
+    std::vector<RegistroRemessa> cabecalho;
+    std::vector<RegistroRemessa> porLinha;
+    std::vector<RegistroRemessa> rodape;
+};
+
+void GeraRemessa(TContextoRemessa& form, const LayoutRemessa& layout);
+
+// The common CNAB 444 rule: the detail record, followed by K 44 of CHAVE_ACESSO_NFE when
+// the row's LAYOUT_REMESSA (read as an integer) is 2.
+std::vector<RegistroRemessa> DetalheCnab444(const Tabela& detalhe);
+bool LayoutCnab444(Linha& linha);
+
+// A bank file being written: a temporary file beside the target, renamed over it by
+// Conclui; destroyed without Conclui, it removes the temporary file and leaves the target
+// untouched. File errors raise Erro with the file name and the system's reason.
+class ArquivoRemessa {
+public:
+    explicit ArquivoRemessa(const QString& caminho);
+    ArquivoRemessa(const ArquivoRemessa&) = delete;
+    ArquivoRemessa& operator=(const ArquivoRemessa&) = delete;
+    ~ArquivoRemessa();
+
+    // The record in Windows-1252, then CR LF.
+    void Escreve(const QString& registro);
+    void Conclui();
+
+private:
+    void descarrega();
+    [[noreturn]] void falha(const QString& acao);
+
+    QString caminho_;
+    std::unique_ptr<QSaveFile> arquivo_;
+    QByteArray bloco_;
+};
+
+} // namespace kt::layouts

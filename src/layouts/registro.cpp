@@ -1,0 +1,389 @@
+#include "layouts/registro.h"
+
+#include "core/erros.h"
+#include "core/texto_banco.h"
+
+#include <algorithm>
+
+namespace kt::layouts {
+
+namespace {
+
+Campo novo(int inicio, int largura, Regra regra, Campo::Fonte fonte, const QString& nome)
+{
+    Campo c;
+    c.inicio = inicio;
+    c.largura = largura;
+    c.regra = regra;
+    c.fonte = fonte;
+    c.nome = nome;
+    return c;
+}
+
+QString descreve(const Campo& c)
+{
+    return QStringLiteral("%1-%2 (%3)").arg(c.inicio).arg(c.Fim()).arg(c.nome);
+}
+
+struct NomesColunas {
+    QHash<QString, int> porNome;
+    QStringList nomes;
+};
+
+NomesColunas& nomesColunas()
+{
+    static NomesColunas s;
+    return s;
+}
+
+// RetiraAcentos maps every UTF-16 unit on its own; its mapping, taken from it once, lets
+// a record be cleaned in place without a temporary text per field.
+const std::vector<char16_t>& tabelaAcentos()
+{
+    static const std::vector<char16_t> tabela = [] {
+        QString todos(0x10000, Qt::Uninitialized);
+        for (int c = 0; c < 0x10000; ++c)
+            todos[c] = QChar(static_cast<char16_t>(c));
+        const QString limpo = RetiraAcentos(todos);
+        return std::vector<char16_t>(limpo.utf16(), limpo.utf16() + limpo.size());
+    }();
+    return tabela;
+}
+
+void maiusculasNoLugar(QString& s, qsizetype de)
+{
+    QChar* p = s.data();
+    for (qsizetype i = de; i < s.size(); ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            p[i] = QChar(static_cast<char16_t>(c - 32));
+    }
+}
+
+void retiraAcentosNoLugar(QString& s, qsizetype de)
+{
+    const std::vector<char16_t>& t = tabelaAcentos();
+    QChar* p = s.data();
+    for (qsizetype i = de; i < s.size(); ++i)
+        p[i] = QChar(t[p[i].unicode()]);
+}
+
+} // namespace
+
+Campo Literal(int inicio, int largura, const QString& texto)
+{
+    Campo c = novo(inicio, largura, Regra::Texto, Campo::Fonte::Constante, QStringLiteral("\"%1\"").arg(texto));
+    c.texto = texto;
+    if (texto.size() != largura)
+        throw Erro(QStringLiteral("Registro: o literal %1 não tem %2 caracteres").arg(c.nome).arg(largura));
+    return c;
+}
+
+Campo Brancos(int inicio, int largura) { return novo(inicio, largura, Regra::B, Campo::Fonte::Nada, QStringLiteral("brancos")); }
+
+Campo Zeros(int inicio, int largura) { return novo(inicio, largura, Regra::Z, Campo::Fonte::Nada, QStringLiteral("zeros")); }
+
+Campo Fixo(int inicio, int largura, Regra regra, const QString& valor)
+{
+    Campo c = novo(inicio, largura, regra, Campo::Fonte::Constante, QStringLiteral("\"%1\"").arg(valor));
+    c.texto = valor;
+    return c;
+}
+
+Campo DaColuna(int inicio, int largura, Regra regra, const QString& coluna)
+{
+    Campo c = novo(inicio, largura, regra, Campo::Fonte::Coluna, coluna);
+    c.coluna = Coluna(coluna);
+    return c;
+}
+
+Campo DoValor(int inicio, int largura, Regra regra, const QString& nome)
+{
+    return novo(inicio, largura, regra, Campo::Fonte::Valor, nome);
+}
+
+Campo Calculado(int inicio, int largura, Regra regra, const QString& nome, Gancho calculo)
+{
+    Campo c = novo(inicio, largura, regra, Campo::Fonte::Calculo, nome);
+    c.calculo = std::move(calculo);
+    return c;
+}
+
+Campo NumeroDoRegistro(int inicio, int largura, Regra regra)
+{
+    return novo(inicio, largura, regra, Campo::Fonte::NumeroRegistro, QStringLiteral("número do registro"));
+}
+
+// ---------------------------------------------------------------- Tabela
+
+Tabela::Tabela(int tamanho, std::vector<Campo> campos) : tamanho_(tamanho), campos_(std::move(campos))
+{
+    std::stable_sort(campos_.begin(), campos_.end(), [](const Campo& a, const Campo& b) { return a.inicio < b.inicio; });
+    verifica();
+    planeja();
+}
+
+void Tabela::planeja()
+{
+    plano_.clear();
+    for (const Campo& c : campos_) {
+        if (c.fonte != Campo::Fonte::Nada && c.fonte != Campo::Fonte::Constante) {
+            plano_.push_back(c);
+            continue;
+        }
+        QString texto;
+        if (!AplicaRegra(texto, c.regra, c.texto, c.largura) || texto.size() != c.largura)
+            throw Erro(QStringLiteral("Registro: a constante do campo %1 não cabe nele").arg(descreve(c)));
+        if (!plano_.empty() && plano_.back().fonte == Campo::Fonte::Constante) {
+            plano_.back().texto += texto;
+            plano_.back().largura += c.largura;
+            continue;
+        }
+        Campo junto = c;
+        junto.fonte = Campo::Fonte::Constante;
+        junto.regra = Regra::Texto;
+        junto.texto = texto;
+        plano_.push_back(std::move(junto));
+    }
+}
+
+void Tabela::verifica() const
+{
+    int proxima = 1;
+    for (const Campo& c : campos_) {
+        if (c.largura <= 0)
+            throw Erro(QStringLiteral("Registro: o campo %1 não tem largura").arg(descreve(c)));
+        if (c.inicio != proxima)
+            throw Erro(QStringLiteral("Registro: o campo %1 deveria começar na posição %2").arg(descreve(c)).arg(proxima));
+        proxima = c.Fim() + 1;
+    }
+    if (proxima != tamanho_ + 1)
+        throw Erro(QStringLiteral("Registro: os campos terminam na posição %1, o registro tem %2").arg(proxima - 1).arg(tamanho_));
+}
+
+Tabela Tabela::Altera(std::vector<Campo> mudancas) const
+{
+    std::vector<Campo> r;
+    r.reserve(campos_.size() + mudancas.size());
+    for (const Campo& c : campos_) {
+        const bool trocado = std::any_of(mudancas.begin(), mudancas.end(),
+                                         [&](const Campo& m) { return m.inicio <= c.Fim() && c.inicio <= m.Fim(); });
+        if (!trocado)
+            r.push_back(c);
+    }
+    for (Campo& m : mudancas)
+        r.push_back(std::move(m));
+    return Tabela(tamanho_, std::move(r));
+}
+
+Tabela Tabela::Estende(std::vector<Campo> campos) const
+{
+    std::vector<Campo> r = campos_;
+    int tamanho = tamanho_;
+    for (Campo& c : campos) {
+        tamanho = std::max(tamanho, c.Fim());
+        r.push_back(std::move(c));
+    }
+    return Tabela(tamanho, std::move(r));
+}
+
+QString Tabela::Tipo() const
+{
+    if (!campos_.empty() && campos_.front().fonte == Campo::Fonte::Constante && campos_.front().regra == Regra::Texto)
+        return campos_.front().texto.left(1);
+    return QString();
+}
+
+// ---------------------------------------------------------------- rules
+
+bool AplicaRegra(QString& destino, Regra regra, QStringView valor, int largura)
+{
+    const qsizetype inicio = destino.size();
+    switch (regra) {
+    case Regra::N:
+        TContextoRemessa::AcrescentaFormatado(destino, valor, u'N', largura, true);
+        return true;
+    case Regra::A:
+        TContextoRemessa::AcrescentaFormatado(destino, valor, u'A', largura, true);
+        return true;
+    case Regra::UA:
+        TContextoRemessa::AcrescentaFormatado(destino, valor, u'A', largura, true);
+        maiusculasNoLugar(destino, inicio);
+        return true;
+    case Regra::UAR:
+        TContextoRemessa::AcrescentaFormatado(destino, valor, u'A', largura, true);
+        maiusculasNoLugar(destino, inicio);
+        retiraAcentosNoLugar(destino, inicio);
+        return true;
+    case Regra::URA: {
+        // RetiraAcentos comes before the trimming here: a quote at either end becomes a
+        // blank that A then removes.
+        QString t = valor.toString();
+        maiusculasNoLugar(t, 0);
+        retiraAcentosNoLugar(t, 0);
+        TContextoRemessa::AcrescentaFormatado(destino, t, u'A', largura, true);
+        return true;
+    }
+    case Regra::Z:
+        TContextoRemessa::AcrescentaRetZero(destino, QStringView(), largura);
+        return true;
+    case Regra::B:
+        TContextoRemessa::AcrescentaRetSpace(destino, QStringView(), largura);
+        return true;
+    case Regra::K:
+        TContextoRemessa::AcrescentaRetZero(destino, valor, largura);
+        return valor.size() <= largura;
+    case Regra::S:
+        TContextoRemessa::AcrescentaRetSpace(destino, valor, largura);
+        return valor.size() <= largura;
+    case Regra::Texto:
+        TContextoRemessa::AcrescentaRetSpace(destino, valor, 0);
+        return valor.size() == largura;
+    }
+    return false;
+}
+
+QString Formata(Regra regra, const QString& valor, int largura)
+{
+    QString r;
+    if (!AplicaRegra(r, regra, valor, largura))
+        throw Erro(QStringLiteral("O valor \"%1\" não cabe em %2 posições").arg(valor).arg(largura));
+    return r;
+}
+
+// ---------------------------------------------------------------- Linha
+
+Coluna::Coluna(const QString& nome) : nome_(nome)
+{
+    NomesColunas& s = nomesColunas();
+    auto it = s.porNome.constFind(nome);
+    if (it != s.porNome.constEnd()) {
+        slot_ = *it;
+        return;
+    }
+    slot_ = static_cast<int>(s.nomes.size());
+    s.porNome.insert(nome, slot_);
+    s.nomes.append(nome);
+}
+
+Linha::Linha(TContextoRemessa& form, kt::DataSet& linhas) : form_(form), linhas_(linhas) {}
+
+kt::Field& Linha::Dado(const Coluna& coluna)
+{
+    const auto slot = static_cast<size_t>(coluna.Slot());
+    if (slot >= campos_.size())
+        campos_.resize(static_cast<size_t>(nomesColunas().nomes.size()), nullptr);
+    kt::Field*& f = campos_[slot];
+    if (!f)
+        f = &linhas_.FieldByName(coluna.Nome());
+    return *f;
+}
+
+const QString& Linha::Valor(const QString& nome) const
+{
+    static const QString vazio;
+    auto it = valores_.constFind(nome);
+    return it == valores_.constEnd() ? vazio : *it;
+}
+
+QString Linha::IdentificaTitulo()
+{
+    for (const char* coluna : {"NUMERO_TITULO", "SEQUENCIAL_TITULO_RECEBER"}) {
+        if (kt::Field* f = linhas_.FindField(QString::fromLatin1(coluna))) {
+            const QString t = f->AsString().trimmed();
+            if (!t.isEmpty())
+                return t;
+        }
+    }
+    return QStringLiteral("da linha %1").arg(linhas_.RecNo());
+}
+
+int Linha::LayoutDaLinha()
+{
+    static const Coluna layout("LAYOUT_REMESSA");
+    if (!layoutLido_) {
+        layout_ = Inteiro(layout);
+        layoutLido_ = true;
+    }
+    return layout_;
+}
+
+void Linha::Escrito(QString& registro)
+{
+    anterior_.swap(registro);
+    ++escritos_;
+}
+
+// ---------------------------------------------------------------- MontaRegistro
+
+namespace {
+
+[[noreturn]] void recusaCampo(Linha& linha, const Tabela& tabela, const Campo& c, const QString& problema)
+{
+    const QString onde = linha.EmLinha() ? QStringLiteral("do título %1").arg(linha.IdentificaTitulo())
+                                         : QStringLiteral("do registro tipo %1").arg(tabela.Tipo());
+    linha.Form().ExibeMensagem(QStringLiteral("O campo %1 (posições %2 a %3) %4 %5. O arquivo não foi gerado.")
+                                   .arg(c.nome)
+                                   .arg(c.inicio)
+                                   .arg(c.Fim())
+                                   .arg(onde, problema),
+                               erro);
+    Abort();
+}
+
+bool temQuebra(QStringView t)
+{
+    for (QChar c : t)
+        if (c == u'\r' || c == u'\n')
+            return true;
+    return false;
+}
+
+QString valorDoCampo(const Campo& c, Linha& linha)
+{
+    switch (c.fonte) {
+    case Campo::Fonte::Nada:
+        return QString();
+    case Campo::Fonte::Constante:
+        return c.texto;
+    case Campo::Fonte::Coluna:
+        return linha.Dado(c.coluna).AsString();
+    case Campo::Fonte::Valor:
+        return linha.Valor(c.nome);
+    case Campo::Fonte::Calculo:
+        return c.calculo(linha);
+    case Campo::Fonte::NumeroRegistro:
+        return QString::number(linha.NumeroRegistro());
+    }
+    return QString();
+}
+
+} // namespace
+
+void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
+{
+    registro.resize(0);
+    registro.reserve(tabela.Tamanho());
+    for (const Campo& c : tabela.plano_) {
+        const qsizetype antes = registro.size();
+        const QString valor = valorDoCampo(c, linha);
+        const bool cabe = AplicaRegra(registro, c.regra, valor, c.largura);
+        if (!cabe && (c.regra == Regra::K || c.regra == Regra::S))
+            recusaCampo(linha, tabela, c,
+                        QStringLiteral("tem %1 caracteres, mais que as %2 posições do layout").arg(valor.size()).arg(c.largura));
+        if (!cabe || registro.size() - antes != c.largura)
+            throw Erro(QStringLiteral("Registro tipo %1: o campo %2 saiu com %3 caracteres")
+                           .arg(tabela.Tipo(), descreve(c))
+                           .arg(registro.size() - antes));
+    }
+    // A line break inside a field would split the record in two.
+    if (temQuebra(registro)) {
+        for (const Campo& c : tabela.Campos()) {
+            const QStringView trecho = QStringView(registro).mid(c.inicio - 1, c.largura);
+            if (temQuebra(trecho))
+                recusaCampo(linha, tabela, c, QStringLiteral("contém uma quebra de linha"));
+        }
+    }
+}
+
+} // namespace kt::layouts

@@ -1,0 +1,199 @@
+#pragma once
+// Record toolkit of the bank remittance writers.
+//
+// A record is a Tabela: fields placed by start position (1-based) and width, exactly as
+// a layout's field table gives them, each filled by one fitting rule from one source
+// (a constant, a column of the current row, a working value of the call, the record's
+// ordinal in the file, or a hook for what a table cannot express). The table checks, when
+// it is built, that its fields are contiguous from position 1 and end at its length
+// (400, 444, 240...). A variant is its base table plus the fields it changes (Altera).
+//
+//   const Tabela trailer(400, {
+//       Literal(1, 1, "9"),
+//       Brancos(2, 393),
+//       NumeroDoRegistro(395, 6),
+//   });
+//   const Tabela detalhe = base.Altera({
+//       DaColuna(275, 40, Regra::UAR, "ENDERECO_CLIENTE"),   // replaces 275-299, 300-312, 313-314
+//       Calculado(66, 5, Regra::Texto, "multa", [](Linha& l) { return ...; }),
+//   });
+//
+// A hook's value goes through its field's rule like any other; under Regra::Texto it must
+// already have the field's width. Hooks read the row through Linha (Texto, Numero,
+// Inteiro, Nulo); those that run on every row name their columns with Coluna constants.
+//
+// MontaRegistro fills one record for the current row. Every field comes out with exactly
+// its width; a value that does not fit its K or S field (or holds a line break) stops
+// the generation with a message naming the title and the field, so that no record of the
+// wrong length is ever written.
+//
+// Tables and hooks are built once (function-local statics) on the UI thread; none of
+// this is meant for use from several threads.
+
+#include "layouts/contexto_remessa.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+namespace kt::layouts {
+
+// Field rules of the bank files. Trimming removes characters of code 32 or less at both
+// ends; upper case changes only the letters a to z (accented letters keep their case).
+enum class Regra {
+    N,      // FormataCampo "N" with cutting: trimmed, zeros on the left, first w characters
+    A,      // FormataCampo "A" with cutting: trimmed, blanks on the right, first w characters
+    UA,     // upper case, then A
+    UAR,    // upper case, then A, then RetiraAcentos over the w characters
+    URA,    // upper case, then RetiraAcentos, then A
+    Z,      // w zeros
+    B,      // w blanks
+    K,      // RetZero: the value whole, zeros on the left; a longer value stops the file
+    S,      // RetSpace: the value whole, blanks on the right; a longer value stops the file
+    Texto,  // the value as it is; it must have exactly w characters
+};
+
+class Linha;
+// Computes a field's value (before its rule) from the current row and the call's state.
+using Gancho = std::function<QString(Linha&)>;
+using Condicao = std::function<bool(Linha&)>;
+
+// A column name with its slot in the row cache, resolved once. Hooks that run on every
+// row keep theirs in constants (`const Coluna kValor("VALOR");`); a plain name converts
+// too, at the cost of a lookup per call.
+class Coluna {
+public:
+    Coluna() = default;
+    Coluna(const QString& nome);
+    Coluna(const char* nome) : Coluna(QString::fromLatin1(nome)) {}
+    const QString& Nome() const { return nome_; }
+    int Slot() const { return slot_; }
+
+private:
+    QString nome_;
+    int slot_ = -1;
+};
+
+struct Campo {
+    enum class Fonte { Nada, Constante, Coluna, Valor, Calculo, NumeroRegistro };
+
+    int inicio = 1;
+    int largura = 0;
+    Regra regra = Regra::B;
+    Fonte fonte = Fonte::Nada;
+    QString nome;      // column, working value or description; names the field in messages
+    QString texto;     // the constant
+    Gancho calculo;
+    Coluna coluna;     // the column of a Fonte::Coluna field
+
+    int Fim() const { return inicio + largura - 1; }
+};
+
+// Field builders, in the order of a layout table's columns: from, width, rule, content.
+Campo Literal(int inicio, int largura, const QString& texto);   // exact text of that width
+Campo Brancos(int inicio, int largura);                          // B
+Campo Zeros(int inicio, int largura);                            // Z
+Campo Fixo(int inicio, int largura, Regra regra, const QString& valor);   // a constant under a rule
+Campo DaColuna(int inicio, int largura, Regra regra, const QString& coluna);
+Campo DoValor(int inicio, int largura, Regra regra, const QString& nome);  // Linha::Valor
+Campo Calculado(int inicio, int largura, Regra regra, const QString& nome, Gancho calculo);
+// The record's ordinal in the file (1 for the first record written).
+Campo NumeroDoRegistro(int inicio, int largura, Regra regra = Regra::N);
+
+class Tabela {
+public:
+    Tabela() = default;
+    // Raises Erro when the fields leave a gap, overlap, or do not end at tamanho.
+    Tabela(int tamanho, std::vector<Campo> campos);
+
+    // Each change replaces every field of this table that its positions touch; the
+    // result is checked like a new table (a change must cover whole fields).
+    Tabela Altera(std::vector<Campo> mudancas) const;
+    // Fields appended after the last position (the NF-e key of the CNAB 444 detail).
+    Tabela Estende(std::vector<Campo> campos) const;
+
+    int Tamanho() const { return tamanho_; }
+    const std::vector<Campo>& Campos() const { return campos_; }
+    // The record type: the literal at position 1 ("0", "1", "7"...), or empty.
+    QString Tipo() const;
+
+private:
+    void verifica() const;
+    void planeja();
+
+    int tamanho_ = 0;
+    std::vector<Campo> campos_;
+    std::vector<Campo> plano_;   // the same fields, runs of constant ones joined into one
+
+    friend void MontaRegistro(const Tabela&, Linha&, QString&);
+};
+
+// Appends valor fitted by the rule; false when the value does not fit (K, S or Texto).
+bool AplicaRegra(QString& destino, Regra regra, QStringView valor, int largura);
+// The value fitted by the rule; raises Erro when it does not fit.
+QString Formata(Regra regra, const QString& valor, int largura);
+
+// The current row of the rows being written and the state of one call: what hooks and
+// conditions read. Columns are read by name from the current row.
+class Linha {
+public:
+    Linha(TContextoRemessa& form, kt::DataSet& linhas);
+
+    TContextoRemessa& Form() const { return form_; }
+    kt::DataSet& Linhas() const { return linhas_; }
+
+    // The column's field on the current row; a missing column raises the dataset's error.
+    kt::Field& Dado(const Coluna& coluna);
+    QString Texto(const Coluna& coluna) { return Dado(coluna).AsString(); }
+    // A text column that is empty or not a number raises ErroConversao; a null numeric
+    // column reads 0.
+    double Numero(const Coluna& coluna) { return Dado(coluna).AsFloat(); }
+    int Inteiro(const Coluna& coluna) { return Dado(coluna).AsInteger(); }
+    bool Nulo(const Coluna& coluna) { return Dado(coluna).IsNull(); }
+
+    // Working values of the call, kept until the writer returns (empty when not set).
+    const QString& Valor(const QString& nome) const;
+    void DefineValor(const QString& nome, const QString& valor) { valores_.insert(nome, valor); }
+
+    // The row's LAYOUT_REMESSA read as an integer (2 is "CNAB 444"), read once per row.
+    int LayoutDaLinha();
+
+    // Ordinal in the file of the record being built: 1 for the first one.
+    int NumeroRegistro() const { return escritos_ + 1; }
+    // The last record written (without its line end).
+    const QString& RegistroAnterior() const { return anterior_; }
+
+    // How messages name the row's title: its NUMERO_TITULO, else its key.
+    QString IdentificaTitulo();
+
+    // For the writer skeleton: whether the record being built belongs to a row, and the
+    // record just written (taken over; registro gets a buffer to reuse).
+    void DefineEmLinha(bool emLinha)
+    {
+        emLinha_ = emLinha;
+        layoutLido_ = false;
+    }
+    bool EmLinha() const { return emLinha_; }
+    void Escrito(QString& registro);
+
+private:
+    TContextoRemessa& form_;
+    kt::DataSet& linhas_;
+    std::vector<kt::Field*> campos_;
+    QHash<QString, QString> valores_;
+    QString anterior_;
+    int escritos_ = 0;
+    bool emLinha_ = false;
+    bool layoutLido_ = false;
+    int layout_ = 0;
+};
+
+// Builds the record of the table for the current row into registro. A value that does
+// not fit its field, or a line break inside a field, shows the error message and ends
+// with the silent abort.
+void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro);
+
+} // namespace kt::layouts

@@ -1,0 +1,195 @@
+#include "layouts/remessa/bradesco.h"
+
+#include "core/formato.h"
+#include "core/texto_banco.h"
+
+#include <cmath>
+
+namespace kt::layouts::bradesco {
+
+namespace {
+
+const Coluna kPorcentagemMulta("PORCENTAGEM_MULTA_CHAR");
+const Coluna kPossueApenasAbatimento("POSSUE_APENAS_INST_ABATIMENTO");
+const Coluna kTipoCobranca("TIPO_COBRANCA");
+const Coluna kValorDesconto("VALOR_DESCONTO");
+const Coluna kValorAbatimento("VALOR_ABATIMENTO");
+const Coluna kImprimeBoleto("IMPRIME_BOLETO");
+const Coluna kImprimeSacador("IMPRIME_SACADOR_AVALISTA");
+const Coluna kEspecie("ESPECIE_BOLETO");
+const Coluna kAceite("ACEITE_COBRANCA");
+const Coluna kSacador("SACADOR_AVALISTA");
+
+// A title without a fine has an empty fine percentage: it writes no fine.
+QString multa(Linha& l)
+{
+    kt::Field& f = l.Dado(kPorcentagemMulta);
+    const QString t = f.AsString();
+    if (TrimControles(t).isEmpty())
+        return QStringLiteral("00000");
+    // The text read as a number, as the field would read it, without reading it twice.
+    const bool texto = f.DataType() == kt::FieldType::String || f.DataType() == kt::FieldType::Memo;
+    if ((texto ? kt::StrToFloat(t) : f.AsFloat()) > 0)
+        return u'2' + Formata(Regra::N, t, 4);
+    return QStringLiteral("00000");
+}
+
+QString especie(Linha& l)
+{
+    const QString e = l.Texto(kEspecie);
+    if (e == u"DM")
+        return QStringLiteral("01");
+    if (e == u"NP")
+        return QStringLiteral("02");
+    return QStringLiteral("99");
+}
+
+QString desconto(Linha& l)
+{
+    return AbatimentoNoDesconto(l) ? SomaValores(l, kValorDesconto, kValorAbatimento) : l.Texto(kValorDesconto);
+}
+
+QString abatimento(Linha& l) { return AbatimentoNoDesconto(l) ? QString() : l.Texto(kValorAbatimento); }
+
+} // namespace
+
+Campo Banco(const QString& literal) { return Fixo(77, 18, Regra::A, literal); }
+
+Campo NossoNumero(const QString& coluna, Regra regra)
+{
+    return Calculado(71, 12, Regra::Texto, coluna, [coluna = Coluna(coluna), regra](Linha& l) {
+        const QString n = TrimControles(MaiusculasAscii(l.Texto(coluna)));
+        if (n.isEmpty() || n == u"." || n == u"0")
+            return Formata(Regra::Z, QString(), 12);
+        return Formata(regra, n, 12);
+    });
+}
+
+bool AbatimentoNoDesconto(Linha& l) { return l.Numero(kPossueApenasAbatimento) == 0 && l.Numero(kTipoCobranca) == 2; }
+
+QString SomaValores(Linha& l, const Coluna& a, const Coluna& b)
+{
+    const double soma = l.Numero(a) + l.Numero(b);
+    // Whole numbers of cents: the same digits as FloatToStr, without its general formatting.
+    if (std::floor(soma) == soma && std::fabs(soma) < 1e15)
+        return QString::number(static_cast<qint64>(soma));
+    return FloatToStr(soma);
+}
+
+void PreparaIdentificacao(Linha& l)
+{
+    l.DefineValor(QStringLiteral("identificacao_empresa"),
+                  Formata(Regra::N, l.Texto("CARTEIRA_IMPRESSAO"), 4) + Formata(Regra::N, l.Texto("PREFIXO_AGENCIA"), 5) +
+                      Formata(Regra::N, l.Texto("CONTA_CORRENTE"), 7) +
+                      Formata(Regra::N, l.Texto("DIGITO_CONTA_CORRENTE"), 1));
+}
+
+const Tabela& Cabecalho()
+{
+    static const Tabela t(400, {
+        Literal(1, 1, QStringLiteral("0")),
+        Literal(2, 1, QStringLiteral("1")),
+        Literal(3, 7, QStringLiteral("REMESSA")),
+        Literal(10, 2, QStringLiteral("01")),
+        Fixo(12, 15, Regra::A, QStringLiteral("COBRANCA")),
+        DaColuna(27, 20, Regra::N, QStringLiteral("CODIGO_EMPRESA_BANCO")),
+        DaColuna(47, 30, Regra::URA, QStringLiteral("NOME_EMPRESA")),
+        Banco(QStringLiteral("237BRADESCO")),
+        DaColuna(95, 6, Regra::N, QStringLiteral("DATA_REMESSA")),
+        Brancos(101, 8),
+        Literal(109, 2, QStringLiteral("MX")),
+        DaColuna(111, 7, Regra::N, QStringLiteral("NUMERO_REMESSA")),
+        Brancos(118, 277),
+        Literal(395, 6, QStringLiteral("000001")),
+    });
+    return t;
+}
+
+const Tabela& Detalhe()
+{
+    static const Tabela t(400, {
+        Literal(1, 1, QStringLiteral("1")),
+        Zeros(2, 5),
+        Literal(7, 1, QStringLiteral("0")),
+        Zeros(8, 5),
+        Zeros(13, 7),
+        Literal(20, 1, QStringLiteral("0")),
+        DoValor(21, 17, Regra::N, QStringLiteral("identificacao_empresa")),
+        DaColuna(38, 25, Regra::UA, QStringLiteral("SEU_NUMERO")),
+        Zeros(63, 3),
+        Calculado(66, 5, Regra::Texto, QStringLiteral("PORCENTAGEM_MULTA_CHAR"), multa),
+        NossoNumero(QStringLiteral("NOSSO_NUMERO")),
+        Zeros(83, 10),
+        Calculado(93, 1, Regra::Texto, QStringLiteral("IMPRIME_BOLETO"),
+                  [](Linha& l) { return QString(l.Inteiro(kImprimeBoleto) == 1 ? u'2' : u'1'); }),
+        Literal(94, 1, QStringLiteral("N")),
+        Brancos(95, 10),
+        Brancos(105, 1),
+        Literal(106, 1, QStringLiteral("2")),
+        Brancos(107, 2),
+        DaColuna(109, 2, Regra::N, QStringLiteral("CODIGO_INSTRUCAO_COBRANCA")),
+        DaColuna(111, 10, Regra::UA, QStringLiteral("NUMERO_TITULO")),
+        DaColuna(121, 6, Regra::N, QStringLiteral("DATA_VENCIMENTO")),
+        DaColuna(127, 13, Regra::N, QStringLiteral("VALOR")),
+        Zeros(140, 3),
+        Zeros(143, 5),
+        Calculado(148, 2, Regra::Texto, QStringLiteral("ESPECIE_BOLETO"), especie),
+        Calculado(150, 1, Regra::Texto, QStringLiteral("ACEITE_COBRANCA"),
+                  [](Linha& l) { return QString(l.Texto(kAceite) == u"S" ? u'A' : u'N'); }),
+        DaColuna(151, 6, Regra::N, QStringLiteral("DATA_EMISSAO")),
+        DaColuna(157, 2, Regra::N, QStringLiteral("INSTRUCAO_1")),
+        DaColuna(159, 2, Regra::N, QStringLiteral("INSTRUCAO_2")),
+        DaColuna(161, 13, Regra::N, QStringLiteral("VALOR_MORA_DIARIA")),
+        DaColuna(174, 6, Regra::N, QStringLiteral("DATA_DESCONTO")),
+        Calculado(180, 13, Regra::N, QStringLiteral("VALOR_DESCONTO"), desconto),
+        Zeros(193, 13),
+        Calculado(206, 13, Regra::N, QStringLiteral("VALOR_ABATIMENTO"), abatimento),
+        DaColuna(219, 2, Regra::N, QStringLiteral("TIPO_INSCRICAO_CLIENTE")),
+        DaColuna(221, 14, Regra::N, QStringLiteral("CPF_CNPJ_CLIENTE")),
+        DaColuna(235, 40, Regra::UAR, QStringLiteral("RAZAO_SOCIAL_CLIENTE")),
+        DaColuna(275, 25, Regra::UAR, QStringLiteral("ENDERECO_CLIENTE_FORMATADO")),
+        DaColuna(300, 13, Regra::UAR, QStringLiteral("CIDADE_CLIENTE")),
+        DaColuna(313, 2, Regra::UAR, QStringLiteral("UF_CLIENTE")),
+        Brancos(315, 12),
+        DaColuna(327, 8, Regra::N, QStringLiteral("CEP_CLIENTE")),
+        Calculado(335, 60, Regra::UAR, QStringLiteral("SACADOR_AVALISTA"),
+                  [](Linha& l) { return l.Inteiro(kImprimeSacador) == 1 ? l.Texto(kSacador) : QString(); }),
+        NumeroDoRegistro(395, 6),
+    });
+    return t;
+}
+
+const Tabela& Trailer()
+{
+    static const Tabela t(400, {
+        Literal(1, 1, QStringLiteral("9")),
+        Brancos(2, 393),
+        NumeroDoRegistro(395, 6),
+    });
+    return t;
+}
+
+LayoutRemessa Layout(const QString& paraCnab240, const QString& paraOutros, std::vector<int> itens,
+                     Tabela cabecalho, std::vector<RegistroRemessa> porLinha)
+{
+    LayoutRemessa l;
+    l.mensagemCnab240 = QStringLiteral("Layout \"CNAB240\" não disponível para %1.").arg(paraCnab240);
+    l.mensagemLayout = QStringLiteral("Layout não disponível para %1.").arg(paraOutros);
+    l.itensAceitos = std::move(itens);
+    l.prepara = PreparaIdentificacao;
+    l.cabecalho = {{std::move(cabecalho), {}}};
+    l.porLinha = std::move(porLinha);
+    l.rodape = {{Trailer(), {}}};
+    return l;
+}
+
+} // namespace kt::layouts::bradesco
+
+using namespace kt::layouts;
+
+void GeraRemessaCobrancaBradesco(TContextoRemessa*& form)
+{
+    static const LayoutRemessa layout = bradesco::Layout(QStringLiteral("o Banco Bradesco"), QStringLiteral("o Banco Bradesco"),
+                                                         {1, 2}, bradesco::Cabecalho(), DetalheCnab444(bradesco::Detalhe()));
+    GeraRemessa(*form, layout);
+}

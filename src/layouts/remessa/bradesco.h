@@ -1,0 +1,41 @@
+#pragma once
+// The Bradesco CNAB 400 family of remittance writers: Bradesco itself and the banks,
+// funds and correspondents that take its layout. Each writer is the Bradesco base table
+// with the fields it changes.
+
+#include "layouts/escrita_remessa.h"
+
+// Entry routines, one per export of the family.
+void GeraRemessaCobrancaBradesco(TContextoRemessa*& form);
+
+namespace kt::layouts::bradesco {
+
+// The records of the Bradesco CNAB 400 writer; the family's variants alter these.
+const Tabela& Cabecalho();
+const Tabela& Detalhe();
+const Tabela& Trailer();
+
+// Header positions 77-94: the bank's number and name (A 18).
+Campo Banco(const QString& literal);
+
+// Working value "identificacao_empresa": N 4 of CARTEIRA_IMPRESSAO, N 5 of PREFIXO_AGENCIA,
+// N 7 of CONTA_CORRENTE and N 1 of DIGITO_CONTA_CORRENTE of the first row.
+void PreparaIdentificacao(Linha& linha);
+
+// Nosso número (71-82) from the given column, upper-cased and trimmed: twelve zeros when
+// it is empty, "." or "0", else fitted by the rule (A 12, or N 12 in some variants).
+Campo NossoNumero(const QString& coluna, Regra regra = Regra::A);
+
+// The discount and abatement rule (180-192 and 206-218): when POSSUE_APENAS_INST_ABATIMENTO
+// is 0 and TIPO_COBRANCA is 2 the abatement moves into the discount.
+bool AbatimentoNoDesconto(Linha& linha);
+// The sum of two amount columns read as numbers, as plain decimal text.
+QString SomaValores(Linha& linha, const Coluna& a, const Coluna& b);
+
+// A writer of the family with the Bradesco trailer. Its refusals name the bank or fund
+// ("o Banco Bradesco"): "Layout "CNAB240" não disponível para <paraCnab240>." for item 0,
+// "Layout não disponível para <paraOutros>." for any other item it does not accept.
+LayoutRemessa Layout(const QString& paraCnab240, const QString& paraOutros, std::vector<int> itens,
+                     Tabela cabecalho, std::vector<RegistroRemessa> porLinha);
+
+} // namespace kt::layouts::bradesco

@@ -1,0 +1,130 @@
+// The record toolkit: the form's fitting operations, the field rules, the table checks.
+#include "layouts/registro.h"
+
+#include "core/erros.h"
+#include "support/contexto_memoria.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kt::layouts;
+using kt::teste::ContextoMemoria;
+
+TEST(ContextoRemessa, FormataCampoRetZeroRetSpace)
+{
+    const ContextoMemoria ctx;
+    struct Caso {
+        QString dado;
+        QChar tipo;
+        int largura;
+        bool cortar;
+        QString esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"  12 ", u'N', 5, true, "00012"},
+        {"123456", u'N', 4, true, "1234"},
+        {"AB", u'A', 4, true, "AB  "},
+        {"AB", u'X', 4, true, "AB"},
+        {"ABCDE", u'A', 3, false, "ABCDE"},
+        {"ABC", u'A', 0, true, ""},
+        {"\t\r\nAB\x01", u'A', 3, true, "AB "},
+        {"12", u'N', 4, false, "0012"},
+        {"12", u'n', 4, true, "12"},   // only the upper-case letter
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(ctx.FormataCampo(c.dado, c.tipo, c.largura, c.cortar), c.esperado) << c.dado.toStdString();
+
+    EXPECT_EQ(ctx.RetZero("123456", 4), "123456");
+    EXPECT_EQ(ctx.RetZero("", 3), "000");
+    EXPECT_EQ(ctx.RetZero(" 1", 4), "00 1");
+    EXPECT_EQ(ctx.RetSpace(" a", 3), " a ");
+    EXPECT_EQ(ctx.RetSpace("abcd", 3), "abcd");
+}
+
+TEST(Registro, Regras)
+{
+    struct Caso {
+        Regra regra;
+        QString valor;
+        int largura;
+        QString esperado;
+        bool cabe = true;
+    };
+    const std::vector<Caso> casos = {
+        {Regra::N, " 42 ", 5, "00042"},
+        {Regra::N, "1234567", 5, "12345"},   // keeps the leftmost digits
+        {Regra::A, " ab ", 4, "ab  "},
+        {Regra::A, "abcdef", 4, "abcd"},
+        {Regra::UA, QString::fromUtf8("ação"), 5, QString::fromUtf8("AçãO ")},
+        // Upper case leaves accented letters alone; RetiraAcentos then maps them.
+        {Regra::UAR, QString::fromUtf8("Comércio"), 10, "COMeRCIO  "},
+        {Regra::URA, QString::fromUtf8("Comércio"), 10, "COMeRCIO  "},
+        // A leading quote: UAR trims first and keeps its blank, URA trims the blank away.
+        {Regra::UAR, "'abc'", 6, " ABC  "},
+        {Regra::URA, "'abc'", 6, "ABC   "},
+        {Regra::UAR, QString::fromUtf8("abcdeé"), 5, "ABCDE"},
+        {Regra::Z, "9", 3, "000"},
+        {Regra::B, "9", 3, "   "},
+        {Regra::K, " 1", 4, "00 1"},
+        {Regra::K, "12345", 4, "12345", false},
+        {Regra::S, "ab ", 4, "ab  "},
+        {Regra::S, "abcde", 4, "abcde", false},
+        {Regra::Texto, "abc", 3, "abc"},
+        {Regra::Texto, "ab", 3, "ab", false},
+    };
+    for (const Caso& c : casos) {
+        QString r = "x";
+        EXPECT_EQ(AplicaRegra(r, c.regra, c.valor, c.largura), c.cabe) << c.valor.toStdString();
+        EXPECT_EQ(r, "x" + c.esperado) << c.valor.toStdString();
+    }
+    EXPECT_THROW(Formata(Regra::K, "12345", 4), Erro);
+}
+
+TEST(Registro, TabelaContiguaEDoTamanho)
+{
+    const auto monta = [](int tamanho, std::vector<Campo> campos) { return Tabela(tamanho, std::move(campos)); };
+    EXPECT_NO_THROW(monta(10, {Literal(1, 1, "1"), Brancos(2, 4), Zeros(6, 5)}));
+    EXPECT_THROW(monta(10, {Literal(1, 1, "1"), Brancos(3, 3), Zeros(6, 5)}), Erro);   // gap at 2
+    EXPECT_THROW(monta(10, {Literal(1, 1, "1"), Brancos(2, 5), Zeros(6, 5)}), Erro);   // overlap at 6
+    EXPECT_THROW(monta(10, {Literal(1, 1, "1"), Brancos(2, 4), Zeros(6, 4)}), Erro);   // ends at 9
+    EXPECT_THROW(monta(10, {Literal(1, 1, "1"), Brancos(2, 4), Zeros(6, 6)}), Erro);   // ends at 11
+    EXPECT_THROW(Literal(1, 2, "1"), Erro);
+
+    const Tabela base(10, {Literal(1, 1, "1"), Brancos(2, 2), Brancos(4, 2), Zeros(6, 5)});
+    // A change replaces the fields it covers, also several of them at once.
+    const Tabela variante = base.Altera({Fixo(2, 4, Regra::A, "ab")});
+    ASSERT_EQ(variante.Campos().size(), 3u);
+    EXPECT_EQ(variante.Campos()[1].inicio, 2);
+    EXPECT_EQ(variante.Campos()[1].largura, 4);
+    EXPECT_EQ(variante.Tipo(), "1");
+    // One that covers a field only in part leaves a gap.
+    EXPECT_THROW(base.Altera({Fixo(2, 3, Regra::A, "ab")}), Erro);
+    EXPECT_EQ(base.Estende({Zeros(11, 44)}).Tamanho(), 54);
+}
+
+TEST(Registro, MontaComCadaFonte)
+{
+    ContextoMemoria ctx;
+    kt::teste::AdicionaLinha(ctx.linhas, {{"NOME_EMPRESA", "abc"}, {"LAYOUT_REMESSA", 7}});
+    ctx.linhas.First();
+    Linha linha(ctx, ctx.linhas);
+    linha.DefineValor("x", "12");
+    const Tabela t(20, {
+        Literal(1, 1, "1"),
+        DaColuna(2, 4, Regra::UA, "NOME_EMPRESA"),
+        DoValor(6, 3, Regra::N, "x"),
+        Calculado(9, 2, Regra::K, "calc", [](Linha& l) { return QString::number(l.Inteiro("LAYOUT_REMESSA")); }),
+        Fixo(11, 4, Regra::A, "ok"),
+        NumeroDoRegistro(15, 6),
+    });
+    QString r;
+    MontaRegistro(t, linha, r);
+    EXPECT_EQ(r, "1ABC 01207ok  000001");
+    linha.Escrito(r);
+    MontaRegistro(t, linha, r);
+    EXPECT_EQ(r.right(6), "000002");
+    EXPECT_EQ(linha.RegistroAnterior(), "1ABC 01207ok  000001");
+}
+
+} // namespace

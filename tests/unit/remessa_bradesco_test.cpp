@@ -1,0 +1,289 @@
+// The Bradesco family of remittance writers against their hand-built golden files, their
+// refusals, and what every writer of the skeleton must hold (no partial file, no record
+// of the wrong length, Windows-1252 with CR LF).
+#include "layouts/remessa/bradesco.h"
+
+#include "core/erros.h"
+#include "core/formato.h"
+#include "linhas_bradesco.h"
+#include "support/arquivo_esperado.h"
+#include "support/contexto_memoria.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kt::teste;
+
+struct Escritor {
+    const char* nome;
+    RotinaRemessa rotina;
+    QString cnab240;   // message for rgLayout item 0
+    QString outros;    // message for the other refused items
+    std::vector<int> recusados;
+};
+
+const QString kCnab240Bradesco = QString::fromUtf8("Layout \"CNAB240\" não disponível para o Banco Bradesco.");
+const QString kOutrosBradesco = QString::fromUtf8("Layout não disponível para o Banco Bradesco.");
+
+const std::vector<Escritor>& Escritores()
+{
+    static const std::vector<Escritor> e = {
+        {"bradesco", GeraRemessaCobrancaBradesco, kCnab240Bradesco, kOutrosBradesco, {0, 3, -1}},
+    };
+    return e;
+}
+
+const Escritor& PorNome(const char* nome)
+{
+    for (const Escritor& e : Escritores())
+        if (QString::fromLatin1(e.nome) == QString::fromLatin1(nome))
+            return e;
+    throw std::runtime_error(nome);
+}
+
+class RemessaBradesco : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(pasta.isValid()); }
+
+    // A context with the family's rows, writing into the test's folder.
+    std::unique_ptr<ContextoMemoria> Contexto(int item, int layoutRemessa, const QString& arquivo = "CB150101.REM")
+    {
+        auto c = std::make_unique<ContextoMemoria>();
+        c->nome_arquivo = pasta.filePath(arquivo);
+        c->itemLayout = item;
+        LinhasBradesco(*c, layoutRemessa);
+        CadastraAvalista(*c);
+        return c;
+    }
+
+    // The first row with one column changed.
+    static void AlteraPrimeira(ContextoMemoria& c, const char* coluna, const QVariant& valor)
+    {
+        c.linhas.First();
+        c.linhas.Edit();
+        c.linhas.FieldByName(coluna).SetValue(valor);
+        c.linhas.Post();
+    }
+
+    // One field of one record of the file written.
+    static QString Trecho(const ResultadoRemessa& r, int registro, int inicio, int fim)
+    {
+        const QList<QByteArray> linhas = r.arquivo.split('\n');
+        return QString::fromLatin1(linhas.value(registro - 1)).mid(inicio - 1, fim - inicio + 1);
+    }
+
+    static void EscreveAnterior(const QString& caminho)
+    {
+        QFile anterior(caminho);
+        ASSERT_TRUE(anterior.open(QIODevice::WriteOnly));
+        anterior.write("arquivo bom de ontem\r\n");
+    }
+
+    QTemporaryDir pasta;
+};
+
+struct Golden {
+    const char* escritor;
+    int item;
+    int layoutRemessa;
+    const char* fixture;
+};
+
+TEST_F(RemessaBradesco, ArquivosIguaisAosEsperados)
+{
+    const std::vector<Golden> casos = {
+        {"bradesco", 1, 1, "remessa/bradesco_400.txt"},
+        {"bradesco", 2, 2, "remessa/bradesco_444.txt"},
+        // The key follows the row's LAYOUT_REMESSA, not the radio item.
+        {"bradesco", 1, 2, "remessa/bradesco_444.txt"},
+        {"bradesco", 2, 1, "remessa/bradesco_400.txt"},
+    };
+    for (const Golden& g : casos) {
+        SCOPED_TRACE(std::string(g.escritor) + " item " + std::to_string(g.item) + " " + g.fixture);
+        auto c = Contexto(g.item, g.layoutRemessa);
+        EscreveAnterior(c->nome_arquivo);
+        const ResultadoRemessa r = ExecutaRemessa(PorNome(g.escritor).rotina, *c);
+        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+        EXPECT_TRUE(c->mensagens.empty());
+        EXPECT_TRUE(ArquivoIgualAo(r.arquivo, g.fixture));
+        // The rows are left on their first row, and no temporary file stays behind.
+        EXPECT_EQ(c->linhas.RecNo(), 1);
+        EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+}
+
+TEST_F(RemessaBradesco, RecusaOsLayoutsQueNaoAceitaSemTocarNoArquivo)
+{
+    for (const Escritor& e : Escritores()) {
+        for (int item : e.recusados) {
+            SCOPED_TRACE(std::string(e.nome) + " item " + std::to_string(item));
+            auto c = Contexto(item, 1, QStringLiteral("%1_%2.REM").arg(e.nome).arg(item));
+            EscreveAnterior(c->nome_arquivo);
+            const ResultadoRemessa r = ExecutaRemessa(e.rotina, *c);
+            EXPECT_TRUE(r.abortou);
+            ASSERT_EQ(c->mensagens.size(), 1u);
+            EXPECT_EQ(c->mensagens[0].first, item == 0 ? e.cnab240 : e.outros);
+            EXPECT_EQ(c->mensagens[0].second, erro);
+            EXPECT_EQ(r.arquivo, QByteArray("arquivo bom de ontem\r\n"));
+            // No temporary file stays behind.
+            for (const QString& f : QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden))
+                EXPECT_TRUE(f.endsWith(".REM")) << f.toStdString();
+        }
+    }
+}
+
+TEST_F(RemessaBradesco, SemLinhasCabecalhoETrailer)
+{
+    for (const Escritor& e : Escritores()) {
+        SCOPED_TRACE(e.nome);
+        ContextoMemoria c;
+        c.nome_arquivo = pasta.filePath(QStringLiteral("%1_vazio.REM").arg(e.nome));
+        const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
+        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+        const QList<QByteArray> linhas = r.arquivo.split('\n');
+        ASSERT_EQ(linhas.size(), 3);   // two records and the empty rest after the last CR LF
+        EXPECT_EQ(linhas[0].size(), 401);
+        EXPECT_EQ(linhas[0].left(1), "0");
+        EXPECT_EQ(linhas[1].left(1), "9");
+        EXPECT_EQ(linhas[1].mid(394, 6), "000002");
+    }
+}
+
+// Values that would make a record longer than its layout, or split it, stop the file.
+TEST_F(RemessaBradesco, NenhumRegistroDeTamanhoErrado)
+{
+    struct Caso {
+        const char* coluna;
+        QString valor;
+        QString mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {"CHAVE_ACESSO_NFE", "352501123456780001955500100000012310000012345",
+         QString::fromUtf8("O campo CHAVE_ACESSO_NFE (posições 401 a 444) do título nf123-1 tem 45 caracteres, mais que "
+                           "as 44 posições do layout. O arquivo não foi gerado.")},
+        {"RAZAO_SOCIAL_CLIENTE", "Linha um\r\nLinha dois",
+         QString::fromUtf8("O campo RAZAO_SOCIAL_CLIENTE (posições 235 a 274) do título nf123-1 contém uma quebra de "
+                           "linha. O arquivo não foi gerado.")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.coluna);
+        auto m = Contexto(2, 2);
+        AlteraPrimeira(*m, c.coluna, c.valor);
+        const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradesco, *m);
+        EXPECT_TRUE(r.abortou);
+        EXPECT_FALSE(r.existe);
+        ASSERT_EQ(m->mensagens.size(), 1u);
+        EXPECT_EQ(m->mensagens[0].first, c.mensagem);
+    }
+}
+
+// A title without a fine writes none; a text that is not a number still stops the file
+// with the conversion error, and an existing file survives it.
+TEST_F(RemessaBradesco, MultaVaziaEConversao)
+{
+    struct Caso {
+        const char* coluna;
+        QVariant valor;
+        bool conclui;
+    };
+    const std::vector<Caso> casos = {
+        {"PORCENTAGEM_MULTA_CHAR", "  ", true},
+        {"PORCENTAGEM_MULTA_CHAR", QVariant(), true},
+        {"PORCENTAGEM_MULTA_CHAR", "2,x", false},
+        // The abatement moves into the discount (POSSUE 0, TIPO_COBRANCA 2): read as numbers.
+        {"VALOR_DESCONTO", "", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.coluna) + "=" + c.valor.toString().toStdString());
+        auto m = Contexto(1, 1);
+        EscreveAnterior(m->nome_arquivo);
+        AlteraPrimeira(*m, c.coluna, c.valor);
+        const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradesco, *m);
+        EXPECT_EQ(r.concluiu, c.conclui) << r.erro.toStdString();
+        if (c.conclui) {
+            EXPECT_EQ(Trecho(r, 2, 66, 70), "00000");
+        } else {
+            EXPECT_FALSE(r.erro.isEmpty());
+            EXPECT_EQ(r.arquivo, QByteArray("arquivo bom de ontem\r\n"));
+        }
+    }
+}
+
+// Field rules the golden rows do not reach, one column of the first row changed at a time.
+TEST_F(RemessaBradesco, CamposDoDetalhe)
+{
+    struct Caso {
+        const char* coluna;
+        QVariant valor;
+        int inicio, fim;
+        QString esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"ESPECIE_BOLETO", "dm", 148, 149, "99"},
+        {"ESPECIE_BOLETO", "DM ", 148, 149, "99"},
+        {"NOSSO_NUMERO", " . ", 71, 82, "000000000000"},
+        {"NOSSO_NUMERO", QVariant(), 71, 82, "000000000000"},
+        {"NOSSO_NUMERO", "1234567890123", 71, 82, "123456789012"},
+        {"SACADOR_AVALISTA", "", 335, 394, QString(60, u' ')},
+        {"IMPRIME_BOLETO", 3, 93, 93, "1"},
+        {"ACEITE_COBRANCA", " S", 150, 150, "N"},
+        {"TIPO_COBRANCA", 1.0, 180, 218, "0000000001500" + QString(13, u'0') + "0000000000300"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.coluna) + "=" + c.valor.toString().toStdString());
+        auto m = Contexto(1, 1);
+        AlteraPrimeira(*m, c.coluna, c.valor);
+        const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradesco, *m);
+        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+        EXPECT_EQ(Trecho(r, 2, c.inicio, c.fim), c.esperado);
+    }
+}
+
+// The bytes are Windows-1252: a text kept as it is (UA) keeps its accented letters as
+// single bytes, and a character the code page lacks becomes "?", so the record keeps 400.
+TEST_F(RemessaBradesco, BytesWindows1252)
+{
+    auto c = Contexto(1, 1);
+    AlteraPrimeira(*c, "NUMERO_TITULO", QString::fromUtf8("Nº1ção→€"));
+    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradesco, *c);
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    const QList<QByteArray> linhas = r.arquivo.split('\n');
+    EXPECT_EQ(linhas[1].mid(110, 10), QByteArray("N\xBA" "1\xE7\xE3O?\x80  "));
+    EXPECT_EQ(linhas[1].size(), 401);
+    EXPECT_TRUE(linhas[1].endsWith('\r'));
+}
+
+// The sum of two amounts is written as the general number-to-text conversion writes it.
+TEST(RemessaBradescoSoma, ComoFloatToStr)
+{
+    const std::vector<std::pair<QString, QString>> casos = {
+        {"0000000001500", "0000000000300"}, {"0", "0"},         {"-150", "27"},
+        {"999999999999998", "1"},           {"1000000000000000", "0"}, {"1,5", "0,25"},
+    };
+    for (const auto& [a, b] : casos) {
+        ContextoMemoria c;
+        AdicionaLinha(c.linhas, {{"VALOR_DESCONTO", a}, {"VALOR_ABATIMENTO", b}});
+        c.linhas.First();
+        kt::layouts::Linha l(c, c.linhas);
+        EXPECT_EQ(kt::layouts::bradesco::SomaValores(l, "VALOR_DESCONTO", "VALOR_ABATIMENTO"),
+                  kt::FloatToStr(kt::StrToFloat(a) + kt::StrToFloat(b)))
+            << a.toStdString() << " + " << b.toStdString();
+    }
+}
+
+TEST_F(RemessaBradesco, ArquivoQueNaoPodeSerCriado)
+{
+    auto c = Contexto(1, 1, "nao/existe/CB.REM");
+    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradesco, *c);
+    EXPECT_FALSE(r.concluiu);
+    EXPECT_TRUE(r.erro.startsWith(QString::fromUtf8("Não foi possível criar o arquivo"))) << r.erro.toStdString();
+    c->nome_arquivo = pasta.path();
+    EXPECT_FALSE(ExecutaRemessa(GeraRemessaCobrancaBradesco, *c).concluiu);
+}
+
+} // namespace
