@@ -161,7 +161,9 @@ void Tabela::verifica() const
         throw Erro(QStringLiteral("Registro: os campos terminam na posição %1, o registro tem %2").arg(proxima - 1).arg(tamanho_));
 }
 
-Tabela Tabela::Altera(std::vector<Campo> mudancas) const
+Tabela Tabela::Altera(std::vector<Campo> mudancas) const { return Altera(tamanho_, std::move(mudancas)); }
+
+Tabela Tabela::Altera(int tamanho, std::vector<Campo> mudancas) const
 {
     std::vector<Campo> r;
     r.reserve(campos_.size() + mudancas.size());
@@ -173,7 +175,7 @@ Tabela Tabela::Altera(std::vector<Campo> mudancas) const
     }
     for (Campo& m : mudancas)
         r.push_back(std::move(m));
-    return Tabela(tamanho_, std::move(r));
+    return Tabela(tamanho, std::move(r));
 }
 
 Tabela Tabela::Estende(std::vector<Campo> campos) const
