@@ -168,6 +168,8 @@ Tabela Tabela::Altera(int tamanho, std::vector<Campo> mudancas) const
     std::vector<Campo> r;
     r.reserve(campos_.size() + mudancas.size());
     for (const Campo& c : campos_) {
+        if (c.inicio > tamanho)
+            continue;   // past the end of a shorter variant
         const bool trocado = std::any_of(mudancas.begin(), mudancas.end(),
                                          [&](const Campo& m) { return m.inicio <= c.Fim() && c.inicio <= m.Fim(); });
         if (!trocado)

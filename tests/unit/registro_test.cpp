@@ -108,6 +108,9 @@ TEST(Registro, TabelaContiguaEDoTamanho)
     EXPECT_EQ(longa.Campos().back().inicio, 9);
     EXPECT_EQ(base.Altera(6, {Zeros(6, 1)}).Tamanho(), 6);
     EXPECT_THROW(base.Altera(14, {Brancos(6, 3), Zeros(9, 5)}), Erro);   // ends at 13
+    // And back: the fields past the shorter end go.
+    EXPECT_EQ(longa.Altera(10, {Zeros(6, 5)}).Campos().size(), 4u);
+    EXPECT_THROW(longa.Altera(10, {Brancos(6, 3)}), Erro);   // 9-14 starts inside and runs past
 }
 
 TEST(Registro, MontaComCadaFonte)
