@@ -6,9 +6,8 @@
 #include "linhas_itau.h"
 #include "support/arquivo_esperado.h"
 #include "support/contexto_memoria.h"
+#include "support/remessa_teste.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,20 +16,12 @@ namespace {
 
 using namespace kt::teste;
 
-struct Escritor {
-    const char* nome;
-    RotinaRemessa rotina;
-    QString cnab240;   // message for rgLayout item 0
-    QString outros;    // message for the other refused items
-    std::vector<int> recusados;
-};
-
 const QString kCnab240Itau = QString::fromUtf8("Layout \"CNAB240\" não disponível para o Banco Itaú.");
 const QString kOutrosItau = QString::fromUtf8("Layout não disponível para o Banco Itaú.");
 
-const std::vector<Escritor>& Escritores()
+const std::vector<EscritorRemessa>& Escritores()
 {
-    static const std::vector<Escritor> e = {
+    static const std::vector<EscritorRemessa> e = {
         {"jan00", GeraRemessaCobrancaItauVersaoJan00, kCnab240Itau, kOutrosItau, {0, 3, -1}},
         {"evolut", GeraRemessaCobrancaItauVersaoJan00Evolut, kCnab240Itau, kOutrosItau, {0, 3, -1}},
         {"ubs", GeraRemessaCobrancaUbsPactual, kCnab240Itau, kOutrosItau, {0, 2, 3, -1}},
@@ -45,13 +36,7 @@ const std::vector<Escritor>& Escritores()
     return e;
 }
 
-const Escritor& PorNome(const char* nome)
-{
-    for (const Escritor& e : Escritores())
-        if (QString::fromLatin1(e.nome) == QString::fromLatin1(nome))
-            return e;
-    throw std::runtime_error(nome);
-}
+const EscritorRemessa& PorNome(const char* nome) { return kt::teste::PorNome(Escritores(), nome); }
 
 // One column of one row changed.
 struct Ajuste {
@@ -93,30 +78,10 @@ protected:
         return QString::fromLatin1(escritor) == u"legado" ? c.arquivoItau : c.linhas;
     }
 
-    static QList<QByteArray> Registros(const ResultadoRemessa& r)
-    {
-        QList<QByteArray> l = r.arquivo.split('\n');
-        l.removeLast();   // the empty rest after the last CR LF
-        return l;
-    }
-
     // One field of one record of the file written (ASCII positions).
     static QString Trecho(const ResultadoRemessa& r, int registro, int inicio, int fim)
     {
-        return QString::fromLatin1(Registros(r).value(registro - 1)).mid(inicio - 1, fim - inicio + 1);
-    }
-
-    static void EscreveAnterior(const QString& caminho)
-    {
-        QFile anterior(caminho);
-        ASSERT_TRUE(anterior.open(QIODevice::WriteOnly));
-        anterior.write("arquivo bom de ontem\r\n");
-    }
-
-    void SemTemporarios()
-    {
-        for (const QString& f : QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden))
-            EXPECT_TRUE(f.endsWith(".REM")) << f.toStdString();
+        return QString::fromLatin1(Registros(r.arquivo).value(registro - 1)).mid(inicio - 1, fim - inicio + 1);
     }
 
     QTemporaryDir pasta;
@@ -154,7 +119,7 @@ TEST_F(RemessaItau, ArquivosIguaisAosEsperados)
         EXPECT_TRUE(c->mensagens.empty());
         EXPECT_TRUE(ArquivoIgualAo(r.arquivo, g.fixture));
         EXPECT_EQ(Linhas(*c, g.escritor).RecNo(), 1);
-        SemTemporarios();
+        EXPECT_TRUE(SemTemporarios(*c));
     }
 }
 
@@ -182,7 +147,7 @@ TEST_F(RemessaItau, TamanhosDosRegistrosEmCadaForma)
         const ResultadoRemessa r = ExecutaRemessa(PorNome(c.escritor).rotina, *m);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         EXPECT_TRUE(r.arquivo.endsWith("\r\n"));
-        const QList<QByteArray> registros = Registros(r);
+        const QList<QByteArray> registros = Registros(r.arquivo);
         ASSERT_EQ(registros.size(), static_cast<qsizetype>(c.tamanhos.size()));
         for (size_t i = 0; i < c.tamanhos.size(); ++i)
             EXPECT_EQ(registros[static_cast<qsizetype>(i)].size(), c.tamanhos[i] + 1) << "registro " << i + 1;
@@ -203,18 +168,12 @@ TEST_F(RemessaItau, TamanhosDosRegistrosEmCadaForma)
 
 TEST_F(RemessaItau, RecusaOsLayoutsQueNaoAceitaSemTocarNoArquivo)
 {
-    for (const Escritor& e : Escritores()) {
+    for (const EscritorRemessa& e : Escritores()) {
         for (int item : e.recusados) {
             SCOPED_TRACE(std::string(e.nome) + " item " + std::to_string(item));
             auto c = Contexto(item, QStringLiteral("%1_%2.REM").arg(e.nome).arg(item));
             EscreveAnterior(c->nome_arquivo);
-            const ResultadoRemessa r = ExecutaRemessa(e.rotina, *c);
-            EXPECT_TRUE(r.abortou);
-            ASSERT_EQ(c->mensagens.size(), 1u);
-            EXPECT_EQ(c->mensagens[0].first, item == 0 ? e.cnab240 : e.outros);
-            EXPECT_EQ(c->mensagens[0].second, erro);
-            EXPECT_EQ(r.arquivo, QByteArray("arquivo bom de ontem\r\n"));
-            SemTemporarios();
+            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, item == 0 ? e.cnab240 : e.outros));
         }
     }
 }
@@ -240,11 +199,7 @@ TEST_F(RemessaItau, LegadoNuncaEscreveLinhasDeOutraRemessa)
         if (!c.aberta)
             m->arquivoItau.Close();
         EscreveAnterior(m->nome_arquivo);
-        const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaItau, *m);
-        EXPECT_TRUE(r.abortou);
-        ASSERT_EQ(m->mensagens.size(), 1u);
-        EXPECT_EQ(m->mensagens[0].first, kOutrosItau);
-        EXPECT_EQ(r.arquivo, QByteArray("arquivo bom de ontem\r\n"));
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(GeraRemessaCobrancaItau, *m), *m, kOutrosItau));
     }
     // Without a bank row the rows cannot be told apart either.
     auto m = Contexto(0);
@@ -254,7 +209,7 @@ TEST_F(RemessaItau, LegadoNuncaEscreveLinhasDeOutraRemessa)
 
 TEST_F(RemessaItau, SemLinhasCabecalhoETrailer)
 {
-    for (const Escritor& e : Escritores()) {
+    for (const EscritorRemessa& e : Escritores()) {
         for (int item : {0, 1, 2}) {
             if (std::find(e.recusados.begin(), e.recusados.end(), item) != e.recusados.end())
                 continue;
@@ -265,7 +220,7 @@ TEST_F(RemessaItau, SemLinhasCabecalhoETrailer)
             c.nome_arquivo = pasta.filePath(QStringLiteral("%1_%2_vazio.REM").arg(e.nome).arg(item));
             const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
             ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-            const QList<QByteArray> registros = Registros(r);
+            const QList<QByteArray> registros = Registros(r.arquivo);
             ASSERT_EQ(registros.size(), 2);
             const int tamanho = item == 2 && QByteArray(e.nome) != "evolut" ? 444 : 400;
             EXPECT_EQ(registros[0].size(), tamanho + 1);
@@ -306,8 +261,7 @@ TEST_F(RemessaItau, CamposQueAsLinhasDoArquivoNaoAlcancam)
         Ajusta(m->linhas, c.ajuste);
         const ResultadoRemessa r = ExecutaRemessa(PorNome(c.escritor).rotina, *m);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-        EXPECT_EQ(QString::fromLatin1(Registros(r).value(c.registro - 1)).mid(c.inicio - 1, c.fim - c.inicio + 1),
-                  c.esperado);
+        EXPECT_EQ(Trecho(r, c.registro, c.inicio, c.fim), c.esperado);
     }
 }
 
@@ -353,12 +307,7 @@ TEST_F(RemessaItau, NenhumRegistroDeTamanhoErrado)
         auto m = Contexto(c.item);
         Ajusta(Linhas(*m, c.escritor), c.ajuste);
         EscreveAnterior(m->nome_arquivo);
-        const ResultadoRemessa r = ExecutaRemessa(PorNome(c.escritor).rotina, *m);
-        EXPECT_TRUE(r.abortou) << r.erro.toStdString();
-        ASSERT_EQ(m->mensagens.size(), 1u);
-        EXPECT_EQ(m->mensagens[0].first, c.mensagem);
-        EXPECT_EQ(r.arquivo, QByteArray("arquivo bom de ontem\r\n"));
-        SemTemporarios();
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(PorNome(c.escritor).rotina, *m), *m, c.mensagem));
     }
 }
 
@@ -382,8 +331,8 @@ TEST_F(RemessaItau, ConversaoFalhaSemTocarNoArquivo)
         const ResultadoRemessa r = ExecutaRemessa(PorNome(c.escritor).rotina, *m);
         EXPECT_FALSE(r.concluiu);
         EXPECT_FALSE(r.erro.isEmpty());
-        EXPECT_EQ(r.arquivo, QByteArray("arquivo bom de ontem\r\n"));
-        SemTemporarios();
+        EXPECT_EQ(r.arquivo, kArquivoAnterior);
+        EXPECT_TRUE(SemTemporarios(*m));
     }
 }
 
@@ -414,8 +363,7 @@ TEST_F(RemessaItau, NovoCnab400Avalista)
         const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaItauNovoCNAB400, *m);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         EXPECT_EQ(m->registro7.aberturas, 1);
-        const QList<QByteArray> registros = Registros(r);
-        ASSERT_EQ(registros.size(), c.registros);
+        ASSERT_EQ(Registros(r.arquivo).size(), c.registros);
         EXPECT_EQ(Trecho(r, c.registros, 395, 400), QStringLiteral("%1").arg(c.registros, 6, 10, QChar(u'0')));
         if (!c.inscricao.isEmpty()) {
             EXPECT_EQ(Trecho(r, 4, 1, 1), "5");
@@ -431,7 +379,7 @@ TEST_F(RemessaItau, NovoCnab400Avalista)
 
 TEST_F(RemessaItau, ArquivoQueNaoPodeSerCriado)
 {
-    for (const Escritor& e : Escritores()) {
+    for (const EscritorRemessa& e : Escritores()) {
         SCOPED_TRACE(e.nome);
         auto c = Contexto(QByteArray(e.nome) == "legado" ? 0 : 1, "nao/existe/IT.REM");
         const ResultadoRemessa r = ExecutaRemessa(e.rotina, *c);
