@@ -216,12 +216,9 @@ int OcorrenciaPix(Linha& l)
     return TrimControles(l.Texto(kIdLocation)).isEmpty() ? 1 : 71;
 }
 
-const LayoutRemessa& PixCnab400()
+// Record 3, after the detail of a title that goes as 71: its PIX key and QR-code location.
+RegistroRemessa GravaRegistroPix()
 {
-    static const Tabela detalhe = Detalhe().Altera({
-        Calculado(109, 2, Regra::K, QStringLiteral("CODIGO_INSTRUCAO_COBRANCA"),
-                  [](Linha& l) { return QString::number(OcorrenciaPix(l)); }),
-    });
     static const Tabela registro3(400, {
         Literal(1, 1, QStringLiteral("3")),
         Primeiros(2, 77, Regra::S, QStringLiteral("QR_CODE_CHAVE_PIX")),
@@ -229,12 +226,16 @@ const LayoutRemessa& PixCnab400()
         Brancos(143, 252),
         NumeroDoRegistro(395, 6),
     });
-    static const LayoutRemessa l = Layout(kBanco, {1, 2}, Cabecalho(),
-                                          {
-                                              {detalhe, {}},
-                                              {registro3, [](Linha& linha) { return OcorrenciaPix(linha) == 71; }},
-                                          },
-                                          Trailer());
+    return {registro3, [](Linha& l) { return OcorrenciaPix(l) == 71; }};
+}
+
+const LayoutRemessa& PixCnab400()
+{
+    static const Tabela detalhe = Detalhe().Altera({
+        Calculado(109, 2, Regra::K, QStringLiteral("CODIGO_INSTRUCAO_COBRANCA"),
+                  [](Linha& l) { return QString::number(OcorrenciaPix(l)); }),
+    });
+    static const LayoutRemessa l = Layout(kBanco, {1, 2}, Cabecalho(), {{detalhe, {}}, GravaRegistroPix()}, Trailer());
     return l;
 }
 
