@@ -161,11 +161,15 @@ void Tabela::verifica() const
         throw Erro(QStringLiteral("Registro: os campos terminam na posição %1, o registro tem %2").arg(proxima - 1).arg(tamanho_));
 }
 
-Tabela Tabela::Altera(std::vector<Campo> mudancas) const
+Tabela Tabela::Altera(std::vector<Campo> mudancas) const { return Altera(tamanho_, std::move(mudancas)); }
+
+Tabela Tabela::Altera(int tamanho, std::vector<Campo> mudancas) const
 {
     std::vector<Campo> r;
     r.reserve(campos_.size() + mudancas.size());
     for (const Campo& c : campos_) {
+        if (c.inicio > tamanho)
+            continue;   // past the end of a shorter variant
         const bool trocado = std::any_of(mudancas.begin(), mudancas.end(),
                                          [&](const Campo& m) { return m.inicio <= c.Fim() && c.inicio <= m.Fim(); });
         if (!trocado)
@@ -173,7 +177,7 @@ Tabela Tabela::Altera(std::vector<Campo> mudancas) const
     }
     for (Campo& m : mudancas)
         r.push_back(std::move(m));
-    return Tabela(tamanho_, std::move(r));
+    return Tabela(tamanho, std::move(r));
 }
 
 Tabela Tabela::Estende(std::vector<Campo> campos) const

@@ -112,6 +112,10 @@ public:
     // Each change replaces every field of this table that its positions touch; the
     // result is checked like a new table (a change must cover whole fields).
     Tabela Altera(std::vector<Campo> mudancas) const;
+    // The same, for a variant of another length (a layout whose CNAB 444 form moves the
+    // sequence number to the end of a 444-character record); a shorter variant drops the
+    // fields that start past its end.
+    Tabela Altera(int tamanho, std::vector<Campo> mudancas) const;
     // Fields appended after the last position (the NF-e key of the CNAB 444 detail).
     Tabela Estende(std::vector<Campo> campos) const;
 

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -96,8 +97,10 @@ std::vector<RegistroEsperado> le(const QString& fixture, std::map<QString, std::
         const int atual = static_cast<int>(r.texto.size());
         if (inicio == atual + 1) {
             r.texto += valor;
-        } else if (fim <= atual) {
-            r.texto.replace(inicio - 1, largura, valor);
+        } else if (inicio <= atual) {
+            // Replaces positions already there; the rest of a value that runs past the
+            // end of the record extends it.
+            r.texto.replace(inicio - 1, std::min(largura, atual - inicio + 1), valor);
             std::erase_if(r.campos, [&](const CampoEsperado& c) { return c.inicio <= fim && inicio <= c.fim; });
         } else {
             falha(fixture, numero, QStringLiteral("as posições %1-%2 não continuam o registro de %3 caracteres")

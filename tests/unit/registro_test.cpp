@@ -101,6 +101,16 @@ TEST(Registro, TabelaContiguaEDoTamanho)
     // One that covers a field only in part leaves a gap.
     EXPECT_THROW(base.Altera({Fixo(2, 3, Regra::A, "ab")}), Erro);
     EXPECT_EQ(base.Estende({Zeros(11, 44)}).Tamanho(), 54);
+
+    // A variant of another length: the last field moves to the new end.
+    const Tabela longa = base.Altera(14, {Brancos(6, 3), Zeros(9, 6)});
+    EXPECT_EQ(longa.Tamanho(), 14);
+    EXPECT_EQ(longa.Campos().back().inicio, 9);
+    EXPECT_EQ(base.Altera(6, {Zeros(6, 1)}).Tamanho(), 6);
+    EXPECT_THROW(base.Altera(14, {Brancos(6, 3), Zeros(9, 5)}), Erro);   // ends at 13
+    // And back: the fields past the shorter end go.
+    EXPECT_EQ(longa.Altera(10, {Zeros(6, 5)}).Campos().size(), 4u);
+    EXPECT_THROW(longa.Altera(10, {Brancos(6, 3)}), Erro);   // 9-14 starts inside and runs past
 }
 
 TEST(Registro, MontaComCadaFonte)
