@@ -27,6 +27,9 @@ struct Escritor {
     std::vector<int> recusados;
 };
 
+QString Msg240(const char* para) { return QString::fromUtf8("Layout \"CNAB240\" não disponível para %1.").arg(para); }
+QString MsgOutros(const char* para) { return QString::fromUtf8("Layout não disponível para %1.").arg(para); }
+
 const QString kCnab240Bradesco = QString::fromUtf8("Layout \"CNAB240\" não disponível para o Banco Bradesco.");
 const QString kOutrosBradesco = QString::fromUtf8("Layout não disponível para o Banco Bradesco.");
 
@@ -34,6 +37,12 @@ const std::vector<Escritor>& Escritores()
 {
     static const std::vector<Escritor> e = {
         {"bradesco", GeraRemessaCobrancaBradesco, kCnab240Bradesco, kOutrosBradesco, {0, 3, -1}},
+        {"athena", GeraRemessaCobrancaAthena, Msg240("o Banco Athena"), MsgOutros("o Banco Athena"), {0, 3, -1}},
+        {"sulinvest", GeraRemessaCobrancaSulInvest, kCnab240Bradesco, kOutrosBradesco, {0, 2, 3, -1}},
+        {"vale_cred", GeraRemessaCobrancaValeCred, Msg240("a factoring Vale Cred"), MsgOutros("a Factoring Vale Cred"),
+         {0, 2, 3, -1}},
+        {"bradesco_factoring", GeraRemessaCobrancaBradescoFactoring, kCnab240Bradesco, kOutrosBradesco, {0, 2, 3, -1}},
+        {"bradesco_sacador", GeraRemessaCobrancaBradescoSacador, kCnab240Bradesco, kOutrosBradesco, {0, 3, -1}},
     };
     return e;
 }
@@ -102,6 +111,17 @@ TEST_F(RemessaBradesco, ArquivosIguaisAosEsperados)
         // The key follows the row's LAYOUT_REMESSA, not the radio item.
         {"bradesco", 1, 2, "remessa/bradesco_444.txt"},
         {"bradesco", 2, 1, "remessa/bradesco_400.txt"},
+        {"athena", 1, 1, "remessa/athena_400.txt"},
+        {"athena", 2, 2, "remessa/athena_444.txt"},
+        {"bradesco_sacador", 1, 1, "remessa/bradesco_sacador_400.txt"},
+        {"bradesco_sacador", 2, 2, "remessa/bradesco_sacador_444.txt"},
+        {"bradesco_factoring", 1, 1, "remessa/bradesco_factoring_400.txt"},
+        {"sulinvest", 1, 1, "remessa/sulinvest_400.txt"},
+        {"vale_cred", 1, 1, "remessa/vale_cred_400.txt"},
+        // Writers that accept only item 1 never append the key, whatever the rows say.
+        {"bradesco_factoring", 1, 2, "remessa/bradesco_factoring_400.txt"},
+        {"sulinvest", 1, 2, "remessa/sulinvest_400.txt"},
+        {"vale_cred", 1, 2, "remessa/vale_cred_400.txt"},
     };
     for (const Golden& g : casos) {
         SCOPED_TRACE(std::string(g.escritor) + " item " + std::to_string(g.item) + " " + g.fixture);
@@ -218,27 +238,45 @@ TEST_F(RemessaBradesco, MultaVaziaEConversao)
 TEST_F(RemessaBradesco, CamposDoDetalhe)
 {
     struct Caso {
-        const char* coluna;
-        QVariant valor;
+        const char* escritor;
+        std::vector<std::pair<const char*, QVariant>> valores;
         int inicio, fim;
-        QString esperado;
+        QString esperado;   // empty: the conversion error of the rows
     };
     const std::vector<Caso> casos = {
-        {"ESPECIE_BOLETO", "dm", 148, 149, "99"},
-        {"ESPECIE_BOLETO", "DM ", 148, 149, "99"},
-        {"NOSSO_NUMERO", " . ", 71, 82, "000000000000"},
-        {"NOSSO_NUMERO", QVariant(), 71, 82, "000000000000"},
-        {"NOSSO_NUMERO", "1234567890123", 71, 82, "123456789012"},
-        {"SACADOR_AVALISTA", "", 335, 394, QString(60, u' ')},
-        {"IMPRIME_BOLETO", 3, 93, 93, "1"},
-        {"ACEITE_COBRANCA", " S", 150, 150, "N"},
-        {"TIPO_COBRANCA", 1.0, 180, 218, "0000000001500" + QString(13, u'0') + "0000000000300"},
+        {"bradesco", {{"ESPECIE_BOLETO", "dm"}}, 148, 149, "99"},
+        {"bradesco", {{"ESPECIE_BOLETO", "DM "}}, 148, 149, "99"},
+        {"bradesco", {{"NOSSO_NUMERO", " . "}}, 71, 82, "000000000000"},
+        {"bradesco", {{"NOSSO_NUMERO", QVariant()}}, 71, 82, "000000000000"},
+        {"bradesco", {{"NOSSO_NUMERO", "1234567890123"}}, 71, 82, "123456789012"},
+        {"bradesco", {{"SACADOR_AVALISTA", ""}}, 335, 394, QString(60, u' ')},
+        {"bradesco", {{"IMPRIME_BOLETO", 3}}, 93, 93, "1"},
+        {"bradesco", {{"ACEITE_COBRANCA", " S"}}, 150, 150, "N"},
+        {"bradesco", {{"TIPO_COBRANCA", 1.0}}, 180, 218, "0000000001500" + QString(13, u'0') + "0000000000300"},
+        // Not moved, an empty discount is sent as it is; read as a number, it stops the file.
+        {"bradesco", {{"TIPO_COBRANCA", 1.0}, {"VALOR_DESCONTO", ""}}, 180, 192, QString(13, u'0')},
+        {"sulinvest", {{"TIPO_COBRANCA", 1.0}, {"VALOR_DESCONTO", ""}}, 180, 192, ""},
+        {"bradesco_factoring", {{"TIPO_COBRANCA", 1.0}, {"VALOR_DESCONTO", ""}}, 180, 192, ""},
+        {"athena", {{"NOSSO_NUMERO", "12345"}, {"NOSSO_NUMERO_BRADESCO", ""}}, 71, 82, "000000000000"},
+        // Discount and abatement above the title value: the digits of the difference, no sign.
+        {"vale_cred", {{"VALOR", "0000000001000"}}, 127, 139, "0000000000800"},
+        {"vale_cred", {{"DATA_DESCONTO", "200225"}}, 174, 179, "000000"},
+        {"vale_cred", {{"POSSUE_APENAS_INST_ABATIMENTO", 1.0}}, 127, 139, "0000000123456"},
+        {"vale_cred", {{"POSSUE_APENAS_INST_ABATIMENTO", 1.0}}, 174, 192, "2002250000000001500"},
+        {"sulinvest", {{"ENDERECO_CLIENTE", "Rua muito comprida com mais de quarenta caracteres 99"}}, 275, 314,
+         "RUA MUITO COMPRIDA COM MAIS DE QUARENTA "},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.coluna) + "=" + c.valor.toString().toStdString());
+        SCOPED_TRACE(std::string(c.escritor) + " " + std::to_string(c.inicio));
         auto m = Contexto(1, 1);
-        AlteraPrimeira(*m, c.coluna, c.valor);
-        const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradesco, *m);
+        for (const auto& [coluna, valor] : c.valores)
+            AlteraPrimeira(*m, coluna, valor);
+        const ResultadoRemessa r = ExecutaRemessa(PorNome(c.escritor).rotina, *m);
+        if (c.esperado.isEmpty()) {
+            EXPECT_FALSE(r.concluiu);
+            EXPECT_FALSE(r.erro.isEmpty());
+            continue;
+        }
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         EXPECT_EQ(Trecho(r, 2, c.inicio, c.fim), c.esperado);
     }

@@ -67,13 +67,44 @@ Campo NossoNumero(const QString& coluna, Regra regra)
 
 bool AbatimentoNoDesconto(Linha& l) { return l.Numero(kPossueApenasAbatimento) == 0 && l.Numero(kTipoCobranca) == 2; }
 
-QString SomaValores(Linha& l, const Coluna& a, const Coluna& b)
+QString TextoDoValor(double valor)
 {
-    const double soma = l.Numero(a) + l.Numero(b);
     // Whole numbers of cents: the same digits as FloatToStr, without its general formatting.
-    if (std::floor(soma) == soma && std::fabs(soma) < 1e15)
-        return QString::number(static_cast<qint64>(soma));
-    return FloatToStr(soma);
+    if (std::floor(valor) == valor && std::fabs(valor) < 1e15)
+        return QString::number(static_cast<qint64>(valor));
+    return FloatToStr(valor);
+}
+
+QString SomaValores(Linha& l, const Coluna& a, const Coluna& b) { return TextoDoValor(l.Numero(a) + l.Numero(b)); }
+
+std::vector<Campo> BlocoAvalista()
+{
+    return {
+        DaColuna(335, 15, Regra::N, QStringLiteral("CPF_CNPJ_AVALISTA")),
+        Brancos(350, 2),
+        DaColuna(352, 43, Regra::UAR, QStringLiteral("SACADOR_AVALISTA_PREENCHIDO")),
+    };
+}
+
+Campo Endereco40() { return DaColuna(275, 40, Regra::UAR, QStringLiteral("ENDERECO_CLIENTE")); }
+
+std::vector<Campo> ValoresPorNumeros()
+{
+    return {
+        Calculado(180, 13, Regra::N, QStringLiteral("VALOR_DESCONTO"),
+                  [](Linha& l) {
+                      return AbatimentoNoDesconto(l) ? SomaValores(l, kValorDesconto, kValorAbatimento)
+                                                     : TextoDoValor(l.Numero(kValorDesconto));
+                  }),
+        Calculado(206, 13, Regra::N, QStringLiteral("VALOR_ABATIMENTO"),
+                  [](Linha& l) { return TextoDoValor(AbatimentoNoDesconto(l) ? 0 : l.Numero(kValorAbatimento)); }),
+    };
+}
+
+Tabela Altera(const Tabela& base, std::vector<Campo> mudancas, std::vector<Campo> mais)
+{
+    mudancas.insert(mudancas.end(), std::make_move_iterator(mais.begin()), std::make_move_iterator(mais.end()));
+    return base.Altera(std::move(mudancas));
 }
 
 void PreparaIdentificacao(Linha& l)
@@ -191,5 +222,89 @@ void GeraRemessaCobrancaBradesco(TContextoRemessa*& form)
 {
     static const LayoutRemessa layout = bradesco::Layout(QStringLiteral("o Banco Bradesco"), QStringLiteral("o Banco Bradesco"),
                                                          {1, 2}, bradesco::Cabecalho(), DetalheCnab444(bradesco::Detalhe()));
+    GeraRemessa(*form, layout);
+}
+
+// ---------------------------------------------------------------- Bradesco-layout variants
+
+namespace {
+
+using bradesco::Altera;
+using bradesco::BlocoAvalista;
+using bradesco::Endereco40;
+
+const Coluna kValor("VALOR");
+const Coluna kDescontoValor("VALOR_DESCONTO");
+const Coluna kAbatimentoValor("VALOR_ABATIMENTO");
+const Coluna kImprimeAvalista("IMPRIME_SACADOR_AVALISTA");
+const Coluna kFone("FONE_CLIENTE");
+
+// Only item 1: the detail is always 400 characters.
+std::vector<RegistroRemessa> So400(Tabela detalhe) { return {{std::move(detalhe), {}}}; }
+
+const QString kBancoBradesco = QStringLiteral("o Banco Bradesco");
+
+} // namespace
+
+void GeraRemessaCobrancaAthena(TContextoRemessa*& form)
+{
+    static const LayoutRemessa layout = bradesco::Layout(
+        QStringLiteral("o Banco Athena"), QStringLiteral("o Banco Athena"), {1, 2},
+        bradesco::Cabecalho().Altera({bradesco::Banco(QStringLiteral("000ATHENABANCO"))}),
+        DetalheCnab444(Altera(bradesco::Detalhe(),
+                              {Zeros(21, 17), bradesco::NossoNumero(QStringLiteral("NOSSO_NUMERO_BRADESCO")), Endereco40()},
+                              BlocoAvalista())));
+    GeraRemessa(*form, layout);
+}
+
+void GeraRemessaCobrancaSulInvest(TContextoRemessa*& form)
+{
+    static const LayoutRemessa layout = bradesco::Layout(
+        kBancoBradesco, kBancoBradesco, {1}, bradesco::Cabecalho(),
+        So400(Altera(bradesco::Detalhe(),
+                     {Endereco40(),
+                      Calculado(335, 60, Regra::UAR, QStringLiteral("FONE_CLIENTE"),
+                                [](Linha& l) { return l.Inteiro(kImprimeAvalista) == 1 ? l.Texto(kFone) : QString(); })},
+                     bradesco::ValoresPorNumeros())));
+    GeraRemessa(*form, layout);
+}
+
+void GeraRemessaCobrancaValeCred(TContextoRemessa*& form)
+{
+    // With the abatement in the discount the title goes net of both, and neither is sent.
+    static const auto liquido = [](Linha& l) { return bradesco::AbatimentoNoDesconto(l); };
+    static const LayoutRemessa layout = bradesco::Layout(
+        QStringLiteral("a factoring Vale Cred"), QStringLiteral("a Factoring Vale Cred"), {1}, bradesco::Cabecalho(),
+        So400(bradesco::Detalhe().Altera({
+            Literal(63, 3, QStringLiteral("237")),
+            Calculado(127, 13, Regra::N, QStringLiteral("VALOR"),
+                      [](Linha& l) {
+                          return liquido(l) ? SomenteNumeros(bradesco::TextoDoValor(
+                                                  l.Numero(kValor) - l.Numero(kDescontoValor) - l.Numero(kAbatimentoValor)))
+                                            : l.Texto(kValor);
+                      }),
+            Literal(150, 1, QStringLiteral("N")),
+            Calculado(174, 6, Regra::N, QStringLiteral("DATA_DESCONTO"),
+                      [](Linha& l) { return liquido(l) ? QString() : l.Texto("DATA_DESCONTO"); }),
+            Calculado(180, 13, Regra::N, QStringLiteral("VALOR_DESCONTO"),
+                      [](Linha& l) { return liquido(l) ? QString() : l.Texto(kDescontoValor); }),
+            Endereco40(),
+        })));
+    GeraRemessa(*form, layout);
+}
+
+void GeraRemessaCobrancaBradescoFactoring(TContextoRemessa*& form)
+{
+    static const LayoutRemessa layout =
+        bradesco::Layout(kBancoBradesco, kBancoBradesco, {1}, bradesco::Cabecalho(),
+                         So400(Altera(bradesco::Detalhe(), {Endereco40()}, bradesco::ValoresPorNumeros())));
+    GeraRemessa(*form, layout);
+}
+
+void GeraRemessaCobrancaBradescoSacador(TContextoRemessa*& form)
+{
+    static const LayoutRemessa layout =
+        bradesco::Layout(kBancoBradesco, kBancoBradesco, {1, 2}, bradesco::Cabecalho(),
+                         DetalheCnab444(Altera(bradesco::Detalhe(), {Endereco40()}, BlocoAvalista())));
     GeraRemessa(*form, layout);
 }

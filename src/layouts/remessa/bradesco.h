@@ -7,6 +7,11 @@
 
 // Entry routines, one per export of the family.
 void GeraRemessaCobrancaBradesco(TContextoRemessa*& form);
+void GeraRemessaCobrancaAthena(TContextoRemessa*& form);
+void GeraRemessaCobrancaSulInvest(TContextoRemessa*& form);
+void GeraRemessaCobrancaValeCred(TContextoRemessa*& form);
+void GeraRemessaCobrancaBradescoFactoring(TContextoRemessa*& form);
+void GeraRemessaCobrancaBradescoSacador(TContextoRemessa*& form);
 
 namespace kt::layouts::bradesco {
 
@@ -29,8 +34,21 @@ Campo NossoNumero(const QString& coluna, Regra regra = Regra::A);
 // The discount and abatement rule (180-192 and 206-218): when POSSUE_APENAS_INST_ABATIMENTO
 // is 0 and TIPO_COBRANCA is 2 the abatement moves into the discount.
 bool AbatimentoNoDesconto(Linha& linha);
+// An amount as plain decimal text (FloatToStr); whole numbers of cents give their digits.
+QString TextoDoValor(double valor);
 // The sum of two amount columns read as numbers, as plain decimal text.
 QString SomaValores(Linha& linha, const Coluna& a, const Coluna& b);
+// Discount and abatement (180-192, 206-218) read as numbers on every row and written as
+// their plain decimal text, under the same rule.
+std::vector<Campo> ValoresPorNumeros();
+
+// Positions 275-314 as one field: UAR 40 of ENDERECO_CLIENTE (street and number).
+Campo Endereco40();
+// Positions 335-394: N 15 of CPF_CNPJ_AVALISTA, two blanks, UAR 43 of SACADOR_AVALISTA_PREENCHIDO.
+std::vector<Campo> BlocoAvalista();
+
+// The base with both lists of changes.
+Tabela Altera(const Tabela& base, std::vector<Campo> mudancas, std::vector<Campo> mais);
 
 // A writer of the family with the Bradesco trailer. Its refusals name the bank or fund
 // ("o Banco Bradesco"): "Layout "CNAB240" não disponível para <paraCnab240>." for item 0,
