@@ -43,6 +43,17 @@ const std::vector<Escritor>& Escritores()
          {0, 2, 3, -1}},
         {"bradesco_factoring", GeraRemessaCobrancaBradescoFactoring, kCnab240Bradesco, kOutrosBradesco, {0, 2, 3, -1}},
         {"bradesco_sacador", GeraRemessaCobrancaBradescoSacador, kCnab240Bradesco, kOutrosBradesco, {0, 3, -1}},
+        {"bradesco_registro7", GeraRemessaCobrancaBradescoSacadorRegistro7, kCnab240Bradesco, kOutrosBradesco, {0, 3, -1}},
+        {"qi_quata", GeraRemessaCobrancaQIQuata, Msg240("o Banco QI SCD"), MsgOutros("o Banco QI SCD"), {0, 3, -1}},
+        {"qi_quata_v2", GeraRemessaCobrancaQIQuataV2, Msg240("o Banco QI SCD"), MsgOutros("o Banco QI SCD"), {0, 3, -1}},
+        {"uy3", GeraRemessaCobrancaUY3, Msg240("o Banco UY3"), MsgOutros("o Banco UY3"), {0, 3, -1}},
+        {"finaxis", GeraRemessaCobrancaFinaxis, Msg240("o Banco Finaxis"), MsgOutros("o Banco Finaxis"), {0, 3, -1}},
+        {"bradesco_generica", GeraRemessaCobrancaBradescoGenerica, Msg240("o BANCO EXEMPLO"), MsgOutros("o BANCO EXEMPLO"),
+         {0, 3, -1}},
+        {"bmp", GeraRemessaCobrancaBMP, Msg240("o Banco BMP Money Plus"), MsgOutros("o Banco BMP Money Plus"), {0, 3, -1}},
+        {"bocom_bbm", GeraRemessaCobrancaBocomBBM, Msg240("o Banco Bocom BBM"), MsgOutros("o Banco Bocom BBM"), {0, 3, -1}},
+        {"bocom_bradesco", GeraRemessaCobrancaBocomCorrespBradesco, Msg240("o Banco Bocom BBM"),
+         MsgOutros("o Banco Bocom BBM"), {0, 3, -1}},
     };
     return e;
 }
@@ -70,13 +81,18 @@ protected:
         return c;
     }
 
-    // The first row with one column changed.
-    static void AlteraPrimeira(ContextoMemoria& c, const char* coluna, const QVariant& valor)
+    // Row n (1-based) with one column changed.
+    static void AlteraLinha(ContextoMemoria& c, int n, const char* coluna, const QVariant& valor)
     {
-        c.linhas.First();
+        c.linhas.SetRecNo(n);
         c.linhas.Edit();
         c.linhas.FieldByName(coluna).SetValue(valor);
         c.linhas.Post();
+        c.linhas.First();
+    }
+    static void AlteraPrimeira(ContextoMemoria& c, const char* coluna, const QVariant& valor)
+    {
+        AlteraLinha(c, 1, coluna, valor);
     }
 
     // One field of one record of the file written.
@@ -122,6 +138,24 @@ TEST_F(RemessaBradesco, ArquivosIguaisAosEsperados)
         {"bradesco_factoring", 1, 2, "remessa/bradesco_factoring_400.txt"},
         {"sulinvest", 1, 2, "remessa/sulinvest_400.txt"},
         {"vale_cred", 1, 2, "remessa/vale_cred_400.txt"},
+        {"bradesco_registro7", 1, 1, "remessa/bradesco_registro7_400.txt"},
+        {"bradesco_registro7", 2, 2, "remessa/bradesco_registro7_444.txt"},
+        {"qi_quata", 1, 1, "remessa/qi_quata_400.txt"},
+        {"qi_quata", 2, 2, "remessa/qi_quata_444.txt"},
+        {"qi_quata_v2", 1, 1, "remessa/qi_quata_v2_400.txt"},
+        {"qi_quata_v2", 2, 2, "remessa/qi_quata_v2_444.txt"},
+        {"uy3", 1, 1, "remessa/uy3_400.txt"},
+        {"uy3", 2, 2, "remessa/uy3_444.txt"},
+        {"finaxis", 1, 1, "remessa/finaxis_400.txt"},
+        {"finaxis", 2, 2, "remessa/finaxis_444.txt"},
+        {"bradesco_generica", 1, 1, "remessa/bradesco_generica_400.txt"},
+        {"bradesco_generica", 2, 2, "remessa/bradesco_generica_444.txt"},
+        {"bmp", 1, 1, "remessa/bmp_400.txt"},
+        {"bmp", 2, 2, "remessa/bmp_400.txt"},   // BMP never appends the key
+        {"bocom_bbm", 1, 1, "remessa/bocom_bbm_400.txt"},
+        {"bocom_bbm", 2, 2, "remessa/bocom_bbm_444.txt"},
+        {"bocom_bradesco", 1, 1, "remessa/bocom_bradesco_400.txt"},
+        {"bocom_bradesco", 2, 2, "remessa/bocom_bradesco_444.txt"},
     };
     for (const Golden& g : casos) {
         SCOPED_TRACE(std::string(g.escritor) + " item " + std::to_string(g.item) + " " + g.fixture);
@@ -265,6 +299,19 @@ TEST_F(RemessaBradesco, CamposDoDetalhe)
         {"vale_cred", {{"POSSUE_APENAS_INST_ABATIMENTO", 1.0}}, 174, 192, "2002250000000001500"},
         {"sulinvest", {{"ENDERECO_CLIENTE", "Rua muito comprida com mais de quarenta caracteres 99"}}, 275, 314,
          "RUA MUITO COMPRIDA COM MAIS DE QUARENTA "},
+        {"bradesco_registro7", {{"IMPRIME_SACADOR_AVALISTA", QVariant()}}, 335, 349, "011222333000181"},
+        {"bradesco_generica", {{"ESPECIE_BOLETO", "RC"}}, 148, 149, "99"},
+        {"bmp", {{"ESPECIE_BOLETO", "DS"}}, 148, 149, "04"},
+        {"bmp", {{"ESPECIE_BOLETO", ""}}, 148, 149, "99"},
+        {"bmp", {{"NOSSO_NUMERO", "123"}}, 71, 82, "000000000123"},
+        {"bmp", {{"IMPRIME_BOLETO", QVariant()}, {"ACEITE_COBRANCA", "S"}}, 93, 150,
+         "2N" + QString(11, u' ') + "0  01NF123-1   2802250000000123456" + QString(8, u'0') + "02N"},
+        {"bocom_bbm", {{"PORCENTAGEM_MULTA", 2.0}, {"VALOR_MULTA", 10.0}}, 66, 70, "20200"},
+        {"bocom_bbm", {{"PORCENTAGEM_MULTA", 2.0}, {"VALOR_MULTA", 0.0}}, 66, 70, "00000"},
+        {"bocom_bbm", {{"ESPECIE_BOLETO", "DS"}}, 148, 149, "12"},
+        {"bocom_bbm", {{"ESPECIE_BOLETO", "dm"}}, 148, 149, "99"},
+        {"bocom_bbm", {{"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("Rua São Paulo")}}, 235, 274,
+         "RUA SaO PAULO" + QString(27, u' ')},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.escritor) + " " + std::to_string(c.inicio));
@@ -312,6 +359,83 @@ TEST(RemessaBradescoSoma, ComoFloatToStr)
                   kt::FloatToStr(kt::StrToFloat(a) + kt::StrToFloat(b)))
             << a.toStdString() << " + " << b.toStdString();
     }
+}
+
+// Record 7: one lookup of the guarantor by the first row's CPF/CNPJ; no address, no
+// record 7; the address is written as read, each part in its place.
+TEST_F(RemessaBradesco, Registro7)
+{
+    for (const char* escritor : {"bradesco_registro7", "bocom_bbm"}) {
+        SCOPED_TRACE(escritor);
+        auto c = Contexto(1, 1);
+        ASSERT_TRUE(ExecutaRemessa(PorNome(escritor).rotina, *c).concluiu);
+        EXPECT_EQ(c->registro7.aberturas, 1);
+        EXPECT_EQ(c->registro7.ParamByName("CNPJ").AsString(), "11222333000181");
+        EXPECT_TRUE(c->registro7.Active());
+
+        ContextoMemoria semAvalista;
+        semAvalista.nome_arquivo = pasta.filePath("sem.REM");
+        LinhasBradesco(semAvalista, 1);
+        const ResultadoRemessa r = ExecutaRemessa(PorNome(escritor).rotina, semAvalista);
+        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+        const QList<QByteArray> linhas = r.arquivo.split('\n');
+        ASSERT_EQ(linhas.size(), 6);
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_EQ(linhas[i].left(1), "1");
+            EXPECT_EQ(linhas[i].mid(394, 6), QByteArray::number(i + 1).rightJustified(6, '0'));
+        }
+        EXPECT_EQ(linhas[4].mid(394, 6), "000005");
+    }
+
+    // A later row with another wallet still carries the first row's account.
+    auto c = Contexto(1, 1);
+    AlteraLinha(*c, 3, "CARTEIRA_IMPRESSAO", "12");
+    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradescoSacadorRegistro7, *c);
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    EXPECT_EQ(Trecho(r, 6, 21, 37), "00090123400567895");
+    EXPECT_EQ(Trecho(r, 7, 367, 382), "0090123400567895");
+
+    // A postal code of 7 digits is blank-filled in its own place: the record keeps 400.
+    ContextoMemoria curto;
+    curto.nome_arquivo = pasta.filePath("curto.REM");
+    LinhasBradesco(curto, 1);
+    curto.registro7.Cadastra("11222333000181", {{"endereco", QString(45, u'x')}, {"cep", "0123456"},
+                                                {"cidade", QString(20, u'y')}, {"uf", "SP"}});
+    const ResultadoRemessa rc = ExecutaRemessa(GeraRemessaCobrancaBradescoSacadorRegistro7, curto);
+    ASSERT_TRUE(rc.concluiu) << rc.erro.toStdString();
+    EXPECT_EQ(Trecho(rc, 3, 47, 76), "0123456 " + QString(20, u'y') + "SP");
+    EXPECT_EQ(rc.arquivo.split('\n')[2].size(), 401);
+}
+
+// The generic layout names the remittance's bank, also when there are no rows.
+TEST_F(RemessaBradesco, GenericaSemLinhas)
+{
+    ContextoMemoria c;
+    c.nome_arquivo = pasta.filePath("g.REM");
+    c.itemLayout = 0;
+    EXPECT_TRUE(ExecutaRemessa(GeraRemessaCobrancaBradescoGenerica, c).abortou);
+    ASSERT_EQ(c.mensagens.size(), 1u);
+    EXPECT_EQ(c.mensagens[0].first, QString::fromUtf8("Layout \"CNAB240\" não disponível para o ."));
+    c.itemLayout = 1;
+    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradescoGenerica, c);
+    ASSERT_TRUE(r.concluiu);
+    EXPECT_EQ(Trecho(r, 1, 77, 94), QString(18, u' '));
+    EXPECT_EQ(Trecho(r, 2, 395, 400), "000002");
+}
+
+// A fine of 100 % or more does not fit the Bocom field: the file stops, naming the title.
+TEST_F(RemessaBradesco, BocomMultaQueNaoCabe)
+{
+    auto c = Contexto(1, 1);
+    AlteraLinha(*c, 2, "VALOR_MULTA", 50.0);
+    AlteraLinha(*c, 2, "PORCENTAGEM_MULTA", 100.0);
+    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBocomBBM, *c);
+    EXPECT_TRUE(r.abortou);
+    EXPECT_FALSE(r.existe);
+    ASSERT_EQ(c->mensagens.size(), 1u);
+    EXPECT_EQ(c->mensagens[0].first,
+              QString::fromUtf8("O campo PORCENTAGEM_MULTA (posições 67 a 70) do título 123456789012 tem 5 caracteres, mais "
+                                "que as 4 posições do layout. O arquivo não foi gerado."));
 }
 
 TEST_F(RemessaBradesco, ArquivoQueNaoPodeSerCriado)

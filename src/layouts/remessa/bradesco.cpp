@@ -107,6 +107,12 @@ Tabela Altera(const Tabela& base, std::vector<Campo> mudancas, std::vector<Campo
     return base.Altera(std::move(mudancas));
 }
 
+const Tabela& DetalheAvalista()
+{
+    static const Tabela t = Altera(Detalhe(), {Endereco40()}, BlocoAvalista());
+    return t;
+}
+
 void PreparaIdentificacao(Linha& l)
 {
     l.DefineValor(QStringLiteral("identificacao_empresa"),
@@ -230,7 +236,6 @@ void GeraRemessaCobrancaBradesco(TContextoRemessa*& form)
 namespace {
 
 using bradesco::Altera;
-using bradesco::BlocoAvalista;
 using bradesco::Endereco40;
 
 const Coluna kValor("VALOR");
@@ -251,9 +256,8 @@ void GeraRemessaCobrancaAthena(TContextoRemessa*& form)
     static const LayoutRemessa layout = bradesco::Layout(
         QStringLiteral("o Banco Athena"), QStringLiteral("o Banco Athena"), {1, 2},
         bradesco::Cabecalho().Altera({bradesco::Banco(QStringLiteral("000ATHENABANCO"))}),
-        DetalheCnab444(Altera(bradesco::Detalhe(),
-                              {Zeros(21, 17), bradesco::NossoNumero(QStringLiteral("NOSSO_NUMERO_BRADESCO")), Endereco40()},
-                              BlocoAvalista())));
+        DetalheCnab444(bradesco::DetalheAvalista().Altera(
+            {Zeros(21, 17), bradesco::NossoNumero(QStringLiteral("NOSSO_NUMERO_BRADESCO"))})));
     GeraRemessa(*form, layout);
 }
 
@@ -305,6 +309,6 @@ void GeraRemessaCobrancaBradescoSacador(TContextoRemessa*& form)
 {
     static const LayoutRemessa layout =
         bradesco::Layout(kBancoBradesco, kBancoBradesco, {1, 2}, bradesco::Cabecalho(),
-                         DetalheCnab444(Altera(bradesco::Detalhe(), {Endereco40()}, BlocoAvalista())));
+                         DetalheCnab444(bradesco::DetalheAvalista()));
     GeraRemessa(*form, layout);
 }

@@ -12,6 +12,15 @@ void GeraRemessaCobrancaSulInvest(TContextoRemessa*& form);
 void GeraRemessaCobrancaValeCred(TContextoRemessa*& form);
 void GeraRemessaCobrancaBradescoFactoring(TContextoRemessa*& form);
 void GeraRemessaCobrancaBradescoSacador(TContextoRemessa*& form);
+void GeraRemessaCobrancaBradescoSacadorRegistro7(TContextoRemessa*& form);
+void GeraRemessaCobrancaQIQuata(TContextoRemessa*& form);
+void GeraRemessaCobrancaQIQuataV2(TContextoRemessa*& form);
+void GeraRemessaCobrancaUY3(TContextoRemessa*& form);
+void GeraRemessaCobrancaFinaxis(TContextoRemessa*& form);
+void GeraRemessaCobrancaBradescoGenerica(TContextoRemessa*& form);
+void GeraRemessaCobrancaBMP(TContextoRemessa*& form);
+void GeraRemessaCobrancaBocomBBM(TContextoRemessa*& form);
+void GeraRemessaCobrancaBocomCorrespBradesco(TContextoRemessa*& form);
 
 namespace kt::layouts::bradesco {
 
@@ -46,6 +55,9 @@ std::vector<Campo> ValoresPorNumeros();
 Campo Endereco40();
 // Positions 335-394: N 15 of CPF_CNPJ_AVALISTA, two blanks, UAR 43 of SACADOR_AVALISTA_PREENCHIDO.
 std::vector<Campo> BlocoAvalista();
+
+// The Bradesco detail with Endereco40 and BlocoAvalista: the guarantor writers' detail.
+const Tabela& DetalheAvalista();
 
 // The base with both lists of changes.
 Tabela Altera(const Tabela& base, std::vector<Campo> mudancas, std::vector<Campo> mais);
