@@ -54,6 +54,10 @@ const std::vector<Escritor>& Escritores()
         {"bocom_bbm", GeraRemessaCobrancaBocomBBM, Msg240("o Banco Bocom BBM"), MsgOutros("o Banco Bocom BBM"), {0, 3, -1}},
         {"bocom_bradesco", GeraRemessaCobrancaBocomCorrespBradesco, Msg240("o Banco Bocom BBM"),
          MsgOutros("o Banco Bocom BBM"), {0, 3, -1}},
+        {"sifra_bradesco", GeraRemessaCobrancaSifraBradesco, kCnab240Bradesco, kOutrosBradesco, {0, 3, -1}},
+        {"ouribank", GeraRemessaCobrancaOuribank, Msg240("o Banco Ouribank"), MsgOutros("o Banco OuriBank"), {0, 3, -1}},
+        {"sifra_opiniao", GeraRemessaCobrancaSifraOpiniao, Msg240("o Banco Sifra - Opiniao"), kOutrosBradesco,
+         {0, 2, 3, -1}},
     };
     return e;
 }
@@ -156,6 +160,12 @@ TEST_F(RemessaBradesco, ArquivosIguaisAosEsperados)
         {"bocom_bbm", 2, 2, "remessa/bocom_bbm_444.txt"},
         {"bocom_bradesco", 1, 1, "remessa/bocom_bradesco_400.txt"},
         {"bocom_bradesco", 2, 2, "remessa/bocom_bradesco_444.txt"},
+        {"sifra_bradesco", 1, 1, "remessa/sifra_bradesco_400.txt"},
+        {"sifra_bradesco", 2, 2, "remessa/sifra_bradesco_444.txt"},
+        {"ouribank", 1, 1, "remessa/ouribank_400.txt"},
+        {"ouribank", 2, 2, "remessa/ouribank_444.txt"},
+        {"sifra_opiniao", 1, 1, "remessa/sifra_opiniao_400.txt"},
+        {"sifra_opiniao", 1, 2, "remessa/sifra_opiniao_400.txt"},
     };
     for (const Golden& g : casos) {
         SCOPED_TRACE(std::string(g.escritor) + " item " + std::to_string(g.item) + " " + g.fixture);
@@ -312,6 +322,15 @@ TEST_F(RemessaBradesco, CamposDoDetalhe)
         {"bocom_bbm", {{"ESPECIE_BOLETO", "dm"}}, 148, 149, "99"},
         {"bocom_bbm", {{"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("Rua São Paulo")}}, 235, 274,
          "RUA SaO PAULO" + QString(27, u' ')},
+        {"sifra_bradesco", {{"NOTA_SAIDA", 123456789012LL}}, 95, 104, "1234567890"},
+        {"sifra_bradesco", {{"ENDERECO_CLIENTE", "Rua Um 10"}, {"CIDADE_CLIENTE", "Campinas"}, {"UF_CLIENTE", "SP"}},
+         275, 314, "RUA UM 10 CAMPINAS SP" + QString(19, u' ')},
+        {"sifra_bradesco", {{"ENDERECO_CLIENTE", ""}, {"CIDADE_CLIENTE", "Campinas"}}, 275, 314,
+         "CAMPINAS SP" + QString(29, u' ')},
+        {"ouribank", {{"SACADOR_AVALISTA", QString(50, u'n')}}, 335, 394,
+         "11222333000181 " + QString(45, u'N')},
+        {"sifra_opiniao", {{"TIPO_COBRANCA", 1.0}, {"VALOR_DESCONTO", "150"}, {"VALOR_ABATIMENTO", "50"}}, 180, 218,
+         "0000000000200" + QString(26, u'0')},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.escritor) + " " + std::to_string(c.inicio));
@@ -436,6 +455,30 @@ TEST_F(RemessaBradesco, BocomMultaQueNaoCabe)
     EXPECT_EQ(c->mensagens[0].first,
               QString::fromUtf8("O campo PORCENTAGEM_MULTA (posições 67 a 70) do título 123456789012 tem 5 caracteres, mais "
                                 "que as 4 posições do layout. O arquivo não foi gerado."));
+}
+
+// The invoice record follows only titles with an invoice, and stops the file when the
+// key would not fit its 44 positions.
+TEST_F(RemessaBradesco, RegistroDaNota)
+{
+    for (const char* escritor : {"sifra_bradesco", "ouribank"}) {
+        SCOPED_TRACE(escritor);
+        auto c = Contexto(1, 1, QStringLiteral("%1.REM").arg(escritor));
+        AlteraLinha(*c, 3, "CHAVE_ACESSO_NFE", QString(45, u'1'));
+        const ResultadoRemessa r = ExecutaRemessa(PorNome(escritor).rotina, *c);
+        EXPECT_TRUE(r.abortou);
+        EXPECT_FALSE(r.existe);
+        ASSERT_EQ(c->mensagens.size(), 1u);
+        EXPECT_TRUE(c->mensagens[0].first.startsWith("O campo CHAVE_ACESSO_NFE")) << c->mensagens[0].first.toStdString();
+        EXPECT_TRUE(c->mensagens[0].first.contains(QString::fromUtf8("do título dup-3")));
+
+        // A title without an invoice gets none, whatever its key column holds.
+        auto d = Contexto(1, 1);
+        AlteraLinha(*d, 2, "CHAVE_ACESSO_NFE", "123");
+        const ResultadoRemessa semNota = ExecutaRemessa(PorNome(escritor).rotina, *d);
+        ASSERT_TRUE(semNota.concluiu) << semNota.erro.toStdString();
+        EXPECT_EQ(semNota.arquivo.split('\n').size(), 8);
+    }
 }
 
 TEST_F(RemessaBradesco, ArquivoQueNaoPodeSerCriado)

@@ -12,6 +12,9 @@ void GeraRemessaCobrancaSulInvest(TContextoRemessa*& form);
 void GeraRemessaCobrancaValeCred(TContextoRemessa*& form);
 void GeraRemessaCobrancaBradescoFactoring(TContextoRemessa*& form);
 void GeraRemessaCobrancaBradescoSacador(TContextoRemessa*& form);
+void GeraRemessaCobrancaSifraBradesco(TContextoRemessa*& form);
+void GeraRemessaCobrancaOuribank(TContextoRemessa*& form);
+void GeraRemessaCobrancaSifraOpiniao(TContextoRemessa*& form);
 void GeraRemessaCobrancaBradescoSacadorRegistro7(TContextoRemessa*& form);
 void GeraRemessaCobrancaQIQuata(TContextoRemessa*& form);
 void GeraRemessaCobrancaQIQuataV2(TContextoRemessa*& form);
@@ -23,6 +26,27 @@ void GeraRemessaCobrancaBocomBBM(TContextoRemessa*& form);
 void GeraRemessaCobrancaBocomCorrespBradesco(TContextoRemessa*& form);
 
 namespace kt::layouts::bradesco {
+
+// Columns the family's hooks read on every row.
+inline const Coluna kPorcentagemMultaChar("PORCENTAGEM_MULTA_CHAR");
+inline const Coluna kPorcentagemMulta("PORCENTAGEM_MULTA");
+inline const Coluna kValorMulta("VALOR_MULTA");
+inline const Coluna kPossueApenasAbatimento("POSSUE_APENAS_INST_ABATIMENTO");
+inline const Coluna kTipoCobranca("TIPO_COBRANCA");
+inline const Coluna kValor("VALOR");
+inline const Coluna kValorDesconto("VALOR_DESCONTO");
+inline const Coluna kValorAbatimento("VALOR_ABATIMENTO");
+inline const Coluna kImprimeBoleto("IMPRIME_BOLETO");
+inline const Coluna kImprimeSacador("IMPRIME_SACADOR_AVALISTA");
+inline const Coluna kSacador("SACADOR_AVALISTA");
+inline const Coluna kEspecie("ESPECIE_BOLETO");
+inline const Coluna kAceite("ACEITE_COBRANCA");
+inline const Coluna kSeuNumero("SEU_NUMERO");
+inline const Coluna kFone("FONE_CLIENTE");
+inline const Coluna kNotaSaida("NOTA_SAIDA");
+inline const Coluna kEnderecoCliente("ENDERECO_CLIENTE");
+inline const Coluna kCidadeCliente("CIDADE_CLIENTE");
+inline const Coluna kUfCliente("UF_CLIENTE");
 
 // The records of the Bradesco CNAB 400 writer; the family's variants alter these.
 const Tabela& Cabecalho();

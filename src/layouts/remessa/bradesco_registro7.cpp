@@ -9,14 +9,10 @@
 #include <cmath>
 
 using namespace kt::layouts;
+using namespace kt::layouts::bradesco;
 
 namespace {
 
-const Coluna kImprimeAvalista("IMPRIME_SACADOR_AVALISTA");
-const Coluna kEspecie("ESPECIE_BOLETO");
-const Coluna kValorMulta("VALOR_MULTA");
-const Coluna kPorcentagemMulta("PORCENTAGEM_MULTA");
-const Coluna kSeuNumero("SEU_NUMERO");
 
 const QString kEndereco = QStringLiteral("endereco_avalista");
 const QString kCep = QStringLiteral("cep_avalista");
@@ -115,7 +111,7 @@ void GeraRemessaCobrancaQIQuataV2(TContextoRemessa*& form)
     // Only titles of accounts that print a guarantor get the guarantor's address.
     static const LayoutRemessa layout =
         Membro(QStringLiteral("o Banco QI SCD"), CabecalhoQI(), bradesco::DetalheAvalista().Altera({Brancos(94, 15)}),
-               [](Linha& l) { return TemEnderecoAvalista(l) && l.Inteiro(kImprimeAvalista) == 1; });
+               [](Linha& l) { return TemEnderecoAvalista(l) && l.Inteiro(kImprimeSacador) == 1; });
     GeraRemessa(*form, layout);
 }
 
