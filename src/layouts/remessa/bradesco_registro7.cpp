@@ -199,7 +199,7 @@ LayoutRemessa Bocom(const QString& banco, const QString& codigo)
                   [](Linha& l) { return MaiusculasAscii(l.Texto(kSeuNumero).left(25)); }),
         Fixo(63, 3, Regra::S, codigo),
         Calculado(66, 1, Regra::Texto, QStringLiteral("VALOR_MULTA"),
-                  [](Linha& l) { return QString(l.Numero(kValorMulta) > 0 ? u'2' : u'0'); }),
+                  [](Linha& l) { return l.Numero(kValorMulta) > 0 ? QStringLiteral("2") : QStringLiteral("0"); }),
         // The percentage in hundredths, rounded as the platform rounds (half to even).
         Calculado(67, 4, Regra::K, QStringLiteral("PORCENTAGEM_MULTA"),
                   [](Linha& l) {
