@@ -12,13 +12,8 @@ namespace {
 // A title without a fine has an empty fine percentage: it writes no fine.
 QString multa(Linha& l)
 {
-    kt::Field& f = l.Dado(kPorcentagemMultaChar);
-    const QString t = f.AsString();
-    if (TrimControles(t).isEmpty())
-        return QStringLiteral("00000");
-    // The text read as a number, as the field would read it, without reading it twice.
-    const bool texto = f.DataType() == kt::FieldType::String || f.DataType() == kt::FieldType::Memo;
-    if ((texto ? kt::StrToFloat(t) : f.AsFloat()) > 0)
+    const QString t = l.Texto(kPorcentagemMultaChar);
+    if (!TrimControles(t).isEmpty() && l.Numero(kPorcentagemMultaChar) > 0)
         return u'2' + Formata(Regra::N, t, 4);
     return QStringLiteral("00000");
 }
