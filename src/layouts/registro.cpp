@@ -4,6 +4,8 @@
 #include "core/formato.h"
 #include "core/texto_banco.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace kt::layouts {

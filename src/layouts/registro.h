@@ -32,7 +32,6 @@
 
 #include "layouts/contexto_remessa.h"
 
-#include <QHash>
 #include <QString>
 
 #include <functional>
