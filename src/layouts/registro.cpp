@@ -1,7 +1,10 @@
 #include "layouts/registro.h"
 
 #include "core/erros.h"
+#include "core/formato.h"
 #include "core/texto_banco.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -99,7 +102,9 @@ Campo DaColuna(int inicio, int largura, Regra regra, const QString& coluna)
 
 Campo DoValor(int inicio, int largura, Regra regra, const QString& nome)
 {
-    return novo(inicio, largura, regra, Campo::Fonte::Valor, nome);
+    Campo c = novo(inicio, largura, regra, Campo::Fonte::Valor, nome);
+    c.valor = Linha::SlotValor(nome);
+    return c;
 }
 
 Campo Calculado(int inicio, int largura, Regra regra, const QString& nome, Gancho calculo)
@@ -283,11 +288,67 @@ kt::Field& Linha::Dado(const Coluna& coluna)
     return *f;
 }
 
-const QString& Linha::Valor(const QString& nome) const
+int Linha::SlotValor(const QString& nome)
+{
+    static NomesColunas nomes;
+    auto it = nomes.porNome.constFind(nome);
+    if (it != nomes.porNome.constEnd())
+        return *it;
+    const int slot = static_cast<int>(nomes.nomes.size());
+    nomes.porNome.insert(nome, slot);
+    nomes.nomes.append(nome);
+    return slot;
+}
+
+void Linha::DefineValor(const QString& nome, const QString& valor)
+{
+    const auto slot = static_cast<size_t>(SlotValor(nome));
+    if (slot >= valores_.size())
+        valores_.resize(slot + 1);
+    valores_[slot] = valor;
+}
+
+const QString& Linha::ValorNoSlot(int slot) const
 {
     static const QString vazio;
-    auto it = valores_.constFind(nome);
-    return it == valores_.constEnd() ? vazio : *it;
+    return slot >= 0 && static_cast<size_t>(slot) < valores_.size() ? valores_[static_cast<size_t>(slot)] : vazio;
+}
+
+namespace {
+
+bool ehTexto(const kt::Field& f) { return f.DataType() == kt::FieldType::String || f.DataType() == kt::FieldType::Memo; }
+
+} // namespace
+
+double Linha::Numero(const Coluna& coluna)
+{
+    kt::Field& f = Dado(coluna);
+    if (!ehTexto(f)) {
+        const QVariant v = f.Value();
+        if (v.typeId() == QMetaType::Double)
+            return *static_cast<const double*>(v.constData());
+        return f.AsFloat();
+    }
+    // Amounts come as digit strings: read those directly, anything else as the field would.
+    const QString t = f.AsString();
+    if (t.isEmpty() || t.size() > 15)
+        return kt::StrToFloat(t);
+    qint64 n = 0;
+    for (QChar c : t) {
+        if (c < u'0' || c > u'9')
+            return kt::StrToFloat(t);
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return static_cast<double>(n);
+}
+
+int Linha::Inteiro(const Coluna& coluna)
+{
+    kt::Field& f = Dado(coluna);
+    const QVariant v = f.Value();
+    if (v.typeId() == QMetaType::Int)
+        return *static_cast<const int*>(v.constData());
+    return f.AsInteger();
 }
 
 QString Linha::IdentificaTitulo()
@@ -353,7 +414,7 @@ QString valorDoCampo(const Campo& c, Linha& linha)
     case Campo::Fonte::Coluna:
         return linha.Dado(c.coluna).AsString();
     case Campo::Fonte::Valor:
-        return linha.Valor(c.nome);
+        return linha.ValorNoSlot(c.valor);
     case Campo::Fonte::Calculo:
         return c.calculo(linha);
     case Campo::Fonte::NumeroRegistro:

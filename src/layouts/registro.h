@@ -32,7 +32,6 @@
 
 #include "layouts/contexto_remessa.h"
 
-#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -88,6 +87,7 @@ struct Campo {
     QString texto;     // the constant
     Gancho calculo;
     Coluna coluna;     // the column of a Fonte::Coluna field
+    int valor = -1;    // the working value's slot of a Fonte::Valor field
 
     int Fim() const { return inicio + largura - 1; }
 };
@@ -154,13 +154,16 @@ public:
     QString Texto(const Coluna& coluna) { return Dado(coluna).AsString(); }
     // A text column that is empty or not a number raises ErroConversao; a null numeric
     // column reads 0.
-    double Numero(const Coluna& coluna) { return Dado(coluna).AsFloat(); }
-    int Inteiro(const Coluna& coluna) { return Dado(coluna).AsInteger(); }
+    double Numero(const Coluna& coluna);
+    int Inteiro(const Coluna& coluna);
     bool Nulo(const Coluna& coluna) { return Dado(coluna).IsNull(); }
 
     // Working values of the call, kept until the writer returns (empty when not set).
-    const QString& Valor(const QString& nome) const;
-    void DefineValor(const QString& nome, const QString& valor) { valores_.insert(nome, valor); }
+    const QString& Valor(const QString& nome) const { return ValorNoSlot(SlotValor(nome)); }
+    void DefineValor(const QString& nome, const QString& valor);
+    // The slot of a working value's name (DoValor fields keep theirs).
+    static int SlotValor(const QString& nome);
+    const QString& ValorNoSlot(int slot) const;
 
     // The row's LAYOUT_REMESSA read as an integer (2 is "CNAB 444"), read once per row.
     int LayoutDaLinha();
@@ -187,7 +190,7 @@ private:
     TContextoRemessa& form_;
     kt::DataSet& linhas_;
     std::vector<kt::Field*> campos_;
-    QHash<QString, QString> valores_;
+    std::vector<QString> valores_;
     QString anterior_;
     int escritos_ = 0;
     bool emLinha_ = false;

@@ -9,6 +9,10 @@
 //   AdicionaLinha(ctx.qryRemessaCNAB400(), {{"NOME_EMPRESA", "Comércio Ltda"}, ...});
 //   ctx.registro7.Cadastra("11222333000181", {{"endereco", ...}, ...});
 //   GeraRemessaCobrancaBradesco(ptr);          // TContextoRemessa* ptr = &ctx;
+//
+// qryRemessaCNAB400 has every column of the remittance rows (ColunasRemessaCNAB400);
+// Q_ArquivoItau, Q_ArquivoReal, Q_Banco and Q_Parametros are open without columns: a
+// test that needs them gives them theirs with DefineColunas.
 
 #include "layouts/contexto_remessa.h"
 

@@ -137,4 +137,35 @@ TEST(Registro, MontaComCadaFonte)
     EXPECT_EQ(linha.RegistroAnterior(), "1ABC 01207ok  000001");
 }
 
+// Linha reads numbers as the field reads them, digit strings included.
+TEST(Registro, NumerosComoOCampo)
+{
+    ContextoMemoria ctx;
+    const std::vector<QVariant> textos = {"0000000001500", "0200", "1", "", " 12", "1,5", "12a", "-3",
+                                          "1234567890123456789", QVariant()};
+    for (const QVariant& t : textos) {
+        SCOPED_TRACE(t.toString().toStdString());
+        ctx.linhas.EmptyDataSet();
+        kt::teste::AdicionaLinha(ctx.linhas, {{"VALOR", t}, {"LAYOUT_REMESSA", 2}, {"VALOR_MULTA", 2.5},
+                                              {"POSSUE_APENAS_INST_ABATIMENTO", QVariant()}});
+        ctx.linhas.First();
+        Linha linha(ctx, ctx.linhas);
+        kt::Field& f = ctx.linhas.FieldByName("VALOR");
+        double esperado = 0;
+        bool erro = false;
+        try {
+            esperado = f.AsFloat();
+        } catch (const ErroConversao&) {
+            erro = true;
+        }
+        if (erro)
+            EXPECT_THROW(linha.Numero("VALOR"), ErroConversao);
+        else
+            EXPECT_EQ(linha.Numero("VALOR"), esperado);
+        EXPECT_EQ(linha.Inteiro("LAYOUT_REMESSA"), 2);
+        EXPECT_EQ(linha.Numero("VALOR_MULTA"), 2.5);
+        EXPECT_EQ(linha.Numero("POSSUE_APENAS_INST_ABATIMENTO"), 0);
+    }
+}
+
 } // namespace

@@ -27,6 +27,9 @@ struct Escritor {
     std::vector<int> recusados;
 };
 
+QString Msg240(const char* para) { return QString::fromUtf8("Layout \"CNAB240\" não disponível para %1.").arg(para); }
+QString MsgOutros(const char* para) { return QString::fromUtf8("Layout não disponível para %1.").arg(para); }
+
 const QString kCnab240Bradesco = QString::fromUtf8("Layout \"CNAB240\" não disponível para o Banco Bradesco.");
 const QString kOutrosBradesco = QString::fromUtf8("Layout não disponível para o Banco Bradesco.");
 
@@ -34,6 +37,27 @@ const std::vector<Escritor>& Escritores()
 {
     static const std::vector<Escritor> e = {
         {"bradesco", GeraRemessaCobrancaBradesco, kCnab240Bradesco, kOutrosBradesco, {0, 3, -1}},
+        {"athena", GeraRemessaCobrancaAthena, Msg240("o Banco Athena"), MsgOutros("o Banco Athena"), {0, 3, -1}},
+        {"sulinvest", GeraRemessaCobrancaSulInvest, kCnab240Bradesco, kOutrosBradesco, {0, 2, 3, -1}},
+        {"vale_cred", GeraRemessaCobrancaValeCred, Msg240("a factoring Vale Cred"), MsgOutros("a Factoring Vale Cred"),
+         {0, 2, 3, -1}},
+        {"bradesco_factoring", GeraRemessaCobrancaBradescoFactoring, kCnab240Bradesco, kOutrosBradesco, {0, 2, 3, -1}},
+        {"bradesco_sacador", GeraRemessaCobrancaBradescoSacador, kCnab240Bradesco, kOutrosBradesco, {0, 3, -1}},
+        {"bradesco_registro7", GeraRemessaCobrancaBradescoSacadorRegistro7, kCnab240Bradesco, kOutrosBradesco, {0, 3, -1}},
+        {"qi_quata", GeraRemessaCobrancaQIQuata, Msg240("o Banco QI SCD"), MsgOutros("o Banco QI SCD"), {0, 3, -1}},
+        {"qi_quata_v2", GeraRemessaCobrancaQIQuataV2, Msg240("o Banco QI SCD"), MsgOutros("o Banco QI SCD"), {0, 3, -1}},
+        {"uy3", GeraRemessaCobrancaUY3, Msg240("o Banco UY3"), MsgOutros("o Banco UY3"), {0, 3, -1}},
+        {"finaxis", GeraRemessaCobrancaFinaxis, Msg240("o Banco Finaxis"), MsgOutros("o Banco Finaxis"), {0, 3, -1}},
+        {"bradesco_generica", GeraRemessaCobrancaBradescoGenerica, Msg240("o BANCO EXEMPLO"), MsgOutros("o BANCO EXEMPLO"),
+         {0, 3, -1}},
+        {"bmp", GeraRemessaCobrancaBMP, Msg240("o Banco BMP Money Plus"), MsgOutros("o Banco BMP Money Plus"), {0, 3, -1}},
+        {"bocom_bbm", GeraRemessaCobrancaBocomBBM, Msg240("o Banco Bocom BBM"), MsgOutros("o Banco Bocom BBM"), {0, 3, -1}},
+        {"bocom_bradesco", GeraRemessaCobrancaBocomCorrespBradesco, Msg240("o Banco Bocom BBM"),
+         MsgOutros("o Banco Bocom BBM"), {0, 3, -1}},
+        {"sifra_bradesco", GeraRemessaCobrancaSifraBradesco, kCnab240Bradesco, kOutrosBradesco, {0, 3, -1}},
+        {"ouribank", GeraRemessaCobrancaOuribank, Msg240("o Banco Ouribank"), MsgOutros("o Banco OuriBank"), {0, 3, -1}},
+        {"sifra_opiniao", GeraRemessaCobrancaSifraOpiniao, Msg240("o Banco Sifra - Opiniao"), kOutrosBradesco,
+         {0, 2, 3, -1}},
     };
     return e;
 }
@@ -61,13 +85,18 @@ protected:
         return c;
     }
 
-    // The first row with one column changed.
-    static void AlteraPrimeira(ContextoMemoria& c, const char* coluna, const QVariant& valor)
+    // Row n (1-based) with one column changed.
+    static void AlteraLinha(ContextoMemoria& c, int n, const char* coluna, const QVariant& valor)
     {
-        c.linhas.First();
+        c.linhas.SetRecNo(n);
         c.linhas.Edit();
         c.linhas.FieldByName(coluna).SetValue(valor);
         c.linhas.Post();
+        c.linhas.First();
+    }
+    static void AlteraPrimeira(ContextoMemoria& c, const char* coluna, const QVariant& valor)
+    {
+        AlteraLinha(c, 1, coluna, valor);
     }
 
     // One field of one record of the file written.
@@ -102,6 +131,41 @@ TEST_F(RemessaBradesco, ArquivosIguaisAosEsperados)
         // The key follows the row's LAYOUT_REMESSA, not the radio item.
         {"bradesco", 1, 2, "remessa/bradesco_444.txt"},
         {"bradesco", 2, 1, "remessa/bradesco_400.txt"},
+        {"athena", 1, 1, "remessa/athena_400.txt"},
+        {"athena", 2, 2, "remessa/athena_444.txt"},
+        {"bradesco_sacador", 1, 1, "remessa/bradesco_sacador_400.txt"},
+        {"bradesco_sacador", 2, 2, "remessa/bradesco_sacador_444.txt"},
+        {"bradesco_factoring", 1, 1, "remessa/bradesco_factoring_400.txt"},
+        {"sulinvest", 1, 1, "remessa/sulinvest_400.txt"},
+        {"vale_cred", 1, 1, "remessa/vale_cred_400.txt"},
+        // Writers that accept only item 1 never append the key, whatever the rows say.
+        {"bradesco_factoring", 1, 2, "remessa/bradesco_factoring_400.txt"},
+        {"sulinvest", 1, 2, "remessa/sulinvest_400.txt"},
+        {"vale_cred", 1, 2, "remessa/vale_cred_400.txt"},
+        {"bradesco_registro7", 1, 1, "remessa/bradesco_registro7_400.txt"},
+        {"bradesco_registro7", 2, 2, "remessa/bradesco_registro7_444.txt"},
+        {"qi_quata", 1, 1, "remessa/qi_quata_400.txt"},
+        {"qi_quata", 2, 2, "remessa/qi_quata_444.txt"},
+        {"qi_quata_v2", 1, 1, "remessa/qi_quata_v2_400.txt"},
+        {"qi_quata_v2", 2, 2, "remessa/qi_quata_v2_444.txt"},
+        {"uy3", 1, 1, "remessa/uy3_400.txt"},
+        {"uy3", 2, 2, "remessa/uy3_444.txt"},
+        {"finaxis", 1, 1, "remessa/finaxis_400.txt"},
+        {"finaxis", 2, 2, "remessa/finaxis_444.txt"},
+        {"bradesco_generica", 1, 1, "remessa/bradesco_generica_400.txt"},
+        {"bradesco_generica", 2, 2, "remessa/bradesco_generica_444.txt"},
+        {"bmp", 1, 1, "remessa/bmp_400.txt"},
+        {"bmp", 2, 2, "remessa/bmp_400.txt"},   // BMP never appends the key
+        {"bocom_bbm", 1, 1, "remessa/bocom_bbm_400.txt"},
+        {"bocom_bbm", 2, 2, "remessa/bocom_bbm_444.txt"},
+        {"bocom_bradesco", 1, 1, "remessa/bocom_bradesco_400.txt"},
+        {"bocom_bradesco", 2, 2, "remessa/bocom_bradesco_444.txt"},
+        {"sifra_bradesco", 1, 1, "remessa/sifra_bradesco_400.txt"},
+        {"sifra_bradesco", 2, 2, "remessa/sifra_bradesco_444.txt"},
+        {"ouribank", 1, 1, "remessa/ouribank_400.txt"},
+        {"ouribank", 2, 2, "remessa/ouribank_444.txt"},
+        {"sifra_opiniao", 1, 1, "remessa/sifra_opiniao_400.txt"},
+        {"sifra_opiniao", 1, 2, "remessa/sifra_opiniao_400.txt"},
     };
     for (const Golden& g : casos) {
         SCOPED_TRACE(std::string(g.escritor) + " item " + std::to_string(g.item) + " " + g.fixture);
@@ -218,27 +282,67 @@ TEST_F(RemessaBradesco, MultaVaziaEConversao)
 TEST_F(RemessaBradesco, CamposDoDetalhe)
 {
     struct Caso {
-        const char* coluna;
-        QVariant valor;
+        const char* escritor;
+        std::vector<std::pair<const char*, QVariant>> valores;
         int inicio, fim;
-        QString esperado;
+        QString esperado;   // empty: the conversion error of the rows
     };
     const std::vector<Caso> casos = {
-        {"ESPECIE_BOLETO", "dm", 148, 149, "99"},
-        {"ESPECIE_BOLETO", "DM ", 148, 149, "99"},
-        {"NOSSO_NUMERO", " . ", 71, 82, "000000000000"},
-        {"NOSSO_NUMERO", QVariant(), 71, 82, "000000000000"},
-        {"NOSSO_NUMERO", "1234567890123", 71, 82, "123456789012"},
-        {"SACADOR_AVALISTA", "", 335, 394, QString(60, u' ')},
-        {"IMPRIME_BOLETO", 3, 93, 93, "1"},
-        {"ACEITE_COBRANCA", " S", 150, 150, "N"},
-        {"TIPO_COBRANCA", 1.0, 180, 218, "0000000001500" + QString(13, u'0') + "0000000000300"},
+        {"bradesco", {{"ESPECIE_BOLETO", "dm"}}, 148, 149, "99"},
+        {"bradesco", {{"ESPECIE_BOLETO", "DM "}}, 148, 149, "99"},
+        {"bradesco", {{"NOSSO_NUMERO", " . "}}, 71, 82, "000000000000"},
+        {"bradesco", {{"NOSSO_NUMERO", QVariant()}}, 71, 82, "000000000000"},
+        {"bradesco", {{"NOSSO_NUMERO", "1234567890123"}}, 71, 82, "123456789012"},
+        {"bradesco", {{"SACADOR_AVALISTA", ""}}, 335, 394, QString(60, u' ')},
+        {"bradesco", {{"IMPRIME_BOLETO", 3}}, 93, 93, "1"},
+        {"bradesco", {{"ACEITE_COBRANCA", " S"}}, 150, 150, "N"},
+        {"bradesco", {{"TIPO_COBRANCA", 1.0}}, 180, 218, "0000000001500" + QString(13, u'0') + "0000000000300"},
+        // Not moved, an empty discount is sent as it is; read as a number, it stops the file.
+        {"bradesco", {{"TIPO_COBRANCA", 1.0}, {"VALOR_DESCONTO", ""}}, 180, 192, QString(13, u'0')},
+        {"sulinvest", {{"TIPO_COBRANCA", 1.0}, {"VALOR_DESCONTO", ""}}, 180, 192, ""},
+        {"bradesco_factoring", {{"TIPO_COBRANCA", 1.0}, {"VALOR_DESCONTO", ""}}, 180, 192, ""},
+        {"athena", {{"NOSSO_NUMERO", "12345"}, {"NOSSO_NUMERO_BRADESCO", ""}}, 71, 82, "000000000000"},
+        // Discount and abatement above the title value: the digits of the difference, no sign.
+        {"vale_cred", {{"VALOR", "0000000001000"}}, 127, 139, "0000000000800"},
+        {"vale_cred", {{"DATA_DESCONTO", "200225"}}, 174, 179, "000000"},
+        {"vale_cred", {{"POSSUE_APENAS_INST_ABATIMENTO", 1.0}}, 127, 139, "0000000123456"},
+        {"vale_cred", {{"POSSUE_APENAS_INST_ABATIMENTO", 1.0}}, 174, 192, "2002250000000001500"},
+        {"sulinvest", {{"ENDERECO_CLIENTE", "Rua muito comprida com mais de quarenta caracteres 99"}}, 275, 314,
+         "RUA MUITO COMPRIDA COM MAIS DE QUARENTA "},
+        {"bradesco_registro7", {{"IMPRIME_SACADOR_AVALISTA", QVariant()}}, 335, 349, "011222333000181"},
+        {"bradesco_generica", {{"ESPECIE_BOLETO", "RC"}}, 148, 149, "99"},
+        {"bmp", {{"ESPECIE_BOLETO", "DS"}}, 148, 149, "04"},
+        {"bmp", {{"ESPECIE_BOLETO", ""}}, 148, 149, "99"},
+        {"bmp", {{"NOSSO_NUMERO", "123"}}, 71, 82, "000000000123"},
+        {"bmp", {{"IMPRIME_BOLETO", QVariant()}, {"ACEITE_COBRANCA", "S"}}, 93, 150,
+         "2N" + QString(11, u' ') + "0  01NF123-1   2802250000000123456" + QString(8, u'0') + "02N"},
+        {"bocom_bbm", {{"PORCENTAGEM_MULTA", 2.0}, {"VALOR_MULTA", 10.0}}, 66, 70, "20200"},
+        {"bocom_bbm", {{"PORCENTAGEM_MULTA", 2.0}, {"VALOR_MULTA", 0.0}}, 66, 70, "00000"},
+        {"bocom_bbm", {{"ESPECIE_BOLETO", "DS"}}, 148, 149, "12"},
+        {"bocom_bbm", {{"ESPECIE_BOLETO", "dm"}}, 148, 149, "99"},
+        {"bocom_bbm", {{"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("Rua São Paulo")}}, 235, 274,
+         "RUA SaO PAULO" + QString(27, u' ')},
+        {"sifra_bradesco", {{"NOTA_SAIDA", 123456789012LL}}, 95, 104, "1234567890"},
+        {"sifra_bradesco", {{"ENDERECO_CLIENTE", "Rua Um 10"}, {"CIDADE_CLIENTE", "Campinas"}, {"UF_CLIENTE", "SP"}},
+         275, 314, "RUA UM 10 CAMPINAS SP" + QString(19, u' ')},
+        {"sifra_bradesco", {{"ENDERECO_CLIENTE", ""}, {"CIDADE_CLIENTE", "Campinas"}}, 275, 314,
+         "CAMPINAS SP" + QString(29, u' ')},
+        {"ouribank", {{"SACADOR_AVALISTA", QString(50, u'n')}}, 335, 394,
+         "11222333000181 " + QString(45, u'N')},
+        {"sifra_opiniao", {{"TIPO_COBRANCA", 1.0}, {"VALOR_DESCONTO", "150"}, {"VALOR_ABATIMENTO", "50"}}, 180, 218,
+         "0000000000200" + QString(26, u'0')},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.coluna) + "=" + c.valor.toString().toStdString());
+        SCOPED_TRACE(std::string(c.escritor) + " " + std::to_string(c.inicio));
         auto m = Contexto(1, 1);
-        AlteraPrimeira(*m, c.coluna, c.valor);
-        const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradesco, *m);
+        for (const auto& [coluna, valor] : c.valores)
+            AlteraPrimeira(*m, coluna, valor);
+        const ResultadoRemessa r = ExecutaRemessa(PorNome(c.escritor).rotina, *m);
+        if (c.esperado.isEmpty()) {
+            EXPECT_FALSE(r.concluiu);
+            EXPECT_FALSE(r.erro.isEmpty());
+            continue;
+        }
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         EXPECT_EQ(Trecho(r, 2, c.inicio, c.fim), c.esperado);
     }
@@ -273,6 +377,107 @@ TEST(RemessaBradescoSoma, ComoFloatToStr)
         EXPECT_EQ(kt::layouts::bradesco::SomaValores(l, "VALOR_DESCONTO", "VALOR_ABATIMENTO"),
                   kt::FloatToStr(kt::StrToFloat(a) + kt::StrToFloat(b)))
             << a.toStdString() << " + " << b.toStdString();
+    }
+}
+
+// Record 7: one lookup of the guarantor by the first row's CPF/CNPJ; no address, no
+// record 7; the address is written as read, each part in its place.
+TEST_F(RemessaBradesco, Registro7)
+{
+    for (const char* escritor : {"bradesco_registro7", "bocom_bbm"}) {
+        SCOPED_TRACE(escritor);
+        auto c = Contexto(1, 1);
+        ASSERT_TRUE(ExecutaRemessa(PorNome(escritor).rotina, *c).concluiu);
+        EXPECT_EQ(c->registro7.aberturas, 1);
+        EXPECT_EQ(c->registro7.ParamByName("CNPJ").AsString(), "11222333000181");
+        EXPECT_TRUE(c->registro7.Active());
+
+        ContextoMemoria semAvalista;
+        semAvalista.nome_arquivo = pasta.filePath("sem.REM");
+        LinhasBradesco(semAvalista, 1);
+        const ResultadoRemessa r = ExecutaRemessa(PorNome(escritor).rotina, semAvalista);
+        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+        const QList<QByteArray> linhas = r.arquivo.split('\n');
+        ASSERT_EQ(linhas.size(), 6);
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_EQ(linhas[i].left(1), "1");
+            EXPECT_EQ(linhas[i].mid(394, 6), QByteArray::number(i + 1).rightJustified(6, '0'));
+        }
+        EXPECT_EQ(linhas[4].mid(394, 6), "000005");
+    }
+
+    // A later row with another wallet still carries the first row's account.
+    auto c = Contexto(1, 1);
+    AlteraLinha(*c, 3, "CARTEIRA_IMPRESSAO", "12");
+    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradescoSacadorRegistro7, *c);
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    EXPECT_EQ(Trecho(r, 6, 21, 37), "00090123400567895");
+    EXPECT_EQ(Trecho(r, 7, 367, 382), "0090123400567895");
+
+    // A postal code of 7 digits is blank-filled in its own place: the record keeps 400.
+    ContextoMemoria curto;
+    curto.nome_arquivo = pasta.filePath("curto.REM");
+    LinhasBradesco(curto, 1);
+    curto.registro7.Cadastra("11222333000181", {{"endereco", QString(45, u'x')}, {"cep", "0123456"},
+                                                {"cidade", QString(20, u'y')}, {"uf", "SP"}});
+    const ResultadoRemessa rc = ExecutaRemessa(GeraRemessaCobrancaBradescoSacadorRegistro7, curto);
+    ASSERT_TRUE(rc.concluiu) << rc.erro.toStdString();
+    EXPECT_EQ(Trecho(rc, 3, 47, 76), "0123456 " + QString(20, u'y') + "SP");
+    EXPECT_EQ(rc.arquivo.split('\n')[2].size(), 401);
+}
+
+// The generic layout names the remittance's bank, also when there are no rows.
+TEST_F(RemessaBradesco, GenericaSemLinhas)
+{
+    ContextoMemoria c;
+    c.nome_arquivo = pasta.filePath("g.REM");
+    c.itemLayout = 0;
+    EXPECT_TRUE(ExecutaRemessa(GeraRemessaCobrancaBradescoGenerica, c).abortou);
+    ASSERT_EQ(c.mensagens.size(), 1u);
+    EXPECT_EQ(c.mensagens[0].first, QString::fromUtf8("Layout \"CNAB240\" não disponível para o ."));
+    c.itemLayout = 1;
+    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradescoGenerica, c);
+    ASSERT_TRUE(r.concluiu);
+    EXPECT_EQ(Trecho(r, 1, 77, 94), QString(18, u' '));
+    EXPECT_EQ(Trecho(r, 2, 395, 400), "000002");
+}
+
+// A fine of 100 % or more does not fit the Bocom field: the file stops, naming the title.
+TEST_F(RemessaBradesco, BocomMultaQueNaoCabe)
+{
+    auto c = Contexto(1, 1);
+    AlteraLinha(*c, 2, "VALOR_MULTA", 50.0);
+    AlteraLinha(*c, 2, "PORCENTAGEM_MULTA", 100.0);
+    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBocomBBM, *c);
+    EXPECT_TRUE(r.abortou);
+    EXPECT_FALSE(r.existe);
+    ASSERT_EQ(c->mensagens.size(), 1u);
+    EXPECT_EQ(c->mensagens[0].first,
+              QString::fromUtf8("O campo PORCENTAGEM_MULTA (posições 67 a 70) do título 123456789012 tem 5 caracteres, mais "
+                                "que as 4 posições do layout. O arquivo não foi gerado."));
+}
+
+// The invoice record follows only titles with an invoice, and stops the file when the
+// key would not fit its 44 positions.
+TEST_F(RemessaBradesco, RegistroDaNota)
+{
+    for (const char* escritor : {"sifra_bradesco", "ouribank"}) {
+        SCOPED_TRACE(escritor);
+        auto c = Contexto(1, 1, QStringLiteral("%1.REM").arg(escritor));
+        AlteraLinha(*c, 3, "CHAVE_ACESSO_NFE", QString(45, u'1'));
+        const ResultadoRemessa r = ExecutaRemessa(PorNome(escritor).rotina, *c);
+        EXPECT_TRUE(r.abortou);
+        EXPECT_FALSE(r.existe);
+        ASSERT_EQ(c->mensagens.size(), 1u);
+        EXPECT_TRUE(c->mensagens[0].first.startsWith("O campo CHAVE_ACESSO_NFE")) << c->mensagens[0].first.toStdString();
+        EXPECT_TRUE(c->mensagens[0].first.contains(QString::fromUtf8("do título dup-3")));
+
+        // A title without an invoice gets none, whatever its key column holds.
+        auto d = Contexto(1, 1);
+        AlteraLinha(*d, 2, "CHAVE_ACESSO_NFE", "123");
+        const ResultadoRemessa semNota = ExecutaRemessa(PorNome(escritor).rotina, *d);
+        ASSERT_TRUE(semNota.concluiu) << semNota.erro.toStdString();
+        EXPECT_EQ(semNota.arquivo.split('\n').size(), 8);
     }
 }
 

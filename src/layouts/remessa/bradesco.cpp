@@ -9,27 +9,11 @@ namespace kt::layouts::bradesco {
 
 namespace {
 
-const Coluna kPorcentagemMulta("PORCENTAGEM_MULTA_CHAR");
-const Coluna kPossueApenasAbatimento("POSSUE_APENAS_INST_ABATIMENTO");
-const Coluna kTipoCobranca("TIPO_COBRANCA");
-const Coluna kValorDesconto("VALOR_DESCONTO");
-const Coluna kValorAbatimento("VALOR_ABATIMENTO");
-const Coluna kImprimeBoleto("IMPRIME_BOLETO");
-const Coluna kImprimeSacador("IMPRIME_SACADOR_AVALISTA");
-const Coluna kEspecie("ESPECIE_BOLETO");
-const Coluna kAceite("ACEITE_COBRANCA");
-const Coluna kSacador("SACADOR_AVALISTA");
-
 // A title without a fine has an empty fine percentage: it writes no fine.
 QString multa(Linha& l)
 {
-    kt::Field& f = l.Dado(kPorcentagemMulta);
-    const QString t = f.AsString();
-    if (TrimControles(t).isEmpty())
-        return QStringLiteral("00000");
-    // The text read as a number, as the field would read it, without reading it twice.
-    const bool texto = f.DataType() == kt::FieldType::String || f.DataType() == kt::FieldType::Memo;
-    if ((texto ? kt::StrToFloat(t) : f.AsFloat()) > 0)
+    const QString t = l.Texto(kPorcentagemMultaChar);
+    if (!TrimControles(t).isEmpty() && l.Numero(kPorcentagemMultaChar) > 0)
         return u'2' + Formata(Regra::N, t, 4);
     return QStringLiteral("00000");
 }
@@ -67,13 +51,50 @@ Campo NossoNumero(const QString& coluna, Regra regra)
 
 bool AbatimentoNoDesconto(Linha& l) { return l.Numero(kPossueApenasAbatimento) == 0 && l.Numero(kTipoCobranca) == 2; }
 
-QString SomaValores(Linha& l, const Coluna& a, const Coluna& b)
+QString TextoDoValor(double valor)
 {
-    const double soma = l.Numero(a) + l.Numero(b);
     // Whole numbers of cents: the same digits as FloatToStr, without its general formatting.
-    if (std::floor(soma) == soma && std::fabs(soma) < 1e15)
-        return QString::number(static_cast<qint64>(soma));
-    return FloatToStr(soma);
+    if (std::floor(valor) == valor && std::fabs(valor) < 1e15)
+        return QString::number(static_cast<qint64>(valor));
+    return FloatToStr(valor);
+}
+
+QString SomaValores(Linha& l, const Coluna& a, const Coluna& b) { return TextoDoValor(l.Numero(a) + l.Numero(b)); }
+
+std::vector<Campo> BlocoAvalista()
+{
+    return {
+        DaColuna(335, 15, Regra::N, QStringLiteral("CPF_CNPJ_AVALISTA")),
+        Brancos(350, 2),
+        DaColuna(352, 43, Regra::UAR, QStringLiteral("SACADOR_AVALISTA_PREENCHIDO")),
+    };
+}
+
+Campo Endereco40() { return DaColuna(275, 40, Regra::UAR, QStringLiteral("ENDERECO_CLIENTE")); }
+
+std::vector<Campo> ValoresPorNumeros()
+{
+    return {
+        Calculado(180, 13, Regra::N, QStringLiteral("VALOR_DESCONTO"),
+                  [](Linha& l) {
+                      return AbatimentoNoDesconto(l) ? SomaValores(l, kValorDesconto, kValorAbatimento)
+                                                     : TextoDoValor(l.Numero(kValorDesconto));
+                  }),
+        Calculado(206, 13, Regra::N, QStringLiteral("VALOR_ABATIMENTO"),
+                  [](Linha& l) { return TextoDoValor(AbatimentoNoDesconto(l) ? 0 : l.Numero(kValorAbatimento)); }),
+    };
+}
+
+Tabela Altera(const Tabela& base, std::vector<Campo> mudancas, std::vector<Campo> mais)
+{
+    mudancas.insert(mudancas.end(), std::make_move_iterator(mais.begin()), std::make_move_iterator(mais.end()));
+    return base.Altera(std::move(mudancas));
+}
+
+const Tabela& DetalheAvalista()
+{
+    static const Tabela t = Altera(Detalhe(), {Endereco40()}, BlocoAvalista());
+    return t;
 }
 
 void PreparaIdentificacao(Linha& l)
@@ -121,7 +142,7 @@ const Tabela& Detalhe()
         NossoNumero(QStringLiteral("NOSSO_NUMERO")),
         Zeros(83, 10),
         Calculado(93, 1, Regra::Texto, QStringLiteral("IMPRIME_BOLETO"),
-                  [](Linha& l) { return QString(l.Inteiro(kImprimeBoleto) == 1 ? u'2' : u'1'); }),
+                  [](Linha& l) { return l.Inteiro(kImprimeBoleto) == 1 ? QStringLiteral("2") : QStringLiteral("1"); }),
         Literal(94, 1, QStringLiteral("N")),
         Brancos(95, 10),
         Brancos(105, 1),
@@ -135,7 +156,7 @@ const Tabela& Detalhe()
         Zeros(143, 5),
         Calculado(148, 2, Regra::Texto, QStringLiteral("ESPECIE_BOLETO"), especie),
         Calculado(150, 1, Regra::Texto, QStringLiteral("ACEITE_COBRANCA"),
-                  [](Linha& l) { return QString(l.Texto(kAceite) == u"S" ? u'A' : u'N'); }),
+                  [](Linha& l) { return l.Texto(kAceite) == u"S" ? QStringLiteral("A") : QStringLiteral("N"); }),
         DaColuna(151, 6, Regra::N, QStringLiteral("DATA_EMISSAO")),
         DaColuna(157, 2, Regra::N, QStringLiteral("INSTRUCAO_1")),
         DaColuna(159, 2, Regra::N, QStringLiteral("INSTRUCAO_2")),
@@ -193,3 +214,199 @@ void GeraRemessaCobrancaBradesco(TContextoRemessa*& form)
                                                          {1, 2}, bradesco::Cabecalho(), DetalheCnab444(bradesco::Detalhe()));
     GeraRemessa(*form, layout);
 }
+
+// ---------------------------------------------------------------- Bradesco-layout variants
+
+using namespace kt::layouts::bradesco;
+
+namespace {
+
+// Only item 1: the detail is always 400 characters.
+std::vector<RegistroRemessa> So400(Tabela detalhe) { return {{std::move(detalhe), {}}}; }
+
+const QString kBancoBradesco = QStringLiteral("o Banco Bradesco");
+
+} // namespace
+
+void GeraRemessaCobrancaAthena(TContextoRemessa*& form)
+{
+    static const LayoutRemessa layout = bradesco::Layout(
+        QStringLiteral("o Banco Athena"), QStringLiteral("o Banco Athena"), {1, 2},
+        bradesco::Cabecalho().Altera({bradesco::Banco(QStringLiteral("000ATHENABANCO"))}),
+        DetalheCnab444(bradesco::DetalheAvalista().Altera(
+            {Zeros(21, 17), bradesco::NossoNumero(QStringLiteral("NOSSO_NUMERO_BRADESCO"))})));
+    GeraRemessa(*form, layout);
+}
+
+void GeraRemessaCobrancaSulInvest(TContextoRemessa*& form)
+{
+    static const LayoutRemessa layout = bradesco::Layout(
+        kBancoBradesco, kBancoBradesco, {1}, bradesco::Cabecalho(),
+        So400(Altera(bradesco::Detalhe(),
+                     {Endereco40(),
+                      Calculado(335, 60, Regra::UAR, QStringLiteral("FONE_CLIENTE"),
+                                [](Linha& l) { return l.Inteiro(kImprimeSacador) == 1 ? l.Texto(kFone) : QString(); })},
+                     bradesco::ValoresPorNumeros())));
+    GeraRemessa(*form, layout);
+}
+
+void GeraRemessaCobrancaValeCred(TContextoRemessa*& form)
+{
+    // With the abatement in the discount the title goes net of both, and neither is sent.
+    static const auto liquido = [](Linha& l) { return bradesco::AbatimentoNoDesconto(l); };
+    static const LayoutRemessa layout = bradesco::Layout(
+        QStringLiteral("a factoring Vale Cred"), QStringLiteral("a Factoring Vale Cred"), {1}, bradesco::Cabecalho(),
+        So400(bradesco::Detalhe().Altera({
+            Literal(63, 3, QStringLiteral("237")),
+            Calculado(127, 13, Regra::N, QStringLiteral("VALOR"),
+                      [](Linha& l) {
+                          return liquido(l) ? SomenteNumeros(bradesco::TextoDoValor(
+                                                  l.Numero(kValor) - l.Numero(kValorDesconto) - l.Numero(kValorAbatimento)))
+                                            : l.Texto(kValor);
+                      }),
+            Literal(150, 1, QStringLiteral("N")),
+            Calculado(174, 6, Regra::N, QStringLiteral("DATA_DESCONTO"),
+                      [](Linha& l) { return liquido(l) ? QString() : l.Texto("DATA_DESCONTO"); }),
+            Calculado(180, 13, Regra::N, QStringLiteral("VALOR_DESCONTO"),
+                      [](Linha& l) { return liquido(l) ? QString() : l.Texto(kValorDesconto); }),
+            Endereco40(),
+        })));
+    GeraRemessa(*form, layout);
+}
+
+void GeraRemessaCobrancaBradescoFactoring(TContextoRemessa*& form)
+{
+    static const LayoutRemessa layout =
+        bradesco::Layout(kBancoBradesco, kBancoBradesco, {1}, bradesco::Cabecalho(),
+                         So400(Altera(bradesco::Detalhe(), {Endereco40()}, bradesco::ValoresPorNumeros())));
+    GeraRemessa(*form, layout);
+}
+
+void GeraRemessaCobrancaBradescoSacador(TContextoRemessa*& form)
+{
+    static const LayoutRemessa layout =
+        bradesco::Layout(kBancoBradesco, kBancoBradesco, {1, 2}, bradesco::Cabecalho(),
+                         DetalheCnab444(bradesco::DetalheAvalista()));
+    GeraRemessa(*form, layout);
+}
+
+// ---------------------------------------------------------------- Sifra, Ouribank
+
+namespace {
+
+
+// The first n characters of a column, before its rule (nothing trimmed first).
+Gancho Inicio(const Coluna& coluna, int n)
+{
+    return [coluna, n](Linha& l) { return l.Texto(coluna).left(n); };
+}
+
+// Positions 71-82 from NOSSO_NUMERO_BRADESCO and the invoice number in 95-104.
+std::vector<Campo> NotaENossoNumero()
+{
+    return {
+        bradesco::NossoNumero(QStringLiteral("NOSSO_NUMERO_BRADESCO")),
+        Calculado(95, 10, Regra::S, QStringLiteral("NOTA_SAIDA"), Inicio(kNotaSaida, 10)),
+    };
+}
+
+// After the detail of a title with an invoice, unless the detail already carries its key.
+bool TemNotaSemChave(Linha& l) { return !l.Nulo(kNotaSaida) && !LayoutCnab444(l); }
+
+std::vector<RegistroRemessa> ComRegistroDaNota(const Tabela& detalhe, Tabela nota)
+{
+    std::vector<RegistroRemessa> r = DetalheCnab444(detalhe);
+    r.push_back({std::move(nota), TemNotaSemChave});
+    return r;
+}
+
+} // namespace
+
+void GeraRemessaCobrancaSifraBradesco(TContextoRemessa*& form)
+{
+    static const Tabela registro4(400, {
+        Literal(1, 1, QStringLiteral("4")),
+        DaColuna(2, 44, Regra::S, QStringLiteral("CHAVE_ACESSO_NFE")),
+        Literal(46, 2, QStringLiteral("01")),
+        Literal(48, 2, QStringLiteral("01")),
+        Brancos(50, 345),
+        NumeroDoRegistro(395, 6, Regra::K),
+    });
+    static const LayoutRemessa layout = bradesco::Layout(
+        kBancoBradesco, kBancoBradesco, {1, 2}, bradesco::Cabecalho(),
+        ComRegistroDaNota(Altera(bradesco::Detalhe(),
+                                 {Calculado(275, 40, Regra::UAR, QStringLiteral("ENDERECO_CLIENTE"),
+                                            [](Linha& l) {
+                                                return l.Texto(kEnderecoCliente).left(26) + u' ' +
+                                                       l.Texto(kCidadeCliente).left(10) + u' ' + l.Texto(kUfCliente).left(2);
+                                            })},
+                                 NotaENossoNumero()),
+                          registro4));
+    GeraRemessa(*form, layout);
+}
+
+void GeraRemessaCobrancaOuribank(TContextoRemessa*& form)
+{
+    static const Tabela registro2(400, {
+        Literal(1, 1, QStringLiteral("2")),
+        Brancos(2, 80),
+        DaColuna(82, 44, Regra::S, QStringLiteral("CHAVE_ACESSO_NFE")),
+        Brancos(126, 116),
+        Brancos(242, 80),
+        Brancos(322, 73),
+        NumeroDoRegistro(395, 6, Regra::K),
+    });
+    static const LayoutRemessa layout = bradesco::Layout(
+        QStringLiteral("o Banco Ouribank"), QStringLiteral("o Banco OuriBank"), {1, 2},
+        bradesco::Cabecalho().Altera({bradesco::Banco(QStringLiteral("712Banco Ouribank"))}),
+        ComRegistroDaNota(
+            Altera(bradesco::Detalhe(),
+                   {
+                       Calculado(275, 38, Regra::UAR, QStringLiteral("ENDERECO_CLIENTE"), Inicio(kEnderecoCliente, 38)),
+                       Calculado(313, 12, Regra::UAR, QStringLiteral("CIDADE_CLIENTE"), Inicio(kCidadeCliente, 12)),
+                       Calculado(325, 2, Regra::UAR, QStringLiteral("UF_CLIENTE"), Inicio(kUfCliente, 2)),
+                       Calculado(335, 60, Regra::UAR, QStringLiteral("SACADOR_AVALISTA"),
+                                 [](Linha& l) {
+                                     if (l.Inteiro(kImprimeSacador) != 1)
+                                         return QString();
+                                     return Formata(Regra::N, l.Texto("INSCRICAO_EMPRESA_SACADOR"), 14) + u' ' +
+                                            l.Texto("SACADOR_AVALISTA");
+                                 }),
+                   },
+                   NotaENossoNumero()),
+            registro2));
+    GeraRemessa(*form, layout);
+}
+
+void GeraRemessaCobrancaSifraOpiniao(TContextoRemessa*& form)
+{
+    static const LayoutRemessa layout = [] {
+        LayoutRemessa l = bradesco::Layout(
+            QStringLiteral("o Banco Sifra - Opiniao"), kBancoBradesco, {1}, bradesco::Cabecalho(),
+            So400(bradesco::Detalhe().Altera({
+                Zeros(21, 17),
+                DaColuna(38, 25, Regra::A, QStringLiteral("FONE_CLIENTE")),
+                Zeros(66, 5),
+                Literal(93, 1, QStringLiteral("0")),
+                Brancos(94, 1),
+                Calculado(95, 10, Regra::A, QStringLiteral("NOTA_FISCAL"), Inicio(Coluna("NOTA_FISCAL"), 10)),
+                Brancos(105, 4),
+                Literal(148, 2, QStringLiteral("01")),
+                Literal(150, 1, QStringLiteral("N")),
+                Calculado(180, 13, Regra::N, QStringLiteral("VALOR_DESCONTO"),
+                          [](Linha& l) { return bradesco::SomaValores(l, kValorDesconto, kValorAbatimento); }),
+                Zeros(206, 13),
+                Endereco40(),
+                Calculado(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"),
+                          [](Linha& l) { return RetiraAcentos(MaiusculasAscii(l.Texto(kCidadeCliente).left(15))); }),
+                Calculado(350, 2, Regra::S, QStringLiteral("UF_CLIENTE"),
+                          [](Linha& l) { return RetiraAcentos(MaiusculasAscii(l.Texto(kUfCliente).left(2))); }),
+                DaColuna(352, 25, Regra::UA, QStringLiteral("SEU_NUMERO")),
+                Brancos(377, 18),
+            })));
+        l.prepara = {};   // no company identification in this layout
+        return l;
+    }();
+    GeraRemessa(*form, layout);
+}
+

@@ -7,8 +7,46 @@
 
 // Entry routines, one per export of the family.
 void GeraRemessaCobrancaBradesco(TContextoRemessa*& form);
+void GeraRemessaCobrancaAthena(TContextoRemessa*& form);
+void GeraRemessaCobrancaSulInvest(TContextoRemessa*& form);
+void GeraRemessaCobrancaValeCred(TContextoRemessa*& form);
+void GeraRemessaCobrancaBradescoFactoring(TContextoRemessa*& form);
+void GeraRemessaCobrancaBradescoSacador(TContextoRemessa*& form);
+void GeraRemessaCobrancaSifraBradesco(TContextoRemessa*& form);
+void GeraRemessaCobrancaOuribank(TContextoRemessa*& form);
+void GeraRemessaCobrancaSifraOpiniao(TContextoRemessa*& form);
+void GeraRemessaCobrancaBradescoSacadorRegistro7(TContextoRemessa*& form);
+void GeraRemessaCobrancaQIQuata(TContextoRemessa*& form);
+void GeraRemessaCobrancaQIQuataV2(TContextoRemessa*& form);
+void GeraRemessaCobrancaUY3(TContextoRemessa*& form);
+void GeraRemessaCobrancaFinaxis(TContextoRemessa*& form);
+void GeraRemessaCobrancaBradescoGenerica(TContextoRemessa*& form);
+void GeraRemessaCobrancaBMP(TContextoRemessa*& form);
+void GeraRemessaCobrancaBocomBBM(TContextoRemessa*& form);
+void GeraRemessaCobrancaBocomCorrespBradesco(TContextoRemessa*& form);
 
 namespace kt::layouts::bradesco {
+
+// Columns the family's hooks read on every row.
+inline const Coluna kPorcentagemMultaChar("PORCENTAGEM_MULTA_CHAR");
+inline const Coluna kPorcentagemMulta("PORCENTAGEM_MULTA");
+inline const Coluna kValorMulta("VALOR_MULTA");
+inline const Coluna kPossueApenasAbatimento("POSSUE_APENAS_INST_ABATIMENTO");
+inline const Coluna kTipoCobranca("TIPO_COBRANCA");
+inline const Coluna kValor("VALOR");
+inline const Coluna kValorDesconto("VALOR_DESCONTO");
+inline const Coluna kValorAbatimento("VALOR_ABATIMENTO");
+inline const Coluna kImprimeBoleto("IMPRIME_BOLETO");
+inline const Coluna kImprimeSacador("IMPRIME_SACADOR_AVALISTA");
+inline const Coluna kSacador("SACADOR_AVALISTA");
+inline const Coluna kEspecie("ESPECIE_BOLETO");
+inline const Coluna kAceite("ACEITE_COBRANCA");
+inline const Coluna kSeuNumero("SEU_NUMERO");
+inline const Coluna kFone("FONE_CLIENTE");
+inline const Coluna kNotaSaida("NOTA_SAIDA");
+inline const Coluna kEnderecoCliente("ENDERECO_CLIENTE");
+inline const Coluna kCidadeCliente("CIDADE_CLIENTE");
+inline const Coluna kUfCliente("UF_CLIENTE");
 
 // The records of the Bradesco CNAB 400 writer; the family's variants alter these.
 const Tabela& Cabecalho();
@@ -29,8 +67,24 @@ Campo NossoNumero(const QString& coluna, Regra regra = Regra::A);
 // The discount and abatement rule (180-192 and 206-218): when POSSUE_APENAS_INST_ABATIMENTO
 // is 0 and TIPO_COBRANCA is 2 the abatement moves into the discount.
 bool AbatimentoNoDesconto(Linha& linha);
+// An amount as plain decimal text (FloatToStr); whole numbers of cents give their digits.
+QString TextoDoValor(double valor);
 // The sum of two amount columns read as numbers, as plain decimal text.
 QString SomaValores(Linha& linha, const Coluna& a, const Coluna& b);
+// Discount and abatement (180-192, 206-218) read as numbers on every row and written as
+// their plain decimal text, under the same rule.
+std::vector<Campo> ValoresPorNumeros();
+
+// Positions 275-314 as one field: UAR 40 of ENDERECO_CLIENTE (street and number).
+Campo Endereco40();
+// Positions 335-394: N 15 of CPF_CNPJ_AVALISTA, two blanks, UAR 43 of SACADOR_AVALISTA_PREENCHIDO.
+std::vector<Campo> BlocoAvalista();
+
+// The Bradesco detail with Endereco40 and BlocoAvalista: the guarantor writers' detail.
+const Tabela& DetalheAvalista();
+
+// The base with both lists of changes.
+Tabela Altera(const Tabela& base, std::vector<Campo> mudancas, std::vector<Campo> mais);
 
 // A writer of the family with the Bradesco trailer. Its refusals name the bank or fund
 // ("o Banco Bradesco"): "Layout "CNAB240" não disponível para <paraCnab240>." for item 0,

@@ -1,0 +1,34 @@
+// Every remittance writer of the export list is reached by its name, as the detail window
+// finds it, and its export hands the form on to the entry routine.
+#include "host/exports.h"
+#include "linhas_bradesco.h"
+#include "support/contexto_memoria.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kt::teste;
+
+TEST(ExportacaoRemessa, CadaLayoutPeloNome)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    ASSERT_FALSE(NomesLayoutRemessa().isEmpty());
+    for (const QString& nome : NomesLayoutRemessa()) {
+        SCOPED_TRACE(nome.toStdString());
+        const TLayoutRemessa layout = BuscaLayoutRemessa(nome);
+        ASSERT_NE(layout, nullptr);
+        ContextoMemoria ctx;
+        ctx.nome_arquivo = pasta.filePath(nome + ".REM");
+        LinhasBradesco(ctx, 1);
+        TContextoRemessa* form = &ctx;
+        layout(&form);
+        EXPECT_TRUE(QFile::exists(ctx.nome_arquivo));
+        EXPECT_EQ(form, &ctx);
+    }
+}
+
+} // namespace
