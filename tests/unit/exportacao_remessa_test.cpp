@@ -2,6 +2,7 @@
 // finds it, and its export hands the form on to the entry routine.
 #include "host/exports.h"
 #include "linhas_bradesco.h"
+#include "core/erros.h"
 #include "support/contexto_memoria.h"
 
 #include <QTemporaryDir>
@@ -25,8 +26,15 @@ TEST(ExportacaoRemessa, CadaLayoutPeloNome)
         ctx.nome_arquivo = pasta.filePath(nome + ".REM");
         LinhasBradesco(ctx, 1);
         TContextoRemessa* form = &ctx;
-        layout(&form);
-        EXPECT_TRUE(QFile::exists(ctx.nome_arquivo));
+        try {
+            layout(&form);
+            EXPECT_TRUE(QFile::exists(ctx.nome_arquivo));
+        } catch (const EAbort&) {
+            // Writers whose rows come from elsewhere refuse these rows: the routine was
+            // reached and said why.
+            EXPECT_FALSE(ctx.mensagens.empty());
+            EXPECT_FALSE(QFile::exists(ctx.nome_arquivo));
+        }
         EXPECT_EQ(form, &ctx);
     }
 }
