@@ -36,6 +36,8 @@ void TMirovant::Assign(const TMirovant& o)
     Width = o.Width;
 }
 
+QLineEdit* TMirovant::Return() const { return qobject_cast<QLineEdit*>(return_.data()); }
+
 kt::Connection& TMirovant::Conexao() const { return Connection ? *Connection : ::Conexao(); }
 
 void TMirovant::SetReturn(QLineEdit* campo)
@@ -230,7 +232,7 @@ void TkvPesquisa::saida()
 
 bool TkvPesquisa::eventFilter(QObject* o, QEvent* e)
 {
-    if (o != MirovantOptions.Return())
+    if (o != MirovantOptions.ReturnWidget())
         return QToolButton::eventFilter(o, e);
     if (e->type() == QEvent::FocusOut) {
         // Only a move inside the window counts as leaving the field, as a dialog or a

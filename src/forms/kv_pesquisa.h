@@ -52,7 +52,8 @@ public:
     kt::Connection* Connection = nullptr;   // Global_Library's when not set
     QString MsgNotFound = QStringLiteral("...Não Encontrado");
 
-    QLineEdit* Return() const { return return_; }
+    QLineEdit* Return() const;
+    QWidget* ReturnWidget() const { return return_.data(); }
     // Binds the field: its focus exit and key presses go through the button first.
     void SetReturn(QLineEdit* campo);
 
@@ -76,7 +77,9 @@ public:
 
 private:
     TkvPesquisa* dono_;
-    QPointer<QLineEdit> return_;
+    // Held as a widget: a field being destroyed is no longer a QLineEdit, and its last
+    // events still pass through the button's filter.
+    QPointer<QWidget> return_;
     QString sql_;
 };
 

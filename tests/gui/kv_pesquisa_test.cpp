@@ -22,25 +22,6 @@ using namespace kt::teste;
 
 namespace {
 
-const std::vector<LinhaCadastro>& Linhas()
-{
-    static const std::vector<LinhaCadastro> l = {
-        {1, QStringLiteral("Ana"), 12.0, 1},        {2, QStringLiteral("D'Ávila"), 120.0, 2},
-        {3, QStringLiteral("Anabela"), 12.0, 3},    {4, QStringLiteral("Bruno"), 30.0, 4},
-        {5, QStringLiteral("100% algodão"), 5.0, 5},
-    };
-    return l;
-}
-
-QStringList Coluna(const DataSet& ds, const QString& campo)
-{
-    QStringList r;
-    const int f = ds.FieldIndex(campo);
-    for (int i = 0; ds.Active() && i < ds.RecordCount(); ++i)
-        r << ds.Fields(f).DisplayTextOf(ds.ValueAt(i, f));
-    return r;
-}
-
 // A window with a field, a description label and the button on the test table.
 struct Janela {
     QWidget w;
@@ -97,7 +78,7 @@ TEST(SeparaTitulos, CaptionsLeaveTheStatement)
 // the value; the pick fills the field and the description, then the window's click.
 TEST(KvPesquisa, ClientModeFilterAndPick)
 {
-    Recomeca(Linhas());
+    Recomeca(LinhasDePesquisa());
     Janela j(QStringLiteral("SELECT nome \"Nome\", id \"ID\", valor \"Valor\", codigo \"Nome\" FROM kevra_fin.kt_cadastro"
                             " WHERE nome <> :excluido ORDER BY id"));
     MostraAtiva(j.w);
@@ -117,24 +98,25 @@ TEST(KvPesquisa, ClientModeFilterAndPick)
             QString tecla;
             int linhas;
         };
-        for (const Passo& p : {Passo{QStringLiteral("a"), 2}, Passo{QStringLiteral("n"), 2}, Passo{QStringLiteral("a"), 2},
-                               Passo{QStringLiteral("b"), 1}}) {
+        for (const Passo& p : {Passo{QStringLiteral("a"), 3}, Passo{QStringLiteral("n"), 3}, Passo{QStringLiteral("a"), 3},
+                               Passo{QStringLiteral("_"), 1}}) {
             QTest::keyClicks(d.Word_Search, p.tecla);
             EXPECT_EQ(d.cdsPesquisa.RecordCount(), p.linhas) << d.Word_Search->text().toStdString();
         }
         d.Word_Search->clear();
-        EXPECT_EQ(d.cdsPesquisa.RecordCount(), 5);
+        EXPECT_EQ(d.cdsPesquisa.RecordCount(), 8);
         d.ComboBox1->setCurrentIndex(d.ComboBox1->findText(QStringLiteral("Valor")));
         d.ComboBox2->setCurrentIndex(2);   // Contendo
-        QTest::keyClicks(d.Word_Search, QStringLiteral("12"));
-        EXPECT_EQ(Coluna(d.cdsPesquisa, QStringLiteral("nome")), (QStringList{QStringLiteral("Ana"), QStringLiteral("Anabela")}));
+        QTest::keyClicks(d.Word_Search, QStringLiteral("10"));
+        EXPECT_EQ(TextosDaColuna(d.cdsPesquisa, QStringLiteral("nome")), QStringList{QStringLiteral("Ana")});   // not 100
+        d.Word_Search->setText(QStringLiteral("70"));
         d.cdsPesquisa.Last();
         d.B_OK->click();
     });
     j.botao->click();
-    EXPECT_EQ(j.campo->text(), QStringLiteral("3"));
-    EXPECT_EQ(j.descricao->text(), QStringLiteral("Anabela"));
-    EXPECT_EQ(j.botao->Codigo.toInt(), 3);
+    EXPECT_EQ(j.campo->text(), QStringLiteral("7"));
+    EXPECT_EQ(j.descricao->text(), QStringLiteral("AnaXMaria"));
+    EXPECT_EQ(j.botao->Codigo.toInt(), 7);
     EXPECT_TRUE(j.botao->PesquisaBanco);
     EXPECT_EQ(j.params, 1);
     EXPECT_EQ(j.cliques, 1);
@@ -147,7 +129,7 @@ TEST(KvPesquisa, ClientModeFilterAndPick)
         QTest::keyClick(&d, Qt::Key_Escape);
     });
     j.botao->Click();
-    EXPECT_EQ(j.campo->text(), QStringLiteral("3"));
+    EXPECT_EQ(j.campo->text(), QStringLiteral("7"));
     EXPECT_EQ(j.cliques, 2);
 }
 
@@ -156,7 +138,7 @@ TEST(KvPesquisa, ClientModeFilterAndPick)
 // title clicks sort there, Shift+click adding a column.
 TEST(KvPesquisa, DatabaseModeSearchAndSort)
 {
-    Recomeca(Linhas());
+    Recomeca(LinhasDePesquisa());
     TF_PesquisaGlobal_kv d;
     d.Params = {{QStringLiteral("excluido"), QStringLiteral("ninguém")}};
     RoteiroModal().roteiros.push_back([&](QDialog&) {
@@ -164,20 +146,20 @@ TEST(KvPesquisa, DatabaseModeSearchAndSort)
         d.ComboBox1->setCurrentIndex(d.ComboBox1->findText(QStringLiteral("Nome")));
         d.ComboBox2->setCurrentIndex(2);
         QTest::keyClicks(d.Word_Search, QStringLiteral("'"));
-        EXPECT_EQ(d.cdsPesquisa.RecordCount(), 5);   // typing alone does not search
+        EXPECT_EQ(d.cdsPesquisa.RecordCount(), 8);   // typing alone does not search
         d.B_Localiza->click();
-        EXPECT_EQ(Coluna(d.cdsPesquisa, QStringLiteral("Nome")), QStringList{QStringLiteral("D'Ávila")});
+        EXPECT_EQ(TextosDaColuna(d.cdsPesquisa, QStringLiteral("Nome")), QStringList{QStringLiteral("D'Ávila")});
         EXPECT_TRUE(d.isVisible());   // no automatic pick
 
         d.Word_Search->setText(QStringLiteral("%"));
         d.B_Localiza->click();
-        EXPECT_EQ(Coluna(d.cdsPesquisa, QStringLiteral("Nome")), QStringList{QStringLiteral("100% algodão")});
+        EXPECT_EQ(TextosDaColuna(d.cdsPesquisa, QStringLiteral("Nome")), QStringList{QStringLiteral("100% algodão")});
 
         d.ComboBox1->setCurrentIndex(d.ComboBox1->findText(QStringLiteral("codigo")));
         d.ComboBox2->setCurrentIndex(6);   // >
         d.Word_Search->setText(QStringLiteral("1"));
         d.B_Localiza->click();
-        EXPECT_EQ(d.cdsPesquisa.RecordCount(), 4);
+        EXPECT_EQ(d.cdsPesquisa.RecordCount(), 7);
 
         QHeaderView* t = d.DBGrid1->horizontalHeader();
         auto clica = [&](int coluna, Qt::KeyboardModifiers m) {
@@ -186,8 +168,9 @@ TEST(KvPesquisa, DatabaseModeSearchAndSort)
         clica(2, {});   // Valor
         clica(0, Qt::ShiftModifier);   // then Nome
         EXPECT_TRUE(d.Instrucao.Texto().endsWith(QStringLiteral("ORDER BY \"Valor\" ASC, \"Nome\" ASC")));
-        EXPECT_EQ(Coluna(d.cdsPesquisa, QStringLiteral("Nome")),
-                  (QStringList{QStringLiteral("100% algodão"), QStringLiteral("Anabela"), QStringLiteral("Bruno"),
+        EXPECT_EQ(TextosDaColuna(d.cdsPesquisa, QStringLiteral("Nome")),
+                  (QStringList{QStringLiteral("100% algodão"), QStringLiteral("1000 peças"), QStringLiteral("Hora: 10h"),
+                               QStringLiteral("Ana_Maria"), QStringLiteral("AnaXMaria"), QStringLiteral("bruno"),
                                QStringLiteral("D'Ávila")}));
         clica(3, {});   // codigo alone
         EXPECT_TRUE(d.Instrucao.Texto().endsWith(QStringLiteral("ORDER BY \"codigo\" ASC")));
@@ -219,11 +202,11 @@ TEST(KvPesquisa, DescriptionLookupAndNotFound)
         {"unknown code", 2, 1, QStringLiteral("99"), QStringLiteral("ninguém"), QString()},
         {"not a number for a numeric code", 2, 1, QStringLiteral("abc"), QStringLiteral("ninguém"), QString()},
         {"the parameter with an apostrophe reaches the database", 2, 1, QStringLiteral("2"), QStringLiteral("D'Ávila"), QString()},
-        {"text code with an apostrophe", 1, 3, QStringLiteral("D'Ávila"), QStringLiteral("ninguém"), QStringLiteral("120")},
+        {"text code with an apostrophe", 1, 3, QStringLiteral("D'Ávila"), QStringLiteral("ninguém"), QStringLiteral("100")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        Recomeca(Linhas());
+        Recomeca(LinhasDePesquisa());
         Janela j;
         j.botao->MirovantOptions.Result = c.result;
         j.botao->MirovantOptions.ResultDesc = c.resultDesc;
@@ -244,7 +227,7 @@ TEST(KvPesquisa, DescriptionLookupAndNotFound)
             EXPECT_TRUE(j.campo->hasFocus());
         }
     }
-    Recomeca(Linhas());
+    Recomeca(LinhasDePesquisa());
     Janela vazio;
     vazio.sai();
     EXPECT_EQ(vazio.saidas, 0);
@@ -254,7 +237,7 @@ TEST(KvPesquisa, DescriptionLookupAndNotFound)
 // F3 in the field opens the lookup; the pick into a data-aware field edits its row.
 TEST(KvPesquisa, F3AndDataAwareField)
 {
-    Recomeca(Linhas());
+    Recomeca(LinhasDePesquisa());
     ListaTeste lista;
     MostraAtiva(lista);
     Janela j;
@@ -272,13 +255,13 @@ TEST(KvPesquisa, F3AndDataAwareField)
     EXPECT_EQ(RoteiroModal().exibidas, QStringList{QStringLiteral("TF_PesquisaGlobal_kv")});
     EXPECT_EQ(lista.Main_CDS.State(), DataSetState::Edit);
     EXPECT_EQ(lista.Main_CDS.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 4);
-    EXPECT_EQ(j.descricao->text(), QStringLiteral("Bruno"));
+    EXPECT_EQ(j.descricao->text(), QStringLiteral("1000 peças"));
     lista.Main_CDS.Cancel();
 }
 
 TEST(KvPesquisa, OptionsStatementAndDesignTimeTest)
 {
-    Recomeca(Linhas());
+    Recomeca(LinhasDePesquisa());
     TkvPesquisa b;
     auto& o = b.MirovantOptions;
     EXPECT_EQ(o.PacketRecords, -1);

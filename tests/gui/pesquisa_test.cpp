@@ -18,26 +18,7 @@ using namespace kt::teste;
 
 namespace {
 
-const std::vector<LinhaCadastro>& Nomes()
-{
-    static const std::vector<LinhaCadastro> l = {
-        {1, QStringLiteral("Ana"), 10.0, 1},          {2, QStringLiteral("D'Ávila"), 100.0, 2},
-        {3, QStringLiteral("100% algodão"), 30.0, 3}, {4, QStringLiteral("1000 peças"), 40.0, 4},
-        {5, QStringLiteral("Hora: 10h"), 50.0, 5},    {6, QStringLiteral("Ana_Maria"), 60.0, 6},
-        {7, QStringLiteral("AnaXMaria"), 70.0, 7},    {8, QStringLiteral("bruno"), 80.0, 8},
-    };
-    return l;
-}
-
-// The names of the rows the dialog shows, in order.
-QStringList NomesVisiveis(const DataSet& ds)
-{
-    QStringList r;
-    const int f = ds.FieldIndex(QStringLiteral("nome"));
-    for (int i = 0; ds.Active() && i < ds.RecordCount(); ++i)
-        r << ds.ValueAt(i, f).toString();
-    return r;
-}
+QStringList NomesVisiveis(const DataSet& ds) { return TextosDaColuna(ds, QStringLiteral("nome")); }
 
 void Escolhe(QComboBox* combo, const QString& texto)
 {
@@ -90,7 +71,7 @@ TEST(PesquisaGlobal7, TypedSearchesAreBoundAndLiteral)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        Recomeca(Nomes());
+        Recomeca(LinhasDePesquisa());
         TF_PesquisaGlobal7 d;
         bool aberta = true;
         QStringList restantes;
@@ -130,7 +111,7 @@ TEST(PesquisaGlobal7, TypedSearchesAreBoundAndLiteral)
 // search or sort carries over to the next use.
 TEST(PesquisaGlobal7, RowIdHiddenOrderAndSortAfterSearch)
 {
-    Recomeca(Nomes());
+    Recomeca(LinhasDePesquisa());
     TF_PesquisaGlobal7 d;
     const QString sql = QStringLiteral("SELECT id AS rowid, nome \"Nome\", valor FROM kevra_fin.kt_cadastro");
     RoteiroModal().roteiros.push_back([&](QDialog&) {
@@ -167,7 +148,7 @@ TEST(PesquisaGlobal7, RowIdHiddenOrderAndSortAfterSearch)
 // The caller's parameters are bound, also beside the search value.
 TEST(PesquisaGlobal7, CallerParametersAreBound)
 {
-    Recomeca(Nomes());
+    Recomeca(LinhasDePesquisa());
     TF_PesquisaGlobal7 d;
     RoteiroModal().roteiros.push_back([&](QDialog&) {
         EXPECT_EQ(NomesVisiveis(d.cdsMain), (QStringList{QStringLiteral("D'Ávila")}));
@@ -183,7 +164,7 @@ TEST(PesquisaGlobal7, CallerParametersAreBound)
 // the grid chooses; Esc cancels. pgSingle waits for OK even with one row.
 TEST(PesquisaGlobal7, KeysAndStyles)
 {
-    Recomeca(Nomes());
+    Recomeca(LinhasDePesquisa());
     TF_PesquisaGlobal7 d;
     RoteiroModal().roteiros.push_back([&](QDialog&) {
         MostraAtiva(d);
