@@ -248,12 +248,12 @@ bool TCF_Preview7::teclaDaPagina(const QKeyEvent& k)
     case Qt::Key_Home:
         if (ctrl) {
             VaiParaPagina(1);
-        } else if (PaginaAtual() <= 1) {
+        } else if (Paginas() <= 1) {
             v->setValue(v->minimum());
         } else {
             // The viewer scrolls to a page's top only when the page changes.
             const int pagina = PaginaAtual();
-            VaiParaPagina(pagina - 1);
+            VaiParaPagina(pagina == 1 ? 2 : pagina - 1);
             VaiParaPagina(pagina);
         }
         return true;

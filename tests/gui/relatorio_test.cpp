@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QGraphicsView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLocale>
 #include <QPrintDialog>
@@ -237,6 +239,22 @@ TEST(Preview7, PagesZoomsSavesAndPrints)
             EXPECT_EQ(preview.PaginaAtual(), p.pagina);
             EXPECT_EQ(preview.NumEdit1->Value(), p.pagina);
         }
+
+        // Scrolling keys move the view by ten steps or one.
+        preview.AdrockComboBox1->setCurrentIndex(2);   // normal size: the page is taller than the view
+        preview.VaiParaPagina(1);
+        QScrollBar* v = preview.ppViewer1->findChild<QGraphicsView*>()->verticalScrollBar();
+        const int topo = v->value();
+        for (const auto& [k, passos] : std::vector<std::pair<Qt::Key, int>>{
+                 {Qt::Key_PageDown, 10}, {Qt::Key_Down, 11}, {Qt::Key_Up, 10}, {Qt::Key_PageUp, 0}}) {
+            QTest::keyClick(preview.NumEdit1, k);
+            EXPECT_EQ(v->value(), std::min(v->maximum(), topo + passos * v->singleStep())) << k;
+        }
+        QTest::keyClick(preview.NumEdit1, Qt::Key_End);
+        EXPECT_GT(v->value(), topo);
+        EXPECT_EQ(preview.PaginaAtual(), 1);   // the bottom of page 1
+        QTest::keyClick(preview.NumEdit1, Qt::Key_Home);
+        EXPECT_EQ(v->value(), topo);
 
         struct Zoom {
             int item;
