@@ -81,6 +81,28 @@ inline const std::vector<LinhaCadastro>& TresLinhas()
     return l;
 }
 
+// Rows whose names hold what searches must take literally: an apostrophe, "%", "_", ":".
+inline const std::vector<LinhaCadastro>& LinhasDePesquisa()
+{
+    static const std::vector<LinhaCadastro> l = {
+        {1, QStringLiteral("Ana"), 10.0, 1},          {2, QStringLiteral("D'Ávila"), 100.0, 2},
+        {3, QStringLiteral("100% algodão"), 30.0, 3}, {4, QStringLiteral("1000 peças"), 40.0, 4},
+        {5, QStringLiteral("Hora: 10h"), 50.0, 5},    {6, QStringLiteral("Ana_Maria"), 60.0, 6},
+        {7, QStringLiteral("AnaXMaria"), 70.0, 7},    {8, QStringLiteral("bruno"), 80.0, 8},
+    };
+    return l;
+}
+
+// The texts of one field in the visible rows, in order.
+inline QStringList TextosDaColuna(const DataSet& ds, const QString& campo)
+{
+    QStringList r;
+    const int f = ds.FieldIndex(campo);
+    for (int i = 0; ds.Active() && i < ds.RecordCount(); ++i)
+        r << ds.Fields(f).DisplayTextOf(ds.ValueAt(i, f));
+    return r;
+}
+
 // Every scripted service empty, the table with three rows and no rights row.
 inline void Recomeca(const std::vector<LinhaCadastro>& linhas = TresLinhas())
 {
