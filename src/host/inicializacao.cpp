@@ -3,6 +3,7 @@
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
+#include "core/layouts_exportados.h"
 #include "core/mensagens.h"
 #include "core/rotinas.h"
 #include "core/servicos.h"
@@ -52,6 +53,8 @@ void InicializaBiblioteca()
     // A host without Qt gets its application object from DBSyncXE, which creates the
     // lookup dialog then.
     CriaPesquisaGlobal();
+    // The remittance side finds its writers among the module's own exports.
+    kt::InstalaBuscaLayoutRemessa(&BuscaLayoutRemessa);
     kt::Formato().formatoData = QStringLiteral("dd/MM/yyyy");
     kt::Formato().separadorDecimal = u',';
     kt::Formato().separadorMilhar = u'.';
