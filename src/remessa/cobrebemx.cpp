@@ -1,0 +1,231 @@
+#include "remessa/cobrebemx.h"
+
+#include "core/erros.h"
+#include "core/formato.h"
+#include "core/texto_banco.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace CobreBemX {
+
+namespace {
+
+Fabrica& fabricaAtual()
+{
+    static Fabrica f;
+    return f;
+}
+
+QString escapa(const QString& v)
+{
+    QString r;
+    r.reserve(v.size());
+    for (const QChar c : v) {
+        if (c == u'\\')
+            r += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            r += QStringLiteral("\\n");
+        else if (c == u'\r')
+            r += QStringLiteral("\\r");
+        else
+            r += c;
+    }
+    return r;
+}
+
+class Gravacao {
+public:
+    void secao(const QString& nome) { texto_ += u'[' + nome + QStringLiteral("]\n"); }
+    void valor(const QString& nome, const QString& v) { texto_ += nome + u'=' + escapa(v) + u'\n'; }
+    void valor(const QString& nome, const QVariant& v) { valor(nome, kt::VariantToStr(v)); }
+    void valor(const QString& nome, int v) { valor(nome, kt::IntToStr(v)); }
+    void valor(const QString& nome, bool v) { valor(nome, v ? QStringLiteral("True") : QStringLiteral("False")); }
+    const QString& texto() const { return texto_; }
+
+private:
+    QString texto_;
+};
+
+#define KT_VALOR(g, objeto, membro) g.valor(QStringLiteral(#membro), objeto.membro)
+
+} // namespace
+
+MeuDado& TMeusDados::add() { return Itens.emplace_back(); }
+
+TDocumentoCobranca& TDocumentosCobranca::Add() { return Itens.emplace_back(); }
+
+void ContaCorrente::GravaArquivoRemessa()
+{
+    const TArquivoRemessa& a = ArquivoRemessa;
+    if (a.Arquivo.isEmpty())
+        throw Erro(QStringLiteral("CobreBemX: nome do arquivo de remessa não informado."));
+    if (a.Diretorio.isEmpty() || !QFileInfo(a.Diretorio).isDir())
+        throw Erro(QStringLiteral("CobreBemX: diretório \"%1\" não encontrado.").arg(a.Diretorio));
+
+    Gravacao g;
+    g.secao(QStringLiteral("ContaCorrente"));
+    KT_VALOR(g, (*this), CodigoAgencia);
+    KT_VALOR(g, (*this), NumeroContaCorrente);
+    KT_VALOR(g, (*this), CodigoCedente);
+    g.secao(QStringLiteral("ArquivoRemessa"));
+    KT_VALOR(g, a, Diretorio);
+    KT_VALOR(g, a, Arquivo);
+    KT_VALOR(g, a, Layout);
+    KT_VALOR(g, a, DataGravacao);
+    KT_VALOR(g, a, Sequencia);
+    int n = 0;
+    for (const TDocumentoCobranca& d : DocumentosCobranca.Itens) {
+        g.secao(QStringLiteral("Documento %1").arg(++n));
+        for (const MeuDado& m : d.MeusDados.Itens)
+            g.valor(QStringLiteral("MeusDados.") + m.Nome, m.Valor);
+        KT_VALOR(g, d, AcaoCobrancaRemessa);
+        KT_VALOR(g, d, NumeroDocumento);
+        KT_VALOR(g, d, NumeroControle);
+        KT_VALOR(g, d, NossoNumero);
+        KT_VALOR(g, d, TipoDocumentoCobranca);
+        KT_VALOR(g, d, BancoEmiteBoleto);
+        KT_VALOR(g, d, CNPJSacado);
+        KT_VALOR(g, d, CPFSacado);
+        KT_VALOR(g, d, NomeSacado);
+        KT_VALOR(g, d, EnderecoSacado);
+        KT_VALOR(g, d, BairroSacado);
+        KT_VALOR(g, d, CidadeSacado);
+        KT_VALOR(g, d, EstadoSacado);
+        KT_VALOR(g, d, CepSacado);
+        KT_VALOR(g, d, DataDocumento);
+        KT_VALOR(g, d, DataVencimento);
+        KT_VALOR(g, d, DataProcessamento);
+        KT_VALOR(g, d, ValorDocumento);
+        KT_VALOR(g, d, ValorJurosDiaAtraso);
+        KT_VALOR(g, d, PercentualJurosDiaAtraso);
+        KT_VALOR(g, d, ValorMultaAtraso);
+        KT_VALOR(g, d, PercentualMultaAtraso);
+        KT_VALOR(g, d, ValorDesconto);
+        KT_VALOR(g, d, PercentualDesconto);
+        KT_VALOR(g, d, ValorAbatimento);
+        KT_VALOR(g, d, DiasProtesto);
+        KT_VALOR(g, d, InstrucaoCobranca3);
+        KT_VALOR(g, d, ValorInstrucaoCobranca3);
+        KT_VALOR(g, d, SacadorAvalista);
+        g.valor(QStringLiteral("PadroesBoleto.Demonstrativo"), d.PadroesBoleto.Demonstrativo);
+        g.valor(QStringLiteral("PadroesBoleto.InstrucoesCaixa"), d.PadroesBoleto.InstrucoesCaixa);
+        g.valor(QStringLiteral("ControleProcessamentoDocumento.GravaRemessa"), d.ControleProcessamentoDocumento.GravaRemessa);
+    }
+
+    QSaveFile f(QDir(a.Diretorio).filePath(a.Arquivo));
+    if (!f.open(QIODevice::WriteOnly) || f.write(g.texto().toUtf8()) < 0 || !f.commit())
+        throw Erro(QStringLiteral("CobreBemX: não foi possível gravar \"%1\": %2").arg(f.fileName(), f.errorString()));
+}
+
+#undef KT_VALOR
+
+std::unique_ptr<ContaCorrente> CriaObjeto(const QString& progId)
+{
+    if (progId != QLatin1String("CobreBemX.ContaCorrente"))
+        throw Erro(QStringLiteral("Classe \"%1\" não registrada.").arg(progId));
+    if (fabricaAtual())
+        return fabricaAtual()();
+    return std::make_unique<ContaCorrente>();
+}
+
+Fabrica InstalaFabrica(Fabrica fabrica)
+{
+    std::swap(fabricaAtual(), fabrica);
+    return fabrica;
+}
+
+} // namespace CobreBemX
+
+namespace {
+
+void PreencheDocumentos(CobreBemX::ContaCorrente& conta, kt::DataSet& linhas, bool semUltimoDigito)
+{
+    auto campo = [&linhas](const char* nome) -> const kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
+    auto texto = [&campo](const char* nome) { return campo(nome).AsString(); };
+
+    linhas.First();
+    conta.DocumentosCobranca.Clear();
+    conta.ArquivoRemessa.DataGravacao = texto("DATA_REMESSA_CBX");
+    conta.ArquivoRemessa.Sequencia = campo("NUMERO_REMESSA").AsInteger();
+    for (; !linhas.Eof(); linhas.Next()) {
+        QString nossoNumero = texto("NOSSO_NUMERO");
+        if (semUltimoDigito)
+            nossoNumero.chop(1);
+        const bool caixa = texto("CODIGO_BANCO") == QLatin1String("104");
+
+        CobreBemX::TDocumentoCobranca& d = conta.DocumentosCobranca.Add();
+        CobreBemX::MeuDado& forma = d.MeusDados.add();
+        forma.Nome = QStringLiteral("FormaCadastramento");
+        forma.Valor = texto("CARTEIRA_IMPRESSAO").left(1);
+
+        d.AcaoCobrancaRemessa = texto("CODIGO_INSTRUCAO_COBRANCA");
+        d.NumeroDocumento = caixa ? texto("CHAVE") : texto("NUMERO_TITULO");
+        d.NumeroControle = caixa ? texto("CHAVE") : texto("SEU_NUMERO");
+        d.NossoNumero = nossoNumero;
+        d.TipoDocumentoCobranca = texto("ESPECIE_BOLETO");
+        d.BancoEmiteBoleto = campo("IMPRIME_BOLETO").AsInteger() != 1;
+        if (texto("TIPO_INSCRICAO_CLIENTE") == QLatin1String("01"))
+            d.CPFSacado = texto("CPF_CNPJ_CLIENTE");
+        else
+            d.CNPJSacado = texto("CPF_CNPJ_CLIENTE");
+        d.NomeSacado = texto("RAZAO_SOCIAL_CLIENTE");
+        d.EnderecoSacado = texto("ENDERECO_CLIENTE");
+        d.BairroSacado = texto("BAIRRO_CLIENTE");
+        d.CidadeSacado = texto("CIDADE_CLIENTE");
+        d.EstadoSacado = texto("UF_CLIENTE");
+        d.CepSacado = texto("CEP_CLIENTE");
+        d.DataDocumento = texto("DATA_EMISSAO_CBX");
+        d.DataVencimento = texto("DATA_VENCIMENTO_CBX");
+        d.DataProcessamento = texto("DATA_PROCESSAMENTO");
+        d.ValorDocumento = campo("VALOR").Value();
+        d.ValorJurosDiaAtraso = campo("VALOR_MORA_DIARIA").Value();
+        d.PercentualJurosDiaAtraso = campo("PORCENTAGEM_MORA_DIARIA").Value();
+        d.ValorMultaAtraso = campo("VALOR_MULTA").Value();
+        d.PercentualMultaAtraso = campo("PORCENTAGEM_MULTA").Value();
+        d.ValorDesconto = campo("VALOR_DESCONTO").Value();
+        d.PercentualDesconto = campo("PORCENTAGEM_DESCONTO").Value();
+        d.ValorAbatimento = campo("VALOR_ABATIMENTO").Value();
+        d.DiasProtesto = campo("DIAS_PROTESTO").AsInteger();
+        d.InstrucaoCobranca3 = texto("VARIACAO_CARTEIRA");
+        d.ValorInstrucaoCobranca3 = campo("DIAS_PROTESTO").Value();
+        d.PadroesBoleto.Demonstrativo.clear();
+        d.PadroesBoleto.InstrucoesCaixa.clear();
+        if (campo("IMPRIME_SACADOR_AVALISTA").AsInteger() == 1)
+            d.SacadorAvalista = MaiusculasAscii(RetiraAcentos(texto("SACADOR_AVALISTA")));
+        d.ControleProcessamentoDocumento.GravaRemessa = 0;
+    }
+}
+
+} // namespace
+
+bool GeraRemessaCobreBemX(TContextoRemessa& form, kt::DataSet& Q_Remessa, double codigoBanco)
+{
+    try {
+        std::unique_ptr<CobreBemX::ContaCorrente> conta = CobreBemX::CriaObjeto(QStringLiteral("CobreBemX.ContaCorrente"));
+        kt::DataSet& linhas = Q_Remessa;
+        linhas.First();
+        auto texto = [&linhas](const char* nome) { return linhas.FieldByName(QString::fromLatin1(nome)).AsString(); };
+        conta->CodigoAgencia = TrimControles(texto("CODIGO_AGENCIA_PBX") + texto("DIGITO_AGENCIAA_PBX"));
+        conta->NumeroContaCorrente = texto("CONTA_CORRENTEA_PBX") + texto("DIGITO_CONTA_CORRENTEA_PBX");
+        conta->CodigoCedente = TrimControles(texto("CODIGO_CEDENTE_FORMATADO"));
+
+        const QFileInfo alvo(form.nome_arquivo);
+        conta->ArquivoRemessa.Diretorio = alvo.path();
+        conta->ArquivoRemessa.Arquivo = alvo.fileName();
+        const QString layout = form.Q_Banco().FieldByName(QStringLiteral("LAYOUT_ARQUIVO_REMESSA")).AsString();
+        conta->ArquivoRemessa.Layout = layout;
+
+        // Caixa's CNAB 400 and SIGCB numbers go without their check digit.
+        const bool semUltimoDigito =
+            codigoBanco == 104 && (layout == QLatin1String("CNAB400") || layout == QLatin1String("SIGCB240"));
+        PreencheDocumentos(*conta, linhas, semUltimoDigito);
+        conta->GravaArquivoRemessa();
+    } catch (const std::exception&) {
+        form.ExibeMensagem(QStringLiteral("Não foi possível gerar o arquivo de remessa!"), erro);
+        return false;
+    }
+    form.ExibeMensagem(QStringLiteral("Processo de Geração do Arquivo concluído!"), informacao);
+    return true;
+}
