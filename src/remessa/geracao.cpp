@@ -1,0 +1,499 @@
+#include "remessa/geracao.h"
+
+#include "core/editor_texto.h"
+#include "core/erros.h"
+#include "core/formato.h"
+#include "core/global_library.h"
+#include "core/layouts_exportados.h"
+#include "core/rotinas.h"
+#include "core/servicos.h"
+#include "forms/servicos_janela.h"
+#include "remessa/cobrebemx.h"
+#include "remessa/detalhe_arquivo.h"
+#include "remessa/homologacao.h"
+#include "remessa/linhas_remessa.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString campoTexto(const kt::DataSet& ds, const char* campo)
+{
+    const kt::Field* f = ds.FindField(QString::fromLatin1(campo));
+    return f ? f->AsString() : QString();
+}
+
+// One value of a table by key, or null when there is no row.
+QVariant valorPorChave(const QString& sql, const QVariant& chave)
+{
+    kt::Query q(&Conexao());
+    q.SetSQL(sql);
+    q.ParamByName(QStringLiteral("chave")).SetValue(chave);
+    q.Open();
+    if (q.IsEmpty())
+        return QVariant();
+    return q.Fields(0).Value();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- lookups
+
+QString TipoRemessaConta(double sequencialContaCorrente)
+{
+    return kt::VariantToStr(valorPorChave(
+        QStringLiteral("SELECT tipo_remessa FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente = :chave"),
+        QVariant::fromValue<qint64>(static_cast<qint64>(sequencialContaCorrente))));
+}
+
+QString DiretorioRemessaConta(double sequencialContaCorrente)
+{
+    return kt::VariantToStr(valorPorChave(
+        QStringLiteral("SELECT diretorio_remessa_conta FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente = :chave"),
+        sequencialContaCorrente));
+}
+
+int OcorrenciaPlugBoleto(double codigoInstrucaoCobranca)
+{
+    const QVariant v = valorPorChave(QStringLiteral("SELECT ocorrencia_plugboleto FROM kevra_fin.instrucao_cobranca"
+                                                    " WHERE codigo_instrucao_cobranca = :chave"),
+                                     codigoInstrucaoCobranca);
+    return v.isNull() ? 0 : static_cast<int>(kt::VariantToFloat(v));
+}
+
+QString IdIntegracaoPlugBoleto(double sequencialTituloReceber)
+{
+    return kt::VariantToStr(valorPorChave(
+        QStringLiteral("SELECT id_integracao_plugboleto FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber = :chave"),
+        QVariant::fromValue<qint64>(static_cast<qint64>(sequencialTituloReceber))));
+}
+
+bool ExisteTipoInstrucaoPlugBoleto(int ocorrencia)
+{
+    kt::Query q(&Conexao());
+    q.SetSQL(QStringLiteral("SELECT ocorrencia_plugboleto FROM kevra_fin.v_tipo_instrucao_plugboleto\n"
+                            " WHERE ocorrencia_plugboleto = :CODIGO_OCORRENCIA"));
+    q.ParamByName(QStringLiteral("CODIGO_OCORRENCIA")).SetAsInteger(ocorrencia);
+    q.Open();
+    return !q.IsEmpty();
+}
+
+// ---------------------------------------------------------------- file name
+
+QString SubstituiOcorrencias(const QString& texto, const QString& procura, const QString& troca, bool ignoraCaixa)
+{
+    if (procura.isEmpty())
+        return texto;
+    auto igual = [ignoraCaixa](QChar a, QChar b) { return ignoraCaixa ? a.toUpper() == b.toUpper() : a == b; };
+    QString r;
+    r.reserve(texto.size());
+    const qsizetype n = procura.size();
+    qsizetype i = 0;
+    while (i < texto.size()) {
+        bool achou = i + n <= texto.size();
+        for (qsizetype k = 0; achou && k < n; ++k)
+            achou = igual(texto[i + k], procura[k]);
+        if (achou) {
+            r += troca;
+            i += n;
+        } else {
+            r += texto[i++];
+        }
+    }
+    return r;
+}
+
+int NumeradorRemessaDia(double sequencialRemessa)
+{
+    if (sequencialRemessa <= 0)
+        return 1;
+    try {
+        kt::Query q(&Conexao());
+        q.SetSQL(QStringLiteral(
+            "SELECT count(*) AS quantidade\n"
+            "  FROM kevra_fin.remessa r\n"
+            "  JOIN kevra_fin.remessa a ON a.sequencial_remessa = :remessa\n"
+            " WHERE r.codigo_empresa = a.codigo_empresa\n"
+            "   AND r.codigo_banco = a.codigo_banco\n"
+            "   AND COALESCE(r.sequencial_conta_corrente, 0) = COALESCE(a.sequencial_conta_corrente, 0)\n"
+            "   AND date_trunc('day', r.data) = date_trunc('day', a.data)"));
+        q.ParamByName(QStringLiteral("remessa")).SetAsFloat(sequencialRemessa);
+        q.Open();
+        const qint64 n = q.Fields(0).AsLargeInt();
+        return n > 0 ? static_cast<int>(n) : 1;
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
+QString ExpandeMascaraArquivo(const QString& mascara, double sequencialRemessa, const QDate& data)
+{
+    QString r = mascara;
+    auto troca = [&r](const QString& marca, const std::function<QString()>& valor) {
+        if (r.toUpper().contains(marca))
+            r = SubstituiOcorrencias(r, marca, valor(), true);
+    };
+    troca(QStringLiteral("<DIA>"), [&] { return data.toString(QStringLiteral("dd")); });
+    troca(QStringLiteral("<MES>"), [&] { return data.toString(QStringLiteral("MM")); });
+    troca(QStringLiteral("<NUMERADOR>"), [&] {
+        QString dois;
+        TContextoRemessa::AcrescentaFormatado(dois, kt::IntToStr(NumeradorRemessaDia(sequencialRemessa)), u'N', 2, true);
+        return dois;
+    });
+    return r;
+}
+
+QString MontaCaminhoArquivo(const QString& diretorio, const QString& nome)
+{
+    if (diretorio.isEmpty() || !QFileInfo(diretorio).isDir() || !NomeArquivoSimples(nome))
+        return QString();
+    return diretorio.endsWith(u'/') ? diretorio + nome : diretorio + u'/' + nome;
+}
+
+QString NomeSemDiretorio(const QString& caminho)
+{
+    const qsizetype barra = std::max(caminho.lastIndexOf(u'/'), caminho.lastIndexOf(u'\\'));
+    return caminho.mid(barra + 1);
+}
+
+DadosNomeRemessa DadosNomeDaRemessa(const kt::DataSet& remessa, const kt::DataSet& Q_Banco)
+{
+    DadosNomeRemessa d;
+    d.nomeArquivo = campoTexto(remessa, "NOME_ARQUIVO");
+    d.identificador = campoTexto(remessa, "IDENTIFICADOR_REMESSA");
+    d.identificadorSemExt = campoTexto(remessa, "IDENTIFICADOR_REMESSA_SEM_EXT");
+    d.sequencialRemessa = remessa.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat();
+    d.data = remessa.FieldByName(QStringLiteral("DATA")).AsDateTime().date();
+    d.prefixo = campoTexto(Q_Banco, "PREFIXO_REMESSA");
+    d.extensao = campoTexto(Q_Banco, "EXTENSAO_REMESSA");
+    d.prefixoSemPonto = campoTexto(Q_Banco, "PREFIXO_REMESSA_SEM_PONTO");
+    d.ignorarPrefixo = Q_Banco.FieldByName(QStringLiteral("IGNORAR_PREFIXO_REMESSA")).AsInteger() != 0;
+    d.ignorarExtensao = Q_Banco.FieldByName(QStringLiteral("IGNORAR_EXTENSAO_REMESSA")).AsInteger() != 0;
+    return d;
+}
+
+QString NomeArquivoRemessa(const DadosNomeRemessa& d)
+{
+    if (!d.nomeArquivo.isEmpty())
+        return NomeSemDiretorio(d.nomeArquivo);
+    if (!d.ignorarPrefixo) {
+        if (!d.extensao.trimmed().isEmpty())
+            return d.prefixo + d.identificador + u'.' + d.extensao;
+        if (!d.prefixoSemPonto.isEmpty())
+            return d.prefixoSemPonto + u'.' + d.identificadorSemExt;
+        return d.identificador + u'.' + d.identificadorSemExt;
+    }
+    const QString extensao =
+        d.ignorarExtensao ? ExpandeMascaraArquivo(d.extensao, d.sequencialRemessa, d.data) : d.extensao;
+    return ExpandeMascaraArquivo(d.prefixo, d.sequencialRemessa, d.data) + u'.' + extensao;
+}
+
+QString DiretorioInicialRemessa(const kt::DataSet& Q_Parametros) { return campoTexto(Q_Parametros, "DIRETORIO_REMESSA"); }
+
+// ---------------------------------------------------------------- rows and target
+
+TConsultaRemessa ConsultaRemessaDoBanco(double codigoBanco, int itemLayout)
+{
+    if (codigoBanco == 341 && itemLayout == 0)
+        return TConsultaRemessa::ArquivoItau;
+    if (codigoBanco == 356)
+        return TConsultaRemessa::ArquivoReal;
+    return TConsultaRemessa::RemessaCNAB400;
+}
+
+void PreparaConsultaRemessa(kt::Query& q, TConsultaRemessa consulta, double sequencialRemessa, double codigoBanco)
+{
+    switch (consulta) {
+    case TConsultaRemessa::ArquivoItau:
+        PreparaArquivoItau(q, sequencialRemessa);
+        break;
+    case TConsultaRemessa::ArquivoReal:
+        PreparaArquivoReal(q, sequencialRemessa);
+        break;
+    case TConsultaRemessa::RemessaCNAB400:
+        PreparaRemessaCNAB400(q, sequencialRemessa, codigoBanco);
+        break;
+    }
+}
+
+TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& diretorioFixo,
+                                      const QString& diretorioInicial, const QString& nomeProposto, QWidget* dono)
+{
+    TDestinoRemessa destino;
+    destino.diretorioFixo = !diretorioFixo.isEmpty();
+    if (destino.diretorioFixo) {
+        QString nome = nomeProposto;
+        {
+            TF_ArquivoRemessaDetalheArquivo dialogo(dono);
+            F_ArquivoRemessaDetalheArquivo = &dialogo;
+            dialogo.fDiretorioArquivo = diretorioFixo;
+            dialogo.fNomeArquivo = nomeProposto;
+            try {
+                destino.confirmado = kt::ExibeModalmente(dialogo) == QDialog::Accepted;
+                nome = dialogo.fNomeArquivo;
+            } catch (...) {
+                form.nome_arquivo = MontaCaminhoArquivo(diretorioFixo, dialogo.fNomeArquivo);
+                throw;
+            }
+        }
+        form.nome_arquivo = MontaCaminhoArquivo(diretorioFixo, nome);
+    } else {
+        kt::DialogoSalvar d;
+        d.titulo = QStringLiteral("Salvar Arquivo de Remessa");
+        d.filtro = QStringLiteral("Todos os Arquivos|*.*");
+        d.diretorio = diretorioInicial.isEmpty() ? nomeProposto : QDir(diretorioInicial).filePath(nomeProposto);
+        const QString escolhido = kt::DialogoArquivo::atual().salvar(d);
+        if (!escolhido.isEmpty()) {
+            form.nome_arquivo = escolhido;
+            destino.confirmado = true;
+        }
+    }
+    if (form.nome_arquivo.isEmpty()) {
+        form.ExibeMensagem(QStringLiteral("Diretório Inválido! Por favor Verifique no Cadastro de Conta Corrente"), alerta);
+        Abort();
+    }
+    return destino;
+}
+
+// ---------------------------------------------------------------- producing the file
+
+bool ExecutaLayoutRemessa(TContextoRemessa* form)
+{
+    TLayoutRemessa layout = nullptr;
+    try {
+        const QString nome = campoTexto(form->Q_Banco(), "REMESSA_COBRANCA_ELETRONICA");
+        if (nome.isEmpty())
+            throw ErroCarregandoDll();
+        layout = kt::LocalizaLayoutRemessa(nome);
+    } catch (const ErroCarregandoDll&) {
+        form->ExibeMensagem(QStringLiteral("Não foi possível gerar o arquivo de remessa!"), erro);
+        return false;
+    }
+    TContextoRemessa* variavel = form;
+    layout(&variavel);
+    form->ExibeMensagem(QStringLiteral("Processo de Geração do Arquivo concluído!"), informacao);
+    return true;
+}
+
+namespace {
+
+// The refusal while the sealed settings differ: message, report, abort.
+[[noreturn]] void RecusaPorDivergencia(TContextoRemessa& form, QWidget* janela)
+{
+    TF_Rel_DivergenciaHomologacaoRemessa relatorio(janela);
+    form.ExibeMensagem(QStringLiteral("Chave inválida! Não é possível gerar a remessa porque a parametrização "
+                                      "homologada foi alterada!"),
+                       erro);
+    relatorio.Pr_ImprimeDivergenciaHomologacao();
+    Abort();
+}
+
+bool ProduzPeloLayout(const TGeracaoRemessa& g)
+{
+    try {
+        ValidaHomologacaoRemessa(g.form);
+    } catch (...) {
+        // The seal check ended early: what it found so far still refuses the file.
+        if (ExisteDivergenciaHomologacao())
+            RecusaPorDivergencia(*g.form, g.janela);
+        throw;
+    }
+    if (ExisteDivergenciaHomologacao())
+        RecusaPorDivergencia(*g.form, g.janela);
+    return ExecutaLayoutRemessa(g.form);
+}
+
+} // namespace
+
+bool ProduzArquivoRemessa(const TGeracaoRemessa& g)
+{
+    const bool cobreBemX = !g.Q_Remessa->IsEmpty() &&
+                           g.Q_Remessa->FieldByName(QStringLiteral("UTILIZA_COBREBEMX")).AsInteger() != 0;
+    const bool produzido = cobreBemX ? GeraRemessaCobreBemX(*g.form, *g.Q_Remessa, g.codigoBanco) : ProduzPeloLayout(g);
+    if (!produzido)
+        return false;
+    CarimbaRemessaGerada(*g.remessa, g.form->nome_arquivo);
+    if (!g.diretorioFixo)
+        GravaDiretorioRemessa(QFileInfo(g.form->nome_arquivo).absolutePath(), g.codigoEmpresa, g.sequencialContaCorrente);
+    GravaTipoRemessaTitulos(*g.instrucoes, g.sequencialContaCorrente);
+    return true;
+}
+
+void CarimbaRemessaGerada(kt::ClientDataSet& remessa, const QString& nomeArquivo)
+{
+    if (remessa.State() != kt::DataSetState::Edit && remessa.State() != kt::DataSetState::Insert)
+        remessa.Edit();
+    remessa.FieldByName(QStringLiteral("NOME_ARQUIVO")).SetAsString(nomeArquivo);
+    remessa.FieldByName(QStringLiteral("USUARIO")).SetAsString(BuscaUsuarioBanco());
+    remessa.FieldByName(QStringLiteral("DATA_ENVIO")).SetAsDateTime(QDateTime(kt::Relogio::atual().agora().date(), QTime(0, 0)));
+    remessa.Post();
+    remessa.ApplyUpdates(0);
+}
+
+void GravaDiretorioRemessa(const QString& diretorio, double codigoEmpresa, double sequencialContaCorrente)
+{
+    kt::Query q(&Conexao());
+    q.SetSQL(QStringLiteral("UPDATE kevra_fin.parametros SET diretorio_remessa = :DIRETORIO WHERE codigo_empresa = :EMPRESA"));
+    q.ParamByName(QStringLiteral("DIRETORIO")).SetAsString(diretorio);
+    q.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(codigoEmpresa);
+    q.ExecSQL();
+    q.SetSQL(QStringLiteral("UPDATE kevra_fin.conta_corrente SET diretorio_remessa_conta = :DIRETORIO\n"
+                            " WHERE sequencial_conta_corrente = :SEQ_CONTA"));
+    q.ParamByName(QStringLiteral("DIRETORIO")).SetAsString(diretorio);
+    q.ParamByName(QStringLiteral("SEQ_CONTA")).SetAsFloat(sequencialContaCorrente);
+    q.ExecSQL();
+}
+
+void GravaTipoRemessaTitulos(kt::DataSet& instrucoes, double sequencialContaCorrente)
+{
+    const QString tipo = TipoRemessaConta(sequencialContaCorrente);
+    kt::Connection& c = Conexao();
+    kt::Query modo(&c);
+    kt::Query atualiza(&c);
+    atualiza.SetSQL(QStringLiteral("UPDATE kevra_fin.titulo_receber SET tipo_remessa = :TIPO_REMESSA\n"
+                                   " WHERE sequencial_titulo_receber = :TITULO"));
+
+    instrucoes.DisableControls();
+    struct Restaura {
+        kt::DataSet& ds;
+        kt::DataSet::Bookmark marca;
+        ~Restaura()
+        {
+            if (ds.BookmarkValid(marca))
+                ds.GotoBookmark(marca);
+            ds.EnableControls();
+        }
+    } restaura{instrucoes, instrucoes.GetBookmark()};
+
+    for (instrucoes.First(); !instrucoes.Eof(); instrucoes.Next()) {
+        modo.SetSQL(QStringLiteral("CALL pkg_rpl.enable_replication_mode()"));
+        modo.ExecSQL();
+        try {
+            atualiza.ParamByName(QStringLiteral("TIPO_REMESSA")).SetAsString(tipo);
+            atualiza.ParamByName(QStringLiteral("TITULO"))
+                .SetAsFloat(instrucoes.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat());
+            atualiza.ExecSQL();
+        } catch (...) {
+            // The session must not stay in replication mode after a failed update.
+            modo.SetSQL(QStringLiteral("CALL pkg_rpl.disable_replication_mode()"));
+            try {
+                modo.ExecSQL();
+            } catch (const std::exception&) {
+            }
+            throw;
+        }
+        modo.SetSQL(QStringLiteral("CALL pkg_rpl.disable_replication_mode()"));
+        modo.ExecSQL();
+    }
+}
+
+// ---------------------------------------------------------------- boleto service accounts
+
+namespace {
+
+std::unique_ptr<TServicoBoletoRemessa>& servicoAtual()
+{
+    static std::unique_ptr<TServicoBoletoRemessa> s = std::make_unique<TServicoBoletoRemessa>();
+    return s;
+}
+
+[[noreturn]] void ServicoIndisponivel()
+{
+    ExibeMensagem(QStringLiteral("O envio de remessas ao PlugBoleto ainda não está disponível nesta versão do módulo. "
+                                 "Nenhuma instrução foi enviada."),
+                  alerta);
+    Abort();
+}
+
+} // namespace
+
+void TServicoBoletoRemessa::EnviaAlteracaoLote(kt::DataSet&, int, int) { ServicoIndisponivel(); }
+void TServicoBoletoRemessa::EnviaBaixaLote(const QStringList&, double, double, int) { ServicoIndisponivel(); }
+void TServicoBoletoRemessa::EnviaRemessaLote(const QStringList&, double, double, int, const QString&)
+{
+    ServicoIndisponivel();
+}
+
+TServicoBoletoRemessa& TServicoBoletoRemessa::atual() { return *servicoAtual(); }
+
+std::unique_ptr<TServicoBoletoRemessa> TServicoBoletoRemessa::instala(std::unique_ptr<TServicoBoletoRemessa> servico)
+{
+    std::swap(servicoAtual(), servico);
+    if (!servicoAtual())
+        servicoAtual() = std::make_unique<TServicoBoletoRemessa>();
+    return servico;
+}
+
+void EnviaRemessaPlugBoleto(TContextoRemessa& form, kt::DataSet& CDS_InstrucaoTitulo, double sequencialRemessa,
+                            double codigoEmpresa, const QString& tipoRemessa)
+{
+    const QString campoCodigo = QStringLiteral("CODIGO_INSTRUCAO_COBRANCA");
+    CDS_InstrucaoTitulo.First();
+    const int ocorrencia = OcorrenciaPlugBoleto(CDS_InstrucaoTitulo.FieldByName(campoCodigo).AsFloat());
+    if (!ExisteTipoInstrucaoPlugBoleto(ocorrencia)) {
+        form.ExibeMensagem(QStringLiteral("Esse Tipo de Instrução não esta Cadastrada! Verifique"), alerta);
+        Abort();
+    }
+    const int modo = tipoRemessa == QLatin1String("PA") ? 1 : 0;
+    TServicoBoletoRemessa& servico = TServicoBoletoRemessa::atual();
+    if (ocorrencia != 98 && ocorrencia != 99) {
+        servico.EnviaAlteracaoLote(CDS_InstrucaoTitulo, ocorrencia, modo);
+        return;
+    }
+
+    constexpr int chave = 7;
+    struct LimpaChave {
+        ~LimpaChave()
+        {
+            try {
+                LimpaClausulaIn(chave);
+            } catch (const std::exception&) {
+            }
+        }
+    } limpa;
+    LimpaClausulaIn(chave);
+    for (CDS_InstrucaoTitulo.First(); !CDS_InstrucaoTitulo.Eof(); CDS_InstrucaoTitulo.Next())
+        InsereClausulaIn(chave, CDS_InstrucaoTitulo.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat());
+    // After the loop the last instruction row is current: all instructions of a service
+    // remittance share one code.
+    CDS_InstrucaoTitulo.Last();
+    const int ocorrenciaDaLista = OcorrenciaPlugBoleto(CDS_InstrucaoTitulo.FieldByName(campoCodigo).AsFloat());
+
+    kt::Query Q_PlugBoleto(&Conexao(), QStringLiteral("Q_PlugBoleto"));
+    Q_PlugBoleto.SetSQL(QStringLiteral(
+        "SELECT t.id_integracao_plugboleto, t.sequencial_titulo_receber\n"
+        "  FROM kevra_fin.titulo_receber t\n"
+        " WHERE t.sequencial_titulo_receber IN (SELECT c.numero FROM kevra.clausula_in c WHERE c.chave = :chave)\n"
+        " ORDER BY t.sequencial_titulo_receber"));
+    Q_PlugBoleto.ParamByName(QStringLiteral("chave")).SetAsInteger(chave);
+    Q_PlugBoleto.Open();
+    QStringList baixas, registros;
+    for (Q_PlugBoleto.First(); !Q_PlugBoleto.Eof(); Q_PlugBoleto.Next()) {
+        const QString id = Q_PlugBoleto.FieldByName(QStringLiteral("id_integracao_plugboleto")).AsString();
+        if (ocorrenciaDaLista == 98)
+            baixas << id;
+        else if (ocorrenciaDaLista == 99)
+            registros << id;
+    }
+    if (!baixas.isEmpty())
+        servico.EnviaBaixaLote(baixas, sequencialRemessa, codigoEmpresa, modo);
+    if (!registros.isEmpty())
+        servico.EnviaRemessaLote(registros, sequencialRemessa, codigoEmpresa, modo, QString());
+}
+
+// ---------------------------------------------------------------- the generated file
+
+void AbreArquivoRemessa(const QString& nomeArquivo)
+{
+    const QString nome = nomeArquivo.isEmpty() ? QStringLiteral("Arquivo Inexistente ou") : nomeArquivo;
+    if (!QFileInfo(nome).isFile()) {
+        ExibeMensagem(QStringLiteral("%1 não localizado.").arg(nome), informacao);
+        return;
+    }
+    if (!kt::EditorTexto::atual().abre(nome))
+        ExibeMensagem(QStringLiteral("Não foi possível abrir o arquivo %1 no editor de texto. Verifique a configuração "
+                                     "\"%2\" do módulo.")
+                          .arg(nome, QString::fromLatin1(kt::chave::ComandoEditor)),
+                      erro);
+}

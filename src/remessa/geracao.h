@@ -1,0 +1,184 @@
+#pragma once
+// The generation of a remittance file ("Gerar Arquivo") as plain routines over the detail
+// form's layout context and datasets, so that the detail window only wires them to its
+// controls: the account and instruction lookups, the file name with its masks and day
+// counter, the choice of the target path, the seal check and the call of the writer named
+// on the account or bank, the records of a produced file, and the hand-over of a service
+// account's instructions to the boleto service.
+//
+// Every value is a bound parameter. Messages of the generation go through the form's
+// ExibeMensagem; a check that fails shows its message and ends with the silent abort.
+
+#include "core/client_dataset.h"
+#include "core/dataset.h"
+#include "core/db/query.h"
+#include "layouts/contexto_remessa.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QWidget;
+
+// ---------------------------------------------------------------- lookups
+
+// TIPO_REMESSA of the account ("MM", "PM", "PA"); empty when the account is not there.
+QString TipoRemessaConta(double sequencialContaCorrente);
+// DIRETORIO_REMESSA_CONTA of the account: its fixed remittance directory, or empty.
+QString DiretorioRemessaConta(double sequencialContaCorrente);
+// OCORRENCIA_PLUGBOLETO of the instruction code; 0 when empty or absent.
+int OcorrenciaPlugBoleto(double codigoInstrucaoCobranca);
+// ID_INTEGRACAO_PLUGBOLETO of the title.
+QString IdIntegracaoPlugBoleto(double sequencialTituloReceber);
+// Whether the boleto service knows the occurrence (KEVRA_FIN.V_TIPO_INSTRUCAO_PLUGBOLETO).
+bool ExisteTipoInstrucaoPlugBoleto(int ocorrencia);
+
+// ---------------------------------------------------------------- file name
+
+// Every occurrence of procura replaced, scanning from the left and never rescanning a
+// replacement; with ignoraCaixa the texts are compared in upper case, character by
+// character, and the result keeps the text's own characters.
+QString SubstituiOcorrencias(const QString& texto, const QString& procura, const QString& troca, bool ignoraCaixa);
+
+// The remittance's number among the remittances of its company, bank and account made on
+// the same calendar day, itself included; 1 for a key of 0 or less, an unknown remittance
+// or a failed query.
+int NumeradorRemessaDia(double sequencialRemessa);
+
+// The template with "<DIA>", "<MES>" (two digits of the date) and "<NUMERADOR>" (the day
+// counter in two digits, cut to its first two) replaced, in any case.
+QString ExpandeMascaraArquivo(const QString& mascara, double sequencialRemessa, const QDate& data);
+
+// The directory, a "/" unless it already ends with one, and the name, when the directory
+// exists and the name names a file inside it (NomeArquivoSimples); otherwise empty.
+QString MontaCaminhoArquivo(const QString& diretorio, const QString& nome);
+
+// The file-name part of a stored path: what follows its last "/" or "\" (paths stored by
+// the Windows host use "\").
+QString NomeSemDiretorio(const QString& caminho);
+
+// What the proposed file name depends on: the remittance row and the bank settings with
+// the account's overrides (Q_Banco).
+struct DadosNomeRemessa {
+    QString nomeArquivo;            // REMESSA.NOME_ARQUIVO of an earlier generation
+    QString identificador;          // IDENTIFICADOR_REMESSA
+    QString identificadorSemExt;    // IDENTIFICADOR_REMESSA_SEM_EXT
+    QString prefixo;                // PREFIXO_REMESSA
+    QString extensao;               // EXTENSAO_REMESSA
+    QString prefixoSemPonto;        // PREFIXO_REMESSA_SEM_PONTO
+    bool ignorarPrefixo = false;    // IGNORAR_PREFIXO_REMESSA not 0: the prefix is a template
+    bool ignorarExtensao = false;   // IGNORAR_EXTENSAO_REMESSA not 0: so is the extension
+    double sequencialRemessa = 0;
+    QDate data;                     // the remittance's date
+};
+// The fields of the remittance's current row (SEQUENCIAL_REMESSA, DATA, NOME_ARQUIVO,
+// IDENTIFICADOR_REMESSA, IDENTIFICADOR_REMESSA_SEM_EXT) and of Q_Banco.
+DadosNomeRemessa DadosNomeDaRemessa(const kt::DataSet& remessa, const kt::DataSet& Q_Banco);
+// The proposed name: the stored one without its directory; else prefix, identifier and
+// extension by the bank's rules; else the expanded templates.
+QString NomeArquivoRemessa(const DadosNomeRemessa& d);
+
+// DIRETORIO_REMESSA of the company parameters (Q_Parametros), the save dialog's start.
+QString DiretorioInicialRemessa(const kt::DataSet& Q_Parametros);
+
+// ---------------------------------------------------------------- rows and target
+
+// The row query of the bank: Q_ArquivoItau for bank 341 with layout item 0, Q_ArquivoReal
+// for bank 356, qryRemessaCNAB400 for every other case.
+enum class TConsultaRemessa { RemessaCNAB400, ArquivoItau, ArquivoReal };
+TConsultaRemessa ConsultaRemessaDoBanco(double codigoBanco, int itemLayout);
+// Closes the query and gives it that row query's statement and parameters (the chosen
+// query and its copy Q_Remessa alike).
+void PreparaConsultaRemessa(kt::Query& q, TConsultaRemessa consulta, double sequencialRemessa, double codigoBanco);
+
+struct TDestinoRemessa {
+    bool confirmado = false;      // the user accepted a target path
+    bool diretorioFixo = false;   // the account's fixed directory was used
+};
+// Where the file goes, into form.nome_arquivo. With a fixed directory the file-name dialog
+// (TF_ArquivoRemessaDetalheArquivo) asks for the name, and nome_arquivo is the directory
+// joined with it, also when the user cancels; otherwise the save dialog starts in
+// diretorioInicial with the proposed name, and a cancel leaves nome_arquivo as it was.
+// An empty nome_arquivo then shows "Diretório Inválido! ..." and aborts.
+TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& diretorioFixo,
+                                      const QString& diretorioInicial, const QString& nomeProposto,
+                                      QWidget* dono = nullptr);
+
+// ---------------------------------------------------------------- producing the file
+
+// Calls the writer named by REMESSA_COBRANCA_ELETRONICA of the form's Q_Banco with a
+// variable holding the form. True after "Processo de Geração do Arquivo concluído!"; false
+// after "Não foi possível gerar o arquivo de remessa!" when the name is empty or not a
+// layout export. A writer's own abort and any other error pass on to the caller.
+bool ExecutaLayoutRemessa(TContextoRemessa* form);
+
+// What the file branch of one generation works on; the detail window fills it once the
+// target is chosen (form->nome_arquivo set) and the rows, Q_Banco and Q_Remessa are open.
+struct TGeracaoRemessa {
+    TContextoRemessa* form = nullptr;
+    kt::DataSet* Q_Remessa = nullptr;        // the copy of the chosen row query
+    kt::ClientDataSet* remessa = nullptr;    // the list's Main_CDS, on the remittance's row
+    kt::DataSet* instrucoes = nullptr;       // CDS_InstrucaoTitulo
+    double codigoBanco = 0;                  // the remittance's bank
+    double codigoEmpresa = 0;                // the remittance's company
+    double sequencialContaCorrente = 0;      // the remittance's account
+    bool diretorioFixo = false;              // false: the save dialog chose the directory
+    QWidget* janela = nullptr;               // owner of the divergence report
+};
+
+// The file, once its target is confirmed: a CobreBemX account (UTILIZA_COBREBEMX of
+// Q_Remessa) hands its rows to the component; any other account has its seal sealed or
+// checked, is refused with the divergence report while a divergence stands (message,
+// preview, abort), and calls its writer. Only when the file was produced: the remittance
+// gets its file name, user and send date (CarimbaRemessaGerada), a directory chosen in the
+// save dialog becomes the company's and the account's (GravaDiretorioRemessa), and the
+// titles take the account's remittance type (GravaTipoRemessaTitulos). True when produced.
+bool ProduzArquivoRemessa(const TGeracaoRemessa& g);
+
+// Records a produced file on the remittance's current row and applies it at once:
+// NOME_ARQUIVO, USUARIO (the database user) and DATA_ENVIO (today, no time). A refused
+// apply raises.
+void CarimbaRemessaGerada(kt::ClientDataSet& remessa, const QString& nomeArquivo);
+
+// The directory becomes DIRETORIO_REMESSA of the company's parameters and
+// DIRETORIO_REMESSA_CONTA of the account.
+void GravaDiretorioRemessa(const QString& diretorio, double codigoEmpresa, double sequencialContaCorrente);
+
+// Every title of the instruction rows takes the account's TIPO_REMESSA, each update inside
+// the host's replication mode, which is switched back off even when the update fails. The
+// rows' position is kept; their controls are disabled meanwhile.
+void GravaTipoRemessaTitulos(kt::DataSet& instrucoes, double sequencialContaCorrente);
+
+// ---------------------------------------------------------------- boleto service accounts
+
+// The boleto service's batch routines, as the generation calls them (mode 0 manual for
+// "PM", 1 automatic for "PA"). The service integration installs its own; until then the
+// default stops with a message that the service is not available.
+class TServicoBoletoRemessa {
+public:
+    virtual ~TServicoBoletoRemessa() = default;
+    virtual void EnviaAlteracaoLote(kt::DataSet& CDS_InstrucaoTitulo, int ocorrencia, int modo);
+    virtual void EnviaBaixaLote(const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo);
+    virtual void EnviaRemessaLote(const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
+                                  const QString& texto);
+
+    static TServicoBoletoRemessa& atual();
+    // Installs a service; returns the one it replaces (nullptr restores the default).
+    static std::unique_ptr<TServicoBoletoRemessa> instala(std::unique_ptr<TServicoBoletoRemessa> servico);
+};
+
+// A service account's instructions to the boleto service, by the service occurrence of the
+// first instruction: an occurrence the service does not know stops with "Esse Tipo de
+// Instrução não esta Cadastrada! Verifique"; a change (not 98 nor 99) goes as one change
+// batch; a write-off (98) or registration (99) sends the titles' integration ids (key 7 of
+// CLAUSULA_IN, emptied again afterwards) by the occurrence of the last instruction row.
+void EnviaRemessaPlugBoleto(TContextoRemessa& form, kt::DataSet& CDS_InstrucaoTitulo, double sequencialRemessa,
+                            double codigoEmpresa, const QString& tipoRemessa);
+
+// ---------------------------------------------------------------- the generated file
+
+// Opens the remittance's file in the text editor (kt::EditorTexto); an empty name reads
+// "Arquivo Inexistente ou", and a file that is not there shows "<name> não localizado.".
+void AbreArquivoRemessa(const QString& nomeArquivo);
