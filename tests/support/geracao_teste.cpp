@@ -1,0 +1,95 @@
+#include "support/geracao_teste.h"
+
+#include "core/global_library.h"
+#include "remessa/geracao.h"
+#include "remessa/linhas_remessa.h"
+#include "support/banco_teste.h"
+
+#include <QFile>
+
+namespace kt::teste {
+
+void PreparaGeracao()
+{
+    ConectaTeste();
+    static bool carregado = false;
+    if (!carregado) {
+        QFile f(QStringLiteral(KT_FIXTURES_DIR "/remessa/geracao.sql"));
+        if (!f.open(QIODevice::ReadOnly))
+            throw Erro(QStringLiteral("geracao.sql não encontrado"));
+        ExecutaComoDono(QString::fromUtf8(f.readAll()));
+        carregado = true;
+    }
+    Connection& c = Conexao();
+    c.exec(QStringLiteral("UPDATE kevra_fin.remessa SET nome_arquivo = NULL, usuario = NULL, data_envio = NULL"
+                          " WHERE sequencial_remessa BETWEEN 98400 AND 98499"));
+    c.exec(QStringLiteral("CALL pkg_rpl.enable_replication_mode()"));
+    c.exec(QStringLiteral("UPDATE kevra_fin.titulo_receber SET tipo_remessa = NULL"
+                          " WHERE sequencial_titulo_receber BETWEEN 98100 AND 98199"));
+    c.exec(QStringLiteral("CALL pkg_rpl.disable_replication_mode()"));
+    c.exec(QStringLiteral("UPDATE kevra_fin.parametros SET diretorio_remessa = NULL WHERE codigo_empresa = 78"));
+    c.exec(QStringLiteral("UPDATE kevra_fin.conta_corrente SET diretorio_remessa_conta = NULL, codigo_cedente = '1111111',"
+                          " valor_liquidar_retorno = NULL, remessa_cobranca_eletronica = NULL"
+                          " WHERE sequencial_conta_corrente = 9801"));
+    c.exec(QStringLiteral("UPDATE kevra_fin.banco SET remessa_cobranca_eletronica = 'ex_gera_remessa_cobranca_bradesco'"
+                          " WHERE codigo_banco = 998"));
+    c.exec(QStringLiteral("DELETE FROM kevra_fin.homologacao_boleto WHERE sequencial_conta_corrente BETWEEN 9800 AND 9899"));
+    c.exec(QStringLiteral("DELETE FROM kevra_fin.historico_homologacao WHERE sequencial_conta_corrente BETWEEN 9800 AND 9899"));
+    c.exec(QStringLiteral("DELETE FROM kevra_fin.divergencia_homologacao_boleto"));
+}
+
+ContextoBanco::ContextoBanco()
+    : linhas(&Conexao(), QStringLiteral("qryRemessaCNAB400")),
+      arquivoItau(&Conexao(), QStringLiteral("Q_ArquivoItau")),
+      arquivoReal(&Conexao(), QStringLiteral("Q_ArquivoReal")),
+      registro7(&Conexao(), QStringLiteral("Q_BradescoRegistro7")),
+      banco(&Conexao(), QStringLiteral("Q_Banco")),
+      parametros(&Conexao(), QStringLiteral("Q_Parametros")),
+      Q_Remessa(&Conexao(), QStringLiteral("Q_Remessa"))
+{
+}
+
+void ContextoBanco::Abre(double remessa, double codigoBanco, double conta, double empresa)
+{
+    PreparaParametros(parametros, empresa);
+    parametros.Open();
+    PreparaBanco(banco, codigoBanco, conta);
+    banco.Open();
+    const TConsultaRemessa consulta = ConsultaRemessaDoBanco(codigoBanco, itemLayout);
+    Query& escolhida = consulta == TConsultaRemessa::ArquivoItau  ? arquivoItau
+                       : consulta == TConsultaRemessa::ArquivoReal ? arquivoReal
+                                                                    : linhas;
+    PreparaConsultaRemessa(escolhida, consulta, remessa, codigoBanco);
+    escolhida.Open();
+    PreparaConsultaRemessa(Q_Remessa, consulta, remessa, codigoBanco);
+    Q_Remessa.Open();
+}
+
+RemessaDaLista::RemessaDaLista(double remessa)
+    : qry(&Conexao(), QStringLiteral("Main_QRY")), dsp(&qry), cds(QStringLiteral("Main_CDS"), &dsp)
+{
+    qry.SetSQL(QStringLiteral("SELECT * FROM kevra_fin.remessa WHERE sequencial_remessa = :remessa"));
+    qry.ParamByName(QStringLiteral("remessa")).SetAsFloat(remessa);
+    qry.AfterOpen = [](DataSet& d) { SetKeyFields(d, {QStringLiteral("SEQUENCIAL_REMESSA")}); };
+    dsp.TableName = QStringLiteral("kevra_fin.remessa");
+    cds.Open();
+}
+
+InstrucoesDaRemessa::InstrucoesDaRemessa(double remessa) : Query(&Conexao(), QStringLiteral("CDS_InstrucaoTitulo"))
+{
+    SetSQL(QStringLiteral("SELECT i.sequencial_instrucao_receber, i.sequencial_titulo_receber, i.codigo_instrucao_cobranca\n"
+                          "  FROM kevra_fin.instrucao_titulo i WHERE i.sequencial_remessa = :remessa\n"
+                          " ORDER BY i.sequencial_instrucao_receber"));
+    ParamByName(QStringLiteral("remessa")).SetAsFloat(remessa);
+    Open();
+}
+
+QString ValorSql(const QString& sql)
+{
+    Query q(&Conexao());
+    q.SetSQL(sql);
+    q.Open();
+    return q.IsEmpty() ? QString() : q.Fields(0).AsString();
+}
+
+} // namespace kt::teste

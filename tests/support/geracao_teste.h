@@ -1,0 +1,66 @@
+#pragma once
+// The remittances of tests/fixtures/remessa/geracao.sql and what the generation tests build
+// on them: a detail form whose datasets are the real row queries, the list's row of one
+// remittance, and its instruction rows.
+
+#include "core/client_dataset.h"
+#include "core/db/query.h"
+#include "layouts/contexto_remessa.h"
+
+#include <QString>
+
+namespace kt::teste {
+
+inline constexpr double kEmpresaGeracao = 78;
+inline constexpr double kBancoGeracao = 998;
+inline constexpr double kContaGeracao = 9801, kContaCobreBemX = 9803, kContaPlugBoleto = 9804, kContaEmail = 9805;
+inline constexpr double kRemessaPares = 98401, kRemessaSemHomologacao = 98402, kRemessaCobreBemX = 98403,
+                        kRemessaPlugBoleto = 98404, kRemessaEmail = 98405, kRemessaTerceiraDoDia = 98406,
+                        kRemessaDiaSeguinte = 98407, kRemessaSemConta = 98408, kRemessaSemNotas = 98409;
+
+// Connects (company 1), loads the fixture once per program and puts back what the tests
+// change: the remittances' file, user and send date, the titles' remittance type, the
+// accounts' and company's directories and layout names, homologation rows and history,
+// and this connection's divergences.
+void PreparaGeracao();
+
+// The remittance detail form as the writers see it, over the real row queries.
+class ContextoBanco : public TContextoRemessa {
+public:
+    ContextoBanco();
+
+    int rgLayoutItemIndex() const override { return itemLayout; }
+    DataSet& qryRemessaCNAB400() override { return linhas; }
+    DataSet& Q_ArquivoItau() override { return arquivoItau; }
+    DataSet& Q_ArquivoReal() override { return arquivoReal; }
+    Query& Q_BradescoRegistro7() override { return registro7; }
+    DataSet& Q_Banco() override { return banco; }
+    DataSet& Q_Parametros() override { return parametros; }
+
+    // Opens Q_Parametros, Q_Banco, the bank's row query and its copy Q_Remessa, as the
+    // generation does for the remittance.
+    void Abre(double remessa, double codigoBanco, double conta, double empresa);
+
+    int itemLayout = 1;
+    Query linhas, arquivoItau, arquivoReal, registro7, banco, parametros, Q_Remessa;
+};
+
+// The list's row of one remittance (KEVRA_FIN.REMESSA), saved by its key.
+class RemessaDaLista {
+public:
+    explicit RemessaDaLista(double remessa);
+    Query qry;
+    Provider dsp;
+    ClientDataSet cds;
+};
+
+// The remittance's instruction rows, as the detail window's CDS_InstrucaoTitulo has them.
+class InstrucoesDaRemessa : public Query {
+public:
+    explicit InstrucoesDaRemessa(double remessa);
+};
+
+// One value of a statement's first row, as text (empty for NULL or no row).
+QString ValorSql(const QString& sql);
+
+} // namespace kt::teste
