@@ -28,9 +28,10 @@ void PreparaGeracao()
                           " WHERE sequencial_titulo_receber BETWEEN 98100 AND 98199"));
     c.exec(QStringLiteral("CALL pkg_rpl.disable_replication_mode()"));
     c.exec(QStringLiteral("UPDATE kevra_fin.parametros SET diretorio_remessa = NULL WHERE codigo_empresa = 78"));
-    c.exec(QStringLiteral("UPDATE kevra_fin.conta_corrente SET diretorio_remessa_conta = NULL, codigo_cedente = '1111111',"
-                          " valor_liquidar_retorno = NULL, remessa_cobranca_eletronica = NULL"
-                          " WHERE sequencial_conta_corrente = 9801"));
+    c.exec(QStringLiteral("UPDATE kevra_fin.conta_corrente SET diretorio_remessa_conta = NULL"
+                          " WHERE sequencial_conta_corrente BETWEEN 9800 AND 9899"));
+    c.exec(QStringLiteral("UPDATE kevra_fin.conta_corrente SET codigo_cedente = '1111111', valor_liquidar_retorno = NULL,"
+                          " remessa_cobranca_eletronica = NULL WHERE sequencial_conta_corrente = 9801"));
     c.exec(QStringLiteral("UPDATE kevra_fin.banco SET remessa_cobranca_eletronica = 'ex_gera_remessa_cobranca_bradesco'"
                           " WHERE codigo_banco = 998"));
     c.exec(QStringLiteral("DELETE FROM kevra_fin.homologacao_boleto WHERE sequencial_conta_corrente BETWEEN 9800 AND 9899"));

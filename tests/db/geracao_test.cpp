@@ -1,0 +1,428 @@
+// The generation engine on the real database: producing the file through the writer named
+// on the account or bank (or through CobreBemX), what a produced file records and what a
+// refused or failed one leaves alone, the seal refusing the file, the titles' remittance
+// type inside the replication mode, the lookups, the file name with its day counter and
+// the hand-over of a service account's instructions.
+#include "core/erros.h"
+#include "core/global_library.h"
+#include "forms/preview7.h"
+#include "remessa/geracao.h"
+#include "remessa/homologacao.h"
+#include "support/banco_teste.h"
+#include "support/geracao_teste.h"
+#include "support/janelas_roteiro.h"
+#include "support/mensagens_roteiro.h"
+#include "support/qt_gtest.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace kt;
+using namespace kt::teste;
+
+namespace {
+
+const QString kConcluido = QStringLiteral("Processo de Geração do Arquivo concluído!");
+const QString kNaoGerou = QStringLiteral("Não foi possível gerar o arquivo de remessa!");
+
+struct Geracao : ::testing::Test {
+    QTemporaryDir pasta;
+    void SetUp() override
+    {
+        PreparaGeracao();
+        Roteiro().limpa();
+        RoteiroModal().limpa();
+    }
+};
+
+// How a call ended.
+struct Saida {
+    bool produzido = false;
+    bool abortou = false;
+    QString erro;
+};
+
+template <class F>
+Saida Executa(F&& f)
+{
+    Saida s;
+    try {
+        s.produzido = f();
+    } catch (const EAbort&) {
+        s.abortou = true;
+    } catch (const Erro& e) {
+        s.erro = e.mensagem();
+    }
+    return s;
+}
+
+// Every file under the folder, relative to it.
+QStringList Arquivos(const QString& pasta)
+{
+    QStringList r;
+    QDirIterator it(pasta, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        r << QDir(pasta).relativeFilePath(it.next());
+    r.sort();
+    return r;
+}
+
+QString Registro(double remessa)
+{
+    return ValorSql(QStringLiteral("SELECT concat_ws('|', nome_arquivo, usuario, data_envio = current_date)"
+                                   " FROM kevra_fin.remessa WHERE sequencial_remessa = %1").arg(remessa));
+}
+
+QString TiposDosTitulos(double remessa)
+{
+    return ValorSql(QStringLiteral("SELECT string_agg(COALESCE(t.tipo_remessa, '-'), ',' ORDER BY t.sequencial_titulo_receber)"
+                                   "  FROM kevra_fin.titulo_receber t WHERE t.sequencial_titulo_receber IN"
+                                   " (SELECT sequencial_titulo_receber FROM kevra_fin.instrucao_titulo"
+                                   "   WHERE sequencial_remessa = %1)").arg(remessa));
+}
+
+QString Diretorios(double conta)
+{
+    return ValorSql(QStringLiteral("SELECT concat_ws('|', (SELECT diretorio_remessa FROM kevra_fin.parametros"
+                                   " WHERE codigo_empresa = 78), diretorio_remessa_conta) FROM kevra_fin.conta_corrente"
+                                   " WHERE sequencial_conta_corrente = %1").arg(conta));
+}
+
+Saida Produz(double remessa, double conta, const QString& nomeArquivo, bool fixo, int itemLayout = 1)
+{
+    ContextoBanco ctx;
+    ctx.itemLayout = itemLayout;
+    ctx.Abre(remessa, kBancoGeracao, conta, kEmpresaGeracao);
+    ctx.nome_arquivo = nomeArquivo;
+    RemessaDaLista lista(remessa);
+    InstrucoesDaRemessa instrucoes(remessa);
+    TGeracaoRemessa g;
+    g.form = &ctx;
+    g.Q_Remessa = &ctx.Q_Remessa;
+    g.remessa = &lista.cds;
+    g.instrucoes = &instrucoes;
+    g.codigoBanco = kBancoGeracao;
+    g.codigoEmpresa = kEmpresaGeracao;
+    g.sequencialContaCorrente = conta;
+    g.diretorioFixo = fixo;
+    return Executa([&] { return ProduzArquivoRemessa(g); });
+}
+
+// A produced file is recorded on the remittance, its save-dialog directory on the company
+// and account, and the titles get the account's type; a name that is not a layout export,
+// a writer that refuses the layout and a writer that fails each show their message and
+// record nothing, and leave no file.
+TEST_F(Geracao, ProducesTheFileAndRecordsItOnlyWhenItWasWritten)
+{
+    struct Caso {
+        const char* nome;
+        double remessa;
+        double conta;
+        const char* ajuste;       // SQL before the generation
+        int itemLayout;
+        const char* arquivo;      // under the test folder
+        bool fixo;
+        bool produz;
+        bool aborta;
+        bool falha;               // an error other than the abort
+        QStringList mensagens;
+    };
+    const QString recusa = QStringLiteral("Layout \"CNAB240\" não disponível para o Banco Bradesco.");
+    const std::vector<Caso> casos = {
+        {"bank's writer, save dialog", kRemessaPares, kContaGeracao, "", 1, "FX0503001.REM", false, true, false, false,
+         {kConcluido}},
+        {"account's writer, fixed directory", kRemessaPares, kContaGeracao,
+         "UPDATE kevra_fin.conta_corrente SET remessa_cobranca_eletronica = 'ex_gera_remessa_cobranca_bradesco_generica'"
+         " WHERE sequencial_conta_corrente = 9801",
+         1, "FIXO.REM", true, true, false, false, {kConcluido}},
+        {"CobreBemX account", kRemessaCobreBemX, kContaCobreBemX, "", 1, "CBX0503001.REM", false, true, false, false,
+         {kConcluido}},
+        {"name not among the exports", kRemessaPares, kContaGeracao,
+         "UPDATE kevra_fin.conta_corrente SET remessa_cobranca_eletronica = 'ex_gera_remessa_cobranca_inexistente'"
+         " WHERE sequencial_conta_corrente = 9801",
+         1, "FX0503001.REM", false, false, false, false, {kNaoGerou}},
+        {"an export that is not a writer", kRemessaPares, kContaGeracao,
+         "UPDATE kevra_fin.conta_corrente SET remessa_cobranca_eletronica = 'LibExit' WHERE sequencial_conta_corrente = 9801",
+         1, "FX0503001.REM", false, false, false, false, {kNaoGerou}},
+        {"no writer named", kRemessaPares, kContaGeracao,
+         "UPDATE kevra_fin.banco SET remessa_cobranca_eletronica = NULL WHERE codigo_banco = 998", 1, "FX0503001.REM",
+         false, false, false, false, {kNaoGerou}},
+        {"writer refuses the layout", kRemessaPares, kContaGeracao, "", 0, "FX0503001.REM", false, false, true, false,
+         {recusa}},
+        {"writer fails", kRemessaPares, kContaGeracao, "", 1, "sem_pasta/FX0503001.REM", false, false, false, true, {}},
+        {"component fails", kRemessaCobreBemX, kContaCobreBemX, "", 1, "sem_pasta/CBX.REM", false, false, false, false,
+         {kNaoGerou}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        PreparaGeracao();
+        Conexao().exec(QString::fromUtf8(c.ajuste).isEmpty() ? QStringLiteral("SELECT 1") : QString::fromUtf8(c.ajuste));
+        Roteiro().limpa();
+        QTemporaryDir dir;
+        const QString caminho = dir.filePath(QString::fromUtf8(c.arquivo));
+        const Saida s = Produz(c.remessa, c.conta, caminho, c.fixo, c.itemLayout);
+        EXPECT_EQ(s.produzido, c.produz);
+        EXPECT_EQ(s.abortou, c.aborta);
+        EXPECT_EQ(!s.erro.isEmpty(), c.falha) << s.erro.toStdString();
+        EXPECT_EQ(Roteiro().textos(), c.mensagens);
+        if (c.produz) {
+            EXPECT_EQ(Arquivos(dir.path()), QStringList{QString::fromUtf8(c.arquivo)});
+            EXPECT_EQ(Registro(c.remessa), caminho + QStringLiteral("|kevra|t"));
+            EXPECT_EQ(Diretorios(c.conta), c.fixo ? QString() : dir.path() + u'|' + dir.path());
+            EXPECT_EQ(TiposDosTitulos(c.remessa), c.remessa == kRemessaPares ? QStringLiteral("MM,MM,MM")
+                                                                              : QStringLiteral("MM"));
+        } else {
+            EXPECT_EQ(Arquivos(dir.path()), QStringList());
+            EXPECT_EQ(Registro(c.remessa), QString());
+            EXPECT_EQ(Diretorios(c.conta), QString());
+            EXPECT_EQ(TiposDosTitulos(c.remessa), c.remessa == kRemessaPares ? QStringLiteral("-,-,-") : QStringLiteral("-"));
+        }
+    }
+}
+
+// While a homologated pair's settings differ from its seal the file is refused: message,
+// report of the differences, abort, nothing written.
+TEST_F(Geracao, RefusesTheFileWhileADivergenceStands)
+{
+    Conexao().exec(QStringLiteral("INSERT INTO kevra_fin.homologacao_boleto (id_homologacao_boleto, sequencial_conta_corrente,"
+                                  " id_especie_cobranca, homologado) VALUES (98903, 9801, 9801, 0)"));
+    {
+        ContextoBanco selo;
+        selo.Abre(kRemessaSemHomologacao, kBancoGeracao, kContaGeracao, kEmpresaGeracao);
+        ValidaHomologacaoRemessa(&selo);
+    }
+    Conexao().exec(QStringLiteral("UPDATE kevra_fin.homologacao_boleto SET homologado = 1 WHERE id_homologacao_boleto = 98903"));
+    Conexao().exec(QStringLiteral("UPDATE kevra_fin.conta_corrente SET codigo_cedente = '7654321'"
+                                  " WHERE sequencial_conta_corrente = 9801"));
+    QTemporaryDir dir;
+    Roteiro().limpa();
+    QStringList detalhe;
+    RoteiroModal().roteiros.push_back([&](QDialog& janela) {
+        auto* relatorio = qobject_cast<TF_Rel_DivergenciaHomologacaoRemessa*>(janela.parent());
+        ASSERT_NE(relatorio, nullptr);
+        ASSERT_GE(relatorio->Relatorio.PageCount(), 1);
+        detalhe = relatorio->Relatorio.Paginas()[0].Textos(ItemRelatorio::Banda::Detalhe);
+        janela.close();
+    });
+    const Saida s = Produz(kRemessaSemHomologacao, kContaGeracao, dir.filePath(QStringLiteral("SELO.REM")), true);
+    EXPECT_TRUE(s.abortou);
+    EXPECT_EQ(Roteiro().textos(), QStringList{QStringLiteral("Chave inválida! Não é possível gerar a remessa porque a "
+                                                             "parametrização homologada foi alterada!")});
+    EXPECT_EQ(RoteiroModal().exibidas, QStringList{QStringLiteral("TCF_Preview7")});
+    EXPECT_EQ(detalhe, (QStringList{QStringLiteral("Código Cedente"), QStringLiteral("1111111"), QStringLiteral("7654321")}));
+    EXPECT_EQ(Arquivos(dir.path()), QStringList());
+    EXPECT_EQ(Registro(kRemessaSemHomologacao), QString());
+    EXPECT_EQ(TiposDosTitulos(kRemessaSemHomologacao), QStringLiteral("-,-"));
+}
+
+QString ModoReplicacao() { return ValorSql(QStringLiteral("SELECT pkg_rpl.replication_mode()")); }
+
+// Each title's type is written inside the host's replication mode, which is off again
+// afterwards, also when an update fails; the rows keep their position.
+TEST_F(Geracao, StampsTheTitlesInsideTheReplicationMode)
+{
+    InstrucoesDaRemessa instrucoes(kRemessaPares);
+    instrucoes.SetRecNo(2);
+    GravaTipoRemessaTitulos(instrucoes, kContaPlugBoleto);
+    EXPECT_EQ(TiposDosTitulos(kRemessaPares), QStringLiteral("PM,PM,PM"));
+    EXPECT_EQ(ModoReplicacao(), QStringLiteral("0"));
+    EXPECT_EQ(instrucoes.RecNo(), 2);
+    EXPECT_FALSE(instrucoes.ControlsDisabled());
+
+    // The host refuses the second title's update.
+    ExecutaComoDono(QStringLiteral(
+        "CREATE FUNCTION kevra_fin.kt_recusa_98102() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+        " IF NEW.sequencial_titulo_receber = 98102 THEN RAISE EXCEPTION 'título bloqueado'; END IF; RETURN NEW; END; $$;"
+        " CREATE TRIGGER kt_recusa_98102 BEFORE UPDATE ON kevra_fin.titulo_receber FOR EACH ROW"
+        " EXECUTE FUNCTION kevra_fin.kt_recusa_98102();"));
+    struct Remove {
+        ~Remove()
+        {
+            ExecutaComoDono(QStringLiteral("DROP TRIGGER kt_recusa_98102 ON kevra_fin.titulo_receber;"
+                                           " DROP FUNCTION kevra_fin.kt_recusa_98102();"));
+        }
+    } remove;
+    EXPECT_THROW(GravaTipoRemessaTitulos(instrucoes, kContaGeracao), DatabaseError);
+    EXPECT_EQ(ModoReplicacao(), QStringLiteral("0"));
+    EXPECT_EQ(TiposDosTitulos(kRemessaPares), QStringLiteral("MM,PM,PM"));
+    EXPECT_FALSE(instrucoes.ControlsDisabled());
+}
+
+TEST_F(Geracao, AccountAndInstructionLookups)
+{
+    Conexao().exec(QStringLiteral("UPDATE kevra_fin.conta_corrente SET diretorio_remessa_conta = '/srv/remessa/fixture'"
+                                  " WHERE sequencial_conta_corrente = 9801"));
+    EXPECT_EQ(TipoRemessaConta(kContaGeracao), QStringLiteral("MM"));
+    EXPECT_EQ(TipoRemessaConta(kContaPlugBoleto), QStringLiteral("PM"));
+    EXPECT_EQ(TipoRemessaConta(999999), QString());
+    EXPECT_EQ(DiretorioRemessaConta(kContaGeracao), QStringLiteral("/srv/remessa/fixture"));
+    EXPECT_EQ(DiretorioRemessaConta(kContaPlugBoleto), QString());
+    EXPECT_EQ(OcorrenciaPlugBoleto(1), 99);
+    EXPECT_EQ(OcorrenciaPlugBoleto(2), 98);
+    EXPECT_EQ(OcorrenciaPlugBoleto(9), 0);       // no occurrence
+    EXPECT_EQ(OcorrenciaPlugBoleto(424242), 0);  // no instruction
+    EXPECT_EQ(IdIntegracaoPlugBoleto(98107), QStringLiteral("plug-98107"));
+    EXPECT_EQ(IdIntegracaoPlugBoleto(98101), QString());
+    for (int o : {99, 98, 0, 1, 2})
+        EXPECT_TRUE(ExisteTipoInstrucaoPlugBoleto(o)) << o;
+    EXPECT_FALSE(ExisteTipoInstrucaoPlugBoleto(97));
+}
+
+// The day counter counts the remittances of the company, bank and account made on the
+// remittance's calendar day; the file name follows the bank's rules or the templates.
+TEST_F(Geracao, FileNameAndDayCounter)
+{
+    for (const auto& [remessa, numero] : std::vector<std::pair<double, int>>{
+             {kRemessaPares, 3}, {kRemessaTerceiraDoDia, 3}, {kRemessaDiaSeguinte, 1}, {kRemessaSemConta, 1},
+             {kRemessaCobreBemX, 1}, {0, 1}, {-4, 1}, {999999, 1}})
+        EXPECT_EQ(NumeradorRemessaDia(remessa), numero) << remessa;
+
+    struct Caso {
+        const char* nome;
+        DadosNomeRemessa dados;
+        const char* esperado;
+    };
+    const QDate cincoDeMarco(2025, 3, 5);
+    auto dados = [&](QString prefixo, QString extensao, QString semPonto, bool ignoraPrefixo, bool ignoraExtensao) {
+        DadosNomeRemessa d;
+        d.identificador = QStringLiteral("1412");
+        d.identificadorSemExt = QStringLiteral("140001");
+        d.prefixo = prefixo;
+        d.extensao = extensao;
+        d.prefixoSemPonto = semPonto;
+        d.ignorarPrefixo = ignoraPrefixo;
+        d.ignorarExtensao = ignoraExtensao;
+        d.sequencialRemessa = kRemessaTerceiraDoDia;
+        d.data = cincoDeMarco;
+        return d;
+    };
+    DadosNomeRemessa anterior = dados(QStringLiteral("CB"), QStringLiteral("REM"), QString(), false, false);
+    anterior.nomeArquivo = QStringLiteral("C:\\REM\\CB1412001.REM");
+    DadosNomeRemessa anteriorLinux = anterior;
+    anteriorLinux.nomeArquivo = QStringLiteral("/srv/rem/CB1412009.REM");
+    const std::vector<Caso> casos = {
+        {"stored name of a Windows path", anterior, "CB1412001.REM"},
+        {"stored name", anteriorLinux, "CB1412009.REM"},
+        {"prefix, identifier, extension", dados(QStringLiteral("CB"), QStringLiteral("REM"), QStringLiteral("CB"), false, false),
+         "CB1412.REM"},
+        {"no extension: point-free prefix", dados(QStringLiteral("C.B"), QString(), QStringLiteral("CB"), false, false),
+         "CB.140001"},
+        {"blank extension counts as none", dados(QStringLiteral("C.B"), QStringLiteral("  "), QStringLiteral("CB"), false, false),
+         "CB.140001"},
+        {"neither", dados(QString(), QString(), QString(), false, false), "1412.140001"},
+        {"templates", dados(QStringLiteral("CB<DIA><MES>"), QStringLiteral("<NUMERADOR>"), QString(), true, true), "CB0503.03"},
+        {"templates in any case",
+         dados(QStringLiteral("R<mes><Dia>-"), QStringLiteral("<numerador>X"), QString(), true, true), "R0305-.03X"},
+        {"extension kept as it is", dados(QStringLiteral("CB<DIA><MES>"), QStringLiteral("<NUMERADOR>"), QString(), true, false),
+         "CB0503.<NUMERADOR>"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(NomeArquivoRemessa(c.dados), QString::fromUtf8(c.esperado)) << c.nome;
+
+    // From the list's row and the bank settings.
+    ContextoBanco ctx;
+    ctx.Abre(kRemessaPares, kBancoGeracao, kContaGeracao, kEmpresaGeracao);
+    RemessaDaLista lista(kRemessaPares);
+    EXPECT_EQ(NomeArquivoRemessa(DadosNomeDaRemessa(lista.cds, ctx.banco)), QStringLiteral("FX0503001.REM"));
+    EXPECT_EQ(DiretorioInicialRemessa(ctx.parametros), QString());
+}
+
+// A service account's instructions go to the boleto service by their occurrence.
+class ServicoGravado : public TServicoBoletoRemessa {
+public:
+    QStringList chamadas;
+    void EnviaAlteracaoLote(DataSet& cds, int ocorrencia, int modo) override
+    {
+        chamadas << QStringLiteral("alteracao %1 modo %2 linhas %3").arg(ocorrencia).arg(modo).arg(cds.RecordCount());
+    }
+    void EnviaBaixaLote(const QStringList& ids, double remessa, double empresa, int modo) override
+    {
+        chamadas << QStringLiteral("baixa %1 remessa %2 empresa %3 modo %4").arg(ids.join(u',')).arg(remessa).arg(empresa).arg(modo);
+    }
+    void EnviaRemessaLote(const QStringList& ids, double remessa, double empresa, int modo, const QString& texto) override
+    {
+        chamadas << QStringLiteral("registro %1 remessa %2 empresa %3 modo %4 [%5]")
+                        .arg(ids.join(u','))
+                        .arg(remessa)
+                        .arg(empresa)
+                        .arg(modo)
+                        .arg(texto);
+    }
+};
+
+TEST_F(Geracao, HandsServiceInstructionsToTheBoletoService)
+{
+    auto* servico = new ServicoGravado;
+    auto anterior = TServicoBoletoRemessa::instala(std::unique_ptr<TServicoBoletoRemessa>(servico));
+    struct Devolve {
+        std::unique_ptr<TServicoBoletoRemessa>& s;
+        ~Devolve() { TServicoBoletoRemessa::instala(std::move(s)); }
+    } devolve{anterior};
+
+    // Instruction rows of the two service titles, with the codes of each case.
+    auto instrucoes = [](int primeiro, int ultimo) {
+        auto ds = std::make_unique<DataSet>(QStringLiteral("CDS_InstrucaoTitulo"));
+        ds->AddField(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), FieldType::Float);
+        ds->AddField(QStringLiteral("CODIGO_INSTRUCAO_COBRANCA"), FieldType::Float);
+        ds->CreateDataSet();
+        for (const auto& [titulo, codigo] : {std::pair{98107, primeiro}, std::pair{98108, ultimo}}) {
+            ds->Append();
+            ds->Fields(0).SetAsFloat(titulo);
+            ds->Fields(1).SetAsFloat(codigo);
+            ds->Post();
+        }
+        return ds;
+    };
+    struct Caso {
+        const char* nome;
+        int primeiro, ultimo;
+        const char* tipo;
+        QStringList chamadas;
+        QStringList mensagens;
+        bool aborta;
+    };
+    const std::vector<Caso> casos = {
+        {"registration, manual", 1, 1, "PM", {QStringLiteral("registro plug-98107,plug-98108 remessa 98404 empresa 78 modo 0 []")}, {}, false},
+        {"write-off, automatic", 2, 2, "PA", {QStringLiteral("baixa plug-98107,plug-98108 remessa 98404 empresa 78 modo 1")}, {}, false},
+        {"the last row's occurrence decides the list", 2, 1, "PM",
+         {QStringLiteral("registro plug-98107,plug-98108 remessa 98404 empresa 78 modo 0 []")}, {}, false},
+        {"change of due date", 6, 6, "PA", {QStringLiteral("alteracao 0 modo 1 linhas 2")}, {}, false},
+        {"occurrence the service does not know", 9897, 9897, "PM", {},
+         {QStringLiteral("Esse Tipo de Instrução não esta Cadastrada! Verifique")}, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        servico->chamadas.clear();
+        Roteiro().limpa();
+        ContextoBanco ctx;
+        auto cds = instrucoes(c.primeiro, c.ultimo);
+        const Saida s = Executa([&] {
+            EnviaRemessaPlugBoleto(ctx, *cds, kRemessaPlugBoleto, kEmpresaGeracao, QString::fromLatin1(c.tipo));
+            return true;
+        });
+        EXPECT_EQ(s.abortou, c.aborta);
+        EXPECT_EQ(servico->chamadas, c.chamadas);
+        EXPECT_EQ(Roteiro().textos(), c.mensagens);
+        EXPECT_EQ(ValorSql(QStringLiteral("SELECT count(*) FROM kevra.clausula_in WHERE chave = 7")), QStringLiteral("0"));
+    }
+
+    // Until the service integration installs its routines, a send stops with its message.
+    TServicoBoletoRemessa::instala(nullptr);
+    Roteiro().limpa();
+    ContextoBanco ctx;
+    InstrucoesDaRemessa cds(kRemessaPlugBoleto);
+    const Saida s = Executa([&] {
+        EnviaRemessaPlugBoleto(ctx, cds, kRemessaPlugBoleto, kEmpresaGeracao, QStringLiteral("PM"));
+        return true;
+    });
+    EXPECT_TRUE(s.abortou);
+    ASSERT_EQ(Roteiro().mostradas.size(), 1u);
+    EXPECT_TRUE(Roteiro().mostradas[0].texto.startsWith(QStringLiteral("O envio de remessas ao PlugBoleto ainda não está")));
+}
+
+} // namespace
