@@ -32,6 +32,10 @@ void PreparaGeracao()
                           " WHERE sequencial_conta_corrente BETWEEN 9800 AND 9899"));
     c.exec(QStringLiteral("UPDATE kevra_fin.conta_corrente SET codigo_cedente = '1111111', valor_liquidar_retorno = NULL,"
                           " remessa_cobranca_eletronica = NULL WHERE sequencial_conta_corrente = 9801"));
+    c.exec(QStringLiteral("UPDATE kevra_fin.conta_corrente SET gerar_remessa_xml_nfe = 1, id_auto_texto = 9801,"
+                          " email_notificacao = 'cobranca@banco-fixture.com.br' WHERE sequencial_conta_corrente = 9805"));
+    c.exec(QStringLiteral("UPDATE kevra.processo_notificacao SET remetente_default = 'nfe@geracao-fixture.com.br'"
+                          " WHERE id_processo_notificacao = 9801"));
     c.exec(QStringLiteral("UPDATE kevra_fin.banco SET remessa_cobranca_eletronica = 'ex_gera_remessa_cobranca_bradesco'"
                           " WHERE codigo_banco = 998"));
     c.exec(QStringLiteral("DELETE FROM kevra_fin.homologacao_boleto WHERE sequencial_conta_corrente BETWEEN 9800 AND 9899"));

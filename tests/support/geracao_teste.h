@@ -20,8 +20,8 @@ inline constexpr double kRemessaPares = 98401, kRemessaSemHomologacao = 98402, k
 
 // Connects (company 1), loads the fixture once per program and puts back what the tests
 // change: the remittances' file, user and send date, the titles' remittance type, the
-// accounts' and company's directories and layout names, homologation rows and history,
-// and this connection's divergences.
+// accounts' and company's directories and layout names, the e-mail settings of account
+// 9805, homologation rows and history, and this connection's divergences.
 void PreparaGeracao();
 
 // The remittance detail form as the writers see it, over the real row queries.

@@ -1,0 +1,40 @@
+#pragma once
+// E-mail of a remittance's NF-e XML files: the authorized XML documents of the invoices
+// behind the remittance's titles go into one zip archive under the temporary directory,
+// and one notification with that archive attached is queued through TF_Notify7 for the
+// account's e-mail address; the host sends it. The remittance list's "XML" button calls
+// EnviaXMLRemessa with its current remittance.
+//
+// Files: <temp>/pasta_xml/ (created when missing), one "<access key>.xml" per invoice with
+// the stored text's UTF-8 bytes, and the archive "XML_<remittance>.zip" holding them by
+// those names. All of them are removed once the notification is queued or the send failed:
+// the attachment is kept in the notification's rows.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The list window's progress panel (pXML with ProgressBar1): shown with the number of
+// invoices, advanced once per file, and reset and hidden at the end of every send that
+// reached it.
+struct TAcompanhamentoXML {
+    std::function<void(int maximo)> inicia;
+    std::function<void()> avanca;
+    std::function<void()> termina;
+};
+
+// Queues the e-mail of the remittance's NF-e XML files. False, after its message, when the
+// account is not set up for it, the remittance has no authorized NF-e, an XML cannot be
+// exported or the notification is not queued; false without a message when the remittance
+// has no account, agency or company. An XML that holds an error text stops the send with
+// "Problemas ao exportar XML!" and raises that error.
+bool EnviaXMLRemessa(double sequencialRemessa, QWidget* dono = nullptr, const TAcompanhamentoXML& acompanhamento = {});
+
+// Raises when the stored XML text is the error text of a failed retrieval ("EXCEPTION" in it,
+// in any case), naming the note and its series.
+void VerificaErroXML(const QString& texto, const QString& nota, const QString& serie);
+
+// The folder of the XML files and the archive: <temporary directory>/pasta_xml.
+QString PastaXMLRemessa();
