@@ -1,18 +1,11 @@
 #include "core/editor_texto.h"
 
 #include "core/configuracao.h"
+#include "core/servico_instalavel.h"
 
 #include <QProcess>
 
 namespace kt {
-
-namespace {
-std::unique_ptr<EditorTexto>& servicoAtual()
-{
-    static std::unique_ptr<EditorTexto> s = std::make_unique<EditorTexto>();
-    return s;
-}
-} // namespace
 
 QStringList ComandoEditor(const QString& arquivo)
 {
@@ -30,14 +23,11 @@ bool EditorTexto::abre(const QString& arquivo)
     return QProcess::startDetached(programa, argumentos);
 }
 
-EditorTexto& EditorTexto::atual() { return *servicoAtual(); }
+EditorTexto& EditorTexto::atual() { return ServicoInstalavel<EditorTexto>::atual(); }
 
 std::unique_ptr<EditorTexto> EditorTexto::instala(std::unique_ptr<EditorTexto> servico)
 {
-    std::swap(servicoAtual(), servico);
-    if (!servicoAtual())
-        servicoAtual() = std::make_unique<EditorTexto>();
-    return servico;
+    return ServicoInstalavel<EditorTexto>::instala(std::move(servico));
 }
 
 } // namespace kt

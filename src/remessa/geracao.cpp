@@ -6,6 +6,7 @@
 #include "core/global_library.h"
 #include "core/layouts_exportados.h"
 #include "core/rotinas.h"
+#include "core/servico_instalavel.h"
 #include "core/servicos.h"
 #include "forms/servicos_janela.h"
 #include "remessa/cobrebemx.h"
@@ -392,12 +393,6 @@ void GravaTipoRemessaTitulos(kt::DataSet& instrucoes, double sequencialContaCorr
 
 namespace {
 
-std::unique_ptr<TServicoBoletoRemessa>& servicoAtual()
-{
-    static std::unique_ptr<TServicoBoletoRemessa> s = std::make_unique<TServicoBoletoRemessa>();
-    return s;
-}
-
 [[noreturn]] void ServicoIndisponivel()
 {
     ExibeMensagem(QStringLiteral("O envio de remessas ao PlugBoleto ainda não está disponível nesta versão do módulo. "
@@ -415,14 +410,11 @@ void TServicoBoletoRemessa::EnviaRemessaLote(const QStringList&, double, double,
     ServicoIndisponivel();
 }
 
-TServicoBoletoRemessa& TServicoBoletoRemessa::atual() { return *servicoAtual(); }
+TServicoBoletoRemessa& TServicoBoletoRemessa::atual() { return kt::ServicoInstalavel<TServicoBoletoRemessa>::atual(); }
 
 std::unique_ptr<TServicoBoletoRemessa> TServicoBoletoRemessa::instala(std::unique_ptr<TServicoBoletoRemessa> servico)
 {
-    std::swap(servicoAtual(), servico);
-    if (!servicoAtual())
-        servicoAtual() = std::make_unique<TServicoBoletoRemessa>();
-    return servico;
+    return kt::ServicoInstalavel<TServicoBoletoRemessa>::instala(std::move(servico));
 }
 
 void EnviaRemessaPlugBoleto(TContextoRemessa& form, kt::DataSet& CDS_InstrucaoTitulo, double sequencialRemessa,
