@@ -361,8 +361,11 @@ void GravaTipoRemessaTitulos(kt::DataSet& instrucoes, double sequencialContaCorr
         kt::DataSet::Bookmark marca;
         ~Restaura()
         {
-            if (ds.BookmarkValid(marca))
-                ds.GotoBookmark(marca);
+            try {
+                if (ds.BookmarkValid(marca))
+                    ds.GotoBookmark(marca);
+            } catch (const std::exception&) {
+            }
             ds.EnableControls();
         }
     } restaura{instrucoes, instrucoes.GetBookmark()};

@@ -330,7 +330,13 @@ void ValidaHomologacaoRemessa(TContextoRemessa* form)
     atual = THomologacaoBoleto();
     struct VoltaAoPrimeiro {
         kt::DataSet& ds;
-        ~VoltaAoPrimeiro() { ds.First(); }
+        ~VoltaAoPrimeiro()
+        {
+            try {
+                ds.First();
+            } catch (const std::exception&) {
+            }
+        }
     } volta{linhas};
 
     const QString campoConta = QStringLiteral("SEQUENCIAL_CONTA_CORRENTE");
