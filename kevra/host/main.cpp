@@ -83,6 +83,12 @@ int semAplicacao(int argc, char** argv)
     }
     const bool criada = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     std::printf("kevra_host: aplicação %s\n", criada ? "criada pelo módulo" : "ausente");
+    // The module's lookup dialog is a top-level window of that application.
+    bool pesquisa = false;
+    if (criada)
+        for (QWidget* w : QApplication::topLevelWidgets())
+            pesquisa = pesquisa || w->windowTitle() == QLatin1String("Pesquisa ");
+    std::printf("kevra_host: janela de pesquisa %s\n", pesquisa ? "criada" : "ausente");
     libExit();
     dlclose(h);
     return criada ? 0 : 1;

@@ -63,6 +63,24 @@ bool pertence(const TAnexo& a, const TEntidade& e)
 
 } // namespace
 
+TF_Notify7::TF_Notify7(QWidget* parent)
+    : TCF_Single_Form7(parent),
+      qryInserirNotificacoes(&Conexao(), QStringLiteral("qryInserirNotificacoes")),
+      qryInserirAnexoNotificacao(&Conexao(), QStringLiteral("qryInserirAnexoNotificacao"))
+{
+    setObjectName(QStringLiteral("F_Notify7"));
+    // The row and its attachments commit together (notificar), not row by row.
+    qryInserirNotificacoes.SetSQL(QStringLiteral(
+        "INSERT INTO kevra.notificacao (id_notificacao, id_processo_notificacao, data_criacao, usuario_criacao, tipo,\n"
+        "       remetente, destinatario, assunto, mensagem, enviado, tabela, chave, codigo_empresa)\n"
+        "VALUES (:id_notificacao, :id_processo_notificacao, date_trunc('day', clock_timestamp())::timestamp(0),\n"
+        "        trim(session_user), :tipo, :remetente, :destinatario, :assunto, :mensagem, 0, :tabela, :chave,\n"
+        "        :codigo_empresa)"));
+    qryInserirAnexoNotificacao.SetSQL(QStringLiteral(
+        "INSERT INTO kevra.notificacao_anexo (id_notificacao_anexo, id_notificacao, anexo, nome_arquivo)\n"
+        "VALUES (nextval('kevra.sq_notificacao_anexo'), :id_notificacao, :anexo, :nome_arquivo)"));
+}
+
 bool TF_Notify7::notificar(const std::vector<TNotificacoes*>& lista)
 {
     if (lista.empty())
@@ -85,13 +103,7 @@ bool TF_Notify7::notificar(const std::vector<TNotificacoes*>& lista)
         QString etapa = QStringLiteral("Erro ao gerar Notificação. Erro: ");
         try {
             c.StartTransaction();
-            kt::Query q(&c);
-            q.SetSQL(QStringLiteral(
-                "INSERT INTO kevra.notificacao (id_notificacao, id_processo_notificacao, data_criacao, usuario_criacao, tipo,\n"
-                "       remetente, destinatario, assunto, mensagem, enviado, tabela, chave, codigo_empresa)\n"
-                "VALUES (:id_notificacao, :id_processo_notificacao, date_trunc('day', clock_timestamp())::timestamp(0),\n"
-                "        trim(session_user), :tipo, :remetente, :destinatario, :assunto, :mensagem, 0, :tabela, :chave,\n"
-                "        :codigo_empresa)"));
+            kt::Query& q = qryInserirNotificacoes;
             q.ParamByName(QStringLiteral("id_notificacao")).SetAsFloat(id);
             q.ParamByName(QStringLiteral("id_processo_notificacao"))
                 .SetValue(n->idProcesso.isNull() ? QVariant() : QVariant(kt::VariantToFloat(n->idProcesso)));
@@ -109,10 +121,7 @@ bool TF_Notify7::notificar(const std::vector<TNotificacoes*>& lista)
             q.ExecSQL();
 
             etapa = QStringLiteral("Erro ao gerar Anexo Notificação. Erro: ");
-            kt::Query qa(&c);
-            qa.SetSQL(QStringLiteral(
-                "INSERT INTO kevra.notificacao_anexo (id_notificacao_anexo, id_notificacao, anexo, nome_arquivo)\n"
-                "VALUES (nextval('kevra.sq_notificacao_anexo'), :id_notificacao, :anexo, :nome_arquivo)"));
+            kt::Query& qa = qryInserirAnexoNotificacao;
             for (const TAnexo* a : anexos) {
                 const QString caminho = kt::VariantToStr(a->caminhoArquivo);
                 QFile f(caminho);

@@ -2,6 +2,8 @@
 // Notifications the host sends by e-mail: the module only queues them in the host's
 // tables, with their attachment files.
 
+#include "forms/base_forms.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -41,8 +43,16 @@ public:
     TEntidade Entidade;
 };
 
-class TF_Notify7 {
+// A single form (never shown) that holds the two insert statements on the module's
+// connection.
+class TF_Notify7 : public TCF_Single_Form7 {
+    Q_OBJECT
 public:
+    explicit TF_Notify7(QWidget* parent = nullptr);
+
+    kt::Query qryInserirNotificacoes;
+    kt::Query qryInserirAnexoNotificacao;
+
     // Every placeholder of the tags replaced by its value, ignoring case, tag by tag.
     static QString SubstituiVariavelMensagem(const std::vector<TTag>& tags, const QString& texto);
 

@@ -7,6 +7,7 @@
 #include "core/rotinas.h"
 #include "core/servicos.h"
 #include "forms/mensagens_qt.h"
+#include "forms/pesquisa_global7.h"
 #include "host/exports.h"
 
 #include <QApplication>
@@ -48,6 +49,9 @@ void InicializaBiblioteca()
 {
     if (!Global_Library)
         Global_Library = new TGlobal_Library();
+    // A host without Qt gets its application object from DBSyncXE, which creates the
+    // lookup dialog then.
+    CriaPesquisaGlobal();
     kt::Formato().formatoData = QStringLiteral("dd/MM/yyyy");
     kt::Formato().separadorDecimal = u',';
     kt::Formato().separadorMilhar = u'.';
@@ -73,6 +77,7 @@ void LiberaJanelasDoModulo()
 
 void FinalizaBiblioteca()
 {
+    DestroiPesquisaGlobal();
     if (TGlobal_Library* g = Global_Library) {
         Global_Library = nullptr;
         delete g;
@@ -160,6 +165,8 @@ KT_API void DBSyncXE(void*, void*, const char* textoConexao)
     // Modal windows and message boxes need an application object.
     if (!QCoreApplication::instance())
         aplicacaoPropria = new QApplication(argcModulo, argvModulo);
+    if (Global_Library)
+        CriaPesquisaGlobal();
     if (!kt::Mensagens::instalado())
         kt::Mensagens::instala(std::make_unique<kt::MensagensQt>());
     ConectaComTexto(QString::fromLocal8Bit(textoConexao ? textoConexao : ""));

@@ -16,9 +16,11 @@ QMap<QString, QString> LeTextoConexao(const QString& texto);
 // Applies the connection text to the data form's connection and opens it.
 void ConectaComTexto(const QString& texto);
 
-// Library start-up: the data form (connection closed) and the module's date format.
+// Library start-up: the data form (connection closed), the lookup dialog F_PesquisaGlobal7
+// when a QApplication exists, and the module's date format.
 void InicializaBiblioteca();
-// What LibExit releases, in its order; safe to call twice.
+// What LibExit releases, in its order (the lookup dialog, then the data form); safe to
+// call twice.
 void FinalizaBiblioteca();
 
 // True when the two clocks are more than 3 hours apart (exactly 3 hours is accepted).

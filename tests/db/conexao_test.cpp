@@ -2,6 +2,7 @@
 #include "core/erros.h"
 #include "core/global_library.h"
 #include "core/rotinas.h"
+#include "forms/pesquisa_global7.h"
 #include "host/exports.h"
 #include "host/inicializacao.h"
 #include "support/banco_teste.h"
@@ -198,17 +199,23 @@ TEST(ServerName, ParsedIntoFields)
 
 namespace {
 
-TEST(LibExit, ReleasesTheDataFormAndClosesTheConnection)
+TEST(LibExit, ReleasesTheLookupDialogThenTheDataFormAndClosesTheConnection)
 {
     teste::ConectaTeste();
     TGlobal_Library* antes = Global_Library;
     ASSERT_NE(antes, nullptr);
+    ASSERT_NE(F_PesquisaGlobal7, nullptr);
+    bool dadosAoDestruir = false;
+    QObject::connect(F_PesquisaGlobal7, &QObject::destroyed, [&] { dadosAoDestruir = Global_Library != nullptr; });
     LibExit();
+    EXPECT_TRUE(dadosAoDestruir);
+    EXPECT_EQ(F_PesquisaGlobal7, nullptr);
     EXPECT_EQ(Global_Library, nullptr);
     EXPECT_THROW(Conexao(), Erro);
     EXPECT_THROW(SetEmpresa(1), Erro);
     InicializaBiblioteca();   // the next test starts as after a fresh load
     EXPECT_FALSE(Conexao().Connected());
+    EXPECT_NE(F_PesquisaGlobal7, nullptr);
 }
 
 } // namespace

@@ -33,6 +33,7 @@ TEST(HostStandIn, ModuleCreatesTheApplicationWhenTheHostHasNone)
     const Saida s = executaHost({QStringLiteral("--sem-aplicacao"), QStringLiteral("--servidor"), kt::teste::ServidorTeste()});
     EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
     EXPECT_TRUE(s.texto.contains(QStringLiteral("criada pelo módulo"))) << s.texto.toStdString();
+    EXPECT_TRUE(s.texto.contains(QStringLiteral("janela de pesquisa criada"))) << s.texto.toStdString();
 }
 
 TEST(HostStandIn, ConnectionErrorReachesTheHost)

@@ -106,6 +106,49 @@ TEST_F(Notificacao, AFailedAttachmentLeavesNothingOfThatNotification)
     EXPECT_EQ(conta("notificacao"), 2);
 }
 
+// A refused insert, of the row or of any attachment, leaves nothing of that
+// notification queued, and the others of the list are queued whole.
+TEST_F(Notificacao, ARefusedInsertLeavesNothingOfThatNotification)
+{
+    struct Caso {
+        const char* nome;
+        bool remetenteLongo;   // the row itself is refused (remetente has 200 characters at most)
+        int anexoSemNome;      // the attachment (0-based) the database refuses, -1 none
+        const char* mensagem;
+    };
+    for (const Caso& c : std::vector<Caso>{{"row refused", true, -1, "Erro ao gerar Notificação. Erro: "},
+                                           {"first of three attachments refused", false, 0, "Erro ao gerar Anexo Notificação. Erro: "},
+                                           {"last of three attachments refused", false, 2, "Erro ao gerar Anexo Notificação. Erro: "}}) {
+        SCOPED_TRACE(c.nome);
+        SetUp();
+        TNotificacoes antes = nova(QStringLiteral("antes"));
+        antes.ListaAnexos.push_back({QStringLiteral("a.zip"), arquivo(QStringLiteral("a.zip"), "zip"), 3, 0});
+        TNotificacoes ruim = nova(QStringLiteral("ruim"));
+        if (c.remetenteLongo)
+            ruim.remetente = QString(201, u'x');
+        for (int i = 0; i < 3; ++i)
+            ruim.ListaAnexos.push_back({i == c.anexoSemNome ? QVariant(QString()) : QVariant(QStringLiteral("r%1.xml").arg(i)),
+                                        arquivo(QStringLiteral("r%1.xml").arg(i), "<r/>"), 4, 0});
+        TNotificacoes depois = nova(QStringLiteral("depois"));
+        depois.ListaAnexos.push_back({QStringLiteral("d.zip"), arquivo(QStringLiteral("d.zip"), "zip"), 3, 0});
+        TF_Notify7 w;
+        EXPECT_FALSE(w.notificar({&antes, &ruim, &depois}));
+        ASSERT_EQ(teste::Roteiro().mostradas.size(), 1u);
+        EXPECT_TRUE(teste::Roteiro().mostradas[0].texto.startsWith(QString::fromUtf8(c.mensagem)))
+            << teste::Roteiro().mostradas[0].texto.toStdString();
+
+        Query q(&Conexao());
+        q.SetSQL(QStringLiteral("SELECT n.assunto, count(a.id_notificacao_anexo) AS anexos FROM kevra.notificacao n"
+                                " LEFT JOIN kevra.notificacao_anexo a ON a.id_notificacao = n.id_notificacao"
+                                " GROUP BY n.assunto ORDER BY n.assunto"));
+        q.Open();
+        QStringList filas;
+        for (q.First(); !q.Eof(); q.Next())
+            filas << q.Fields(0).AsString() + u'/' + q.Fields(1).AsString();
+        EXPECT_EQ(filas, (QStringList{QStringLiteral("antes/1"), QStringLiteral("depois/1")}));
+    }
+}
+
 TEST_F(Notificacao, EmptyListAndCaseInsensitivePlaceholders)
 {
     TF_Notify7 w;
