@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -124,7 +125,7 @@ TF_ArquivoRemessa::TF_ArquivoRemessa(QWidget* parent)
     cxGrid1 = new kt::DBGrid(Client);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->SetDataSource(Main_DTS);
-    Client->layout()->addWidget(cxGrid1);
+    static_cast<QBoxLayout*>(Client->layout())->addWidget(cxGrid1, 1);
     LigaGrade(cxGrid1);
     PrintGrid = cxGrid1;
 

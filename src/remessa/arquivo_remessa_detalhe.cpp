@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -204,7 +205,7 @@ TF_ArquivoRemessaDetalhe::TF_ArquivoRemessaDetalhe(QWidget* owner)
     TS_Resumo->setObjectName(QStringLiteral("TS_Resumo"));
     PageControl1->addTab(TS_Remessa, QStringLiteral("Remessa"));
     PageControl1->addTab(TS_Resumo, QStringLiteral("Resumo"));
-    Client->layout()->addWidget(PageControl1);
+    static_cast<QBoxLayout*>(Client->layout())->addWidget(PageControl1, 1);
 
     auto* remessa = new QVBoxLayout(TS_Remessa);
     auto* meio = new QHBoxLayout;

@@ -315,13 +315,25 @@ QString travaEmUso(const char* funcao)
 
 } // namespace
 
+void RemessasEmUso::Trava(kt::Connection& c, double remessa)
+{
+    c.exec(travaEmUso("pg_advisory_lock"), {{QStringLiteral("REMESSA"), remessa}});
+}
+
+void RemessasEmUso::Destrava(kt::Connection& c, double remessa)
+{
+    c.exec(travaEmUso("pg_advisory_unlock"), {{QStringLiteral("REMESSA"), remessa}});
+}
+
 void RemessasEmUso::Reserva(kt::Connection& c, double remessa)
 {
-    const auto chave = static_cast<qint64>(remessa);
-    int& n = reservas()[chave];
-    if (n == 0)
-        c.exec(travaEmUso("pg_advisory_lock"), {{QStringLiteral("REMESSA"), remessa}});
-    ++n;
+    auto it = reservas().find(static_cast<qint64>(remessa));
+    if (it != reservas().end()) {
+        ++it->second;
+        return;
+    }
+    Trava(c, remessa);
+    reservas()[static_cast<qint64>(remessa)] = 1;
 }
 
 void RemessasEmUso::Libera(kt::Connection* c, double remessa)
@@ -336,7 +348,7 @@ void RemessasEmUso::Libera(kt::Connection* c, double remessa)
     if (!c || !c->Connected())
         return;
     try {
-        c->exec(travaEmUso("pg_advisory_unlock"), {{QStringLiteral("REMESSA"), remessa}});
+        Destrava(*c, remessa);
     } catch (const std::exception&) {
     }
 }

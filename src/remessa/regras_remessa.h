@@ -91,6 +91,10 @@ bool RemessaTemInstrucoes(kt::Connection& c, double remessa);
 // another user's clean-up leaves the remittance alone too.
 class RemessasEmUso {
 public:
+    // The database half alone: the session lock that other sessions' clean-up respects.
+    static void Trava(kt::Connection& c, double remessa);
+    static void Destrava(kt::Connection& c, double remessa);
+
     static void Reserva(kt::Connection& c, double remessa);
     static void Libera(kt::Connection* c, double remessa);
     static bool Reservada(double remessa);
