@@ -19,6 +19,7 @@
 #include <QFocusEvent>
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -125,6 +126,8 @@ TF_ArquivoRemessa::TF_ArquivoRemessa(QWidget* parent)
     cxGrid1 = new kt::DBGrid(Client);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->SetDataSource(Main_DTS);
+    cxGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cxGrid1->horizontalHeader()->setMinimumSectionSize(70);
     static_cast<QBoxLayout*>(Client->layout())->addWidget(cxGrid1, 1);
     LigaGrade(cxGrid1);
     PrintGrid = cxGrid1;

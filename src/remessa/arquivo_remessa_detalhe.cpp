@@ -294,6 +294,7 @@ TF_ArquivoRemessaDetalhe::TF_ArquivoRemessaDetalhe(QWidget* owner)
     DTS_InstrucaoTitulo->SetCheckField(QStringLiteral("SELECIONA"), 1, 0);
     DTS_InstrucaoTitulo->RowStyle = [this](int linha, int papel) { return cxGrid1DBTableView1CustomDrawCell(linha, papel); };
     cxGrid1->SetDataSource(DTS_InstrucaoTitulo);
+    cxGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     Q_Resumo.SetSQL(remessa::SqlResumoRemessa());
     Q_Resumo.BeforeOpen = [this](kt::DataSet&) {
@@ -311,6 +312,7 @@ TF_ArquivoRemessaDetalhe::TF_ArquivoRemessaDetalhe(QWidget* owner)
     DTS_Resumo = new kt::DataSetModel(&CDS_Resumo, this);
     DTS_Resumo->setObjectName(QStringLiteral("DTS_Resumo"));
     cxGrid2->SetDataSource(DTS_Resumo);
+    cxGrid2->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     Q_SituacaoRemessa.SetSQL(remessa::SqlSituacaoRemessa());
     Q_SituacaoRemessa.BeforeOpen = [this](kt::DataSet& ds) { Q_SituacaoRemessaBeforeOpen(ds); };
@@ -451,6 +453,13 @@ void TF_ArquivoRemessaDetalhe::FormClose(TCloseAction& Action)
         lista_->LiberaRemessas();
 }
 
+void TF_ArquivoRemessaDetalhe::hideEvent(QHideEvent* e)
+{
+    TCF_DetailGrid7::hideEvent(e);
+    if (lista_)
+        lista_->LiberaRemessas();
+}
+
 void TF_ArquivoRemessaDetalhe::reabreInstrucoes()
 {
     CDS_InstrucaoTitulo.Close();
@@ -587,6 +596,7 @@ void TF_ArquivoRemessaDetalhe::b_AdicionaClick()
         kt::ExibeModalmente(adiciona);
     }
     reabreInstrucoes();
+    AtualizaSituacaoRemessa();   // the remittance is in the database now
     const bool tem = !CDS_InstrucaoTitulo.IsEmpty();
     const bool enviada = !r.FieldByName(QStringLiteral("DATA_ENVIO")).IsNull();
     b_Enviar->setEnabled(tem && !enviada);

@@ -138,6 +138,8 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
+    // However the window goes away, the remittance it filled is free again.
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void MarcaSelecao(int de, int para);

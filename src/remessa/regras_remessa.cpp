@@ -414,10 +414,10 @@ void MontaRelatorioRemessa(kt::Relatorio& r, kt::DataSet& linhas, const Cabecalh
                    {QStringLiteral("Data:"), cabecalho.data}};
     const QString valor = QStringLiteral("#,0.00;-#,0.00");
     r.Colunas = {{QStringLiteral("No. Título"), QStringLiteral("NUMERO_TITULO"), 25},
-                 {QStringLiteral("Sacado"), QStringLiteral("RAZAO_SOCIAL"), 52},
+                 {QStringLiteral("Sacado"), QStringLiteral("RAZAO_SOCIAL"), 49},
                  {QStringLiteral("Emissão"), QStringLiteral("DATA_EMISSAO"), 19},
                  {QStringLiteral("Vencimento"), QStringLiteral("DATA_VENCIMENTO"), 19},
-                 {QStringLiteral("Valor Abatimento"), QStringLiteral("VALOR_ABATIMENTO"), 25, Qt::AlignRight, valor, true},
+                 {QStringLiteral("Valor Abatimento"), QStringLiteral("VALOR_ABATIMENTO"), 28, Qt::AlignRight, valor, true},
                  {QStringLiteral("Valor"), QStringLiteral("VALOR"), 22, Qt::AlignRight, valor, true},
                  {QStringLiteral("Instrução"), QStringLiteral("DESCRICAO"), 35}};
     r.Dados = &linhas;

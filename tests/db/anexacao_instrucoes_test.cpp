@@ -270,7 +270,7 @@ TEST_F(Anexacao, BorderoScopeWritesTheBorderoAndTheCountIsReported)
     emTransacao([&] {
         CriaBase();
         EXPECT_EQ(remessa::AnexaInstrucoes(Conexao(), PedidoBase(EscopoAnexacao::Todas)), 4);
-        EXPECT_EQ(Valor(QStringLiteral("SELECT string_agg(sequencial_instrucao_receber::text, ',' ORDER BY 1)"
+        EXPECT_EQ(Valor(QStringLiteral("SELECT string_agg(sequencial_instrucao_receber::text, ',' ORDER BY sequencial_instrucao_receber)"
                                        "  FROM kevra_fin.instrucao_titulo WHERE sequencial_remessa = 9000"))
                       .toString(),
                   QStringLiteral("102,201,202,50001"));

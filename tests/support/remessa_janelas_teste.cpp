@@ -1,5 +1,6 @@
 #include "support/remessa_janelas_teste.h"
 
+#include "core/db/sql_params.h"
 #include "core/global_library.h"
 #include "core/rotinas.h"
 #include "support/banco_teste.h"
@@ -70,6 +71,18 @@ QVariant Valor(const QString& sql, const QMap<QString, QVariant>& parametros)
     return QString::fromUtf8(r.text(0, 0));
 }
 
-void Executa(const QString& sql, const QMap<QString, QVariant>& parametros) { Conexao().exec(sql, parametros); }
+void Executa(const QString& sql, const QMap<QString, QVariant>& parametros)
+{
+    for (const QString& comando : sql.split(u';', Qt::SkipEmptyParts)) {
+        if (comando.trimmed().isEmpty())
+            continue;
+        QMap<QString, QVariant> proprios;
+        for (const QString& nome : ParseNamedParams(comando).names)
+            for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
+                if (it.key().compare(nome, Qt::CaseInsensitive) == 0)
+                    proprios.insert(it.key(), it.value());
+        Conexao().exec(comando, proprios);
+    }
+}
 
 } // namespace kt::teste

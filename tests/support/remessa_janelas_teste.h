@@ -24,7 +24,8 @@ double CriaRemessa(double conta, const QDateTime& data, const QVariant& numero =
 // The first column of the first row, or an invalid value without rows.
 QVariant Valor(const QString& sql, const QMap<QString, QVariant>& parametros = {});
 
-// Runs a statement on the module's connection.
+// Runs statements (separated by ";", none inside a literal) on the module's connection;
+// each takes the parameters it names.
 void Executa(const QString& sql, const QMap<QString, QVariant>& parametros = {});
 
 } // namespace kt::teste
