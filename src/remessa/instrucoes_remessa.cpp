@@ -19,31 +19,6 @@ double numero(const kt::Result& r, int linha, int coluna)
     return r.isNull(linha, coluna) ? 0 : QString::fromUtf8(r.text(linha, coluna)).toDouble();
 }
 
-// The account's number is the text, or the same number when both are digits only.
-const char* kMesmoNumero =
-    "(c.numero_conta = CAST(:NUMERO_CONTA AS varchar)\n"
-    "        OR CASE WHEN trim(c.numero_conta) ~ '^[0-9]+$' THEN CAST(trim(c.numero_conta) AS numeric) END\n"
-    "         = CASE WHEN trim(CAST(:NUMERO_CONTA AS varchar)) ~ '^[0-9]+$'\n"
-    "                THEN CAST(trim(CAST(:NUMERO_CONTA AS varchar)) AS numeric) END)";
-
-// Active accounts of the bank, of the company or of a company it is a branch of.
-const char* kContasDoBanco =
-    "SELECT c.sequencial_conta_corrente, c.numero_conta, COALESCE(c.numeracao_remessa_anual, 0)\n"
-    "  FROM kevra_fin.conta_corrente c\n"
-    "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
-    " WHERE c.ativa = 'S' AND a.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
-    "   AND (c.codigo_empresa = CAST(:CODIGO_EMPRESA AS numeric)\n"
-    "        OR c.codigo_empresa IN (SELECT f.codigo_empresa FROM kevra_fis.filial f\n"
-    "                                 WHERE f.codigo_empresa_filial = CAST(:CODIGO_EMPRESA AS numeric)))\n";
-
-std::vector<ContaRemessa> contas(const kt::Result& r)
-{
-    std::vector<ContaRemessa> v;
-    for (int i = 0; i < r.rows(); ++i)
-        v.push_back({numero(r, i, 0), texto(r, i, 1), numero(r, i, 2) == 1});
-    return v;
-}
-
 } // namespace
 
 QString SqlInstrucoesRemessa()
@@ -150,24 +125,6 @@ bool RemessaConfiguradaNoBanco(kt::Connection& c, double banco)
                                     "         WHERE a.codigo_banco = CAST(:CODIGO_BANCO AS numeric) AND c.utiliza_cobrebemx = 1)"),
                                 {{QStringLiteral("CODIGO_BANCO"), banco}});
     return !r.isNull(0, 0) || numero(r, 0, 1) > 0;
-}
-
-std::vector<ContaRemessa> ContasDoBancoPorNumero(kt::Connection& c, double banco, double empresa, const QString& numeroConta)
-{
-    return contas(c.exec(sql(kContasDoBanco) + sql("   AND ") + sql(kMesmoNumero) + sql("\n ORDER BY c.sequencial_conta_corrente"),
-                         {{QStringLiteral("CODIGO_BANCO"), banco},
-                          {QStringLiteral("CODIGO_EMPRESA"), empresa},
-                          {QStringLiteral("NUMERO_CONTA"), numeroConta.trimmed()}}));
-}
-
-std::optional<ContaRemessa> ContaDoBancoPorChave(kt::Connection& c, double banco, double empresa, double conta)
-{
-    const std::vector<ContaRemessa> v =
-        contas(c.exec(sql(kContasDoBanco) + sql("   AND c.sequencial_conta_corrente = CAST(:CONTA AS numeric)"),
-                      {{QStringLiteral("CODIGO_BANCO"), banco}, {QStringLiteral("CODIGO_EMPRESA"), empresa}, {QStringLiteral("CONTA"), conta}}));
-    if (v.empty())
-        return std::nullopt;
-    return v.front();
 }
 
 bool InstrucaoDeRemessaEnviada(kt::Connection& c, double instrucao, double remessa)

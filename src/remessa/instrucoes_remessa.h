@@ -40,16 +40,6 @@ bool PermiteDesfazerRemessa(kt::Connection& c);
 // remittances cannot be generated.
 bool RemessaConfiguradaNoBanco(kt::Connection& c, double banco);
 
-// Accounts of the bank (through the agency) with that number, active, of the company or
-// of a company that has it among its branches.
-struct ContaRemessa {
-    double sequencial = 0;
-    QString numero;
-    bool numeracaoAnual = false;
-};
-std::vector<ContaRemessa> ContasDoBancoPorNumero(kt::Connection& c, double banco, double empresa, const QString& numero);
-std::optional<ContaRemessa> ContaDoBancoPorChave(kt::Connection& c, double banco, double empresa, double conta);
-
 // The instruction belongs to the remittance, whose DATA_ENVIO is set.
 bool InstrucaoDeRemessaEnviada(kt::Connection& c, double instrucao, double remessa);
 

@@ -186,23 +186,55 @@ QString TipoRemessaDaConta(kt::Connection& c, double conta)
     return QString::fromUtf8(r.text(0, 0));
 }
 
+namespace {
+
+// Active accounts of the bank, of the company or of a company it is a branch of.
+QString contasDoBanco(const QString& condicao)
+{
+    return sql("SELECT c.sequencial_conta_corrente, c.numero_conta, COALESCE(c.numeracao_remessa_anual, 0)\n"
+               "  FROM kevra_fin.conta_corrente c\n"
+               "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+               " WHERE c.ativa = 'S' AND a.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
+               "   AND (c.codigo_empresa = CAST(:CODIGO_EMPRESA AS numeric)\n"
+               "        OR c.codigo_empresa IN (SELECT f.codigo_empresa FROM kevra_fis.filial f\n"
+               "                                 WHERE f.codigo_empresa_filial = CAST(:CODIGO_EMPRESA AS numeric)))\n"
+               "   AND ") +
+           condicao + sql("\n ORDER BY c.sequencial_conta_corrente");
+}
+
+std::vector<ContaRemessa> contas(const kt::Result& r)
+{
+    std::vector<ContaRemessa> v;
+    for (int i = 0; i < r.rows(); ++i)
+        v.push_back({numero(r, i), r.isNull(i, 1) ? QString() : QString::fromUtf8(r.text(i, 1)), numero(r, i, 2) == 1});
+    return v;
+}
+
+} // namespace
+
+std::vector<ContaRemessa> ContasDoBancoPorNumero(kt::Connection& c, double banco, double empresa, const QString& numeroConta)
+{
+    return contas(c.exec(contasDoBanco(mesmoNumero()), {{QStringLiteral("CODIGO_BANCO"), banco},
+                                                         {QStringLiteral("CODIGO_EMPRESA"), empresa},
+                                                         {QStringLiteral("NUMERO_CONTA"), numeroConta.trimmed()}}));
+}
+
+std::optional<ContaRemessa> ContaDoBancoPorChave(kt::Connection& c, double banco, double empresa, double conta)
+{
+    const std::vector<ContaRemessa> v =
+        contas(c.exec(contasDoBanco(sql("c.sequencial_conta_corrente = CAST(:CONTA AS numeric)")),
+                      {{QStringLiteral("CODIGO_BANCO"), banco}, {QStringLiteral("CODIGO_EMPRESA"), empresa}, {QStringLiteral("CONTA"), conta}}));
+    if (v.empty())
+        return std::nullopt;
+    return v.front();
+}
+
 std::optional<double> ContaDoBanco(kt::Connection& c, double banco, double empresa, const QString& numeroConta)
 {
-    const kt::Result r = c.exec(sql("SELECT c.sequencial_conta_corrente\n"
-                                    "  FROM kevra_fin.conta_corrente c\n"
-                                    "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
-                                    " WHERE c.ativa = 'S' AND a.codigo_banco = CAST(:BANCO AS numeric)\n"
-                                    "   AND (c.codigo_empresa = CAST(:EMPRESA AS numeric)\n"
-                                    "        OR c.codigo_empresa IN (SELECT f.codigo_empresa FROM kevra_fis.filial f\n"
-                                    "                                 WHERE f.codigo_empresa_filial = CAST(:EMPRESA AS numeric)))\n"
-                                    "   AND ") +
-                                    mesmoNumero() + sql("\n ORDER BY c.sequencial_conta_corrente"),
-                                {{QStringLiteral("BANCO"), banco},
-                                 {QStringLiteral("EMPRESA"), empresa},
-                                 {QStringLiteral("NUMERO_CONTA"), numeroConta.trimmed()}});
-    if (r.rows() == 0)
+    const std::vector<ContaRemessa> v = ContasDoBancoPorNumero(c, banco, empresa, numeroConta);
+    if (v.empty())
         return std::nullopt;
-    return numero(r);
+    return v.front().sequencial;
 }
 
 // ---------------------------------------------------------------- numbering

@@ -47,9 +47,16 @@ int QuantidadeContasAtivas(kt::Connection& c, double empresa, const QString& num
 // TIPO_REMESSA of the account; empty when it has none.
 QString TipoRemessaDaConta(kt::Connection& c, double conta);
 
-// An active account of the bank (through its agency), of the company or of a company
-// that has it among its branches, with that number (as a number when it is one); the
-// first one's key.
+// Active accounts of the bank (through its agency), of the company or of a company that
+// has it among its branches: by number (as a number when it is one), or by key.
+struct ContaRemessa {
+    double sequencial = 0;
+    QString numero;
+    bool numeracaoAnual = false;
+};
+std::vector<ContaRemessa> ContasDoBancoPorNumero(kt::Connection& c, double banco, double empresa, const QString& numeroConta);
+std::optional<ContaRemessa> ContaDoBancoPorChave(kt::Connection& c, double banco, double empresa, double conta);
+// The first of ContasDoBancoPorNumero, for the save: its key.
 std::optional<double> ContaDoBanco(kt::Connection& c, double banco, double empresa, const QString& numeroConta);
 
 // ---------------------------------------------------------------- numbering
