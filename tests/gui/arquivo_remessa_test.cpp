@@ -5,6 +5,7 @@
 // must not read each other's account.
 #include "core/rotinas.h"
 #include "forms/kv_data_control.h"
+#include "forms/kv_filtro.h"
 #include "forms/pesquisa_global7.h"
 #include "forms/preview7.h"
 #include "gui/remessa_telas.h"
@@ -143,6 +144,18 @@ TEST_F(ListaRemessa, DuplicateNumberGoesThroughTheLookupRestrictedToIt)
     EXPECT_EQ(Mostradas(), (QStringList{kDuplicada, QStringLiteral("Não existe uma conta com esse número, por favor, verifique!")}));
     EXPECT_EQ(RoteiroModal().exibidas, QStringList{QStringLiteral("TF_PesquisaGlobal7")});
     EXPECT_NE(lista->Main_CDS.State(), DataSetState::Insert);
+
+    // The filter panel's search resolves the typed number the same way.
+    Roteiro().limpa();
+    RoteiroModal().limpa();
+    lista->EDT_ContaCorrente->setText(QStringLiteral("0012345"));
+    RoteiroModal().roteiros.push_back([](QDialog& d) { dynamic_cast<TF_PesquisaGlobal7&>(d).B_Cancela->Click(); });
+    lista->kvFiltro1->Button->Click();
+    ASSERT_EQ(Roteiro().mostradas.size(), 1u);
+    EXPECT_EQ(Roteiro().mostradas[0].texto, kDuplicada);
+    EXPECT_EQ(Roteiro().mostradas[0].titulo, QStringLiteral("Atenção"));
+    EXPECT_EQ(Roteiro().mostradas[0].icone, Icone::Aviso);
+    EXPECT_EQ(RoteiroModal().exibidas, QStringList{QStringLiteral("TF_PesquisaGlobal7")});
 }
 
 TEST_F(ListaRemessa, NewRemittanceIsNumberedCheckedAndSaved)
