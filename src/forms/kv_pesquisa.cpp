@@ -230,7 +230,9 @@ void TkvPesquisa::saida()
 
 bool TkvPesquisa::eventFilter(QObject* o, QEvent* e)
 {
-    if (o != MirovantOptions.Return())
+    // A field being destroyed is no line edit any more: it is left alone.
+    auto* campo = qobject_cast<QLineEdit*>(o);
+    if (!campo || campo != MirovantOptions.Return())
         return QToolButton::eventFilter(o, e);
     if (e->type() == QEvent::FocusOut) {
         // Only a move inside the window counts as leaving the field, as a dialog or a
