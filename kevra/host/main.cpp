@@ -4,11 +4,15 @@
 //
 //   kevra_host [--biblioteca PATH] [--servidor SERVER] [--usuario U] [--senha S]
 //              [--empresa N] [--sem-janela] [--sem-aplicacao]
+//              [--abre-remessas modal|nao-modal [--captura ARQUIVO.png]]
 //
 // Without --servidor it runs tools/kevra-db.sh start and uses its database "kevra".
+// --abre-remessas calls Ex_F_ArquivoRemessa once, as the "Remessas" buttons do, saves a
+// picture of the list window when asked, closes it and exits (a check without a user).
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -39,6 +43,49 @@ struct Modulo {
 };
 
 QString erroDoModulo(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// The module's list window of that caption, once it is on the screen.
+QWidget* janelaAberta(const QString& titulo)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == titulo)
+            return w;
+    return nullptr;
+}
+
+// Opens the remittance list through its export, pictures it and closes it.
+int abreRemessas(FnJanela remessa, bool modal, const QString& captura)
+{
+    const QString titulo = QStringLiteral("Arquivo de Remessa");
+    bool vista = false;
+    auto registra = [&] {
+        QWidget* w = janelaAberta(titulo);
+        if (!w)
+            return;
+        vista = true;
+        if (!captura.isEmpty())
+            w->grab().save(captura);
+        w->close();
+    };
+    // A modal show returns only once the window is closed: the timer plays the user.
+    if (modal)
+        QTimer::singleShot(300, registra);
+    try {
+        remessa(nullptr, modal);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kevra_host: %s\n", e.what());
+        return 1;
+    }
+    if (!modal) {
+        for (int i = 0; i < 20 && !janelaAberta(titulo); ++i)
+            QApplication::processEvents();
+        registra();
+        QApplication::processEvents();
+    }
+    std::printf("kevra_host: janela %s %s\n", qPrintable(titulo),
+                vista ? (modal ? "aberta e fechada (modal)" : "aberta e fechada (não modal)") : "não apareceu");
+    return vista ? 0 : 1;
+}
 
 QString iniciaBanco()
 {
@@ -112,6 +159,10 @@ int main(int argc, char** argv)
     cli.addOption({QStringLiteral("empresa"), QStringLiteral("Empresa padrão."), QStringLiteral("empresa"), QStringLiteral("1")});
     cli.addOption({QStringLiteral("sem-janela"), QStringLiteral("Conecta, chama as exportações e sai.")});
     cli.addOption({QStringLiteral("sem-aplicacao"), QStringLiteral("Não cria a aplicação Qt antes de DBSyncXE.")});
+    cli.addOption({QStringLiteral("abre-remessas"), QStringLiteral("Abre a lista de remessas (modal ou nao-modal) e sai."),
+                   QStringLiteral("modo")});
+    cli.addOption({QStringLiteral("captura"), QStringLiteral("Imagem PNG da lista aberta por --abre-remessas."),
+                   QStringLiteral("arquivo")});
     cli.process(app);
 
     QString servidor = cli.value(QStringLiteral("servidor"));
@@ -162,7 +213,11 @@ int main(int argc, char** argv)
     }
     std::printf("kevra_host: conectado a %s, empresa %s\n", qPrintable(servidor), qPrintable(empresa));
 
-    if (!cli.isSet(QStringLiteral("sem-janela"))) {
+    if (cli.isSet(QStringLiteral("abre-remessas"))) {
+        codigo = m.remessa ? abreRemessas(m.remessa, cli.value(QStringLiteral("abre-remessas")) == QLatin1String("modal"),
+                                          cli.value(QStringLiteral("captura")))
+                           : 2;
+    } else if (!cli.isSet(QStringLiteral("sem-janela"))) {
         QWidget janela;
         janela.setWindowTitle(QStringLiteral("Kevra - Financeiro"));
         auto* layout = new QVBoxLayout(&janela);

@@ -296,7 +296,15 @@ std::vector<ClientDataSet::Recusa> ClientDataSet::aplica(const std::vector<Pendi
         for (const PendingChange& a : alteracoes) {
             try {
                 verificaDireito(a);
-                provider_->ApplyChange(*this, a);
+                if (provider_->BeforeUpdateRecord) {
+                    PendingChange ajustada = a;
+                    provider_->BeforeUpdateRecord(*this, ajustada);
+                    if (a.status != UpdateStatus::Deleted && ajustada.newValues != a.newValues)
+                        SetPendingValues(a.rowId, ajustada.newValues);
+                    provider_->ApplyChange(*this, ajustada);
+                } else {
+                    provider_->ApplyChange(*this, a);
+                }
                 feitas.push_back(&a);
             } catch (const DatabaseError& e) {
                 recusas.push_back({a, {e.mensagem(), QString(), e.sqlState()}});

@@ -68,6 +68,10 @@ public:
     QString TableName;
     // The window's say on the table name, after TableName.
     std::function<void(QString& tableName)> OnGetTableName;
+    // Runs inside the apply's transaction right before a change is written; it may take
+    // locks and change the new values of an insert or a modify, which the row then takes.
+    // An error refuses the change as the database would.
+    std::function<void(const kt::DataSet& campos, PendingChange& alteracao)> BeforeUpdateRecord;
 
     QString UpdateTableName() const;
     Connection& GetConnection() const;

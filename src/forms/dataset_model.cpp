@@ -71,12 +71,32 @@ int DataSetModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(colunas_.size());
 }
 
+void DataSetModel::SetCheckField(const QString& campo, const QVariant& checked, const QVariant& unchecked)
+{
+    check_ = campo.toUpper();
+    marcado_ = checked;
+    desmarcado_ = unchecked;
+}
+
+bool DataSetModel::ehCheck(const Field& f) const { return !check_.isEmpty() && f.FieldName().toUpper() == check_; }
+
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
     Field* f = FieldAt(index.column());
     if (!f || !ds_->Active() || index.row() >= ds_->RecordCount())
         return QVariant();
+    if (RowStyle && role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole) {
+        const QVariant proprio = RowStyle(index.row(), role);
+        if (proprio.isValid())
+            return proprio;
+    }
     const bool pendente = ds_->UpdateStatusAt(index.row()) != UpdateStatus::Unmodified;
+    if (ehCheck(*f)) {
+        if (role == Qt::CheckStateRole)
+            return SameValue(ds_->ValueAt(index.row(), f->Index()), marcado_) ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::DisplayRole)
+            return QVariant();
+    }
     switch (role) {
     case Qt::DisplayRole:
         return f->DisplayTextOf(ds_->ValueAt(index.row(), f->Index()));
@@ -113,6 +133,11 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
     if (!f)
         return Qt::NoItemFlags;
     Qt::ItemFlags r = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (ehCheck(*f)) {
+        if (!f->ReadOnly)
+            r |= Qt::ItemIsUserCheckable;
+        return r;
+    }
     if (!ReadOnly && !f->ReadOnly)
         r |= Qt::ItemIsEditable;
     return r;
@@ -121,12 +146,20 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
 bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     Field* f = FieldAt(index.column());
-    if (!f || role != Qt::EditRole || ReadOnly || f->ReadOnly)
+    if (!f || f->ReadOnly)
         return false;
+    QVariant novo = value;
+    if (ehCheck(*f)) {
+        if (role != Qt::CheckStateRole)
+            return false;
+        novo = value.toInt() == Qt::Checked ? marcado_ : desmarcado_;
+    } else if (role != Qt::EditRole || ReadOnly) {
+        return false;
+    }
     bool feito = false;
     ExecutaProtegido([&] {
         try {
-            ds_->SetValueAt(index.row(), f->Index(), value);
+            ds_->SetValueAt(index.row(), f->Index(), novo);
             ds_->Post();
             feito = true;
         } catch (...) {

@@ -8,6 +8,8 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
+
 namespace kt {
 
 class DataSetModel : public QAbstractTableModel, public DataSetObserver {
@@ -20,6 +22,14 @@ public:
     DataSet* GetDataSet() const { return ds_; }
 
     bool ReadOnly = false;
+
+    // A field shown as a check box: checked when it holds `checked`; a click writes
+    // `checked` or `unchecked` and posts at once, also in a read-only grid (unless the
+    // field itself is read-only).
+    void SetCheckField(const QString& campo, const QVariant& checked, const QVariant& unchecked);
+    // Extra looks of a row for a role (foreground, background, font...); an invalid
+    // answer keeps the model's own.
+    std::function<QVariant(int row, int role)> RowStyle;
 
     // The field shown in a column, and the column of a field (-1 when hidden).
     Field* FieldAt(int column) const;
@@ -43,8 +53,12 @@ signals:
 private:
     void recolunas();
 
+    bool ehCheck(const Field& f) const;
+
     DataSet* ds_ = nullptr;
     std::vector<int> colunas_;   // field index of each column
+    QString check_;              // the check-box field, upper case
+    QVariant marcado_, desmarcado_;
 };
 
 } // namespace kt

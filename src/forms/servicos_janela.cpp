@@ -1,8 +1,14 @@
 #include "forms/servicos_janela.h"
 
+#include "core/configuracao.h"
+#include "core/erros.h"
+
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QProcess>
+#include <QUrl>
 
 namespace kt {
 
@@ -58,5 +64,36 @@ QString DialogoArquivo::salvar(const DialogoSalvar& d)
 DialogoArquivo& DialogoArquivo::atual() { return *servico<DialogoArquivo>(); }
 
 std::unique_ptr<DialogoArquivo> DialogoArquivo::instala(std::unique_ptr<DialogoArquivo> s) { return troca(std::move(s)); }
+
+namespace {
+
+void naoAbriu(const QString& caminho)
+{
+    throw Erro(QStringLiteral("Não foi possível abrir o arquivo %1.").arg(caminho));
+}
+
+} // namespace
+
+void ProgramaExterno::editor(const QString& caminho)
+{
+    const QString comando = Configuracao::valor(chave::Editor).trimmed();
+    if (comando.isEmpty()) {
+        abre(caminho);
+        return;
+    }
+    // The file is one argument of the program, never part of a command line.
+    if (!QProcess::startDetached(comando, {caminho}))
+        naoAbriu(caminho);
+}
+
+void ProgramaExterno::abre(const QString& caminho)
+{
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(caminho)))
+        naoAbriu(caminho);
+}
+
+ProgramaExterno& ProgramaExterno::atual() { return *servico<ProgramaExterno>(); }
+
+std::unique_ptr<ProgramaExterno> ProgramaExterno::instala(std::unique_ptr<ProgramaExterno> s) { return troca(std::move(s)); }
 
 } // namespace kt

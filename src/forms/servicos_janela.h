@@ -1,6 +1,6 @@
 #pragma once
 // Seams of the windows, so that tests drive them without a screen: showing a window
-// modally and the file dialogs. The Qt implementations are the defaults.
+// modally, the file dialogs and the programs that open a file. The Qt implementations are the defaults.
 
 #include <QString>
 
@@ -40,6 +40,18 @@ public:
 
     static DialogoArquivo& atual();
     static std::unique_ptr<DialogoArquivo> instala(std::unique_ptr<DialogoArquivo> servico);
+};
+
+// Files opened outside the module: in the text editor (the setting editor/comando, else
+// the desktop's program for text) or with the desktop's program for the file's type.
+class ProgramaExterno {
+public:
+    virtual ~ProgramaExterno() = default;
+    virtual void editor(const QString& caminho);
+    virtual void abre(const QString& caminho);
+
+    static ProgramaExterno& atual();
+    static std::unique_ptr<ProgramaExterno> instala(std::unique_ptr<ProgramaExterno> servico);
 };
 
 } // namespace kt

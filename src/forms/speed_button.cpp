@@ -19,7 +19,9 @@ SpeedButton::SpeedButton(const QString& nome, const QString& caption, const QStr
     f.setBold(true);
     setFont(f);
     QPalette p = palette();
-    p.setColor(QPalette::ButtonText, QColor(0, 0, 0x80));
+    // A disabled button keeps the style's grey caption.
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        p.setColor(g, QPalette::ButtonText, QColor(0, 0, 0x80));
     setPalette(p);
     connect(this, &QToolButton::clicked, this, [this] { Click(); });
 }

@@ -12,6 +12,8 @@ class TContextoRetorno;
 KT_API void DBSyncXE(void* reservado1, void* reservado2, const char* textoConexao);
 KT_API void SetEmpresa(double empresa);
 KT_API void LibExit();
+// Opens the remittance list: modally (after the clock check) or modelessly.
+KT_API void Ex_F_ArquivoRemessa(void* reservado, bool modal);
 
 using TLayoutRemessa = void (*)(TContextoRemessa** form);
 using TLayoutRetorno = void (*)(TContextoRetorno** form);

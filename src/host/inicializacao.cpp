@@ -9,13 +9,17 @@
 #include "core/servicos.h"
 #include "forms/mensagens_qt.h"
 #include "forms/pesquisa_global7.h"
+#include "forms/servicos_janela.h"
 #include "host/exports.h"
+#include "remessa/arquivo_remessa.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 QMap<QString, QString> LeTextoConexao(const QString& texto)
@@ -97,7 +101,7 @@ bool RelogiosDivergem(const QDateTime& servidor, const QDateTime& local)
 void ExibeModal(QWidget* janela)
 {
     if (auto* d = qobject_cast<QDialog*>(janela)) {
-        d->exec();
+        kt::ExibeModalmente(*d);
         return;
     }
     QEventLoop laco;
@@ -120,10 +124,36 @@ void ExibeModal(QWidget* janela)
         janela->removeEventFilter(&obs);
 }
 
+namespace {
+
+// The windows a global has referred to, newest last: when the one it names goes, it names
+// the newest one still open, so that closing a modal list leaves the others reachable.
+std::map<QPointer<QWidget>*, std::vector<QPointer<QWidget>>>& janelasDoGlobal()
+{
+    static std::map<QPointer<QWidget>*, std::vector<QPointer<QWidget>>> j;
+    return j;
+}
+
+void defineGlobal(QPointer<QWidget>& global, QWidget* janela)
+{
+    janelasDoGlobal()[&global].emplace_back(janela);
+    global = janela;
+    QObject::connect(janela, &QObject::destroyed, [&global, janela] {
+        auto& vivas = janelasDoGlobal()[&global];
+        vivas.erase(std::remove_if(vivas.begin(), vivas.end(),
+                                   [janela](const QPointer<QWidget>& w) { return w.isNull() || w.data() == janela; }),
+                    vivas.end());
+        if (global.isNull() || global.data() == janela)
+            global = vivas.empty() ? nullptr : vivas.back().data();
+    });
+}
+
+} // namespace
+
 void AbreFormularioArquivo(const std::function<QWidget*()>& cria, QPointer<QWidget>& global, bool modal)
 {
     QWidget* janela = cria();
-    global = janela;
+    defineGlobal(global, janela);
     auto destroi = [&] {
         if (global == janela)
             global = nullptr;
@@ -180,6 +210,11 @@ KT_API void SetEmpresa(double empresa)
     if (!Global_Library)
         throw Erro(QStringLiteral("Módulo não inicializado: Global_Library não existe."));
     Global_Library->SetEmpresa(empresa);
+}
+
+KT_API void Ex_F_ArquivoRemessa(void*, bool modal)
+{
+    AbreFormularioArquivo([] { return new TF_ArquivoRemessa(); }, F_ArquivoRemessa, modal);
 }
 
 KT_API void LibExit()

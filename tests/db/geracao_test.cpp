@@ -220,7 +220,7 @@ TEST_F(Geracao, RefusesTheFileWhileADivergenceStands)
     EXPECT_EQ(TiposDosTitulos(kRemessaSemHomologacao), QStringLiteral("-,-"));
 }
 
-QString ModoReplicacao() { return ValorSql(QStringLiteral("SELECT pkg_rpl.replication_mode()")); }
+QString ModoReplicacao() { return ValorSql(QStringLiteral("SELECT CASE WHEN pkg_rpl.replication_mode() THEN 1 ELSE 0 END")); }
 
 // Each title's type is written inside the host's replication mode, which is off again
 // afterwards, also when an update fails; the rows keep their position.

@@ -1,7 +1,9 @@
 // The host stand-in drives the real library through its exports only.
 #include "support/banco_teste.h"
 
+#include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +44,23 @@ TEST(HostStandIn, ConnectionErrorReachesTheHost)
                                  QStringLiteral("errada"), QStringLiteral("--sem-janela")});
     EXPECT_EQ(s.codigo, 1);
     EXPECT_TRUE(s.texto.contains(QStringLiteral("password authentication failed"))) << s.texto.toStdString();
+}
+
+// The "Remessas" buttons' call, modal and modeless, through the real library.
+TEST(HostStandIn, OpensTheRemittanceListModalAndModeless)
+{
+    QTemporaryDir pasta;
+    for (const char* modo : {"modal", "nao-modal"}) {
+        SCOPED_TRACE(modo);
+        const QString captura = pasta.filePath(QStringLiteral("lista_%1.png").arg(QString::fromLatin1(modo)));
+        const Saida s = executaHost({QStringLiteral("--servidor"), kt::teste::ServidorTeste(), QStringLiteral("--abre-remessas"),
+                                     QString::fromLatin1(modo), QStringLiteral("--captura"), captura});
+        EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
+        EXPECT_TRUE(s.texto.contains(QStringLiteral("janela Arquivo de Remessa aberta e fechada"))) << s.texto.toStdString();
+        const QImage imagem(captura);
+        EXPECT_GT(imagem.width(), 600);
+        EXPECT_GT(imagem.height(), 300);
+    }
 }
 
 } // namespace

@@ -52,7 +52,13 @@ struct AbreFormulario : ::testing::Test {
             Relogio::instala(std::move(anterior));
         LiberaJanelasDoModulo();
     }
-    void relogio(qint64 ms) { anterior = Relogio::instala(std::make_unique<RelogioDeslocado>(ms)); }
+    // The clock the program had is kept once, so that TearDown puts that one back.
+    void relogio(qint64 ms)
+    {
+        auto trocado = Relogio::instala(std::make_unique<RelogioDeslocado>(ms));
+        if (!anterior)
+            anterior = std::move(trocado);
+    }
     void abre(bool modal, bool fecha = true)
     {
         AbreFormularioArquivo([fecha] { return new JanelaDeTeste(fecha); }, global, modal);

@@ -52,6 +52,8 @@ QString DialogoRoteiro::salvar(const DialogoSalvar& d)
 
 DialogoRoteiro& RoteiroDialogo() { return instalado<DialogoRoteiro, DialogoArquivo>(); }
 
+ProgramaRoteiro& RoteiroPrograma() { return instalado<ProgramaRoteiro, ProgramaExterno>(); }
+
 void MostraAtiva(QWidget& janela)
 {
     janela.show();

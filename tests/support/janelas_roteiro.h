@@ -40,6 +40,22 @@ public:
 };
 DialogoRoteiro& RoteiroDialogo();
 
+// Files opened outside the module, recorded instead of opened.
+class ProgramaRoteiro : public ProgramaExterno {
+public:
+    void editor(const QString& caminho) override { noEditor << caminho; }
+    void abre(const QString& caminho) override { abertos << caminho; }
+
+    QStringList noEditor;
+    QStringList abertos;
+    void limpa()
+    {
+        noEditor.clear();
+        abertos.clear();
+    }
+};
+ProgramaRoteiro& RoteiroPrograma();
+
 // Shows a window and makes it the active one, so that its shortcuts work.
 void MostraAtiva(QWidget& janela);
 
