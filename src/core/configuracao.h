@@ -10,7 +10,7 @@ namespace kt {
 namespace chave {
 inline constexpr const char* SenhaPapel = "banco/senha_papel";   // password of role KEVRA_USER
 inline constexpr const char* ChaveCifra = "cifra/chave";         // built-in key of the text scrambler
-inline constexpr const char* Editor = "editor/comando";          // program that opens a remittance file
+inline constexpr const char* Editor = "editor/comando";          // program and arguments that open a remittance file
 } // namespace chave
 
 class Configuracao {

@@ -1,6 +1,5 @@
 #include "core/editor_texto.h"
 
-#include "core/configuracao.h"
 #include "core/servico_instalavel.h"
 
 #include <QProcess>
@@ -9,7 +8,7 @@ namespace kt {
 
 QStringList ComandoEditor(const QString& arquivo)
 {
-    QStringList comando = QProcess::splitCommand(Configuracao::valor(chave::ComandoEditor));
+    QStringList comando = QProcess::splitCommand(Configuracao::valor(chave::Editor));
     if (comando.isEmpty())
         comando << QStringLiteral("xdg-open");
     comando << arquivo;

@@ -1,8 +1,10 @@
 #pragma once
 // "Open in the editor": a generated file is shown in the text editor that the setting
-// editor/comando names. The setting is a program and its arguments, split as a command
+// editor/comando (chave::Editor, e.g. "gedit --new-window") names. The setting is a program and its arguments, split as a command
 // line (quoted words kept together); the file is passed as one more argument. No shell
 // runs, so nothing in a file name is ever read as a command. Tests install their own.
+
+#include "core/configuracao.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,10 +12,6 @@
 #include <memory>
 
 namespace kt {
-
-namespace chave {
-inline constexpr const char* ComandoEditor = "editor/comando";   // e.g. "gedit --new-window"
-} // namespace chave
 
 class EditorTexto {
 public:

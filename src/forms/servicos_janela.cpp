@@ -1,34 +1,17 @@
 #include "forms/servicos_janela.h"
 
-#include "core/configuracao.h"
 #include "core/erros.h"
+#include "core/servico_instalavel.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
-#include <QProcess>
 #include <QUrl>
 
 namespace kt {
 
 namespace {
-
-template <class S>
-std::unique_ptr<S>& servico()
-{
-    static std::unique_ptr<S> s = std::make_unique<S>();
-    return s;
-}
-
-template <class S>
-std::unique_ptr<S> troca(std::unique_ptr<S> novo)
-{
-    std::swap(servico<S>(), novo);
-    if (!servico<S>())
-        servico<S>() = std::make_unique<S>();
-    return novo;
-}
 
 // "Excel|*.xls|Todos|*.*" as Qt writes it: "Excel (*.xls);;Todos (*.*)".
 QString filtroQt(const QString& filtro)
@@ -44,9 +27,12 @@ QString filtroQt(const QString& filtro)
 
 int ExibicaoModal::exibe(QDialog& janela) { return janela.exec(); }
 
-ExibicaoModal& ExibicaoModal::atual() { return *servico<ExibicaoModal>(); }
+ExibicaoModal& ExibicaoModal::atual() { return ServicoInstalavel<ExibicaoModal>::atual(); }
 
-std::unique_ptr<ExibicaoModal> ExibicaoModal::instala(std::unique_ptr<ExibicaoModal> s) { return troca(std::move(s)); }
+std::unique_ptr<ExibicaoModal> ExibicaoModal::instala(std::unique_ptr<ExibicaoModal> s)
+{
+    return ServicoInstalavel<ExibicaoModal>::instala(std::move(s));
+}
 
 int ExibeModalmente(QDialog& janela) { return ExibicaoModal::atual().exibe(janela); }
 
@@ -61,39 +47,24 @@ QString DialogoArquivo::salvar(const DialogoSalvar& d)
     return dlg.selectedFiles().first();
 }
 
-DialogoArquivo& DialogoArquivo::atual() { return *servico<DialogoArquivo>(); }
+DialogoArquivo& DialogoArquivo::atual() { return ServicoInstalavel<DialogoArquivo>::atual(); }
 
-std::unique_ptr<DialogoArquivo> DialogoArquivo::instala(std::unique_ptr<DialogoArquivo> s) { return troca(std::move(s)); }
-
-namespace {
-
-void naoAbriu(const QString& caminho)
+std::unique_ptr<DialogoArquivo> DialogoArquivo::instala(std::unique_ptr<DialogoArquivo> s)
 {
-    throw Erro(QStringLiteral("Não foi possível abrir o arquivo %1.").arg(caminho));
-}
-
-} // namespace
-
-void ProgramaExterno::editor(const QString& caminho)
-{
-    const QString comando = Configuracao::valor(chave::Editor).trimmed();
-    if (comando.isEmpty()) {
-        abre(caminho);
-        return;
-    }
-    // The file is one argument of the program, never part of a command line.
-    if (!QProcess::startDetached(comando, {caminho}))
-        naoAbriu(caminho);
+    return ServicoInstalavel<DialogoArquivo>::instala(std::move(s));
 }
 
 void ProgramaExterno::abre(const QString& caminho)
 {
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(caminho)))
-        naoAbriu(caminho);
+        throw Erro(QStringLiteral("Não foi possível abrir o arquivo %1.").arg(caminho));
 }
 
-ProgramaExterno& ProgramaExterno::atual() { return *servico<ProgramaExterno>(); }
+ProgramaExterno& ProgramaExterno::atual() { return ServicoInstalavel<ProgramaExterno>::atual(); }
 
-std::unique_ptr<ProgramaExterno> ProgramaExterno::instala(std::unique_ptr<ProgramaExterno> s) { return troca(std::move(s)); }
+std::unique_ptr<ProgramaExterno> ProgramaExterno::instala(std::unique_ptr<ProgramaExterno> s)
+{
+    return ServicoInstalavel<ProgramaExterno>::instala(std::move(s));
+}
 
 } // namespace kt

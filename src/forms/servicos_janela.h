@@ -1,6 +1,7 @@
 #pragma once
 // Seams of the windows, so that tests drive them without a screen: showing a window
-// modally, the file dialogs and the programs that open a file. The Qt implementations are the defaults.
+// modally, the file dialogs and the desktop's program for a file. The Qt implementations
+// are the defaults. The text editor is kt::EditorTexto (core/editor_texto.h).
 
 #include <QString>
 
@@ -42,12 +43,11 @@ public:
     static std::unique_ptr<DialogoArquivo> instala(std::unique_ptr<DialogoArquivo> servico);
 };
 
-// Files opened outside the module: in the text editor (the setting editor/comando, else
-// the desktop's program for text) or with the desktop's program for the file's type.
+// Files opened outside the module with the desktop's program for the file's type.
 class ProgramaExterno {
 public:
     virtual ~ProgramaExterno() = default;
-    virtual void editor(const QString& caminho);
+    // Raises when the desktop has no program for it.
     virtual void abre(const QString& caminho);
 
     static ProgramaExterno& atual();

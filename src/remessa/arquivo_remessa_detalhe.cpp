@@ -16,13 +16,13 @@
 #include "forms/servicos_janela.h"
 #include "remessa/arquivo_remessa.h"
 #include "remessa/arquivo_remessa_detalhe_adiciona.h"
+#include "remessa/geracao.h"
 #include "remessa/instrucoes_remessa.h"
 #include "remessa/linhas_remessa.h"
 #include "remessa/regras_remessa.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -790,14 +790,7 @@ QVariant campoDaRemessa(const char* campo, double remessa)
 
 void TF_ArquivoRemessaDetalhe::AbreArquivoRemessa()
 {
-    QString nome = campoDaRemessa("nome_arquivo", remessaDaInstrucao(CDS_InstrucaoTitulo, SequencialRemessa())).toString();
-    if (nome.isEmpty())
-        nome = QStringLiteral("Arquivo Inexistente ou");
-    if (QFileInfo(nome).isFile()) {
-        kt::ProgramaExterno::atual().editor(nome);
-        return;
-    }
-    ExibeMensagem(QStringLiteral("%1 não localizado.").arg(nome), informacao);
+    ::AbreArquivoRemessa(campoDaRemessa("nome_arquivo", remessaDaInstrucao(CDS_InstrucaoTitulo, SequencialRemessa())).toString());
 }
 
 void TF_ArquivoRemessaDetalhe::AbreArquivoRemessaAutomatica()

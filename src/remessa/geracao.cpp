@@ -489,6 +489,6 @@ void AbreArquivoRemessa(const QString& nomeArquivo)
     if (!kt::EditorTexto::atual().abre(nome))
         ExibeMensagem(QStringLiteral("Não foi possível abrir o arquivo %1 no editor de texto. Verifique a configuração "
                                      "\"%2\" do módulo.")
-                          .arg(nome, QString::fromLatin1(kt::chave::ComandoEditor)),
+                          .arg(nome, QString::fromLatin1(kt::chave::Editor)),
                       erro);
 }

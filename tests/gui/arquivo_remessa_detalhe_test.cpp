@@ -322,7 +322,7 @@ TEST_F(DetalheRemessa, StateBoxFailuresAndTheFileLink)
         QTest::mouseClick(det.LBL_Msgs, Qt::LeftButton);
         EXPECT_EQ(RoteiroModal().exibidas.filter(QStringLiteral("TF_RelacaoFalhas")).size(), 1);
         QTest::mouseClick(det.DBT_Arquivo, Qt::LeftButton);
-        EXPECT_EQ(RoteiroPrograma().noEditor, QStringList{arquivo});
+        EXPECT_EQ(RoteiroEditor().abertos, QStringList{arquivo});
         EXPECT_TRUE(Mostradas().isEmpty());
     });
 

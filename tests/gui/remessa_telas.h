@@ -35,6 +35,7 @@ inline void RecomecaJanelasRemessa()
     Roteiro().respostaPadrao = mrOk;
     RoteiroModal().limpa();
     RoteiroPrograma().limpa();
+    RoteiroEditor().limpa();
 }
 
 // A list window on the screen with the account typed and left, as the user does it.

@@ -1,7 +1,8 @@
 #pragma once
 // Scripted window services: modal shows run a script instead of an event loop, save
-// dialogs answer from a queue.
+// dialogs answer from a queue, files opened outside the module are recorded.
 
+#include "core/editor_texto.h"
 #include "forms/servicos_janela.h"
 
 #include <QDialog>
@@ -40,21 +41,34 @@ public:
 };
 DialogoRoteiro& RoteiroDialogo();
 
-// Files opened outside the module, recorded instead of opened.
+// Files opened with the desktop's program, recorded instead of opened.
 class ProgramaRoteiro : public ProgramaExterno {
 public:
-    void editor(const QString& caminho) override { noEditor << caminho; }
     void abre(const QString& caminho) override { abertos << caminho; }
 
-    QStringList noEditor;
     QStringList abertos;
-    void limpa()
-    {
-        noEditor.clear();
-        abertos.clear();
-    }
+    void limpa() { abertos.clear(); }
 };
 ProgramaRoteiro& RoteiroPrograma();
+
+// Files opened in the text editor, recorded instead of opened; abre answers inicia.
+class EditorRoteiro : public EditorTexto {
+public:
+    bool abre(const QString& arquivo) override
+    {
+        abertos << arquivo;
+        return inicia;
+    }
+
+    QStringList abertos;
+    bool inicia = true;
+    void limpa()
+    {
+        abertos.clear();
+        inicia = true;
+    }
+};
+EditorRoteiro& RoteiroEditor();
 
 // Shows a window and makes it the active one, so that its shortcuts work.
 void MostraAtiva(QWidget& janela);

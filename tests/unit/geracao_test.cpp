@@ -11,6 +11,7 @@
 #include "remessa/geracao.h"
 #include "remessa/homologacao.h"
 #include "support/contexto_memoria.h"
+#include "support/janelas_roteiro.h"
 #include "support/mensagens_roteiro.h"
 #include "support/qt_gtest.h"
 
@@ -334,7 +335,7 @@ TEST(Homologacao, KeyWithAMissingColumnAborts)
 
 struct Ambiente {
     QByteArray nome;
-    explicit Ambiente(const char* valor) : nome(Configuracao::variavelAmbiente(QString::fromLatin1(chave::ComandoEditor)).toLatin1())
+    explicit Ambiente(const char* valor) : nome(Configuracao::variavelAmbiente(QString::fromLatin1(chave::Editor)).toLatin1())
     {
         qputenv(nome.constData(), valor);
     }
@@ -360,7 +361,8 @@ TEST(Editor, StartsTheProgramWithoutAShell)
     QTemporaryDir dir;
     const QString nome = dir.filePath(QStringLiteral("x; touch injetado"));
     Ambiente a("touch");
-    ASSERT_TRUE(EditorTexto::atual().abre(nome));
+    EditorTexto doModulo;   // the module's own, whatever a test installed
+    ASSERT_TRUE(doModulo.abre(nome));
     QElapsedTimer t;
     t.start();
     while (!QFile::exists(nome) && t.elapsed() < 5000)
@@ -370,17 +372,6 @@ TEST(Editor, StartsTheProgramWithoutAShell)
     EXPECT_FALSE(QFile::exists(QStringLiteral("injetado")));
 }
 
-class EditorGravado : public EditorTexto {
-public:
-    QStringList abertos;
-    bool inicia = true;
-    bool abre(const QString& arquivo) override
-    {
-        abertos << arquivo;
-        return inicia;
-    }
-};
-
 TEST(Editor, AbreArquivoRemessa)
 {
     QTemporaryDir dir;
@@ -388,8 +379,7 @@ TEST(Editor, AbreArquivoRemessa)
     QFile f(existente);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    auto* editor = new EditorGravado;
-    auto anterior = EditorTexto::instala(std::unique_ptr<EditorTexto>(editor));
+    EditorRoteiro* editor = &RoteiroEditor();
     struct Caso {
         QString nome;
         bool inicia;
@@ -413,7 +403,7 @@ TEST(Editor, AbreArquivoRemessa)
         EXPECT_EQ(editor->abertos, c.abertos);
         EXPECT_EQ(Roteiro().textos(), c.mensagens);
     }
-    EditorTexto::instala(std::move(anterior));
+    editor->limpa();
 }
 
 } // namespace
