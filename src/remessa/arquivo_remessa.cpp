@@ -13,9 +13,11 @@
 #include "forms/preview7.h"
 #include "forms/relatorio.h"
 #include "remessa/arquivo_remessa_detalhe.h"
+#include "remessa/email_nfe.h"
 #include "remessa/regras_remessa.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -24,6 +26,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QToolBar>
 
 QPointer<QWidget> F_ArquivoRemessa;
 
@@ -131,6 +135,29 @@ TF_ArquivoRemessa::TF_ArquivoRemessa(QWidget* parent)
     static_cast<QBoxLayout*>(Client->layout())->addWidget(cxGrid1, 1);
     LigaGrade(cxGrid1);
     PrintGrid = cxGrid1;
+
+    // ---- the NF-e XML files of the current remittance, by e-mail
+    B_XML = new kt::SpeedButton(QStringLiteral("B_XML"), QStringLiteral("&XML"), QStringLiteral("Enviar XML"), ToolBar1);
+    B_XML->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+    for (QAction* a : ToolBar1->actions())
+        if (ToolBar1->widgetForAction(a) == B_Sair) {
+            ToolBar1->insertWidget(a, B_XML);
+            break;
+        }
+    B_XML->setEnabled(B_Print->isEnabled());   // both need a current row
+    connect(B_Print, &kt::SpeedButton::enabledChanged, B_XML, &QWidget::setEnabled);
+    B_XML->OnClick = [this] { B_XMLClick(); };
+    pXML = new QWidget(Client);
+    pXML->setObjectName(QStringLiteral("pXML"));
+    auto* linhaXML = new QHBoxLayout(pXML);
+    linhaXML->setContentsMargins(2, 2, 2, 2);
+    linhaXML->addWidget(new QLabel(QStringLiteral("Aguarde... Compactando Arquivo"), pXML));
+    ProgressBar1 = new QProgressBar(pXML);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 1);
+    linhaXML->addWidget(ProgressBar1, 1);
+    pXML->hide();
+    Client->layout()->addWidget(pXML);
 
     // B_Novo's own check runs before the data control inserts.
     B_Novo->OnClick = [this] { B_NovoClick(); };
@@ -576,6 +603,27 @@ void TF_ArquivoRemessa::B_PrintClick()
     remessa::MontaRelatorioRemessa(relatorio, Q_Relatorio, cabecalho, *logotipo_, kt::Relogio::atual().agora(), usuario);
     TCF_Preview7 preview(this);
     preview.Execute(relatorio);
+}
+
+// ---------------------------------------------------------------- NF-e XML files
+
+void TF_ArquivoRemessa::B_XMLClick()
+{
+    if (!Main_CDS.Active() || Main_CDS.IsEmpty())
+        return;
+    TAcompanhamentoXML acompanhamento;
+    acompanhamento.inicia = [this](int maximo) {
+        ProgressBar1->setRange(0, maximo);
+        ProgressBar1->setValue(0);
+        pXML->show();
+        QCoreApplication::processEvents();
+    };
+    acompanhamento.avanca = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); };
+    acompanhamento.termina = [this] {
+        ProgressBar1->setValue(0);
+        pXML->hide();
+    };
+    EnviaXMLRemessa(Main_CDS.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat(), this, acompanhamento);
 }
 
 // ---------------------------------------------------------------- keys of the account edit

@@ -3,7 +3,8 @@
 // and a bank account (typed or looked up); the list shows that account's remittances,
 // numbers and stores new ones (TF_ArquivoRemessaDetalhe edits the current row), refuses
 // to delete a remittance that holds instructions, removes today's empty remittances after
-// each search and prints the conference report of the current one.
+// each search, prints the conference report of the current one and e-mails its NF-e XML
+// files (B_XML, remessa/email_nfe.h).
 //
 // The rules live in remessa/regras_remessa.h; this class wires them to the controls. A
 // detail window reads the list that created it (its data control's owner), never the
@@ -22,6 +23,7 @@ class QComboBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class TkvDataControl;
 class TkvFiltro;
 
@@ -70,6 +72,9 @@ public:
     QLabel* LBL_DescBanco;
     QLabel* LBL_DescAgencia;
     kt::DBGrid* cxGrid1;
+    kt::SpeedButton* B_XML;
+    QWidget* pXML;   // "Aguarde... Compactando Arquivo" while the XML archive is made
+    QProgressBar* ProgressBar1;
     TkvDataControl* Main_kvDataControl;
 
     kt::Query Q_Empresa;
@@ -92,6 +97,8 @@ public:
     void B_LocalizaClick();
     void B_NovoClick();
     void B_PrintClick() override;
+    // E-mails the NF-e XML files of the current remittance.
+    void B_XMLClick();
     void Main_CDSAfterInsert(kt::DataSet& ds);
     void Main_CDSBeforePost(kt::DataSet& ds);
     void Main_CDSBeforeDelete(kt::DataSet& ds);
