@@ -5,6 +5,7 @@
 #include "core/global_library.h"
 #include "remessa/email_nfe.h"
 #include "support/geracao_teste.h"
+#include "support/leitor_zip.h"
 #include "support/mensagens_roteiro.h"
 #include "support/qt_gtest.h"
 
@@ -12,8 +13,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <zip.h>
 
 #include <gtest/gtest.h>
 
@@ -67,34 +66,6 @@ QString Notificacoes()
                                    " FROM kevra.notificacao WHERE chave LIKE '984%'"));
 }
 
-// The entries of a zip archive held in memory: name and bytes, in the archive's order.
-std::vector<std::pair<QString, QByteArray>> Entradas(const QByteArray& bytes)
-{
-    std::vector<std::pair<QString, QByteArray>> r;
-    zip_error_t erro;
-    zip_error_init(&erro);
-    zip_source_t* fonte = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &erro);
-    zip_t* z = fonte ? zip_open_from_source(fonte, ZIP_RDONLY, &erro) : nullptr;
-    if (!z) {
-        if (fonte)
-            zip_source_free(fonte);
-        ADD_FAILURE() << zip_error_strerror(&erro);
-        zip_error_fini(&erro);
-        return r;
-    }
-    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-        zip_stat_t st;
-        zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st);
-        QByteArray dados(static_cast<qsizetype>(st.size), '\0');
-        zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-        zip_fread(f, dados.data(), st.size);
-        zip_fclose(f);
-        r.emplace_back(QString::fromUtf8(st.name), dados);
-    }
-    zip_close(z);
-    zip_error_fini(&erro);
-    return r;
-}
 
 TEST_F(Email, QueuesOneNotificationWithTheArchiveOfTheAuthorizedXmlFiles)
 {
@@ -112,7 +83,7 @@ TEST_F(Email, QueuesOneNotificationWithTheArchiveOfTheAuthorizedXmlFiles)
     a.Open();
     ASSERT_EQ(a.RecordCount(), 1);
     EXPECT_EQ(a.Fields(0).AsString(), QStringLiteral("XML_98405.zip"));
-    const auto entradas = Entradas(a.Fields(1).AsBytes());
+    const auto entradas = EntradasZip(a.Fields(1).AsBytes());
     ASSERT_EQ(entradas.size(), 3u);
     // The stored texts' UTF-8 bytes, line ends as stored.
     EXPECT_EQ(entradas[0].first, QStringLiteral("35250322333444000105550010000090011000090011.xml"));

@@ -36,6 +36,7 @@ inline void RecomecaJanelasRemessa()
     RoteiroModal().limpa();
     RoteiroPrograma().limpa();
     RoteiroEditor().limpa();
+    RoteiroDialogo().limpa();
 }
 
 // A list window on the screen with the account typed and left, as the user does it.

@@ -38,6 +38,11 @@ public:
 
     std::deque<QString> respostas;   // empty text: cancelled
     std::vector<DialogoSalvar> pedidos;
+    void limpa()
+    {
+        respostas.clear();
+        pedidos.clear();
+    }
 };
 DialogoRoteiro& RoteiroDialogo();
 

@@ -5,6 +5,8 @@ namespace kt::teste {
 int MensagensRoteiro::mostra(const Caixa& caixa)
 {
     mostradas.push_back(caixa);
+    if (aoMostrar)
+        aoMostrar(caixa);
     if (!respostas.empty()) {
         const int r = respostas.front();
         respostas.pop_front();

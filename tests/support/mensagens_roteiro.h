@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace kt::teste {
@@ -17,12 +18,15 @@ public:
     std::vector<Caixa> mostradas;
     std::deque<int> respostas;
     int respostaPadrao = mrOk;
+    // Runs while each box shows, to look at the windows behind it.
+    std::function<void(const Caixa&)> aoMostrar;
 
     QStringList textos() const;
     void limpa()
     {
         mostradas.clear();
         respostas.clear();
+        aoMostrar = nullptr;
     }
 };
 

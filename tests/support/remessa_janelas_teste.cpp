@@ -39,9 +39,12 @@ void RecomecaRemessas()
         "DELETE FROM kevra_fin.bordero WHERE sequencial_bordero BETWEEN 3002 AND 3999;"
         "DELETE FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente BETWEEN 60 AND 69;"
         "DELETE FROM kevra_fis.filial;"
-        "UPDATE kevra_fin.conta_corrente SET numeracao_remessa_anual = 0, tipo_remessa = 'MM', ativa = 'S'"
+        "UPDATE kevra_fin.conta_corrente SET numeracao_remessa_anual = 0, tipo_remessa = 'MM', ativa = 'S',"
+        "       diretorio_remessa_conta = NULL, remessa_cobranca_eletronica = NULL, id_auto_texto = NULL,"
+        "       layout_remessa = CASE sequencial_conta_corrente WHEN 4 THEN 2 ELSE 1 END"
         " WHERE sequencial_conta_corrente <= 5;"
         "UPDATE kevra_fin.parametros SET banco_padrao = 237 WHERE codigo_empresa = 1;"
+        "UPDATE kevra_fin.parametros SET diretorio_remessa = NULL WHERE codigo_empresa IN (1, 12);"
         "UPDATE kevra.config_kevra SET aprovacao_pagamento = 0;"
         "UPDATE kevra_rh.funcionario SET permite_desfazer_remessa_banc = 1;"
         "DELETE FROM kevra.direito_usuario;"));

@@ -1,0 +1,440 @@
+// "Gerar Arquivo" and the list's "XML" as a user reaches them: the host's export opens the
+// list, the account is typed, the remittance opened and the button clicked, with the real
+// database and the real writers. The file of each writer family against its expected file,
+// the remittance's records, the account's directory on later generations; the refusals and
+// failures that record nothing; the homologation seal and its refusal with the report; the
+// boleto-service branch; the e-mail of the remittance's NF-e files.
+#include "core/rotinas.h"
+#include "core/servicos.h"
+#include "forms/preview7.h"
+#include "gui/remessa_telas.h"
+#include "host/exports.h"
+#include "remessa/detalhe_arquivo.h"
+#include "remessa/homologacao.h"
+#include "support/arquivo_esperado.h"
+#include "support/geracao_janelas_teste.h"
+#include "support/leitor_zip.h"
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+using namespace kt;
+using namespace kt::teste;
+
+namespace {
+
+const QString kConcluido = QStringLiteral("Processo de Geração do Arquivo concluído!");
+const QString kNaoGerado = QStringLiteral("Não foi possível gerar o arquivo de remessa!");
+
+struct GeracaoPelaJanela : ::testing::Test {
+    QTemporaryDir pasta;
+
+    void SetUp() override { Recomeca(); }
+    void TearDown() override
+    {
+        Roteiro().aoMostrar = nullptr;
+        LiberaJanelasDoModulo();
+    }
+    static void Recomeca()
+    {
+        LiberaJanelasDoModulo();
+        RecomecaJanelasRemessa();
+        PreparaGeracaoJanelas();
+    }
+
+    // The list from the host's export, the family's account typed and left, on its remittance.
+    static TF_ArquivoRemessa& Lista(const RemessaDaFamilia& f)
+    {
+        Ex_F_ArquivoRemessa(nullptr, false);
+        auto* lista = qobject_cast<TF_ArquivoRemessa*>(F_ArquivoRemessa.data());
+        if (!lista)
+            throw Erro(QStringLiteral("a lista de remessas não abriu"));
+        lista->EDT_ContaCorrente->setFocus();
+        QTest::keyClicks(lista->EDT_ContaCorrente, f.numeroConta);
+        ExecutaProtegido([&] { lista->EDT_ContaCorrenteExit(); });
+        if (!lista->Main_CDS.Locate(QStringLiteral("SEQUENCIAL_REMESSA"), f.remessa))
+            throw Erro(QStringLiteral("a remessa %1 não está na lista").arg(f.remessa));
+        return *lista;
+    }
+
+    // The detail window of the list's current remittance ("Altera") with a script while it
+    // shows, before the scripts already queued for the windows it opens; true when the
+    // window was still open once the script ended.
+    static bool NoDetalhe(TF_ArquivoRemessa& lista, const std::function<void(TF_ArquivoRemessaDetalhe&)>& roteiro)
+    {
+        bool aberta = false;
+        RoteiroModal().roteiros.push_front([&](QDialog& d) {
+            roteiro(Detalhe(d));
+            aberta = d.isVisible();
+            if (aberta)
+                d.close();
+        });
+        lista.B_Altera->Click();
+        return aberta;
+    }
+
+    // "Gerar Arquivo" in the detail window; true when the window stayed open.
+    static bool Gera(TF_ArquivoRemessa& lista) { return NoDetalhe(lista, [](TF_ArquivoRemessaDetalhe& d) { d.b_Enviar->Click(); }); }
+
+    QString Caminho(const RemessaDaFamilia& f) const { return pasta.filePath(f.arquivo); }
+
+    // The files in the test's folder.
+    QStringList Arquivos() const { return QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+// File name, user and send date of the remittance ("-" for none).
+QString Carimbo(double remessa)
+{
+    return Valor(QStringLiteral("SELECT concat_ws('|', coalesce(nome_arquivo, '-'), coalesce(usuario, '-'),"
+                                "       coalesce(to_char(data_envio, 'YYYY-MM-DD HH24:MI:SS'), '-'))"
+                                "  FROM kevra_fin.remessa WHERE sequencial_remessa = CAST(:R AS numeric)"),
+                 {{QStringLiteral("R"), remessa}})
+        .toString();
+}
+
+QString CarimboDeHoje(const QString& arquivo)
+{
+    return arquivo + u'|' + BuscaUsuarioBanco() + u'|' + Relogio::atual().agora().date().toString(Qt::ISODate) +
+           QStringLiteral(" 00:00:00");
+}
+
+// The remittance type of the family's titles, in key order ("-" for none).
+QString TiposDosTitulos(const RemessaDaFamilia& f)
+{
+    QStringList r;
+    for (const auto& [titulo, codigo] : f.instrucoes)
+        r << Valor(QStringLiteral("SELECT coalesce(tipo_remessa, '-') FROM kevra_fin.titulo_receber"
+                                  " WHERE sequencial_titulo_receber = CAST(:T AS numeric)"),
+                   {{QStringLiteral("T"), titulo}})
+                 .toString();
+    return r.join(u',');
+}
+
+// The company's and the account's remittance directories ("-" for none).
+QString Diretorios(const RemessaDaFamilia& f)
+{
+    return Valor(QStringLiteral("SELECT concat_ws('|', coalesce(p.diretorio_remessa, '-'), coalesce(c.diretorio_remessa_conta, '-'))"
+                                "  FROM kevra_fin.conta_corrente c JOIN kevra_fin.parametros p ON p.codigo_empresa = 1"
+                                " WHERE c.sequencial_conta_corrente = CAST(:C AS numeric)"),
+                 {{QStringLiteral("C"), f.conta}})
+        .toString();
+}
+
+// ---------------------------------------------------------------- the file of each family
+
+TEST_F(GeracaoPelaJanela, EachFamilysFileIsWrittenAndTheRemittanceRecorded)
+{
+    for (const RemessaDaFamilia& f : RemessasDasFamilias()) {
+        SCOPED_TRACE(f.familia);
+        Recomeca();
+        CriaRemessaDaFamilia(f);
+        RoteiroDialogo().respostas.push_back(Caminho(f));
+        bool avisoDuranteAGeracao = false;
+        Roteiro().aoMostrar = [&](const Caixa& c) {
+            if (c.texto != kConcluido)
+                return;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* det = qobject_cast<TF_ArquivoRemessaDetalhe*>(w))
+                    avisoDuranteAGeracao = avisoDuranteAGeracao || det->LBL_AvisoRemessa->isVisible();
+        };
+        TF_ArquivoRemessa& lista = Lista(f);
+        QString legenda;
+        bool aviso = true;
+        const bool aberta = NoDetalhe(lista, [&](TF_ArquivoRemessaDetalhe& d) {
+            legenda = d.b_Enviar->text();
+            d.b_Enviar->Click();
+            aviso = d.LBL_AvisoRemessa->isVisible();
+        });
+        EXPECT_EQ(legenda, QStringLiteral("Ge&rar Arquivo"));
+        EXPECT_EQ(Mostradas(), QStringList{kConcluido});
+        EXPECT_TRUE(avisoDuranteAGeracao);
+        EXPECT_FALSE(aviso);
+        EXPECT_FALSE(aberta);   // a produced file closes the window
+
+        // The save dialog proposed the file name (the company has no directory yet).
+        ASSERT_EQ(RoteiroDialogo().pedidos.size(), 1u);
+        EXPECT_EQ(RoteiroDialogo().pedidos[0].diretorio, f.arquivo);
+        EXPECT_TRUE(ArquivoIgualAo(LeArquivo(Caminho(f)), f.esperado));
+        EXPECT_EQ(Arquivos(), QStringList{f.arquivo});   // nothing else, no temporary file
+
+        EXPECT_EQ(Carimbo(f.remessa), CarimboDeHoje(Caminho(f)));
+        EXPECT_EQ(lista.Main_CDS.FieldByName(QStringLiteral("NOME_ARQUIVO")).AsString(), Caminho(f));
+        EXPECT_EQ(TiposDosTitulos(f), QStringLiteral("MM,MM"));
+        EXPECT_EQ(Diretorios(f), pasta.path() + u'|' + pasta.path());
+        QFile::remove(Caminho(f));
+    }
+}
+
+// The account's directory, fixed by the first generation, is used by the next one after the
+// remittance was undone: the fixed-directory dialog proposes the stored name; the name
+// stays inside the directory; a directory that is gone stops the generation.
+TEST_F(GeracaoPelaJanela, TheAccountsDirectoryServesTheNextGenerations)
+{
+    const RemessaDaFamilia& f = RemessaDaFamiliaDe("bradesco");
+    CriaRemessaDaFamilia(f);
+    RoteiroDialogo().respostas.push_back(Caminho(f));
+    TF_ArquivoRemessa& lista = Lista(f);
+    ASSERT_FALSE(Gera(lista));
+    ASSERT_EQ(Carimbo(f.remessa), CarimboDeHoje(Caminho(f)));
+    QFile::remove(Caminho(f));
+    RoteiroDialogo().limpa();
+
+    // Undone, the remittance can be generated again; its file opens in the editor.
+    Roteiro().limpa();
+    QString diretorio, nome;
+    RoteiroModal().roteiros.push_back([&](QDialog& d) {
+        auto& dialogo = dynamic_cast<TF_ArquivoRemessaDetalheArquivo&>(d);
+        diretorio = dialogo.lblDiretorio->text();
+        nome = dialogo.edtArquivo->text();
+        dialogo.edtArquivo->setText(QStringLiteral("../fora.REM"));
+        dialogo.B_OK->Click();   // refused: the name must stay in the directory
+        dialogo.edtArquivo->setText(nome);
+        dialogo.B_OK->Click();
+    });
+    const bool aberta = NoDetalhe(lista, [](TF_ArquivoRemessaDetalhe& d) {
+        ASSERT_TRUE(d.b_cancela->isEnabled());
+        ASSERT_FALSE(d.b_Enviar->isEnabled());
+        d.b_cancela->Click();
+        ASSERT_TRUE(d.b_Enviar->isEnabled());
+        d.b_Enviar->Click();
+    });
+    EXPECT_FALSE(aberta);
+    EXPECT_EQ(diretorio, pasta.path()) << Mostradas().join(u'\n').toStdString();
+    EXPECT_EQ(nome, f.arquivo);
+    EXPECT_TRUE(RoteiroDialogo().pedidos.empty());
+    ASSERT_EQ(Mostradas().size(), 3);
+    EXPECT_EQ(Mostradas()[0], QStringLiteral("Deseja desfazer essa remessa ?"));
+    EXPECT_TRUE(Mostradas()[1].contains(QStringLiteral("Nome de Arquivo"))) << Mostradas()[1].toStdString();
+    EXPECT_EQ(Mostradas()[2], kConcluido);
+    EXPECT_TRUE(ArquivoIgualAo(LeArquivo(Caminho(f)), f.esperado));
+    EXPECT_EQ(Arquivos(), QStringList{f.arquivo});
+    EXPECT_FALSE(QFile::exists(QDir(pasta.path()).filePath(QStringLiteral("../fora.REM"))));
+    EXPECT_EQ(Carimbo(f.remessa), CarimboDeHoje(Caminho(f)));
+
+    NoDetalhe(lista, [](TF_ArquivoRemessaDetalhe& d) { QTest::mouseClick(d.DBT_Arquivo, Qt::LeftButton); });
+    EXPECT_EQ(RoteiroEditor().abertos, QStringList{Caminho(f)});
+
+    // The account's directory removed: the dialog's path is no path.
+    Executa(QStringLiteral("UPDATE kevra_fin.remessa SET data_envio = NULL WHERE sequencial_remessa = 96401;"
+                           "UPDATE kevra_fin.conta_corrente SET diretorio_remessa_conta = CAST(:D AS varchar)"
+                           " WHERE sequencial_conta_corrente = 1"),
+            {{QStringLiteral("D"), pasta.filePath(QStringLiteral("sumiu"))}});
+    lista.B_Localiza->Click();
+    ASSERT_TRUE(lista.Main_CDS.Locate(QStringLiteral("SEQUENCIAL_REMESSA"), f.remessa));
+    Roteiro().limpa();
+    RoteiroModal().roteiros.push_back([](QDialog& d) { dynamic_cast<TF_ArquivoRemessaDetalheArquivo&>(d).B_OK->Click(); });
+    EXPECT_TRUE(Gera(lista));
+    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Diretório Inválido! Por favor Verifique no Cadastro de Conta Corrente")});
+    EXPECT_TRUE(Valor(QStringLiteral("SELECT data_envio FROM kevra_fin.remessa WHERE sequencial_remessa = 96401")).toString().isEmpty());
+}
+
+// ---------------------------------------------------------------- nothing recorded
+
+// A layout name that is no layout export, a writer that refuses the layout and a writer
+// that fails: each says why, and nothing is written or recorded.
+TEST_F(GeracaoPelaJanela, ARefusedOrFailedGenerationRecordsNothing)
+{
+    struct Caso {
+        const char* nome;
+        QString preparo;         // on account 1
+        QString destino;         // the save dialog's answer, relative to the folder
+        QString mensagem;        // the box shown (the start of its text)
+        bool fecha;              // the window closes after the message
+    };
+    const std::vector<Caso> casos = {
+        {"nome fora das exportações",
+         QStringLiteral("UPDATE kevra_fin.conta_corrente SET remessa_cobranca_eletronica = 'ex_gera_remessa_cobranca_inexistente'"
+                        " WHERE sequencial_conta_corrente = 1"),
+         QStringLiteral("CB15010042.REM"), kNaoGerado, true},
+        {"exportação que não é leiaute",
+         QStringLiteral("UPDATE kevra_fin.conta_corrente SET remessa_cobranca_eletronica = 'LibExit' WHERE sequencial_conta_corrente = 1"),
+         QStringLiteral("CB15010042.REM"), kNaoGerado, true},
+        {"leiaute recusado pelo escritor",
+         QStringLiteral("UPDATE kevra_fin.conta_corrente SET layout_remessa = 0 WHERE sequencial_conta_corrente = 1"),
+         QStringLiteral("CB15010042.REM"), QStringLiteral("Layout \"CNAB240\" não disponível para o Banco Bradesco."), false},
+        {"escritor que falha", QString(), QStringLiteral("sumiu/CB15010042.REM"), QStringLiteral("Não foi possível criar o arquivo"),
+         false},
+    };
+    const RemessaDaFamilia& f = RemessaDaFamiliaDe("bradesco");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Recomeca();
+        CriaRemessaDaFamilia(f);
+        if (!c.preparo.isEmpty())
+            Executa(c.preparo);
+        RoteiroDialogo().respostas.push_back(pasta.filePath(c.destino));
+        TF_ArquivoRemessa& lista = Lista(f);
+        bool habilitado = false, aviso = true;
+        const bool aberta = NoDetalhe(lista, [&](TF_ArquivoRemessaDetalhe& d) {
+            d.b_Enviar->Click();
+            habilitado = d.b_Enviar->isEnabled();
+            aviso = d.LBL_AvisoRemessa->isVisible();
+        });
+        ASSERT_EQ(Mostradas().size(), 1) << Mostradas().join(u'\n').toStdString();
+        EXPECT_TRUE(Mostradas()[0].startsWith(c.mensagem)) << Mostradas()[0].toStdString();
+        EXPECT_EQ(Roteiro().mostradas[0].icone, Icone::Erro);
+        EXPECT_EQ(aberta, !c.fecha);
+        EXPECT_TRUE(habilitado);
+        EXPECT_FALSE(aviso);
+        EXPECT_TRUE(Arquivos().isEmpty()) << Arquivos().join(u' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(pasta.filePath(QStringLiteral("sumiu"))));
+        EXPECT_EQ(Carimbo(f.remessa), QStringLiteral("-|-|-"));
+        EXPECT_EQ(TiposDosTitulos(f), QStringLiteral("-,-"));
+        EXPECT_EQ(Diretorios(f), QStringLiteral("-|-"));
+    }
+}
+
+// ---------------------------------------------------------------- the homologation seal
+
+// A pair in homologation is sealed by the generation; once homologated, a changed setting
+// is one divergence, shown in the report, and the file is refused while it stands.
+TEST_F(GeracaoPelaJanela, TheSealIsWrittenThenItsDivergenceRefusesTheFile)
+{
+    const RemessaDaFamilia& f = RemessaDaFamiliaDe("bradesco");
+    CriaRemessaDaFamilia(f);
+    Executa(QStringLiteral("INSERT INTO kevra_fin.homologacao_boleto (id_homologacao_boleto, sequencial_conta_corrente,"
+                           " id_especie_cobranca, homologado) VALUES (96901, 1, 9601, 0)"));
+    RoteiroDialogo().respostas.push_back(Caminho(f));
+    TF_ArquivoRemessa& lista = Lista(f);
+    ASSERT_FALSE(Gera(lista));
+    EXPECT_EQ(Mostradas(), (QStringList{QStringLiteral("ATENÇÃO! Conta Corrente em Homologação!"), kConcluido}));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT concat_ws('|', usuario_chave_remessa_ret, versao_chave_remessa_ret,"
+                                   "       CASE WHEN length(chave_remessa_retorno) > 0 THEN 'selada' END)"
+                                   "  FROM kevra_fin.homologacao_boleto WHERE id_homologacao_boleto = 96901"))
+                  .toString(),
+              BuscaUsuarioBanco() + QStringLiteral("|1|selada"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT string_agg(concat_ws('|', sequencial_conta_corrente, id_especie_cobranca, tipo,"
+                                   "       sequencial_titulo_receber, sequencial_remessa), ',')"
+                                   "  FROM kevra_fin.historico_homologacao WHERE id_especie_cobranca = 9601"))
+                  .toString(),
+              QStringLiteral("1|9601|R|101|96401"));
+    ASSERT_TRUE(ArquivoIgualAo(LeArquivo(Caminho(f)), f.esperado));
+    const QByteArray selado = LeArquivo(Caminho(f));
+
+    // The host flags the pair homologated; then the wallet's second instruction changes.
+    Executa(QStringLiteral("UPDATE kevra_fin.homologacao_boleto SET homologado = 1 WHERE id_homologacao_boleto = 96901;"
+                           "UPDATE kevra_fin.carteira SET instrucao_2 = '11' WHERE codigo_carteira = 9601"));
+    Roteiro().limpa();
+    RoteiroModal().limpa();
+    RoteiroModal().roteiros.push_back([](QDialog& d) { dynamic_cast<TF_ArquivoRemessaDetalheArquivo&>(d).B_OK->Click(); });
+    QStringList linhasDoRelatorio;
+    RoteiroModal().roteiros.push_back([&](QDialog& d) {
+        auto* relatorio = dynamic_cast<TF_Rel_DivergenciaHomologacaoRemessa*>(d.parent());
+        ASSERT_NE(relatorio, nullptr);
+        for (const PaginaRelatorio& p : relatorio->Relatorio.Paginas())
+            linhasDoRelatorio << p.Textos(ItemRelatorio::Banda::Detalhe);
+        d.close();
+    });
+    bool habilitado = false;
+    const bool aberta = NoDetalhe(lista, [&](TF_ArquivoRemessaDetalhe& d) {
+        d.b_cancela->Click();
+        d.b_Enviar->Click();
+        habilitado = d.b_Enviar->isEnabled();
+    });
+    EXPECT_TRUE(aberta);
+    EXPECT_TRUE(habilitado);
+    EXPECT_EQ(RoteiroModal().exibidas, (QStringList{QStringLiteral("TF_ArquivoRemessaDetalhe"),
+                                                    QStringLiteral("TF_ArquivoRemessaDetalheArquivo"),
+                                                    QStringLiteral("TCF_Preview7")}));
+    ASSERT_EQ(Roteiro().mostradas.size(), 2u);
+    EXPECT_EQ(Roteiro().mostradas[1].texto,
+              QStringLiteral("Chave inválida! Não é possível gerar a remessa porque a parametrização homologada foi alterada!"));
+    EXPECT_EQ(Roteiro().mostradas[1].icone, Icone::Erro);
+    EXPECT_EQ(linhasDoRelatorio, (QStringList{QStringLiteral("Instrução 2"), QStringLiteral("10"), QStringLiteral("11")}));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT string_agg(concat_ws('|', sequencial_conta_corrente, id_especie_cobranca,"
+                                   "       sequencial_titulo_receber, campo_alterado, valor_antigo, valor_novo), ',')"
+                                   "  FROM kevra_fin.divergencia_homologacao_boleto"))
+                  .toString(),
+              QStringLiteral("1|9601|101|Instrução 2|10|11"));
+    // Refused: the sealed generation's file is as it was and the remittance stays undone.
+    EXPECT_EQ(LeArquivo(Caminho(f)), selado);
+    EXPECT_EQ(Arquivos(), QStringList{f.arquivo});
+    EXPECT_EQ(Carimbo(f.remessa), Caminho(f) + u'|' + BuscaUsuarioBanco() + QStringLiteral("|-"));
+}
+
+// ---------------------------------------------------------------- boleto service accounts
+
+TEST_F(GeracaoPelaJanela, ABoletoServiceAccountStopsWithItsMessage)
+{
+    const RemessaDaFamilia& f = RemessaDaFamiliaDe("bradesco");
+    CriaRemessaDaFamilia(f);
+    Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET tipo_remessa = 'PM' WHERE sequencial_conta_corrente = 1"));
+    TF_ArquivoRemessa& lista = Lista(f);
+    EXPECT_TRUE(Gera(lista));
+    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("O envio de remessas ao PlugBoleto ainda não está disponível nesta versão "
+                                                      "do módulo. Nenhuma instrução foi enviada.")});
+    EXPECT_TRUE(RoteiroDialogo().pedidos.empty());
+    EXPECT_EQ(Carimbo(f.remessa), QStringLiteral("-|-|-"));
+    EXPECT_EQ(TiposDosTitulos(f), QStringLiteral("-,-"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra.clausula_in WHERE chave = 7")).toInt(), 0);
+}
+
+// ---------------------------------------------------------------- NF-e XML by e-mail
+
+TEST_F(GeracaoPelaJanela, TheXmlButtonQueuesTheRemittancesNfeFiles)
+{
+    QTemporaryDir temporario;
+    const QByteArray tmpAnterior = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporario.path().toLocal8Bit());
+    Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET id_auto_texto = 9601 WHERE sequencial_conta_corrente = 1"));
+
+    Ex_F_ArquivoRemessa(nullptr, false);
+    auto* lista = qobject_cast<TF_ArquivoRemessa*>(F_ArquivoRemessa.data());
+    ASSERT_NE(lista, nullptr);
+    EXPECT_FALSE(lista->B_XML->isEnabled());   // no remittance listed yet
+    lista->EDT_ContaCorrente->setText(QStringLiteral("0012345"));
+    ExecutaProtegido([&] { lista->EDT_ContaCorrenteExit(); });
+    ASSERT_TRUE(lista->Main_CDS.Locate(QStringLiteral("SEQUENCIAL_REMESSA"), 1));
+    ASSERT_TRUE(lista->B_XML->isEnabled());
+    EXPECT_EQ(lista->B_XML->text(), QStringLiteral("&XML"));
+    EXPECT_EQ(lista->B_XML->toolTip(), QStringLiteral("Enviar XML"));
+
+    QString progresso;
+    Roteiro().aoMostrar = [&](const Caixa&) {
+        progresso = QStringLiteral("%1 %2/%3").arg(lista->pXML->isVisible()).arg(lista->ProgressBar1->value()).arg(lista->ProgressBar1->maximum());
+    };
+    lista->B_XML->Click();
+    if (tmpAnterior.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpAnterior);
+
+    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Arquivo XML enviado com sucesso.")});
+    EXPECT_EQ(progresso, QStringLiteral("1 3/3"));   // the panel while the archive was made
+    EXPECT_FALSE(lista->pXML->isVisible());
+    EXPECT_EQ(lista->ProgressBar1->value(), 0);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT concat_ws('|', tipo, remetente, destinatario, assunto, mensagem, chave, codigo_empresa,"
+                                   "       id_processo_notificacao, enviado)"
+                                   "  FROM kevra.notificacao WHERE tabela = 'KEVRA_FIN.REMESSA'"))
+                  .toString(),
+              QStringLiteral("E|nfe@tecidossaojoao.com.br|cobranca@tecidossaojoao.com.br|XML da remessa de 01/12/2026 09:15:30"
+                             "|Conta 0012345, agência 3393. Anexo: XML_1.zip|1|1|9601|0"));
+    Query anexo(&Conexao());
+    anexo.SetSQL(QStringLiteral("SELECT a.nome_arquivo, a.anexo FROM kevra.notificacao_anexo a"
+                                "  JOIN kevra.notificacao n ON n.id_notificacao = a.id_notificacao"
+                                " WHERE n.tabela = 'KEVRA_FIN.REMESSA'"));
+    anexo.Open();
+    ASSERT_EQ(anexo.RecordCount(), 1);
+    EXPECT_EQ(anexo.Fields(0).AsString(), QStringLiteral("XML_1.zip"));
+    QStringList nomes;
+    QList<QByteArray> conteudos;
+    for (const auto& [nome, dados] : EntradasZip(anexo.Fields(1).AsBytes())) {
+        nomes << nome;
+        conteudos << dados;
+    }
+    // The invoices of titles 1001, 1003 and 1004, by document number.
+    EXPECT_EQ(nomes, (QStringList{QStringLiteral("35261112345678000195550010000123451123456780.xml"),
+                                  QStringLiteral("35261112345678000195550010000123461123456781.xml"),
+                                  QStringLiteral("35261112345678000195550010000123471123456782.xml")}));
+    ASSERT_EQ(conteudos.size(), 3);
+    EXPECT_EQ(conteudos[0], QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\"><NFe>"
+                                       "<infNFe Id=\"NFe35261112345678000195550010000123451123456780\"/></NFe></nfeProc>"));
+    QDirIterator restos(temporario.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    EXPECT_FALSE(restos.hasNext());
+}
+
+} // namespace
