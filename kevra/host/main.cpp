@@ -5,19 +5,30 @@
 //   kevra_host [--biblioteca PATH] [--servidor SERVER] [--usuario U] [--senha S]
 //              [--empresa N] [--sem-janela] [--sem-aplicacao]
 //              [--abre-remessas modal|nao-modal [--captura ARQUIVO.png]]
+//              [--gera-remessa CONTA:REMESSA --pasta PASTA]
 //
 // Without --servidor it runs tools/kevra-db.sh start and uses its database "kevra".
 // --abre-remessas calls Ex_F_ArquivoRemessa once, as the "Remessas" buttons do, saves a
 // picture of the list window when asked, closes it and exits (a check without a user).
+// --gera-remessa plays a user on the list that call opens: types the account, opens the
+// remittance, clicks "Gerar Arquivo", saves the file in PASTA under the proposed name and
+// answers every message box with its first button, printing each; then it exits.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -85,6 +96,113 @@ int abreRemessas(FnJanela remessa, bool modal, const QString& captura)
     std::printf("kevra_host: janela %s %s\n", qPrintable(titulo),
                 vista ? (modal ? "aberta e fechada (modal)" : "aberta e fechada (não modal)") : "não apareceu");
     return vista ? 0 : 1;
+}
+
+// A click that runs from the event loop, not inside the caller: the windows it opens are
+// then answered by the same user.
+void clicaDepois(QAbstractButton* botao)
+{
+    if (botao)
+        QTimer::singleShot(0, botao, &QAbstractButton::click);
+}
+
+QAbstractButton* botao(QWidget* janela, const char* nome) { return janela->findChild<QAbstractButton*>(QString::fromLatin1(nome)); }
+
+// Selects the list's row whose column "Chave" shows the remittance.
+bool escolheRemessa(QWidget* lista, const QString& remessa)
+{
+    auto* grade = lista->findChild<QTableView*>(QStringLiteral("cxGrid1"));
+    QAbstractItemModel* m = grade ? grade->model() : nullptr;
+    if (!m)
+        return false;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (m->headerData(c, Qt::Horizontal).toString() != QLatin1String("Chave"))
+            continue;
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, c).data().toString() == remessa) {
+                grade->setCurrentIndex(m->index(r, c));
+                return true;
+            }
+    }
+    return false;
+}
+
+// The user of --gera-remessa: the account typed and left, the remittance opened, "Gerar
+// Arquivo" clicked; the save dialog gets the proposed name in the folder, the file-name
+// dialog of a fixed directory is confirmed, a message box is answered with its first
+// button; a detail window left open after the generation is closed.
+int geraRemessa(FnJanela remessa, const QString& contaERemessa, const QString& pasta)
+{
+    const QString conta = contaERemessa.section(u':', 0, 0);
+    const QString chave = contaERemessa.section(u':', 1, 1);
+    try {
+        remessa(nullptr, false);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kevra_host: %s\n", e.what());
+        return 1;
+    }
+    QWidget* lista = janelaAberta(QStringLiteral("Arquivo de Remessa"));
+    auto* edit = lista ? lista->findChild<QLineEdit*>(QStringLiteral("EDT_ContaCorrente")) : nullptr;
+    if (!edit) {
+        std::fprintf(stderr, "kevra_host: a lista de remessas não apareceu\n");
+        return 1;
+    }
+    edit->setText(conta);
+    QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &saida);
+    if (!escolheRemessa(lista, chave)) {
+        std::fprintf(stderr, "kevra_host: remessa %s não listada\n", qPrintable(chave));
+        lista->close();
+        return 1;
+    }
+
+    bool enviado = false, gerado = false;
+    QTimer usuario;
+    usuario.setInterval(20);
+    QObject::connect(&usuario, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w->property("kevra_respondida").toBool())
+            return;
+        if (auto* caixa = qobject_cast<QMessageBox*>(w)) {
+            w->setProperty("kevra_respondida", true);
+            std::printf("kevra_host: mensagem: %s\n", qPrintable(caixa->text()));
+            const QList<QAbstractButton*> botoes = caixa->buttons();
+            clicaDepois(caixa->button(QMessageBox::Ok) ? caixa->button(QMessageBox::Ok)
+                        : caixa->button(QMessageBox::Yes) ? caixa->button(QMessageBox::Yes)
+                                                          : botoes.value(0));
+        } else if (auto* dialogo = qobject_cast<QFileDialog*>(w)) {
+            w->setProperty("kevra_respondida", true);
+            const QString nome = QFileInfo(dialogo->selectedFiles().value(0)).fileName();
+            const QString caminho = QDir(pasta).filePath(nome);
+            std::printf("kevra_host: arquivo escolhido: %s\n", qPrintable(caminho));
+            dialogo->selectFile(caminho);
+            QTimer::singleShot(0, dialogo, &QDialog::accept);
+        } else if (w->windowTitle() == QLatin1String("Remessa Detalhe Salvar Arquivo")) {
+            w->setProperty("kevra_respondida", true);
+            clicaDepois(botao(w, "B_OK"));
+        } else if (w->windowTitle() == QLatin1String("Arquivo de Remessa Detalhe")) {
+            if (!enviado) {
+                enviado = true;
+                QAbstractButton* gera = botao(w, "b_Enviar");
+                QTimer::singleShot(0, gera, [gera, &gerado] {
+                    gera->click();   // returns once the generation has ended
+                    gerado = true;
+                });
+            } else if (gerado) {
+                w->setProperty("kevra_respondida", true);
+                std::printf("kevra_host: a janela de detalhe ficou aberta\n");
+                QTimer::singleShot(0, w, &QWidget::close);
+            }
+        }
+    });
+    usuario.start();
+    if (QAbstractButton* altera = botao(lista, "B_Altera"))
+        altera->click();   // returns once the detail window is closed
+    usuario.stop();
+    lista->close();
+    QApplication::processEvents();
+    std::printf("kevra_host: Gerar Arquivo %s\n", enviado ? "clicado" : "não alcançado");
+    return enviado ? 0 : 1;
 }
 
 QString iniciaBanco()
@@ -163,6 +281,9 @@ int main(int argc, char** argv)
                    QStringLiteral("modo")});
     cli.addOption({QStringLiteral("captura"), QStringLiteral("Imagem PNG da lista aberta por --abre-remessas."),
                    QStringLiteral("arquivo")});
+    cli.addOption({QStringLiteral("gera-remessa"), QStringLiteral("Gera o arquivo da remessa da conta (CONTA:REMESSA) e sai."),
+                   QStringLiteral("conta:remessa")});
+    cli.addOption({QStringLiteral("pasta"), QStringLiteral("Pasta onde --gera-remessa salva o arquivo."), QStringLiteral("pasta")});
     cli.process(app);
 
     QString servidor = cli.value(QStringLiteral("servidor"));
@@ -217,6 +338,8 @@ int main(int argc, char** argv)
         codigo = m.remessa ? abreRemessas(m.remessa, cli.value(QStringLiteral("abre-remessas")) == QLatin1String("modal"),
                                           cli.value(QStringLiteral("captura")))
                            : 2;
+    } else if (cli.isSet(QStringLiteral("gera-remessa"))) {
+        codigo = m.remessa ? geraRemessa(m.remessa, cli.value(QStringLiteral("gera-remessa")), cli.value(QStringLiteral("pasta"))) : 2;
     } else if (!cli.isSet(QStringLiteral("sem-janela"))) {
         QWidget janela;
         janela.setWindowTitle(QStringLiteral("Kevra - Financeiro"));

@@ -343,6 +343,8 @@ TEST_F(DetalheRemessa, StateBoxFailuresAndTheFileLink)
 
 TEST_F(DetalheRemessa, GenerationChecksMarkTheOffendingInstructions)
 {
+    // The demo account's species not yet in homologation with the bank.
+    Executa(QStringLiteral("DELETE FROM kevra_fin.homologacao_boleto WHERE sequencial_conta_corrente = 1"));
     Executa(QStringLiteral("INSERT INTO kevra_fin.instrucao_cobranca (codigo_instrucao_cobranca, descricao, gera_remessa)"
                            " VALUES (77, 'Instrução sem mapa', 1);"
                            "INSERT INTO kevra_fin.instrucao_titulo (sequencial_instrucao_receber, sequencial_titulo_receber,"

@@ -12,11 +12,13 @@
 #include "remessa/detalhe_arquivo.h"
 #include "remessa/homologacao.h"
 #include "support/arquivo_esperado.h"
+#include "support/banco_teste.h"
 #include "support/geracao_janelas_teste.h"
 #include "support/leitor_zip.h"
 
 #include <QDirIterator>
 #include <QLabel>
+#include <QProcess>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -167,6 +169,27 @@ TEST_F(GeracaoPelaJanela, EachFamilysFileIsWrittenAndTheRemittanceRecorded)
         EXPECT_EQ(Diretorios(f), pasta.path() + u'|' + pasta.path());
         QFile::remove(Caminho(f));
     }
+}
+
+// The host stand-in plays the user on the real library, loaded as the host loads it.
+TEST_F(GeracaoPelaJanela, TheHostStandInGeneratesTheFileThroughTheLibrary)
+{
+    const RemessaDaFamilia& f = RemessaDaFamiliaDe("bradesco");
+    CriaRemessaDaFamilia(f);
+    QProcess host;
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(QStringLiteral(KT_HOST_PATH), {QStringLiteral("--servidor"), ServidorTeste(), QStringLiteral("--gera-remessa"),
+                                              f.numeroConta + QStringLiteral(":96401"), QStringLiteral("--pasta"), pasta.path()});
+    ASSERT_TRUE(host.waitForFinished(120000));
+    const QString saida = QString::fromUtf8(host.readAll());
+    EXPECT_EQ(host.exitCode(), 0) << saida.toStdString();
+    for (const QString& linha : {QStringLiteral("kevra_host: arquivo escolhido: ") + Caminho(f),
+                                 QStringLiteral("kevra_host: mensagem: ") + kConcluido, QStringLiteral("kevra_host: Gerar Arquivo clicado")})
+        EXPECT_TRUE(saida.contains(linha)) << saida.toStdString();
+    EXPECT_FALSE(saida.contains(QStringLiteral("ficou aberta"))) << saida.toStdString();
+    EXPECT_TRUE(ArquivoIgualAo(LeArquivo(Caminho(f)), f.esperado));
+    EXPECT_EQ(Carimbo(f.remessa), CarimboDeHoje(Caminho(f)));
+    EXPECT_EQ(TiposDosTitulos(f), QStringLiteral("MM,MM"));
 }
 
 // The account's directory, fixed by the first generation, is used by the next one after the
@@ -380,7 +403,6 @@ TEST_F(GeracaoPelaJanela, TheXmlButtonQueuesTheRemittancesNfeFiles)
     QTemporaryDir temporario;
     const QByteArray tmpAnterior = qgetenv("TMPDIR");
     qputenv("TMPDIR", temporario.path().toLocal8Bit());
-    Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET id_auto_texto = 9601 WHERE sequencial_conta_corrente = 1"));
 
     Ex_F_ArquivoRemessa(nullptr, false);
     auto* lista = qobject_cast<TF_ArquivoRemessa*>(F_ArquivoRemessa.data());
@@ -412,7 +434,7 @@ TEST_F(GeracaoPelaJanela, TheXmlButtonQueuesTheRemittancesNfeFiles)
                                    "  FROM kevra.notificacao WHERE tabela = 'KEVRA_FIN.REMESSA'"))
                   .toString(),
               QStringLiteral("E|nfe@tecidossaojoao.com.br|cobranca@tecidossaojoao.com.br|XML da remessa de 01/12/2026 09:15:30"
-                             "|Conta 0012345, agência 3393. Anexo: XML_1.zip|1|1|9601|0"));
+                             "|Conta 0012345, agência 3393. Anexo: XML_1.zip|1|1|1|0"));
     Query anexo(&Conexao());
     anexo.SetSQL(QStringLiteral("SELECT a.nome_arquivo, a.anexo FROM kevra.notificacao_anexo a"
                                 "  JOIN kevra.notificacao n ON n.id_notificacao = a.id_notificacao"
