@@ -27,8 +27,6 @@ using namespace kt::teste;
 
 namespace {
 
-const QString kConcluido = QStringLiteral("Processo de Geração do Arquivo concluído!");
-const QString kNaoGerou = QStringLiteral("Não foi possível gerar o arquivo de remessa!");
 
 struct Geracao : ::testing::Test {
     QTemporaryDir pasta;
@@ -135,28 +133,28 @@ TEST_F(Geracao, ProducesTheFileAndRecordsItOnlyWhenItWasWritten)
     const QString recusa = QStringLiteral("Layout \"CNAB240\" não disponível para o Banco Bradesco.");
     const std::vector<Caso> casos = {
         {"bank's writer, save dialog", kRemessaPares, kContaGeracao, "", 1, "FX0503001.REM", false, true, false, false,
-         {kConcluido}},
+         {kGeracaoConcluida}},
         {"account's writer, fixed directory", kRemessaPares, kContaGeracao,
          "UPDATE kevra_fin.conta_corrente SET remessa_cobranca_eletronica = 'ex_gera_remessa_cobranca_bradesco_generica'"
          " WHERE sequencial_conta_corrente = 9801",
-         1, "FIXO.REM", true, true, false, false, {kConcluido}},
+         1, "FIXO.REM", true, true, false, false, {kGeracaoConcluida}},
         {"CobreBemX account", kRemessaCobreBemX, kContaCobreBemX, "", 1, "CBX0503001.REM", false, true, false, false,
-         {kConcluido}},
+         {kGeracaoConcluida}},
         {"name not among the exports", kRemessaPares, kContaGeracao,
          "UPDATE kevra_fin.conta_corrente SET remessa_cobranca_eletronica = 'ex_gera_remessa_cobranca_inexistente'"
          " WHERE sequencial_conta_corrente = 9801",
-         1, "FX0503001.REM", false, false, false, false, {kNaoGerou}},
+         1, "FX0503001.REM", false, false, false, false, {kGeracaoNaoGerada}},
         {"an export that is not a writer", kRemessaPares, kContaGeracao,
          "UPDATE kevra_fin.conta_corrente SET remessa_cobranca_eletronica = 'LibExit' WHERE sequencial_conta_corrente = 9801",
-         1, "FX0503001.REM", false, false, false, false, {kNaoGerou}},
+         1, "FX0503001.REM", false, false, false, false, {kGeracaoNaoGerada}},
         {"no writer named", kRemessaPares, kContaGeracao,
          "UPDATE kevra_fin.banco SET remessa_cobranca_eletronica = NULL WHERE codigo_banco = 998", 1, "FX0503001.REM",
-         false, false, false, false, {kNaoGerou}},
+         false, false, false, false, {kGeracaoNaoGerada}},
         {"writer refuses the layout", kRemessaPares, kContaGeracao, "", 0, "FX0503001.REM", false, false, true, false,
          {recusa}},
         {"writer fails", kRemessaPares, kContaGeracao, "", 1, "sem_pasta/FX0503001.REM", false, false, false, true, {}},
         {"component fails", kRemessaCobreBemX, kContaCobreBemX, "", 1, "sem_pasta/CBX.REM", false, false, false, false,
-         {kNaoGerou}},
+         {kGeracaoNaoGerada}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

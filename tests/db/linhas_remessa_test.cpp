@@ -7,7 +7,6 @@
 #include "support/banco_teste.h"
 
 #include <QDate>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -25,13 +24,7 @@ protected:
     static void SetUpTestSuite()
     {
         teste::ConectaTeste();
-        static bool carregado = false;
-        if (carregado)
-            return;
-        QFile f(QStringLiteral(KT_FIXTURES_DIR "/remessa/linhas_remessa.sql"));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        teste::ExecutaComoDono(QString::fromUtf8(f.readAll()));
-        carregado = true;
+        teste::CarregaFixtureSql(QStringLiteral("remessa/linhas_remessa.sql"));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "support/arquivo_esperado.h"
 #include "support/banco_teste.h"
 #include "support/geracao_janelas_teste.h"
+#include "support/geracao_teste.h"
 #include "support/leitor_zip.h"
 
 #include <QDirIterator>
@@ -28,9 +29,6 @@ using namespace kt;
 using namespace kt::teste;
 
 namespace {
-
-const QString kConcluido = QStringLiteral("Processo de Geração do Arquivo concluído!");
-const QString kNaoGerado = QStringLiteral("Não foi possível gerar o arquivo de remessa!");
 
 struct GeracaoPelaJanela : ::testing::Test {
     QTemporaryDir pasta;
@@ -137,7 +135,7 @@ TEST_F(GeracaoPelaJanela, EachFamilysFileIsWrittenAndTheRemittanceRecorded)
         RoteiroDialogo().respostas.push_back(Caminho(f));
         bool avisoDuranteAGeracao = false;
         Roteiro().aoMostrar = [&](const Caixa& c) {
-            if (c.texto != kConcluido)
+            if (c.texto != kGeracaoConcluida)
                 return;
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* det = qobject_cast<TF_ArquivoRemessaDetalhe*>(w))
@@ -152,7 +150,7 @@ TEST_F(GeracaoPelaJanela, EachFamilysFileIsWrittenAndTheRemittanceRecorded)
             aviso = d.LBL_AvisoRemessa->isVisible();
         });
         EXPECT_EQ(legenda, QStringLiteral("Ge&rar Arquivo"));
-        EXPECT_EQ(Mostradas(), QStringList{kConcluido});
+        EXPECT_EQ(Mostradas(), QStringList{kGeracaoConcluida});
         EXPECT_TRUE(avisoDuranteAGeracao);
         EXPECT_FALSE(aviso);
         EXPECT_FALSE(aberta);   // a produced file closes the window
@@ -184,7 +182,7 @@ TEST_F(GeracaoPelaJanela, TheHostStandInGeneratesTheFileThroughTheLibrary)
     const QString saida = QString::fromUtf8(host.readAll());
     EXPECT_EQ(host.exitCode(), 0) << saida.toStdString();
     for (const QString& linha : {QStringLiteral("kevra_host: arquivo escolhido: ") + Caminho(f),
-                                 QStringLiteral("kevra_host: mensagem: ") + kConcluido, QStringLiteral("kevra_host: Gerar Arquivo clicado")})
+                                 QStringLiteral("kevra_host: mensagem: ") + kGeracaoConcluida, QStringLiteral("kevra_host: Gerar Arquivo clicado")})
         EXPECT_TRUE(saida.contains(linha)) << saida.toStdString();
     EXPECT_FALSE(saida.contains(QStringLiteral("ficou aberta"))) << saida.toStdString();
     EXPECT_TRUE(ArquivoIgualAo(LeArquivo(Caminho(f)), f.esperado));
@@ -232,7 +230,7 @@ TEST_F(GeracaoPelaJanela, TheAccountsDirectoryServesTheNextGenerations)
     ASSERT_EQ(Mostradas().size(), 3);
     EXPECT_EQ(Mostradas()[0], QStringLiteral("Deseja desfazer essa remessa ?"));
     EXPECT_TRUE(Mostradas()[1].contains(QStringLiteral("Nome de Arquivo"))) << Mostradas()[1].toStdString();
-    EXPECT_EQ(Mostradas()[2], kConcluido);
+    EXPECT_EQ(Mostradas()[2], kGeracaoConcluida);
     EXPECT_TRUE(ArquivoIgualAo(LeArquivo(Caminho(f)), f.esperado));
     EXPECT_EQ(Arquivos(), QStringList{f.arquivo});
     EXPECT_FALSE(QFile::exists(QDir(pasta.path()).filePath(QStringLiteral("../fora.REM"))));
@@ -264,23 +262,28 @@ TEST_F(GeracaoPelaJanela, ARefusedOrFailedGenerationRecordsNothing)
     struct Caso {
         const char* nome;
         QString preparo;         // on account 1
-        QString destino;         // the save dialog's answer, relative to the folder
+        QString destino;         // the save dialog's answer, relative to the folder; empty: cancelled
         QString mensagem;        // the box shown (the start of its text)
+        Icone icone;
         bool fecha;              // the window closes after the message
     };
     const std::vector<Caso> casos = {
         {"nome fora das exportações",
          QStringLiteral("UPDATE kevra_fin.conta_corrente SET remessa_cobranca_eletronica = 'ex_gera_remessa_cobranca_inexistente'"
                         " WHERE sequencial_conta_corrente = 1"),
-         QStringLiteral("CB15010042.REM"), kNaoGerado, true},
+         QStringLiteral("CB15010042.REM"), kGeracaoNaoGerada, Icone::Erro, true},
         {"exportação que não é leiaute",
          QStringLiteral("UPDATE kevra_fin.conta_corrente SET remessa_cobranca_eletronica = 'LibExit' WHERE sequencial_conta_corrente = 1"),
-         QStringLiteral("CB15010042.REM"), kNaoGerado, true},
+         QStringLiteral("CB15010042.REM"), kGeracaoNaoGerada, Icone::Erro, true},
         {"leiaute recusado pelo escritor",
          QStringLiteral("UPDATE kevra_fin.conta_corrente SET layout_remessa = 0 WHERE sequencial_conta_corrente = 1"),
-         QStringLiteral("CB15010042.REM"), QStringLiteral("Layout \"CNAB240\" não disponível para o Banco Bradesco."), false},
-        {"escritor que falha", QString(), QStringLiteral("sumiu/CB15010042.REM"), QStringLiteral("Não foi possível criar o arquivo"),
+         QStringLiteral("CB15010042.REM"), QStringLiteral("Layout \"CNAB240\" não disponível para o Banco Bradesco."), Icone::Erro,
          false},
+        {"escritor que falha", QString(), QStringLiteral("sumiu/CB15010042.REM"), QStringLiteral("Não foi possível criar o arquivo"),
+         Icone::Erro, false},
+        // A first generation has no earlier path to fall back on.
+        {"salvamento cancelado", QString(), QString(),
+         QStringLiteral("Diretório Inválido! Por favor Verifique no Cadastro de Conta Corrente"), Icone::Aviso, false},
     };
     const RemessaDaFamilia& f = RemessaDaFamiliaDe("bradesco");
     for (const Caso& c : casos) {
@@ -289,7 +292,7 @@ TEST_F(GeracaoPelaJanela, ARefusedOrFailedGenerationRecordsNothing)
         CriaRemessaDaFamilia(f);
         if (!c.preparo.isEmpty())
             Executa(c.preparo);
-        RoteiroDialogo().respostas.push_back(pasta.filePath(c.destino));
+        RoteiroDialogo().respostas.push_back(c.destino.isEmpty() ? QString() : pasta.filePath(c.destino));
         TF_ArquivoRemessa& lista = Lista(f);
         bool habilitado = false, aviso = true;
         const bool aberta = NoDetalhe(lista, [&](TF_ArquivoRemessaDetalhe& d) {
@@ -299,7 +302,7 @@ TEST_F(GeracaoPelaJanela, ARefusedOrFailedGenerationRecordsNothing)
         });
         ASSERT_EQ(Mostradas().size(), 1) << Mostradas().join(u'\n').toStdString();
         EXPECT_TRUE(Mostradas()[0].startsWith(c.mensagem)) << Mostradas()[0].toStdString();
-        EXPECT_EQ(Roteiro().mostradas[0].icone, Icone::Erro);
+        EXPECT_EQ(Roteiro().mostradas[0].icone, c.icone);
         EXPECT_EQ(aberta, !c.fecha);
         EXPECT_TRUE(habilitado);
         EXPECT_FALSE(aviso);
@@ -324,7 +327,7 @@ TEST_F(GeracaoPelaJanela, TheSealIsWrittenThenItsDivergenceRefusesTheFile)
     RoteiroDialogo().respostas.push_back(Caminho(f));
     TF_ArquivoRemessa& lista = Lista(f);
     ASSERT_FALSE(Gera(lista));
-    EXPECT_EQ(Mostradas(), (QStringList{QStringLiteral("ATENÇÃO! Conta Corrente em Homologação!"), kConcluido}));
+    EXPECT_EQ(Mostradas(), (QStringList{QStringLiteral("ATENÇÃO! Conta Corrente em Homologação!"), kGeracaoConcluida}));
     EXPECT_EQ(Valor(QStringLiteral("SELECT concat_ws('|', usuario_chave_remessa_ret, versao_chave_remessa_ret,"
                                    "       CASE WHEN length(chave_remessa_retorno) > 0 THEN 'selada' END)"
                                    "  FROM kevra_fin.homologacao_boleto WHERE id_homologacao_boleto = 96901"))

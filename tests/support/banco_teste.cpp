@@ -1,13 +1,16 @@
 #include "support/banco_teste.h"
 
 #include "core/db/connection.h"
+#include "core/erros.h"
 #include "host/inicializacao.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <unistd.h>
 
 namespace kt::teste {
@@ -91,6 +94,18 @@ void ExecutaComoDono(const QString& sql)
     p.waitForFinished(60000);
     if (p.exitCode() != 0)
         throw Erro(QStringLiteral("psql: ") + QString::fromLocal8Bit(p.readAllStandardError()));
+}
+
+void CarregaFixtureSql(const QString& fixture)
+{
+    static std::set<QString> carregadas;
+    if (carregadas.count(fixture))
+        return;
+    QFile f(QStringLiteral(KT_FIXTURES_DIR "/") + fixture);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Erro(fixture + QStringLiteral(" não encontrado"));
+    ExecutaComoDono(QString::fromUtf8(f.readAll()));
+    carregadas.insert(fixture);
 }
 
 } // namespace kt::teste

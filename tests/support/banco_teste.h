@@ -15,5 +15,7 @@ QString TextoConexaoTeste(const QString& empresa = QStringLiteral("1"));
 void ConectaTeste(const QString& empresa = QStringLiteral("1"));
 // Runs SQL as the owner of the objects (postgres), for fixtures the login may not write.
 void ExecutaComoDono(const QString& sql);
+// Runs a fixture file (a path under tests/fixtures) as the owner, once per program.
+void CarregaFixtureSql(const QString& fixture);
 
 } // namespace kt::teste

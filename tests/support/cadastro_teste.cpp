@@ -3,9 +3,7 @@
 #include "core/global_library.h"
 #include "support/banco_teste.h"
 
-#include <QFile>
 
-#include <mutex>
 
 namespace kt::teste {
 
@@ -19,13 +17,7 @@ QVariant opcional(const std::optional<int>& v) { return v ? QVariant(*v) : QVari
 void PreparaCadastro(const std::vector<LinhaCadastro>& linhas)
 {
     ConectaTeste();
-    static std::once_flag criada;
-    std::call_once(criada, [] {
-        QFile f(QStringLiteral(KT_FIXTURES_DIR "/sql/cadastro.sql"));
-        if (!f.open(QIODevice::ReadOnly))
-            throw Erro(QStringLiteral("cadastro.sql não encontrado"));
-        ExecutaComoDono(QString::fromUtf8(f.readAll()));
-    });
+    CarregaFixtureSql(QStringLiteral("sql/cadastro.sql"));
     Connection& c = Conexao();
     c.exec(QStringLiteral("DELETE FROM kevra_fin.kt_cadastro_filho"));
     c.exec(QStringLiteral("DELETE FROM kevra_fin.kt_cadastro"));

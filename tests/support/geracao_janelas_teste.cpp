@@ -4,8 +4,6 @@
 #include "support/banco_teste.h"
 #include "support/remessa_janelas_teste.h"
 
-#include <QFile>
-
 namespace kt::teste {
 
 const std::vector<RemessaDaFamilia>& RemessasDasFamilias()
@@ -32,14 +30,7 @@ const RemessaDaFamilia& RemessaDaFamiliaDe(const char* familia)
 void PreparaGeracaoJanelas()
 {
     ConectaTeste();
-    static bool carregado = false;
-    if (!carregado) {
-        QFile f(QStringLiteral(KT_FIXTURES_DIR "/remessa/geracao_janelas.sql"));
-        if (!f.open(QIODevice::ReadOnly))
-            throw Erro(QStringLiteral("geracao_janelas.sql não encontrado"));
-        ExecutaComoDono(QString::fromUtf8(f.readAll()));
-        carregado = true;
-    }
+    CarregaFixtureSql(QStringLiteral("remessa/geracao_janelas.sql"));
     ExecutaComoDono(QStringLiteral(
         "CALL pkg_rpl.enable_replication_mode();"
         "UPDATE kevra_fin.titulo_receber SET tipo_remessa = NULL"

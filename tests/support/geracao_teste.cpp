@@ -5,21 +5,13 @@
 #include "remessa/linhas_remessa.h"
 #include "support/banco_teste.h"
 
-#include <QFile>
 
 namespace kt::teste {
 
 void PreparaGeracao()
 {
     ConectaTeste();
-    static bool carregado = false;
-    if (!carregado) {
-        QFile f(QStringLiteral(KT_FIXTURES_DIR "/remessa/geracao.sql"));
-        if (!f.open(QIODevice::ReadOnly))
-            throw Erro(QStringLiteral("geracao.sql não encontrado"));
-        ExecutaComoDono(QString::fromUtf8(f.readAll()));
-        carregado = true;
-    }
+    CarregaFixtureSql(QStringLiteral("remessa/geracao.sql"));
     Connection& c = Conexao();
     c.exec(QStringLiteral("UPDATE kevra_fin.remessa SET nome_arquivo = NULL, usuario = NULL, data_envio = NULL"
                           " WHERE sequencial_remessa BETWEEN 98400 AND 98499"));

@@ -11,6 +11,10 @@
 
 namespace kt::teste {
 
+// The generation's two closing messages.
+inline const QString kGeracaoConcluida = QStringLiteral("Processo de Geração do Arquivo concluído!");
+inline const QString kGeracaoNaoGerada = QStringLiteral("Não foi possível gerar o arquivo de remessa!");
+
 inline constexpr double kEmpresaGeracao = 78;
 inline constexpr double kBancoGeracao = 998;
 inline constexpr double kContaGeracao = 9801, kContaCobreBemX = 9803, kContaPlugBoleto = 9804, kContaEmail = 9805;
