@@ -382,6 +382,36 @@ TEST_F(GeracaoPelaJanela, TheSealIsWrittenThenItsDivergenceRefusesTheFile)
     EXPECT_EQ(Carimbo(f.remessa), Caminho(f) + u'|' + BuscaUsuarioBanco() + QStringLiteral("|-"));
 }
 
+// ---------------------------------------------------------------- CobreBemX
+
+// An account flagged for the component has it write the file (the stand-in writes what it
+// was handed) in the chosen folder, and the remittance is recorded as for a writer.
+TEST_F(GeracaoPelaJanela, ACobreBemXAccountHasTheComponentWriteTheFile)
+{
+    const RemessaDaFamilia& f = RemessaDaFamiliaDe("bradesco");
+    CriaRemessaDaFamilia(f);
+    Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET utiliza_cobrebemx = 1 WHERE sequencial_conta_corrente = 1"));
+    RoteiroDialogo().respostas.push_back(Caminho(f));
+    TF_ArquivoRemessa& lista = Lista(f);
+    EXPECT_FALSE(Gera(lista));
+    EXPECT_EQ(Mostradas(), QStringList{kGeracaoConcluida});
+    const QStringList linhas = QString::fromUtf8(LeArquivo(Caminho(f))).split(u'\n');
+    // Agency and digit, account and digit, the agreement in 20 digits (bank 237); the file
+    // by folder and name; wallet layout, date and number of the remittance; two documents
+    // with the rows' plain values.
+    for (const QString& l : {QStringLiteral("[ContaCorrente]"), QStringLiteral("CodigoAgencia=33935"),
+                             QStringLiteral("NumeroContaCorrente=00123456"), QStringLiteral("CodigoCedente=00000000000045678901"),
+                             QStringLiteral("Diretorio=") + pasta.path(), QStringLiteral("Arquivo=") + f.arquivo,
+                             QStringLiteral("Layout=CNAB400"), QStringLiteral("DataGravacao=15/01/2025"), QStringLiteral("Sequencia=42"),
+                             QStringLiteral("[Documento 1]"), QStringLiteral("NumeroDocumento=nf123-1"),
+                             QStringLiteral("ValorDocumento=1234,56"), QStringLiteral("[Documento 2]"),
+                             QStringLiteral("NumeroDocumento=123456789012")})
+        EXPECT_TRUE(linhas.contains(l)) << l.toStdString();
+    EXPECT_FALSE(linhas.contains(QStringLiteral("[Documento 3]")));
+    EXPECT_EQ(Carimbo(f.remessa), CarimboDeHoje(Caminho(f)));
+    EXPECT_EQ(TiposDosTitulos(f), QStringLiteral("MM,MM"));
+}
+
 // ---------------------------------------------------------------- boleto service accounts
 
 TEST_F(GeracaoPelaJanela, ABoletoServiceAccountStopsWithItsMessage)

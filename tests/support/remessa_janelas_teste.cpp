@@ -40,7 +40,7 @@ void RecomecaRemessas()
         "DELETE FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente BETWEEN 60 AND 69;"
         "DELETE FROM kevra_fis.filial;"
         "UPDATE kevra_fin.conta_corrente SET numeracao_remessa_anual = 0, tipo_remessa = 'MM', ativa = 'S',"
-        "       diretorio_remessa_conta = NULL, remessa_cobranca_eletronica = NULL,"
+        "       diretorio_remessa_conta = NULL, remessa_cobranca_eletronica = NULL, utiliza_cobrebemx = 0,"
         "       id_auto_texto = CASE sequencial_conta_corrente WHEN 1 THEN 1 END,"
         "       layout_remessa = CASE sequencial_conta_corrente WHEN 4 THEN 2 ELSE 1 END"
         " WHERE sequencial_conta_corrente <= 5;"

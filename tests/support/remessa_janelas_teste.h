@@ -15,7 +15,7 @@ namespace kt::teste {
 // rows tests add in their own key ranges removed: titles, instructions, invoices and
 // links 50000-59999, accounts 60-69, borderos 3002-3999, shipping lists, returns,
 // conversions, branches, collection parameters and failures. The demo accounts (type,
-// numbering, layout, remittance directory, layout override, auto text, the homologation of
+// numbering, layout, CobreBemX flag, remittance directory, layout override, auto text, the homologation of
 // their species), the companies' remittance directories, the configuration, the login's
 // rights and its undo flag as loaded.
 void RecomecaRemessas();
