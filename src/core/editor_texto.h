@@ -1,8 +1,9 @@
 #pragma once
 // "Open in the editor": a generated file is shown in the text editor that the setting
-// editor/comando (chave::Editor, e.g. "gedit --new-window") names. The setting is a program and its arguments, split as a command
-// line (quoted words kept together); the file is passed as one more argument. No shell
-// runs, so nothing in a file name is ever read as a command. Tests install their own.
+// editor/comando (chave::Editor, e.g. "gedit --new-window") names: a program and its
+// arguments, split as a command line (quoted words kept together); the file is passed as
+// one more argument. No shell runs, so nothing in a file name is ever read as a command.
+// The module's one way to open a file in an editor; tests install their own.
 
 #include "core/configuracao.h"
 

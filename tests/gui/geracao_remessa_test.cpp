@@ -1,8 +1,9 @@
 // "Gerar Arquivo" and the list's "XML" as a user reaches them: the host's export opens the
 // list, the account is typed, the remittance opened and the button clicked, with the real
 // database and the real writers. The file of each writer family against its expected file,
-// the remittance's records, the account's directory on later generations; the refusals and
-// failures that record nothing; the homologation seal and its refusal with the report; the
+// the remittance's records, the same through the host stand-in and the loaded library, the
+// account's directory on later generations; the refusals and failures that record nothing;
+// the homologation seal and its refusal with the report; the CobreBemX component; the
 // boleto-service branch; the e-mail of the remittance's NF-e files.
 #include "core/rotinas.h"
 #include "core/servicos.h"
@@ -19,8 +20,8 @@
 
 #include <QDirIterator>
 #include <QLabel>
-#include <QProcess>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
