@@ -14,6 +14,7 @@
 #include "forms/relatorio.h"
 #include "remessa/arquivo_remessa_detalhe.h"
 #include "remessa/email_nfe.h"
+#include "remessa/geracao.h"
 #include "remessa/regras_remessa.h"
 
 #include <QComboBox>
@@ -49,7 +50,6 @@ void mostra(const QString& titulo, const QString& texto, kt::Icone icone)
 
 void rotulo(QLabel* l, const QString& texto) { l->setText(texto.isEmpty() ? kTraco : texto); }
 
-bool ehServico(const QString& tipo) { return tipo == QLatin1String("PM") || tipo == QLatin1String("PA"); }
 
 } // namespace
 
@@ -406,7 +406,7 @@ double TF_ArquivoRemessa::PesquisaSequencialCC(const QString& numeroConta)
 QString TF_ArquivoRemessa::TipoParametrizacaoBoleto()
 {
     const double conta = PesquisaSequencialCC(EDT_ContaCorrente->text());
-    return remessa::TipoRemessaDaConta(Conexao(), conta);
+    return TipoRemessaConta(conta);
 }
 
 // ---------------------------------------------------------------- search and clean-up
@@ -478,7 +478,7 @@ void TF_ArquivoRemessa::B_NovoClick()
     }
     V_PesquisarConta = true;
     EDT_ContaCorrenteExit();
-    if (!ehServico(TipoParametrizacaoBoleto()))
+    if (!TipoServicoBoleto(TipoParametrizacaoBoleto()))
         return;   // the data control inserts the row and opens the detail window
     // New remittances of the boleto service come from its wizard.
     ExibeMensagem(MensagemAssistentePlugBoleto(), informacao);

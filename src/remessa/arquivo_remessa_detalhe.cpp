@@ -43,8 +43,6 @@ const QColor kBranco(Qt::white);
 const QColor kCinza(0xF0, 0xF0, 0xF0);
 const QColor kSelecao(10, 36, 106);
 
-bool ehServico(const QString& tipo) { return tipo == QLatin1String("PM") || tipo == QLatin1String("PA"); }
-
 // Repaint of a grid suspended until the end of the scope, also when it ends by an error.
 class SemRepintura {
 public:
@@ -442,7 +440,7 @@ void TF_ArquivoRemessaDetalhe::FormShow()
     if (!DBEditNUMERO_CONTA->text().isEmpty() && !lista_->FNomeConta.isEmpty())
         DBTextNOME_CONTA_CORRENTE->setText(lista_->FNomeConta);
 
-    const QString tipo = conta.IsNull() ? QString() : remessa::TipoRemessaDaConta(c, conta.AsFloat());
+    const QString tipo = conta.IsNull() ? QString() : TipoRemessaConta(conta.AsFloat());
     b_Enviar->setText(tipo == QLatin1String("PA") ? QStringLiteral("Enviar Arquivo") : QStringLiteral("Ge&rar Arquivo"));
 }
 
@@ -679,7 +677,7 @@ void TF_ArquivoRemessaDetalhe::b_cancelaClick()
 
 void TF_ArquivoRemessaDetalhe::B_NovoClick()
 {
-    if (ehServico(lista_->TipoParametrizacaoBoleto())) {
+    if (TipoServicoBoleto(lista_->TipoParametrizacaoBoleto())) {
         // New remittances of the boleto service come from its wizard, not from a row.
         if (inserindo())
             Remessa().Cancel();
@@ -759,7 +757,7 @@ void TF_ArquivoRemessaDetalhe::EvMostraErrosRemessa()
 void TF_ArquivoRemessaDetalhe::DBT_ArquivoClick()
 {
     kt::Field& conta = Remessa().FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"));
-    const QString tipo = conta.IsNull() ? QString() : remessa::TipoRemessaDaConta(Conexao(), conta.AsFloat());
+    const QString tipo = conta.IsNull() ? QString() : TipoRemessaConta(conta.AsFloat());
     if (tipo == QLatin1String("PA"))
         AbreArquivoRemessaAutomatica();
     else

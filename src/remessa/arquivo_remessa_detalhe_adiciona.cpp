@@ -11,6 +11,7 @@
 #include "forms/pesquisa_global_kv.h"
 #include "remessa/arquivo_remessa.h"
 #include "remessa/arquivo_remessa_detalhe.h"
+#include "remessa/geracao.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -37,8 +38,6 @@ TkvPesquisa* pesquisa(const QString& nome, const QString& sql, QLineEdit* retorn
     p->setEnabled(false);
     return p;
 }
-
-bool ehServico(const QString& tipo) { return tipo == QLatin1String("PM") || tipo == QLatin1String("PA"); }
 
 } // namespace
 
@@ -229,7 +228,7 @@ void TF_ArquivoRemessaDetalheAdiciona::B_OKClick()
     // A boleto-service remittance carries one instruction code: the one it holds already.
     kt::ClientDataSet& instrucoes = detalhe_.CDS_InstrucaoTitulo;
     const bool temInstrucoes = instrucoes.Active() && !instrucoes.IsEmpty();
-    if (temInstrucoes && ehServico(detalhe_.Lista()->TipoParametrizacaoBoleto()))
+    if (temInstrucoes && TipoServicoBoleto(detalhe_.Lista()->TipoParametrizacaoBoleto()))
         p.instrucaoServico = instrucoes.FieldByName(QStringLiteral("CODIGO_INSTRUCAO_COBRANCA")).AsString();
     if (p.escopo == EscopoAnexacao::TituloAvulso && temInstrucoes && remessa::ContasDaAnexacaoAvulsa(c, p) > 1) {
         ExibeMensagem(QStringLiteral("A conta da instrução a ser inserida é diferente das que já foram inseridas !"), erro);

@@ -48,6 +48,11 @@ QString TipoRemessaConta(double sequencialContaCorrente)
         QVariant::fromValue<qint64>(static_cast<qint64>(sequencialContaCorrente))));
 }
 
+bool TipoServicoBoleto(const QString& tipoRemessa)
+{
+    return tipoRemessa == QLatin1String("PM") || tipoRemessa == QLatin1String("PA");
+}
+
 QString DiretorioRemessaConta(double sequencialContaCorrente)
 {
     return kt::VariantToStr(valorPorChave(

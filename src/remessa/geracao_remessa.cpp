@@ -16,8 +16,6 @@
 
 namespace {
 
-bool ehServico(const QString& tipo) { return tipo == QLatin1String("PM") || tipo == QLatin1String("PA"); }
-
 // The notice stays up while the generation runs, and goes however it ends.
 class Aviso {
 public:
@@ -67,7 +65,7 @@ void TF_ArquivoRemessaDetalhe::b_EnviarClick()
             GravaTipoRemessaTitulos(CDS_InstrucaoTitulo, conta);
     };
 
-    if (ehServico(tipo)) {
+    if (TipoServicoBoleto(tipo)) {
         CDS_InstrucaoTitulo.Close();
         CDS_InstrucaoTitulo.Open();
         EnviaRemessaPlugBoleto(*this, CDS_InstrucaoTitulo, chave, empresa, tipo);

@@ -176,16 +176,6 @@ int QuantidadeContasAtivas(kt::Connection& c, double empresa, const QString& num
     return static_cast<int>(numero(r));
 }
 
-QString TipoRemessaDaConta(kt::Connection& c, double conta)
-{
-    const kt::Result r = c.exec(sql("SELECT tipo_remessa FROM kevra_fin.conta_corrente\n"
-                                    " WHERE sequencial_conta_corrente = CAST(:CONTA AS numeric)"),
-                                {{QStringLiteral("CONTA"), conta}});
-    if (r.rows() == 0 || r.isNull(0, 0))
-        return QString();
-    return QString::fromUtf8(r.text(0, 0));
-}
-
 namespace {
 
 // Active accounts of the bank, of the company or of a company it is a branch of.

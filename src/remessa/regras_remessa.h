@@ -44,8 +44,6 @@ QString SqlRelatorioRemessa();
 std::vector<double> ContasAtivasPorNumero(kt::Connection& c, double empresa, const QString& numeroConta);
 // Active accounts of the company whose number is exactly the text (the typed account).
 int QuantidadeContasAtivas(kt::Connection& c, double empresa, const QString& numeroConta);
-// TIPO_REMESSA of the account; empty when it has none.
-QString TipoRemessaDaConta(kt::Connection& c, double conta);
 
 // Active accounts of the bank (through its agency), of the company or of a company that
 // has it among its branches: by number (as a number when it is one), or by key.
