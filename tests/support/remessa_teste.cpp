@@ -1,5 +1,7 @@
 #include "support/remessa_teste.h"
 
+#include "support/arquivo_esperado.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,14 +11,6 @@
 namespace kt::teste {
 
 const QByteArray kArquivoAnterior("arquivo bom de ontem\r\n");
-
-const EscritorRemessa& PorNome(const std::vector<EscritorRemessa>& escritores, const char* nome)
-{
-    for (const EscritorRemessa& e : escritores)
-        if (qstrcmp(e.nome, nome) == 0)
-            return e;
-    throw std::runtime_error(nome);
-}
 
 void EscreveAnterior(const QString& caminho)
 {
@@ -39,6 +33,17 @@ QList<QByteArray> Registros(const QByteArray& arquivo)
         if (f.suffix() != alvo.suffix())
             return ::testing::AssertionFailure() << "arquivo temporário deixado: " << f.fileName().toStdString();
     return ::testing::AssertionSuccess();
+}
+
+void ConfereComEsperado(RotinaRemessa rotina, ContextoMemoria& ctx, const DataSet& linhas, const char* fixture)
+{
+    EscreveAnterior(ctx.nome_arquivo);
+    const ResultadoRemessa r = ExecutaRemessa(rotina, ctx);
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    EXPECT_TRUE(ctx.mensagens.empty());
+    EXPECT_TRUE(ArquivoIgualAo(r.arquivo, fixture));
+    EXPECT_EQ(linhas.RecNo(), 1);
+    EXPECT_TRUE(SemTemporarios(ctx));
 }
 
 ::testing::AssertionResult RecusouSemTocarNoArquivo(const ResultadoRemessa& r, const ContextoMemoria& ctx,

@@ -3,14 +3,11 @@
 // of the wrong length, Windows-1252 with CR LF).
 #include "layouts/remessa/bradesco.h"
 
-#include "core/erros.h"
 #include "core/formato.h"
 #include "linhas_bradesco.h"
-#include "support/arquivo_esperado.h"
 #include "support/contexto_memoria.h"
+#include "support/remessa_teste.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,23 +16,15 @@ namespace {
 
 using namespace kt::teste;
 
-struct Escritor {
-    const char* nome;
-    RotinaRemessa rotina;
-    QString cnab240;   // message for rgLayout item 0
-    QString outros;    // message for the other refused items
-    std::vector<int> recusados;
-};
-
 QString Msg240(const char* para) { return QString::fromUtf8("Layout \"CNAB240\" não disponível para %1.").arg(para); }
 QString MsgOutros(const char* para) { return QString::fromUtf8("Layout não disponível para %1.").arg(para); }
 
 const QString kCnab240Bradesco = QString::fromUtf8("Layout \"CNAB240\" não disponível para o Banco Bradesco.");
 const QString kOutrosBradesco = QString::fromUtf8("Layout não disponível para o Banco Bradesco.");
 
-const std::vector<Escritor>& Escritores()
+const std::vector<EscritorRemessa>& Escritores()
 {
-    static const std::vector<Escritor> e = {
+    static const std::vector<EscritorRemessa> e = {
         {"bradesco", GeraRemessaCobrancaBradesco, kCnab240Bradesco, kOutrosBradesco, {0, 3, -1}},
         {"athena", GeraRemessaCobrancaAthena, Msg240("o Banco Athena"), MsgOutros("o Banco Athena"), {0, 3, -1}},
         {"sulinvest", GeraRemessaCobrancaSulInvest, kCnab240Bradesco, kOutrosBradesco, {0, 2, 3, -1}},
@@ -62,13 +51,7 @@ const std::vector<Escritor>& Escritores()
     return e;
 }
 
-const Escritor& PorNome(const char* nome)
-{
-    for (const Escritor& e : Escritores())
-        if (QString::fromLatin1(e.nome) == QString::fromLatin1(nome))
-            return e;
-    throw std::runtime_error(nome);
-}
+const EscritorRemessa& PorNome(const char* nome) { return kt::teste::PorNome(Escritores(), nome); }
 
 class RemessaBradesco : public ::testing::Test {
 protected:
@@ -102,15 +85,7 @@ protected:
     // One field of one record of the file written.
     static QString Trecho(const ResultadoRemessa& r, int registro, int inicio, int fim)
     {
-        const QList<QByteArray> linhas = r.arquivo.split('\n');
-        return QString::fromLatin1(linhas.value(registro - 1)).mid(inicio - 1, fim - inicio + 1);
-    }
-
-    static void EscreveAnterior(const QString& caminho)
-    {
-        QFile anterior(caminho);
-        ASSERT_TRUE(anterior.open(QIODevice::WriteOnly));
-        anterior.write("arquivo bom de ontem\r\n");
+        return QString::fromLatin1(Registros(r.arquivo).value(registro - 1)).mid(inicio - 1, fim - inicio + 1);
     }
 
     QTemporaryDir pasta;
@@ -170,51 +145,36 @@ TEST_F(RemessaBradesco, ArquivosIguaisAosEsperados)
     for (const Golden& g : casos) {
         SCOPED_TRACE(std::string(g.escritor) + " item " + std::to_string(g.item) + " " + g.fixture);
         auto c = Contexto(g.item, g.layoutRemessa);
-        EscreveAnterior(c->nome_arquivo);
-        const ResultadoRemessa r = ExecutaRemessa(PorNome(g.escritor).rotina, *c);
-        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-        EXPECT_TRUE(c->mensagens.empty());
-        EXPECT_TRUE(ArquivoIgualAo(r.arquivo, g.fixture));
-        // The rows are left on their first row, and no temporary file stays behind.
-        EXPECT_EQ(c->linhas.RecNo(), 1);
-        EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        ConfereComEsperado(PorNome(g.escritor).rotina, *c, c->linhas, g.fixture);
     }
 }
 
 TEST_F(RemessaBradesco, RecusaOsLayoutsQueNaoAceitaSemTocarNoArquivo)
 {
-    for (const Escritor& e : Escritores()) {
+    for (const EscritorRemessa& e : Escritores()) {
         for (int item : e.recusados) {
             SCOPED_TRACE(std::string(e.nome) + " item " + std::to_string(item));
             auto c = Contexto(item, 1, QStringLiteral("%1_%2.REM").arg(e.nome).arg(item));
             EscreveAnterior(c->nome_arquivo);
-            const ResultadoRemessa r = ExecutaRemessa(e.rotina, *c);
-            EXPECT_TRUE(r.abortou);
-            ASSERT_EQ(c->mensagens.size(), 1u);
-            EXPECT_EQ(c->mensagens[0].first, item == 0 ? e.cnab240 : e.outros);
-            EXPECT_EQ(c->mensagens[0].second, erro);
-            EXPECT_EQ(r.arquivo, QByteArray("arquivo bom de ontem\r\n"));
-            // No temporary file stays behind.
-            for (const QString& f : QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden))
-                EXPECT_TRUE(f.endsWith(".REM")) << f.toStdString();
+            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, item == 0 ? e.cnab240 : e.outros));
         }
     }
 }
 
 TEST_F(RemessaBradesco, SemLinhasCabecalhoETrailer)
 {
-    for (const Escritor& e : Escritores()) {
+    for (const EscritorRemessa& e : Escritores()) {
         SCOPED_TRACE(e.nome);
         ContextoMemoria c;
         c.nome_arquivo = pasta.filePath(QStringLiteral("%1_vazio.REM").arg(e.nome));
         const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-        const QList<QByteArray> linhas = r.arquivo.split('\n');
-        ASSERT_EQ(linhas.size(), 3);   // two records and the empty rest after the last CR LF
-        EXPECT_EQ(linhas[0].size(), 401);
-        EXPECT_EQ(linhas[0].left(1), "0");
-        EXPECT_EQ(linhas[1].left(1), "9");
-        EXPECT_EQ(linhas[1].mid(394, 6), "000002");
+        const QList<QByteArray> registros = Registros(r.arquivo);
+        ASSERT_EQ(registros.size(), 2);
+        EXPECT_EQ(registros[0].size(), 401);
+        EXPECT_EQ(registros[0].left(1), "0");
+        EXPECT_EQ(registros[1].left(1), "9");
+        EXPECT_EQ(registros[1].mid(394, 6), "000002");
     }
 }
 
@@ -273,7 +233,7 @@ TEST_F(RemessaBradesco, MultaVaziaEConversao)
             EXPECT_EQ(Trecho(r, 2, 66, 70), "00000");
         } else {
             EXPECT_FALSE(r.erro.isEmpty());
-            EXPECT_EQ(r.arquivo, QByteArray("arquivo bom de ontem\r\n"));
+            EXPECT_EQ(r.arquivo, kArquivoAnterior);
         }
     }
 }
@@ -356,10 +316,10 @@ TEST_F(RemessaBradesco, BytesWindows1252)
     AlteraPrimeira(*c, "NUMERO_TITULO", QString::fromUtf8("Nº1ção→€"));
     const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradesco, *c);
     ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-    const QList<QByteArray> linhas = r.arquivo.split('\n');
-    EXPECT_EQ(linhas[1].mid(110, 10), QByteArray("N\xBA" "1\xE7\xE3O?\x80  "));
-    EXPECT_EQ(linhas[1].size(), 401);
-    EXPECT_TRUE(linhas[1].endsWith('\r'));
+    const QList<QByteArray> registros = Registros(r.arquivo);
+    EXPECT_EQ(registros[1].mid(110, 10), QByteArray("N\xBA" "1\xE7\xE3O?\x80  "));
+    EXPECT_EQ(registros[1].size(), 401);
+    EXPECT_TRUE(registros[1].endsWith('\r'));
 }
 
 // The sum of two amounts is written as the general number-to-text conversion writes it.
@@ -397,13 +357,13 @@ TEST_F(RemessaBradesco, Registro7)
         LinhasBradesco(semAvalista, 1);
         const ResultadoRemessa r = ExecutaRemessa(PorNome(escritor).rotina, semAvalista);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-        const QList<QByteArray> linhas = r.arquivo.split('\n');
-        ASSERT_EQ(linhas.size(), 6);
+        const QList<QByteArray> registros = Registros(r.arquivo);
+        ASSERT_EQ(registros.size(), 5);
         for (int i = 1; i <= 3; ++i) {
-            EXPECT_EQ(linhas[i].left(1), "1");
-            EXPECT_EQ(linhas[i].mid(394, 6), QByteArray::number(i + 1).rightJustified(6, '0'));
+            EXPECT_EQ(registros[i].left(1), "1");
+            EXPECT_EQ(registros[i].mid(394, 6), QByteArray::number(i + 1).rightJustified(6, '0'));
         }
-        EXPECT_EQ(linhas[4].mid(394, 6), "000005");
+        EXPECT_EQ(registros[4].mid(394, 6), "000005");
     }
 
     // A later row with another wallet still carries the first row's account.
@@ -423,7 +383,7 @@ TEST_F(RemessaBradesco, Registro7)
     const ResultadoRemessa rc = ExecutaRemessa(GeraRemessaCobrancaBradescoSacadorRegistro7, curto);
     ASSERT_TRUE(rc.concluiu) << rc.erro.toStdString();
     EXPECT_EQ(Trecho(rc, 3, 47, 76), "0123456 " + QString(20, u'y') + "SP");
-    EXPECT_EQ(rc.arquivo.split('\n')[2].size(), 401);
+    EXPECT_EQ(Registros(rc.arquivo)[2].size(), 401);
 }
 
 // The generic layout names the remittance's bank, also when there are no rows.
@@ -477,7 +437,7 @@ TEST_F(RemessaBradesco, RegistroDaNota)
         AlteraLinha(*d, 2, "CHAVE_ACESSO_NFE", "123");
         const ResultadoRemessa semNota = ExecutaRemessa(PorNome(escritor).rotina, *d);
         ASSERT_TRUE(semNota.concluiu) << semNota.erro.toStdString();
-        EXPECT_EQ(semNota.arquivo.split('\n').size(), 8);
+        EXPECT_EQ(Registros(semNota.arquivo).size(), 7);
     }
 }
 

@@ -4,7 +4,6 @@
 #include "layouts/remessa/itau.h"
 
 #include "linhas_itau.h"
-#include "support/arquivo_esperado.h"
 #include "support/contexto_memoria.h"
 #include "support/remessa_teste.h"
 
@@ -113,13 +112,7 @@ TEST_F(RemessaItau, ArquivosIguaisAosEsperados)
         SCOPED_TRACE(std::string(g.escritor) + " item " + std::to_string(g.item) + " " + g.fixture);
         auto c = Contexto(g.item, QStringLiteral("%1_%2.REM").arg(g.escritor).arg(g.item));
         Ajusta(c->linhas, g.ajuste);
-        EscreveAnterior(c->nome_arquivo);
-        const ResultadoRemessa r = ExecutaRemessa(PorNome(g.escritor).rotina, *c);
-        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-        EXPECT_TRUE(c->mensagens.empty());
-        EXPECT_TRUE(ArquivoIgualAo(r.arquivo, g.fixture));
-        EXPECT_EQ(Linhas(*c, g.escritor).RecNo(), 1);
-        EXPECT_TRUE(SemTemporarios(*c));
+        ConfereComEsperado(PorNome(g.escritor).rotina, *c, Linhas(*c, g.escritor), g.fixture);
     }
 }
 

@@ -7,10 +7,9 @@
 #include "host/exports.h"
 #include "linhas_bradesco.h"
 #include "linhas_sofisa.h"
-#include "support/arquivo_esperado.h"
 #include "support/contexto_memoria.h"
+#include "support/remessa_teste.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -20,13 +19,9 @@ namespace {
 
 using namespace kt::teste;
 
-struct Escritor {
-    const char* nome;       // the export
-    RotinaRemessa rotina;
-    QString cnab240;        // message for rgLayout item 0
-    QString outros;         // message for the other refused items
-    std::vector<int> recusados;
-    bool cnab444;           // appends the key when LAYOUT_REMESSA is 2
+// nome is the writer's export.
+struct Escritor : EscritorRemessa {
+    bool cnab444;   // appends the key when LAYOUT_REMESSA is 2
 };
 
 QString cnab240(const char* banco) { return QString::fromUtf8("Layout \"CNAB240\" não disponível para o %1.").arg(banco); }
@@ -35,34 +30,28 @@ QString outros(const char* banco) { return QString::fromUtf8("Layout não dispon
 const std::vector<Escritor>& Escritores()
 {
     static const std::vector<Escritor> e = {
-        {"ex_gera_remessa_cobranca_sofisa", GeraRemessaCobrancaSofisa, cnab240("Banco Sofisa"), outros("Banco Sofisa"), {0, 3, -1}, true},
-        {"ex_gera_remessa_cobranca_sofisav2", GeraRemessaCobrancaSofisaV2, cnab240("Banco Sofisa"), outros("Banco Sofisa"), {0, 3, -1}, true},
-        {"ex_gera_remessa_cobranca_sofisav2_sacador", GeraRemessaCobrancaSofisaV2sacador, cnab240("Banco Sofisa"),
-         outros("Banco Sofisa"), {0, 3, -1}, true},
-        {"ex_gera_remessa_cobranca_sofisav3_sacador", GeraRemessaCobrancaSofisaV3sacador, cnab240("Banco Sofisa"),
-         outros("Banco Sofisa"), {0, 3, -1}, true},
-        {"ex_gera_remessa_cobranca_sofisav4_sacador", GeraRemessaCobrancaSofisaV4sacador, cnab240("Banco Sofisa"),
-         outros("Banco Sofisa"), {0, 3, -1}, true},
-        {"ex_gera_remessa_cobranca_rendimento", GeraRemessaCobrancaRendimento, cnab240("Banco Rendimento"),
-         outros("Banco Rendimento"), {0, 2, 3, -1}, false},
-        {"ex_gera_remessa_cobranca_rendimento_v2", GeraRemessaCobrancaRendimentoV2, cnab240("Banco Rendimento"),
-         outros("Banco Rendimento"), {0, 2, 3, -1}, false},
+        {{"ex_gera_remessa_cobranca_sofisa", GeraRemessaCobrancaSofisa, cnab240("Banco Sofisa"), outros("Banco Sofisa"),
+          {0, 3, -1}}, true},
+        {{"ex_gera_remessa_cobranca_sofisav2", GeraRemessaCobrancaSofisaV2, cnab240("Banco Sofisa"), outros("Banco Sofisa"),
+          {0, 3, -1}}, true},
+        {{"ex_gera_remessa_cobranca_sofisav2_sacador", GeraRemessaCobrancaSofisaV2sacador, cnab240("Banco Sofisa"),
+          outros("Banco Sofisa"), {0, 3, -1}}, true},
+        {{"ex_gera_remessa_cobranca_sofisav3_sacador", GeraRemessaCobrancaSofisaV3sacador, cnab240("Banco Sofisa"),
+          outros("Banco Sofisa"), {0, 3, -1}}, true},
+        {{"ex_gera_remessa_cobranca_sofisav4_sacador", GeraRemessaCobrancaSofisaV4sacador, cnab240("Banco Sofisa"),
+          outros("Banco Sofisa"), {0, 3, -1}}, true},
+        {{"ex_gera_remessa_cobranca_rendimento", GeraRemessaCobrancaRendimento, cnab240("Banco Rendimento"),
+          outros("Banco Rendimento"), {0, 2, 3, -1}}, false},
+        {{"ex_gera_remessa_cobranca_rendimento_v2", GeraRemessaCobrancaRendimentoV2, cnab240("Banco Rendimento"),
+          outros("Banco Rendimento"), {0, 2, 3, -1}}, false},
         // The bank of the remittance as the rows name it.
-        {"ex_gera_remessa_cobranca_bocombbm107", GeraRemessaCobrancaBocomBBM107, cnab240("Banco Bocom BBM"),
-         outros("Banco Bocom BBM"), {0, 3, -1}, false},
+        {{"ex_gera_remessa_cobranca_bocombbm107", GeraRemessaCobrancaBocomBBM107, cnab240("Banco Bocom BBM"),
+          outros("Banco Bocom BBM"), {0, 3, -1}}, false},
     };
     return e;
 }
 
-const Escritor& PorNome(const char* nome)
-{
-    for (const Escritor& e : Escritores())
-        if (QString::fromLatin1(e.nome) == QString::fromLatin1(nome))
-            return e;
-    throw std::runtime_error(nome);
-}
-
-const QByteArray kAnterior("arquivo bom de ontem\r\n");
+const Escritor& PorNome(const char* nome) { return kt::teste::PorNome(Escritores(), nome); }
 
 class RemessaSofisa : public ::testing::Test {
 protected:
@@ -91,33 +80,18 @@ protected:
         c.linhas.First();
     }
 
+    // The records without their CR.
     static QList<QByteArray> Registros(const ResultadoRemessa& r)
     {
-        QList<QByteArray> l = r.arquivo.split('\n');
-        if (!l.isEmpty() && l.last().isEmpty())
-            l.removeLast();
+        QList<QByteArray> l = kt::teste::Registros(r.arquivo);
         for (QByteArray& b : l)
-            b.chop(1);   // the CR
+            b.chop(1);
         return l;
     }
 
     static QString Trecho(const ResultadoRemessa& r, int registro, int inicio, int fim)
     {
         return QString::fromLatin1(Registros(r).value(registro - 1)).mid(inicio - 1, fim - inicio + 1);
-    }
-
-    static void EscreveAnterior(const QString& caminho)
-    {
-        QFile anterior(caminho);
-        ASSERT_TRUE(anterior.open(QIODevice::WriteOnly));
-        anterior.write(kAnterior);
-    }
-
-    // Only the target files stay in the folder: no temporary file is left behind.
-    void SemTemporarios()
-    {
-        for (const QString& f : QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden))
-            EXPECT_TRUE(f.endsWith(".REM")) << f.toStdString();
     }
 
     QTemporaryDir pasta;
@@ -155,13 +129,7 @@ TEST_F(RemessaSofisa, ArquivosIguaisAosEsperados)
         SCOPED_TRACE(std::string(g.escritor) + " item " + std::to_string(g.item) + " layout " +
                      std::to_string(g.layoutRemessa) + " " + g.fixture);
         auto c = Contexto(g.item, g.layoutRemessa);
-        EscreveAnterior(c->nome_arquivo);
-        const ResultadoRemessa r = ExecutaRemessa(PorNome(g.escritor).rotina, *c);
-        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-        EXPECT_TRUE(c->mensagens.empty());
-        EXPECT_TRUE(ArquivoIgualAo(r.arquivo, g.fixture));
-        EXPECT_EQ(c->linhas.RecNo(), 1);
-        EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        ConfereComEsperado(PorNome(g.escritor).rotina, *c, c->linhas, g.fixture);
     }
 }
 
@@ -176,21 +144,18 @@ TEST_F(RemessaSofisa, RecusaOsLayoutsQueNaoAceitaPeloExport)
             SCOPED_TRACE(std::string(e.nome) + " item " + std::to_string(item));
             auto c = Contexto(item, 1, QStringLiteral("%1_%2.REM").arg(QString::fromLatin1(e.nome)).arg(item));
             EscreveAnterior(c->nome_arquivo);
+            const QString mensagem = item == 0 ? e.cnab240 : e.outros;
             TContextoRemessa* form = c.get();
             EXPECT_THROW(exportado(&form), EAbort);
             EXPECT_EQ(form, c.get());
-            const ResultadoRemessa r = ExecutaRemessa(e.rotina, *c);
-            EXPECT_TRUE(r.abortou);
-            ASSERT_EQ(c->mensagens.size(), 2u);
-            EXPECT_EQ(c->mensagens[0], c->mensagens[1]);
-            EXPECT_EQ(c->mensagens[0].first, item == 0 ? e.cnab240 : e.outros);
-            EXPECT_EQ(c->mensagens[0].second, erro);
-            EXPECT_EQ(r.arquivo, kAnterior);
+            ASSERT_EQ(c->mensagens.size(), 1u);
+            EXPECT_EQ(c->mensagens[0], std::make_pair(mensagem, erro));
+            c->mensagens.clear();
+            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, mensagem));
             // The refused writer never looked the guarantor up.
             EXPECT_EQ(c->registro7.aberturas, 0);
         }
     }
-    SemTemporarios();
 }
 
 // Without a previous file a refusal leaves none; with no rows Bocom BBM 107 names no bank.
@@ -425,14 +390,8 @@ TEST_F(RemessaSofisa, NenhumRegistroDeTamanhoErrado)
         auto c = Contexto(1, 2);
         EscreveAnterior(c->nome_arquivo);
         Altera(*c, k.coluna, k.valor);
-        const ResultadoRemessa r = ExecutaRemessa(PorNome(k.escritor).rotina, *c);
-        EXPECT_TRUE(r.abortou);
-        EXPECT_EQ(r.arquivo, kAnterior);
-        ASSERT_EQ(c->mensagens.size(), 1u);
-        EXPECT_EQ(c->mensagens[0].first, k.mensagem);
-        EXPECT_EQ(c->mensagens[0].second, erro);
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(PorNome(k.escritor).rotina, *c), *c, k.mensagem));
     }
-    SemTemporarios();
 }
 
 // A file that cannot be created stops every writer with the system's reason.
