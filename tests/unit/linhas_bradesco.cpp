@@ -1,90 +1,59 @@
 #include "linhas_bradesco.h"
 
+#include "linhas_titulos.h"
+
 namespace kt::teste {
 
 void LinhasBradesco(ContextoMemoria& ctx, int layoutRemessa)
 {
-    // What the query repeats on every row: company, account, remittance.
-    const std::vector<std::pair<QString, QVariant>> comum = {
+    // What the query repeats on every row, besides the shared values: account, remittance.
+    const Valores comum = {
         {"CODIGO_EMPRESA_BANCO", "1234567"},
-        {"NOME_EMPRESA", QString::fromUtf8("Comércio Ltda")},
-        {"DATA_REMESSA", "150125"},
-        {"NUMERO_REMESSA", 42},
         {"CARTEIRA_IMPRESSAO", "9"},
         {"PREFIXO_AGENCIA", "1234"},
         {"CONTA_CORRENTE", "56789"},
         {"DIGITO_CONTA_CORRENTE", "5"},
-        {"CPF_CNPJ_AVALISTA", "11222333000181"},
-        {"SACADOR_AVALISTA", QString::fromUtf8("Avalista Ação S/A")},
         {"SACADOR_AVALISTA_PREENCHIDO", QString::fromUtf8("Avalista Ação S/A")},
         {"IDENTIFICACAO_EMPRESA_COBRANCA", "778899"},
         {"INSCRICAO_EMPRESA_SACADOR", "11222333000181"},
         {"DESC_BANCO", "123BANCO EXEMPLO"},
         {"NOME_BANCO_REMESSA", "BANCO EXEMPLO"},
         {"LAYOUT_REMESSA", layoutRemessa},
-        {"TOTAL_LINHAS", "000005"},
     };
-    const std::vector<std::vector<std::pair<QString, QVariant>>> titulos = {
+    const std::vector<Valores> titulos = {
         {
-            {"SEQUENCIAL_LINHA", "000002"},
             {"SEU_NUMERO", "0000000001000000000000101"},
-            {"PORCENTAGEM_MULTA_CHAR", "0200"},
-            {"VALOR_MULTA", 24.69},
             {"PORCENTAGEM_MULTA", 2.5},
             {"NOSSO_NUMERO", "12345"},
             {"NOSSO_NUMERO_BRADESCO", "00098765432"},
             {"IMPRIME_BOLETO", 1},
-            {"CODIGO_INSTRUCAO_COBRANCA", "01"},
             {"NUMERO_TITULO", "nf123-1"},
-            {"DATA_VENCIMENTO", "280225"},
-            {"VALOR", "0000000123456"},
             {"ESPECIE_BOLETO", "DM"},
-            {"ACEITE_COBRANCA", "S"},
-            {"DATA_EMISSAO", "150125"},
             {"INSTRUCAO_1", "6"},
-            {"INSTRUCAO_2", "10"},
-            {"VALOR_MORA_DIARIA", "0000000000041"},
-            {"DATA_DESCONTO", "200225"},
-            {"VALOR_DESCONTO", "0000000001500"},
-            {"VALOR_ABATIMENTO", "0000000000300"},
             {"POSSUE_APENAS_INST_ABATIMENTO", 0.0},
             {"TIPO_COBRANCA", 2.0},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "12345678000195"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
             {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São Paulo 100")},
             {"ENDERECO_CLIENTE_FORMATADO", QString::fromUtf8("Rua São Paulo 100")},
             {"CIDADE_CLIENTE", QString::fromUtf8("São José dos Campos")},
             {"UF_CLIENTE", "SP"},
             {"CEP_CLIENTE", "12245000"},
             {"FONE_CLIENTE", "12 33334444"},
-            {"IMPRIME_SACADOR_AVALISTA", 1},
-            {"CHAVE_ACESSO_NFE", "35250112345678000195550010000001231000001234"},
             {"NOTA_SAIDA", 123},
             {"NOTA_FISCAL", "123"},
         },
         {
-            {"SEQUENCIAL_LINHA", "000003"},
             {"SEU_NUMERO", "0000000001000000000000102"},
-            {"VALOR_MULTA", 0.0},
             {"PORCENTAGEM_MULTA", 3.0},
             {"NOSSO_NUMERO", "."},
             {"IMPRIME_BOLETO", 0},
             {"CODIGO_INSTRUCAO_COBRANCA", "02"},
             {"NUMERO_TITULO", "123456789012"},
-            {"DATA_VENCIMENTO", "100325"},
-            {"VALOR", "0000000050000"},
             {"ESPECIE_BOLETO", "NP"},
             {"ACEITE_COBRANCA", "N"},
-            {"DATA_EMISSAO", "160125"},
-            {"VALOR_MORA_DIARIA", "0000000000000"},
-            {"DATA_DESCONTO", "000000"},
             {"VALOR_DESCONTO", "0000000000150"},
             {"VALOR_ABATIMENTO", "0000000000050"},
             {"POSSUE_APENAS_INST_ABATIMENTO", 0.0},
             {"TIPO_COBRANCA", 1.0},
-            {"TIPO_INSCRICAO_CLIENTE", "01"},
-            {"CPF_CNPJ_CLIENTE", "12345678909"},
             {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira Ferreira"},
             {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima 1500 cj 121 bloco B"},
             {"ENDERECO_CLIENTE_FORMATADO", "Avend 1500 cj 121 bloco B"},
@@ -92,11 +61,9 @@ void LinhasBradesco(ContextoMemoria& ctx, int layoutRemessa)
             {"UF_CLIENTE", "rj"},
             {"CEP_CLIENTE", "20040002"},
             {"FONE_CLIENTE", "21 22223333"},
-            {"IMPRIME_SACADOR_AVALISTA", 0},
             {"NOTA_FISCAL", "123456789012"},
         },
         {
-            {"SEQUENCIAL_LINHA", "000004"},
             {"SEU_NUMERO", "0000000001000000000000103"},
             {"PORCENTAGEM_MULTA_CHAR", "0000"},
             {"VALOR_MULTA", 5.0},
@@ -106,38 +73,19 @@ void LinhasBradesco(ContextoMemoria& ctx, int layoutRemessa)
             {"IMPRIME_BOLETO", 2},
             {"CODIGO_INSTRUCAO_COBRANCA", "6"},
             {"NUMERO_TITULO", "dup-3"},
-            {"DATA_VENCIMENTO", "310325"},
-            {"VALOR", "0000000000999"},
             {"ESPECIE_BOLETO", "RC"},
             {"ACEITE_COBRANCA", "s"},
-            {"DATA_EMISSAO", "170125"},
             {"INSTRUCAO_1", "0"},
             {"INSTRUCAO_2", "0"},
             {"VALOR_MORA_DIARIA", "0000000000010"},
-            {"DATA_DESCONTO", "000000"},
-            {"VALOR_DESCONTO", "0000000000000"},
-            {"VALOR_ABATIMENTO", "0000000000200"},
             {"POSSUE_APENAS_INST_ABATIMENTO", 1.0},
             {"TIPO_COBRANCA", 2.0},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "98765432000110"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
             {"ENDERECO_CLIENTE_FORMATADO", QString::fromUtf8("Praça da Sé s/n")},
-            {"CIDADE_CLIENTE", " Campinas"},
-            {"UF_CLIENTE", "SP"},
-            {"CEP_CLIENTE", "13010000"},
-            {"IMPRIME_SACADOR_AVALISTA", 1},
-            {"CHAVE_ACESSO_NFE", ""},
             {"NOTA_SAIDA", 4567},
             {"NOTA_FISCAL", "4567"},
         },
     };
-    for (const auto& t : titulos) {
-        std::vector<std::pair<QString, QVariant>> linha = comum;
-        linha.insert(linha.end(), t.begin(), t.end());
-        AdicionaLinha(ctx.qryRemessaCNAB400(), linha);
-    }
+    AdicionaTitulosComuns(ctx.qryRemessaCNAB400(), comum, titulos);
 }
 
 void CadastraAvalista(ContextoMemoria& ctx)

@@ -1,140 +1,77 @@
 #include "linhas_itau.h"
 
+#include "linhas_titulos.h"
+
 namespace kt::teste {
-
-namespace {
-
-using Valores = std::vector<std::pair<QString, QVariant>>;
-
-void AdicionaTitulos(DataSet& ds, const Valores& comum, const std::vector<Valores>& titulos)
-{
-    for (const Valores& t : titulos) {
-        Valores linha = comum;
-        linha.insert(linha.end(), t.begin(), t.end());
-        AdicionaLinha(ds, linha);
-    }
-}
-
-} // namespace
 
 void LinhasItau(ContextoMemoria& ctx)
 {
     const Valores comum = {
         {"IDENTIFICACAO_EMPRESA_COBRANCA", "12340056789"},
         {"CODIGO_EMPRESA_BANCO", "1234567"},
-        {"NOME_EMPRESA", QString::fromUtf8("Comércio Ltda")},
-        {"DATA_REMESSA", "150125"},
-        {"NUMERO_REMESSA", 42},
         {"INSCRICAO_EMPRESA", "11222333000181"},
         {"CARTEIRA_IMPRESSAO", "109"},
         {"TIPO_CARTEIRA", "I"},
-        {"CPF_CNPJ_AVALISTA", "11222333000181"},
-        {"SACADOR_AVALISTA", QString::fromUtf8("Avalista Ação S/A")},
         {"LAYOUT_REMESSA", 2},
-        {"TOTAL_LINHAS", "000005"},
     };
-    AdicionaTitulos(ctx.qryRemessaCNAB400(), comum, {
+    AdicionaTitulosComuns(ctx.qryRemessaCNAB400(), comum, {
         {
-            {"SEQUENCIAL_LINHA", "000002"},
             {"SEQUENCIAL_TITULO_RECEBER", 1001},
             {"SEU_NUMERO", "0000000001000000000001001"},
             {"NOSSO_NUMERO", "12345678"},
-            {"CODIGO_INSTRUCAO_COBRANCA", "01"},
             {"NUMERO_TITULO", "nf00000123-001"},
-            {"DATA_VENCIMENTO", "280225"},
-            {"VALOR", "0000000123456"},
             {"ESPECIE_BOLETO", "01"},
-            {"ACEITE_COBRANCA", "S"},
-            {"DATA_EMISSAO", "150125"},
             {"INSTRUCAO_1", "09"},
-            {"INSTRUCAO_2", "10"},
-            {"VALOR_MORA_DIARIA", "0000000000041"},
-            {"DATA_DESCONTO", "200225"},
-            {"VALOR_DESCONTO", "0000000001500"},
-            {"VALOR_ABATIMENTO", "0000000000300"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "12345678000195"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
             {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São Paulo 100")},
             {"BAIRRO_CLIENTE", "Jardim Paulista"},
             {"CEP_CLIENTE", "12245000"},
             {"CIDADE_CLIENTE", QString::fromUtf8("São José dos Campos")},
             {"UF_CLIENTE", "SP"},
-            {"IMPRIME_SACADOR_AVALISTA", 1},
             {"DIAS_PROTESTO", 5},
-            {"CHAVE_ACESSO_NFE", "35250112345678000195550010000001231000001234"},
             {"QR_CODE_ID_LOCATION", ""},
             {"QR_CODE_CHAVE_PIX", "pix@comercio.com.br"},
-            {"VALOR_MULTA", 24.69},
             {"VALOR_MULTA_FORMATADO", "0000002469"},
             {"PORCENTAGEM_MULTA", 2.0},
-            {"PORCENTAGEM_MULTA_CHAR", "0200"},
             {"DATA_MULTA_240", "01032025"},
         },
         {
-            {"SEQUENCIAL_LINHA", "000003"},
             {"SEQUENCIAL_TITULO_RECEBER", 1002},
             {"SEU_NUMERO", "0000000001000000000001002"},
             {"NOSSO_NUMERO", "123456789"},
             {"CODIGO_INSTRUCAO_COBRANCA", "01"},
             {"NUMERO_TITULO", "dup-2"},
-            {"DATA_VENCIMENTO", "100325"},
-            {"VALOR", "0000000050000"},
             {"ESPECIE_BOLETO", "DMI"},
             {"ACEITE_COBRANCA", "s"},
-            {"DATA_EMISSAO", "160125"},
             {"INSTRUCAO_1", "0"},
             {"INSTRUCAO_2", ""},
-            {"VALOR_MORA_DIARIA", "0000000000000"},
-            {"DATA_DESCONTO", "000000"},
             {"VALOR_DESCONTO", "0000000000000"},
             {"VALOR_ABATIMENTO", "0000000000000"},
-            {"TIPO_INSCRICAO_CLIENTE", "01"},
-            {"CPF_CNPJ_CLIENTE", "12345678909"},
             {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira"},
             {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima 1500 cj 121 bloco B"},
             {"BAIRRO_CLIENTE", "Pinheiros"},
             {"CEP_CLIENTE", "5422000"},
             {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
             {"UF_CLIENTE", "sp"},
-            {"IMPRIME_SACADOR_AVALISTA", 0},
             {"QR_CODE_ID_LOCATION", "0123456789abcdef0123456789abcdef01234567"},
             {"QR_CODE_CHAVE_PIX", "12345678-aaaa-bbbb-cccc-1234567890ab12345678-aaaa-bbbb-cccc-1234567890abXXXXXXXX"},
-            {"VALOR_MULTA", 0.0},
             {"VALOR_MULTA_FORMATADO", "0000000000"},
             {"PORCENTAGEM_MULTA", 3.0},
             {"PORCENTAGEM_MULTA_CHAR", "0300"},
             {"DATA_MULTA_240", "11032025"},
         },
         {
-            {"SEQUENCIAL_LINHA", "000004"},
             {"SEQUENCIAL_TITULO_RECEBER", 1003},
             {"SEU_NUMERO", "0000000001000000000001003"},
             {"NOSSO_NUMERO", ""},
             {"CODIGO_INSTRUCAO_COBRANCA", "6"},
             {"NUMERO_TITULO", "1234567890"},
-            {"DATA_VENCIMENTO", "310325"},
-            {"VALOR", "0000000000999"},
             {"ESPECIE_BOLETO", "02"},
             {"ACEITE_COBRANCA", ""},
-            {"DATA_EMISSAO", "170125"},
             {"INSTRUCAO_1", "6"},
             {"INSTRUCAO_2", "0"},
             {"VALOR_MORA_DIARIA", "0000000000150"},
-            {"DATA_DESCONTO", "000000"},
-            {"VALOR_DESCONTO", "0000000000000"},
-            {"VALOR_ABATIMENTO", "0000000000200"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "98765432000110"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
             {"BAIRRO_CLIENTE", "Centro"},
-            {"CEP_CLIENTE", "13010000"},
-            {"CIDADE_CLIENTE", " Campinas"},
-            {"UF_CLIENTE", "SP"},
-            {"IMPRIME_SACADOR_AVALISTA", 1},
             {"DIAS_PROTESTO", 10},
-            {"CHAVE_ACESSO_NFE", ""},
             {"QR_CODE_ID_LOCATION", "loc-3"},
             {"VALOR_MULTA", 0.0},
             {"VALOR_MULTA_FORMATADO", "0000000000"},

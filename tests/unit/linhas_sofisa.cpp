@@ -1,24 +1,22 @@
 #include "linhas_sofisa.h"
 
+#include "linhas_titulos.h"
+
 namespace kt::teste {
 
 void LinhasSofisa(ContextoMemoria& ctx, int layoutRemessa)
 {
-    // What the query repeats on every row: company, account, guarantor, remittance.
-    const std::vector<std::pair<QString, QVariant>> comum = {
+    // What the query repeats on every row, besides the shared values: company, account,
+    // guarantor, remittance.
+    const Valores comum = {
         {"IDENTIFICACAO_EMPRESA_COBRANCA", "778899"},
-        {"NOME_EMPRESA", QString::fromUtf8("Comércio Ltda")},
-        {"DATA_REMESSA", "150125"},
-        {"NUMERO_REMESSA", 42},
         {"TIPO_INSCRICAO_EMPRESA", "02"},
         {"INSCRICAO_EMPRESA", "99888777000166"},
         {"TIPO_INSCRICAO_SACADOR", "04"},
         {"TIPO_INSCRICAO_SACADOR2", "04"},
         {"TIPO_INSCRICAO_SACADOR4", "02"},
         {"TIPO_INSCRICAO_SAC_AVALISTA637", "02"},
-        {"CPF_CNPJ_AVALISTA", "11222333000181"},
         {"INSCRICAO_EMPRESA_SACADOR", "11222333000181"},
-        {"SACADOR_AVALISTA", QString::fromUtf8("Avalista Ação S/A")},
         {"SACADOR_AVALISTA_PREENCHIDO", QString::fromUtf8("Avalista Ação S/A")},
         // The company's own address.
         {"LOGRADOURO_SACADOR", "Av. Paulista, 1000"},
@@ -31,11 +29,9 @@ void LinhasSofisa(ContextoMemoria& ctx, int layoutRemessa)
         {"NOME_BANCO_REMESSA", "Banco Bocom BBM"},
         {"CARTEIRA_REMESSA", "09"},
         {"LAYOUT_REMESSA", layoutRemessa},
-        {"TOTAL_LINHAS", "000005"},
     };
-    const std::vector<std::vector<std::pair<QString, QVariant>>> titulos = {
+    const std::vector<Valores> titulos = {
         {
-            {"SEQUENCIAL_LINHA", "000002"},
             {"SEU_NUMERO", "0000000001000000000000101"},
             {"NOSSO_NUMERO_BCOCORRESPONDENTE", "123456789ab"},
             {"NOSSO_NUMERO", "341"},
@@ -44,41 +40,23 @@ void LinhasSofisa(ContextoMemoria& ctx, int layoutRemessa)
             {"CODIGO_BANCO", 237},
             {"PORCENTAGEM_MULTA", 2.0},
             {"PORCENTAGEM_MULTA_4C", "0000000020000"},
-            {"PORCENTAGEM_MULTA_CHAR", "0200"},
-            {"VALOR_MULTA", 24.69},
             {"CARTEIRA_IMPRESSAO", "1"},
             {"IMPRIME_BOLETO", 1},
-            {"CODIGO_INSTRUCAO_COBRANCA", "01"},
             {"NUMERO_TITULO", "nf123-1"},
-            {"DATA_VENCIMENTO", "280225"},
-            {"VALOR", "0000000123456"},
             {"ESPECIE_BOLETO", "DM"},
-            {"ACEITE_COBRANCA", "S"},
-            {"DATA_EMISSAO", "150125"},
             {"INSTRUCAO_1", "6"},
-            {"INSTRUCAO_2", "10"},
-            {"VALOR_MORA_DIARIA", "0000000000041"},
-            {"DATA_DESCONTO", "200225"},
-            {"VALOR_DESCONTO", "0000000001500"},
-            {"VALOR_ABATIMENTO", "0000000000300"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "12345678000195"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
             {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São João, 12 - apto 3")},
             {"BAIRRO_CLIENTE", QString::fromUtf8("Jardim São José")},
             {"CEP_CLIENTE", "01234000"},
             {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
             {"UF_CLIENTE", "sp"},
-            {"IMPRIME_SACADOR_AVALISTA", 1},
             {"DIAS_PROTESTO", 5},
             {"MOEDA", 0},
             {"NOTA_SAIDA", 123},
             {"VALOR_TOTAL_NOTA_FORMATADO", "0000000123456"},
             {"DATA_EMISSAO_NOTA", "15012025"},
-            {"CHAVE_ACESSO_NFE", "35250112345678000195550010000001231000001234"},
         },
         {
-            {"SEQUENCIAL_LINHA", "000003"},
             {"SEU_NUMERO", "0000000001000000000000102"},
             {"NOSSO_NUMERO", "3410"},
             {"NUMERO_TITULO_BANCO", "nb00088"},
@@ -86,36 +64,26 @@ void LinhasSofisa(ContextoMemoria& ctx, int layoutRemessa)
             {"PORCENTAGEM_MULTA", 0.0},
             {"PORCENTAGEM_MULTA_4C", "0000000000000"},
             {"PORCENTAGEM_MULTA_CHAR", "0000"},
-            {"VALOR_MULTA", 0.0},
             {"CARTEIRA_IMPRESSAO", "1"},
             {"IMPRIME_BOLETO", 0},
             {"CODIGO_INSTRUCAO_COBRANCA", "02"},
             {"NUMERO_TITULO", "123456789012"},
-            {"DATA_VENCIMENTO", "100325"},
-            {"VALOR", "0000000050000"},
             {"ESPECIE_BOLETO", "NP"},
             {"ACEITE_COBRANCA", "N"},
-            {"DATA_EMISSAO", "160125"},
             {"INSTRUCAO_1", "00"},
             {"INSTRUCAO_2", "00"},
-            {"VALOR_MORA_DIARIA", "0000000000000"},
-            {"DATA_DESCONTO", "000000"},
             {"VALOR_DESCONTO", "0000000000000"},
             {"VALOR_ABATIMENTO", "0000000000000"},
-            {"TIPO_INSCRICAO_CLIENTE", "01"},
-            {"CPF_CNPJ_CLIENTE", "12345678909"},
             {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira Ferreira"},
             {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima, 1500 cj 121 bloco B"},
             {"BAIRRO_CLIENTE", "Itaim Bibi"},
             {"CEP_CLIENTE", "04538132"},
             {"CIDADE_CLIENTE", "Rio de Janeiro"},
             {"UF_CLIENTE", "RJ"},
-            {"IMPRIME_SACADOR_AVALISTA", 0},
             {"DIAS_PROTESTO", 0},
             {"MOEDA", 9},
         },
         {
-            {"SEQUENCIAL_LINHA", "000004"},
             {"SEU_NUMERO", "0000000001000000000000103"},
             {"NOSSO_NUMERO_BCOCORRESPONDENTE", ""},
             {"NOSSO_NUMERO", "12345"},
@@ -129,38 +97,19 @@ void LinhasSofisa(ContextoMemoria& ctx, int layoutRemessa)
             {"IMPRIME_BOLETO", 2},
             {"CODIGO_INSTRUCAO_COBRANCA", "06"},
             {"NUMERO_TITULO", "dup-3"},
-            {"DATA_VENCIMENTO", "310325"},
-            {"VALOR", "0000000000999"},
             {"ESPECIE_BOLETO", "DS"},
             {"ACEITE_COBRANCA", "s"},
-            {"DATA_EMISSAO", "170125"},
             {"INSTRUCAO_1", "0"},
             {"VALOR_MORA_DIARIA", "0000000000010"},
-            {"DATA_DESCONTO", "000000"},
-            {"VALOR_DESCONTO", "0000000000000"},
-            {"VALOR_ABATIMENTO", "0000000000200"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "98765432000110"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
             {"BAIRRO_CLIENTE", "Centro"},
-            {"CEP_CLIENTE", "13010000"},
-            {"CIDADE_CLIENTE", " Campinas"},
-            {"UF_CLIENTE", "SP"},
-            {"IMPRIME_SACADOR_AVALISTA", 1},
             {"DIAS_PROTESTO", 10},
             {"MOEDA", 1},
             {"NOTA_SAIDA", 4567},
             {"VALOR_TOTAL_NOTA_FORMATADO", "0000000000999"},
             {"DATA_EMISSAO_NOTA", "17012025"},
-            {"CHAVE_ACESSO_NFE", ""},
         },
     };
-    for (const auto& t : titulos) {
-        std::vector<std::pair<QString, QVariant>> linha = comum;
-        linha.insert(linha.end(), t.begin(), t.end());
-        AdicionaLinha(ctx.qryRemessaCNAB400(), linha);
-    }
+    AdicionaTitulosComuns(ctx.qryRemessaCNAB400(), comum, titulos);
 }
 
 } // namespace kt::teste

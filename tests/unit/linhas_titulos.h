@@ -1,0 +1,26 @@
+#pragma once
+// What the remittance rows of the Bradesco, Itaú and Sofisa golden files have alike: the
+// company's name, the remittance's date and number, the guarantor and the line count, and
+// for each of the three titles its line, dates, amounts, discount, abatement and payer's
+// registration as far as the families write them the same. Each family adds its own.
+
+#include "support/contexto_memoria.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
+
+namespace kt::teste {
+
+using Valores = std::vector<std::pair<QString, QVariant>>;
+
+// One row per title: comum (what the query repeats on every row), then the title's values.
+// A column named twice in a row raises: no value silently replaces another.
+void AdicionaTitulos(DataSet& ds, const Valores& comum, const std::vector<Valores>& titulos);
+
+// The three shared titles: row i has the shared values, the family's comum and its titulos[i].
+void AdicionaTitulosComuns(DataSet& ds, const Valores& comum, const std::vector<Valores>& titulos);
+
+} // namespace kt::teste
