@@ -132,7 +132,7 @@ void AdicionaLinha(DataSet& ds, ValoresLinha valores)
 
 // ---------------------------------------------------------------- Registro7Memoria
 
-Registro7Memoria::Registro7Memoria() : Query(nullptr, QStringLiteral("Q_BradescoRegistro7"))
+Registro7Memoria::Registro7Memoria(QString nome) : Query(nullptr, std::move(nome))
 {
     SetSQL(QStringLiteral("select endereco, cep, cidade, uf, tipo_entidade, rg_inscricao from entidade where cpf_cnpj = :CNPJ"));
 }

@@ -14,7 +14,7 @@
 // Q_ArquivoItau, Q_ArquivoReal, Q_Banco and Q_Parametros are open without columns: a
 // test that needs them gives them theirs with DefineColunas.
 
-#include "layouts/contexto_remessa.h"
+#include "support/contexto_teste.h"
 
 #include <QString>
 #include <QVariant>
@@ -48,7 +48,7 @@ void AdicionaLinha(DataSet& ds, const std::vector<std::pair<QString, QVariant>>&
 // registered with that CNPJ.
 class Registro7Memoria : public Query {
 public:
-    Registro7Memoria();
+    explicit Registro7Memoria(QString nome);
     void Cadastra(const QString& cnpj, ValoresLinha valores);
     int aberturas = 0;
 
@@ -59,27 +59,11 @@ private:
     std::vector<std::pair<QString, std::vector<std::pair<QString, QVariant>>>> entidades_;
 };
 
-class ContextoMemoria : public TContextoRemessa {
+class ContextoMemoria : public ContextoTeste<DataSet, Registro7Memoria> {
 public:
     ContextoMemoria();
 
-    int rgLayoutItemIndex() const override { return itemLayout; }
-    DataSet& qryRemessaCNAB400() override { return linhas; }
-    DataSet& Q_ArquivoItau() override { return arquivoItau; }
-    DataSet& Q_ArquivoReal() override { return arquivoReal; }
-    Query& Q_BradescoRegistro7() override { return registro7; }
-    DataSet& Q_Banco() override { return banco; }
-    DataSet& Q_Parametros() override { return parametros; }
-
     int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) override;
-
-    int itemLayout = 1;
-    DataSet linhas{QStringLiteral("qryRemessaCNAB400")};
-    DataSet arquivoItau{QStringLiteral("Q_ArquivoItau")};
-    DataSet arquivoReal{QStringLiteral("Q_ArquivoReal")};
-    DataSet banco{QStringLiteral("Q_Banco")};
-    DataSet parametros{QStringLiteral("Q_Parametros")};
-    Registro7Memoria registro7;
 
     // Every message the writer showed, with its kind.
     std::vector<std::pair<QString, TtipoMensagem>> mensagens;

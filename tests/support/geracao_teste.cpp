@@ -35,16 +35,7 @@ void PreparaGeracao()
     c.exec(QStringLiteral("DELETE FROM kevra_fin.divergencia_homologacao_boleto"));
 }
 
-ContextoBanco::ContextoBanco()
-    : linhas(&Conexao(), QStringLiteral("qryRemessaCNAB400")),
-      arquivoItau(&Conexao(), QStringLiteral("Q_ArquivoItau")),
-      arquivoReal(&Conexao(), QStringLiteral("Q_ArquivoReal")),
-      registro7(&Conexao(), QStringLiteral("Q_BradescoRegistro7")),
-      banco(&Conexao(), QStringLiteral("Q_Banco")),
-      parametros(&Conexao(), QStringLiteral("Q_Parametros")),
-      Q_Remessa(&Conexao(), QStringLiteral("Q_Remessa"))
-{
-}
+ContextoBanco::ContextoBanco() : ContextoTeste(&Conexao()), Q_Remessa(&Conexao(), QStringLiteral("Q_Remessa")) {}
 
 void ContextoBanco::Abre(double remessa, double codigoBanco, double conta, double empresa)
 {

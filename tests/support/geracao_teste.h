@@ -5,7 +5,7 @@
 
 #include "core/client_dataset.h"
 #include "core/db/query.h"
-#include "layouts/contexto_remessa.h"
+#include "support/contexto_teste.h"
 
 #include <QString>
 
@@ -29,24 +29,15 @@ inline constexpr double kRemessaPares = 98401, kRemessaSemHomologacao = 98402, k
 void PreparaGeracao();
 
 // The remittance detail form as the writers see it, over the real row queries.
-class ContextoBanco : public TContextoRemessa {
+class ContextoBanco : public ContextoTeste<Query, Query> {
 public:
     ContextoBanco();
-
-    int rgLayoutItemIndex() const override { return itemLayout; }
-    DataSet& qryRemessaCNAB400() override { return linhas; }
-    DataSet& Q_ArquivoItau() override { return arquivoItau; }
-    DataSet& Q_ArquivoReal() override { return arquivoReal; }
-    Query& Q_BradescoRegistro7() override { return registro7; }
-    DataSet& Q_Banco() override { return banco; }
-    DataSet& Q_Parametros() override { return parametros; }
 
     // Opens Q_Parametros, Q_Banco, the bank's row query and its copy Q_Remessa, as the
     // generation does for the remittance.
     void Abre(double remessa, double codigoBanco, double conta, double empresa);
 
-    int itemLayout = 1;
-    Query linhas, arquivoItau, arquivoReal, registro7, banco, parametros, Q_Remessa;
+    Query Q_Remessa;
 };
 
 // The list's row of one remittance (KEVRA_FIN.REMESSA), saved by its key.
