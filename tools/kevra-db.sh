@@ -4,6 +4,7 @@
 # database kevra_modelo, copied to kevra; tests copy the template once per test program.
 #
 #   tools/kevra-db.sh start [DIR]    create (if needed) and start; prints the SERVER NAME
+#   tools/kevra-db.sh fresh [DIR]    remove what an interrupted run left in DIR, then start
 #   tools/kevra-db.sh stop  [DIR]    stop and remove the folder
 #   tools/kevra-db.sh reload [DIR]   reload kevra/db into a running cluster
 #   tools/kevra-db.sh status [DIR]
@@ -44,7 +45,20 @@ load_schema() {
   psql_pg -c "CREATE DATABASE kevra TEMPLATE kevra_modelo OWNER kevra" >/dev/null
 }
 
+parar_e_remover() {
+  if running; then
+    as_pg "$PGBIN/pg_ctl" -D "$DATA" -m immediate -w stop >/dev/null || true
+  fi
+  rm -rf "$DIR"
+}
+
 case "$CMD" in
+  fresh)
+    # The tests' own cluster: never trust a folder left by a run that was cut short
+    # (its template may be half loaded or older than kevra/db).
+    parar_e_remover
+    exec "$0" start "$DIR"
+    ;;
   start)
     if ! running; then
       mkdir -p "$DIR"
@@ -79,10 +93,7 @@ HBA
     load_schema
     ;;
   stop)
-    if running; then
-      as_pg "$PGBIN/pg_ctl" -D "$DATA" -m immediate -w stop >/dev/null || true
-    fi
-    rm -rf "$DIR"
+    parar_e_remover
     ;;
   status)
     if running; then echo "running: $DIR"; else echo "stopped: $DIR"; exit 1; fi
@@ -92,7 +103,7 @@ HBA
     echo "KT_PGSENHA=$SENHA"
     ;;
   *)
-    echo "usage: $0 start|stop|reload|status|env [DIR]" >&2
+    echo "usage: $0 start|fresh|stop|reload|status|env [DIR]" >&2
     exit 2
     ;;
 esac
