@@ -1,0 +1,83 @@
+#pragma once
+// The return detail form as every bank return reader sees it. A reader receives a
+// reference to the variable holding the form and works only through these members: the
+// file chosen by the import, the layout item of the account, the progress bar, the three
+// row sets, the return's bank, the matching lookups and the message box. It runs no SQL
+// of its own and writes no file.
+//
+// The return detail window implements this interface beside its Qt form; tests
+// implement it in memory (tests/support/contexto_retorno_memoria.h).
+//
+// Row sets: cdsRetorno's own events give a new row its defaults (key from
+// KEVRA_FIN.SQ_ARQUIVO_RETORNO, flags and amounts 0, CONCILIADO "S", DATA_OPERACAO
+// null), fill the return's company before a post and store every posted row at once.
+// cdsErros rows appended by a reader are not stored by the form. Readers never open,
+// close or refresh these datasets: they only append, edit, post and cancel rows.
+
+#include "core/dataset.h"
+#include "core/mensagens.h"
+
+#include <QString>
+
+class TContextoRetorno {
+public:
+    virtual ~TContextoRetorno() = default;
+
+    // Full path of the return file chosen by the last import.
+    QString ArquivoImportado;
+    // Bank code of the return (from the list row on every show).
+    double codigo_banco = 0;
+    // Account key that the import resolved for the return's account number.
+    double SeqConta = 0;
+
+    // ItemIndex of the layout radio group rgLayout: 0 "CNAB240 Febraban", 1 "CNAB 400",
+    // 2 "CNAB 444", 3 "CNAB240 Autbank".
+    virtual int rgLayoutItemIndex() const = 0;
+
+    // ProgressaoImportacao: position 0 and maximum `maximo`; one step per line read.
+    virtual void ProgressaoInicia(int maximo) = 0;
+    virtual void ProgressaoAvanca() = 0;
+
+    // Return rows, error rows and the import log row (open).
+    virtual kt::DataSet& cdsRetorno() = 0;
+    virtual kt::DataSet& cdsErros() = 0;
+    virtual kt::DataSet& cdsLog() = 0;
+    // The return's bank row (CODIGO_BANCO, NOME, RETORNO_COBRANCA_ELETRONICA,
+    // PREFIXO_RETORNO, EXTENSAO_RETORNO, ...), open.
+    virtual kt::DataSet& qryBanco() = 0;
+
+    // Matching lookups. Keys are numbers carried as floating point; 0 means none.
+    // True when the file name is acceptable for the bank (prefixes and extensions
+    // registered for it, when the return's account asks for the check).
+    virtual bool NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo) = 0;
+    // The title's key by key, by bank number within the account, by computed bank
+    // number, by bank number alone; 0 when none. Lets the window process pending events.
+    virtual double LocalizaSequencialTitulo(double codigoBanco, double chaveTitulo, const QString& nossoNumero,
+                                            double SeqConta) = 0;
+    // The title whose IDENTIFICADOR_TITULO_BANCO is identificadorTitulo; 0 when none.
+    virtual double LocalizaTituloFactoring(double codigoBanco, double identificadorTitulo) = 0;
+    // The account of a line and the account to be credited.
+    virtual void LocalizaChaveConta(double codigoBanco, double numeroConta, const QString& identificacaoEmpresaBanco,
+                                    double chaveTitulo, double& chaveConta, double& chaveContaOriginal,
+                                    double& cobrancaCaucionada, double carteirabanco) = 0;
+    // Completes the current cdsRetorno row from the title and the account; leaves it in
+    // edit. True when both were found.
+    virtual bool BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
+                                  bool SetarDadosOcorrencia, bool SetarDadosParametros, bool SetarValorRecebimento,
+                                  bool SetarDadosConta, bool SetarDadosAgencia) = 0;
+    // The internal instruction of a bank occurrence code; 0 when none.
+    virtual int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco) = 0;
+    // Greater than 0 when the bank's occurrence settles the title.
+    virtual int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco) = 0;
+    // The reader name for an account number of a bank; seqConta gets that account's key
+    // (0 and an empty name when the bank has no account with that number).
+    virtual QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta) = 0;
+
+    // Next value of a sequence of the host (error rows take KEVRA_FIN.SQ_LOG_RETORNO_ERRO).
+    // The default is the module's ProximoSequencial on its connection.
+    virtual double ProximoSequencial(const QString& nome);
+
+    // Shows Msg in the message box of its kind; 6/7 for a confirmation, 1 otherwise.
+    // The default is the module's message service.
+    virtual int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem);
+};
