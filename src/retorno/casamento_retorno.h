@@ -1,0 +1,66 @@
+#pragma once
+// Matching of a bank return line to the module's title and bank account: the title by
+// the keys the remittance wrote into the company's control field or by the bank's title
+// number, the account (and the account to be credited), the internal instruction of the
+// bank's occurrence and whether it settles the title, the completion of the current
+// return row from the title and the account, and the file name check against the
+// prefixes and extensions registered for the bank.
+//
+// Every lookup runs one statement on the module's connection with bound values. The
+// return detail form owns one instance and forwards its lookups to it; processing and
+// the corrections call it through the form too.
+
+#include "core/dataset.h"
+#include "core/db/query.h"
+#include "core/mensagens.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TCasamentoRetorno {
+public:
+    // What the matching needs of the return detail form.
+    struct Formulario {
+        // The return rows; BuscaDadosTitulo completes their current row.
+        kt::DataSet* cdsRetorno = nullptr;
+        // The return list's rows (its current row is the return); null when none.
+        std::function<kt::DataSet*()> linhaLista;
+        // The form's message box.
+        std::function<int(const QString&, TtipoMensagem)> ExibeMensagem;
+        // Lets the window process pending events (once per title search).
+        std::function<void()> ProcessaEventos;
+    };
+
+    explicit TCasamentoRetorno(Formulario formulario);
+    ~TCasamentoRetorno();
+    TCasamentoRetorno(const TCasamentoRetorno&) = delete;
+    TCasamentoRetorno& operator=(const TCasamentoRetorno&) = delete;
+
+    double LocalizaSequencialTitulo(double codigoBanco, double chaveTitulo, const QString& nossoNumero,
+                                    double SeqConta);
+    double LocalizaTituloFactoring(double codigoBanco, double identificadorTitulo);
+    void LocalizaChaveConta(double codigoBanco, double numeroConta, const QString& identificacaoEmpresaBanco,
+                            double chaveTitulo, double& chaveConta, double& chaveContaOriginal,
+                            double& cobrancaCaucionada, double carteirabanco);
+    bool BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
+                          bool SetarDadosOcorrencia, bool SetarDadosParametros, bool SetarValorRecebimento,
+                          bool SetarDadosConta, bool SetarDadosAgencia);
+    int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco);
+    int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco);
+    bool NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo);
+    bool ValidarPadraoNomeArquivo(double SeqContaCorrente);
+    QString TipoComplemento(double ACod);
+    // Settlement type of an account, a title and a bank portfolio; 0 when none.
+    double TipoBaixaContaRetorno(double titulo, double conta, double carteiraBanco);
+    // The reader name for an account number of a bank, and that account's key.
+    QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta);
+
+    // The title and account data of the last BuscaDadosTitulo.
+    kt::Query& qryLocalizaTitulo();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
