@@ -1,0 +1,357 @@
+// Readers of the Bradesco CNAB 400 return layout: Bradesco itself and the banks, funds
+// and factoring companies whose return files follow it, plus a generic reader that
+// takes the bank from the return.
+#include "layouts/retorno/bradesco.h"
+
+#include "layouts/contexto_retorno.h"
+
+namespace kt::layouts::retorno {
+
+const TabelaDeMotivos& MotivosBradesco()
+{
+    static const TabelaDeMotivos tabela{
+        {2, "00", "Ocorrência aceita"},
+        {2, "17", "Data de vencimento anterior a data de emissão"},
+        {2, "21", "Espécie do Título inválido"},
+        {2, "24", "Data da emissão inválida"},
+        {2, "38", "Prazo para protesto inválido"},
+        {2, "39", "Pedido para protesto não permitido para título"},
+        {2, "43", "Prazo para baixa e devolução inválido"},
+        {2, "45", "Nome do Sacado inválido"},
+        {2, "46", "Tipo/num. de inscrição do Sacado inválidos"},
+        {2, "47", "Endereço do Sacado não informado"},
+        {2, "48", "CEP irregular"},
+        {2, "50", "CEP referente a Banco correspondente"},
+        {2, "53", "Nº de inscrição do Sacador/avalista inválidos  (CPF/CGC)"},
+        {2, "54", "Sacador/avalista não informado"},
+        {2, "67", "Débito automático agendado"},
+        {2, "68", "Débito não agendado - erro nos dados de remessa"},
+        {2, "69", "Débito não agendado - Sacado não consta no cadastro de autorizante"},
+        {2, "70", "Débito não agendado - Cedente não autorizado pelo Sacado"},
+        {2, "71", "Débito não agendado - Cedente não participa da modalidade de débito automático"},
+        {2, "72", "Débito não agendado - Código de moeda diferente de R$"},
+        {2, "73", "Débito não agendado -  Data de vencimento inválida"},
+        {2, "75", "Débito não agendado - Tipo do número de inscrição do sacado debitado inválido"},
+        {2, "86", "Seu número do documento inválido"},
+        {3, "02", "Código do registro detalhe inválido"},
+        {3, "03", "Código da ocorrência inválida"},
+        {3, "04", "Código de ocorrência não permitida para a carteira"},
+        {3, "05", "Código de ocorrência não numérico"},
+        {3, "07", "Agência/conta/Digito - |Inválido"},
+        {3, "08", "Nosso número inválido"},
+        {3, "09", "Nosso número duplicado"},
+        {3, "10", "Carteira inválida"},
+        {3, "16", "Data de vencimento inválida"},
+        {3, "18", "Vencimento fora do prazo de operação"},
+        {3, "20", "Valor do Título inválido"},
+        {3, "21", "Espécie do Título inválida"},
+        {3, "22", "Espécie não permitida para a carteira"},
+        {3, "24", "Data de emissão inválida"},
+        {3, "38", "Prazo para protesto inválido"},
+        {3, "44", "Agência Cedente não prevista"},
+        {3, "50", "CEP irregular - Banco Correspondente"},
+        {3, "63", "Entrada para Título já cadastrado"},
+        {3, "68", "Débito não agendado - erro nos dados de remessa"},
+        {3, "69", "Débito não agendado - Sacado não consta no cadastro de autorizante"},
+        {3, "70", "Débito não agendado - Cedente não autorizado pelo Sacado"},
+        {3, "71", "Débito não agendado - Cedente não participa da modalidade de débito automático"},
+        {3, "72", "Débito não agendado - Código de moeda diferente de R$"},
+        {3, "73", "Débito não agendado - Data de vencimento inválida"},
+        {3, "74", "Débito não agendado - Conforme seu pedido, Título não registrado"},
+        {3, "75", "Débito não agendado - Tipo de número de inscrição do debitado inválido"},
+        {9, "10", "Baixa comandada pelo cliente"},
+        {10, "00", "Baixa Comandada"},
+        {10, "14", "Título Protestado"},
+        {10, "15", "Título excluído"},
+        {24, "48", "CEP inválido"},
+        {27, "04", "Código de ocorrência não permitido para a carteira"},
+        {27, "07", "Agência/Conta/dígito inválidos"},
+        {27, "08", "Nosso número inválido"},
+        {27, "10", "Carteira inválida"},
+        {27, "15", "Carteira/Agência/Conta/nosso número inválidos"},
+        {27, "40", "Título com ordem de protesto emitido"},
+        {27, "42", "Código para baixa/devolução via Telebradesco inválido"},
+        {27, "60", "Movimento para Título não cadastrado"},
+        {27, "77", "Transferência para desconto não permitido para a carteira"},
+        {27, "85", "Título com pagamento vinculado"},
+        {28, "03", "Tarifa de sustação"},
+        {28, "04", "Tarifa de protesto"},
+        {28, "08", "Custas de protesto"},
+        {30, "01", "Código do Banco inválido"},
+        {30, "04", "Código de ocorrência não permitido para a carteira"},
+        {30, "05", "Código da ocorrência não numérico"},
+        {30, "08", "Nosso número inválido"},
+        {30, "15", "Característica da cobrança imcopátivel"},
+        {30, "16", "Data de vencimento inválido"},
+        {30, "17", "Data de vencimento anterior a data de emissão"},
+        {30, "18", "Vencimento fora do prazo de operação"},
+        {30, "24", "Data de emissão Inválida"},
+        {30, "29", "Valor do desconto maior/igual ao valor do Título"},
+        {30, "30", "Desconto a conceder não confere"},
+        {30, "31", "Concessão de desconto já existente ( Desconto anterior )"},
+        {30, "33", "Valor do abatimento inválido"},
+        {30, "34", "Valor do abatimento maior/igual ao valor do Título"},
+        {30, "38", "Prazo para protesto inválido"},
+        {30, "39", "Pedido de protesto não permitido para o Título"},
+        {30, "40", "Título com ordem de protesto emitido"},
+        {30, "42", "Código para baixa/devolução inválido"},
+        {30, "60", "Movimento para Título não cadastrado"},
+        {30, "85", "Título com Pagamento Vinculado"},
+        {32, "01", "Código do Banco inválido"},
+        {32, "02", "Código do registro detalhe inválido"},
+        {32, "04", "Código de ocorrência não permitido para a carteira"},
+        {32, "05", "Código de ocorrência não numérico"},
+        {32, "07", "Agência/Conta/dígito inválidos"},
+        {32, "08", "Nosso número inválido"},
+        {32, "10", "Carteira inválida"},
+        {32, "15", "Características da cobrança incompatíveis"},
+        {32, "16", "Data de vencimento inválida"},
+        {32, "17", "Data de vencimento anterior a data de emissão"},
+        {32, "18", "Vencimento fora do prazo de operação"},
+        {32, "20", "Valor do título inválido"},
+        {32, "21", "Espécie do Título inválida"},
+        {32, "22", "Espécie não permitida para a carteira"},
+        {32, "24", "Data de emissão inválida"},
+        {32, "28", "Código de desconto via Telebradesco inválido"},
+        {32, "29", "Valor do desconto maior/igual ao valor do Título"},
+        {32, "30", "Desconto a conceder não confere"},
+        {32, "31", "Concessão de desconto - Já existe desconto anterior"},
+        {32, "33", "Valor do abatimento inválido"},
+        {32, "34", "Valor do abatimento maior/igual ao valor do Título"},
+        {32, "36", "Concessão abatimento - Já existe abatimento anterior"},
+        {32, "38", "Prazo para protesto inválido"},
+        {32, "39", "Pedido de protesto não permitido para o Título"},
+        {32, "40", "Título com ordem de protesto emitido"},
+        {32, "41", "Pedido cancelamento/sustação para Título sem instrução de protesto"},
+        {32, "42", "Código para baixa/devolução inválido"},
+        {32, "45", "Nome do Sacado não informado"},
+        {32, "46", "Tipo/número de inscrição do Sacado inválidos"},
+        {32, "47", "Endereço do Sacado não informado"},
+        {32, "48", "CEP Inválido"},
+        {32, "50", "CEP referente a um Banco correspondente"},
+        {32, "53", "Tipo de inscrição do sacador avalista inválidos"},
+        {32, "60", "Movimento para Título não cadastrado"},
+        {32, "85", "Título com pagamento vinculado"},
+        {32, "86", "Seu número inválido"},
+        {35, "81", "Tentativas esgotadas, baixado"},
+        {35, "82", "Tentativas esgotadas, pendente"},
+    };
+    return tabela;
+}
+
+QString MensagemNomeArquivo(const QString& banco)
+{
+    return QStringLiteral("Nome do arquivo fora do padrão para o ") + banco
+           + QStringLiteral(".\rVerifique os prefixos e extensões de retorno, cadastrados no Banco.");
+}
+
+QString MensagemLayoutCnab240(const QString& banco)
+{
+    return QStringLiteral("Layout \"CNAB240\" não disponível para o ") + banco + u'.';
+}
+
+LeitorRetorno LeitorLayoutBradesco(const VarianteBradesco& v)
+{
+    LeitorRetorno r;
+    r.bancoArquivo = v.bancoArquivo;
+    r.mensagemNome = v.mensagemNome;
+    r.mensagemLayout = v.mensagemLayout;
+    r.itensLidos = v.le444 ? std::vector<int>{1, 2} : std::vector<int>{1};
+    r.cabecalhoPosicao = v.cabecalhoPosicao;
+    r.cabecalhoTamanho = 6;
+    r.bancoLiquidacao = v.bancoLiquidacao;
+    if (!v.ocorrenciasLiquidam.empty()) {
+        r.liquida = [lista = v.ocorrenciasLiquidam](Leitura& l) {
+            return std::find(lista.begin(), lista.end(), l.Ocorrencia()) != lista.end();
+        };
+    }
+
+    std::vector<Passo> p{
+        Nulo("CODIGO_EMPRESA_BANCO"),
+        Texto(38, 25, "SEU_NUMERO"),
+        LeChaveTitulo(48, 15),
+        Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"),
+        LocalizaTitulo(v.bancoTitulo),
+        LeChaveConta(38, 10),
+        LeNumeroConta(31, 6),
+        LeIdentificacaoEmpresa(v.identificacaoPosicao, v.identificacaoTamanho),
+        LocalizaConta(v.bancoConta),
+    };
+    if (v.carteira)
+        p.push_back(Numero(23, 2, "CARTEIRA_BANCO"));
+    p.push_back(Numero(109, 2, "CODIGO_OCORRENCIA"));
+    p.push_back(Data(111, 6, "DATA_MOVIMENTO"));
+    if (v.copiaDataOperacao)
+        p.push_back(Copia("DATA_MOVIMENTO", "DATA_OPERACAO"));
+    if (v.despesa) {
+        p.push_back(Valor(176, 13, "VALOR_DESPESA"));
+        p.push_back(SomaValor(189, 13, "VALOR_DESPESA"));
+    }
+    p.push_back(Valor(254, 13, "VALOR_PAGO"));
+    if (v.creditoPelaOcorrencia)
+        p.push_back(DataComCabecalho(111, 6, "DATA_CREDITO"));
+    else
+        p.push_back(DataComCabecalho(296, 6, "DATA_CREDITO", 111));
+    p.push_back(Motivos(319, 20, v.motivos ? *v.motivos : MotivosBradesco()));
+    p.push_back(Numero(395, 6, "LINHA"));
+    p.push_back(BuscaDados());
+
+    RegistroDetalhe detalhe;
+    detalhe.reconhece = DetalheTipo({"1"});
+    detalhe.passos = std::move(p);
+    r.registros.push_back(std::move(detalhe));
+    return r;
+}
+
+namespace {
+
+VarianteBradesco variante(int banco, const QString& nome, const QString& nomeLayout)
+{
+    VarianteBradesco v;
+    v.bancoArquivo = v.bancoTitulo = v.bancoConta = v.bancoLiquidacao = banco;
+    v.mensagemNome = MensagemNomeArquivo(nome);
+    v.mensagemLayout = MensagemLayoutCnab240(nomeLayout);
+    return v;
+}
+
+const std::vector<int> kLiquidaF1{6, 15, 17};
+const std::vector<int> kLiquidaF2{6, 15, 17, 90, 92};
+
+// Built once per reader, on first use.
+template <typename F>
+const LeitorRetorno& leitor(F monta)
+{
+    static const LeitorRetorno r = LeitorLayoutBradesco(monta());
+    return r;
+}
+
+} // namespace
+
+} // namespace kt::layouts::retorno
+
+using namespace kt::layouts::retorno;
+
+void ImportaRetornoCobrancaBradesco(TContextoRetorno*& form)
+{
+    LeRetorno(*form, leitor([] {
+        VarianteBradesco v = variante(237, QStringLiteral("Banco Bradesco"), QStringLiteral("Bradesco"));
+        v.carteira = true;
+        return v;
+    }));
+}
+
+void ImportaRetornoCobrancaAthena(TContextoRetorno*& form)
+{
+    LeRetorno(*form, leitor([] {
+        VarianteBradesco v = variante(237, QStringLiteral("Banco Athena"), QStringLiteral("Athena"));
+        v.ocorrenciasLiquidam = kLiquidaF1;
+        return v;
+    }));
+}
+
+void ImportaRetornoCobrancaBocomBBM(TContextoRetorno*& form)
+{
+    LeRetorno(*form, leitor([] {
+        VarianteBradesco v = variante(107, QStringLiteral("Banco Bocom BBM"), QStringLiteral("Bocom BBM"));
+        v.bancoTitulo = v.bancoConta = 33;
+        v.nossoNumeroTamanho = 12;
+        return v;
+    }));
+}
+
+void ImportaRetornoCobrancaSulInvest(TContextoRetorno*& form)
+{
+    LeRetorno(*form, leitor([] {
+        VarianteBradesco v = variante(237, QStringLiteral("Banco Bradesco"), QStringLiteral("Bradesco"));
+        v.ocorrenciasLiquidam = kLiquidaF2;
+        v.le444 = false;
+        v.copiaDataOperacao = false;
+        return v;
+    }));
+}
+
+void ImportaRetornoCobrancaValeCred(TContextoRetorno*& form)
+{
+    LeRetorno(*form, leitor([] {
+        VarianteBradesco v = variante(237, QStringLiteral("Factoring ValeCred"), QString());
+        v.mensagemLayout = QStringLiteral("Layout \"CNAB240\" não disponível para a ValeCred.");
+        v.ocorrenciasLiquidam = kLiquidaF1;
+        v.le444 = false;
+        v.copiaDataOperacao = false;
+        return v;
+    }));
+}
+
+void ImportaRetornoCobrancaSifraOpiniao(TContextoRetorno*& form)
+{
+    LeRetorno(*form, leitor([] {
+        VarianteBradesco v = variante(348, QStringLiteral("Banco Sifra/Opinião"), QStringLiteral("Sifra/Opinião"));
+        v.le444 = false;
+        v.copiaDataOperacao = false;
+        v.despesa = false;
+        v.creditoPelaOcorrencia = true;
+        v.cabecalhoPosicao = 126;
+        v.nossoNumeroPosicao = 127;
+        v.nossoNumeroTamanho = 15;
+        v.identificacaoPosicao = 18;
+        v.identificacaoTamanho = 11;
+        return v;
+    }));
+}
+
+void ImportaRetornoCobrancaRedFactoring(TContextoRetorno*& form)
+{
+    LeRetorno(*form, leitor([] {
+        VarianteBradesco v = variante(237, QStringLiteral("Banco Bradesco"), QStringLiteral("Bradesco"));
+        v.ocorrenciasLiquidam = kLiquidaF1;
+        v.le444 = false;
+        v.copiaDataOperacao = false;
+        v.creditoPelaOcorrencia = true;
+        return v;
+    }));
+}
+
+void ImportaRetornoCobrancaQIQuata(TContextoRetorno*& form)
+{
+    LeRetorno(*form, leitor([] {
+        VarianteBradesco v = variante(329, QStringLiteral("Banco QI SCD"), QStringLiteral("QI SCD"));
+        v.bancoTitulo = 237;
+        return v;
+    }));
+}
+
+void ImportaRetornoCobrancaUY3(TContextoRetorno*& form)
+{
+    LeRetorno(*form, leitor([] { return variante(457, QStringLiteral("Banco UY3"), QStringLiteral("UY3")); }));
+}
+
+void ImportaRetornoCobrancaFinaxis(TContextoRetorno*& form)
+{
+    static const TabelaDeMotivos motivos = MotivosBradesco().Altera({
+        {27, "42", "Código para baixa/devolução via Telefinaxis inválido"},
+        {32, "28", "Código de desconto via TeleFinaxis inválido"},
+    });
+    LeRetorno(*form, leitor([] {
+        VarianteBradesco v = variante(94, QStringLiteral("Banco Finaxis"), QStringLiteral("Finaxis"));
+        v.motivos = &motivos;
+        return v;
+    }));
+}
+
+void ImportaRetornoCobrancaOuribank(TContextoRetorno*& form)
+{
+    LeRetorno(*form,
+              leitor([] { return variante(712, QStringLiteral("Banco Ouribank"), QStringLiteral("Ouribank")); }));
+}
+
+void ImportaRetornoCobrancaBradescoGenerica(TContextoRetorno*& form)
+{
+    LeRetorno(*form, leitor([] {
+        VarianteBradesco v;
+        v.bancoArquivo = v.bancoTitulo = v.bancoConta = v.bancoLiquidacao = kBancoDaConsulta;
+        v.carteira = true;
+        v.mensagemNome = MensagemNomeArquivo(QStringLiteral("%1"));
+        v.mensagemLayout = MensagemLayoutCnab240(QStringLiteral("%1"));
+        return v;
+    }));
+}

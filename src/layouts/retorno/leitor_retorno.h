@@ -1,0 +1,220 @@
+#pragma once
+// The frame every bank return reader follows, and its field conversions.
+//
+// A reader describes its layout once (LeitorRetorno: the bank codes of its lookups, its
+// two messages, the layout items it reads, the header value it keeps, its detail records
+// as tables of steps, the settlement rule) and its entry routine hands it to
+// LeRetorno:
+//
+//   void ImportaRetornoCobrancaBradesco(TContextoRetorno*& form)
+//   {
+//       kt::layouts::retorno::LeRetorno(*form, LeitorBradesco());
+//   }
+//
+// LeRetorno, in this order: the file name check (NomeArquivoPadraoBanco; refused: the
+// name message as alerta and the silent abort, nothing read); the line count for the
+// progress bar; the layout check (item 0 shows the layout message, the items the reader
+// reads go on, any other reads nothing; both return normally); the check before the
+// loop when the reader has one; then, line by line: one progress step; a header line
+// ("02" in positions 1-2) keeps its header value; a line that one of the detail records
+// recognises appends a row (or edits the current one), runs the record's steps in
+// order, sets the flags, posts the row and runs the record's after-post hook. Any
+// exception inside one line, the silent abort included, cancels that line's row and
+// the loop goes on: rows posted before stay stored.
+//
+// A detail record is a list of steps: reads of a field into a column or into a working
+// value (1-based position and length, as the layout tables give them), the lookups of
+// the detail form in the order the reader calls them, and hooks for what a table cannot
+// express:
+//
+//   RegistroDetalhe detalhe{DetalheTipo("1"), {
+//       Nulo("CODIGO_EMPRESA_BANCO"),
+//       Texto(38, 25, "SEU_NUMERO"),
+//       LeChaveTitulo(48, 15),
+//       Texto(71, 11, "NOSSO_NUMERO"),
+//       LocalizaTitulo(237),
+//       ...
+//   }};
+//
+// Conversions (every field): the text at (position, length), cut short where the line
+// is shorter, trimmed of blanks and control characters. Text as it is; Number in the
+// process's number format (decimal comma), 0 when it does not convert; Amount the
+// number / 100; Date DDMMYY read as "DD/MM/YY" (two-digit years by a 50-year sliding
+// window around the current year), null for "000000", a blank or anything that is not
+// a date.
+
+#include "layouts/contexto_retorno.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+namespace kt::layouts::retorno {
+
+// Field conversions of the return lines.
+QString CampoTexto(const QString& linha, int posicao, int tamanho);
+double TextoNumero(const QString& texto);
+double CampoNumero(const QString& linha, int posicao, int tamanho);
+double CampoValor(const QString& linha, int posicao, int tamanho);
+// DDMMYY (after the trim); null when it is not a date.
+QVariant TextoData(const QString& texto);
+QVariant CampoData(const QString& linha, int posicao, int tamanho);
+// YYYYMMDD and DDMMYYYY forms some banks use; null when not a date.
+QVariant TextoDataAAAAMMDD(const QString& texto);
+QVariant TextoDataDDMMAAAA(const QString& texto);
+// Shortest decimal text of a number (1234, 12.5), as keys and numbers are written in
+// messages.
+QString TextoCurtoNumero(double numero);
+
+// Splits a return file into its lines (CR LF, LF or a lone CR end a line).
+QStringList LinhasDoArquivo(const QString& conteudo);
+
+struct LeitorRetorno;
+
+// The working values of one reader call; they live for the whole call and are not
+// reset between lines.
+struct Leitura {
+    Leitura(TContextoRetorno& contexto, const LeitorRetorno& leitor);
+
+    TContextoRetorno& ctx;
+    const LeitorRetorno& leitor;
+    kt::DataSet& retorno;                // cdsRetorno
+    QString linha;                       // the current line
+    QStringList linhas;                  // the whole file, for readers with a first pass
+    QString dataCabecalho;               // header value, replaced by every header line
+    double chaveTitulo = 0;
+    double chaveConta = 0;
+    double numeroConta = 0;
+    QString identificacaoEmpresaBanco;
+    double chaveContaOriginal = 0;
+    double cobrancaCaucionada = 0;
+    double carteiraBanco = 0;            // passed to LocalizaChaveConta
+    QString motivo;                      // motive text of the current line
+
+    // Fields of the current line.
+    QString Texto(int posicao, int tamanho) const { return CampoTexto(linha, posicao, tamanho); }
+    double Numero(int posicao, int tamanho) const { return CampoNumero(linha, posicao, tamanho); }
+    double Valor(int posicao, int tamanho) const { return CampoValor(linha, posicao, tamanho); }
+    QVariant Data(int posicao, int tamanho) const { return CampoData(linha, posicao, tamanho); }
+
+    // Columns of the current return row.
+    void Define(const QString& coluna, const QVariant& valor);
+    QVariant Valor(const QString& coluna) const;
+    double ValorNumero(const QString& coluna) const;
+    int Ocorrencia() const;              // CODIGO_OCORRENCIA read back as an integer
+};
+
+using Passo = std::function<void(Leitura&)>;
+
+// One detail record type: how it is recognised, the steps that fill its row, and what
+// follows the post.
+struct RegistroDetalhe {
+    std::function<bool(const QString& linha)> reconhece;
+    std::vector<Passo> passos;
+    // False: the line completes the row of the record before it (edit and post again)
+    // instead of appending one; without a current row it is skipped.
+    bool novaLinha = true;
+    // Sets EXECUTA_RET_INSTRUCAO and EXECUTA_MOV_BANCARIO before the post.
+    bool defineFlags = true;
+    // Runs after the post (error rows of some families).
+    Passo aposPost;
+};
+
+struct LeitorRetorno {
+    double bancoArquivo = 0;             // code given to NomeArquivoPadraoBanco
+    QString mensagemNome;                // shown when the file name is refused
+    QString mensagemLayout;              // shown for the items in itensComMensagem
+    std::vector<int> itensLidos{1};      // rgLayout items that run the line loop
+    std::vector<int> itensComMensagem{0};
+    // The header value kept as dataCabecalho (position and length), 0 for none.
+    int cabecalhoPosicao = 0;
+    int cabecalhoTamanho = 0;
+    std::vector<RegistroDetalhe> registros;
+    // Bank code for BuscaInstrucaoBancoLiquida; liquida, when set, decides instead.
+    int bancoLiquidacao = 0;
+    std::function<bool(Leitura&)> liquida;
+    // Runs after the layout check, before the line loop: false ends the reader normally
+    // without reading (an account check the user declined).
+    std::function<bool(Leitura&)> antesDoLaco;
+};
+
+// Bank codes a reader may give instead of a constant (generic readers): the return's
+// bank of the detail form (codigo_banco), or CODIGO_BANCO of qryBanco. In the messages,
+// "%1" becomes qryBanco's NOME.
+constexpr int kBancoDoRetorno = -1;
+constexpr int kBancoDaConsulta = -2;
+int ResolveBanco(const Leitura& l, double codigo);
+
+// The whole frame.
+void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor);
+
+// Recognisers.
+// Character 1 (trimmed) is one of the given record types.
+std::function<bool(const QString&)> DetalheTipo(std::initializer_list<const char*> tipos);
+// CNAB 240: record type "3" at position 8 and the segment at position 14.
+std::function<bool(const QString&)> Segmento240(QChar segmento);
+
+// Steps of a detail record.
+Passo Nulo(const QString& coluna);
+Passo Texto(int posicao, int tamanho, const QString& coluna);
+Passo Numero(int posicao, int tamanho, const QString& coluna);
+Passo Valor(int posicao, int tamanho, const QString& coluna);
+// Adds the amount to the column's stored value.
+Passo SomaValor(int posicao, int tamanho, const QString& coluna);
+Passo Data(int posicao, int tamanho, const QString& coluna);
+// The value of one column copied to another (null included).
+Passo Copia(const QString& origem, const QString& destino);
+Passo LeChaveTitulo(int posicao, int tamanho);
+Passo LeChaveConta(int posicao, int tamanho);
+Passo LeNumeroConta(int posicao, int tamanho);
+Passo LeIdentificacaoEmpresa(int posicao, int tamanho);
+// LocalizaSequencialTitulo with the row's NOSSO_NUMERO and SeqConta 0; the key found
+// goes to SEQUENCIAL_TITULO_RECEBER and replaces chaveTitulo.
+Passo LocalizaTitulo(int codigoBanco);
+// LocalizaChaveConta; SEQUENCIAL_CONTA_CORRENTE and SEQUENCIAL_CONTA_ORIGINAL from it.
+Passo LocalizaConta(int codigoBanco);
+// A date with the header fallback: the text at (posicao, tamanho), or, when the account
+// is pledged collection (cobrancaCaucionada 1) and posicaoCaucionada is given, the text
+// there; an empty text takes the header value when there is one.
+Passo DataComCabecalho(int posicao, int tamanho, const QString& coluna, int posicaoCaucionada = 0);
+// Motive decoding: the field trimmed as a whole, cut into codes of `largura`
+// characters; each non-empty code adds ", " when the text is not empty and then its
+// text under the row's occurrence (tabela gives an empty text when it has none).
+using TabelaMotivos = std::function<QString(int ocorrencia, const QString& codigo)>;
+Passo Motivos(int posicao, int tamanho, TabelaMotivos tabela, int largura = 2);
+// Adds one motive code's text to Leitura::motivo by the rule above (for readers that
+// decode motives their own way).
+void AdicionaMotivo(Leitura& l, const TabelaMotivos& tabela, const QString& codigo);
+
+// A reader's motive table as data: rows of occurrence, code and text (UTF-8), looked
+// up by the row's occurrence and the code compared exactly; the first row of a pair
+// wins. A variant is its base plus the rows it changes (Altera).
+struct Motivo {
+    int ocorrencia;
+    const char* codigo;
+    const char* texto;
+};
+class TabelaDeMotivos {
+public:
+    TabelaDeMotivos(std::initializer_list<Motivo> linhas);
+    TabelaDeMotivos Altera(std::initializer_list<Motivo> linhas) const;
+    // The code's text under the occurrence; empty when the table has none.
+    QString Texto(int ocorrencia, const QString& codigo) const;
+    operator TabelaMotivos() const;
+
+private:
+    TabelaDeMotivos() = default;
+    void acrescenta(const Motivo& m, bool substitui);
+    QHash<QString, QString> textos_;
+};
+// BuscaDadosTitulo with every flag set.
+Passo BuscaDados();
+Passo Gancho(std::function<void(Leitura&)> f);
+
+} // namespace kt::layouts::retorno

@@ -1,0 +1,228 @@
+#include "support/contexto_retorno_memoria.h"
+
+#include "core/erros.h"
+#include "core/texto_banco.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace kt::teste {
+
+namespace {
+
+QString num(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+
+} // namespace
+
+void DefineColunasRetorno(DataSet& ds)
+{
+    static const char* const numeros[] = {
+        "ID_ARQUIVO_RETORNO", "SEQUENCIAL_RETORNO", "CODIGO_EMPRESA", "LINHA", "CODIGO_OCORRENCIA",
+        "IDENTIFICADOR_TITULO_BANCO", "CODIGO_EMPRESA_BANCO", "CARTEIRA_BANCO", "TIPO_COBRANCA1", "TIPO_COBRANCA2",
+        "VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_DESCONTO", "VALOR_ACRESCIMO", "VALOR_BRUTO",
+        "VALOR_TITULO", "SEQUENCIAL_TITULO_RECEBER", "SEQUENCIAL_CONTA_CORRENTE", "SEQUENCIAL_CONTA_ORIGINAL",
+        "NUMERO_CONTA_CORRENTE", "DIGITO_CONTA_CORRENTE", "NUMERO_AGENCIA", "DIGITO_AGENCIA", "CARTEIRA_TITULO",
+        "VENCIDO", "CODIGO_TIPO_BAIXA", "CODIGO_HISTORICO", "CONTA_ACRESCIMO1", "CONTA_DESCONTO1",
+        "ATUALIZA_NOSSO_NUMERO", "EXECUTA_RET_INSTRUCAO", "EXECUTA_MOV_BANCARIO", "PROCESSADO", "REJEITADO",
+        "EXCLUIDO", "SELECIONA", "VALOR_ABERTO"};
+    static const char* const textos[] = {
+        "DESCRICAO_OCORRENCIA", "MOTIVO_REJEICAO", "SEU_NUMERO", "NOSSO_NUMERO", "NOSSO_NUMERO_CORRESPONDENTE",
+        "NUMERO_TITULO", "IDENTIFICACAO_EMPRESA", "CODIGO_ESPECIE_MOVIMENTO", "OBS_IMPORTACAO", "SITUACAO",
+        "CONCILIADO", "COMPLEMENTO", "MOTIVO_PROTESTO", "VALOR_LIQUIDAR_RETORNO"};
+    static const char* const datas[] = {"DATA_MOVIMENTO", "DATA_CREDITO", "DATA_OPERACAO", "DATA_VENCIMENTO"};
+    for (const char* n : numeros)
+        ds.AddField(QString::fromLatin1(n), FieldType::Float);
+    for (const char* n : textos)
+        ds.AddField(QString::fromLatin1(n), FieldType::String);
+    for (const char* n : datas)
+        ds.AddField(QString::fromLatin1(n), FieldType::DateTime);
+    ds.CreateDataSet();
+}
+
+ContextoRetornoMemoria::ContextoRetornoMemoria()
+    : retorno(QStringLiteral("cdsRetorno")), erros(QStringLiteral("cdsErros")), log(QStringLiteral("cdsLog")),
+      banco(QStringLiteral("qryBanco"))
+{
+    DefineColunasRetorno(retorno);
+    retorno.AfterInsert = [this](DataSet& ds) {
+        ds.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).SetValue(proximoId_++);
+        for (const char* n : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO",
+                              "PROCESSADO", "VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_ACRESCIMO",
+                              "VALOR_DESCONTO", "VALOR_BRUTO", "SELECIONA", "EXCLUIDO"})
+            ds.FieldByName(QString::fromLatin1(n)).SetValue(0.0);
+        ds.FieldByName(QStringLiteral("CONCILIADO")).SetValue(QStringLiteral("S"));
+        ds.FieldByName(QStringLiteral("DATA_OPERACAO")).Clear();
+    };
+    retorno.BeforePost = [this](DataSet& ds) {
+        if (falhaAoGravar && falhaAoGravar(ds))
+            throw Erro(QStringLiteral("falha ao gravar a linha"));
+    };
+    retorno.AfterPost = [this](DataSet& ds) {
+        QVariantMap linha;
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            linha.insert(ds.Fields(i).FieldName(), ds.Fields(i).Value());
+        gravadas.push_back(linha);
+    };
+
+    for (const char* n : {"ID_LOG_RETORNO_ERRO", "ID_LOG_RETORNO", "LINHA"})
+        erros.AddField(QString::fromLatin1(n), FieldType::Float);
+    erros.AddField(QStringLiteral("MENSAGEM"), FieldType::String);
+    erros.CreateDataSet();
+
+    log.AddField(QStringLiteral("ID_LOG_RETORNO"), FieldType::Float);
+    log.AddField(QStringLiteral("SEQUENCIAL_RETORNO"), FieldType::Float);
+    log.CreateDataSet();
+
+    banco.AddField(QStringLiteral("CODIGO_BANCO"), FieldType::Float);
+    banco.AddField(QStringLiteral("NOME"), FieldType::String);
+    banco.CreateDataSet();
+}
+
+void ContextoRetornoMemoria::ProgressaoInicia(int maximo)
+{
+    progressaoMaximo = maximo;
+    progressao = 0;
+}
+
+bool ContextoRetornoMemoria::NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo)
+{
+    chamadas << QStringLiteral("NomeArquivoPadraoBanco(%1, %2)").arg(num(CodigoBanco), QDir(NomeArquivo).dirName());
+    return nomeAceito;
+}
+
+double ContextoRetornoMemoria::LocalizaSequencialTitulo(double codigoBanco, double chaveTitulo,
+                                                        const QString& nossoNumero, double SeqConta)
+{
+    chamadas << QStringLiteral("LocalizaSequencialTitulo(%1, %2, %3, %4)")
+                    .arg(num(codigoBanco), num(chaveTitulo), nossoNumero, num(SeqConta));
+    const bool inexistente =
+        std::find(titulosInexistentes.begin(), titulosInexistentes.end(), chaveTitulo) != titulosInexistentes.end();
+    if (chaveTitulo > 0 && !inexistente)
+        return chaveTitulo;
+    auto it = titulosPorNossoNumero.find(nossoNumero);
+    return it == titulosPorNossoNumero.end() ? 0 : it->second;
+}
+
+double ContextoRetornoMemoria::LocalizaTituloFactoring(double codigoBanco, double identificadorTitulo)
+{
+    chamadas << QStringLiteral("LocalizaTituloFactoring(%1, %2)").arg(num(codigoBanco), num(identificadorTitulo));
+    auto it = titulosPorIdentificador.find(identificadorTitulo);
+    return it == titulosPorIdentificador.end() ? 0 : it->second;
+}
+
+void ContextoRetornoMemoria::LocalizaChaveConta(double codigoBanco, double numeroConta,
+                                                const QString& identificacaoEmpresaBanco, double chaveTitulo,
+                                                double& chaveConta, double& chaveContaOriginal,
+                                                double& cobrancaCaucionada, double carteirabanco)
+{
+    chamadas << QStringLiteral("LocalizaChaveConta(%1, %2, %3, %4, %5, %6)")
+                    .arg(num(codigoBanco), num(numeroConta), identificacaoEmpresaBanco, num(chaveTitulo),
+                         num(chaveConta), num(carteirabanco));
+    chaveContaOriginal = 0;
+    double conta = chaveConta;
+    if (conta <= 0) {
+        auto it = contasPorNumero.find(numeroConta);
+        conta = it == contasPorNumero.end() ? 0 : it->second;
+    }
+    if (conta <= 0) {
+        chaveConta = 0;
+        return;
+    }
+    chaveContaOriginal = conta;
+    auto cred = contaCredito.find(conta);
+    chaveConta = cred == contaCredito.end() ? conta : cred->second;
+    auto cau = caucionada.find(conta);
+    cobrancaCaucionada = cau == caucionada.end() ? 0 : cau->second;
+}
+
+bool ContextoRetornoMemoria::BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal,
+                                              double TituloReceber, bool SetarDadosOcorrencia,
+                                              bool SetarDadosParametros, bool SetarValorRecebimento,
+                                              bool SetarDadosConta, bool SetarDadosAgencia)
+{
+    const auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    chamadas << QStringLiteral("BuscaDadosTitulo(%1, %2, %3, %4%5%6%7%8)")
+                    .arg(num(ContaCorrente), num(ContaCorrenteOriginal), num(TituloReceber), flag(SetarDadosOcorrencia),
+                         flag(SetarDadosParametros), flag(SetarValorRecebimento), flag(SetarDadosConta),
+                         flag(SetarDadosAgencia));
+    if (TituloReceber == tituloComErro)
+        throw Erro(QStringLiteral("erro do banco de dados"));
+    return TituloReceber > 0 && ContaCorrente > 0;
+}
+
+int ContextoRetornoMemoria::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco)
+{
+    chamadas << QStringLiteral("BuscaInstrucaoBanco(%1, %2)").arg(InstrucaoRecebida).arg(Banco);
+    return 0;
+}
+
+int ContextoRetornoMemoria::BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco)
+{
+    chamadas << QStringLiteral("BuscaInstrucaoBancoLiquida(%1, %2)").arg(InstrucaoRecebida).arg(Banco);
+    auto it = liquida.find({InstrucaoRecebida, Banco});
+    return it == liquida.end() ? 0 : it->second;
+}
+
+QString ContextoRetornoMemoria::BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta)
+{
+    chamadas << QStringLiteral("BuscaRetornoCobrancaConta(%1, %2)").arg(num(codigo_banco), num(conta));
+    auto it = contasPorNumero.find(conta);
+    seqConta = it == contasPorNumero.end() ? 0 : it->second;
+    auto r = rotinaPorConta.find(conta);
+    return r == rotinaPorConta.end() ? QString() : r->second;
+}
+
+double ContextoRetornoMemoria::ProximoSequencial(const QString& nome)
+{
+    chamadas << QStringLiteral("ProximoSequencial(%1)").arg(nome);
+    return proximoId_++;
+}
+
+int ContextoRetornoMemoria::ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem)
+{
+    mensagens.emplace_back(Msg, tipoMensagem);
+    return tipoMensagem == TtipoMensagem::confirmacao ? resposta : 1;
+}
+
+ResultadoRetorno ExecutaRetorno(RotinaRetorno rotina, ContextoRetornoMemoria& ctx)
+{
+    ResultadoRetorno r;
+    TContextoRetorno* form = &ctx;
+    try {
+        rotina(form);
+        r.concluiu = true;
+    } catch (const EAbort&) {
+        r.abortou = true;
+    } catch (const Erro& e) {
+        r.erro = e.mensagem();
+    } catch (const std::exception& e) {
+        r.erro = QString::fromUtf8(e.what());
+    }
+    return r;
+}
+
+LinhaTeste& LinhaTeste::Em(int posicao, const QString& valor)
+{
+    if (posicao - 1 + valor.size() > texto_.size())
+        texto_.resize(posicao - 1 + valor.size(), u' ');
+    texto_.replace(posicao - 1, valor.size(), valor);
+    return *this;
+}
+
+QString EscreveArquivoRetorno(const QString& pasta, const QString& nome, const QStringList& linhas)
+{
+    const QString caminho = QDir(pasta).filePath(nome);
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Erro(QStringLiteral("não foi possível criar ") + caminho);
+    for (const QString& l : linhas)
+        f.write(CodificaAnsi(l + QStringLiteral("\r\n")));
+    return caminho;
+}
+
+} // namespace kt::teste

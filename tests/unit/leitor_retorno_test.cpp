@@ -1,0 +1,376 @@
+// The return reader frame: its field conversions, and the frame's steps as the Bradesco
+// reader (the frame's reference layout) runs them over hand-built return files.
+#include "layouts/retorno/bradesco.h"
+#include "layouts/retorno/leitor_retorno.h"
+
+#include "core/servicos.h"
+#include "support/contexto_retorno_memoria.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kt::teste;
+using namespace kt::layouts::retorno;
+
+// The workstation's clock fixed at 15/12/2026, for the century of two-digit years.
+class RelogioFixo : public kt::Relogio {
+public:
+    QDateTime agora() const override { return QDateTime(QDate(2026, 12, 15), QTime(10, 0)); }
+};
+
+class ComRelogioFixo : public ::testing::Test {
+protected:
+    void SetUp() override { anterior_ = kt::Relogio::instala(std::make_unique<RelogioFixo>()); }
+    void TearDown() override { kt::Relogio::instala(std::move(anterior_)); }
+
+private:
+    std::unique_ptr<kt::Relogio> anterior_;
+};
+
+QDateTime Dia(int a, int m, int d) { return QDateTime(QDate(a, m, d), QTime(0, 0)); }
+
+// ---- conversions ---------------------------------------------------------------
+
+using Conversoes = ComRelogioFixo;
+
+TEST_F(Conversoes, CamposSaoCortadosPelaPosicaoEAparadosDeBrancosEControles)
+{
+    const QString linha = QStringLiteral("1  ABC\t 0012345,6");
+    EXPECT_EQ(CampoTexto(linha, 2, 6), QStringLiteral("ABC"));
+    EXPECT_EQ(CampoTexto(linha, 11, 50), QStringLiteral("12345,6"));   // cut where the line ends
+    EXPECT_EQ(CampoTexto(linha, 30, 5), QString());                     // past the end
+    EXPECT_DOUBLE_EQ(CampoNumero(linha, 7, 12), 12345.6);
+}
+
+TEST_F(Conversoes, NumerosQueNaoConvertemDaoZero)
+{
+    struct Caso {
+        const char* texto;
+        double esperado;
+    } casos[] = {
+        {"0000012345", 12345}, {"", 0}, {"   ", 0}, {"12A45", 0}, {"12.345", 0}, {"-15", -15}, {"1,5", 1.5},
+    };
+    for (const Caso& c : casos)
+        EXPECT_DOUBLE_EQ(TextoNumero(QString::fromLatin1(c.texto)), c.esperado) << c.texto;
+    EXPECT_DOUBLE_EQ(CampoValor(QStringLiteral("0000000012345"), 1, 13), 123.45);
+}
+
+TEST_F(Conversoes, DatasDDMMAANulasQuandoNaoSaoDatas)
+{
+    struct Caso {
+        const char* texto;
+        QDateTime esperado;   // invalid: null
+    } casos[] = {
+        {"150125", Dia(2025, 1, 15)},
+        {"010180", Dia(1980, 1, 1)},     // the 50-year window around 2026
+        {"311275", Dia(2075, 12, 31)},
+        {"010176", Dia(1976, 1, 1)},
+        {"000000", QDateTime()},
+        {"311399", QDateTime()},          // not a date
+        {"300225", QDateTime()},
+        {"", QDateTime()},
+        {"1501", QDateTime()},
+        {"15 125", QDateTime()},
+    };
+    for (const Caso& c : casos) {
+        const QVariant v = TextoData(QString::fromLatin1(c.texto));
+        if (c.esperado.isValid()) {
+            EXPECT_EQ(v.toDateTime(), c.esperado) << c.texto;
+        } else {
+            EXPECT_TRUE(v.isNull()) << c.texto;
+        }
+    }
+    EXPECT_EQ(TextoDataAAAAMMDD(QStringLiteral("20250115")).toDateTime(), Dia(2025, 1, 15));
+    EXPECT_TRUE(TextoDataAAAAMMDD(QStringLiteral("20251315")).isNull());
+    EXPECT_EQ(TextoDataDDMMAAAA(QStringLiteral("15012025")).toDateTime(), Dia(2025, 1, 15));
+}
+
+TEST_F(Conversoes, LinhasTerminadasPorCrLfLfOuCr)
+{
+    EXPECT_EQ(LinhasDoArquivo(QStringLiteral("a\r\nb\nc\rd")), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(LinhasDoArquivo(QStringLiteral("a\r\n\r\nb\r\n")), (QStringList{"a", "", "b"}));
+    EXPECT_TRUE(LinhasDoArquivo(QString()).isEmpty());
+}
+
+TEST_F(Conversoes, MotivosDeUmaTabelaEAlteracoesDaVariante)
+{
+    const TabelaDeMotivos base{{2, "00", "Aceita"}, {2, "00", "repetida"}, {3, "07", "Conta"}};
+    EXPECT_EQ(base.Texto(2, QStringLiteral("00")), QStringLiteral("Aceita"));   // first row of the pair
+    EXPECT_EQ(base.Texto(3, QStringLiteral("7")), QString());                   // compared exactly
+    const TabelaDeMotivos variante = base.Altera({{3, "07", "Outra"}});
+    EXPECT_EQ(variante.Texto(3, QStringLiteral("07")), QStringLiteral("Outra"));
+    EXPECT_EQ(base.Texto(3, QStringLiteral("07")), QStringLiteral("Conta"));
+}
+
+// ---- the frame, through the Bradesco reader -----------------------------------------
+
+// A Bradesco header with the credit date at 380.
+QString Cabecalho(const QString& dataCredito = QStringLiteral("150125"))
+{
+    return LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(380, dataCredito).Em(395, QStringLiteral("000001")).Texto();
+}
+
+// A Bradesco detail line: account key 42 and title key 12345 in the control field.
+LinhaTeste Detalhe()
+{
+    LinhaTeste l;
+    l.Em(1, QStringLiteral("1"))
+        .Em(21, QStringLiteral("00090123401234567"))    // wallet 09 at 23, account 123456 at 31
+        .Em(38, QStringLiteral("0000000042000000000012345"))
+        .Em(71, QStringLiteral("12345678901"))
+        .Em(109, QStringLiteral("06"))
+        .Em(111, QStringLiteral("100125"))
+        .Em(176, QStringLiteral("0000000000150"))
+        .Em(189, QStringLiteral("0000000000075"))
+        .Em(254, QStringLiteral("0000000012345"))
+        .Em(296, QStringLiteral("130125"))
+        .Em(319, QStringLiteral("00"))
+        .Em(395, QStringLiteral("000002"));
+    return l;
+}
+
+QString Trailer(int n) { return LinhaTeste().Em(1, QStringLiteral("9")).Em(395, QStringLiteral("%1").arg(n, 6, 10, QChar(u'0'))).Texto(); }
+
+class FrameRetorno : public ComRelogioFixo {
+protected:
+    void SetUp() override
+    {
+        ComRelogioFixo::SetUp();
+        ASSERT_TRUE(pasta.isValid());
+        ctx.liquida[{6, 237}] = 1;
+    }
+
+    ResultadoRetorno Le(const QStringList& linhas, RotinaRetorno rotina = ImportaRetornoCobrancaBradesco)
+    {
+        ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), linhas);
+        return ExecutaRetorno(rotina, ctx);
+    }
+
+    QTemporaryDir pasta;
+    ContextoRetornoMemoria ctx;
+};
+
+TEST_F(FrameRetorno, DetalheBradescoPreencheCadaColunaDaTabela)
+{
+    const ResultadoRetorno r = Le({Cabecalho(), Detalhe().Texto(), Trailer(3)});
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    ASSERT_EQ(ctx.gravadas.size(), 1u);
+    const QVariantMap& g = ctx.gravadas[0];
+    EXPECT_TRUE(g.value("CODIGO_EMPRESA_BANCO").isNull());
+    EXPECT_EQ(g.value("SEU_NUMERO").toString(), QStringLiteral("0000000042000000000012345"));
+    EXPECT_EQ(g.value("NOSSO_NUMERO").toString(), QStringLiteral("12345678901"));
+    EXPECT_EQ(g.value("SEQUENCIAL_TITULO_RECEBER").toDouble(), 12345);
+    EXPECT_EQ(g.value("SEQUENCIAL_CONTA_CORRENTE").toDouble(), 42);
+    EXPECT_EQ(g.value("SEQUENCIAL_CONTA_ORIGINAL").toDouble(), 42);
+    EXPECT_EQ(g.value("CARTEIRA_BANCO").toDouble(), 9);
+    EXPECT_EQ(g.value("CODIGO_OCORRENCIA").toDouble(), 6);
+    EXPECT_EQ(g.value("DATA_MOVIMENTO").toDateTime(), Dia(2025, 1, 10));
+    EXPECT_EQ(g.value("DATA_OPERACAO").toDateTime(), Dia(2025, 1, 10));
+    EXPECT_DOUBLE_EQ(g.value("VALOR_DESPESA").toDouble(), 2.25);
+    EXPECT_DOUBLE_EQ(g.value("VALOR_PAGO").toDouble(), 123.45);
+    EXPECT_EQ(g.value("DATA_CREDITO").toDateTime(), Dia(2025, 1, 13));
+    EXPECT_EQ(g.value("MOTIVO_REJEICAO").toString(), QString());   // occurrence 06 has no motive group
+    EXPECT_EQ(g.value("LINHA").toDouble(), 2);
+    EXPECT_EQ(g.value("EXECUTA_RET_INSTRUCAO").toDouble(), 1);
+    EXPECT_EQ(g.value("EXECUTA_MOV_BANCARIO").toDouble(), 1);
+    // Defaults of the form that the reader leaves alone.
+    EXPECT_EQ(g.value("CONCILIADO").toString(), QStringLiteral("S"));
+    EXPECT_EQ(g.value("VALOR_DESCONTO").toDouble(), 0);
+
+    EXPECT_EQ(ctx.progressaoMaximo, 3);
+    EXPECT_EQ(ctx.progressao, 3);   // header and trailer count too
+    EXPECT_EQ(ctx.chamadas, (QStringList{
+                                "NomeArquivoPadraoBanco(237, CB150101.RET)",
+                                "LocalizaSequencialTitulo(237, 12345, 12345678901, 0)",
+                                "LocalizaChaveConta(237, 123456, 00090123401234567, 12345, 42, 0)",
+                                "BuscaDadosTitulo(42, 42, 12345, 11111)",
+                                "BuscaInstrucaoBancoLiquida(6, 237)",
+                            }));
+}
+
+TEST_F(FrameRetorno, LookupsRecebemOQueEncontraram)
+{
+    // The title is found by its bank number and the account credited is another one.
+    ctx.titulosInexistentes = {12345};
+    ctx.titulosPorNossoNumero[QStringLiteral("12345678901")] = 777;
+    ctx.contaCredito[42] = 50;
+    ASSERT_TRUE(Le({Detalhe().Texto()}).concluiu);
+    ASSERT_EQ(ctx.gravadas.size(), 1u);
+    EXPECT_EQ(ctx.gravadas[0].value("SEQUENCIAL_TITULO_RECEBER").toDouble(), 777);
+    EXPECT_EQ(ctx.gravadas[0].value("SEQUENCIAL_CONTA_CORRENTE").toDouble(), 50);
+    EXPECT_EQ(ctx.gravadas[0].value("SEQUENCIAL_CONTA_ORIGINAL").toDouble(), 42);
+    EXPECT_TRUE(ctx.chamadas.contains(QStringLiteral("LocalizaChaveConta(237, 123456, 00090123401234567, 777, 42, 0)")));
+    EXPECT_TRUE(ctx.chamadas.contains(QStringLiteral("BuscaDadosTitulo(50, 42, 777, 11111)")));
+}
+
+TEST_F(FrameRetorno, CabecalhoNaoViraLinhaEDetalheCurtoELidoComoQualquerOutro)
+{
+    const QString curta = QStringLiteral("1") + QString(36, u' ') + QStringLiteral("0000000042000000000012345");
+    ASSERT_TRUE(Le({Cabecalho(), curta, QString(), Trailer(4)}).concluiu);
+    ASSERT_EQ(ctx.gravadas.size(), 1u);
+    const QVariantMap& g = ctx.gravadas[0];
+    EXPECT_EQ(g.value("SEQUENCIAL_TITULO_RECEBER").toDouble(), 12345);
+    EXPECT_EQ(g.value("NOSSO_NUMERO").toString(), QString());
+    EXPECT_EQ(g.value("CODIGO_OCORRENCIA").toDouble(), 0);
+    EXPECT_TRUE(g.value("DATA_MOVIMENTO").isNull());
+    EXPECT_EQ(g.value("DATA_CREDITO").toDateTime(), Dia(2025, 1, 15));   // the header's
+    EXPECT_EQ(g.value("LINHA").toDouble(), 0);
+    EXPECT_EQ(ctx.progressao, 4);
+}
+
+TEST_F(FrameRetorno, DatasDoDetalheENaoDatas)
+{
+    struct Caso {
+        const char* movimento;
+        const char* credito;
+        bool comCabecalho;
+        QDateTime esperadoMovimento, esperadoCredito;
+    } casos[] = {
+        {"000000", "130125", true, QDateTime(), Dia(2025, 1, 13)},
+        {"311399", "      ", true, QDateTime(), Dia(2025, 1, 15)},   // blank credit: the header's date
+        {"100125", "      ", false, Dia(2025, 1, 10), QDateTime()},  // no header: null
+        {"100125", "000000", true, Dia(2025, 1, 10), QDateTime()},   // "000000" is not blank: no fallback
+    };
+    for (const Caso& c : casos) {
+        ctx.gravadas.clear();
+        QStringList linhas;
+        if (c.comCabecalho)
+            linhas << Cabecalho();
+        linhas << Detalhe().Em(111, QString::fromLatin1(c.movimento)).Em(296, QString::fromLatin1(c.credito)).Texto();
+        ASSERT_TRUE(Le(linhas).concluiu);
+        ASSERT_EQ(ctx.gravadas.size(), 1u) << c.movimento;
+        const QVariantMap& g = ctx.gravadas[0];
+        EXPECT_EQ(g.value("DATA_MOVIMENTO").toDateTime(), c.esperadoMovimento) << c.movimento;
+        EXPECT_EQ(g.value("DATA_MOVIMENTO").isNull(), !c.esperadoMovimento.isValid()) << c.movimento;
+        EXPECT_EQ(g.value("DATA_OPERACAO").isNull(), !c.esperadoMovimento.isValid()) << c.movimento;
+        EXPECT_EQ(g.value("DATA_CREDITO").toDateTime(), c.esperadoCredito) << c.credito;
+        EXPECT_EQ(g.value("DATA_CREDITO").isNull(), !c.esperadoCredito.isValid()) << c.credito;
+    }
+}
+
+TEST_F(FrameRetorno, CobrancaCaucionadaTomaACreditoDaDataDaOcorrencia)
+{
+    ctx.caucionada[42] = 1;
+    ASSERT_TRUE(Le({Cabecalho(), Detalhe().Texto()}).concluiu);
+    EXPECT_EQ(ctx.gravadas.at(0).value("DATA_CREDITO").toDateTime(), Dia(2025, 1, 10));
+    ctx.caucionada[42] = 2;
+    ctx.gravadas.clear();
+    ASSERT_TRUE(Le({Cabecalho(), Detalhe().Texto()}).concluiu);
+    EXPECT_EQ(ctx.gravadas.at(0).value("DATA_CREDITO").toDateTime(), Dia(2025, 1, 13));
+}
+
+TEST_F(FrameRetorno, DecodificacaoDosMotivos)
+{
+    struct Caso {
+        const char* ocorrencia;
+        const char* campo;
+        const char* esperado;
+    } casos[] = {
+        {"02", "0000000000",
+         "Ocorrência aceita, Ocorrência aceita, Ocorrência aceita, Ocorrência aceita, Ocorrência aceita"},
+        {"02", "1799", "Data de vencimento anterior a data de emissão, "},
+        {"02", " 1702", "Data de vencimento anterior a data de emissão, "},   // trimmed whole: 17 and 02
+        {"02", "0017", "Ocorrência aceita, Data de vencimento anterior a data de emissão"},
+        {"06", "0017", ""},
+        {"02", "73", "Débito não agendado -  Data de vencimento inválida"},
+        {"03", "73", "Débito não agendado - Data de vencimento inválida"},
+        {"03", "07", "Agência/conta/Digito - |Inválido"},
+        {"32", "28", "Código de desconto via Telebradesco inválido"},
+        {"02", "", ""},
+    };
+    for (const Caso& c : casos) {
+        ctx.gravadas.clear();
+        ASSERT_TRUE(Le({Detalhe()
+                            .Em(109, QString::fromLatin1(c.ocorrencia))
+                            .Em(319, QString::fromUtf8(c.campo).leftJustified(20, u' '))
+                            .Texto()})
+                        .concluiu);
+        ASSERT_EQ(ctx.gravadas.size(), 1u);
+        EXPECT_EQ(ctx.gravadas[0].value("MOTIVO_REJEICAO").toString(), QString::fromUtf8(c.esperado))
+            << c.ocorrencia << " " << c.campo;
+    }
+}
+
+TEST_F(FrameRetorno, ErroEmUmaLinhaCancelaSoAQuelaLinha)
+{
+    ctx.tituloComErro = 222;
+    const ResultadoRetorno r =
+        Le({Detalhe().Em(48, QStringLiteral("000000000000111")).Texto(),
+            Detalhe().Em(48, QStringLiteral("000000000000222")).Texto(),
+            Detalhe().Em(48, QStringLiteral("000000000000333")).Texto()});
+    ASSERT_TRUE(r.concluiu);
+    ASSERT_EQ(ctx.gravadas.size(), 2u);
+    EXPECT_EQ(ctx.gravadas[0].value("SEQUENCIAL_TITULO_RECEBER").toDouble(), 111);
+    EXPECT_EQ(ctx.gravadas[1].value("SEQUENCIAL_TITULO_RECEBER").toDouble(), 333);
+    EXPECT_EQ(ctx.retorno.RecordCount(), 2);   // the failed row was cancelled, not left behind
+    EXPECT_TRUE(ctx.mensagens.empty());
+}
+
+TEST_F(FrameRetorno, FalhaAoGravarUmaLinhaNaoParaAsSeguintes)
+{
+    ctx.falhaAoGravar = [](const kt::DataSet& ds) {
+        return ds.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat() == 111;
+    };
+    ASSERT_TRUE(Le({Detalhe().Em(48, QStringLiteral("000000000000111")).Texto(),
+                    Detalhe().Em(48, QStringLiteral("000000000000333")).Texto()})
+                    .concluiu);
+    ASSERT_EQ(ctx.gravadas.size(), 1u);
+    EXPECT_EQ(ctx.gravadas[0].value("SEQUENCIAL_TITULO_RECEBER").toDouble(), 333);
+}
+
+TEST_F(FrameRetorno, NomeForaDoPadraoNaoGravaNada)
+{
+    ctx.nomeAceito = false;
+    const ResultadoRetorno r = Le({Cabecalho(), Detalhe().Texto()});
+    EXPECT_TRUE(r.abortou);
+    EXPECT_TRUE(ctx.gravadas.empty());
+    ASSERT_EQ(ctx.mensagens.size(), 1u);
+    EXPECT_EQ(ctx.mensagens[0].first,
+              QString::fromUtf8("Nome do arquivo fora do padrão para o Banco Bradesco.\rVerifique os prefixos e "
+                                "extensões de retorno, cadastrados no Banco."));
+    EXPECT_EQ(ctx.mensagens[0].second, TtipoMensagem::alerta);
+    EXPECT_EQ(ctx.progressaoMaximo, -1);   // nothing was read
+}
+
+TEST_F(FrameRetorno, ItensDoLayout)
+{
+    struct Caso {
+        int item;
+        int linhas;
+        bool mensagem;
+    } casos[] = {{0, 0, true}, {1, 1, false}, {2, 1, false}, {3, 0, false}, {-1, 0, false}};
+    for (const Caso& c : casos) {
+        ctx.gravadas.clear();
+        ctx.mensagens.clear();
+        ctx.itemLayout = c.item;
+        const ResultadoRetorno r = Le({Detalhe().Texto()});
+        EXPECT_TRUE(r.concluiu) << c.item;   // the import goes on as after a read
+        EXPECT_EQ(static_cast<int>(ctx.gravadas.size()), c.linhas) << c.item;
+        ASSERT_EQ(ctx.mensagens.size(), c.mensagem ? 1u : 0u) << c.item;
+        if (c.mensagem) {
+            EXPECT_EQ(ctx.mensagens[0].first, QString::fromUtf8("Layout \"CNAB240\" não disponível para o Bradesco."));
+        }
+    }
+}
+
+TEST_F(FrameRetorno, ArquivoInexistenteLevantaErroSemGravar)
+{
+    ctx.ArquivoImportado = pasta.filePath(QStringLiteral("nao_existe.RET"));
+    const ResultadoRetorno r = ExecutaRetorno(ImportaRetornoCobrancaBradesco, ctx);
+    EXPECT_FALSE(r.concluiu);
+    EXPECT_TRUE(r.erro.contains(QStringLiteral("nao_existe.RET"))) << r.erro.toStdString();
+    EXPECT_TRUE(ctx.gravadas.empty());
+}
+
+TEST_F(FrameRetorno, ArquivoWindows1252LidoComoTal)
+{
+    // A bank text with an accented letter in Windows-1252 (0xC7 = "Ç").
+    ASSERT_TRUE(Le({Detalhe().Em(38, QString::fromUtf8("ÇÃO")).Texto()}).concluiu);
+    ASSERT_EQ(ctx.gravadas.size(), 1u);
+    EXPECT_TRUE(ctx.gravadas[0].value("SEU_NUMERO").toString().startsWith(QString::fromUtf8("ÇÃO")));
+}
+
+} // namespace
