@@ -363,7 +363,7 @@ TEST_F(CasamentoRetorno, AmountsOfTheRowFromPaidAgainstOpenAmount)
                  {QStringLiteral("DD"), c.diaDesconto ? QVariant(dia(*c.diaDesconto)) : QVariant()}});
         if (c.recebido)
             Executa(QStringLiteral("INSERT INTO kevra_fin.recebimento_titulo (id_recebimento_titulo, sequencial_titulo_receber,"
-                                   " valor_bruto) VALUES (71001, 71020, 1)"));
+                                   " valor_bruto) VALUES (71001, 71020, 0)"));
         novaLinha(6, c.pago, dia(5));
         ASSERT_TRUE(casamento->BuscaDadosTitulo(71001, 71001, 71020, false, false, true, false, false));
         EXPECT_DOUBLE_EQ(valor("VALOR_ACRESCIMO"), c.acrescimo);
