@@ -42,6 +42,51 @@ protected:
         return ExecutaRetorno(rotina, ctx);
     }
 
+    // A reader of item 1 alone: item 0 shows the layout message, 2 and 3 read nothing and
+    // say nothing; a refused file name shows the name message and aborts with no row.
+    void ConfereItensEMensagens(RotinaRetorno rotina, const QStringList& arquivo, const QString& bancoNome,
+                                const QString& mensagemLayout)
+    {
+        for (int item : {0, 2, 3}) {
+            ContextoRetornoMemoria ctx;
+            ctx.itemLayout = item;
+            ASSERT_TRUE(Le(rotina, ctx, arquivo).concluiu) << item;
+            EXPECT_TRUE(ctx.gravadas.empty()) << item;
+            ASSERT_EQ(ctx.mensagens.size(), item == 0 ? 1u : 0u) << item;
+            if (item == 0) {
+                EXPECT_EQ(ctx.mensagens[0].first, mensagemLayout);
+                EXPECT_EQ(ctx.mensagens[0].second, TtipoMensagem::alerta);
+            }
+        }
+        ContextoRetornoMemoria recusado;
+        recusado.nomeAceito = false;
+        EXPECT_TRUE(Le(rotina, recusado, arquivo).abortou);
+        EXPECT_TRUE(recusado.gravadas.empty());
+        ASSERT_EQ(recusado.mensagens.size(), 1u);
+        EXPECT_EQ(recusado.mensagens[0].first,
+                  QString::fromUtf8("Nome do arquivo fora do padrão para o %1.\rVerifique os prefixos e extensões de "
+                                    "retorno, cadastrados no Banco.")
+                      .arg(bancoNome));
+        EXPECT_EQ(recusado.mensagens[0].second, TtipoMensagem::alerta);
+    }
+
+    // Lines read in one file, one row each: the MOTIVO_REJEICAO each gives.
+    struct CasoMotivo {
+        QString linha;
+        QString esperado;
+    };
+    void ConfereMotivos(RotinaRetorno rotina, const std::vector<CasoMotivo>& casos)
+    {
+        QStringList linhas;
+        for (const CasoMotivo& c : casos)
+            linhas << c.linha;
+        ContextoRetornoMemoria ctx;
+        ASSERT_TRUE(Le(rotina, ctx, linhas).concluiu);
+        ASSERT_EQ(ctx.gravadas.size(), casos.size());
+        for (size_t i = 0; i < casos.size(); ++i)
+            EXPECT_EQ(ctx.gravadas[i].value("MOTIVO_REJEICAO").toString(), casos[i].esperado) << "linha " << i + 1;
+    }
+
     QTemporaryDir pasta;
 };
 

@@ -135,69 +135,39 @@ TEST_F(LeitoresSafra, ItensDoLayoutEMensagens)
     const QStringList arquivo{Detalhe("06", "100125", "200125", "016", "93").Texto()};
     for (const Leitor& e : Leitores()) {
         SCOPED_TRACE(e.nome);
-        for (int item : {0, 2, 3}) {
-            ContextoRetornoMemoria ctx;
-            ctx.itemLayout = item;
-            ASSERT_TRUE(Le(e.rotina, ctx, arquivo).concluiu) << item;
-            EXPECT_TRUE(ctx.gravadas.empty()) << item;
-            ASSERT_EQ(ctx.mensagens.size(), item == 0 ? 1u : 0u) << item;
-            if (item == 0) {
-                EXPECT_EQ(ctx.mensagens[0].first, QString::fromUtf8(e.layoutMensagem));
-                EXPECT_EQ(ctx.mensagens[0].second, TtipoMensagem::alerta);
-            }
-        }
-        ContextoRetornoMemoria recusado;
-        recusado.nomeAceito = false;
-        EXPECT_TRUE(Le(e.rotina, recusado, arquivo).abortou);
-        EXPECT_TRUE(recusado.gravadas.empty());
-        ASSERT_EQ(recusado.mensagens.size(), 1u);
-        EXPECT_EQ(recusado.mensagens[0].first,
-                  QString::fromUtf8("Nome do arquivo fora do padrão para o %1.\rVerifique os prefixos e extensões de "
-                                    "retorno, cadastrados no Banco.")
-                      .arg(QString::fromUtf8(e.nomeMensagem)));
-        EXPECT_EQ(recusado.mensagens[0].second, TtipoMensagem::alerta);
+        ConfereItensEMensagens(e.rotina, arquivo, QString::fromUtf8(e.nomeMensagem), QString::fromUtf8(e.layoutMensagem));
     }
 }
 
 TEST_F(LeitoresSafra, MotivosPeloCodigoDeCadaLeitor)
 {
-    struct Caso {
-        const char* ocorrencia;
-        const char* codigo;
-        const char* esperado;
+    const auto safra = [](const char* ocorrencia, const char* codigo, const char* esperado) {
+        return CasoMotivo{Detalhe(ocorrencia, "100125", "200125", codigo, "93").Texto(), QString::fromUtf8(esperado)};
+    };
+    const auto hsbc = [](const char* ocorrencia, const char* codigo, const char* esperado) {
+        return CasoMotivo{Detalhe(ocorrencia, "100125", "200125", "016", codigo).Texto(), QString::fromUtf8(esperado)};
     };
     // Safra: the code alone decides, 000 and blanks give nothing, the code is compared
     // exactly after the trim.
-    const std::vector<Caso> safra = {
-        {"06", "016", "NÃO CONSTA NA TABELA SAFRA"},
-        {"02", "016", "NÃO CONSTA NA TABELA SAFRA"},
-        {"17", "050", "COM VALOR PARA OPERAÇÃO \"01\"  (Entrada de Título)"},
-        {"03", "000", ""},
-        {"03", "   ", ""},
-        {"03", " 16", ""},
-        {"03", "100", ""},
+    const std::vector<CasoMotivo> casosSafra = {
+        safra("06", "016", "NÃO CONSTA NA TABELA SAFRA"),
+        safra("02", "016", "NÃO CONSTA NA TABELA SAFRA"),
+        safra("17", "050", "COM VALOR PARA OPERAÇÃO \"01\"  (Entrada de Título)"),
+        safra("03", "000", ""),
+        safra("03", "   ", ""),
+        safra("03", " 16", ""),
+        safra("03", "100", ""),
     };
-    const std::vector<Caso> hsbc = {
-        {"06", "93", "Liquidação Boca de Caixa."},
-        {"02", "93", ""},
-        {"06", "45", " Título não aceito para compor a carteira de garantias"},
-        {"06", "00", ""},
-        {"06", " 5", ""},
-        {"06", "  ", ""},
-    };
-    for (auto [rotina, casos, hsbcLinha] : {std::tuple{&ImportaRetornoCobrancaSafra, &safra, false},
-                                            std::tuple{&ImportaRetornoCobrancaSafrav1, &safra, false},
-                                            std::tuple{&ImportaRetornoCobrancaHSBC, &hsbc, true}}) {
-        QStringList linhas;
-        for (const Caso& c : *casos)
-            linhas << Detalhe(c.ocorrencia, "100125", "200125", hsbcLinha ? "   " : c.codigo, hsbcLinha ? c.codigo : "  ").Texto();
-        ContextoRetornoMemoria ctx;
-        ASSERT_TRUE(Le(rotina, ctx, linhas).concluiu);
-        ASSERT_EQ(ctx.gravadas.size(), casos->size());
-        for (size_t i = 0; i < casos->size(); ++i)
-            EXPECT_EQ(ctx.gravadas[i].value("MOTIVO_REJEICAO").toString(), QString::fromUtf8((*casos)[i].esperado))
-                << (*casos)[i].ocorrencia << " " << (*casos)[i].codigo;
-    }
+    ConfereMotivos(ImportaRetornoCobrancaSafra, casosSafra);
+    ConfereMotivos(ImportaRetornoCobrancaSafrav1, casosSafra);
+    ConfereMotivos(ImportaRetornoCobrancaHSBC, {
+                                                   hsbc("06", "93", "Liquidação Boca de Caixa."),
+                                                   hsbc("02", "93", ""),
+                                                   hsbc("06", "45", " Título não aceito para compor a carteira de garantias"),
+                                                   hsbc("06", "00", ""),
+                                                   hsbc("06", " 5", ""),
+                                                   hsbc("06", "  ", ""),
+                                               });
 }
 
 TEST(TabelasSafraHSBC, LinhasETextos)
