@@ -4,6 +4,7 @@
 #include "layouts/retorno/caixa.h"
 
 #include "layouts/retorno/bradesco.h"
+#include "layouts/retorno/safra.h"
 
 namespace kt::layouts::retorno {
 
@@ -80,14 +81,6 @@ Passo MotivoCaixa()
 
 LeitorRetorno leitorCaixa(const VarianteCaixa& v)
 {
-    LeitorRetorno r;
-    r.bancoArquivo = kCaixa;
-    r.bancoLiquidacao = kCaixa;
-    r.mensagemNome = MensagemNomeArquivo(QStringLiteral("Banco Caixa"));
-    r.mensagemLayout = MensagemLayoutCnab240(QStringLiteral("banco Caixa"));
-    r.itensLidos = {1};
-    r.antesDoLaco = [v](Leitura& l) { return leContaDoCabecalho(l, v.cabecalhoPosicao, v.cabecalhoTamanho); };
-
     std::vector<Passo> p{
         Texto(117, 10, "SEU_NUMERO"),
         LeChaveTitulo(117, 10),
@@ -107,13 +100,10 @@ LeitorRetorno leitorCaixa(const VarianteCaixa& v)
     p.push_back(Valor(254, 13, "VALOR_PAGO"));
     p.push_back(Data(294, 6, "DATA_CREDITO"));
     p.push_back(MotivoCaixa());
-    p.push_back(Numero(395, 6, "LINHA"));
-    p.push_back(BuscaDados());
 
-    RegistroDetalhe detalhe;
-    detalhe.reconhece = DetalheTipo({"1"});
-    detalhe.passos = std::move(p);
-    r.registros.push_back(std::move(detalhe));
+    LeitorRetorno r = LeitorCnab400(kCaixa, MensagemNomeArquivo(QStringLiteral("Banco Caixa")),
+                                    MensagemLayoutCnab240(QStringLiteral("banco Caixa")), std::move(p));
+    r.antesDoLaco = [v](Leitura& l) { return leContaDoCabecalho(l, v.cabecalhoPosicao, v.cabecalhoTamanho); };
     return r;
 }
 

@@ -226,15 +226,26 @@ Passo TextoVazio(const QString& coluna)
     };
 }
 
-LeitorRetorno LeitorLayoutSafra(const VarianteSafra& v)
+LeitorRetorno LeitorCnab400(int banco, const QString& mensagemNome, const QString& mensagemLayout,
+                            std::vector<Passo> passos)
 {
     LeitorRetorno r;
-    r.bancoArquivo = v.banco;
-    r.bancoLiquidacao = v.banco;
-    r.mensagemNome = v.mensagemNome;
-    r.mensagemLayout = v.mensagemLayout;
+    r.bancoArquivo = banco;
+    r.bancoLiquidacao = banco;
+    r.mensagemNome = mensagemNome;
+    r.mensagemLayout = mensagemLayout;
     r.itensLidos = {1};
+    passos.push_back(Numero(395, 6, "LINHA"));
+    passos.push_back(BuscaDados());
+    RegistroDetalhe detalhe;
+    detalhe.reconhece = DetalheTipo({"1"});
+    detalhe.passos = std::move(passos);
+    r.registros.push_back(std::move(detalhe));
+    return r;
+}
 
+LeitorRetorno LeitorLayoutSafra(const VarianteSafra& v)
+{
     std::vector<Passo> p;
     if (v.empresaBancoVazia)
         p.push_back(TextoVazio("CODIGO_EMPRESA_BANCO"));
@@ -255,14 +266,7 @@ LeitorRetorno LeitorLayoutSafra(const VarianteSafra& v)
     p.push_back(Valor(254, 13, "VALOR_PAGO"));
     p.push_back(Data(v.creditoPosicao, 6, "DATA_CREDITO"));
     p.push_back(v.motivos);
-    p.push_back(Numero(395, 6, "LINHA"));
-    p.push_back(BuscaDados());
-
-    RegistroDetalhe detalhe;
-    detalhe.reconhece = DetalheTipo({"1"});
-    detalhe.passos = std::move(p);
-    r.registros.push_back(std::move(detalhe));
-    return r;
+    return LeitorCnab400(v.banco, v.mensagemNome, v.mensagemLayout, std::move(p));
 }
 
 namespace {

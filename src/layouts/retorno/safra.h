@@ -16,6 +16,12 @@ const TabelaDeMotivos& MotivosHSBC();
 // An empty text put into a column: a number column takes it as null.
 Passo TextoVazio(const QString& coluna);
 
+// A CNAB 400 reader of the "CNAB 400" item alone, with one bank code for the name check,
+// the lookups and the settlement. Its detail record "1" runs `passos`, then takes LINHA
+// (395, 6) and completes the row (BuscaDadosTitulo). Caixa's readers build on it too.
+LeitorRetorno LeitorCnab400(int banco, const QString& mensagemNome, const QString& mensagemLayout,
+                            std::vector<Passo> passos);
+
 // What a reader on the Safra layout sets apart from the others.
 struct VarianteSafra {
     int banco = 422;                     // every lookup and the settlement
