@@ -322,7 +322,7 @@ void ImportaRetornoCobrancaHSBC(TContextoRetorno*& form)
         v.mensagemLayout = MensagemLayoutCnab240(QStringLiteral("HSBC"));
         v.empresaBancoVazia = false;
         v.nossoNumeroTamanho = 11;
-        // HSBC's account lookup goes by the account number alone.
+        // The account lookup gets the account number and "0" for the company's identification.
         v.conta = {LeNumeroConta(25, 11), Gancho([](Leitura& l) { l.identificacaoEmpresaBanco = QStringLiteral("0"); })};
         v.segundaDespesa = false;
         v.creditoPosicao = 111;
