@@ -756,13 +756,14 @@ void TF_ArquivoRetornoDetalhe::FormShow()
     CDS_RetornoPlugBoleto.Open();
     // 5-7
     const auto contaDaPrimeiraLinha = [&] {
+        m_cdsRetorno.First();
+        const QVariant conta = temLinhas() ? m_cdsRetorno.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).Value() : QVariant();
+        // The same key again is no change: the row is not put into edit for the close to ask about.
+        if (kt::SameValue(linha("SEQUENCIAL_CONTA_CORRENTE").Value(), conta))
+            return;
         if (r.State() == kt::DataSetState::Browse)
             r.Edit();
-        m_cdsRetorno.First();
-        if (temLinhas())
-            linha("SEQUENCIAL_CONTA_CORRENTE").SetValue(m_cdsRetorno.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).Value());
-        else
-            linha("SEQUENCIAL_CONTA_CORRENTE").Clear();
+        linha("SEQUENCIAL_CONTA_CORRENTE").SetValue(conta);
     };
     contaDaPrimeiraLinha();
     LBL_SituacaoPB->setText(linha("SITUACAO_PLUGBOLETO").AsString() == QLatin1String("Processado") ? QStringLiteral("Processado")

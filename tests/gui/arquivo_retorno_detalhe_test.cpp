@@ -179,6 +179,35 @@ TEST_F(DetalheRetornoTeste, LogRowIsStoredAndShowsItsCountsOnTheListRow)
     EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
 }
 
+// The boleto service writes its rows through the window's two statements.
+TEST_F(DetalheRetornoTeste, ServiceInsertStatementsWriteOneRowEach)
+{
+    CriaRetorno(72001, 1, kManha);
+    auto lista = ListaRetornos(237, kDia, kDia);
+    AbreDetalhe(*lista, 72001, [&](TF_ArquivoRetornoDetalhe& det) {
+        for (Query* q : {&det.qryInserirNaoConciliado, &det.qryInserirConciliado}) {
+            for (int i = 0; i < q->ParamCount(); ++i)
+                q->Params(i).SetValue(0);
+            q->ParamByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetValue(72001);
+            q->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(1);
+            q->ParamByName(QStringLiteral("NOSSO_NUMERO")).SetValue(QStringLiteral("00000000101"));
+            q->ParamByName(QStringLiteral("VALOR_PAGO")).SetValue(1500.25);
+            q->ParamByName(QStringLiteral("COMPLEMENTO")).SetValue(QString());
+            for (const char* data : {"DATA_MOVIMENTO", "DATA_CREDITO", "DATA_OPERACAO"})
+                q->ParamByName(QString::fromLatin1(data)).SetValue(kManha);
+            if (q == &det.qryInserirNaoConciliado)
+                q->ParamByName(QStringLiteral("CONCILIADO")).SetValue(QStringLiteral("N"));
+            EXPECT_EQ(q->ExecSQL(), 1) << q->Name().toStdString();
+        }
+        det.B_Sair->Click();
+    });
+    EXPECT_EQ(Valor(QStringLiteral("SELECT string_agg(coalesce(conciliado, '-') || ':' || valor_pago || ':' || nosso_numero, ','"
+                                   "                  ORDER BY id_arquivo_retorno)"
+                                   "  FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = 72001 AND id_arquivo_retorno >= 1000"))
+                  .toString(),
+              QStringLiteral("N:1500.25:00000000101,-:1500.25:00000000101"));
+}
+
 // ---------------------------------------------------------------- the show's buttons
 
 QStringList Habilitados(TF_ArquivoRetornoDetalhe& d)

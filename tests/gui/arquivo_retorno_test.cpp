@@ -116,6 +116,13 @@ TEST_F(ListaRetorno, ShowTakesTheCompanysDefaultBankAndToday)
     EXPECT_EQ(lista.cxDataFinal->date(), DataHoraServidor().date());
     EXPECT_FALSE(lista.Main_CDS.Active());   // empty until the first search
     EXPECT_TRUE(Mostradas().isEmpty());
+
+    // A bank the lookup does not know: its text in the box and beside the field.
+    lista.nedtCodBanco->SetValue(999);
+    lista.nedtCodBancoExit();
+    const QString desconhecido = QStringLiteral("Banco Não Encontrado ou sem Rotina de Retorno cadastrada");
+    EXPECT_EQ(Mostradas(), QStringList{desconhecido});
+    EXPECT_EQ(lista.lblBanco->text(), desconhecido);
 }
 
 TEST_F(ListaRetorno, WarningGroupFollowsThePendingReturnsOfTheCompany)
