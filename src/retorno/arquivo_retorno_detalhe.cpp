@@ -17,6 +17,8 @@
 #include "remessa/instrucoes_remessa.h"
 #include "retorno/arquivo_retorno.h"
 #include "retorno/casamento_retorno.h"
+#include "retorno/processamento_retorno.h"
+#include "retorno/retorno_plugboleto.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -553,6 +555,14 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     kvPesquisa1->OnExitReturn = [this] { DBEContaCorrenteExit(); };
     kvPesquisa1->OnKeyDownReturn = [this](QKeyEvent& k) { DBEContaCorrenteKeyDown(k); };
 
+    // ---- processing and the boleto service page
+    B_ConsultaRetornoPlugBoleto->OnClick = [this] { B_ConsultaRetornoPlugBoletoClick(); };
+    B_ExcluiTituloPlugBoleto->OnClick = [this] { B_ExcluiTituloPlugBoletoClick(); };
+    B_MarcarTodosPlugBoleto->OnClick = [this] { B_MarcarTodosPlugBoletoClick(); };
+    B_DesmarcarTodosPlugBoleto->OnClick = [this] { B_DesmarcarTodosPlugBoletoClick(); };
+    B_InverterSelecaoPlugBoleto->OnClick = [this] { B_InverterSelecaoPlugBoletoClick(); };
+    // ---- end of processing and the boleto service page
+
     resize(1000, 640);
 }
 
@@ -1026,7 +1036,23 @@ void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick()
     ExibeMensagem(QStringLiteral("Importação ainda não disponível."), informacao);
 }
 
-void TF_ArquivoRetornoDetalhe::B_ProcessarRetornoClick()
+// ---------------------------------------------------------------- processing and the boleto service page
+
+void TF_ArquivoRetornoDetalhe::B_ProcessarRetornoClick() { TProcessamentoRetorno(*this).Executa(); }
+
+void TF_ArquivoRetornoDetalhe::B_ConsultaRetornoPlugBoletoClick() { TRetornoPlugBoleto(*this).Consulta(); }
+
+void TF_ArquivoRetornoDetalhe::B_ExcluiTituloPlugBoletoClick() { TRetornoPlugBoleto(*this).ExcluiSelecionados(); }
+
+void TF_ArquivoRetornoDetalhe::B_MarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(*this).SelecionaTodosPlugBoleto(1, 0); }
+
+void TF_ArquivoRetornoDetalhe::B_DesmarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(*this).SelecionaTodosPlugBoleto(0, 1); }
+
+void TF_ArquivoRetornoDetalhe::B_InverterSelecaoPlugBoletoClick() { TRetornoPlugBoleto(*this).InverteSelecao(); }
+
+int TF_ArquivoRetornoDetalhe::RetornadoCartCobranca(double ASequencial) { return retorno::RetornadoCartCobranca(ASequencial); }
+
+int TF_ArquivoRetornoDetalhe::RetornaTitCartCobranca(double ACod, double ATipoCobranca1, double ATipoCobranca2)
 {
-    ExibeMensagem(QStringLiteral("Processamento ainda não disponível."), informacao);
+    return retorno::RetornaTitCartCobranca(ACod, ATipoCobranca1, ATipoCobranca2);
 }

@@ -166,6 +166,19 @@ public:
     // None or several otherwise: a message and a silent abort.
     double BuscaChaveContaPorNumero(double empresa, double banco, const QString& numeroConta, double chaveConhecida = 0);
 
+    // ---- processing and the boleto service page (retorno/processamento_retorno.h,
+    //      retorno/retorno_plugboleto.h)
+    void B_ConsultaRetornoPlugBoletoClick();
+    void B_ExcluiTituloPlugBoletoClick();
+    void B_MarcarTodosPlugBoletoClick();
+    void B_DesmarcarTodosPlugBoletoClick();
+    void B_InverterSelecaoPlugBoletoClick();
+    int RetornadoCartCobranca(double ASequencial);
+    int RetornaTitCartCobranca(double ACod, double ATipoCobranca1, double ATipoCobranca2);
+    friend class TProcessamentoRetorno;
+    friend class TRetornoPlugBoleto;
+    // ---- end of processing and the boleto service page
+
 private:
     QString AjustaPaginaTipoRemessa(double sequencialConta);
     void ExibeBotoesTitulos(bool exibe);

@@ -1,0 +1,989 @@
+#include "retorno/processamento_retorno.h"
+
+#include "core/erros.h"
+#include "core/formato.h"
+#include "core/global_library.h"
+#include "core/mensagens.h"
+#include "core/rotinas.h"
+#include "core/texto_banco.h"
+#include "forms/kv_data_control.h"
+#include "remessa/geracao.h"
+#include "retorno/arquivo_retorno.h"
+#include "retorno/arquivo_retorno_detalhe.h"
+#include "retorno/casamento_retorno.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScopedValueRollback>
+#include <QStringConverter>
+
+#include <algorithm>
+
+namespace {
+
+using Parametros = QMap<QString, QVariant>;
+
+// One run at a time: the transaction belongs to the module's one connection.
+bool emCurso = false;
+
+const QString kConfirmar = QStringLiteral(".:: Confirmar Processamento do Retorno ::.");
+
+QVariant primeiroValor(const QString& sql, const Parametros& parametros)
+{
+    kt::Query q(&Conexao());
+    q.SetSQL(sql);
+    for (auto it = parametros.begin(); it != parametros.end(); ++it)
+        q.ParamByName(it.key()).SetValue(it.value());
+    q.Open();
+    return q.IsEmpty() ? QVariant() : q.Fields(0).Value();
+}
+
+double numeroOuZero(const QVariant& v) { return v.isNull() ? 0 : kt::VariantToFloat(v); }
+
+void executa(const QString& sql, const Parametros& parametros)
+{
+    kt::Query q(&Conexao());
+    q.SetSQL(sql);
+    for (auto it = parametros.begin(); it != parametros.end(); ++it)
+        q.ParamByName(it.key()).SetValue(it.value());
+    q.ExecSQL();
+}
+
+// A field read as a number, empty as 0.
+double num(const kt::Field& f) { return f.IsNull() ? 0 : f.AsFloat(); }
+QVariant numOuNulo(const kt::Field& f) { return f.IsNull() ? QVariant() : QVariant(f.AsFloat()); }
+// An amount read through its text, as the settlement rules convert it: empty fails.
+double doTexto(const kt::Field& f) { return kt::StrToFloat(f.AsString()); }
+// The zero date of the platform for an empty date.
+QDateTime dataOuZero(const kt::Field& f)
+{
+    return f.IsNull() ? QDateTime(QDate(1899, 12, 30), QTime(0, 0)) : f.AsDateTime();
+}
+
+bool editando(const kt::DataSet& ds)
+{
+    return ds.State() == kt::DataSetState::Edit || ds.State() == kt::DataSetState::Insert;
+}
+
+void cancelaEdicao(kt::DataSet& ds)
+{
+    if (ds.Active() && editando(ds))
+        ds.Cancel();
+}
+
+QString textoDoErro(const std::exception& e)
+{
+    if (const auto* erro = dynamic_cast<const Erro*>(&e))
+        return erro->mensagem();
+    return QString::fromUtf8(e.what());
+}
+
+QString comProblemas(const QString& texto)
+{
+    return texto + QStringLiteral("\r") + QStringLiteral("Problemas ao executar processo.") + QStringLiteral("\r") +
+           QStringLiteral("Verifique os erros e tente processar novamente!");
+}
+
+int pergunta(const QString& texto)
+{
+    return kt::Mensagens::atual().mostra({kConfirmar, texto, kt::Icone::Pergunta, kt::Botoes::SimNao});
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- lookups
+
+namespace retorno {
+
+QString TipoRemessaContaRetorno(const kt::DataSet& retorno, double empresa)
+{
+    double chave = num(retorno.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")));
+    if (!(chave > 0)) {
+        qint64 numero = 0;
+        kt::TryStrToInt64(retorno.FieldByName(QStringLiteral("NUMERO_CONTA")).AsString().trimmed(), numero);
+        chave = numeroOuZero(primeiroValor(
+            QStringLiteral("SELECT c.sequencial_conta_corrente\n"
+                           "  FROM kevra_fin.conta_corrente c\n"
+                           "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+                           " WHERE CASE WHEN trim(c.numero_conta) ~ '^[0-9]+$' THEN CAST(trim(c.numero_conta) AS numeric) END\n"
+                           "       = CAST(:NUMERO AS numeric)\n"
+                           "   AND (CAST(:EMPRESA AS numeric) = 0 OR c.codigo_empresa = CAST(:EMPRESA AS numeric))\n"
+                           "   AND (CAST(:BANCO AS numeric) = 0 OR a.codigo_banco = CAST(:BANCO AS numeric))\n"
+                           " ORDER BY c.sequencial_conta_corrente LIMIT 1"),
+            {{QStringLiteral("NUMERO"), numero},
+             {QStringLiteral("EMPRESA"), empresa},
+             {QStringLiteral("BANCO"), num(retorno.FieldByName(QStringLiteral("CODIGO_BANCO")))}}));
+    }
+    return chave > 0 ? TipoRemessaConta(chave) : QString();
+}
+
+double BorderoTitulo(double titulo)
+{
+    return numeroOuZero(primeiroValor(QStringLiteral("SELECT sequencial_bordero FROM kevra_fin.titulo_receber"
+                                                     " WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)"),
+                                      {{QStringLiteral("TITULO"), titulo}}));
+}
+
+int RetornadoCartCobranca(double ASequencial)
+{
+    return static_cast<int>(numeroOuZero(
+        primeiroValor(QStringLiteral("SELECT COALESCE(retornado_carteira_cobranca, 0) FROM kevra_fin.titulo_receber"
+                                     " WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)"),
+                      {{QStringLiteral("TITULO"), ASequencial}})));
+}
+
+int RetornaTitCartCobranca(double ACod, double ATipoCobranca1, double ATipoCobranca2)
+{
+    kt::Query q(&Conexao());
+    q.SetSQL(QStringLiteral("SELECT COALESCE(retorna_tit_carteira_cobranca, 0) AS flag, tipo_cobranca1, tipo_cobranca2\n"
+                            "  FROM kevra_fin.instrucao_banco WHERE codigo_instrucao_cobranca = CAST(:CODIGO AS numeric)\n"
+                            " ORDER BY codigo_banco LIMIT 1"));
+    q.ParamByName(QStringLiteral("CODIGO")).SetValue(ACod);
+    q.Open();
+    if (q.IsEmpty())
+        return 0;
+    const int flag = q.Fields(0).AsInteger();
+    if (flag != 1)
+        return flag;
+    // A collection type the mapping names must be the row's.
+    const auto difere = [](const kt::Field& tipo, double daLinha) {
+        const QString t = tipo.AsString().trimmed();
+        double n = 0;
+        return !t.isEmpty() && (!kt::TryStrToFloat(t, n) || n != daLinha);
+    };
+    return difere(q.Fields(1), ATipoCobranca1) || difere(q.Fields(2), ATipoCobranca2) ? 0 : 1;
+}
+
+double TipoBaixaFactoring(double factoring, double empresa)
+{
+    kt::Query q(&Conexao());
+    q.SetSQL(QStringLiteral("SELECT d.tipo_baixa\n"
+                            "  FROM kevra_fin.desconto_duplicata_factoring d\n"
+                            "  JOIN kevra_fin.parametros p ON p.id_parametro = d.id_parametro\n"
+                            " WHERE p.codigo_empresa = CAST(:EMPRESA AS numeric)\n"
+                            "   AND d.codigo_factoring = CAST(:FACTORING AS numeric)\n"
+                            " ORDER BY d.id_desconto_duplicata_factoring LIMIT 1"));
+    q.ParamByName(QStringLiteral("EMPRESA")).SetValue(empresa);
+    q.ParamByName(QStringLiteral("FACTORING")).SetValue(factoring);
+    q.Open();
+    if (!q.IsEmpty())
+        return num(q.Fields(0));
+    return numeroOuZero(primeiroValor(QStringLiteral("SELECT tipo_baixa_desconto_duplicata FROM kevra_fin.parametros"
+                                                     " WHERE codigo_empresa = CAST(:EMPRESA AS numeric)"),
+                                      {{QStringLiteral("EMPRESA"), empresa}}));
+}
+
+double TipoBaixaRecebeFatura(double tipoBaixa)
+{
+    return numeroOuZero(primeiroValor(QStringLiteral("SELECT count(*) FROM kevra_fin.tipo_baixa"
+                                                     " WHERE codigo_tipo_baixa = CAST(:TIPO AS numeric) AND tipo = 'N'"),
+                                      {{QStringLiteral("TIPO"), tipoBaixa}})) > 0
+               ? 1
+               : 0;
+}
+
+namespace {
+
+const QString kInstrucaoDoTitulo = QStringLiteral(
+    "  FROM kevra_fin.instrucao_titulo\n"
+    " WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)\n"
+    "   AND codigo_instrucao_cobranca = CAST(:INSTRUCAO AS numeric)");
+
+} // namespace
+
+bool ExisteInstrucaoTitulo(double titulo, double instrucao)
+{
+    return numeroOuZero(primeiroValor(QStringLiteral("SELECT count(*)\n") + kInstrucaoDoTitulo,
+                                      {{QStringLiteral("TITULO"), titulo}, {QStringLiteral("INSTRUCAO"), instrucao}})) > 0;
+}
+
+void AtualizaDataInstrucaoTitulo(double titulo, double instrucao)
+{
+    const double chave = numeroOuZero(
+        primeiroValor(QStringLiteral("SELECT sequencial_instrucao_receber\n") + kInstrucaoDoTitulo +
+                          QStringLiteral("\n ORDER BY sequencial_instrucao_receber LIMIT 1"),
+                      {{QStringLiteral("TITULO"), titulo}, {QStringLiteral("INSTRUCAO"), instrucao}}));
+    executa(QStringLiteral("UPDATE kevra_fin.instrucao_titulo SET data = CAST(:DATA AS timestamp)"
+                           " WHERE sequencial_instrucao_receber = CAST(:CHAVE AS numeric)"),
+            {{QStringLiteral("DATA"), DataHoraServidor()}, {QStringLiteral("CHAVE"), chave}});
+}
+
+void GravaSituacaoPlugBoleto(double retorno)
+{
+    executa(QStringLiteral("UPDATE kevra_fin.retorno SET situacao_plugboleto = 'Processado'"
+                           " WHERE sequencial_retorno = CAST(:RETORNO AS numeric)"),
+            {{QStringLiteral("RETORNO"), retorno}});
+}
+
+QString NomeArquivoProcessado(const QString& caminho)
+{
+    const QFileInfo f(caminho);
+    const QString base = f.suffix().isEmpty() ? f.fileName() : f.completeBaseName();
+    return f.path() + u'/' + base + QStringLiteral(".BAK");
+}
+
+QString TextoArquivoRetorno(const QString& caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Erro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw Erro(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(caminho, f.errorString()));
+    if (auto codificacao = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder d(*codificacao);
+        return d.decode(bytes);
+    }
+    return DecodificaAnsi(bytes);
+}
+
+} // namespace retorno
+
+// ---------------------------------------------------------------- the run
+
+TProcessamentoRetorno::TProcessamentoRetorno(TF_ArquivoRetornoDetalhe& form)
+    : form_(form),
+      qryProcessaRetorno(&Conexao()),
+      Q_ValidaInstrucao(&Conexao()),
+      qryParametros(&Conexao(), QStringLiteral("qryParametros")),
+      Q_Titulo(&Conexao(), QStringLiteral("Q_Titulo")),
+      Q_ContaCorrente(&Conexao(), QStringLiteral("Q_ContaCorrente")),
+      Q_BorderoDados(&Conexao(), QStringLiteral("Q_BorderoDados"))
+{
+    qryParametros.SetSQL(QStringLiteral("SELECT instrucao_abatimento_cobranca, tipo_acrescimo_cobranca, tipo_desconto_cobranca\n"
+                                        "  FROM kevra_fin.parametros WHERE codigo_empresa = CAST(:CODIGO_EMPRESA AS numeric)"));
+    Q_Titulo.SetSQL(QStringLiteral("SELECT t.data_baixa,\n"
+                                   "       (SELECT count(*) FROM kevra_fin.instrucao_titulo i\n"
+                                   "         WHERE i.sequencial_titulo_receber = t.sequencial_titulo_receber\n"
+                                   "           AND i.id_titulo_receber_histbolecode IS NOT NULL) AS pago_pix\n"
+                                   "  FROM kevra_fin.titulo_receber t\n"
+                                   " WHERE t.sequencial_titulo_receber = CAST(:sequencial_titulo_receber AS numeric)"));
+    Q_ContaCorrente.SetSQL(QStringLiteral("SELECT retorno_data_baixa_titulo FROM kevra_fin.conta_corrente\n"
+                                          " WHERE sequencial_conta_corrente = CAST(:sequencial_conta_corrente AS numeric)"));
+    Q_BorderoDados.SetSQL(QStringLiteral("SELECT b.sequencial_bordero, b.codigo_factoring, f.razao_social, b.codigo_empresa,\n"
+                                         "       b.codigo_banco, k.nome\n"
+                                         "  FROM kevra_fin.bordero b\n"
+                                         "  LEFT JOIN kevra_fin.factoring f ON f.codigo_factoring = b.codigo_factoring\n"
+                                         "  LEFT JOIN kevra_fin.banco k ON k.codigo_banco = b.codigo_banco\n"
+                                         " WHERE b.sequencial_bordero = CAST(:bordero AS numeric)"));
+}
+
+kt::DataSet& TProcessamentoRetorno::Linhas() const
+{
+    return servico_ ? static_cast<kt::DataSet&>(form_.CDS_RetornoPlugBoleto) : form_.m_cdsRetorno;
+}
+
+kt::ClientDataSet& TProcessamentoRetorno::Retorno() const { return form_.Retorno(); }
+
+double TProcessamentoRetorno::Banco() const { return num(Retorno().FieldByName(QStringLiteral("CODIGO_BANCO"))); }
+
+void TProcessamentoRetorno::RecarregaErros()
+{
+    form_.m_cdsErros.Close();
+    form_.qryErros.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO"))
+        .SetAsFloat(num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO"))));
+    form_.m_cdsErros.Open();
+}
+
+void TProcessamentoRetorno::Executa()
+{
+    if (emCurso)
+        return;
+    const QScopedValueRollback<bool> guarda(emCurso, true);
+    form_.processou = true;
+    ignoradas_ = 0;
+    rejeitadas_.clear();
+    if (Banco() == 341)
+        RecarregaErros();
+    if (pergunta(QStringLiteral("Deseja realmente processar os títulos importados?")) != kt::mrYes)
+        Abort();
+    const QString tipo = retorno::TipoRemessaContaRetorno(Retorno(), form_.Lista()->EmpresaSelecionada());
+    if (tipo == QLatin1String("MM")) {
+        servico_ = false;
+        progresso_ = form_.ProgressaoImportacao;
+    } else if (TipoServicoBoleto(tipo)) {
+        servico_ = true;
+        progresso_ = form_.PGB_RetornoPlugBoleto;
+        form_.processou = true;
+        rejeitadas_.clear();
+        if (Banco() == 341)
+            RecarregaErros();
+        if (!Linhas().Active() || Linhas().IsEmpty()) {
+            form_.ExibeMensagem(QStringLiteral("Não existe nenhum título importado para processar o retorno.\r\r"
+                                               "Importe algum \"arquivo retorno\" para poder processá-lo !"),
+                                alerta);
+            Abort();
+        }
+    } else {
+        return;
+    }
+    Processa();
+}
+
+void TProcessamentoRetorno::Processa()
+{
+    bool completo = false;
+    std::exception_ptr falha;
+    try {
+        kt::DataSet& linhas = Linhas();
+        if (!linhas.Active() || linhas.IsEmpty()) {
+            form_.ExibeMensagem(QStringLiteral("Não existe nenhum título importado para processar o retorno.\r\r"
+                                               "Importe algum \"arquivo retorno\" para poder processá-lo !"),
+                                alerta);
+            Abort();
+        }
+        progresso_->setValue(0);
+        progresso_->setMaximum(linhas.RecordCount());
+        progresso_->show();
+        GaranteLog();
+        GravaCabecalho();
+        kt::ClientDataSet& log = form_.m_cdsLog;
+        if (editando(log))
+            log.Post();
+        else if (log.ChangeCount() > 0)
+            form_.cdsLogAfterPost(log);
+        if (servico_) {
+            if (editando(linhas))
+                linhas.Post();
+        } else {
+            PreparaLinhasProprias();
+        }
+
+        Conexao().StartTransaction();
+        transacao_ = true;
+        posicao_ = linhas.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).Value();
+        linhas.DisableControls();
+        form_.setEnabled(false);   // no other command while the rows are processed
+        telaBloqueada_ = true;
+        form_.B_ImportarArquivo->setEnabled(false);
+        processadas_ = 0;
+        inconsistencias_ = 0;
+        completo = PercorreLinhas();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    Encerra(completo, falha);
+}
+
+void TProcessamentoRetorno::GaranteLog()
+{
+    // The log row carries the processed flag: a return without one (its reader stopped
+    // before writing it) gets it now, or a settled return would stay pending.
+    kt::ClientDataSet& log = form_.m_cdsLog;
+    if (!log.Active())
+        log.Open();
+    if (!log.IsEmpty())
+        return;
+    log.Append();
+    log.FieldByName(QStringLiteral("REGISTROS")).SetAsInteger(Linhas().RecordCount());
+    log.FieldByName(QStringLiteral("IMPORTADOS")).SetAsInteger(0);
+    log.FieldByName(QStringLiteral("REJEITADOS")).SetAsInteger(0);
+    log.FieldByName(QStringLiteral("PROCESSADO")).SetAsInteger(0);
+    log.Post();
+    form_.qryLogItem.ParamByName(QStringLiteral("ID_LOG_RETORNO")).SetAsFloat(num(log.FieldByName(QStringLiteral("ID_LOG_RETORNO"))));
+}
+
+void TProcessamentoRetorno::GravaCabecalho()
+{
+    kt::ClientDataSet& r = Retorno();
+    if (r.State() == kt::DataSetState::Browse)
+        r.Edit();
+    r.FieldByName(QStringLiteral("NOME_ARQUIVO")).SetValue(form_.m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).Value());
+    if (form_.DataControl) {
+        form_.DataControl->Post();
+    } else {
+        r.Post();
+        r.ApplyUpdates(0);
+    }
+}
+
+void TProcessamentoRetorno::PreparaLinhasProprias()
+{
+    kt::ClientDataSet& linhas = form_.m_cdsRetorno;
+    if (editando(linhas)) {
+        linhas.Post();
+        form_.m_cdsErros.ApplyUpdates(-1);
+    }
+    // A row the database refused is in the window only: processing it would settle a
+    // line the return does not keep.
+    if (linhas.ChangeCount() > 0)
+        linhas.ApplyUpdates(-1);
+    if (linhas.ChangeCount() > 0) {
+        form_.ExibeMensagem(QStringLiteral("Há linhas deste retorno que não foram gravadas no banco de dados (mostradas em "
+                                           "itálico).\r\rCorrija-as ou importe o arquivo de novo antes de processar o retorno."),
+                            alerta);
+        Abort();
+    }
+    bool liquidados = false;
+    if (!ExisteItemAtivo(liquidados)) {
+        form_.ExibeMensagem(QStringLiteral("Não existe item Ativo para ser processado.\r\r"
+                                           "Verifique se não foram todos Ignorados/Excluído!"),
+                            alerta);
+        Abort();
+    }
+    if (liquidados && pergunta(QStringLiteral("O arquivo de retorno contém títulos já liquidados (títulos destacados em "
+                                              "vermelho)! Deseja continuar o processamento?")) != kt::mrYes)
+        Abort();
+}
+
+bool TProcessamentoRetorno::ExisteItemAtivo(bool& HasSettled)
+{
+    HasSettled = false;
+    bool ativo = false;
+    kt::DataSet& linhas = form_.m_cdsRetorno;
+    const kt::DataSet::Bookmark marca = linhas.GetBookmark();
+    linhas.DisableControls();
+    try {
+        for (linhas.First(); !linhas.Eof(); linhas.Next()) {
+            if (num(linhas.FieldByName(QStringLiteral("EXCLUIDO"))) != 0 || num(linhas.FieldByName(QStringLiteral("pago_pix"))) != 0)
+                continue;
+            ativo = true;
+            Q_Titulo.Close();
+            Q_Titulo.ParamByName(QStringLiteral("sequencial_titulo_receber"))
+                .SetAsFloat(num(linhas.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))));
+            Q_Titulo.Open();
+            if (!Q_Titulo.IsEmpty() && !Q_Titulo.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull())
+                HasSettled = true;
+        }
+    } catch (...) {
+        linhas.EnableControls();
+        throw;
+    }
+    if (linhas.BookmarkValid(marca))
+        linhas.GotoBookmark(marca);
+    linhas.EnableControls();
+    return ativo;
+}
+
+bool TProcessamentoRetorno::PercorreLinhas()
+{
+    kt::DataSet& linhas = Linhas();
+    linhas.First();
+    qryParametros.Close();
+    qryParametros.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(form_.Lista()->EmpresaSelecionada());
+    qryParametros.Open();
+    while (!linhas.Eof()) {
+        progresso_->setValue(progresso_->value() + 1);
+        try {
+            if (!servico_ && (num(linhas.FieldByName(QStringLiteral("EXCLUIDO"))) != 0 ||
+                              num(linhas.FieldByName(QStringLiteral("pago_pix"))) != 0))
+                IgnoraLinha();
+            else
+                ProcessaLinha();
+        } catch (const FalhaComplemento& f) {
+            form_.ExibeMensagem(QStringLiteral("Erro na Formatação do Tipo do Complemento da Instrução de Código ") + f.codigo +
+                                    QStringLiteral("! Por favor, verifique o Cadastro! "),
+                                erro);
+            ++inconsistencias_;
+            return false;
+        }
+        linhas.Next();
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+void TProcessamentoRetorno::IgnoraLinha()
+{
+    ++ignoradas_;
+    kt::DataSet& linhas = Linhas();
+    if (num(linhas.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))) <= 0)
+        return;
+    IniciaItem();
+    kt::ClientDataSet& item = form_.cdsLogItem;
+    item.FieldByName(QStringLiteral("MOTIVO")).SetAsString(QStringLiteral("Linha Ignorada"));
+    item.FieldByName(QStringLiteral("LIQUIDADO")).SetAsInteger(0);
+    item.FieldByName(QStringLiteral("CARTEIRA_BANCO")).SetValue(linhas.FieldByName(QStringLiteral("CARTEIRA_BANCO")).Value());
+    item.Post();
+}
+
+void TProcessamentoRetorno::ProcessaLinha()
+{
+    kt::DataSet& linhas = Linhas();
+    const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
+    qryProcessaRetorno.LimpaParametros();
+    try {
+        const double titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
+        if (servico_ && titulo > 0)
+            CalculaValoresServico(titulo);
+        IniciaItem();
+        Q_Titulo.Close();
+        Q_Titulo.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(titulo);
+        Q_Titulo.Open();
+        const bool baixado = !Q_Titulo.IsEmpty() && !Q_Titulo.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull();
+        qryProcessaRetorno.ParamByName(QStringLiteral("BAIXADO")).SetAsInteger(baixado ? 1 : 0);
+        bool instrucaoExiste = false;
+        if (servico_) {
+            // An instruction the title already has is only brought up to date.
+            const double achado =
+                form_.LocalizaSequencialTitulo(Banco(), 0, campo("NOSSO_NUMERO").AsString(), 0);
+            const double ocorrencia = num(campo("CODIGO_OCORRENCIA"));
+            if (retorno::ExisteInstrucaoTitulo(achado, ocorrencia)) {
+                retorno::AtualizaDataInstrucaoTitulo(titulo, ocorrencia);
+                instrucaoExiste = true;
+            }
+        }
+        DefineParametros(instrucaoExiste);
+        if (num(campo("EXECUTA_RET_INSTRUCAO")) == 1)
+            ValidaComplemento();
+        qryProcessaRetorno.ExecSQL();
+        form_.cdsLogItem.Post();
+        ++processadas_;
+    } catch (const FalhaComplemento&) {
+        throw;
+    } catch (const std::exception& e) {
+        FalhaLinha(textoDoErro(e));
+    }
+}
+
+void TProcessamentoRetorno::CalculaValoresServico(double titulo)
+{
+    kt::DataSet& linhas = Linhas();
+    const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
+    kt::Query& q = form_.qryLocalizaTitulo();
+    q.Close();
+    q.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(titulo);
+    q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(num(campo("SEQUENCIAL_CONTA_CORRENTE")));
+    q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL")).SetAsFloat(num(campo("SEQUENCIAL_CONTA_CORRENTE")));
+    q.ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(num(campo("CARTEIRA_TITULO")));
+    q.Open();
+    const auto daConsulta = [&q](const char* nome) -> kt::Field& { return q.FieldByName(QString::fromLatin1(nome)); };
+    const double aberto = doTexto(daConsulta("VALOR"));
+    const double pago = doTexto(campo("VALOR_PAGO"));
+    double desconto = 0, acrescimo = 0, bruto = pago;
+    if (pago > aberto) {
+        bruto = aberto;
+        acrescimo = pago - aberto;
+    } else if (dataOuZero(campo("DATA_MOVIMENTO")) <= dataOuZero(daConsulta("DATA_DESCONTO")) &&
+               doTexto(daConsulta("DESCONTO")) > 0 && doTexto(daConsulta("QTD_RECEBIMENTO")) == 0) {
+        desconto = doTexto(daConsulta("DESCONTO")) / 100 * aberto;
+        bruto = pago + desconto;
+    } else if (aberto > pago && pago != 0) {
+        desconto = aberto - pago;
+        bruto = pago + desconto;
+    }
+    if (!editando(linhas))
+        linhas.Edit();
+    for (const char* nome : {"CONTA_ACRESCIMO1", "CONTA_DESCONTO1", "CODIGO_TIPO_BAIXA", "CODIGO_HISTORICO", "CODIGO_ESPECIE_MOVIMENTO"})
+        campo(nome).SetValue(daConsulta(nome).Value());
+    campo("VALOR_TITULO").SetAsFloat(aberto);
+    campo("VALOR_DESCONTO").SetAsFloat(desconto);
+    campo("VALOR_ACRESCIMO").SetAsFloat(acrescimo);
+    campo("VALOR_PAGO").SetAsFloat(pago);
+    campo("VALOR_BRUTO").SetAsFloat(bruto);
+    linhas.Post();
+}
+
+bool TProcessamentoRetorno::PelaLinha() const
+{
+    if (servico_)
+        return true;
+    const QString valor = Linhas().FieldByName(QStringLiteral("VALOR_LIQUIDAR_RETORNO")).AsString().trimmed();
+    return valor.isEmpty() || valor == QLatin1String("P");
+}
+
+QString TProcessamentoRetorno::TipoDesconto() const
+{
+    return qryParametros.Active() && !qryParametros.IsEmpty()
+               ? qryParametros.FieldByName(QStringLiteral("TIPO_DESCONTO_COBRANCA")).AsString()
+               : QString();
+}
+
+void TProcessamentoRetorno::IniciaItem()
+{
+    kt::DataSet& linhas = Linhas();
+    const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
+    Q_ContaCorrente.Close();
+    Q_ContaCorrente.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(num(campo("SEQUENCIAL_CONTA_CORRENTE")));
+    Q_ContaCorrente.Open();
+    pelaDataCredito_ = !Q_ContaCorrente.IsEmpty() &&
+                       Q_ContaCorrente.FieldByName(QStringLiteral("RETORNO_DATA_BAIXA_TITULO")).AsString().trimmed() == u"C";
+
+    kt::ClientDataSet& item = form_.cdsLogItem;
+    if (!item.Active())
+        item.Open();
+    item.Append();
+    const auto poe = [&item](const char* nome, const QVariant& v) { item.FieldByName(QString::fromLatin1(nome)).SetValue(v); };
+    poe("ID_LOG_RETORNO_ITEM", form_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ITEM")));
+    poe("ID_LOG_RETORNO", form_.m_cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value());
+    for (const char* nome : {"SEQUENCIAL_TITULO_RECEBER", "CODIGO_OCORRENCIA", "DESCRICAO_OCORRENCIA", "DATA_VENCIMENTO", "VALOR_TITULO"})
+        poe(nome, campo(nome).Value());
+    poe("DATA_LIQUIDACAO", campo(pelaDataCredito_ ? "DATA_CREDITO" : "DATA_MOVIMENTO").Value());
+    const bool pelaLinha = PelaLinha();
+    poe("ACRESCIMO", pelaLinha ? num(campo("VALOR_ACRESCIMO")) : 0.0);
+    const double desconto = pelaLinha && TipoDesconto() != QLatin1String("P") ? num(campo("VALOR_DESCONTO")) : 0.0;
+    poe("DESCONTO", std::max(0.0, desconto));
+    poe("VALOR_PAGO", num(campo(pelaLinha ? "VALOR_PAGO" : "VALOR_ABERTO")));
+}
+
+void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste)
+{
+    kt::DataSet& linhas = Linhas();
+    const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
+    const auto p = [this](const char* nome, const QVariant& v) { qryProcessaRetorno.ParamByName(QString::fromLatin1(nome)).SetValue(v); };
+    kt::ClientDataSet& item = form_.cdsLogItem;
+    const QString tipoDesconto = TipoDesconto();
+    const QString tipoAcrescimo = qryParametros.IsEmpty()
+                                      ? QString()
+                                      : qryParametros.FieldByName(QStringLiteral("TIPO_ACRESCIMO_COBRANCA")).AsString().toUpper();
+    const double titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
+
+    p("ATUALIZA_NOSSO_NUMERO", num(campo("ATUALIZA_NOSSO_NUMERO")));
+    p("NOSSO_NUMERO", campo("NOSSO_NUMERO").Value());
+    p("NOSSO_NUMERO_BCOCORRESPONDENTE", campo("NOSSO_NUMERO_CORRESPONDENTE").Value());
+    for (const char* zero : {"VALOR_BRUTO", "VALOR_PAGO", "VALOR_DESCONTO", "VALOR_ACRESCIMO", "INSERE_RECEBIMENTO_FATURA",
+                             "INSERE_INSTRUCAO_ABATIMENTO"})
+        p(zero, 0.0);
+    if (!servico_) {
+        p("CONTA_ACRESCIMO1", num(campo("CONTA_ACRESCIMO1")));
+        p("CONTA_DESCONTO1", num(campo("CONTA_DESCONTO1")));
+    }
+    p("SEQUENCIAL_TITULO_RECEBER", titulo);
+
+    // A discount or surcharge the company does not accept holds the settlement back.
+    const bool liquida = num(campo("EXECUTA_MOV_BANCARIO")) == 1;
+    const bool ajuste =
+        liquida && ((tipoDesconto.toUpper() == QLatin1String("N") && doTexto(campo("VALOR_TITULO")) > doTexto(campo("VALOR_PAGO"))) ||
+                    (tipoAcrescimo == QLatin1String("N") && doTexto(campo("VALOR_ACRESCIMO")) > 0 && num(campo("VENCIDO")) == 0) ||
+                    (tipoAcrescimo == QLatin1String("T") && doTexto(campo("VALOR_ACRESCIMO")) > 0));
+    const bool parcial = tipoDesconto == QLatin1String("P") && num(campo("VALOR_DESCONTO")) > 0;
+    int insereInstrucao = 0, insereRecebimento = 0, insereAbatimento = 0, liquidacaoParcial = 0;
+    if (ajuste) {
+        item.FieldByName(QStringLiteral("MOTIVO"))
+            .SetAsString(num(campo("VALOR_ACRESCIMO")) <= 0 ? QStringLiteral("Titulo com desconto") : QStringLiteral("Titulo com acréscimo"));
+    } else {
+        const int executaInstrucao = static_cast<int>(num(campo("EXECUTA_RET_INSTRUCAO")));
+        insereInstrucao = instrucaoExiste ? 0 : executaInstrucao;
+        insereRecebimento = static_cast<int>(num(campo("EXECUTA_MOV_BANCARIO")));
+        insereAbatimento = !instrucaoExiste && tipoDesconto == QLatin1String("I") ? 1 : 0;
+        if (parcial) {
+            liquidacaoParcial = 1;
+            item.FieldByName(QStringLiteral("MOTIVO")).SetAsString(QStringLiteral("Liquidação Parcial"));
+        }
+    }
+    item.FieldByName(QStringLiteral("LIQUIDADO")).SetAsInteger(parcial ? 0 : insereRecebimento == 1 ? 1 : 0);
+    item.FieldByName(QStringLiteral("CARTEIRA_BANCO")).SetValue(campo(servico_ ? "CARTEIRA_TITULO" : "CARTEIRA_BANCO").Value());
+    p("INSERE_INSTRUCAO", insereInstrucao);
+    p("INSERE_RECEBIMENTO", insereRecebimento);
+    p("INSERE_INSTRUCAO_ABATIMENTO", insereAbatimento);
+    p("LIQUIDACAO_PARCIAL", liquidacaoParcial);
+
+    const int ocorrencia = static_cast<int>(num(campo("CODIGO_OCORRENCIA")));
+    const int instrucao =
+        servico_ ? ocorrencia
+                 : form_.BuscaInstrucaoBanco(ocorrencia, static_cast<int>(num(form_.m_qryBanco.FieldByName(QStringLiteral("CODIGO_BANCO")))));
+    p("INSTRUCAO_RETORNADA", instrucao);
+    p("SEQUENCIAL_RETORNO", num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO"))));
+    p("OBS_INSTRUCAO", campo("MOTIVO_REJEICAO").Value());
+    p("COMPLEMENTO", campo("COMPLEMENTO").Value());
+    p("INSTRUCAO_ABATIMENTO_COBRANCA",
+      qryParametros.IsEmpty() ? 0.0 : num(qryParametros.FieldByName(QStringLiteral("INSTRUCAO_ABATIMENTO_COBRANCA"))));
+    if (!servico_ && retorno::BorderoTitulo(titulo) != 0)
+        p("RETORNA_TIT_CARTEIRA_COBRANCA",
+          retorno::RetornaTitCartCobranca(instrucao, num(campo("TIPO_COBRANCA1")), num(campo("TIPO_COBRANCA2"))));
+
+    if (insereRecebimento == 1) {
+        double insereFatura = 0, tipoBaixa = num(campo("CODIGO_TIPO_BAIXA"));
+        if (!servico_)
+            RegrasBordero(titulo, insereFatura, tipoBaixa);
+        p("INSERE_RECEBIMENTO_FATURA", insereFatura);
+        p("CODIGO_TIPO_BAIXA", tipoBaixa);
+        p("CODIGO_EMPRESA", num(campo("CODIGO_EMPRESA")));
+        p("SEQUENCIAL_CONTA_CORRENTE", num(campo("SEQUENCIAL_CONTA_CORRENTE")));
+        p("CODIGO_HISTORICO", num(campo("CODIGO_HISTORICO")));
+        p("CODIGO_ESPECIE_MOVIMENTO", campo("CODIGO_ESPECIE_MOVIMENTO").Value());
+        p("NUMERO_TITULO", campo("NUMERO_TITULO").Value());
+        p("DATA_OPERACAO", pelaDataCredito_ ? campo("DATA_OPERACAO").Value() : QVariant());
+        p("DATA_CREDITO", campo(pelaDataCredito_ ? "DATA_CREDITO" : "DATA_MOVIMENTO").Value());
+        p("VALOR_BRUTO", num(campo("VALOR_BRUTO")));
+        const bool pelaLinha = PelaLinha();
+        p("VALOR_DESCONTO", pelaLinha ? num(campo("VALOR_DESCONTO")) : 0.0);
+        p("VALOR_PAGO", num(campo(pelaLinha ? "VALOR_PAGO" : "VALOR_ABERTO")));
+        p("VALOR_ACRESCIMO", pelaLinha ? num(campo("VALOR_ACRESCIMO")) : 0.0);
+        p("CONTA_DESCONTO1", num(campo("CONTA_DESCONTO1")));
+        p("CONTA_ACRESCIMO1", num(campo("CONTA_ACRESCIMO1")));
+    }
+    p("CARTEIRA_RETORNO_BANCO", numOuNulo(campo("CARTEIRA_BANCO")));
+    p("SITUACAO", QStringLiteral("O"));
+    if (!servico_)
+        p("IDENTIFICADOR_TITULO_BANCO", numOuNulo(campo("IDENTIFICADOR_TITULO_BANCO")));
+}
+
+void TProcessamentoRetorno::RegrasBordero(double titulo, double& insereFatura, double& tipoBaixa)
+{
+    const double bordero = retorno::BorderoTitulo(titulo);
+    if (bordero == 0)
+        return;
+    kt::DataSet& linhas = Linhas();
+    const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
+    Q_BorderoDados.Close();
+    Q_BorderoDados.ParamByName(QStringLiteral("bordero")).SetAsFloat(bordero);
+    Q_BorderoDados.Open();
+    // A bordero that names neither a factoring company nor a bank (or is missing) keeps
+    // the row's own settlement type.
+    if (!Q_BorderoDados.IsEmpty()) {
+        const auto dado = [this](const char* nome) -> kt::Field& { return Q_BorderoDados.FieldByName(QString::fromLatin1(nome)); };
+        const QString empresa = campo("CODIGO_EMPRESA").AsString();
+        if (!dado("CODIGO_FACTORING").IsNull()) {
+            tipoBaixa = retorno::TipoBaixaFactoring(num(dado("CODIGO_FACTORING")), num(campo("CODIGO_EMPRESA")));
+            if (tipoBaixa == 0)
+                throw Erro(QStringLiteral(" Da empresa ") + empresa + QStringLiteral(" está vinculado a um Borderô ") +
+                           QStringLiteral(" negociado com a Factoring ") + dado("CODIGO_FACTORING").AsString() + QStringLiteral(" - ") +
+                           dado("RAZAO_SOCIAL").AsString() + QStringLiteral(" , e não foi encontrado Tipo de Baixa") +
+                           QStringLiteral(" configurada nos Parametros Financeiro, aba \"Negociação Desconto Títulos\"! Por favor, verifique!"));
+        } else if (!dado("CODIGO_BANCO").IsNull()) {
+            tipoBaixa = form_.casamento_->TipoBaixaContaRetorno(titulo, num(campo("SEQUENCIAL_CONTA_ORIGINAL")), num(campo("CARTEIRA_BANCO")));
+            if (tipoBaixa == 0)
+                throw Erro(QStringLiteral(" Da empresa ") + empresa + QStringLiteral("  está vinculado a um Borderô negociado com o Banco ") +
+                           dado("CODIGO_BANCO").AsString() + QStringLiteral(" - ") + dado("NOME").AsString() + QStringLiteral(", Carteira ") +
+                           campo("CARTEIRA_TITULO").AsString() +
+                           QStringLiteral(",  e não foi encontrado Tipo de Baixa configurada nos Parametros de Cobrança para a conta do "
+                                          "Título! Por favor, verifique!"));
+        }
+    }
+    insereFatura = retorno::RetornadoCartCobranca(titulo) == 1 ? 0 : retorno::TipoBaixaRecebeFatura(tipoBaixa);
+}
+
+void TProcessamentoRetorno::ValidaComplemento()
+{
+    const QVariant instrucao = qryProcessaRetorno.ParamByName(QStringLiteral("INSTRUCAO_RETORNADA")).Value();
+    Q_ValidaInstrucao.ParamByName(QStringLiteral("codigo_instrucao_cobranca")).SetValue(instrucao);
+    Q_ValidaInstrucao.ParamByName(QStringLiteral("complemento"))
+        .SetValue(qryProcessaRetorno.ParamByName(QStringLiteral("COMPLEMENTO")).Value());
+    try {
+        Q_ValidaInstrucao.ExecSQL();
+    } catch (const std::exception&) {
+        throw FalhaComplemento{kt::VariantToStr(instrucao)};
+    }
+}
+
+void TProcessamentoRetorno::FalhaLinha(const QString& erro)
+{
+    kt::DataSet& linhas = Linhas();
+    const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
+    ++inconsistencias_;
+    rejeitadas_ << static_cast<qint64>(num(campo("ID_ARQUIVO_RETORNO")));
+    if (!editando(linhas))
+        linhas.Edit();
+    campo("REJEITADO").SetAsInteger(1);
+    campo("SITUACAO").SetAsString(QStringLiteral("R"));
+    linhas.Post();
+    kt::ClientDataSet& item = form_.cdsLogItem;
+    cancelaEdicao(item);
+    item.CancelUpdates();
+    // Kept in the window until the run is rolled back, and stored then.
+    kt::ClientDataSet& erros = form_.m_cdsErros;
+    erros.Append();
+    erros.FieldByName(QStringLiteral("ID_LOG_RETORNO_ERRO")).SetAsFloat(form_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ERRO")));
+    erros.FieldByName(QStringLiteral("ID_LOG_RETORNO")).SetValue(form_.m_cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value());
+    erros.FieldByName(QStringLiteral("LINHA")).SetValue(campo("LINHA").Value());
+    const QString mensagem = campo("OBS_IMPORTACAO").AsString().trimmed() + QStringLiteral(" Chave Tit(") +
+                             kt::VariantToStr(qryProcessaRetorno.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).Value()) +
+                             QStringLiteral(")") + erro;
+    erros.FieldByName(QStringLiteral("MENSAGEM")).SetAsString(mensagem.left(4000));
+    erros.Post();
+}
+
+// ---------------------------------------------------------------- closing
+
+void TProcessamentoRetorno::Encerra(bool completo, std::exception_ptr falha)
+{
+    const bool naTransacao = transacao_;
+    std::exception_ptr erroEncerramento;
+    try {
+        if (transacao_) {
+            if (completo && !falha && inconsistencias_ == 0)
+                Confirma();
+            else
+                Desfaz();
+            if (editando(form_.m_cdsLog))
+                form_.m_cdsLog.Post();
+            kt::ClientDataSet& r = Retorno();
+            if (editando(r)) {
+                if (form_.DataControl) {
+                    form_.DataControl->Post();
+                } else {
+                    r.Post();
+                    r.ApplyUpdates(0);
+                }
+                form_.B_Grava->setEnabled(false);
+            }
+        }
+        if (form_.m_cdsRetorno.Active() && editando(form_.m_cdsRetorno))
+            form_.m_cdsRetorno.Post();
+    } catch (const EAbort&) {
+        erroEncerramento = std::current_exception();
+    } catch (const std::exception& e) {
+        erroEncerramento = std::make_exception_ptr(Erro(comProblemas(textoDoErro(e))));
+    }
+    RestauraTela();
+    if (erroEncerramento)
+        std::rethrow_exception(erroEncerramento);
+    if (!falha)
+        return;
+    try {
+        std::rethrow_exception(falha);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        // An error that stopped the run: the rollback above undid it all.
+        if (naTransacao)
+            throw Erro(comProblemas(textoDoErro(e)));
+        throw;
+    }
+}
+
+QString TProcessamentoRetorno::ArquivoDoRetorno() const
+{
+    // The file this return's rows were read from, as its log row keeps it; the last file
+    // chosen in the window may belong to another return.
+    return form_.m_cdsLog.IsEmpty() ? QString() : form_.m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString().trimmed();
+}
+
+void TProcessamentoRetorno::Confirma()
+{
+    const QString arquivo = ArquivoDoRetorno();
+    const bool existe = !arquivo.isEmpty() && QFileInfo(arquivo).isFile();
+    const double sequencial = num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")));
+    kt::ClientDataSet& log = form_.m_cdsLog;
+    try {
+        // What says the return is processed goes with the settlements, or not at all.
+        if (existe)
+            executa(QStringLiteral("UPDATE kevra_fin.retorno SET arquivo_retorno = CAST(:TEXTO AS text)"
+                                   " WHERE sequencial_retorno = CAST(:RETORNO AS numeric)"),
+                    {{QStringLiteral("TEXTO"), retorno::TextoArquivoRetorno(arquivo)}, {QStringLiteral("RETORNO"), sequencial}});
+        if (servico_)
+            retorno::GravaSituacaoPlugBoleto(sequencial);
+        form_.cdsLogItem.ApplyUpdates(0);
+        if (log.State() == kt::DataSetState::Browse)
+            log.Edit();
+        log.FieldByName(QStringLiteral("IMPORTADOS")).SetAsInteger(processadas_);
+        log.FieldByName(QStringLiteral("REJEITADOS")).SetAsInteger(0);
+        log.FieldByName(QStringLiteral("PROCESSADO")).SetAsInteger(1);
+        if (!servico_)
+            log.FieldByName(QStringLiteral("EXCLUIDO")).SetAsInteger(ignoradas_);
+        log.Post();
+        transacao_ = false;
+        Conexao().Commit();
+    } catch (...) {
+        transacao_ = false;
+        try {
+            Conexao().Rollback();
+        } catch (const std::exception&) {
+            // The error that stopped the commit is the one to report.
+        }
+        // The window shows the log row and its items as the database keeps them.
+        try {
+            cancelaEdicao(log);
+            log.Close();
+            log.Open();
+            if (!log.IsEmpty())
+                form_.cdsLogAfterPost(log);
+            cancelaEdicao(form_.cdsLogItem);
+            form_.cdsLogItem.Close();
+            form_.cdsLogItem.Open();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    form_.B_ProcessarRetorno->setEnabled(false);
+    if (!servico_)
+        form_.btnExcluir->setEnabled(false);
+    const QString aviso = existe ? RenomeiaArquivo(arquivo) : QString();
+    kt::Mensagens::atual().mostra({QStringLiteral(".:: Confirma Processamento Retorno ::."),
+                                   QStringLiteral("Processamento concluído!\rForam processadas ") + kt::IntToStr(processadas_) +
+                                       QStringLiteral(" linhas."),
+                                   kt::Icone::Informacao, kt::Botoes::Ok});
+    if (!aviso.isEmpty())
+        form_.ExibeMensagem(aviso, alerta);
+    if (servico_) {
+        form_.LBL_SituacaoPB->setText(QStringLiteral("Processado"));
+        kt::ClientDataSet& r = Retorno();
+        if (r.State() == kt::DataSetState::Browse)
+            r.Edit();
+        r.FieldByName(QStringLiteral("SITUACAO_PLUGBOLETO")).SetAsString(QStringLiteral("Processado"));
+        form_.HabilitaBotoesPlugBoleto(false);
+    }
+}
+
+QString TProcessamentoRetorno::RenomeiaArquivo(const QString& arquivo)
+{
+    const QString destino = retorno::NomeArquivoProcessado(arquivo);
+    if (destino == arquivo)
+        return QString();
+    const QString fim = QStringLiteral(" O arquivo continua com o nome que tinha; renomeie-o ou retire-o da pasta para que não seja "
+                                       "importado de novo.");
+    // An earlier file of the same name is never overwritten.
+    if (QFileInfo::exists(destino))
+        return QStringLiteral("O retorno foi processado, mas o arquivo \"%1\" não foi renomeado para \"%2\": já existe um arquivo "
+                              "com esse nome.")
+                   .arg(arquivo, destino) +
+               fim;
+    QFile f(arquivo);
+    if (!f.rename(destino))
+        return QStringLiteral("O retorno foi processado, mas o arquivo \"%1\" não foi renomeado para \"%2\": %3.")
+                   .arg(arquivo, destino, f.errorString()) +
+               fim;
+    return QString();
+}
+
+void TProcessamentoRetorno::Desfaz()
+{
+    if (inconsistencias_ > 0)
+        kt::Mensagens::atual().mostra({QStringLiteral(".:: Inconsistências no Processamento de Retorno ::."),
+                                       QStringLiteral("Existe ") + kt::IntToStr(inconsistencias_) +
+                                           QStringLiteral(" linha(s) com inconsistência no Retorno.") + QStringLiteral("\r") +
+                                           QStringLiteral("Acerte essas inconsistências e tente processar novamente."),
+                                       kt::Icone::Aviso, kt::Botoes::Ok});
+    transacao_ = false;
+    Conexao().Rollback();
+    kt::ClientDataSet& log = form_.m_cdsLog;
+    if (log.State() == kt::DataSetState::Browse)
+        log.Edit();
+    log.FieldByName(QStringLiteral("IMPORTADOS")).SetAsInteger(0);
+    log.FieldByName(QStringLiteral("REJEITADOS")).SetAsInteger(inconsistencias_);
+    log.FieldByName(QStringLiteral("PROCESSADO")).SetAsInteger(0);
+    if (!servico_)
+        log.FieldByName(QStringLiteral("EXCLUIDO")).SetAsInteger(ignoradas_);
+    cancelaEdicao(form_.cdsLogItem);
+    form_.cdsLogItem.CancelUpdates();
+    GravaRejeitadas();
+}
+
+void TProcessamentoRetorno::GravaRejeitadas()
+{
+    LimpaClausulaIn(1);
+    for (const qint64 id : std::as_const(rejeitadas_))
+        InsereClausulaIn(1, QVariant::fromValue(id));
+    executa(QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET situacao = 'R', rejeitado = 1"
+                           " WHERE id_arquivo_retorno IN (SELECT numero FROM kevra.clausula_in WHERE chave = 1)"),
+            {});
+    // The error rows of the failed rows outlive the rollback.
+    kt::ClientDataSet& erros = form_.m_cdsErros;
+    if (erros.ChangeCount() > 0 && erros.ApplyUpdates(-1) > 0)
+        throw Erro(QStringLiteral("As mensagens de erro das linhas rejeitadas não foram gravadas no banco de dados."));
+}
+
+void TProcessamentoRetorno::RestauraTela()
+{
+    if (progresso_)
+        progresso_->hide();
+    kt::DataSet& linhas = Linhas();
+    if (telaBloqueada_) {
+        linhas.EnableControls();
+        form_.setEnabled(true);
+        telaBloqueada_ = false;
+    }
+    rejeitadas_.clear();
+    linhas.Close();
+    linhas.Open();
+    if (!posicao_.isNull()) {
+        try {
+            linhas.Locate(QStringLiteral("ID_ARQUIVO_RETORNO"), posicao_);
+        } catch (const std::exception&) {
+        }
+    }
+}

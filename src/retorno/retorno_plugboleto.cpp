@@ -1,0 +1,164 @@
+#include "retorno/retorno_plugboleto.h"
+
+#include "core/erros.h"
+#include "core/global_library.h"
+#include "core/mensagens.h"
+#include "core/rotinas.h"
+#include "core/servicos.h"
+#include "forms/kv_data_control.h"
+#include "retorno/arquivo_retorno_detalhe.h"
+#include "retorno/servico_boleto_retorno.h"
+
+#include <QLabel>
+#include <QScopeGuard>
+
+#include <functional>
+
+namespace {
+
+const QString kTick = QStringLiteral("SELECIONA_EXCLUI");
+
+// Walks the rows the page shows with the grid's updates held back.
+void percorre(kt::DataSet& linhas, const std::function<void(kt::DataSet&)>& acao)
+{
+    linhas.DisableControls();
+    try {
+        for (linhas.First(); !linhas.Eof(); linhas.Next())
+            acao(linhas);
+    } catch (...) {
+        linhas.EnableControls();
+        throw;
+    }
+    linhas.EnableControls();
+}
+
+void marca(kt::DataSet& linhas, int valor)
+{
+    linhas.Edit();
+    linhas.FieldByName(kTick).SetAsInteger(valor);
+    linhas.Post();
+}
+
+} // namespace
+
+void TRetornoPlugBoleto::Consulta()
+{
+    kt::ClientDataSet& linhas = form_.CDS_RetornoPlugBoleto;
+    kt::ClientDataSet& r = form_.Retorno();
+    bool sobrepor = false;
+    if (linhas.Active() && !linhas.IsEmpty()) {
+        if (form_.ExibeMensagem(QStringLiteral("Deseja realmente sobrepor os registros já carregados?\r\r"
+                                               "OBS: TODOS OS REGISTROS DESSE RETORNO SERÃO APAGADOS!"),
+                                confirmacao) != kt::mrYes)
+            Abort();
+        sobrepor = true;
+    }
+    if (r.FieldByName(QStringLiteral("TOKEN_RETORNO_PLUGBOLETO")).AsString().trimmed().isEmpty()) {
+        form_.ExibeMensagem(QStringLiteral("Arquivo de Retorno não foi Importado, Verifique!"), alerta);
+        Abort();
+    }
+    QLabel* situacao = form_.LBL_SituacaoProcessamento;
+    situacao->setText(QStringLiteral("Processo de Consulta de Títulos Iniciado... Aguarde!!"));
+    situacao->show();
+    form_.B_ConsultaRetornoPlugBoleto->setEnabled(false);
+    form_.setCursor(Qt::WaitCursor);
+    const auto cursor = qScopeGuard([this] { form_.unsetCursor(); });
+
+    kt::Connection& conexao = Conexao();
+    conexao.StartTransaction();
+    try {
+        if (sobrepor) {
+            kt::Query exclui(&conexao);
+            exclui.SetSQL(QStringLiteral("DELETE FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = CAST(:sequencial_retorno AS numeric)"));
+            exclui.ParamByName(QStringLiteral("sequencial_retorno")).SetValue(r.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
+            exclui.ExecSQL();
+        }
+        TServicoBoletoRetorno::atual().ConsultaRetorno(r, form_.qryInserirNaoConciliado, form_.qryInserirConciliado);
+        conexao.Commit();
+    } catch (...) {
+        try {
+            conexao.Rollback();
+        } catch (const std::exception&) {
+            // The fetch's own error is the one to report.
+        }
+        situacao->hide();
+        form_.B_ConsultaRetornoPlugBoleto->setEnabled(true);
+        throw;
+    }
+
+    linhas.Close();
+    linhas.Open();
+    GravaLogRetornoPlugBoleto();
+    situacao->setText(QStringLiteral("Processo de Consulta de Títulos Concluido!"));
+    kt::Relogio::atual().pausa(4000);
+    situacao->hide();
+    form_.ExibeMensagem(QStringLiteral("Processo de Consulta de títulos no Plug Boleto concluído!"), informacao);
+    form_.HabilitaBotoesPlugBoleto(true);
+    form_.B_ProcessarRetorno->setEnabled(true);
+    if (r.State() == kt::DataSetState::Edit || r.State() == kt::DataSetState::Insert) {
+        if (form_.DataControl) {
+            form_.DataControl->Post();
+        } else {
+            r.Post();
+            r.ApplyUpdates(0);
+        }
+    }
+}
+
+void TRetornoPlugBoleto::GravaLogRetornoPlugBoleto()
+{
+    kt::ClientDataSet& log = form_.m_cdsLog;
+    if (!log.Active())
+        log.Open();
+    if (log.IsEmpty())
+        log.Append();
+    else
+        log.Edit();
+    // A window opened after the upload no longer knows the file: the path on record stays.
+    kt::Field& arquivo = log.FieldByName(QStringLiteral("ARQUIVO"));
+    if (!form_.ArquivoImportado.isEmpty() || arquivo.IsNull())
+        arquivo.SetAsString(form_.ArquivoImportado);
+    log.FieldByName(QStringLiteral("ESTRUTURA")).SetAsString(QStringLiteral("OK"));
+    log.FieldByName(QStringLiteral("REGISTROS")).SetAsInteger(form_.CDS_RetornoPlugBoleto.RecordCount());
+    log.FieldByName(QStringLiteral("IMPORTADOS")).SetAsInteger(0);
+    log.FieldByName(QStringLiteral("REJEITADOS")).SetAsInteger(0);
+    log.Post();
+}
+
+void TRetornoPlugBoleto::SelecionaTodosPlugBoleto(int valor, int esperado)
+{
+    kt::DataSet& linhas = form_.CDS_RetornoPlugBoleto;
+    percorre(linhas, [&](kt::DataSet& ds) {
+        if (ds.FieldByName(kTick).AsInteger() == esperado)
+            marca(ds, valor);
+    });
+    linhas.First();
+}
+
+void TRetornoPlugBoleto::InverteSelecao()
+{
+    percorre(form_.CDS_RetornoPlugBoleto, [](kt::DataSet& ds) { marca(ds, ds.FieldByName(kTick).AsInteger() != 0 ? 0 : 1); });
+}
+
+void TRetornoPlugBoleto::ExcluiSelecionados()
+{
+    if (form_.ExibeMensagem(QStringLiteral("Deseja remover o(s) registro(s) selecionado(s) ?"), confirmacao) != kt::mrYes)
+        return;
+    kt::ClientDataSet& linhas = form_.CDS_RetornoPlugBoleto;
+    LimpaClausulaIn(22);
+    percorre(linhas, [](kt::DataSet& ds) {
+        if (ds.FieldByName(kTick).AsInteger() == 1)
+            InsereClausulaIn(22, ds.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).AsFloat());
+    });
+    ExcluiRetornoPlugBoleto();
+    linhas.Close();
+    linhas.Open();
+}
+
+void TRetornoPlugBoleto::ExcluiRetornoPlugBoleto()
+{
+    kt::Query q(&Conexao());
+    q.SetSQL(QStringLiteral("DELETE FROM kevra_fin.arquivo_retorno"
+                            " WHERE id_arquivo_retorno IN (SELECT numero FROM kevra.clausula_in WHERE chave = 22)"));
+    q.ExecSQL();
+}
