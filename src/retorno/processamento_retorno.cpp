@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopedValueRollback>
-#include <QStringConverter>
 
 #include <algorithm>
 
@@ -31,12 +30,18 @@ bool emCurso = false;
 
 const QString kConfirmar = QStringLiteral(".:: Confirmar Processamento do Retorno ::.");
 
-QVariant primeiroValor(const QString& sql, const Parametros& parametros)
+// The statement with its values bound.
+void prepara(kt::Query& q, const QString& sql, const Parametros& parametros)
 {
-    kt::Query q(&Conexao());
     q.SetSQL(sql);
     for (auto it = parametros.begin(); it != parametros.end(); ++it)
         q.ParamByName(it.key()).SetValue(it.value());
+}
+
+QVariant primeiroValor(const QString& sql, const Parametros& parametros)
+{
+    kt::Query q(&Conexao());
+    prepara(q, sql, parametros);
     q.Open();
     return q.IsEmpty() ? QVariant() : q.Fields(0).Value();
 }
@@ -46,9 +51,7 @@ double numeroOuZero(const QVariant& v) { return v.isNull() ? 0 : kt::VariantToFl
 void executa(const QString& sql, const Parametros& parametros)
 {
     kt::Query q(&Conexao());
-    q.SetSQL(sql);
-    for (auto it = parametros.begin(); it != parametros.end(); ++it)
-        q.ParamByName(it.key()).SetValue(it.value());
+    prepara(q, sql, parametros);
     q.ExecSQL();
 }
 
@@ -159,21 +162,17 @@ int RetornaTitCartCobranca(double ACod, double ATipoCobranca1, double ATipoCobra
 
 double TipoBaixaFactoring(double factoring, double empresa)
 {
-    kt::Query q(&Conexao());
-    q.SetSQL(QStringLiteral("SELECT d.tipo_baixa\n"
-                            "  FROM kevra_fin.desconto_duplicata_factoring d\n"
-                            "  JOIN kevra_fin.parametros p ON p.id_parametro = d.id_parametro\n"
-                            " WHERE p.codigo_empresa = CAST(:EMPRESA AS numeric)\n"
-                            "   AND d.codigo_factoring = CAST(:FACTORING AS numeric)\n"
-                            " ORDER BY d.id_desconto_duplicata_factoring LIMIT 1"));
-    q.ParamByName(QStringLiteral("EMPRESA")).SetValue(empresa);
-    q.ParamByName(QStringLiteral("FACTORING")).SetValue(factoring);
-    q.Open();
-    if (!q.IsEmpty())
-        return num(q.Fields(0));
-    return numeroOuZero(primeiroValor(QStringLiteral("SELECT tipo_baixa_desconto_duplicata FROM kevra_fin.parametros"
-                                                     " WHERE codigo_empresa = CAST(:EMPRESA AS numeric)"),
-                                      {{QStringLiteral("EMPRESA"), empresa}}));
+    // The factoring's row, when there is one, decides (an empty type in it is none).
+    return numeroOuZero(primeiroValor(
+        QStringLiteral("SELECT COALESCE((SELECT COALESCE(d.tipo_baixa, 0)\n"
+                       "                   FROM kevra_fin.desconto_duplicata_factoring d\n"
+                       "                   JOIN kevra_fin.parametros p ON p.id_parametro = d.id_parametro\n"
+                       "                  WHERE p.codigo_empresa = CAST(:EMPRESA AS numeric)\n"
+                       "                    AND d.codigo_factoring = CAST(:FACTORING AS numeric)\n"
+                       "                  ORDER BY d.id_desconto_duplicata_factoring LIMIT 1),\n"
+                       "                (SELECT tipo_baixa_desconto_duplicata FROM kevra_fin.parametros\n"
+                       "                  WHERE codigo_empresa = CAST(:EMPRESA AS numeric)), 0)"),
+        {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("FACTORING"), factoring}}));
 }
 
 double TipoBaixaRecebeFatura(double tipoBaixa)
@@ -228,16 +227,21 @@ QString NomeArquivoProcessado(const QString& caminho)
 QString TextoArquivoRetorno(const QString& caminho)
 {
     QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Erro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, f.errorString()));
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     if (f.error() != QFileDevice::NoError)
-        throw Erro(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(caminho, f.errorString()));
-    if (auto codificacao = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder d(*codificacao);
-        return d.decode(bytes);
-    }
+        throw Erro(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(caminho, f.errorString()));
     return DecodificaAnsi(bytes);
+}
+
+void GravaRetorno(TF_ArquivoRetornoDetalhe& form)
+{
+    kt::ClientDataSet& r = form.Retorno();
+    if (form.DataControl) {
+        form.DataControl->Post();
+    } else {
+        r.Post();
+        r.ApplyUpdates(0);
+    }
 }
 
 } // namespace retorno
@@ -392,12 +396,7 @@ void TProcessamentoRetorno::GravaCabecalho()
     if (r.State() == kt::DataSetState::Browse)
         r.Edit();
     r.FieldByName(QStringLiteral("NOME_ARQUIVO")).SetValue(form_.m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).Value());
-    if (form_.DataControl) {
-        form_.DataControl->Post();
-    } else {
-        r.Post();
-        r.ApplyUpdates(0);
-    }
+    retorno::GravaRetorno(form_);
 }
 
 void TProcessamentoRetorno::PreparaLinhasProprias()
@@ -801,14 +800,8 @@ void TProcessamentoRetorno::Encerra(bool completo, std::exception_ptr falha)
                 Desfaz();
             if (editando(form_.m_cdsLog))
                 form_.m_cdsLog.Post();
-            kt::ClientDataSet& r = Retorno();
-            if (editando(r)) {
-                if (form_.DataControl) {
-                    form_.DataControl->Post();
-                } else {
-                    r.Post();
-                    r.ApplyUpdates(0);
-                }
+            if (editando(Retorno())) {
+                retorno::GravaRetorno(form_);
                 form_.B_Grava->setEnabled(false);
             }
         }

@@ -56,8 +56,10 @@ void GravaSituacaoPlugBoleto(double retorno);
 
 // The name a processed return file takes: its extension replaced by ".BAK".
 QString NomeArquivoProcessado(const QString& caminho);
-// The whole text of a return file: by its byte-order mark, else Windows-1252.
+// The whole text of a return file, read as Windows-1252 (the bank files' code page).
 QString TextoArquivoRetorno(const QString& caminho);
+// Posts the list row of the window's return and stores it at once.
+void GravaRetorno(TF_ArquivoRetornoDetalhe& form);
 
 } // namespace retorno
 

@@ -5,8 +5,8 @@
 #include "core/mensagens.h"
 #include "core/rotinas.h"
 #include "core/servicos.h"
-#include "forms/kv_data_control.h"
 #include "retorno/arquivo_retorno_detalhe.h"
+#include "retorno/processamento_retorno.h"
 #include "retorno/servico_boleto_retorno.h"
 
 #include <QLabel>
@@ -57,15 +57,14 @@ void TRetornoPlugBoleto::Consulta()
         form_.ExibeMensagem(QStringLiteral("Arquivo de Retorno não foi Importado, Verifique!"), alerta);
         Abort();
     }
+    kt::Connection& conexao = Conexao();
+    conexao.StartTransaction();
     QLabel* situacao = form_.LBL_SituacaoProcessamento;
     situacao->setText(QStringLiteral("Processo de Consulta de Títulos Iniciado... Aguarde!!"));
     situacao->show();
     form_.B_ConsultaRetornoPlugBoleto->setEnabled(false);
     form_.setCursor(Qt::WaitCursor);
     const auto cursor = qScopeGuard([this] { form_.unsetCursor(); });
-
-    kt::Connection& conexao = Conexao();
-    conexao.StartTransaction();
     try {
         if (sobrepor) {
             kt::Query exclui(&conexao);
@@ -95,14 +94,8 @@ void TRetornoPlugBoleto::Consulta()
     form_.ExibeMensagem(QStringLiteral("Processo de Consulta de títulos no Plug Boleto concluído!"), informacao);
     form_.HabilitaBotoesPlugBoleto(true);
     form_.B_ProcessarRetorno->setEnabled(true);
-    if (r.State() == kt::DataSetState::Edit || r.State() == kt::DataSetState::Insert) {
-        if (form_.DataControl) {
-            form_.DataControl->Post();
-        } else {
-            r.Post();
-            r.ApplyUpdates(0);
-        }
-    }
+    if (r.State() == kt::DataSetState::Edit || r.State() == kt::DataSetState::Insert)
+        retorno::GravaRetorno(form_);
 }
 
 void TRetornoPlugBoleto::GravaLogRetornoPlugBoleto()

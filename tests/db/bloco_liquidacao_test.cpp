@@ -6,6 +6,7 @@
 #include "retorno/bloco_liquidacao.h"
 #include "support/banco_teste.h"
 #include "support/remessa_janelas_teste.h"
+#include "support/retorno_janelas_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +20,7 @@ constexpr double kRetorno = 73100;
 
 Connection& Con() { return Global_Library->DBXConnection; }
 
-QString Linha(const QString& sql, const QMap<QString, QVariant>& p = {})
-{
-    Query q(&Con());
-    q.SetSQL(sql);
-    for (auto it = p.begin(); it != p.end(); ++it)
-        q.ParamByName(it.key()).SetValue(it.value());
-    q.Open();
-    QStringList linhas;
-    for (q.First(); !q.Eof(); q.Next()) {
-        QStringList campos;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            campos << (q.Fields(i).IsNull() ? QStringLiteral("~") : q.Fields(i).AsString());
-        linhas << campos.join(u'|');
-    }
-    return linhas.join(u'\n');
-}
+QString Linha(const QString& sql, const QMap<QString, QVariant>& p = {}) { return Linhas(sql, p); }
 
 QMap<QString, QVariant> T() { return {{QStringLiteral("T"), kTitulo}}; }
 

@@ -71,25 +71,13 @@ QString textoFixture()
     return texto;
 }
 
-// The first column of the query's rows, one line each ("~" for null).
-QString Linhas(const QString& sql, const QMap<QString, QVariant>& p = {})
-{
-    Query q(&Conexao());
-    q.SetSQL(sql);
-    for (auto it = p.begin(); it != p.end(); ++it)
-        q.ParamByName(it.key()).SetValue(it.value());
-    q.Open();
-    QStringList linhas;
-    for (q.First(); !q.Eof(); q.Next()) {
-        QStringList campos;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            campos << (q.Fields(i).IsNull() ? QStringLiteral("~") : q.Fields(i).AsString());
-        linhas << campos.join(u'|');
-    }
-    return linhas.join(u'\n');
-}
-
 int Conta(const QString& tabelaEFiltro) { return Valor(QStringLiteral("SELECT count(*) FROM ") + tabelaEFiltro).toInt(); }
+
+// IMPORTADOS|REJEITADOS|PROCESSADO of the log row of return 75001.
+QString ContadoresDoLog()
+{
+    return Linhas(QStringLiteral("SELECT importados, rejeitados, processado FROM kevra_fin.log_retorno WHERE sequencial_retorno = 75001"));
+}
 
 // A row as a bank reader leaves it for a title and account found: a settlement
 // (occurrence 6) of 100 on account 75001; `muda` replaces columns.
@@ -320,8 +308,7 @@ TEST_F(ProcessamentoTeste, RenameRefusedAfterTheCommitIsSaidAndKeepsBothFiles)
     QFile f(antigo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("arquivo de outro mes\r\n"));
-    EXPECT_EQ(Valor(QStringLiteral("SELECT processado FROM kevra_fin.log_retorno WHERE sequencial_retorno = 75001")).toString(),
-              QStringLiteral("1"));
+    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("1|0|1"));
 }
 
 // ---------------------------------------------------------------- runs rolled back
@@ -367,8 +354,7 @@ TEST_F(ProcessamentoTeste, OneFailedRowRollsTheWholeRunBackAndKeepsItsFlagAndErr
     EXPECT_EQ(Linhas(QStringLiteral("SELECT id_arquivo_retorno, coalesce(situacao, '-'), rejeitado FROM kevra_fin.arquivo_retorno"
                                     " WHERE sequencial_retorno = 75001 ORDER BY 1")),
               QStringLiteral("75001|-|0\n75002|R|1\n75003|-|0"));
-    EXPECT_EQ(Linhas(QStringLiteral("SELECT importados, rejeitados, processado FROM kevra_fin.log_retorno WHERE sequencial_retorno = 75001")),
-              QStringLiteral("0|1|0"));
+    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("0|1|0"));
     const QString erro = Linhas(QStringLiteral("SELECT e.linha || '|' || e.mensagem FROM kevra_fin.log_retorno_erro e"
                                                " JOIN kevra_fin.log_retorno l USING (id_log_retorno) WHERE l.sequencial_retorno = 75001"));
     EXPECT_TRUE(erro.startsWith(QStringLiteral("2|Chave Tít(75099) não encontrado! Chave Tit(75099)"))) << erro.toStdString();
@@ -419,10 +405,7 @@ TEST_F(ProcessamentoTeste, ErrorThatStopsTheRunBetweenRowsRollsItBack)
     EXPECT_EQ(Roteiro().mostradas[1].texto, QStringLiteral("Sequence KEVRA_FIN.SQ_LOG_RETORNO_ITEM não existe!\rProblemas ao executar "
                                                            "processo.\rVerifique os erros e tente processar novamente!"));
     EXPECT_EQ(Liquidacoes(), kNada);
-    EXPECT_EQ(Valor(QStringLiteral("SELECT importados || '|' || rejeitados || '|' || processado FROM kevra_fin.log_retorno"
-                                   " WHERE sequencial_retorno = 75001"))
-                  .toString(),
-              QStringLiteral("0|0|0"));
+    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("0|0|0"));
 }
 
 TEST_F(ProcessamentoTeste, RowTheDatabaseRefusedKeepsTheRunFromStarting)
@@ -466,9 +449,7 @@ TEST_F(ProcessamentoTeste, MalformedComplementEndsTheRunWithoutFlaggingTheRow)
     EXPECT_EQ(Conta(QStringLiteral("kevra_fin.log_retorno_erro e JOIN kevra_fin.log_retorno l USING (id_log_retorno)"
                                    " WHERE l.sequencial_retorno = 75001")),
               0);
-    EXPECT_EQ(Valor(QStringLiteral("SELECT rejeitados || '|' || processado FROM kevra_fin.log_retorno WHERE sequencial_retorno = 75001"))
-                  .toString(),
-              QStringLiteral("1|0"));
+    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("0|1|0"));
 }
 
 // ---------------------------------------------------------------- the settlement rules
@@ -645,10 +626,7 @@ TEST_F(ProcessamentoTeste, RefusedPreconditionsWriteNothing)
         Processa(75001, 75001, c.respostas);
         EXPECT_EQ(Mostradas(), c.mensagens);
         EXPECT_EQ(Liquidacoes(), kNada);
-        EXPECT_EQ(Valor(QStringLiteral("SELECT importados || '|' || rejeitados || '|' || processado FROM kevra_fin.log_retorno"
-                                       " WHERE sequencial_retorno = 75001"))
-                      .toString(),
-                  QStringLiteral("0|0|0"));
+        EXPECT_EQ(ContadoresDoLog(), QStringLiteral("0|0|0"));
         LiberaJanelasDoModulo();
     }
 }
@@ -906,8 +884,7 @@ TEST_F(ProcessamentoTeste, ServiceRunRolledBackStoresTheLogRowsCounters)
         EXPECT_EQ(det.LBL_SituacaoPB->text(), QStringLiteral("Em Processamento"));
     });
     EXPECT_EQ(Liquidacoes(), kNada);
-    EXPECT_EQ(Linhas(QStringLiteral("SELECT importados, rejeitados, processado FROM kevra_fin.log_retorno WHERE sequencial_retorno = 75001")),
-              QStringLiteral("0|1|0"));
+    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("0|1|0"));
     EXPECT_EQ(Linhas(QStringLiteral("SELECT id_arquivo_retorno, coalesce(situacao, '-'), rejeitado FROM kevra_fin.arquivo_retorno"
                                     " WHERE sequencial_retorno = 75001 ORDER BY 1")),
               QStringLiteral("75001|-|0\n75002|R|1"));

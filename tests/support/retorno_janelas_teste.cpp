@@ -1,7 +1,11 @@
 #include "support/retorno_janelas_teste.h"
 
+#include "core/db/query.h"
+#include "core/global_library.h"
 #include "support/banco_teste.h"
 #include "support/remessa_janelas_teste.h"
+
+#include <QStringList>
 
 namespace kt::teste {
 
@@ -71,6 +75,23 @@ void CriaConta(double conta, double agencia, const QString& numero, const QStrin
                            " VALUES (CAST(:CONTA AS numeric), 1, CAST(:AGENCIA AS numeric), :NUMERO, :NOME, :TIPO, 0)"),
             {{QStringLiteral("CONTA"), conta}, {QStringLiteral("AGENCIA"), agencia}, {QStringLiteral("NUMERO"), numero},
              {QStringLiteral("NOME"), nome}, {QStringLiteral("TIPO"), tipoRemessa}});
+}
+
+QString Linhas(const QString& sql, const QMap<QString, QVariant>& parametros)
+{
+    Query q(&Conexao());
+    q.SetSQL(sql);
+    for (auto it = parametros.begin(); it != parametros.end(); ++it)
+        q.ParamByName(it.key()).SetValue(it.value());
+    q.Open();
+    QStringList linhas;
+    for (q.First(); !q.Eof(); q.Next()) {
+        QStringList campos;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            campos << (q.Fields(i).IsNull() ? QStringLiteral("~") : q.Fields(i).AsString());
+        linhas << campos.join(u'|');
+    }
+    return linhas.join(u'\n');
 }
 
 } // namespace kt::teste

@@ -4,7 +4,9 @@
 // removed before each test; small helpers to add them.
 
 #include <QDateTime>
+#include <QMap>
 #include <QString>
+#include <QVariant>
 
 namespace kt::teste {
 
@@ -22,5 +24,9 @@ void CriaLinhaRetorno(double id, double retorno, int linha, int excluido = 0, in
 void CriaLogRetorno(double id, double retorno, int registros, int importados, int rejeitados, int processado);
 // An account of company 1 at the agency (1 Bradesco, 2 Itaú...).
 void CriaConta(double conta, double agencia, const QString& numero, const QString& nome, const QString& tipoRemessa = QStringLiteral("MM"));
+
+// The rows of a query on the module's connection, one line each, fields joined by "|"
+// (a null field is "~").
+QString Linhas(const QString& sql, const QMap<QString, QVariant>& parametros = {});
 
 } // namespace kt::teste
