@@ -1,0 +1,113 @@
+#include "casos_retorno.h"
+
+#include "support/qt_gtest.h"
+
+#include <gtest/gtest.h>
+
+namespace kt::teste {
+
+QDateTime Dia(int ano, int mes, int dia)
+{
+    return QDateTime(QDate(ano, mes, dia), QTime(0, 0));
+}
+
+namespace {
+
+void ConfereColuna(const QVariantMap& gravada, const QString& coluna, const QVariant& esperado)
+{
+    SCOPED_TRACE(coluna.toStdString());
+    ASSERT_TRUE(gravada.contains(coluna));
+    const QVariant v = gravada.value(coluna);
+    if (!esperado.isValid()) {
+        EXPECT_TRUE(v.isNull()) << v.toString().toStdString();
+    } else if (esperado.typeId() == QMetaType::QDateTime) {
+        EXPECT_EQ(v.toDateTime(), esperado.toDateTime());
+    } else if (esperado.typeId() == QMetaType::QString) {
+        EXPECT_EQ(v.toString(), esperado.toString());
+    } else {
+        EXPECT_FALSE(v.isNull());
+        EXPECT_DOUBLE_EQ(v.toDouble(), esperado.toDouble());
+    }
+}
+
+ResultadoRetorno Executa(RotinaRetorno rotina, ContextoRetornoMemoria& ctx, const QString& pasta,
+                         const QStringList& linhas, int item)
+{
+    ctx.ArquivoImportado = EscreveArquivoRetorno(pasta, QStringLiteral("CB150101.RET"), linhas);
+    ctx.itemLayout = item;
+    return ExecutaRetorno(rotina, ctx);
+}
+
+} // namespace
+
+void ConfereCaso(const CasoRetorno& caso, const QString& pasta)
+{
+    SCOPED_TRACE(caso.nome);
+    ContextoRetornoMemoria ctx;
+    if (caso.prepara)
+        caso.prepara(ctx);
+    const ResultadoRetorno r = Executa(caso.rotina, ctx, pasta, caso.linhas, caso.item);
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    EXPECT_TRUE(ctx.mensagens.empty());
+    EXPECT_EQ(ctx.chamadas, caso.chamadas);
+    ASSERT_EQ(ctx.gravadas.size(), caso.gravadas.size());
+    for (std::size_t i = 0; i < caso.gravadas.size(); ++i) {
+        SCOPED_TRACE("linha gravada " + std::to_string(i));
+        for (auto it = caso.gravadas[i].begin(); it != caso.gravadas[i].end(); ++it)
+            ConfereColuna(ctx.gravadas[i], it.key(), it.value());
+    }
+}
+
+void ConfereItens(const ItensRetorno& caso, const QString& pasta)
+{
+    SCOPED_TRACE(caso.nome);
+    for (int item : {1, 0, 2, 3}) {
+        SCOPED_TRACE("item " + std::to_string(item));
+        ContextoRetornoMemoria ctx;
+        if (caso.prepara)
+            caso.prepara(ctx);
+        ASSERT_TRUE(Executa(caso.rotina, ctx, pasta, caso.linhas, item).concluiu);
+        const bool le = item == 1 || (item == 2 && caso.le444);
+        EXPECT_EQ(ctx.gravadas.size(), le ? 1u : 0u);
+        ASSERT_EQ(ctx.mensagens.size(), item == 0 ? 1u : 0u);
+        if (item == 0) {
+            EXPECT_EQ(ctx.mensagens[0].first, QString::fromUtf8(caso.mensagemLayout));
+            EXPECT_EQ(ctx.mensagens[0].second, TtipoMensagem::alerta);
+        }
+    }
+    ContextoRetornoMemoria recusado;
+    if (caso.prepara)
+        caso.prepara(recusado);
+    recusado.nomeAceito = false;
+    EXPECT_TRUE(Executa(caso.rotina, recusado, pasta, caso.linhas, 1).abortou);
+    EXPECT_TRUE(recusado.gravadas.empty());
+    EXPECT_EQ(recusado.chamadas.size(), 1);   // the name check only
+    ASSERT_EQ(recusado.mensagens.size(), 1u);
+    EXPECT_EQ(recusado.mensagens[0].first, QString::fromUtf8(caso.mensagemNome));
+    EXPECT_EQ(recusado.mensagens[0].second, TtipoMensagem::alerta);
+}
+
+std::map<int, int> GruposDeMotivos(const kt::layouts::retorno::TabelaMotivos& tabela)
+{
+    static const QString letras = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    QStringList codigos;
+    for (QChar a : letras)
+        for (QChar b : letras)
+            codigos << QString(a) + b;
+    std::map<int, int> grupos;
+    for (int oc = 0; oc < 100; ++oc)
+        for (const QString& c : std::as_const(codigos))
+            if (!tabela(oc, c).isEmpty())
+                ++grupos[oc];
+    return grupos;
+}
+
+int TotalDeMotivos(const std::map<int, int>& grupos)
+{
+    int n = 0;
+    for (const auto& [oc, linhas] : grupos)
+        n += linhas;
+    return n;
+}
+
+} // namespace kt::teste
