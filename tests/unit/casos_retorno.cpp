@@ -87,16 +87,24 @@ void ConfereItens(const ItensRetorno& caso, const QString& pasta)
     EXPECT_EQ(recusado.mensagens[0].second, TtipoMensagem::alerta);
 }
 
+const QStringList& CodigosDeMotivo()
+{
+    static const QStringList codigos = [] {
+        const QString letras = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        QStringList l;
+        for (QChar a : letras)
+            for (QChar b : letras)
+                l << QString(a) + b;
+        return l;
+    }();
+    return codigos;
+}
+
 std::map<int, int> GruposDeMotivos(const kt::layouts::retorno::TabelaMotivos& tabela)
 {
-    static const QString letras = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    QStringList codigos;
-    for (QChar a : letras)
-        for (QChar b : letras)
-            codigos << QString(a) + b;
     std::map<int, int> grupos;
     for (int oc = 0; oc < 100; ++oc)
-        for (const QString& c : std::as_const(codigos))
+        for (const QString& c : CodigosDeMotivo())
             if (!tabela(oc, c).isEmpty())
                 ++grupos[oc];
     return grupos;
@@ -108,6 +116,14 @@ int TotalDeMotivos(const std::map<int, int>& grupos)
     for (const auto& [oc, linhas] : grupos)
         n += linhas;
     return n;
+}
+
+void ConfereTextos(const char* nome, const kt::layouts::retorno::TabelaMotivos& tabela,
+                   std::initializer_list<TextoDeMotivo> linhas)
+{
+    for (const TextoDeMotivo& m : linhas)
+        EXPECT_EQ(tabela(m.ocorrencia, QString::fromLatin1(m.codigo)), QString::fromUtf8(m.texto))
+            << nome << " " << m.ocorrencia << " " << m.codigo;
 }
 
 } // namespace kt::teste

@@ -49,5 +49,17 @@ void ConfereItens(const ItensRetorno& caso, const QString& pasta);
 // 2-character code of 0-9 and A-Z.
 std::map<int, int> GruposDeMotivos(const kt::layouts::retorno::TabelaMotivos& tabela);
 int TotalDeMotivos(const std::map<int, int>& grupos);
+// Every 2-character code of 0-9 and A-Z, in order.
+const QStringList& CodigosDeMotivo();
+
+// Sampled rows of a motive table, each text checked character by character (UTF-8;
+// empty: the table gives nothing).
+struct TextoDeMotivo {
+    int ocorrencia;
+    const char* codigo;
+    const char* texto;
+};
+void ConfereTextos(const char* nome, const kt::layouts::retorno::TabelaMotivos& tabela,
+                   std::initializer_list<TextoDeMotivo> linhas);
 
 } // namespace kt::teste

@@ -291,60 +291,47 @@ TEST(MotivosBMPBocom107, ContagemDosGrupos)
 
 TEST(MotivosBMPBocom107, BocomRepeteOsGruposDoBradescoMenosO03)
 {
-    static const QString letras = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     for (int oc : {2, 9, 10, 24, 27, 28, 30, 32, 35})
-        for (QChar a : letras)
-            for (QChar b : letras) {
-                const QString c = QString(a) + b;
-                EXPECT_EQ(MotivosBocomBBM107()(oc, c), MotivosBradesco().Texto(oc, c)) << oc << c.toStdString();
-            }
+        for (const QString& c : CodigosDeMotivo())
+            EXPECT_EQ(MotivosBocomBBM107()(oc, c), MotivosBradesco().Texto(oc, c)) << oc << c.toStdString();
 }
 
 TEST(MotivosBMPBocom107, TextosAmostrados)
 {
-    struct Caso {
-        const char* tabela;
-        int ocorrencia;
-        const char* codigo;
-        const char* texto;
-    } casos[] = {
-        {"bmp", 28, "12", "Tarifa de registro"},
-        {"bmp", 28, "13", "Tarifa de registro"},
-        {"bmp", 6, "15", "Crédito Indisponível"},
-        {"bmp", 17, "00", "Crédito Indisponível"},
-        {"bmp", 27, "07", "Agência/Conta/dígito inválidos"},
-        {"bmp", 27, "85", "Título com pagamento vinculado"},
-        {"bmp", 2, "99", ""},
-        {"bmp", 2, "03", "Pendente de Ação do Pagador (autorização Débito Automática – DATA VENCIMENTO)"},
-        {"bmp", 3, "07", "Agência/conta/Digito - |Inválido"},
-        {"bmp", 3, "91", "Para registrar um boleto híbrido, a conta atrelada ao cedente deve ter pelo menos uma "
-                         "chave PIX registrada"},
-        {"bmp", 28, "99", "Tr.Tít. Baixado por decurso prazo"},
-        {"bmp", 30, "15", "Característica da cobrança imcopátivel"},
-        {"bmp", 32, "66", "Numero Autorização Inexistente"},
-        {"bmp", 4, "00", ""},
-        {"bocom", 3, "AB", "Serviço de \"0\" ou \"5\" e banco cobrador <> zeros"},
-        {"bocom", 3, "ab", ""},
-        {"bocom", 3, "07", ""},
-        {"bocom", 3, "02", ""},
-        {"bocom", 32, "07", "Agência/Conta/dígito inválidos"},
-        {"bocom", 16, "14", "Data de desconto inválida ou maior que a data de vencimento"},
-        {"bocom", 16, "19", "Data de desconto inválida ou maior que a data de vencimento"},
-        {"bocom", 3, "G1", "Endereço do sacador incompleto ( lei 12.039)"},
-        {"bocom", 3, "DN", "Título Descontado com Prazo ZERO – Recusado"},
-        {"bocom", 3, "ZU", "Chave de Acesso NF inválida"},
-        {"bocom", 15, "08", "Solicitação de baixa para título em float"},
-        {"bocom", 16, "57", "Remessa contendo duas instruções incompatíveis – não protestar e dias de protesto ou "
-                            "prazo para protesto inválido."},
-        {"bocom", 16, "JT", "Título possui Agenda de Protesto/Devolução"},
-        {"bocom", 2, "73", "Débito não agendado -  Data de vencimento inválida"},
-    };
-    for (const Caso& c : casos) {
-        const QString codigo = QString::fromLatin1(c.codigo);
-        const QString texto = QString(c.tabela) == u"bmp" ? MotivosBMP().Texto(c.ocorrencia, codigo)
-                                                          : MotivosBocomBBM107()(c.ocorrencia, codigo);
-        EXPECT_EQ(texto, U(c.texto)) << c.tabela << " " << c.ocorrencia << " " << c.codigo;
-    }
+    ConfereTextos("BMP", MotivosBMP(), {
+        {28, "12", "Tarifa de registro"},
+        {28, "13", "Tarifa de registro"},
+        {6, "15", "Crédito Indisponível"},
+        {17, "00", "Crédito Indisponível"},
+        {27, "07", "Agência/Conta/dígito inválidos"},
+        {27, "85", "Título com pagamento vinculado"},
+        {2, "99", ""},
+        {2, "03", "Pendente de Ação do Pagador (autorização Débito Automática – DATA VENCIMENTO)"},
+        {3, "07", "Agência/conta/Digito - |Inválido"},
+        {3, "91", "Para registrar um boleto híbrido, a conta atrelada ao cedente deve ter pelo menos uma chave "
+                  "PIX registrada"},
+        {28, "99", "Tr.Tít. Baixado por decurso prazo"},
+        {30, "15", "Característica da cobrança imcopátivel"},
+        {32, "66", "Numero Autorização Inexistente"},
+        {4, "00", ""},
+    });
+    ConfereTextos("Bocom BBM 107", MotivosBocomBBM107(), {
+        {3, "AB", "Serviço de \"0\" ou \"5\" e banco cobrador <> zeros"},
+        {3, "ab", ""},
+        {3, "07", ""},
+        {3, "02", ""},
+        {32, "07", "Agência/Conta/dígito inválidos"},
+        {16, "14", "Data de desconto inválida ou maior que a data de vencimento"},
+        {16, "19", "Data de desconto inválida ou maior que a data de vencimento"},
+        {3, "G1", "Endereço do sacador incompleto ( lei 12.039)"},
+        {3, "DN", "Título Descontado com Prazo ZERO – Recusado"},
+        {3, "ZU", "Chave de Acesso NF inválida"},
+        {15, "08", "Solicitação de baixa para título em float"},
+        {16, "57", "Remessa contendo duas instruções incompatíveis – não protestar e dias de protesto ou prazo "
+                   "para protesto inválido."},
+        {16, "JT", "Título possui Agenda de Protesto/Devolução"},
+        {2, "73", "Débito não agendado -  Data de vencimento inválida"},
+    });
 }
 
 } // namespace

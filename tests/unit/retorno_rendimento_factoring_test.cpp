@@ -448,57 +448,44 @@ TEST(MotivosRendimentoFactoring, ContagemDosGrupos)
 
 TEST(MotivosRendimentoFactoring, CopiasDeOutrasTabelas)
 {
-    static const QString letras = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    for (QChar a : letras)
-        for (QChar b : letras) {
-            const QString c = QString(a) + b;
-            EXPECT_EQ(MotivosRendimento()(15, c), MotivosBocomBBM107()(15, c));
-            for (int oc : {3, 39}) {
-                const QString na = MotivosFactoringNa()(oc, c);
-                if (!na.isEmpty()) {
-                    EXPECT_EQ(na, MotivosCreditPartners().Texto(oc, c));
-                }
+    for (const QString& c : CodigosDeMotivo()) {
+        EXPECT_EQ(MotivosRendimento()(15, c), MotivosBocomBBM107()(15, c));
+        for (int oc : {3, 39}) {
+            const QString na = MotivosFactoringNa()(oc, c);
+            if (!na.isEmpty()) {
+                EXPECT_EQ(na, MotivosCreditPartners().Texto(oc, c));
             }
         }
+    }
 }
 
 TEST(MotivosRendimentoFactoring, TextosAmostrados)
 {
-    struct Caso {
-        const char* tabela;
-        int ocorrencia;
-        const char* codigo;
-        const char* texto;
-    } casos[] = {
-        {"rendimento", 3, "AG", "Movimento não permitido - Título à vista ou contra apresentação"},
-        {"rendimento", 16, "14", "Registro em duplicidade"},
-        {"rendimento", 2, "00", ""},
-        {"rendimento", 3, "26", "Espécies de documento inválida (difere de 01...10,13 e 99)"},
-        {"rendimento", 3, "CJ", "Análise gerencial-vencto do titulo abaixo przcurto"},
-        {"rendimento", 3, "EB", "HSBC não aceita endereço de sacado com mais de 38 caracteres"},
-        {"rendimento", 15, "06", "Solicitação de baixa para título não registrado no sistema"},
-        {"rendimento", 16, "38", "Valor do abatimento não numérico ou maior que a soma do valor do título + "
-                                 "permanência + multa"},
-        {"credit", 75, "54", "Título Faturizado"},
-        {"credit", 3, "12", "Código de Ocorrência Inválido"},
-        {"credit", 39, "12", "Código da Instrução/Ocorrência Inválido"},
-        {"credit", 3, "33", "Homologação de Pré-Impresso não Realizada"},
-        {"credit", 42, "59", "Problemas na Entrega do Boleto"},
-        {"na", 75, "54", ""},
-        {"na", 39, "12", "Código da Instrução/Ocorrência Inválido"},
-        {"na", 3, "12", "Código de Ocorrência Inválido"},
-        {"na", 3, "61", ""},
-        {"na", 39, "44", ""},
-        {"na", 5, "62", ""},
-    };
-    for (const Caso& c : casos) {
-        const QString codigo = L(c.codigo);
-        const QString tabela = L(c.tabela);
-        const QString texto = tabela == u"rendimento" ? MotivosRendimento()(c.ocorrencia, codigo)
-                              : tabela == u"credit"   ? MotivosCreditPartners().Texto(c.ocorrencia, codigo)
-                                                      : MotivosFactoringNa()(c.ocorrencia, codigo);
-        EXPECT_EQ(texto, U(c.texto)) << c.tabela << " " << c.ocorrencia << " " << c.codigo;
-    }
+    ConfereTextos("Rendimento", MotivosRendimento(), {
+        {3, "AG", "Movimento não permitido - Título à vista ou contra apresentação"},
+        {16, "14", "Registro em duplicidade"},
+        {2, "00", ""},
+        {3, "26", "Espécies de documento inválida (difere de 01...10,13 e 99)"},
+        {3, "CJ", "Análise gerencial-vencto do titulo abaixo przcurto"},
+        {3, "EB", "HSBC não aceita endereço de sacado com mais de 38 caracteres"},
+        {15, "06", "Solicitação de baixa para título não registrado no sistema"},
+        {16, "38", "Valor do abatimento não numérico ou maior que a soma do valor do título + permanência + multa"},
+    });
+    ConfereTextos("Credit Partners", MotivosCreditPartners(), {
+        {75, "54", "Título Faturizado"},
+        {3, "12", "Código de Ocorrência Inválido"},
+        {39, "12", "Código da Instrução/Ocorrência Inválido"},
+        {3, "33", "Homologação de Pré-Impresso não Realizada"},
+        {42, "59", "Problemas na Entrega do Boleto"},
+    });
+    ConfereTextos("Factoring NA", MotivosFactoringNa(), {
+        {75, "54", ""},
+        {39, "12", "Código da Instrução/Ocorrência Inválido"},
+        {3, "12", "Código de Ocorrência Inválido"},
+        {3, "61", ""},
+        {39, "44", ""},
+        {5, "62", ""},
+    });
 
     struct CasoTrend {
         const char* ocorrencia;

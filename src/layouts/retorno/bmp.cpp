@@ -4,6 +4,7 @@
 
 #include "layouts/contexto_retorno.h"
 #include "layouts/retorno/bradesco.h"
+#include "layouts/retorno/cnab400.h"
 
 namespace kt::layouts::retorno {
 
@@ -213,6 +214,5 @@ LeitorRetorno LeitorBMP()
 
 void ImportaRetornoCobrancaBMP(TContextoRetorno*& form)
 {
-    static const kt::layouts::retorno::LeitorRetorno leitor = kt::layouts::retorno::LeitorBMP();
-    kt::layouts::retorno::LeRetorno(*form, leitor);
+    kt::layouts::retorno::LeRetornoCom<kt::layouts::retorno::LeitorBMP>(*form);
 }

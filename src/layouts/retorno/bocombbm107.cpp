@@ -5,8 +5,6 @@
 #include "layouts/contexto_retorno.h"
 #include "layouts/retorno/bradesco.h"
 
-#include <algorithm>
-
 namespace kt::layouts::retorno {
 
 const TabelaDeMotivos& MotivosProprioBocomBBM107()
@@ -178,13 +176,6 @@ const TabelaMotivos& MotivosBocomBBM107()
     return tabela;
 }
 
-std::function<bool(Leitura&)> LiquidaNasOcorrencias(std::vector<int> ocorrencias)
-{
-    return [lista = std::move(ocorrencias)](Leitura& l) {
-        return std::find(lista.begin(), lista.end(), l.Ocorrencia()) != lista.end();
-    };
-}
-
 LeitorRetorno LeitorLayoutBocomBBM107(const VarianteBocomBBM107& v)
 {
     LeitorRetorno r;
@@ -224,25 +215,25 @@ LeitorRetorno LeitorLayoutBocomBBM107(const VarianteBocomBBM107& v)
     p.push_back(Motivos(v.motivosPosicao, v.motivosTamanho, v.motivos ? v.motivos : MotivosBocomBBM107()));
     p.push_back(Numero(395, v.linhaTamanho, "LINHA"));
     p.push_back(BuscaDados());
-
-    RegistroDetalhe detalhe;
-    detalhe.reconhece = DetalheTipo({"1"});
-    detalhe.passos = std::move(p);
-    r.registros.push_back(std::move(detalhe));
-    return r;
+    return ComDetalhe(std::move(r), std::move(p));
 }
+
+namespace {
+
+LeitorRetorno LeitorBocomBBM107()
+{
+    // Bank code and name come from the return's bank row: "%1" is its NOME.
+    VarianteBocomBBM107 v;
+    v.mensagemNome = MensagemNomeArquivo(QStringLiteral("%1"));
+    v.mensagemLayout = MensagemLayoutCnab240(QStringLiteral("%1"));
+    return LeitorLayoutBocomBBM107(v);
+}
+
+} // namespace
 
 } // namespace kt::layouts::retorno
 
 void ImportaRetornoCobrancaBocomBBM107(TContextoRetorno*& form)
 {
-    using namespace kt::layouts::retorno;
-    static const LeitorRetorno leitor = [] {
-        // Bank code and name come from the return's bank row: "%1" is its NOME.
-        VarianteBocomBBM107 v;
-        v.mensagemNome = MensagemNomeArquivo(QStringLiteral("%1"));
-        v.mensagemLayout = MensagemLayoutCnab240(QStringLiteral("%1"));
-        return LeitorLayoutBocomBBM107(v);
-    }();
-    LeRetorno(*form, leitor);
+    kt::layouts::retorno::LeRetornoCom<kt::layouts::retorno::LeitorBocomBBM107>(*form);
 }

@@ -3,7 +3,7 @@
 // its motive table. The Rendimento and Factoring NA returns are read in the same order
 // with other positions, as variants of it.
 
-#include "layouts/retorno/leitor_retorno.h"
+#include "layouts/retorno/cnab400.h"
 
 namespace kt::layouts::retorno {
 
@@ -12,9 +12,6 @@ namespace kt::layouts::retorno {
 const TabelaDeMotivos& MotivosProprioBocomBBM107();
 // The whole table: those groups, and the Bradesco table for every other occurrence.
 const TabelaMotivos& MotivosBocomBBM107();
-
-// Settles the title when CODIGO_OCORRENCIA is one of the given codes.
-std::function<bool(Leitura&)> LiquidaNasOcorrencias(std::vector<int> ocorrencias);
 
 // What a reader of this layout sets apart; the defaults are Bocom BBM 107's.
 struct VarianteBocomBBM107 {

@@ -5,6 +5,7 @@
 
 #include "layouts/contexto_retorno.h"
 #include "layouts/retorno/bradesco.h"
+#include "layouts/retorno/cnab400.h"
 
 namespace kt::layouts::retorno {
 
@@ -29,9 +30,7 @@ LeitorRetorno LeitorCruzeiroDoSul()
     r.mensagemNome = MensagemNomeArquivo(QStringLiteral("Banco Cruzeiro do Sul"));
     r.mensagemLayout = MensagemLayoutCnab240(QStringLiteral("Banco Cruzeiro do Sul"));
 
-    RegistroDetalhe detalhe;
-    detalhe.reconhece = DetalheTipo({"1"});
-    detalhe.passos = {
+    return ComDetalhe(std::move(r), {
         LeChaveTitulo(48, 15),
         Texto(63, 12, "NOSSO_NUMERO"),
         LocalizaTitulo(kBanco),
@@ -49,9 +48,7 @@ LeitorRetorno LeitorCruzeiroDoSul()
         Gancho([](Leitura& l) { l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString()); }),
         Numero(395, 6, "LINHA"),
         BuscaDados(),
-    };
-    r.registros.push_back(std::move(detalhe));
-    return r;
+    });
 }
 
 } // namespace
@@ -60,6 +57,5 @@ LeitorRetorno LeitorCruzeiroDoSul()
 
 void ImportaRetornoCobrancaCruzeiroDoSul(TContextoRetorno*& form)
 {
-    static const kt::layouts::retorno::LeitorRetorno leitor = kt::layouts::retorno::LeitorCruzeiroDoSul();
-    kt::layouts::retorno::LeRetorno(*form, leitor);
+    kt::layouts::retorno::LeRetornoCom<kt::layouts::retorno::LeitorCruzeiroDoSul>(*form);
 }

@@ -6,6 +6,7 @@
 #include "layouts/contexto_retorno.h"
 #include "layouts/retorno/bocombbm107.h"
 #include "layouts/retorno/bradesco.h"
+#include "layouts/retorno/cnab400.h"
 
 #include <QSet>
 
@@ -194,9 +195,7 @@ LeitorRetorno LeitorTrendBank()
     r.mensagemLayout = QStringLiteral("Layout \"CNAB240\" não disponível para a Factoring TrendBank.");
     r.liquida = LiquidaNasOcorrencias({6, 15, 17});
 
-    RegistroDetalhe detalhe;
-    detalhe.reconhece = DetalheTipo({"1"});
-    detalhe.passos = {
+    return ComDetalhe(std::move(r), {
         Nulo("CODIGO_EMPRESA_BANCO"),
         // The control field begins at 31: the account key (10) and the title key (15).
         Texto(31, 32, "SEU_NUMERO"),
@@ -223,9 +222,7 @@ LeitorRetorno LeitorTrendBank()
         }),
         Numero(395, 6, "LINHA"),
         BuscaDados(),
-    };
-    r.registros.push_back(std::move(detalhe));
-    return r;
+    });
 }
 
 // The credit date at 296, the occurrence date when it is 000000 or the account is
@@ -291,9 +288,7 @@ LeitorRetorno LeitorCreditPartners()
     r.liquida = LiquidaNasOcorrencias({5, 36, 37, 43, 72});
 
     // No account is resolved: BuscaDadosTitulo gets account keys 0.
-    RegistroDetalhe detalhe;
-    detalhe.reconhece = DetalheTipo({"1"});
-    detalhe.passos = {
+    return ComDetalhe(std::move(r), {
         Nulo("CODIGO_EMPRESA_BANCO"),
         Numero(24, 6, "CODIGO_EMPRESA_BANCO"),
         Texto(38, 25, "SEU_NUMERO"),
@@ -309,9 +304,7 @@ LeitorRetorno LeitorCreditPartners()
         Motivos(378, 8, MotivosCreditPartners()),
         Numero(395, 6, "LINHA"),
         BuscaDados(),
-    };
-    r.registros.push_back(std::move(detalhe));
-    return r;
+    });
 }
 
 } // namespace
@@ -320,18 +313,15 @@ LeitorRetorno LeitorCreditPartners()
 
 void ImportaRetornoCobrancaTrendBank(TContextoRetorno*& form)
 {
-    static const kt::layouts::retorno::LeitorRetorno leitor = kt::layouts::retorno::LeitorTrendBank();
-    kt::layouts::retorno::LeRetorno(*form, leitor);
+    kt::layouts::retorno::LeRetornoCom<kt::layouts::retorno::LeitorTrendBank>(*form);
 }
 
 void ImportaRetornoCobrancaFactoringNa(TContextoRetorno*& form)
 {
-    static const kt::layouts::retorno::LeitorRetorno leitor = kt::layouts::retorno::LeitorFactoringNa();
-    kt::layouts::retorno::LeRetorno(*form, leitor);
+    kt::layouts::retorno::LeRetornoCom<kt::layouts::retorno::LeitorFactoringNa>(*form);
 }
 
 void ImportaRetornoCobrancaCreditPartners(TContextoRetorno*& form)
 {
-    static const kt::layouts::retorno::LeitorRetorno leitor = kt::layouts::retorno::LeitorCreditPartners();
-    kt::layouts::retorno::LeRetorno(*form, leitor);
+    kt::layouts::retorno::LeRetornoCom<kt::layouts::retorno::LeitorCreditPartners>(*form);
 }

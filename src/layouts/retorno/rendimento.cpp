@@ -113,28 +113,33 @@ const TabelaMotivos& MotivosRendimento()
     return tabela;
 }
 
+namespace {
+
+LeitorRetorno LeitorRendimento()
+{
+    VarianteBocomBBM107 v;
+    v.banco = 633;
+    v.mensagemNome = MensagemNomeArquivo(QStringLiteral("Banco Rendimento"));
+    v.mensagemLayout = MensagemLayoutCnab240(QStringLiteral("Rendimento"));
+    v.itensLidos = {1};
+    v.identificacaoEmpresa = false;
+    v.nossoNumeroPosicao = 95;
+    v.nossoNumeroTamanho = 13;
+    v.identificacaoPosicao = 18;
+    v.identificacaoTamanho = 20;
+    v.copiaDataOperacao = false;
+    v.somaDespesa = true;
+    v.encargos = false;
+    v.motivos = MotivosRendimento();
+    v.linhaTamanho = 9;
+    return LeitorLayoutBocomBBM107(v);
+}
+
+} // namespace
+
 } // namespace kt::layouts::retorno
 
 void ImportaRetornoCobrancaRendimento(TContextoRetorno*& form)
 {
-    using namespace kt::layouts::retorno;
-    static const LeitorRetorno leitor = [] {
-        VarianteBocomBBM107 v;
-        v.banco = 633;
-        v.mensagemNome = MensagemNomeArquivo(QStringLiteral("Banco Rendimento"));
-        v.mensagemLayout = MensagemLayoutCnab240(QStringLiteral("Rendimento"));
-        v.itensLidos = {1};
-        v.identificacaoEmpresa = false;
-        v.nossoNumeroPosicao = 95;
-        v.nossoNumeroTamanho = 13;
-        v.identificacaoPosicao = 18;
-        v.identificacaoTamanho = 20;
-        v.copiaDataOperacao = false;
-        v.somaDespesa = true;
-        v.encargos = false;
-        v.motivos = MotivosRendimento();
-        v.linhaTamanho = 9;
-        return LeitorLayoutBocomBBM107(v);
-    }();
-    LeRetorno(*form, leitor);
+    kt::layouts::retorno::LeRetornoCom<kt::layouts::retorno::LeitorRendimento>(*form);
 }
