@@ -5,11 +5,13 @@
 //   kevra_host [--biblioteca PATH] [--servidor SERVER] [--usuario U] [--senha S]
 //              [--empresa N] [--sem-janela] [--sem-aplicacao]
 //              [--abre-remessas modal|nao-modal [--captura ARQUIVO.png]]
+//              [--abre-retornos modal|nao-modal [--captura ARQUIVO.png]]
 //              [--gera-remessa CONTA:REMESSA --pasta PASTA]
 //
 // Without --servidor it runs tools/kevra-db.sh start and uses its database "kevra".
 // --abre-remessas calls Ex_F_ArquivoRemessa once, as the "Remessas" buttons do, saves a
-// picture of the list window when asked, closes it and exits (a check without a user).
+// picture of the list window when asked, closes it and exits (a check without a user);
+// --abre-retornos does the same with Ex_F_ArquivoRetorno and the "Retornos" buttons.
 // --gera-remessa plays a user on the list that call opens: types the account, opens the
 // remittance, clicks "Gerar Arquivo", saves the file in PASTA under the proposed name and
 // answers every message box with its first button, printing each; then it exits.
@@ -64,10 +66,9 @@ QWidget* janelaAberta(const QString& titulo)
     return nullptr;
 }
 
-// Opens the remittance list through its export, pictures it and closes it.
-int abreRemessas(FnJanela remessa, bool modal, const QString& captura)
+// Opens a list window through its export, pictures it and closes it.
+int abreLista(FnJanela exportacao, const QString& titulo, bool modal, const QString& captura)
 {
-    const QString titulo = QStringLiteral("Arquivo de Remessa");
     bool vista = false;
     auto registra = [&] {
         QWidget* w = janelaAberta(titulo);
@@ -82,7 +83,7 @@ int abreRemessas(FnJanela remessa, bool modal, const QString& captura)
     if (modal)
         QTimer::singleShot(300, registra);
     try {
-        remessa(nullptr, modal);
+        exportacao(nullptr, modal);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kevra_host: %s\n", e.what());
         return 1;
@@ -279,7 +280,9 @@ int main(int argc, char** argv)
     cli.addOption({QStringLiteral("sem-aplicacao"), QStringLiteral("Não cria a aplicação Qt antes de DBSyncXE.")});
     cli.addOption({QStringLiteral("abre-remessas"), QStringLiteral("Abre a lista de remessas (modal ou nao-modal) e sai."),
                    QStringLiteral("modo")});
-    cli.addOption({QStringLiteral("captura"), QStringLiteral("Imagem PNG da lista aberta por --abre-remessas."),
+    cli.addOption({QStringLiteral("abre-retornos"), QStringLiteral("Abre a lista de retornos (modal ou nao-modal) e sai."),
+                   QStringLiteral("modo")});
+    cli.addOption({QStringLiteral("captura"), QStringLiteral("Imagem PNG da lista aberta por --abre-remessas ou --abre-retornos."),
                    QStringLiteral("arquivo")});
     cli.addOption({QStringLiteral("gera-remessa"), QStringLiteral("Gera o arquivo da remessa da conta (CONTA:REMESSA) e sai."),
                    QStringLiteral("conta:remessa")});
@@ -335,8 +338,14 @@ int main(int argc, char** argv)
     std::printf("kevra_host: conectado a %s, empresa %s\n", qPrintable(servidor), qPrintable(empresa));
 
     if (cli.isSet(QStringLiteral("abre-remessas"))) {
-        codigo = m.remessa ? abreRemessas(m.remessa, cli.value(QStringLiteral("abre-remessas")) == QLatin1String("modal"),
-                                          cli.value(QStringLiteral("captura")))
+        codigo = m.remessa ? abreLista(m.remessa, QStringLiteral("Arquivo de Remessa"),
+                                       cli.value(QStringLiteral("abre-remessas")) == QLatin1String("modal"),
+                                       cli.value(QStringLiteral("captura")))
+                           : 2;
+    } else if (cli.isSet(QStringLiteral("abre-retornos"))) {
+        codigo = m.retorno ? abreLista(m.retorno, QStringLiteral("Arquivo de Retorno"),
+                                       cli.value(QStringLiteral("abre-retornos")) == QLatin1String("modal"),
+                                       cli.value(QStringLiteral("captura")))
                            : 2;
     } else if (cli.isSet(QStringLiteral("gera-remessa"))) {
         codigo = m.remessa ? geraRemessa(m.remessa, cli.value(QStringLiteral("gera-remessa")), cli.value(QStringLiteral("pasta"))) : 2;
@@ -366,6 +375,9 @@ int main(int argc, char** argv)
             auto* b = new QPushButton(QStringLiteral("Retornos"));
             QObject::connect(b, &QPushButton::clicked, [&] { chama(m.retorno, true); });
             botoes->addWidget(b);
+            auto* b2 = new QPushButton(QStringLiteral("Retornos (não modal)"));
+            QObject::connect(b2, &QPushButton::clicked, [&] { chama(m.retorno, false); });
+            botoes->addWidget(b2);
         }
         auto* sair = new QPushButton(QStringLiteral("Sair"));
         QObject::connect(sair, &QPushButton::clicked, &janela, &QWidget::close);

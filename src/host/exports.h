@@ -14,6 +14,8 @@ KT_API void SetEmpresa(double empresa);
 KT_API void LibExit();
 // Opens the remittance list: modally (after the clock check) or modelessly.
 KT_API void Ex_F_ArquivoRemessa(void* reservado, bool modal);
+// Opens the return list: modally (after the clock check) or modelessly.
+KT_API void Ex_F_ArquivoRetorno(void* reservado, bool modal);
 
 using TLayoutRemessa = void (*)(TContextoRemessa** form);
 using TLayoutRetorno = void (*)(TContextoRetorno** form);

@@ -12,6 +12,7 @@
 #include "forms/servicos_janela.h"
 #include "host/exports.h"
 #include "remessa/arquivo_remessa.h"
+#include "retorno/arquivo_retorno.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -215,6 +216,11 @@ KT_API void SetEmpresa(double empresa)
 KT_API void Ex_F_ArquivoRemessa(void*, bool modal)
 {
     AbreFormularioArquivo([] { return new TF_ArquivoRemessa(); }, F_ArquivoRemessa, modal);
+}
+
+KT_API void Ex_F_ArquivoRetorno(void*, bool modal)
+{
+    AbreFormularioArquivo([] { return new TF_ArquivoRetorno(); }, F_ArquivoRetorno, modal);
 }
 
 KT_API void LibExit()

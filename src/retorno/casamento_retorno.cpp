@@ -1,28 +1,581 @@
 #include "retorno/casamento_retorno.h"
 
-#include <stdexcept>
+#include "core/erros.h"
+#include "core/formato.h"
+#include "core/global_library.h"
+#include "core/rotinas.h"
+#include "core/texto_banco.h"
 
-// Placeholder until the matching lands: every lookup refuses.
+#include <QFileInfo>
+#include <QMap>
+
+#include <optional>
+#include <vector>
+
 namespace {
-[[noreturn]] void indisponivel() { throw std::runtime_error("Casamento de retorno indisponível."); }
+
+QString sql(const char* s) { return QString::fromUtf8(s); }
+
+using Valores = QMap<QString, QVariant>;
+
+// The first row of a statement run with its values; empty without rows.
+QVariantList primeiraLinha(const QString& comando, const Valores& valores)
+{
+    kt::Query q(&Conexao());
+    q.SetSQL(comando);
+    for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+        q.ParamByName(it.key()).SetValue(it.value());
+    q.Open();
+    QVariantList linha;
+    if (!q.IsEmpty())
+        for (int i = 0; i < q.FieldCount(); ++i)
+            linha << q.Fields(i).Value();
+    return linha;
 }
+
+QVariant primeiroValor(const QString& comando, const Valores& valores)
+{
+    const QVariantList linha = primeiraLinha(comando, valores);
+    return linha.isEmpty() ? QVariant() : linha.first();
+}
+
+double numero(const QVariant& v) { return v.isNull() ? 0 : kt::VariantToFloat(v); }
+
+double numeroOuZero(const kt::Field& f) { return f.IsNull() ? 0 : f.AsFloat(); }
+
+// A text column (or expression) that holds digits only, as a number; NULL otherwise, so a
+// code with letters or a dash simply matches no number.
+QString comoNumero(const QString& e)
+{
+    return QStringLiteral("CASE WHEN trim(%1) ~ '^[0-9]+$' THEN CAST(trim(%1) AS numeric) END").arg(e);
+}
+
+const QDateTime& dataZero()
+{
+    static const QDateTime d(QDate(1899, 12, 30), QTime(0, 0));
+    return d;
+}
+
+QDateTime dataOuZero(const kt::Field& f) { return f.IsNull() ? dataZero() : f.AsDateTime(); }
+
+// ---------------------------------------------------------------- titles
+
+QString tituloPorNumero(bool naConta, bool contaInformada)
+{
+    QString s = sql("/*PRG #7885*/\n"
+                    "SELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
+                    " WHERE CAST(kevra.so_numero(t.numero_titulo_banco) AS numeric) = CAST(:NOSSO_NUMERO AS numeric)\n"
+                    "   AND (t.codigo_banco = CAST(:CODIGO_BANCO AS numeric) OR t.banco_correspondente = CAST(:CODIGO_BANCO AS numeric))\n");
+    if (naConta)
+        s += contaInformada ? sql("   AND (t.sequencial_conta_corrente = CAST(:SEQ_CONTA AS numeric)\n"
+                                  "        OR t.seq_conta_correspondente = CAST(:SEQ_CONTA AS numeric))\n")
+                            : sql("   AND (t.sequencial_conta_corrente IS NOT NULL OR t.seq_conta_correspondente IS NOT NULL)\n");
+    return s + sql(" ORDER BY t.sequencial_titulo_receber LIMIT 1");
+}
+
+// The bank number the company's remittance computed for a title it prints the boleto of,
+// by bank; aliases t (title), c (account), a (agency), k (the species' portfolio).
+// @gravado the stored number, @ouZero the stored number or "0", @carteira the remittance
+// portfolio, @semPonto the stored number or "0" also for ".".
+struct NumeroCalculado {
+    std::vector<int> bancos;
+    const char* expressao;
+};
+
+const std::vector<NumeroCalculado>& numerosCalculados()
+{
+    static const std::vector<NumeroCalculado> tabela = {
+        {{1}, "pkg_remessa.numero_titulo_brasil(@ouZero, length(trim(c.codigo_empresa_banco)))"},
+        {{104}, "pkg_remessa.numero_titulo_banco_cef(@carteira, @ouZero, c.utiliza_cobrebemx)"},
+        {{237, 633, 229}, "pkg_remessa.numero_titulo_bradesco(@carteira, @gravado)"},
+        {{653}, "lpad(COALESCE(pkg_remessa.numero_titulo_bradesco(@carteira, @gravado), ''), 12, ' ')"},
+        {{348}, "pkg_remessa.numero_titulo_bradesco(k.carteira_impressao, @gravado)"},
+        {{707}, "pkg_remessa.numero_titulo_bradesco(k.variacao, @gravado)"},
+        {{246}, "CASE WHEN t.codigo_banco = 237 THEN pkg_remessa.numero_titulo_bradesco(k.carteira_impressao, @gravado) END"},
+        {{224}, "CASE WHEN t.codigo_banco = 237 THEN pkg_remessa.numero_titulo_bradesco(@carteira, @gravado) ELSE @semPonto END"},
+        {{399}, "pkg_remessa.numero_titulo_hsbc(@gravado)"},
+        {{637}, "pkg_remessa.numero_titulo_hsbc(@ouZero)"},
+        {{320}, "concat('0', pkg_remessa.numero_titulo_bicbanco(a.codigo_agencia, @gravado))"},
+        {{409}, "pkg_remessa.numero_titulo_unibanco(@ouZero)"},
+        {{422}, "pkg_remessa.numero_titulo_safra(@ouZero)"},
+        {{745}, "pkg_remessa.numero_titulo_citibank(@ouZero)"},
+        {{353, 33, 4}, "pkg_remessa.numero_titulo_santander(@ouZero)"},
+        {{453}, "pkg_remessa.numero_titulo_rural(c.identificacao_empresa_cobranca,"
+                " COALESCE(NULLIF(right(t.numero_titulo_banco, 7), ''), '0'))"},
+        {{748}, "pkg_remessa.numero_titulo_sicredi(a.codigo_agencia, c.posto_agencia,"
+                " COALESCE(NULLIF(c.codigo_cedente, ''), c.numero_conta), @gravado)"},
+    };
+    return tabela;
+}
+
+QString tituloPorNumeroCalculado(double codigoBanco)
+{
+    const QString gravado = QStringLiteral("t.numero_titulo_banco");
+    const QString gravadoOuZero = QStringLiteral("COALESCE(NULLIF(t.numero_titulo_banco, ''), '0')");
+    const QString carteira = QStringLiteral("COALESCE(NULLIF(trim(k.carteira_remessa), ''), k.carteira_impressao)");
+    const QString semNumero =
+        QStringLiteral("CASE WHEN COALESCE(t.numero_titulo_banco, '') IN ('', '.') THEN '0' ELSE t.numero_titulo_banco END");
+    QString doBanco = QStringLiteral("@semPonto");
+    for (const NumeroCalculado& n : numerosCalculados())
+        for (int b : n.bancos)
+            if (b == codigoBanco)
+                doBanco = QString::fromLatin1(n.expressao);
+    doBanco.replace(QLatin1String("@gravado"), gravado)
+        .replace(QLatin1String("@ouZero"), gravadoOuZero)
+        .replace(QLatin1String("@carteira"), carteira)
+        .replace(QLatin1String("@semPonto"), semNumero);
+    return sql("/*PRG #7885*/\n"
+               "SELECT t.sequencial_titulo_receber\n"
+               "  FROM kevra_fin.titulo_receber t\n"
+               "  JOIN kevra_fin.conta_corrente c ON c.sequencial_conta_corrente = t.sequencial_conta_corrente\n"
+               "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+               "  JOIN kevra_fin.especie_cobranca e ON e.id_especie_cobranca = t.id_especie_cobranca\n"
+               "  JOIN kevra_fin.carteira k ON k.codigo_carteira = e.codigo_carteira\n"
+               " WHERE t.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
+               "   AND t.data_baixa IS NULL\n"
+               "   AND t.numero_titulo_banco IS NOT NULL AND t.numero_titulo_banco NOT IN ('', '.')\n"
+               "   AND trim(CAST(CASE k.imprime_boleto WHEN 0 THEN ") +
+           semNumero + sql(" WHEN 1 THEN ") + doBanco +
+           sql(" END AS varchar)) = CAST(:NOSSO_NUMERO AS varchar)\n"
+               " ORDER BY t.sequencial_titulo_receber LIMIT 1");
+}
+
+// ---------------------------------------------------------------- accounts
+
+// What a search that finds an account gives the line: the account credited (the
+// account's credit account when it names one), the account itself, its pledge flag.
+QString contaComoLinha(const QString& de, const QString& condicao)
+{
+    return sql("/*PRG #7885*/\n"
+               "SELECT COALESCE(NULLIF(c.seq_conta_credito, 0), c.sequencial_conta_corrente) AS chave_conta,\n"
+               "       c.sequencial_conta_corrente, COALESCE(c.cobranca_caucionada, 0) AS cobranca_caucionada\n") +
+           de + sql("\n WHERE ") + condicao + sql("\n ORDER BY c.sequencial_conta_corrente LIMIT 1");
+}
+
+QString contaAtivaDoBanco(const QString& condicao)
+{
+    return contaComoLinha(sql("  FROM kevra_fin.conta_corrente c\n"
+                              "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia"),
+                          sql("c.ativa = 'S' AND a.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n   AND ") + condicao);
+}
+
+QString daFuncaoDeRetorno(const char* coluna)
+{
+    return sql("/*PRG #7885*/\nSELECT f.") + QString::fromLatin1(coluna) +
+           sql("\n  FROM pkg_conta_corrente.ppl_conta_corrente_retorno(CAST(:CONTA AS numeric), CAST(:TITULO AS numeric),\n"
+               "                                                       CAST(:CARTEIRA AS numeric)) f\n LIMIT 1");
+}
+
+// ---------------------------------------------------------------- title and account data
+
+const QString& sqlLocalizaTitulo()
+{
+    static const QString s = sql(
+        "/*PRG #7885*/\n"
+        "SELECT t.sequencial_titulo_receber, t.codigo_empresa, t.codigo_empresa_local, t.numero_titulo,\n"
+        "       CAST(COALESCE(NULLIF(t.numero_titulo_banco, ''), '.') AS varchar) AS nosso_numero,\n"
+        "       pkg_titulo_receber.valor_aberto(t.sequencial_titulo_receber) AS valor,\n"
+        "       CASE WHEN m.calculo_mora = 'METODO_C' THEN t.valor * t.mora_diaria / 100 ELSE t.mora_diaria END\n"
+        "           AS valor_mora_diaria,\n"
+        "       CASE WHEN m.calculo_mora = 'METODO_C' THEN t.mora_diaria\n"
+        "            WHEN t.valor <> 0 THEN t.mora_diaria * 100 / t.valor ELSE 0 END AS porcentagem_mora_diaria,\n"
+        "       t.data_baixa, t.data_desconto, t.desconto, t.data_vencimento,\n"
+        "       (SELECT count(*) FROM kevra_fin.recebimento_titulo r\n"
+        "         WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber) AS qtd_recebimento,\n"
+        "       c.sequencial_conta_corrente, c.numero_conta, c.digito AS digito_conta,\n"
+        "       a.codigo_agencia, a.digito AS digito_agencia,\n"
+        "       COALESCE(f.codigo_especie_movimento, h.codigo_especie_movimento) AS codigo_especie_movimento,\n"
+        "       COALESCE(f.codigo_historico, p.rec_historico) AS codigo_historico,\n"
+        "       COALESCE(f.codigo_tipo_baixa, p.rec_tipo_baixa) AS codigo_tipo_baixa,\n"
+        "       p.rec_acrescimo1 AS conta_acrescimo1, p.rec_desconto1 AS conta_desconto1,\n"
+        "       p.tipo_desconto_cobranca, p.instrucao_abatimento_cobranca,\n"
+        "       f.codigo_carteira AS carteira_titulo, e.codigo_carteira AS carteira_esp_cobranca,\n"
+        "       COALESCE(NULLIF(c.valor_liquidar_retorno, ''), 'P') AS valor_liquidar_retorno\n"
+        "  FROM kevra_fin.titulo_receber t\n"
+        "  JOIN kevra_fin.conta_corrente c ON c.sequencial_conta_corrente = CAST(:sequencial_conta_corrente AS numeric)\n"
+        "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+        "  JOIN kevra_fin.parametros p ON p.codigo_empresa = t.codigo_empresa_local\n"
+        "  JOIN kevra_fin.historico_bancario h ON h.codigo_historico = p.rec_historico\n"
+        " CROSS JOIN LATERAL pkg_conta_corrente.ppl_conta_corrente_retorno(CAST(:SEQUENCIAL_CONTA_ORIGINAL AS numeric),\n"
+        "                                                                  t.sequencial_titulo_receber,\n"
+        "                                                                  CAST(:CARTEIRA_BANCO AS numeric)) f\n"
+        "  LEFT JOIN kevra_fin.especie_cobranca e ON e.id_especie_cobranca = t.id_especie_cobranca\n"
+        " CROSS JOIN (SELECT max(calculo_mora) AS calculo_mora FROM kevra.config_kevra) m\n"
+        " WHERE t.sequencial_titulo_receber = CAST(:sequencial_titulo_receber AS numeric)\n"
+        "UNION ALL\n"
+        "SELECT NULL, NULL, NULL, NULL, '.', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,\n"
+        "       c.sequencial_conta_corrente, c.numero_conta, c.digito, a.codigo_agencia, a.digito,\n"
+        "       NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,\n"
+        "       COALESCE(NULLIF(c.valor_liquidar_retorno, ''), 'P')\n"
+        "  FROM kevra_fin.conta_corrente c\n"
+        "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+        " WHERE c.sequencial_conta_corrente = CAST(:sequencial_conta_corrente AS numeric)\n"
+        "   AND NOT EXISTS (SELECT 1 FROM kevra_fin.titulo_receber t\n"
+        "                    WHERE t.sequencial_titulo_receber = CAST(:sequencial_titulo_receber AS numeric))");
+    return s;
+}
+
+// An account's number or digit into a numeric field of the row: a digit such as "X" has
+// no number and leaves the field empty instead of failing the whole line.
+void poeNumeroDoTexto(kt::Field& destino, const kt::Field& origem)
+{
+    try {
+        destino.SetValue(origem.Value());
+    } catch (const ErroConversao&) {
+        destino.Clear();
+    }
+}
+
+} // namespace
 
 struct TCasamentoRetorno::Impl {
     Formulario f;
+    kt::Query qryLocalizaTitulo{nullptr, QStringLiteral("qryLocalizaTitulo")};
+
+    explicit Impl(Formulario formulario) : f(std::move(formulario)) { qryLocalizaTitulo.SetSQL(sqlLocalizaTitulo()); }
+
+    kt::DataSet* lista() const { return f.linhaLista ? f.linhaLista() : nullptr; }
+
+    double daLista(const char* campo) const
+    {
+        kt::DataSet* l = lista();
+        return l && l->Active() ? numeroOuZero(l->FieldByName(QString::fromLatin1(campo))) : 0;
+    }
+
+    int mensagem(const QString& texto, TtipoMensagem tipo) const
+    {
+        return f.ExibeMensagem ? f.ExibeMensagem(texto, tipo) : ::ExibeMensagem(texto, tipo);
+    }
+
+    // The first account a search finds, taken as the line's account.
+    static bool achouConta(const QVariantList& linha, double& chaveConta, double& chaveContaOriginal,
+                           double& cobrancaCaucionada)
+    {
+        if (linha.isEmpty())
+            return false;
+        chaveConta = numero(linha[0]);
+        chaveContaOriginal = numero(linha[1]);
+        cobrancaCaucionada = numero(linha[2]);
+        return true;
+    }
 };
 
-TCasamentoRetorno::TCasamentoRetorno(Formulario formulario) : d_(new Impl{std::move(formulario)}) {}
+TCasamentoRetorno::TCasamentoRetorno(Formulario formulario) : d_(new Impl(std::move(formulario))) {}
 TCasamentoRetorno::~TCasamentoRetorno() = default;
 
-double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double chaveTitulo, const QString& nossoNumero, double SeqConta) { indisponivel(); }
-double TCasamentoRetorno::LocalizaTituloFactoring(double codigoBanco, double identificadorTitulo) { indisponivel(); }
-void TCasamentoRetorno::LocalizaChaveConta(double codigoBanco, double numeroConta, const QString& identificacaoEmpresaBanco, double chaveTitulo, double& chaveConta, double& chaveContaOriginal, double& cobrancaCaucionada, double carteirabanco) { indisponivel(); }
-bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber, bool SetarDadosOcorrencia, bool SetarDadosParametros, bool SetarValorRecebimento, bool SetarDadosConta, bool SetarDadosAgencia) { indisponivel(); }
-int TCasamentoRetorno::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco) { indisponivel(); }
-int TCasamentoRetorno::BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco) { indisponivel(); }
-bool TCasamentoRetorno::NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo) { indisponivel(); }
-bool TCasamentoRetorno::ValidarPadraoNomeArquivo(double SeqContaCorrente) { indisponivel(); }
-QString TCasamentoRetorno::TipoComplemento(double ACod) { indisponivel(); }
-double TCasamentoRetorno::TipoBaixaContaRetorno(double titulo, double conta, double carteiraBanco) { indisponivel(); }
-QString TCasamentoRetorno::BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta) { indisponivel(); }
-kt::Query& TCasamentoRetorno::qryLocalizaTitulo() { indisponivel(); }
+double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double chaveTitulo, const QString& nossoNumero,
+                                                   double SeqConta)
+{
+    double chave = 0;
+    if (chaveTitulo > 0)
+        chave = numero(primeiroValor(sql("/*PRG #7885*/\nSELECT sequencial_titulo_receber FROM kevra_fin.titulo_receber\n"
+                                         " WHERE sequencial_titulo_receber = CAST(:CHAVE AS numeric)"),
+                                     {{QStringLiteral("CHAVE"), chaveTitulo}}));
+    // Compared as numbers: leading zeros and anything but digits do not count.
+    const QString digitos = SomenteNumeros(nossoNumero);
+    const Valores porNumero{{QStringLiteral("NOSSO_NUMERO"), digitos}, {QStringLiteral("CODIGO_BANCO"), codigoBanco}};
+    if (chave == 0 && !digitos.isEmpty()) {
+        Valores v = porNumero;
+        if (SeqConta > 0)
+            v.insert(QStringLiteral("SEQ_CONTA"), SeqConta);
+        chave = numero(primeiroValor(tituloPorNumero(true, SeqConta > 0), v));
+    }
+    if (chave == 0 && !nossoNumero.isEmpty())
+        chave = numero(primeiroValor(tituloPorNumeroCalculado(codigoBanco),
+                                     {{QStringLiteral("NOSSO_NUMERO"), nossoNumero}, {QStringLiteral("CODIGO_BANCO"), codigoBanco}}));
+    if (chave == 0 && !digitos.isEmpty())
+        chave = numero(primeiroValor(tituloPorNumero(false, false), porNumero));
+    if (d_->f.ProcessaEventos)
+        d_->f.ProcessaEventos();
+    return chave;
+}
+
+double TCasamentoRetorno::LocalizaTituloFactoring(double /*codigoBanco: any bank*/, double identificadorTitulo)
+{
+    if (identificadorTitulo <= 0)
+        return 0;
+    return numero(primeiroValor(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n WHERE ") +
+                                    comoNumero(QStringLiteral("t.identificador_titulo_banco")) +
+                                    sql(" = CAST(:IDENTIFICADOR AS numeric)\n ORDER BY t.sequencial_titulo_receber LIMIT 1"),
+                                {{QStringLiteral("IDENTIFICADOR"), identificadorTitulo}}));
+}
+
+void TCasamentoRetorno::LocalizaChaveConta(double codigoBanco, double numeroConta, const QString& identificacaoEmpresaBanco,
+                                           double chaveTitulo, double& chaveConta, double& chaveContaOriginal,
+                                           double& cobrancaCaucionada, double carteirabanco)
+{
+    chaveContaOriginal = 0;
+    const double chaveLida = chaveConta;
+    chaveConta = 0;
+    if (chaveLida > 0)
+        Impl::achouConta(primeiraLinha(contaComoLinha(sql("  FROM kevra_fin.conta_corrente c"),
+                                                      sql("c.sequencial_conta_corrente = CAST(:CHAVE AS numeric)")),
+                                       {{QStringLiteral("CHAVE"), chaveLida}}),
+                         chaveConta, chaveContaOriginal, cobrancaCaucionada);
+
+    const QVariant banco(codigoBanco);
+    const QString numeroComoConta = sql(" = CAST(:NUMERO_CONTA AS numeric)");
+    auto procura = [&](const QString& condicao, const char* parametro, const QVariant& valor) {
+        if (chaveConta == 0)
+            Impl::achouConta(primeiraLinha(contaAtivaDoBanco(condicao),
+                                           {{QStringLiteral("CODIGO_BANCO"), banco}, {QString::fromLatin1(parametro), valor}}),
+                             chaveConta, chaveContaOriginal, cobrancaCaucionada);
+    };
+    const QString identificacaoNumero = sql("CAST(:IDENTIFICACAO AS numeric)");
+    const QString identificacaoTexto = sql("CAST(:IDENTIFICACAO AS varchar)");
+    const QString digitosIdentificacao = sql("kevra.so_numero(c.identificacao_empresa_cobranca)");
+
+    procura(comoNumero(QStringLiteral("c.numero_conta")) + numeroComoConta, "NUMERO_CONTA", numeroConta);
+    procura(QStringLiteral("(%1 = %2 OR CAST(%3 AS numeric) = %2)")
+                .arg(comoNumero(QStringLiteral("c.codigo_empresa_banco")), identificacaoNumero, digitosIdentificacao),
+            "IDENTIFICACAO", ConverteValor(identificacaoEmpresaBanco, 0));
+    procura(QStringLiteral("(c.codigo_empresa_banco = %1 OR %2 = %1)").arg(identificacaoTexto, digitosIdentificacao),
+            "IDENTIFICACAO", identificacaoEmpresaBanco);
+
+    if (chaveContaOriginal > 0) {
+        const double liquidacao = numero(primeiroValor(daFuncaoDeRetorno("sequencial_conta_liquidacao"),
+                                                       {{QStringLiteral("CONTA"), chaveContaOriginal},
+                                                        {QStringLiteral("TITULO"), chaveTitulo},
+                                                        {QStringLiteral("CARTEIRA"), carteirabanco}}));
+        if (liquidacao != 0)
+            chaveConta = liquidacao;
+    }
+
+    procura(comoNumero(QStringLiteral("concat(c.numero_conta, c.digito)")) + numeroComoConta, "NUMERO_CONTA", numeroConta);
+    if (codigoBanco == 748)
+        procura(comoNumero(QStringLiteral("c.codigo_cedente")) + numeroComoConta, "NUMERO_CONTA", numeroConta);
+}
+
+bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
+                                         bool SetarDadosOcorrencia, bool SetarDadosParametros, bool SetarValorRecebimento,
+                                         bool SetarDadosConta, bool SetarDadosAgencia)
+{
+    kt::DataSet& row = *d_->f.cdsRetorno;
+    auto campo = [&row](const char* nome) -> kt::Field& { return row.FieldByName(QString::fromLatin1(nome)); };
+
+    kt::Query& q = qryLocalizaTitulo();
+    q.Close();
+    q.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(TituloReceber);
+    q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(ContaCorrente);
+    q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL")).SetAsFloat(ContaCorrenteOriginal);
+    q.ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(numeroOuZero(campo("CARTEIRA_BANCO")));
+    q.Open();
+    auto valor = [&q](const char* nome) -> kt::Field& { return q.FieldByName(QString::fromLatin1(nome)); };
+
+    const bool temLinha = !q.IsEmpty();
+    const bool temTitulo = temLinha && !valor("SEQUENCIAL_TITULO_RECEBER").IsNull();
+    const bool temConta = temLinha && !valor("SEQUENCIAL_CONTA_CORRENTE").IsNull();
+    const bool achou = temTitulo && temConta;
+
+    if (row.State() != kt::DataSetState::Insert && row.State() != kt::DataSetState::Edit)
+        row.Edit();
+
+    QDateTime referencia = !campo("DATA_OPERACAO").IsNull() ? campo("DATA_OPERACAO").AsDateTime()
+                                                            : campo("DATA_MOVIMENTO").AsDateTime();
+    if (!referencia.isValid())
+        referencia = campo("DATA_CREDITO").AsDateTime();
+    const QDateTime vencimento = temLinha ? dataOuZero(valor("DATA_VENCIMENTO")) : dataZero();
+    campo("VENCIDO").SetAsInteger(referencia.isValid() && vencimento < referencia ? 1 : 0);
+    campo("DATA_VENCIMENTO").SetAsDateTime(vencimento);
+    campo("CARTEIRA_TITULO").SetAsFloat(temLinha ? numeroOuZero(valor("CARTEIRA_ESP_COBRANCA")) : 0);
+
+    std::optional<int> instrucao;
+    auto instrucaoInterna = [&]() {
+        if (!instrucao) {
+            kt::DataSet* lista = d_->lista();
+            const int banco = lista && lista->Active() ? lista->FieldByName(QStringLiteral("CODIGO_BANCO")).AsInteger() : 0;
+            instrucao = BuscaInstrucaoBanco(campo("CODIGO_OCORRENCIA").AsInteger(), banco);
+        }
+        return *instrucao;
+    };
+    if (SetarDadosOcorrencia)
+        campo("DESCRICAO_OCORRENCIA")
+            .SetValue(kt::VariantToStr(BuscaValorCampo(QStringLiteral("KEVRA_FIN.INSTRUCAO_COBRANCA"), QStringLiteral("DESCRICAO"),
+                                                       QStringLiteral("CODIGO_INSTRUCAO_COBRANCA"), QString(), instrucaoInterna())));
+
+    const QString chaveTitulo = kt::FloatToStr(TituloReceber);
+    const QString chaveConta = kt::FloatToStr(ContaCorrente);
+    if (!temLinha) {
+        campo("OBS_IMPORTACAO").SetValue(QStringLiteral("Chave Tít(") + chaveTitulo + QStringLiteral(") Chave Conta Corrente(") +
+                                         chaveConta + QStringLiteral(") não encontrados!"));
+        return false;
+    }
+    if (instrucaoInterna() == 0) {
+        campo("OBS_IMPORTACAO")
+            .SetValue(QStringLiteral("Chave Tít(") + chaveTitulo + QStringLiteral(") - Código Instrução (") +
+                      campo("CODIGO_OCORRENCIA").AsString() +
+                      QStringLiteral(") Não Cadastrado para esse Banco. Por favor Verifique no cadasro de Instrução Cobrança, "
+                                     "Grade Instrução Banco !"));
+        return achou;
+    }
+    if (!achou)
+        campo("OBS_IMPORTACAO")
+            .SetValue(!temTitulo ? QStringLiteral("Chave Tít(") + chaveTitulo + QStringLiteral(") não encontrado!")
+                                 : QStringLiteral("Chave Conta Corrente(") + chaveConta + QStringLiteral(") não encontrados!"));
+
+    if (valor("TIPO_DESCONTO_COBRANCA").AsString() == QLatin1String("I") &&
+        numeroOuZero(valor("INSTRUCAO_ABATIMENTO_COBRANCA")) <= 0) {
+        d_->mensagem(QStringLiteral("Nos parametros financeiros foi informado que quando houver desconto terá que gerar uma "
+                                    "instrução de abatimento porém a mesma não foi configurada, por favor, informe-a na aba "
+                                    "\"Cobrança, quadro Arquivos Remessa/Retorno, campo Forma de Desconto"),
+                     alerta);
+        Abort();
+    }
+
+    if (SetarDadosParametros) {
+        for (const char* nome : {"CODIGO_EMPRESA", "CONTA_ACRESCIMO1", "CONTA_DESCONTO1", "CODIGO_TIPO_BAIXA", "CODIGO_HISTORICO"})
+            campo(nome).SetAsFloat(numeroOuZero(valor(nome)));
+        for (const char* nome : {"CODIGO_ESPECIE_MOVIMENTO", "NUMERO_TITULO", "VALOR_LIQUIDAR_RETORNO"})
+            campo(nome).SetValue(valor(nome).AsString());
+        campo("ATUALIZA_NOSSO_NUMERO").SetAsInteger(valor("NOSSO_NUMERO").AsString() == QLatin1String(".") ? 1 : 0);
+    }
+
+    if (SetarValorRecebimento && temTitulo) {
+        const double aberto = kt::StrToFloat(valor("VALOR").AsString());
+        const double pago = kt::StrToFloat(campo("VALOR_PAGO").AsString());
+        double desconto = 0, acrescimo = 0, bruto = pago;
+        if (pago > aberto) {
+            acrescimo = pago - aberto;
+            bruto = aberto;
+        } else if (dataOuZero(campo("DATA_MOVIMENTO")) <= dataOuZero(valor("DATA_DESCONTO")) &&
+                   kt::StrToFloat(valor("DESCONTO").AsString()) > 0 &&
+                   kt::StrToFloat(valor("QTD_RECEBIMENTO").AsString()) == 0) {
+            desconto = aberto * kt::StrToFloat(valor("DESCONTO").AsString()) / 100;
+            bruto = pago + desconto;
+        } else if (pago < aberto && pago != 0) {
+            desconto = aberto - pago;
+            bruto = aberto;
+        }
+        campo("VALOR_DESCONTO").SetAsFloat(desconto);
+        campo("VALOR_ACRESCIMO").SetAsFloat(acrescimo);
+        campo("VALOR_BRUTO").SetAsFloat(bruto);
+        campo("VALOR_TITULO").SetAsFloat(aberto);
+        campo("VALOR_PAGO").SetAsFloat(pago);
+        campo("VALOR_ABERTO").SetAsFloat(aberto);
+    }
+
+    if (SetarDadosConta) {
+        poeNumeroDoTexto(campo("NUMERO_CONTA_CORRENTE"), valor("NUMERO_CONTA"));
+        poeNumeroDoTexto(campo("DIGITO_CONTA_CORRENTE"), valor("DIGITO_CONTA"));
+    }
+    if (SetarDadosAgencia) {
+        poeNumeroDoTexto(campo("NUMERO_AGENCIA"), valor("CODIGO_AGENCIA"));
+        poeNumeroDoTexto(campo("DIGITO_AGENCIA"), valor("DIGITO_AGENCIA"));
+    }
+    return achou;
+}
+
+int TCasamentoRetorno::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco)
+{
+    const QVariant v = primeiroValor(sql("/*PRG #7885*/\nSELECT pkg_instrucao_cobranca.troca_instrucao_cobranca("
+                                         "CAST(:BANCO AS numeric), CAST(:INSTRUCAO AS numeric), 'RET')"),
+                                     {{QStringLiteral("BANCO"), Banco}, {QStringLiteral("INSTRUCAO"), InstrucaoRecebida}});
+    return static_cast<int>(numero(v));
+}
+
+int TCasamentoRetorno::BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco)
+{
+    if (InstrucaoRecebida <= 0 || Banco <= 0)
+        return 0;
+    return static_cast<int>(numero(primeiroValor(
+        sql("/*PRG #7885*/\n"
+            "SELECT COALESCE(ib.liquida_titulo, 0)\n"
+            "  FROM kevra_fin.instrucao_banco ib\n"
+            "  JOIN kevra_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = ib.codigo_instrucao_cobranca\n"
+            " WHERE ib.codigo_banco = CAST(:BANCO AS numeric)\n"
+            "   AND ") +
+            comoNumero(QStringLiteral("ib.codigo_instrucao")) +
+            sql(" = CAST(:INSTRUCAO AS numeric)\n"
+                "   AND COALESCE(ic.gera_remessa, 0) = 0\n"
+                " ORDER BY ib.codigo_instrucao_cobranca LIMIT 1"),
+        {{QStringLiteral("BANCO"), Banco}, {QStringLiteral("INSTRUCAO"), InstrucaoRecebida}})));
+}
+
+bool TCasamentoRetorno::NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo)
+{
+    const double conta = d_->daLista("SEQUENCIAL_CONTA_CORRENTE");
+    if (!ValidarPadraoNomeArquivo(conta))
+        return true;
+    const QString nome = QFileInfo(NomeArquivo).fileName().toUpper();
+    const QString extensao = QFileInfo(NomeArquivo.trimmed()).suffix().toUpper().left(10);
+    // The registered prefix is a pattern of its own (no escape character, as the host's
+    // database reads it); the file name is only ever the value it is matched against.
+    const QString padrao = sql("CAST(:NOME AS varchar) LIKE COALESCE(upper(%1.prefixo_retorno), '') || '%' ESCAPE ''\n"
+                               "   AND upper(%1.extensao_retorno) = CAST(:EXTENSAO AS varchar)");
+    const QVariant linha = primeiroValor(
+        sql("/*PRG #7885*/\n"
+            "SELECT 1 FROM kevra_fin.banco b\n"
+            " WHERE b.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
+            "   AND ") +
+            padrao.arg(QStringLiteral("b")) +
+            sql("\nUNION ALL\n"
+                "SELECT 1 FROM kevra_fin.conta_corrente c\n"
+                "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+                " WHERE a.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
+                "   AND (c.sequencial_conta_corrente = CAST(:CONTA AS numeric) OR CAST(:CONTA AS numeric) = 0)\n"
+                "   AND ") +
+            padrao.arg(QStringLiteral("c")) + sql("\n LIMIT 1"),
+        {{QStringLiteral("CODIGO_BANCO"), CodigoBanco},
+         {QStringLiteral("CONTA"), conta},
+         {QStringLiteral("NOME"), nome},
+         {QStringLiteral("EXTENSAO"), extensao}});
+    return !linha.isNull();
+}
+
+bool TCasamentoRetorno::ValidarPadraoNomeArquivo(double SeqContaCorrente)
+{
+    if (SeqContaCorrente <= 0)
+        return false;
+    const QVariantList linha = primeiraLinha(sql("/*PRG #7885*/\nSELECT COALESCE(valida_prefixo_ext_retorno, 0)\n"
+                                                 "  FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente = CAST(:CONTA AS numeric)"),
+                                             {{QStringLiteral("CONTA"), SeqContaCorrente}});
+    return linha.isEmpty() || numero(linha.first()) == 1;
+}
+
+QString TCasamentoRetorno::TipoComplemento(double ACod)
+{
+    return kt::VariantToStr(primeiroValor(sql("/*PRG #7885*/\nSELECT tipo_complemento FROM kevra_fin.instrucao_cobranca\n"
+                                              " WHERE codigo_instrucao_cobranca = CAST(:CODIGO AS numeric)"),
+                                          {{QStringLiteral("CODIGO"), ACod}}));
+}
+
+double TCasamentoRetorno::TipoBaixaContaRetorno(double titulo, double conta, double carteiraBanco)
+{
+    const QVariant v = primeiroValor(daFuncaoDeRetorno("codigo_tipo_baixa"), {{QStringLiteral("CONTA"), conta},
+                                                                            {QStringLiteral("TITULO"), titulo},
+                                                                            {QStringLiteral("CARTEIRA"), carteiraBanco}});
+    return kt::VariantToStr(v).isEmpty() ? 0 : numero(v);
+}
+
+QString TCasamentoRetorno::BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta)
+{
+    // Bank and accounts side by side: the bank's name is the fallback of every account.
+    const QVariantList linha = primeiraLinha(
+        sql("/*PRG #7885*/\n"
+            "SELECT c.retorno_cobranca_eletronica AS da_conta, b.retorno_cobranca_eletronica AS do_banco,\n"
+            "       c.sequencial_conta_corrente\n"
+            "  FROM kevra_fin.banco b\n"
+            " CROSS JOIN kevra_fin.conta_corrente c\n"
+            "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+            " WHERE b.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
+            "   AND a.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
+            "   AND (CAST(:CONTA AS numeric) = 0 OR ") +
+            comoNumero(QStringLiteral("c.numero_conta")) +
+            sql(" = CAST(:CONTA AS numeric))\n"
+                " ORDER BY c.sequencial_conta_corrente LIMIT 1"),
+        {{QStringLiteral("CODIGO_BANCO"), codigo_banco}, {QStringLiteral("CONTA"), conta}});
+    if (linha.isEmpty()) {
+        seqConta = 0;
+        return QString();
+    }
+    seqConta = numero(linha[2]);
+    const QString daConta = TrimControles(kt::VariantToStr(linha[0]));
+    return daConta.isEmpty() ? TrimControles(kt::VariantToStr(linha[1])) : daConta;
+}
+
+kt::Query& TCasamentoRetorno::qryLocalizaTitulo()
+{
+    // Set on every use: the connection is the data form's, which outlives no window.
+    d_->qryLocalizaTitulo.SetConnection(&Conexao());
+    return d_->qryLocalizaTitulo;
+}

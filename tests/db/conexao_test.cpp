@@ -178,6 +178,19 @@ TEST(Conexao, TypeMapping)
     EXPECT_EQ(q.FieldByName(QStringLiteral("p9")).AsString(), QStringLiteral("123456789"));
 }
 
+TEST(Conexao, RepeatedColumnNamesKeepEveryColumnInItsPlace)
+{
+    teste::ConectaTeste();
+    Query q(&Conexao());
+    q.SetSQL(QStringLiteral("SELECT 1 AS a, COALESCE(NULL, 2), 3 AS a, COALESCE(NULL, 4), 5 AS a_1"));
+    q.Open();
+    ASSERT_EQ(q.FieldCount(), 5);
+    EXPECT_EQ(q.FieldNames(), (QStringList{"a", "coalesce", "a_1", "coalesce_1", "a_1_1"}));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(q.Fields(i).AsInteger(), i + 1);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("A")).AsInteger(), 1);
+}
+
 TEST(ServerName, ParsedIntoFields)
 {
     struct Caso {

@@ -46,21 +46,23 @@ TEST(HostStandIn, ConnectionErrorReachesTheHost)
     EXPECT_TRUE(s.texto.contains(QStringLiteral("password authentication failed"))) << s.texto.toStdString();
 }
 
-// The "Remessas" buttons' call, modal and modeless, through the real library.
-TEST(HostStandIn, OpensTheRemittanceListModalAndModeless)
+// The "Remessas" and "Retornos" buttons' calls, modal and modeless, through the real library.
+TEST(HostStandIn, OpensTheListsModalAndModeless)
 {
     QTemporaryDir pasta;
-    for (const char* modo : {"modal", "nao-modal"}) {
-        SCOPED_TRACE(modo);
-        const QString captura = pasta.filePath(QStringLiteral("lista_%1.png").arg(QString::fromLatin1(modo)));
-        const Saida s = executaHost({QStringLiteral("--servidor"), kt::teste::ServidorTeste(), QStringLiteral("--abre-remessas"),
-                                     QString::fromLatin1(modo), QStringLiteral("--captura"), captura});
-        EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
-        EXPECT_TRUE(s.texto.contains(QStringLiteral("janela Arquivo de Remessa aberta e fechada"))) << s.texto.toStdString();
-        const QImage imagem(captura);
-        EXPECT_GT(imagem.width(), 600);
-        EXPECT_GT(imagem.height(), 300);
-    }
+    for (const auto& [opcao, titulo] : {std::pair{"--abre-remessas", "Arquivo de Remessa"}, std::pair{"--abre-retornos", "Arquivo de Retorno"}})
+        for (const char* modo : {"modal", "nao-modal"}) {
+            SCOPED_TRACE(std::string(opcao) + " " + modo);
+            const QString captura = pasta.filePath(QStringLiteral("lista%1_%2.png").arg(QString::fromLatin1(opcao), QString::fromLatin1(modo)));
+            const Saida s = executaHost({QStringLiteral("--servidor"), kt::teste::ServidorTeste(), QString::fromLatin1(opcao),
+                                         QString::fromLatin1(modo), QStringLiteral("--captura"), captura});
+            EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
+            EXPECT_TRUE(s.texto.contains(QStringLiteral("janela %1 aberta e fechada").arg(QString::fromUtf8(titulo))))
+                << s.texto.toStdString();
+            const QImage imagem(captura);
+            EXPECT_GT(imagem.width(), 600);
+            EXPECT_GT(imagem.height(), 300);
+        }
 }
 
 } // namespace

@@ -28,14 +28,6 @@ struct ListaRemessa : ::testing::Test {
     void TearDown() override { LiberaJanelasDoModulo(); }
 };
 
-QStringList Titulos(const QAbstractItemModel& m)
-{
-    QStringList t;
-    for (int c = 0; c < m.columnCount(); ++c)
-        t << m.headerData(c, Qt::Horizontal).toString();
-    return t;
-}
-
 bool ExisteRemessa(double r)
 {
     return Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.remessa WHERE sequencial_remessa = CAST(:R AS numeric)"),

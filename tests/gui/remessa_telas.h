@@ -54,6 +54,15 @@ inline std::unique_ptr<TF_ArquivoRemessa> ListaComConta(const QString& numeroCon
 inline TF_ArquivoRemessaDetalhe& Detalhe(QDialog& d) { return dynamic_cast<TF_ArquivoRemessaDetalhe&>(d); }
 inline TF_ArquivoRemessaDetalheAdiciona& Adiciona(QDialog& d) { return dynamic_cast<TF_ArquivoRemessaDetalheAdiciona&>(d); }
 
+// The column captions of a grid's model.
+inline QStringList Titulos(const QAbstractItemModel& m)
+{
+    QStringList t;
+    for (int c = 0; c < m.columnCount(); ++c)
+        t << m.headerData(c, Qt::Horizontal).toString();
+    return t;
+}
+
 // The texts of the boxes shown since the last clearing.
 inline QStringList Mostradas() { return Roteiro().textos(); }
 

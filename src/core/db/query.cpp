@@ -217,8 +217,13 @@ void Query::Fetch()
         ClearFields();
         for (int c = 0; c < nc; ++c) {
             FieldDef d = MapColumn(r.columnName(c), r.columnType(c), r.columnModifier(c));
-            if (FindField(d.name))
-                continue;   // a repeated column name: the first one wins
+            // A repeated column name keeps the column as NAME_1, NAME_2...: the first one
+            // answers to the name, and every column keeps its position.
+            if (FindField(d.name)) {
+                const QString base = d.name;
+                for (int n = 1; FindField(d.name); ++n)
+                    d.name = base + u'_' + QString::number(n);
+            }
             destino[static_cast<size_t>(c)] = AddField(d).Index();
         }
     } else {

@@ -1,0 +1,227 @@
+// FEBRABAN CNAB 240 return readers. A title takes two detail records, segment T and
+// segment U, and gives one row: appended and stored on T, completed from U and stored
+// again. Sicoob's CNAB 400 file (layout item 1 of the Sicoob reader) is read on the
+// frame's CNAB 400 steps.
+#include "layouts/retorno/cnab240.h"
+
+#include "layouts/contexto_retorno.h"
+#include "layouts/retorno/bradesco.h"
+#include "layouts/retorno/leitor_retorno.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace kt::layouts::retorno {
+
+namespace {
+
+// What one reader call carries from line to line besides the frame's working values.
+struct Lote240 {
+    QString dataCredito;        // of the last batch header
+    int segmentosT = 0;         // the rows' LINHA, counted whatever became of each T
+    bool linhaDoT = false;        // the current row is the last segment T's, stored
+};
+
+struct Variante240 {
+    int banco = 0;                          // name check and both lookups
+    QString mensagemNome;
+    std::vector<int> itensLidos;
+    int nossoNumeroPosicao = 38, nossoNumeroTamanho = 20;
+    int contaPosicao = 24, contaTamanho = 12;
+    std::vector<int> liquidamT, liquidamU;  // settling occurrences on each segment
+};
+
+bool contem(const std::vector<int>& lista, int valor)
+{
+    return std::find(lista.begin(), lista.end(), valor) != lista.end();
+}
+
+bool segmentoT(const QString& linha)
+{
+    return CampoTexto(linha, 14, 1) == u"T";
+}
+
+// The pledged-collection credit date: the occurrence date, or else the date the file
+// keeps (batch or header) when it converts; otherwise the credit date stays as read.
+Passo CreditoCaucionado(std::function<QString(const Leitura&)> guardada, QString zero,
+                        QVariant (*converte)(const QString&))
+{
+    return [=](Leitura& l) {
+        if (l.cobrancaCaucionada != 1)
+            return;
+        const QVariant movimento = l.Valor(QStringLiteral("DATA_MOVIMENTO"));
+        if (!movimento.isNull()) {
+            l.Define(QStringLiteral("DATA_CREDITO"), movimento);
+            return;
+        }
+        const QString texto = guardada(l);
+        if (texto == zero)
+            return;
+        const QVariant data = converte(texto);
+        if (!data.isNull())
+            l.Define(QStringLiteral("DATA_CREDITO"), data);
+    };
+}
+
+Passo Data8(int posicao, const QString& coluna)
+{
+    return [=](Leitura& l) {
+        l.Define(coluna, QVariant());
+        l.Define(coluna, TextoDataDDMMAAAA(l.Texto(posicao, 8)));
+    };
+}
+
+LeitorRetorno LeitorCnab240(const Variante240& v)
+{
+    auto lote = std::make_shared<Lote240>();
+
+    LeitorRetorno r;
+    r.bancoArquivo = v.banco;
+    r.mensagemNome = v.mensagemNome;
+    r.itensLidos = v.itensLidos;
+    r.itensComMensagem = {};
+    r.liquida = [liquidamT = v.liquidamT, liquidamU = v.liquidamU](Leitura& l) {
+        return contem(segmentoT(l.linha) ? liquidamT : liquidamU, l.Ocorrencia());
+    };
+
+    // The batch header keeps its credit date and gives no row.
+    RegistroDetalhe cabecalhoLote;
+    cabecalhoLote.reconhece = [lote](const QString& linha) {
+        if (CampoTexto(linha, 8, 1) == u"1")
+            lote->dataCredito = CampoTexto(linha, 200, 8);
+        return false;
+    };
+
+    const auto linhaDoLote = [lote](Leitura& l) { l.Define(QStringLiteral("LINHA"), lote->segmentosT); };
+
+    RegistroDetalhe t;
+    t.reconhece = [lote](const QString& linha) {
+        if (CampoTexto(linha, 8, 1) != u"3" || !segmentoT(linha))
+            return false;
+        ++lote->segmentosT;
+        lote->linhaDoT = false;
+        return true;
+    };
+    t.passos = {
+        Texto(106, 25, "SEU_NUMERO"),
+        LeChaveTitulo(116, 15),
+        Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"),
+        LocalizaTitulo(v.banco),
+        LeChaveConta(106, 10),
+        LeNumeroConta(v.contaPosicao, v.contaTamanho),
+        LeIdentificacaoEmpresa(106, 25),
+        LocalizaConta(v.banco),
+        Numero(16, 2, "CODIGO_OCORRENCIA"),
+        linhaDoLote,
+        BuscaDados(),
+    };
+    t.aposPost = [lote](Leitura&) { lote->linhaDoT = true; };
+
+    // Any other segment completes the row of its segment T; one whose T was lost, or
+    // that comes before any T, is skipped rather than given to another title.
+    RegistroDetalhe u;
+    u.reconhece = [lote](const QString& linha) {
+        return CampoTexto(linha, 8, 1) == u"3" && !segmentoT(linha) && lote->linhaDoT;
+    };
+    u.novaLinha = false;
+    u.passos = {
+        Data8(138, "DATA_MOVIMENTO"),
+        Valor(108, 15, "VALOR_DESPESA"),
+        Valor(78, 15, "VALOR_PAGO"),
+        Data8(146, "DATA_CREDITO"),
+        CreditoCaucionado([lote](const Leitura&) { return lote->dataCredito; }, QStringLiteral("00000000"),
+                          TextoDataDDMMAAAA),
+        Gancho([](Leitura& l) { l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString()); }),
+        linhaDoLote,
+        BuscaDados(),
+    };
+
+    r.registros = {std::move(cabecalhoLote), std::move(t), std::move(u)};
+    return r;
+}
+
+constexpr int kSicoob = 756;
+
+QString mensagemSicoob()
+{
+    return MensagemNomeArquivo(QStringLiteral("Banco do Sicoob"));
+}
+
+LeitorRetorno LeitorSicoob400()
+{
+    LeitorRetorno r;
+    r.bancoArquivo = kSicoob;
+    r.bancoLiquidacao = kSicoob;
+    r.mensagemNome = mensagemSicoob();
+    r.itensLidos = {1};
+    r.itensComMensagem = {};
+    r.cabecalhoPosicao = 95;
+    r.cabecalhoTamanho = 6;
+
+    RegistroDetalhe detalhe;
+    detalhe.reconhece = DetalheTipo({"1"});
+    detalhe.passos = {
+        Texto(38, 25, "SEU_NUMERO"),
+        LeChaveTitulo(48, 15),
+        Texto(63, 11, "NOSSO_NUMERO"),
+        LocalizaTitulo(kSicoob),
+        LeChaveConta(38, 10),
+        LeNumeroConta(32, 6),
+        LeIdentificacaoEmpresa(38, 25),
+        LocalizaConta(kSicoob),
+        Numero(109, 2, "CODIGO_OCORRENCIA"),
+        Data(111, 6, "DATA_MOVIMENTO"),
+        Valor(189, 13, "VALOR_DESPESA"),
+        Valor(254, 13, "VALOR_PAGO"),
+        Data(176, 6, "DATA_CREDITO"),
+        CreditoCaucionado([](const Leitura& l) { return l.dataCabecalho; }, QStringLiteral("000000"), TextoData),
+        Gancho([](Leitura& l) { l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString()); }),
+        Numero(395, 6, "LINHA"),
+        BuscaDados(),
+    };
+    r.registros.push_back(std::move(detalhe));
+    return r;
+}
+
+} // namespace
+
+} // namespace kt::layouts::retorno
+
+using namespace kt::layouts::retorno;
+
+void ImportaRetornoCobrancaCNAB240(TContextoRetorno*& form)
+{
+    Variante240 v;
+    v.banco = static_cast<int>(form->codigo_banco);
+    v.mensagemNome = MensagemNomeArquivo(QStringLiteral("Banco ") + TextoCurtoNumero(form->codigo_banco));
+    v.itensLidos = {0, 1};
+    if (form->rgLayoutItemIndex() == 1) {
+        v.nossoNumeroPosicao = 47;
+        v.nossoNumeroTamanho = 11;
+    } else if (v.banco == 341) {
+        v.nossoNumeroPosicao = 41;
+        v.nossoNumeroTamanho = 9;
+    }
+    if (v.banco == 341) {
+        v.contaPosicao = 31;
+        v.contaTamanho = 5;
+        v.liquidamT = {6, 8, 9, 10, 17, 25, 32};
+    }
+    v.liquidamU = {6, 9, 17, 25};
+    LeRetorno(*form, LeitorCnab240(v));
+}
+
+void ImportaRetornoCobrancaSicoob(TContextoRetorno*& form)
+{
+    if (form->rgLayoutItemIndex() == 1) {
+        static const LeitorRetorno leitor400 = LeitorSicoob400();
+        LeRetorno(*form, leitor400);
+        return;
+    }
+    Variante240 v;
+    v.banco = kSicoob;
+    v.mensagemNome = mensagemSicoob();
+    v.itensLidos = {0};
+    v.liquidamT = v.liquidamU = {6, 9, 17};
+    LeRetorno(*form, LeitorCnab240(v));
+}

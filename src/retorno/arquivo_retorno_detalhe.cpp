@@ -1,0 +1,1032 @@
+#include "retorno/arquivo_retorno_detalhe.h"
+
+#include "core/erros.h"
+#include "core/formato.h"
+#include "core/global_library.h"
+#include "core/guarda.h"
+#include "core/mensagens.h"
+#include "core/rotinas.h"
+#include "forms/cabecalho_bandas.h"
+#include "forms/kv_data_control.h"
+#include "forms/kv_db_edit.h"
+#include "forms/kv_pesquisa.h"
+#include "forms/pesquisa_global_kv.h"
+#include "forms/radio_group.h"
+#include "forms/rotinas_janela.h"
+#include "remessa/geracao.h"
+#include "remessa/instrucoes_remessa.h"
+#include "retorno/arquivo_retorno.h"
+#include "retorno/casamento_retorno.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+
+#include <algorithm>
+
+namespace {
+
+QString sql(const char* s) { return QString::fromUtf8(s); }
+
+const QColor kBranco(Qt::white);
+
+// Every column of KEVRA_FIN.ARQUIVO_RETORNO.
+const char* const kColunasArquivoRetorno[] = {
+    "id_arquivo_retorno", "sequencial_retorno", "codigo_empresa", "linha", "codigo_ocorrencia", "descricao_ocorrencia",
+    "motivo_rejeicao", "seu_numero", "nosso_numero", "nosso_numero_correspondente", "numero_titulo", "identificacao_empresa",
+    "identificador_titulo_banco", "codigo_empresa_banco", "carteira_banco", "tipo_cobranca1", "tipo_cobranca2",
+    "data_movimento", "data_credito", "data_operacao", "data_vencimento", "valor_pago", "valor_despesa", "valor_encargos",
+    "valor_desconto", "valor_acrescimo", "valor_bruto", "valor_titulo", "sequencial_titulo_receber",
+    "sequencial_conta_corrente", "sequencial_conta_original", "numero_conta_corrente", "digito_conta_corrente",
+    "numero_agencia", "digito_agencia", "carteira_titulo", "vencido", "codigo_tipo_baixa", "codigo_historico",
+    "conta_acrescimo1", "conta_desconto1", "codigo_especie_movimento", "atualiza_nosso_numero", "obs_importacao",
+    "executa_ret_instrucao", "executa_mov_bancario", "processado", "rejeitado", "situacao", "excluido", "seleciona",
+    "conciliado", "complemento", "motivo_protesto"};
+
+// The select list of a row query: the given expressions first (the grid's columns, in
+// its order), then every other column of the table (alias a).
+QString colunasDaLinha(const QStringList& primeiras)
+{
+    QStringList lista = primeiras;
+    QStringList usadas;
+    for (const QString& e : primeiras)
+        usadas << e.section(u' ', -1).section(u'.', -1).toLower();
+    for (const char* c : kColunasArquivoRetorno)
+        if (!usadas.contains(QString::fromLatin1(c)))
+            lista << QStringLiteral("a.") + QString::fromLatin1(c);
+    return lista.join(QStringLiteral(",\n       "));
+}
+
+QString SqlRetorno()
+{
+    return sql("/*PRG #7884*/\nSELECT ") +
+           colunasDaLinha(
+               {QStringLiteral("a.seleciona"), QStringLiteral("a.linha"), QStringLiteral("a.sequencial_titulo_receber"),
+                QStringLiteral("a.numero_conta_corrente"), QStringLiteral("a.digito_conta_corrente"), QStringLiteral("a.numero_agencia"),
+                QStringLiteral("a.digito_agencia"), QStringLiteral("a.numero_titulo"), QStringLiteral("a.nosso_numero"),
+                QStringLiteral("a.nosso_numero_correspondente"), QStringLiteral("a.codigo_ocorrencia"),
+                QStringLiteral("a.descricao_ocorrencia"), QStringLiteral("a.carteira_titulo"), QStringLiteral("a.carteira_banco"),
+                QStringLiteral("CAST(pkg_titulo_receber.valor_aberto(a.sequencial_titulo_receber) AS numeric(15,2)) AS valor_aberto"),
+                QStringLiteral("a.valor_pago"), QStringLiteral("a.valor_despesa"), QStringLiteral("a.valor_acrescimo"),
+                QStringLiteral("a.valor_desconto"), QStringLiteral("a.valor_bruto"), QStringLiteral("a.motivo_protesto"),
+                QStringLiteral("a.valor_encargos"), QStringLiteral("a.codigo_empresa_banco"), QStringLiteral("a.identificacao_empresa"),
+                QStringLiteral("a.data_credito"), QStringLiteral("a.data_movimento"), QStringLiteral("t.data_baixa"),
+                QStringLiteral("a.seu_numero"), QStringLiteral("a.obs_importacao"), QStringLiteral("a.motivo_rejeicao"),
+                QStringLiteral("CAST(CASE a.situacao WHEN 'O' THEN 'OK' WHEN 'R' THEN 'Rejeitado' END AS varchar(10)) AS desc_situacao"),
+                QStringLiteral("a.identificador_titulo_banco")}) +
+           sql(",\n       c.nome, c.layout_remessa, c.layout_retorno,\n"
+               "       CAST(COALESCE(NULLIF(trim(c.valor_liquidar_retorno), ''), 'P') AS varchar(1)) AS valor_liquidar_retorno,\n"
+               "       (SELECT count(*) FROM kevra_fin.instrucao_titulo i\n"
+               "         WHERE i.sequencial_titulo_receber = a.sequencial_titulo_receber\n"
+               "           AND i.id_titulo_receber_histbolecode IS NOT NULL) AS pago_pix\n"
+               "  FROM kevra_fin.arquivo_retorno a\n"
+               "  LEFT JOIN kevra_fin.conta_corrente c ON c.sequencial_conta_corrente = a.sequencial_conta_corrente\n"
+               "  LEFT JOIN kevra_fin.titulo_receber t ON t.sequencial_titulo_receber = a.sequencial_titulo_receber\n"
+               " WHERE a.sequencial_retorno = CAST(:sequencial_retorno AS numeric)\n"
+               " ORDER BY a.linha, a.id_arquivo_retorno");
+}
+
+QString SqlRetornoPlugBoleto()
+{
+    return sql("/*PRG #7884*/\nSELECT ") +
+           colunasDaLinha(
+               {QStringLiteral("CAST(0 AS numeric(1,0)) AS seleciona_exclui"), QStringLiteral("a.sequencial_titulo_receber"),
+                QStringLiteral("a.numero_titulo"),
+                QStringLiteral("CAST(CASE a.conciliado WHEN 'S' THEN 'Sim' WHEN 'N' THEN 'Não' END AS varchar(3)) AS desc_conciliado"),
+                QStringLiteral("a.numero_conta_corrente"), QStringLiteral("a.numero_agencia"), QStringLiteral("a.nosso_numero"),
+                QStringLiteral("cl.codigo_cliente"), QStringLiteral("cl.razao_social"), QStringLiteral("a.codigo_ocorrencia"),
+                QStringLiteral("a.descricao_ocorrencia"), QStringLiteral("a.carteira_titulo")}) +
+           sql(",\n       c.nome, c.layout_remessa, c.layout_retorno,\n"
+               "       CAST(CASE a.situacao WHEN 'O' THEN 'OK' WHEN 'R' THEN 'REJEITADO' END AS varchar(10)) AS desc_situacao\n"
+               "  FROM kevra_fin.arquivo_retorno a\n"
+               "  LEFT JOIN kevra_fin.conta_corrente c ON c.sequencial_conta_corrente = a.sequencial_conta_corrente\n"
+               "  LEFT JOIN kevra_fin.titulo_receber t ON t.sequencial_titulo_receber = a.sequencial_titulo_receber\n"
+               "  LEFT JOIN kevra_fin.cliente cl ON cl.codigo_cliente = t.codigo_cliente\n"
+               " WHERE a.sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric)\n"
+               " ORDER BY a.id_arquivo_retorno");
+}
+
+// The insert of one service row: every column takes the parameter of its name.
+QString SqlInsereLinhaServico(std::initializer_list<const char*> colunas)
+{
+    QStringList nomes, marcas;
+    for (const char* c : colunas) {
+        nomes << QString::fromLatin1(c);
+        marcas << u':' + QString::fromLatin1(c).toUpper();
+    }
+    return QStringLiteral("/*PRG #7884*/ INSERT INTO kevra_fin.arquivo_retorno (id_arquivo_retorno, %1)\n"
+                          "VALUES (nextval('kevra_fin.sq_arquivo_retorno'), %2)")
+        .arg(nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
+}
+
+QString SqlBanco()
+{
+    return sql("/*PRG #7884*/\n"
+               "SELECT b.codigo_banco, b.nome, b.retorno_cobranca_eletronica, b.prefixo_retorno, b.extensao_retorno,\n"
+               "       CAST(trim(replace(b.prefixo_retorno, '.', '')) AS varchar(20)) AS prefixo_retorno_sem_ponto,\n"
+               "       CAST(COALESCE((SELECT c.utiliza_cobrebemx\n"
+               "                        FROM kevra_fin.conta_corrente c\n"
+               "                        JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+               "                       WHERE a.codigo_banco = b.codigo_banco\n"
+               "                       ORDER BY c.sequencial_conta_corrente LIMIT 1), 0) AS numeric(1,0)) AS utiliza_cobrebemx,\n"
+               "       CAST(CASE WHEN EXISTS (SELECT 1\n"
+               "                                FROM kevra_fin.conta_corrente c\n"
+               "                                JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+               "                               WHERE a.codigo_banco = b.codigo_banco\n"
+               "                                 AND trim(c.retorno_cobranca_eletronica) <> '')\n"
+               "                 THEN 1 ELSE 0 END AS numeric(1,0)) AS retorno_cobranca_conta,\n"
+               "       CAST((SELECT count(*)\n"
+               "               FROM kevra_fin.conta_corrente c\n"
+               "               JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+               "              WHERE a.codigo_banco = b.codigo_banco AND c.layout_remessa = 0) AS numeric(5,0)) AS possui_cnab240\n"
+               "  FROM kevra_fin.banco b\n"
+               " WHERE b.codigo_banco = CAST(:CODIGO_BANCO AS numeric)");
+}
+
+// The account number of the statement (alias c) is the text of the parameter, or the
+// same number when both are digits only ("0012345" is account 12345).
+QString mesmaConta(const QString& parametro)
+{
+    const QString p = QStringLiteral("CAST(:%1 AS varchar)").arg(parametro);
+    const auto numero = [](const QString& e) {
+        return QStringLiteral("CASE WHEN trim(%1) ~ '^[0-9]+$' THEN CAST(trim(%1) AS numeric) END").arg(e);
+    };
+    return QStringLiteral("(trim(c.numero_conta) = trim(%1) OR %2 = %3)").arg(p, numero(QStringLiteral("c.numero_conta")), numero(p));
+}
+
+QString SqlContaCorrente()
+{
+    return sql("/*PRG #7884*/\n"
+               "SELECT c.utiliza_cobrebemx, a.codigo_agencia, a.digito AS digito_agencia, c.numero_conta, c.digito AS digito_conta,\n"
+               "       c.sequencial_conta_corrente, c.nome, c.layout_remessa, c.layout_retorno, count(*) OVER () AS qtde\n"
+               "  FROM kevra_fin.conta_corrente c\n"
+               "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+               " WHERE c.ativa = 'S' AND a.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
+               "   AND (c.codigo_empresa = CAST(:CODIGO_EMPRESA AS numeric)\n"
+               "        OR c.codigo_empresa IN (SELECT f.codigo_empresa FROM kevra_fis.filial f\n"
+               "                                 WHERE f.codigo_empresa_filial = CAST(:CODIGO_EMPRESA AS numeric)))\n"
+               "   AND (COALESCE(trim(CAST(:NUMERO_CONTA AS varchar)), '0') = '0' OR ") +
+           mesmaConta(QStringLiteral("NUMERO_CONTA")) +
+           sql(")\n"
+               "   AND (COALESCE(CAST(:SEQUENCIAL_CONTA_CORRENTE AS numeric), 0) = 0\n"
+               "        OR c.sequencial_conta_corrente = CAST(:SEQUENCIAL_CONTA_CORRENTE AS numeric))\n"
+               " ORDER BY c.sequencial_conta_corrente");
+}
+
+bool ehZeroOuVazio(const QString& numero)
+{
+    double v = 0;
+    return numero.trimmed().isEmpty() || (kt::TryStrToFloat(numero.trimmed(), v) && v == 0);
+}
+
+kt::SpeedButton* botao(const QString& nome, const QString& caption, const QString& hint, QWidget* pai)
+{
+    auto* b = new kt::SpeedButton(nome, caption, hint, pai);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setMinimumSize(120, 26);
+    return b;
+}
+
+kt::DBGrid* gradeComBanda(const QString& nome, const QString& banda, QWidget* pai)
+{
+    auto* g = new kt::DBGrid(pai);
+    g->setObjectName(nome);
+    g->setHorizontalHeader(new kt::CabecalhoBandas(g, {{banda, 0}}));
+    g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    g->horizontalHeader()->setMinimumSectionSize(60);
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
+}
+
+} // namespace
+
+TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
+    : TCF_DetailGrid7(owner),
+      qryRetorno(&Conexao(), QStringLiteral("qryRetorno")),
+      dspRetorno(&qryRetorno),
+      m_cdsRetorno(QStringLiteral("cdsRetorno"), &dspRetorno),
+      qryErros(&Conexao(), QStringLiteral("qryErros")),
+      dspErros(&qryErros),
+      m_cdsErros(QStringLiteral("cdsErros"), &dspErros),
+      qryLog(&Conexao(), QStringLiteral("qryLog")),
+      dspLog(&qryLog),
+      m_cdsLog(QStringLiteral("cdsLog"), &dspLog),
+      qryLogItem(&Conexao(), QStringLiteral("qryLogItem")),
+      dspLogItem(&qryLogItem),
+      cdsLogItem(QStringLiteral("cdsLogItem"), &dspLogItem),
+      m_qryBanco(&Conexao(), QStringLiteral("qryBanco")),
+      qryContaCorrente(&Conexao(), QStringLiteral("qryContaCorrente")),
+      Q_RetornoPlugBoleto(&Conexao(), QStringLiteral("Q_RetornoPlugBoleto")),
+      DSP_RetornoPlugBoleto(&Q_RetornoPlugBoleto),
+      CDS_RetornoPlugBoleto(QStringLiteral("CDS_RetornoPlugBoleto"), &DSP_RetornoPlugBoleto),
+      qryInserirNaoConciliado(&Conexao(), QStringLiteral("qryInserirNaoConciliado")),
+      qryInserirConciliado(&Conexao(), QStringLiteral("qryInserirConciliado")),
+      lista_(qobject_cast<TF_ArquivoRetorno*>(owner))
+{
+    if (!lista_)
+        throw Erro(QStringLiteral("TF_ArquivoRetornoDetalhe: a janela precisa da lista de retornos que a abriu."));
+    setObjectName(QStringLiteral("F_ArquivoRetornoDetalhe"));
+    dspRetorno.TableName = QStringLiteral("KEVRA_FIN.ARQUIVO_RETORNO");
+    dspErros.TableName = QStringLiteral("KEVRA_FIN.LOG_RETORNO_ERRO");
+    dspLog.TableName = QStringLiteral("KEVRA_FIN.LOG_RETORNO");
+    dspLogItem.TableName = QStringLiteral("KEVRA_FIN.LOG_RETORNO_ITEM");
+    setWindowTitle(QStringLiteral("Importação do Arquivo Retorno"));
+
+    TCasamentoRetorno::Formulario f;
+    f.cdsRetorno = &m_cdsRetorno;
+    f.linhaLista = [this]() -> kt::DataSet* { return lista_ ? &lista_->Main_CDS : nullptr; };
+    f.ExibeMensagem = [this](const QString& m, TtipoMensagem t) { return ExibeMensagem(m, t); };
+    f.ProcessaEventos = [] { QCoreApplication::processEvents(); };
+    casamento_ = std::make_unique<TCasamentoRetorno>(std::move(f));
+
+    // ---- tool bar
+    B_ImportarArquivo = CriaBotao(QStringLiteral("B_ImportarArquivo"), QStringLiteral("&Importar Arquivo"),
+                                  QStringLiteral("Importar o arquivo de retorno"), QStyle::SP_DialogOpenButton);
+    B_ProcessarRetorno = CriaBotao(QStringLiteral("B_ProcessarRetorno"), QStringLiteral("&Processar Retorno"),
+                                   QStringLiteral("Processar o retorno"), QStyle::SP_MediaPlay);
+    B_ProcessarRetorno->setEnabled(false);
+    B_ImportarArquivo->OnClick = [this] { B_ImportarArquivoClick(); };
+    B_ProcessarRetorno->OnClick = [this] { B_ProcessarRetornoClick(); };
+
+    // ---- header: the return, its account and layout
+    auto* cabecalho = new QWidget(Client);
+    auto* h = new QHBoxLayout(cabecalho);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* dados = new QWidget(cabecalho);
+    auto* g = new QGridLayout(dados);
+    g->setContentsMargins(2, 2, 2, 2);
+    DBTData = new QLabel(dados);
+    DBTData->setObjectName(QStringLiteral("DBTData"));
+    DBTBanco = new QLabel(dados);
+    DBTBanco->setObjectName(QStringLiteral("DBTBanco"));
+    DBEContaCorrente = new TkvDBEdit(dados);
+    DBEContaCorrente->setObjectName(QStringLiteral("DBEContaCorrente"));
+    DBEContaCorrente->SetDataField(&lista_->Main_CDS, QStringLiteral("NUMERO_CONTA"));
+    DBEContaCorrente->setMaximumWidth(120);
+    kvPesquisa1 = new TkvPesquisa(dados);
+    kvPesquisa1->setObjectName(QStringLiteral("kvPesquisa1"));
+    Label6 = new QLabel(dados);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    Label6->setMinimumWidth(220);
+    DBTArquivo = new QLabel(dados);
+    DBTArquivo->setObjectName(QStringLiteral("DBTArquivo"));
+    DBTArquivo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    g->addWidget(new QLabel(QStringLiteral("Data"), dados), 0, 0);
+    g->addWidget(DBTData, 0, 1, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Banco"), dados), 1, 0);
+    g->addWidget(DBTBanco, 1, 1, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Conta Corrente"), dados), 2, 0);
+    g->addWidget(DBEContaCorrente, 2, 1);
+    g->addWidget(kvPesquisa1, 2, 2);
+    g->addWidget(Label6, 2, 3);
+    g->addWidget(new QLabel(QStringLiteral("Arquivo"), dados), 3, 0);
+    g->addWidget(DBTArquivo, 3, 1, 1, 3);
+    g->setColumnStretch(3, 1);
+    h->addWidget(dados, 1);
+    rgLayout = new TRadioGroup(QStringLiteral(" Layout do Arquivo "),
+                               {QStringLiteral("CNAB240 Febraban"), QStringLiteral("CNAB 400"), QStringLiteral("CNAB 444"),
+                                QStringLiteral("CNAB240 Autbank")},
+                               cabecalho);
+    rgLayout->setObjectName(QStringLiteral("rgLayout"));
+    rgLayout->SetItemIndex(1);
+    rgLayout->setEnabled(false);
+    h->addWidget(rgLayout);
+    Client->layout()->addWidget(cabecalho);
+    ProgressaoImportacao = new QProgressBar(Client);
+    ProgressaoImportacao->setObjectName(QStringLiteral("ProgressaoImportacao"));
+    ProgressaoImportacao->hide();
+    Client->layout()->addWidget(ProgressaoImportacao);
+
+    // ---- pages: the rows of an own-reader account, or the boleto service's
+    pnlPaginas = new QStackedWidget(Client);
+    pnlPaginas->setObjectName(QStringLiteral("pnlPaginas"));
+    pnlTitulos = new QWidget;
+    pnlTitulos->setObjectName(QStringLiteral("pnlTitulos"));
+    PNL_RetornoPlugBoleto = new QWidget;
+    PNL_RetornoPlugBoleto->setObjectName(QStringLiteral("PNL_RetornoPlugBoleto"));
+    pnlPaginas->addWidget(pnlTitulos);
+    pnlPaginas->addWidget(PNL_RetornoPlugBoleto);
+    static_cast<QBoxLayout*>(Client->layout())->addWidget(pnlPaginas, 1);
+
+    auto* titulos = new QVBoxLayout(pnlTitulos);
+    titulos->setContentsMargins(0, 0, 0, 0);
+    auto* meio = new QHBoxLayout;
+    cxGridRetorno = gradeComBanda(QStringLiteral("cxGridRetorno"), QStringLiteral("Pressione <F3> para pesquisar nas colunas Destacadas"),
+                                  pnlTitulos);
+    meio->addWidget(cxGridRetorno, 1);
+    pnlBotoesTitulos = new QWidget(pnlTitulos);
+    pnlBotoesTitulos->setObjectName(QStringLiteral("pnlBotoesTitulos"));
+    auto* lado = new QVBoxLayout(pnlBotoesTitulos);
+    lado->setContentsMargins(0, 0, 0, 0);
+    btnExcluir = botao(QStringLiteral("btnExcluir"), QStringLiteral("&Excluir"), QStringLiteral("Excluir os títulos selecionados"),
+                       pnlBotoesTitulos);
+    btnDetalhes = botao(QStringLiteral("btnDetalhes"), QStringLiteral("&Detalhes"), QStringLiteral("Detalhes do título"),
+                        pnlBotoesTitulos);
+    B_Corrige = botao(QStringLiteral("B_Corrige"), QStringLiteral("&Corrige"), QStringLiteral("Corrige Retorno"), pnlBotoesTitulos);
+    for (kt::SpeedButton* b : {btnExcluir, btnDetalhes, B_Corrige})
+        lado->addWidget(b);
+    lado->addStretch();
+    meio->addWidget(pnlBotoesTitulos);
+    titulos->addLayout(meio, 1);
+    auto* baixo = new QHBoxLayout;
+    b_SelecionarTodos = botao(QStringLiteral("b_SelecionarTodos"), QStringLiteral("Selecionar Todos"),
+                              QStringLiteral("Selecionar Todos"), pnlTitulos);
+    b_DesmarcarTodos = botao(QStringLiteral("b_DesmarcarTodos"), QStringLiteral("Desmarcar Todos"), QStringLiteral("Desmarcar Todos"),
+                             pnlTitulos);
+    b_InverterSelecao = botao(QStringLiteral("b_InverterSelecao"), QStringLiteral("Inverter Seleção"),
+                              QStringLiteral("Inverter Seleção"), pnlTitulos);
+    btnExportaExcel = retorno::BotaoExportar(pnlTitulos);
+    for (QWidget* w : std::initializer_list<QWidget*>{b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao, btnExportaExcel})
+        baixo->addWidget(w);
+    baixo->addStretch();
+    for (const auto& [texto, cor] : {std::pair{"Título já liquidado", "red"}, std::pair{"Linha excluída", "gray"},
+                                     std::pair{"Títulos Liquidados por PIX", "green"}}) {
+        auto* legenda = new QLabel(QString::fromUtf8(texto), pnlTitulos);
+        legenda->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(QString::fromLatin1(cor)));
+        baixo->addWidget(legenda);
+    }
+    titulos->addLayout(baixo);
+    cxGridErros = gradeComBanda(QStringLiteral("cxGridErros"), QStringLiteral("Erros do Retorno"), pnlTitulos);
+    cxGridErros->setMaximumHeight(140);
+    titulos->addWidget(cxGridErros);
+
+    auto* servico = new QVBoxLayout(PNL_RetornoPlugBoleto);
+    servico->setContentsMargins(0, 0, 0, 0);
+    gbTitulosPlugBoleto = new QGroupBox(QStringLiteral("Títulos"), PNL_RetornoPlugBoleto);
+    gbTitulosPlugBoleto->setObjectName(QStringLiteral("gbTitulosPlugBoleto"));
+    auto* grupo = new QHBoxLayout(gbTitulosPlugBoleto);
+    B_ConsultaRetornoPlugBoleto = botao(QStringLiteral("B_ConsultaRetornoPlugBoleto"), QStringLiteral("Consultar"),
+                                        QStringLiteral("Consultar o retorno no PlugBoleto"), gbTitulosPlugBoleto);
+    LBL_SituacaoPB = new QLabel(gbTitulosPlugBoleto);
+    LBL_SituacaoPB->setObjectName(QStringLiteral("LBL_SituacaoPB"));
+    LBL_SituacaoPB->setStyleSheet(QStringLiteral("color: navy; font-weight: bold;"));
+    grupo->addWidget(B_ConsultaRetornoPlugBoleto);
+    grupo->addSpacing(12);
+    grupo->addWidget(new QLabel(QStringLiteral("Situação:"), gbTitulosPlugBoleto));
+    grupo->addWidget(LBL_SituacaoPB, 1);
+    servico->addWidget(gbTitulosPlugBoleto);
+    auto* meioPB = new QHBoxLayout;
+    CXG_RetornoPlugBoleto = new kt::DBGrid(PNL_RetornoPlugBoleto);
+    CXG_RetornoPlugBoleto->setObjectName(QStringLiteral("CXG_RetornoPlugBoleto"));
+    CXG_RetornoPlugBoleto->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    CXG_RetornoPlugBoleto->horizontalHeader()->setStretchLastSection(true);
+    meioPB->addWidget(CXG_RetornoPlugBoleto, 1);
+    auto* ladoPB = new QVBoxLayout;
+    B_ExcluiTituloPlugBoleto = botao(QStringLiteral("B_ExcluiTituloPlugBoleto"), QStringLiteral("Excluir"),
+                                     QStringLiteral("Excluir Registro"), PNL_RetornoPlugBoleto);
+    ladoPB->addWidget(B_ExcluiTituloPlugBoleto);
+    ladoPB->addStretch();
+    meioPB->addLayout(ladoPB);
+    servico->addLayout(meioPB, 1);
+    auto* baixoPB = new QHBoxLayout;
+    B_InverterSelecaoPlugBoleto = botao(QStringLiteral("B_InverterSelecaoPlugBoleto"), QStringLiteral("Inverter Seleção"),
+                                        QStringLiteral("Inverter Seleção"), PNL_RetornoPlugBoleto);
+    B_DesmarcarTodosPlugBoleto = botao(QStringLiteral("B_DesmarcarTodosPlugBoleto"), QStringLiteral("Desmarcar Todos"),
+                                       QStringLiteral("Desmarcar Todos Boletos"), PNL_RetornoPlugBoleto);
+    B_MarcarTodosPlugBoleto = botao(QStringLiteral("B_MarcarTodosPlugBoleto"), QStringLiteral("Selecionar Todos"),
+                                    QStringLiteral("Selecionar Todos Plug Boleto"), PNL_RetornoPlugBoleto);
+    LBL_SituacaoProcessamento = new QLabel(PNL_RetornoPlugBoleto);
+    LBL_SituacaoProcessamento->setObjectName(QStringLiteral("LBL_SituacaoProcessamento"));
+    LBL_SituacaoProcessamento->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    LBL_SituacaoProcessamento->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{B_InverterSelecaoPlugBoleto, B_DesmarcarTodosPlugBoleto, B_MarcarTodosPlugBoleto})
+        baixoPB->addWidget(w);
+    baixoPB->addWidget(LBL_SituacaoProcessamento);
+    baixoPB->addStretch();
+    servico->addLayout(baixoPB);
+    PGB_RetornoPlugBoleto = new QProgressBar(PNL_RetornoPlugBoleto);
+    PGB_RetornoPlugBoleto->setObjectName(QStringLiteral("PGB_RetornoPlugBoleto"));
+    PGB_RetornoPlugBoleto->setValue(0);
+    servico->addWidget(PGB_RetornoPlugBoleto);
+
+    // ---- return rows: defaults, company, immediate store
+    qryRetorno.SetSQL(SqlRetorno());
+    qryRetorno.AfterOpen = [this](kt::DataSet& ds) {
+        SetFlagKey(ds, {QStringLiteral("ID_ARQUIVO_RETORNO")});
+        SetFlagField(ds,
+                     {QStringLiteral("NOME"), QStringLiteral("DESC_SITUACAO"), QStringLiteral("SITUACAO"), QStringLiteral("REJEITADO"),
+                      QStringLiteral("VALOR_ABERTO"), QStringLiteral("VALOR_LIQUIDAR_RETORNO"), QStringLiteral("LAYOUT_REMESSA"),
+                      QStringLiteral("LAYOUT_RETORNO"), QStringLiteral("DATA_BAIXA"), QStringLiteral("PAGO_PIX")},
+                     kt::ProviderFlags{false, false, false});
+        retorno::MostraColunas(ds, {{"SELECIONA", "Excluir"},
+                                    {"LINHA", "Linha"},
+                                    {"SEQUENCIAL_TITULO_RECEBER", "Chave Título"},
+                                    {"NUMERO_CONTA_CORRENTE", "Nº C/C"},
+                                    {"DIGITO_CONTA_CORRENTE", "Dig. C/C"},
+                                    {"NUMERO_AGENCIA", "Nº Agência"},
+                                    {"DIGITO_AGENCIA", "Dig. Agência"},
+                                    {"NUMERO_TITULO", "Nº Título"},
+                                    {"NOSSO_NUMERO", "Nosso Nº"},
+                                    {"NOSSO_NUMERO_CORRESPONDENTE", "Nosso Nº Corresp."},
+                                    {"CODIGO_OCORRENCIA", "Ocorrência"},
+                                    {"DESCRICAO_OCORRENCIA", "Descrição da Ocorrência"},
+                                    {"CARTEIRA_TITULO", "Carteira Título"},
+                                    {"CARTEIRA_BANCO", "Carteira Banco"},
+                                    {"VALOR_ABERTO", "Valor Aberto"},
+                                    {"VALOR_PAGO", "Valor Pago"},
+                                    {"VALOR_DESPESA", "Valor Despesas"},
+                                    {"VALOR_ACRESCIMO", "Valor Acréscimo"},
+                                    {"VALOR_DESCONTO", "Valor Desconto"},
+                                    {"VALOR_BRUTO", "Valor Bruto"},
+                                    {"MOTIVO_PROTESTO", "Motivo Protesto"},
+                                    {"VALOR_ENCARGOS", "Valor Encargos"},
+                                    {"CODIGO_EMPRESA_BANCO", "Cód. da Empresa no Banco"},
+                                    {"IDENTIFICACAO_EMPRESA", "Id. da Empresa Cobradora"},
+                                    {"DATA_CREDITO", "Data Crédito"},
+                                    {"DATA_MOVIMENTO", "Data Movimento"},
+                                    {"DATA_BAIXA", "Data Baixa"},
+                                    {"SEU_NUMERO", "Seu Nº"},
+                                    {"OBS_IMPORTACAO", "Observação da Importação"},
+                                    {"MOTIVO_REJEICAO", "Motivo Rejeição"},
+                                    {"DESC_SITUACAO", "Situação"},
+                                    {"IDENTIFICADOR_TITULO_BANCO", "Identificador Título Factoring"}});
+        // The corrections that change a row come with their audit; until then only the
+        // selection is edited here.
+        for (const char* valor : {"VALOR_ABERTO", "VALOR_PAGO", "VALOR_DESPESA", "VALOR_ACRESCIMO", "VALOR_DESCONTO", "VALOR_BRUTO",
+                                  "VALOR_ENCARGOS"})
+            ds.FieldByName(QString::fromLatin1(valor)).DisplayFormat = QStringLiteral("###,###,##0.00");
+    };
+    m_cdsRetorno.AfterInsert = [this](kt::DataSet& ds) { cdsRetornoAfterInsert(ds); };
+    m_cdsRetorno.BeforePost = [this](kt::DataSet& ds) { cdsRetornoBeforePost(ds); };
+    m_cdsRetorno.AfterPost = [this](kt::DataSet& ds) { cdsRetornoAfterPost(ds); };
+    m_cdsRetorno.BeforeOpen = [this](kt::DataSet&) { avisadas_.clear(); };
+    m_cdsRetorno.OnReconcileError = [this](kt::ClientDataSet&, kt::ReconcileRow& linha, const kt::ReconcileError& e) {
+        return linhaRecusada(linha, e);
+    };
+    dtsRetorno = new kt::DataSetModel(&m_cdsRetorno, this);
+    dtsRetorno->setObjectName(QStringLiteral("dtsRetorno"));
+    dtsRetorno->SetCheckField(QStringLiteral("SELECIONA"), 1, 0);
+    cxGridRetorno->SetDataSource(dtsRetorno);
+
+    // ---- error rows: stored by processing, never here
+    qryErros.SetSQL(sql("/*PRG #7884*/\n"
+                        "SELECT e.linha, e.mensagem, e.id_log_retorno_erro, e.id_log_retorno\n"
+                        "  FROM kevra_fin.log_retorno_erro e\n"
+                        " WHERE e.id_log_retorno IN (SELECT l.id_log_retorno FROM kevra_fin.log_retorno l\n"
+                        "                             WHERE l.sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric))\n"
+                        " ORDER BY e.linha, e.id_log_retorno_erro"));
+    qryErros.AfterOpen = [this](kt::DataSet& ds) {
+        SetFlagKey(ds, {QStringLiteral("ID_LOG_RETORNO_ERRO")});
+        retorno::MostraColunas(ds, {{"LINHA", "Linha"}, {"MENSAGEM", "Mensagem de Erro"}});
+    };
+    dtsErros = new kt::DataSetModel(&m_cdsErros, this);
+    dtsErros->setObjectName(QStringLiteral("dtsErros"));
+    dtsErros->ReadOnly = true;
+    cxGridErros->SetDataSource(dtsErros);
+
+    // ---- the import log row and its items
+    qryLog.SetSQL(sql("/*PRG #7884*/ SELECT * FROM kevra_fin.log_retorno"
+                      " WHERE sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric) ORDER BY id_log_retorno"));
+    qryLog.BeforeOpen = [this](kt::DataSet& ds) { qryLogBeforeOpen(ds); };
+    qryLog.AfterOpen = [this](kt::DataSet& ds) { SetFlagKey(ds, {QStringLiteral("ID_LOG_RETORNO")}); };
+    m_cdsLog.AfterInsert = [this](kt::DataSet& ds) { cdsLogAfterInsert(ds); };
+    m_cdsLog.AfterPost = [this](kt::DataSet& ds) { cdsLogAfterPost(ds); };
+    m_cdsLog.OnReconcileError = [this](kt::ClientDataSet&, kt::ReconcileRow&, const kt::ReconcileError& e) {
+        recusaLog_ = e.message;
+        return kt::ReconcileAction::Skip;
+    };
+    qryLogItem.SetSQL(sql("/*PRG #7884*/ SELECT * FROM kevra_fin.log_retorno_item"
+                          " WHERE id_log_retorno = CAST(:ID_LOG_RETORNO AS numeric) ORDER BY id_log_retorno_item"));
+    qryLogItem.AfterOpen = [this](kt::DataSet& ds) { SetFlagKey(ds, {QStringLiteral("ID_LOG_RETORNO_ITEM")}); };
+
+    // ---- bank, account, service rows and their inserts
+    m_qryBanco.SetSQL(SqlBanco());
+    qryContaCorrente.SetSQL(SqlContaCorrente());
+    Q_RetornoPlugBoleto.SetSQL(SqlRetornoPlugBoleto());
+    Q_RetornoPlugBoleto.BeforeOpen = [this](kt::DataSet&) {
+        Q_RetornoPlugBoleto.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO"))
+            .SetAsFloat(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
+    };
+    Q_RetornoPlugBoleto.AfterOpen = [](kt::DataSet& ds) {
+        retorno::MostraColunas(ds, {{"SELECIONA_EXCLUI", "Excluir"},
+                                    {"SEQUENCIAL_TITULO_RECEBER", "Chave Título"},
+                                    {"NUMERO_TITULO", "Número Título"},
+                                    {"DESC_CONCILIADO", "Conciliado"},
+                                    {"NUMERO_CONTA_CORRENTE", "Conta"},
+                                    {"NUMERO_AGENCIA", "Agência"},
+                                    {"NOSSO_NUMERO", "Nosso Número"},
+                                    {"CODIGO_CLIENTE", "Cliente"},
+                                    {"RAZAO_SOCIAL", "Razão Social"},
+                                    {"CODIGO_OCORRENCIA", "Ocorrencia"},
+                                    {"DESCRICAO_OCORRENCIA", "Descrição"},
+                                    {"CARTEIRA_TITULO", "Carteira"}});
+        ds.FieldByName(QStringLiteral("SELECIONA_EXCLUI")).ReadOnly = false;
+    };
+    CDS_RetornoPlugBoleto.LogChanges = false;   // the ticks live only in the window
+    DTS_RetornoPlugBoleto = new kt::DataSetModel(&CDS_RetornoPlugBoleto, this);
+    DTS_RetornoPlugBoleto->setObjectName(QStringLiteral("DTS_RetornoPlugBoleto"));
+    DTS_RetornoPlugBoleto->SetCheckField(QStringLiteral("SELECIONA_EXCLUI"), 1, 0);
+    CXG_RetornoPlugBoleto->SetDataSource(DTS_RetornoPlugBoleto);
+    qryInserirNaoConciliado.SetSQL(SqlInsereLinhaServico(
+        {"sequencial_retorno", "codigo_empresa", "codigo_empresa_banco", "executa_mov_bancario", "executa_ret_instrucao",
+         "atualiza_nosso_numero", "rejeitado", "processado", "valor_pago", "valor_despesa", "valor_encargos", "valor_acrescimo",
+         "valor_desconto", "valor_bruto", "seleciona", "complemento", "seu_numero", "nosso_numero", "numero_titulo",
+         "numero_conta_corrente", "digito_conta_corrente", "numero_agencia", "digito_agencia", "sequencial_titulo_receber",
+         "sequencial_conta_corrente", "sequencial_conta_original", "codigo_ocorrencia", "descricao_ocorrencia", "data_movimento",
+         "data_credito", "data_operacao", "conciliado"}));
+    qryInserirConciliado.SetSQL(SqlInsereLinhaServico(
+        {"sequencial_retorno", "codigo_empresa", "codigo_empresa_banco", "executa_mov_bancario", "executa_ret_instrucao",
+         "atualiza_nosso_numero", "rejeitado", "processado", "valor_pago", "valor_despesa", "valor_encargos", "valor_acrescimo",
+         "valor_desconto", "valor_bruto", "seleciona", "complemento", "seu_numero", "nosso_numero", "numero_titulo",
+         "numero_conta_corrente", "digito_conta_corrente", "numero_agencia", "digito_agencia", "sequencial_titulo_receber",
+         "sequencial_conta_corrente", "sequencial_conta_original", "data_credito", "data_operacao", "carteira_titulo",
+         "codigo_ocorrencia", "descricao_ocorrencia", "data_movimento"}));
+
+    // ---- the account field and its lookup
+    kvPesquisa1->MirovantOptions.SetSQL(remessa::SqlPesquisaContaDetalhe());   // the remittance detail's own lookup
+    kvPesquisa1->MirovantOptions.Result = 1;
+    kvPesquisa1->MirovantOptions.SetReturn(DBEContaCorrente);
+    kvPesquisa1->MirovantOptions.Description = Label6;
+    kvPesquisa1->MirovantOptions.ResultDesc = 2;
+    kvPesquisa1->MirovantOptions.Default = 2;
+    kvPesquisa1->MirovantOptions.Operator = kvPesquisa::Iniciado;
+    kvPesquisa1->MirovantOptions.PacketRecords = -1;
+    kvPesquisa1->MirovantOptions.MsgNotFound = QStringLiteral("Conta Não Encontrada");
+    kvPesquisa1->OnParam = [this](TkvPesquisa& p) { kvPesquisa1Param(p); };
+    kvPesquisa1->OnClick = [this] { kvPesquisa1Click(); };
+    kvPesquisa1->OnExitReturn = [this] { DBEContaCorrenteExit(); };
+    kvPesquisa1->OnKeyDownReturn = [this](QKeyEvent& k) { DBEContaCorrenteKeyDown(k); };
+
+    resize(1000, 640);
+}
+
+TF_ArquivoRetornoDetalhe::~TF_ArquivoRetornoDetalhe()
+{
+    cxGridRetorno->SetDataSource(nullptr);
+    cxGridErros->SetDataSource(nullptr);
+    CXG_RetornoPlugBoleto->SetDataSource(nullptr);
+}
+
+TF_ArquivoRetorno* TF_ArquivoRetornoDetalhe::Lista() const { return lista_.data(); }
+
+kt::ClientDataSet& TF_ArquivoRetornoDetalhe::Retorno() const { return lista_->Main_CDS; }
+
+bool TF_ArquivoRetornoDetalhe::temLinhas() const { return m_cdsRetorno.Active() && !m_cdsRetorno.IsEmpty(); }
+
+// ---------------------------------------------------------------- reader context
+
+int TF_ArquivoRetornoDetalhe::rgLayoutItemIndex() const { return rgLayout->ItemIndex(); }
+
+void TF_ArquivoRetornoDetalhe::ProgressaoInicia(int maximo)
+{
+    ProgressaoImportacao->setRange(0, std::max(0, maximo));
+    ProgressaoImportacao->setValue(0);
+}
+
+void TF_ArquivoRetornoDetalhe::ProgressaoAvanca()
+{
+    if (ProgressaoImportacao->value() < ProgressaoImportacao->maximum())
+        ProgressaoImportacao->setValue(ProgressaoImportacao->value() + 1);
+}
+
+bool TF_ArquivoRetornoDetalhe::NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo)
+{
+    return casamento_->NomeArquivoPadraoBanco(CodigoBanco, NomeArquivo);
+}
+
+double TF_ArquivoRetornoDetalhe::LocalizaSequencialTitulo(double codigoBanco, double chaveTitulo, const QString& nossoNumero,
+                                                          double SeqConta)
+{
+    return casamento_->LocalizaSequencialTitulo(codigoBanco, chaveTitulo, nossoNumero, SeqConta);
+}
+
+double TF_ArquivoRetornoDetalhe::LocalizaTituloFactoring(double codigoBanco, double identificadorTitulo)
+{
+    return casamento_->LocalizaTituloFactoring(codigoBanco, identificadorTitulo);
+}
+
+void TF_ArquivoRetornoDetalhe::LocalizaChaveConta(double codigoBanco, double numeroConta, const QString& identificacaoEmpresaBanco,
+                                                  double chaveTitulo, double& chaveConta, double& chaveContaOriginal,
+                                                  double& cobrancaCaucionada, double carteirabanco)
+{
+    casamento_->LocalizaChaveConta(codigoBanco, numeroConta, identificacaoEmpresaBanco, chaveTitulo, chaveConta, chaveContaOriginal,
+                                   cobrancaCaucionada, carteirabanco);
+}
+
+bool TF_ArquivoRetornoDetalhe::BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
+                                                bool SetarDadosOcorrencia, bool SetarDadosParametros, bool SetarValorRecebimento,
+                                                bool SetarDadosConta, bool SetarDadosAgencia)
+{
+    return casamento_->BuscaDadosTitulo(ContaCorrente, ContaCorrenteOriginal, TituloReceber, SetarDadosOcorrencia, SetarDadosParametros,
+                                        SetarValorRecebimento, SetarDadosConta, SetarDadosAgencia);
+}
+
+int TF_ArquivoRetornoDetalhe::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco)
+{
+    return casamento_->BuscaInstrucaoBanco(InstrucaoRecebida, Banco);
+}
+
+int TF_ArquivoRetornoDetalhe::BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco)
+{
+    return casamento_->BuscaInstrucaoBancoLiquida(InstrucaoRecebida, Banco);
+}
+
+QString TF_ArquivoRetornoDetalhe::BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta)
+{
+    return casamento_->BuscaRetornoCobrancaConta(codigo_banco, conta, seqConta);
+}
+
+bool TF_ArquivoRetornoDetalhe::ValidarPadraoNomeArquivo(double SeqContaCorrente)
+{
+    return casamento_->ValidarPadraoNomeArquivo(SeqContaCorrente);
+}
+
+QString TF_ArquivoRetornoDetalhe::TipoComplemento(double ACod) { return casamento_->TipoComplemento(ACod); }
+
+kt::Query& TF_ArquivoRetornoDetalhe::qryLocalizaTitulo() { return casamento_->qryLocalizaTitulo(); }
+
+// ---------------------------------------------------------------- return rows and the log row
+
+void TF_ArquivoRetornoDetalhe::cdsRetornoAfterInsert(kt::DataSet& ds)
+{
+    const auto campo = [&ds](const char* nome) -> kt::Field& { return ds.FieldByName(QString::fromLatin1(nome)); };
+    campo("ID_ARQUIVO_RETORNO").SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_ARQUIVO_RETORNO")));
+    campo("SEQUENCIAL_RETORNO").SetAsFloat(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
+    for (const char* zero : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO", "PROCESSADO"})
+        campo(zero).SetAsInteger(0);
+    campo("CONCILIADO").SetAsString(QStringLiteral("S"));
+    for (const char* zero : {"VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_ACRESCIMO", "VALOR_DESCONTO", "VALOR_BRUTO",
+                             "SELECIONA", "EXCLUIDO"})
+        campo(zero).SetAsInteger(0);
+    campo("COMPLEMENTO").SetAsString(QString());
+    campo("DATA_OPERACAO").Clear();
+}
+
+void TF_ArquivoRetornoDetalhe::cdsRetornoBeforePost(kt::DataSet& ds)
+{
+    kt::Field& empresa = ds.FieldByName(QStringLiteral("CODIGO_EMPRESA"));
+    if (empresa.IsNull() || empresa.AsFloat() == 0)
+        empresa.SetAsFloat(Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+}
+
+void TF_ArquivoRetornoDetalhe::cdsRetornoAfterPost(kt::DataSet&) { m_cdsRetorno.ApplyUpdates(-1); }
+
+kt::ReconcileAction TF_ArquivoRetornoDetalhe::linhaRecusada(const kt::ReconcileRow& linha, const kt::ReconcileError& recusa)
+{
+    if (avisadas_.insert(linha.rowId).second) {
+        const int indice = m_cdsRetorno.FieldIndex(QStringLiteral("LINHA"));
+        QVariant numero;
+        if (indice >= 0 && static_cast<size_t>(indice) < linha.newValues.size() && linha.newValues[static_cast<size_t>(indice)])
+            numero = *linha.newValues[static_cast<size_t>(indice)];
+        else if (indice >= 0 && static_cast<size_t>(indice) < linha.oldValues.size() && linha.oldValues[static_cast<size_t>(indice)])
+            numero = *linha.oldValues[static_cast<size_t>(indice)];
+        ExibeMensagem(QStringLiteral("A linha %1 do retorno não foi gravada no banco de dados e continua na lista, em itálico, "
+                                     "como não gravada.\r\r%2")
+                          .arg(kt::VariantToStr(numero), recusa.message),
+                      erro);
+    }
+    // Kept pending: the next store sends it again.
+    return kt::ReconcileAction::Skip;
+}
+
+void TF_ArquivoRetornoDetalhe::cdsLogAfterInsert(kt::DataSet& ds)
+{
+    ds.FieldByName(QStringLiteral("ID_LOG_RETORNO")).SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO")));
+    ds.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
+    ds.FieldByName(QStringLiteral("DATA")).SetAsDateTime(DataHoraServidor());
+    ds.FieldByName(QStringLiteral("EXCLUIDO")).SetAsInteger(0);
+}
+
+void TF_ArquivoRetornoDetalhe::cdsLogAfterPost(kt::DataSet& ds)
+{
+    kt::ClientDataSet& r = Retorno();
+    const bool editando = r.State() == kt::DataSetState::Edit || r.State() == kt::DataSetState::Insert;
+    const bool emDia = r.CurrentUpdateStatus() == kt::UpdateStatus::Unmodified;
+    if (!editando)
+        r.Edit();
+    const double importados = ds.FieldByName(QStringLiteral("IMPORTADOS")).AsFloat();
+    const double rejeitados = ds.FieldByName(QStringLiteral("REJEITADOS")).AsFloat();
+    r.FieldByName(QStringLiteral("REGISTROS_IMPORTADOS")).SetAsFloat(importados);
+    r.FieldByName(QStringLiteral("REGISTROS_REJEITADOS")).SetAsFloat(rejeitados);
+    r.FieldByName(QStringLiteral("TOTAL_REGISTROS")).SetAsFloat(importados + rejeitados);
+    r.FieldByName(QStringLiteral("PROCESSADO")).SetValue(ds.FieldByName(QStringLiteral("PROCESSADO")).Value());
+    if (!editando) {
+        // Only columns the table does not hold changed: the row stays as stored, and is
+        // not left in edit for the window's close to ask about.
+        r.Post();
+        if (emDia)
+            r.CommitChange(r.CurrentRowId(), kt::UpdateStatus::Modified);
+    }
+    recusaLog_.clear();
+    m_cdsLog.ApplyUpdates(-1);
+    if (!recusaLog_.isEmpty())
+        throw Erro(QStringLiteral("O registro de importação do retorno não foi gravado no banco de dados:\r") + recusaLog_);
+}
+
+void TF_ArquivoRetornoDetalhe::qryLogBeforeOpen(kt::DataSet&)
+{
+    qryLog.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
+}
+
+// ---------------------------------------------------------------- create and show
+
+void TF_ArquivoRetornoDetalhe::FormCreate()
+{
+    TCF_DetailGrid7::FormCreate();
+    for (kt::DBGrid* grade : {cxGridRetorno, cxGridErros, CXG_RetornoPlugBoleto})
+        retorno::AplicaEstiloRetorno(*grade);
+}
+
+void TF_ArquivoRetornoDetalhe::FormShow()
+{
+    TCF_DetailGrid7::FormShow();
+    kt::ClientDataSet& r = Retorno();
+    const auto linha = [&r](const char* campo) -> kt::Field& { return r.FieldByName(QString::fromLatin1(campo)); };
+    // 1-2
+    codigo_banco = linha("CODIGO_BANCO").AsFloat();
+    contaEntrada_ = linha("SEQUENCIAL_CONTA_CORRENTE").AsFloat();
+    processou = false;
+    utiliza_cobrebemx = 0;
+    DBTData->setText(kt::DateTimeToStr(linha("DATA").AsDateTime()));
+    DBTBanco->setText(kt::FloatToStr(codigo_banco) + QStringLiteral(" - ") + linha("NOME_BANCO").AsString());
+    // 3-4
+    m_qryBanco.Close();
+    m_qryBanco.ParamByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(codigo_banco);
+    m_qryBanco.Open();
+    m_cdsRetorno.Close();
+    qryRetorno.ParamByName(QStringLiteral("sequencial_retorno")).SetAsFloat(linha("SEQUENCIAL_RETORNO").AsFloat());
+    m_cdsRetorno.Open();
+    CDS_RetornoPlugBoleto.Close();
+    CDS_RetornoPlugBoleto.Open();
+    // 5-7
+    const auto contaDaPrimeiraLinha = [&] {
+        m_cdsRetorno.First();
+        const QVariant conta = temLinhas() ? m_cdsRetorno.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).Value() : QVariant();
+        // The same key again is no change: the row is not put into edit for the close to ask about.
+        if (kt::SameValue(linha("SEQUENCIAL_CONTA_CORRENTE").Value(), conta))
+            return;
+        if (r.State() == kt::DataSetState::Browse)
+            r.Edit();
+        linha("SEQUENCIAL_CONTA_CORRENTE").SetValue(conta);
+    };
+    contaDaPrimeiraLinha();
+    LBL_SituacaoPB->setText(linha("SITUACAO_PLUGBOLETO").AsString() == QLatin1String("Processado") ? QStringLiteral("Processado")
+                                                                                                   : QStringLiteral("Em Processamento"));
+    if (temLinhas()) {
+        contaDaPrimeiraLinha();
+        rgLayout->SetItemIndex(m_cdsRetorno.FieldByName(QStringLiteral("LAYOUT_RETORNO")).AsInteger());
+        Label6->setText(m_cdsRetorno.FieldByName(QStringLiteral("NOME")).AsString());
+    } else {
+        Label6->clear();
+    }
+    // 8-9
+    m_cdsLog.Close();
+    m_cdsLog.Open();
+    cdsLogItem.Close();
+    qryLogItem.ParamByName(QStringLiteral("ID_LOG_RETORNO"))
+        .SetAsFloat(m_cdsLog.IsEmpty() ? 0 : m_cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).AsFloat());
+    cdsLogItem.Open();
+    m_cdsErros.Close();
+    qryErros.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(linha("SEQUENCIAL_RETORNO").AsFloat());
+    m_cdsErros.Open();
+    DBTArquivo->setText(m_cdsLog.IsEmpty() ? QString() : m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString());
+    lista_->DiretorioRetorno.clear();
+    const QVariant diretorio = BuscaValorCampo(QStringLiteral("KEVRA_FIN.PARAMETROS"), QStringLiteral("DIRETORIO_RETORNO"),
+                                               QStringLiteral("CODIGO_EMPRESA"), QString(), lista_->EmpresaSelecionada());
+    if (diretorio.isValid() && !diretorio.isNull())
+        lista_->DiretorioRetorno = diretorio.toString();
+    // 10
+    const bool excluido = linha("EXCLUIDO").AsFloat() != 0;
+    const bool processado = linha("PROCESSADO").AsFloat() != 0;
+    const bool linhas = temLinhas();
+    if (!excluido && !processado) {
+        B_ImportarArquivo->setEnabled(true);
+        B_Grava->setEnabled(true);
+        HabilitaControles(this, true);
+        rgLayout->setEnabled(false);
+        if (kt::ClientDataSet* lista = MainTable(); lista && lista->CheckRights && lista->Rights.NO_Insert)
+            B_Novo->setEnabled(false);
+        habilitaConta(!linhas);
+        atualizaCorrige();
+        btnDetalhes->setEnabled(linhas);
+        btnExcluir->setEnabled(linhas);
+        cxGridRetorno->SetReadOnly(false);
+        m_cdsRetorno.FieldByName(QStringLiteral("SELECIONA")).ReadOnly = false;
+    } else {
+        HabilitaControles(this, false);
+        habilitaConta(false);
+        btnDetalhes->setEnabled(linhas);
+        cxGridRetorno->SetReadOnly(true);
+        m_cdsRetorno.FieldByName(QStringLiteral("SELECIONA")).ReadOnly = true;
+        B_Sair->setEnabled(true);
+        btnExportaExcel->setEnabled(true);
+        if (!linhas)
+            ExibeMensagem(QStringLiteral("Esse Retorno não possui Histórico de Importação de Arquivo! "), informacao);
+    }
+    // 11
+    if (linha("NUMERO_CONTA").AsString().trimmed().isEmpty()) {
+        habilitaConta(true);
+        pnlPaginas->setCurrentWidget(pnlTitulos);
+        ExibeBotoesTitulos(true);
+    } else {
+        DBEContaCorrenteExit();
+        AjustaPaginaTipoRemessa(contaEntrada_);
+        habilitaConta(false);
+    }
+    // 12
+    HabilitaBotoesPlugBoleto(false);
+}
+
+void TF_ArquivoRetornoDetalhe::habilitaConta(bool habilita)
+{
+    DBEContaCorrente->setEnabled(habilita);
+    DBEContaCorrente->setReadOnly(!habilita);
+    kvPesquisa1->setEnabled(habilita);
+    QPalette p = DBEContaCorrente->palette();
+    p.setColor(QPalette::Base, habilita ? kBranco : palette().color(QPalette::Button));
+    DBEContaCorrente->setPalette(p);
+}
+
+void TF_ArquivoRetornoDetalhe::atualizaCorrige()
+{
+    bool corrige = false;
+    if (temLinhas()) {
+        const QString motivo = m_cdsRetorno.FieldByName(QStringLiteral("MOTIVO_REJEICAO")).AsString();
+        corrige = m_cdsRetorno.FieldByName(QStringLiteral("CODIGO_OCORRENCIA")).AsString() == QLatin1String("16") &&
+                  motivo.left(32) == QStringLiteral("TÍTULO NÃO REGISTRADO NO SISTEMA") && codigo_banco == 341;
+    }
+    B_Corrige->setEnabled(corrige);
+}
+
+QString TF_ArquivoRetornoDetalhe::AjustaPaginaTipoRemessa(double sequencialConta)
+{
+    const QString tipo = TipoRemessaConta(sequencialConta);
+    const bool servico = TipoServicoBoleto(tipo);
+    pnlPaginas->setCurrentWidget(servico ? PNL_RetornoPlugBoleto : pnlTitulos);
+    ExibeBotoesTitulos(!servico);
+    return tipo;
+}
+
+void TF_ArquivoRetornoDetalhe::ExibeBotoesTitulos(bool exibe)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao, btnExportaExcel,
+                                                      pnlBotoesTitulos})
+        w->setVisible(exibe);
+}
+
+void TF_ArquivoRetornoDetalhe::HabilitaBotoesPlugBoleto(bool verificaToken)
+{
+    kt::ClientDataSet& r = Retorno();
+    if (r.FieldByName(QStringLiteral("SITUACAO_PLUGBOLETO")).AsString() == QLatin1String("Processado")) {
+        for (kt::SpeedButton* b : {B_ProcessarRetorno, B_ImportarArquivo, B_ConsultaRetornoPlugBoleto, B_ExcluiTituloPlugBoleto})
+            b->setEnabled(false);
+        return;
+    }
+    if (!temLinhas())
+        for (kt::SpeedButton* b : {B_ExcluiTituloPlugBoleto, B_ProcessarRetorno, B_ConsultaRetornoPlugBoleto})
+            b->setEnabled(false);
+    if (!verificaToken)
+        return;
+    const kt::Result t = Conexao().exec(sql("/*PRG #7884*/ SELECT count(*) FROM kevra_fin.retorno"
+                                            " WHERE sequencial_retorno = CAST(:RETORNO AS numeric)"
+                                            "   AND token_retorno_plugboleto = :TOKEN"),
+                                        {{QStringLiteral("RETORNO"), r.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat()},
+                                         {QStringLiteral("TOKEN"), r.FieldByName(QStringLiteral("TOKEN_RETORNO_PLUGBOLETO")).AsString()}});
+    const bool registrado = t.rows() > 0 && QString::fromUtf8(t.text(0, 0)).toLongLong() > 0;
+    if (registrado) {
+        for (kt::SpeedButton* b : {B_ConsultaRetornoPlugBoleto, B_ProcessarRetorno, B_ExcluiTituloPlugBoleto})
+            b->setEnabled(true);
+    } else {
+        B_ConsultaRetornoPlugBoleto->setEnabled(false);
+    }
+}
+
+// ---------------------------------------------------------------- the account
+
+void TF_ArquivoRetornoDetalhe::kvPesquisa1Param(TkvPesquisa& pesquisa)
+{
+    kt::ClientDataSet& r = Retorno();
+    pesquisa.MirovantOptions.ParamByName(QStringLiteral("CODIGO_BANCO")).SetValue(r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat());
+    pesquisa.MirovantOptions.ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+        .SetValue(r.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+}
+
+void TF_ArquivoRetornoDetalhe::kvPesquisa1Click()
+{
+    // The row chosen in the lookup names its account by key ("ID"), also when several
+    // accounts share the number.
+    const TF_PesquisaGlobal_kv* d = kvPesquisa1->Dialogo();
+    const bool escolhida = d && d->LinhaEscolhida.size() >= 3;
+    resolveConta(escolhida ? d->LinhaEscolhida[2].toDouble() : 0);
+}
+
+void TF_ArquivoRetornoDetalhe::DBEContaCorrenteExit() { resolveConta(0); }
+
+void TF_ArquivoRetornoDetalhe::DBEContaCorrenteKeyDown(QKeyEvent& tecla)
+{
+    // The lookup button bound to the field opens on F3 itself; opening it here too would
+    // show the lookup twice.
+    if (tecla.key() == Qt::Key_F3 && kvPesquisa1->MirovantOptions.ReturnWidget() != DBEContaCorrente)
+        kvPesquisa1->Click();
+}
+
+double TF_ArquivoRetornoDetalhe::BuscaChaveContaPorNumero(double empresa, double banco, const QString& numeroConta,
+                                                          double chaveConhecida)
+{
+    const kt::Result r = Conexao().exec(
+        sql("/*PRG #7884*/\n"
+            "SELECT c.sequencial_conta_corrente\n"
+            "  FROM kevra_fin.conta_corrente c\n"
+            "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+            " WHERE ") +
+            mesmaConta(QStringLiteral("NUMERO_CONTA")) +
+            sql("\n   AND (COALESCE(CAST(:BANCO AS numeric), 0) = 0 OR a.codigo_banco = CAST(:BANCO AS numeric))\n"
+                "   AND (COALESCE(CAST(:EMPRESA AS numeric), 0) = 0 OR c.codigo_empresa = CAST(:EMPRESA AS numeric))\n"
+                " ORDER BY c.sequencial_conta_corrente"),
+        {{QStringLiteral("NUMERO_CONTA"), numeroConta.trimmed()}, {QStringLiteral("BANCO"), banco}, {QStringLiteral("EMPRESA"), empresa}});
+    std::vector<double> chaves;
+    for (int i = 0; i < r.rows(); ++i)
+        chaves.push_back(QString::fromUtf8(r.text(i, 0)).toDouble());
+    if (chaves.size() == 1)
+        return chaves.front();
+    if (chaves.empty()) {
+        kt::Mensagens::atual().mostra({QStringLiteral("Atenção"), QStringLiteral("Não existe uma conta com esse número, por favor, verifique!"),
+                                       kt::Icone::Erro, kt::Botoes::Ok});
+        Abort();
+    }
+    if (chaveConhecida > 0 && std::find(chaves.begin(), chaves.end(), chaveConhecida) != chaves.end())
+        return chaveConhecida;
+    kt::Mensagens::atual().mostra({QStringLiteral("Atenção"),
+                                   QStringLiteral("Existe mais de uma conta com esse número, por favor, use a pesquisa."),
+                                   kt::Icone::Aviso, kt::Botoes::Ok});
+    Abort();
+}
+
+void TF_ArquivoRetornoDetalhe::resolveConta(double chaveEscolhida)
+{
+    kt::ClientDataSet& r = Retorno();
+    const QString numero = r.FieldByName(QStringLiteral("NUMERO_CONTA")).AsString().trimmed();
+    if (ehZeroOuVazio(numero))
+        return;
+    const double banco = r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat();
+    const double empresa = lista_->EmpresaSelecionada();
+    const double atual = r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat();
+    const double conhecida = chaveEscolhida > 0 ? chaveEscolhida : atual > 0 ? atual : contaEntrada_;
+    qryContaCorrente.Close();
+    qryContaCorrente.ParamByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(banco);
+    qryContaCorrente.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(empresa);
+    qryContaCorrente.ParamByName(QStringLiteral("NUMERO_CONTA")).SetAsString(numero);
+    qryContaCorrente.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"))
+        .SetAsFloat(BuscaChaveContaPorNumero(empresa, banco, numero, conhecida));
+    qryContaCorrente.Open();
+    const auto limpaNumero = [&] {
+        if (r.State() == kt::DataSetState::Browse)
+            r.Edit();
+        r.FieldByName(QStringLiteral("NUMERO_CONTA")).Clear();
+        DBEContaCorrente->clear();
+        Label6->clear();
+    };
+    if (qryContaCorrente.IsEmpty()) {
+        ExibeMensagem(QStringLiteral("Conta Corrente não encontrada! "), erro);
+        pnlPaginas->setCurrentWidget(pnlTitulos);
+        limpaNumero();
+        r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).Clear();
+        utiliza_cobrebemx = 0;
+        return;
+    }
+    SetSequencialContaCorrente(qryContaCorrente.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat());
+    Label6->setText(qryContaCorrente.FieldByName(QStringLiteral("NOME")).AsString());
+    if (qryContaCorrente.FieldByName(QStringLiteral("QTDE")).AsFloat() > 1) {
+        limpaNumero();
+        DBEContaCorrente->setFocus();
+        ExibeMensagem(QStringLiteral("Existem várias contas correntes com o número informado.\r"
+                                     "Informe a conta corrente desejada clicando no botão de Pesquisa!"),
+                      alerta);
+        pnlPaginas->setCurrentWidget(pnlTitulos);
+        Abort();
+    }
+    rgLayout->SetItemIndex(qryContaCorrente.FieldByName(QStringLiteral("LAYOUT_RETORNO")).AsInteger());
+    rgLayout->setEnabled(false);
+    if (FSequencialContaCorrente != 0) {
+        if (r.State() == kt::DataSetState::Browse)
+            r.Edit();
+        r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).SetAsFloat(FSequencialContaCorrente);
+        if (DataControl) {
+            DataControl->Post();
+        } else {
+            r.Post();
+            r.ApplyUpdates(0);
+        }
+    }
+    utiliza_cobrebemx = qryContaCorrente.FieldByName(QStringLiteral("UTILIZA_COBREBEMX")).AsInteger() == 1 ? 1 : 0;
+    if (!r.FieldByName(QStringLiteral("NUMERO_CONTA")).AsString().trimmed().isEmpty())
+        AjustaPaginaTipoRemessa(FSequencialContaCorrente);
+}
+
+// ---------------------------------------------------------------- import and processing
+
+void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick()
+{
+    ExibeMensagem(QStringLiteral("Importação ainda não disponível."), informacao);
+}
+
+void TF_ArquivoRetornoDetalhe::B_ProcessarRetornoClick()
+{
+    ExibeMensagem(QStringLiteral("Processamento ainda não disponível."), informacao);
+}

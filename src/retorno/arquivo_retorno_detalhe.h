@@ -1,0 +1,190 @@
+#pragma once
+// TF_ArquivoRetornoDetalhe ("Importação do Arquivo Retorno"): the detail window of the
+// return list. It shows the list's current KEVRA_FIN.RETORNO row (date, bank, account,
+// imported file), the rows of the return (ARQUIVO_RETORNO) with their error rows, the
+// import and processing buttons and, for accounts of the boleto service ("PM", "PA"),
+// the service page instead of the rows page. Each show reloads everything from the list
+// row and sets the buttons by the return's state (pending, processed, excluded); leaving
+// the account field resolves the typed account number to the return's account.
+//
+// It is also the context of every bank return reader (TContextoRetorno): a row appended
+// to cdsRetorno takes its defaults, the return's company before it is posted, and every
+// posted row is stored at once. A row the database refuses is reported and stays in the
+// list, shown as not stored, so that nothing is lost unseen. The matching lookups go to
+// the window's TCasamentoRetorno.
+//
+// The list's data control creates it with the list as owner; the window reads that list,
+// and no other, for the whole of its life.
+
+#include "core/db/query.h"
+#include "forms/base_forms.h"
+#include "layouts/contexto_retorno.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <set>
+
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QProgressBar;
+class QStackedWidget;
+class TCasamentoRetorno;
+class TF_ArquivoRetorno;
+class TkvDBEdit;
+class TkvPesquisa;
+class TRadioGroup;
+
+class TF_ArquivoRetornoDetalhe : public TCF_DetailGrid7, public TContextoRetorno {
+    Q_OBJECT
+public:
+    // The owner is the return list whose current row the window shows.
+    explicit TF_ArquivoRetornoDetalhe(QWidget* owner);
+    ~TF_ArquivoRetornoDetalhe() override;
+
+    TF_ArquivoRetorno* Lista() const;
+    // The list's current row: the return this window shows.
+    kt::ClientDataSet& Retorno() const;
+
+    // The account key resolved for the return by the account resolution.
+    double SequencialContaCorrente() const { return FSequencialContaCorrente; }
+    void SetSequencialContaCorrente(double valor) { FSequencialContaCorrente = valor; }
+    // 1 when the return's account is read through the outside CobreBemX component.
+    int UtilizaCobreBemX() const { return utiliza_cobrebemx; }
+
+    // ---- header
+    QLabel* DBTData;
+    QLabel* DBTBanco;
+    TkvDBEdit* DBEContaCorrente;   // the list row's NUMERO_CONTA
+    TkvPesquisa* kvPesquisa1;      // the account lookup
+    QLabel* Label6;                // the account's name
+    QLabel* DBTArquivo;            // the imported file of the log row
+    TRadioGroup* rgLayout;
+    QProgressBar* ProgressaoImportacao;
+
+    // ---- tool bar and pages
+    kt::SpeedButton* B_ImportarArquivo;
+    kt::SpeedButton* B_ProcessarRetorno;
+    QStackedWidget* pnlPaginas;
+    QWidget* pnlTitulos;
+    QWidget* PNL_RetornoPlugBoleto;
+
+    // ---- rows page
+    kt::DBGrid* cxGridRetorno;   // the view DtvRetorno
+    kt::DBGrid* cxGridErros;     // the view DtvErros
+    kt::SpeedButton* b_SelecionarTodos;
+    kt::SpeedButton* b_DesmarcarTodos;
+    kt::SpeedButton* b_InverterSelecao;
+    kt::SpeedButton* btnExportaExcel;
+    QWidget* pnlBotoesTitulos;
+    kt::SpeedButton* btnExcluir;
+    kt::SpeedButton* btnDetalhes;
+    kt::SpeedButton* B_Corrige;
+
+    // ---- service page
+    QGroupBox* gbTitulosPlugBoleto;
+    kt::SpeedButton* B_ConsultaRetornoPlugBoleto;
+    QLabel* LBL_SituacaoPB;
+    kt::DBGrid* CXG_RetornoPlugBoleto;   // the view CXG_RetornoPlugBoletoDBTV
+    kt::SpeedButton* B_InverterSelecaoPlugBoleto;
+    kt::SpeedButton* B_DesmarcarTodosPlugBoleto;
+    kt::SpeedButton* B_MarcarTodosPlugBoleto;
+    QLabel* LBL_SituacaoProcessamento;
+    kt::SpeedButton* B_ExcluiTituloPlugBoleto;
+    QProgressBar* PGB_RetornoPlugBoleto;
+
+    // ---- data
+    kt::Query qryRetorno;
+    kt::Provider dspRetorno;
+    kt::ClientDataSet m_cdsRetorno;
+    kt::DataSetModel* dtsRetorno;
+    kt::Query qryErros;
+    kt::Provider dspErros;
+    kt::ClientDataSet m_cdsErros;
+    kt::DataSetModel* dtsErros;
+    kt::Query qryLog;
+    kt::Provider dspLog;
+    kt::ClientDataSet m_cdsLog;
+    kt::Query qryLogItem;
+    kt::Provider dspLogItem;
+    kt::ClientDataSet cdsLogItem;
+    kt::Query m_qryBanco;
+    kt::Query qryContaCorrente;
+    kt::Query Q_RetornoPlugBoleto;
+    kt::Provider DSP_RetornoPlugBoleto;
+    kt::ClientDataSet CDS_RetornoPlugBoleto;
+    kt::DataSetModel* DTS_RetornoPlugBoleto;
+    // The boleto service writes its rows through these, one execution per row.
+    kt::Query qryInserirNaoConciliado;
+    kt::Query qryInserirConciliado;
+
+    // ---- reader context
+    int rgLayoutItemIndex() const override;
+    void ProgressaoInicia(int maximo) override;
+    void ProgressaoAvanca() override;
+    kt::DataSet& cdsRetorno() override { return m_cdsRetorno; }
+    kt::DataSet& cdsErros() override { return m_cdsErros; }
+    kt::DataSet& cdsLog() override { return m_cdsLog; }
+    kt::DataSet& qryBanco() override { return m_qryBanco; }
+
+    // ---- matching lookups (TCasamentoRetorno)
+    bool NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo) override;
+    double LocalizaSequencialTitulo(double codigoBanco, double chaveTitulo, const QString& nossoNumero, double SeqConta) override;
+    double LocalizaTituloFactoring(double codigoBanco, double identificadorTitulo) override;
+    void LocalizaChaveConta(double codigoBanco, double numeroConta, const QString& identificacaoEmpresaBanco, double chaveTitulo,
+                            double& chaveConta, double& chaveContaOriginal, double& cobrancaCaucionada,
+                            double carteirabanco) override;
+    bool BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber, bool SetarDadosOcorrencia,
+                          bool SetarDadosParametros, bool SetarValorRecebimento, bool SetarDadosConta,
+                          bool SetarDadosAgencia) override;
+    int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco) override;
+    int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco) override;
+    QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta) override;
+    bool ValidarPadraoNomeArquivo(double SeqContaCorrente);
+    QString TipoComplemento(double ACod);
+    kt::Query& qryLocalizaTitulo();
+
+    // ---- handlers
+    void FormCreate() override;
+    void FormShow() override;
+    void DBEContaCorrenteExit();
+    void DBEContaCorrenteKeyDown(QKeyEvent& tecla);
+    void kvPesquisa1Param(TkvPesquisa& pesquisa);
+    void kvPesquisa1Click();
+    void cdsRetornoAfterInsert(kt::DataSet& ds);
+    void cdsRetornoBeforePost(kt::DataSet& ds);
+    void cdsRetornoAfterPost(kt::DataSet& ds);
+    void cdsLogAfterInsert(kt::DataSet& ds);
+    void cdsLogAfterPost(kt::DataSet& ds);
+    void qryLogBeforeOpen(kt::DataSet& ds);
+    void B_ImportarArquivoClick();
+    void B_ProcessarRetornoClick();
+
+    // The key of the one account with that number of the bank and company (any company
+    // or bank when 0); several: the one the return already has, if it is among them.
+    // None or several otherwise: a message and a silent abort.
+    double BuscaChaveContaPorNumero(double empresa, double banco, const QString& numeroConta, double chaveConhecida = 0);
+
+private:
+    QString AjustaPaginaTipoRemessa(double sequencialConta);
+    void ExibeBotoesTitulos(bool exibe);
+    void HabilitaBotoesPlugBoleto(bool verificaToken);
+    // The account resolution of the number in the list row; a key chosen in the lookup
+    // settles which account it is.
+    void resolveConta(double chaveEscolhida);
+    void habilitaConta(bool habilita);
+    void atualizaCorrige();
+    bool temLinhas() const;
+    // A posted return row the database refused: said once, and kept in the list.
+    kt::ReconcileAction linhaRecusada(const kt::ReconcileRow& linha, const kt::ReconcileError& recusa);
+
+    QPointer<TF_ArquivoRetorno> lista_;
+    std::unique_ptr<TCasamentoRetorno> casamento_;
+    double FSequencialContaCorrente = 0;
+    double contaEntrada_ = 0;   // the list row's account key when the window was shown
+    bool processou = false;
+    int utiliza_cobrebemx = 0;
+    std::set<qint64> avisadas_;   // refused return rows already reported
+    QString recusaLog_;           // the database's refusal of the log row
+};

@@ -1,0 +1,343 @@
+#include "retorno/bloco_liquidacao.h"
+
+#include "core/erros.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace {
+
+using Extras = std::vector<std::pair<QString, QVariant>>;
+
+QVariant nulo() { return QVariant(); }
+
+// A date of the year 1900 or earlier is the platform's empty date: no date.
+QVariant semDataVazia(const QVariant& v)
+{
+    if (v.isNull())
+        return nulo();
+    const QDateTime d = v.toDateTime();
+    if (!d.isValid() || d.date().year() <= 1900)
+        return nulo();
+    return d;
+}
+
+// ROUND(x, 2) as the host writes a number: shortest form, decimal comma.
+QString textoAbatimento(double valor)
+{
+    QString t = QString::number(std::round(valor * 100.0) / 100.0, 'f', 2);
+    while (t.endsWith(u'0'))
+        t.chop(1);
+    if (t.endsWith(u'.'))
+        t.chop(1);
+    t.replace(u'.', u',');
+    return t;
+}
+
+} // namespace
+
+TBlocoLiquidacao::TBlocoLiquidacao(kt::Connection* conexao) : conexao_(conexao)
+{
+    for (const QString& n : NomesParametros())
+        params_.emplace_back(n);
+}
+
+const QStringList& TBlocoLiquidacao::NomesParametros()
+{
+    static const QStringList nomes = {
+        "ATUALIZA_NOSSO_NUMERO", "NOSSO_NUMERO", "SEQUENCIAL_TITULO_RECEBER", "BAIXADO",
+        "NOSSO_NUMERO_BCOCORRESPONDENTE", "CARTEIRA_RETORNO_BANCO", "IDENTIFICADOR_TITULO_BANCO",
+        "RETORNA_TIT_CARTEIRA_COBRANCA", "SITUACAO", "SEQUENCIAL_RETORNO", "INSERE_INSTRUCAO", "INSTRUCAO_RETORNADA",
+        "COMPLEMENTO", "OBS_INSTRUCAO", "DATA_OPERACAO", "DATA_CREDITO", "INSERE_RECEBIMENTO_FATURA",
+        "CODIGO_TIPO_BAIXA", "LIQUIDACAO_PARCIAL", "VALOR_DESCONTO", "VALOR_PAGO", "INSERE_INSTRUCAO_ABATIMENTO",
+        "VALOR_BRUTO", "VALOR_ACRESCIMO", "CONTA_ACRESCIMO1", "CONTA_DESCONTO1", "INSERE_RECEBIMENTO",
+        "CODIGO_HISTORICO", "SEQUENCIAL_CONTA_CORRENTE", "NUMERO_TITULO", "CODIGO_ESPECIE_MOVIMENTO",
+        "CODIGO_EMPRESA", "INSTRUCAO_ABATIMENTO_COBRANCA"};
+    return nomes;
+}
+
+kt::Param& TBlocoLiquidacao::ParamByName(const QString& nome)
+{
+    for (kt::Param& p : params_)
+        if (p.Name().compare(nome, Qt::CaseInsensitive) == 0)
+            return p;
+    throw Erro(QStringLiteral("Parâmetro %1 não existe!").arg(nome));
+}
+
+void TBlocoLiquidacao::LimpaParametros()
+{
+    for (kt::Param& p : params_)
+        p.Clear();
+}
+
+QVariant TBlocoLiquidacao::valor(const QString& nome) const
+{
+    for (const kt::Param& p : params_)
+        if (p.Name() == nome)
+            return p.Value();
+    return nulo();
+}
+
+bool TBlocoLiquidacao::igual(const QString& nome, double v) const
+{
+    const QVariant x = valor(nome);
+    return !x.isNull() && x.toDouble() == v;
+}
+
+double TBlocoLiquidacao::numero(const QString& nome) const
+{
+    return valor(nome).toDouble();
+}
+
+qint64 TBlocoLiquidacao::executa(const QString& sql, const Extras& extras)
+{
+    kt::Query q(conexao_);
+    q.SetSQL(sql);
+    for (int i = 0; i < q.ParamCount(); ++i) {
+        kt::Param& p = q.Params(i);
+        bool achou = false;
+        for (const auto& [nome, v] : extras) {
+            if (nome == p.Name()) {
+                p.SetValue(v);
+                achou = true;
+            }
+        }
+        if (!achou)
+            p.SetValue(valor(p.Name()));
+    }
+    return q.ExecSQL();
+}
+
+QVariant TBlocoLiquidacao::consulta(const QString& sql, const Extras& extras)
+{
+    kt::Query q(conexao_);
+    q.SetSQL(sql);
+    for (const auto& [nome, v] : extras)
+        q.ParamByName(nome).SetValue(v);
+    q.Open();
+    return q.IsEmpty() ? nulo() : q.Fields(0).Value();
+}
+
+void TBlocoLiquidacao::comValidacaoSuspensa(const std::function<void()>& f)
+{
+    executa(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(0)"));
+    try {
+        f();
+    } catch (...) {
+        try {
+            executa(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(1)"));
+        } catch (...) {
+        }
+        throw;
+    }
+    executa(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(1)"));
+}
+
+void TBlocoLiquidacao::ExecSQL()
+{
+    ultimoRecebimento_ = 0;
+    const QString titulo = QStringLiteral("CAST(:SEQUENCIAL_TITULO_RECEBER AS numeric)");
+
+    if (igual(QStringLiteral("ATUALIZA_NOSSO_NUMERO"), 1)) {
+        comValidacaoSuspensa([&] {
+            executa(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
+                                   "   SET numero_titulo_banco = CAST(:NOSSO_NUMERO AS varchar)"
+                                   " WHERE sequencial_titulo_receber = %1"
+                                   "   AND (numero_titulo_banco IS NULL OR numero_titulo_banco = '.')"
+                                   "   AND data_baixa IS NULL")
+                        .arg(titulo));
+        });
+    }
+
+    // A settled title refuses these changes (the host's triggers), so they wait for the
+    // titles still open.
+    const bool baixado = !igual(QStringLiteral("BAIXADO"), 0);
+    if (!baixado) {
+        comValidacaoSuspensa([&] {
+            executa(QStringLiteral(
+                        "/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
+                        "   SET nosso_numero_bcocorrespondente = CAST(:NOSSO_NUMERO_BCOCORRESPONDENTE AS varchar),"
+                        "       carteira_retorno_banco = CAST(:CARTEIRA_RETORNO_BANCO AS numeric)"
+                        " WHERE sequencial_titulo_receber = %1"
+                        "   AND nosso_numero_bcocorrespondente IS NULL AND data_baixa IS NULL"
+                        "   AND (nosso_numero_bcocorrespondente <> CAST(:NOSSO_NUMERO_BCOCORRESPONDENTE AS varchar)"
+                        "        OR carteira_retorno_banco <> CAST(:CARTEIRA_RETORNO_BANCO AS numeric))")
+                        .arg(titulo));
+            executa(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
+                                   "   SET identificador_titulo_banco = CAST(:IDENTIFICADOR_TITULO_BANCO AS numeric)::text"
+                                   " WHERE sequencial_titulo_receber = %1"
+                                   "   AND identificador_titulo_banco IS NULL"
+                                   "   AND CAST(:IDENTIFICADOR_TITULO_BANCO AS numeric) IS NOT NULL")
+                        .arg(titulo));
+            executa(QStringLiteral("UPDATE kevra_fin.titulo_receber"
+                                   "   SET retornado_carteira_cobranca = CAST(:RETORNA_TIT_CARTEIRA_COBRANCA AS numeric),"
+                                   "       usuario_retorno_carteira = trim(session_user),"
+                                   "       data_retorno_carteira = clock_timestamp()::timestamp(0)"
+                                   " WHERE sequencial_titulo_receber = %1")
+                        .arg(titulo));
+        });
+    }
+
+    executa(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.arquivo_retorno"
+                           "   SET situacao = CAST(:SITUACAO AS varchar)"
+                           " WHERE sequencial_titulo_receber = %1"
+                           "   AND sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric)")
+                .arg(titulo));
+
+    // The instructions record the login's numeric id, as the host's other screens do.
+    const QString insereInstrucao = QStringLiteral(
+        "/*PRG #7885*/ INSERT INTO kevra_fin.instrucao_titulo"
+        " (data, usuario, sequencial_instrucao_receber, codigo_instrucao_cobranca, sequencial_titulo_receber,"
+        "  sequencial_retorno, complemento, observacao)"
+        " VALUES (date_trunc('day', clock_timestamp())::timestamp(0),"
+        "  (SELECT oid::text FROM pg_roles WHERE rolname = session_user),"
+        "  CAST(:ID AS numeric), CAST(:CODIGO AS numeric), %1, CAST(:SEQUENCIAL_RETORNO AS numeric),"
+        "  CAST(:COMPLEMENTO_INSTRUCAO AS varchar), CAST(:OBSERVACAO AS varchar))")
+                                          .arg(titulo);
+    const auto proximo = [&](const char* sequencia) {
+        return consulta(QStringLiteral("SELECT nextval(CAST(:S AS regclass))"),
+                        {{QStringLiteral("S"), QString::fromLatin1(sequencia)}})
+            .toDouble();
+    };
+
+    if (igual(QStringLiteral("INSERE_INSTRUCAO"), 1)) {
+        const QString complemento = valor(QStringLiteral("COMPLEMENTO")).toString().left(100);
+        executa(insereInstrucao,
+                {{QStringLiteral("ID"), proximo("kevra_fin.sq_instrucao_titulo")},
+                 {QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_RETORNADA"))},
+                 {QStringLiteral("COMPLEMENTO_INSTRUCAO"),
+                  complemento.isEmpty() ? QStringLiteral("-") : complemento},
+                 {QStringLiteral("OBSERVACAO"), valor(QStringLiteral("OBS_INSTRUCAO")).toString().left(1024)}});
+    }
+
+    QVariant dataOperacao = semDataVazia(valor(QStringLiteral("DATA_OPERACAO")));
+    QVariant dataCredito = semDataVazia(valor(QStringLiteral("DATA_CREDITO")));
+    if (dataOperacao.isNull() && dataCredito.isNull())
+        dataCredito = consulta(QStringLiteral("SELECT date_trunc('day', clock_timestamp())::timestamp(0)"));
+    const QVariant dataRecebimento = dataOperacao.isNull() ? dataCredito : dataOperacao;
+    const QVariant dataMovimento = dataCredito.isNull() ? dataOperacao : dataCredito;
+
+    if (baixado)
+        return;
+
+    const bool parcialOuAbatimento =
+        igual(QStringLiteral("LIQUIDACAO_PARCIAL"), 1) || igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1);
+    const QVariant desconto = valor(QStringLiteral("VALOR_DESCONTO"));
+    const double descontoNum = desconto.isNull() ? 0 : desconto.toDouble();
+    const QVariant bruto = descontoNum > 0 && parcialOuAbatimento ? valor(QStringLiteral("VALOR_PAGO"))
+                                                                  : valor(QStringLiteral("VALOR_BRUTO"));
+    const QVariant desconto1 = parcialOuAbatimento ? QVariant(0.0) : desconto;
+    const QVariant acrescimo = valor(QStringLiteral("VALOR_ACRESCIMO"));
+    const QVariant contaAcrescimo =
+        !acrescimo.isNull() && acrescimo.toDouble() == 0 ? nulo() : valor(QStringLiteral("CONTA_ACRESCIMO1"));
+    const Extras comuns = {{QStringLiteral("BRUTO"), bruto},
+                           {QStringLiteral("DESCONTO1"), desconto1},
+                           {QStringLiteral("CONTA_ACRESCIMO"), contaAcrescimo},
+                           {QStringLiteral("DATA_RECEBIMENTO"), dataRecebimento}};
+
+    if (igual(QStringLiteral("INSERE_RECEBIMENTO_FATURA"), 1)) {
+        Extras e = comuns;
+        e.emplace_back(QStringLiteral("ID"), proximo("kevra_fin.sq_recebimento_fatura"));
+        e.emplace_back(QStringLiteral("CONTA_DESCONTO"),
+                       parcialOuAbatimento || descontoNum <= 0 ? nulo() : valor(QStringLiteral("CONTA_DESCONTO1")));
+        executa(QStringLiteral(
+                    "INSERT INTO kevra_fin.recebimento_fatura"
+                    " (sequencial_recebimento_fatura, sequencial_titulo_receber, codigo_tipo_baixa, data, valor_bruto,"
+                    "  valor_liquido, acrescimo1, acrescimo2, desconto1, desconto2, conta_acrescimo1,"
+                    "  conta_acrescimo2, data_base, conta_desconto1, conta_desconto2)"
+                    " VALUES (CAST(:ID AS numeric), %1, CAST(:CODIGO_TIPO_BAIXA AS numeric),"
+                    "  CAST(:DATA_RECEBIMENTO AS timestamp), CAST(:BRUTO AS numeric), CAST(:VALOR_PAGO AS numeric),"
+                    "  CAST(:VALOR_ACRESCIMO AS numeric), 0, CAST(:DESCONTO1 AS numeric), 0,"
+                    "  CAST(:CONTA_ACRESCIMO AS numeric), NULL, CAST(:DATA_RECEBIMENTO AS timestamp),"
+                    "  CAST(:CONTA_DESCONTO AS numeric), NULL)")
+                    .arg(titulo),
+                e);
+    } else if (igual(QStringLiteral("INSERE_RECEBIMENTO"), 1)) {
+        const double movimento = proximo("kevra_fin.sq_movimento_bancario");
+        executa(QStringLiteral(
+                    "/*PRG #7885*/ INSERT INTO kevra_fin.movimento_bancario"
+                    " (sequencial_movimento_bancario, origem, codigo_historico, valor, sequencial_conta_corrente, data,"
+                    "  documento, codigo_especie_movimento, codigo_empresa)"
+                    " VALUES (CAST(:ID AS numeric), 'R', CAST(:CODIGO_HISTORICO AS numeric),"
+                    "  CAST(:VALOR_PAGO AS numeric), CAST(:SEQUENCIAL_CONTA_CORRENTE AS numeric),"
+                    "  CAST(:DATA_MOVIMENTO AS timestamp), CAST(:NUMERO_TITULO AS varchar),"
+                    "  CAST(:CODIGO_ESPECIE_MOVIMENTO AS varchar), CAST(:CODIGO_EMPRESA AS numeric))"),
+                {{QStringLiteral("ID"), movimento}, {QStringLiteral("DATA_MOVIMENTO"), dataMovimento}});
+        const QVariant contaDesconto = parcialOuAbatimento || (!desconto.isNull() && descontoNum == 0)
+                                           ? nulo()
+                                           : valor(QStringLiteral("CONTA_DESCONTO1"));
+        const double recebimento = proximo("kevra_fin.sq_receb_titulo");
+        Extras e = comuns;
+        e.emplace_back(QStringLiteral("MOVIMENTO"), movimento);
+        e.emplace_back(QStringLiteral("ID"), recebimento);
+        e.emplace_back(QStringLiteral("CONTA_DESCONTO"), contaDesconto);
+        executa(QStringLiteral(
+                    "/*PRG #7885*/ INSERT INTO kevra_fin.recebimento_titulo"
+                    " (sequencial_titulo_receber, sequencial_movimento_bancario, codigo_tipo_baixa, data, valor_bruto,"
+                    "  valor_liquido, acrescimo1, conta_acrescimo1, desconto1, conta_desconto1, usuario,"
+                    "  id_recebimento_titulo)"
+                    " VALUES (%1, CAST(:MOVIMENTO AS numeric), CAST(:CODIGO_TIPO_BAIXA AS numeric),"
+                    "  CAST(:DATA_RECEBIMENTO AS timestamp), CAST(:BRUTO AS numeric), CAST(:VALOR_PAGO AS numeric),"
+                    "  CAST(:VALOR_ACRESCIMO AS numeric), CAST(:CONTA_ACRESCIMO AS numeric),"
+                    "  CAST(:DESCONTO1 AS numeric), CAST(:CONTA_DESCONTO AS numeric), trim(session_user),"
+                    "  CAST(:ID AS numeric))")
+                    .arg(titulo),
+                e);
+        ultimoRecebimento_ = recebimento;
+    }
+
+    if (igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1) && descontoNum > 0) {
+        const double instrucao = proximo("kevra_fin.sq_instrucao_titulo");
+        executa(insereInstrucao, {{QStringLiteral("ID"), instrucao},
+                                  {QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_ABATIMENTO_COBRANCA"))},
+                                  {QStringLiteral("COMPLEMENTO_INSTRUCAO"), textoAbatimento(descontoNum).left(100)},
+                                  {QStringLiteral("OBSERVACAO"), nulo()}});
+        // The rebate belongs to the receipt of this row; a row that wrote no title
+        // receipt has none to relate it to (and must never take another title's).
+        if (ultimoRecebimento_ > 0) {
+            executa(QStringLiteral("/*PRG #7885*/ INSERT INTO kevra_fin.relac_abatimento_cobranca"
+                                   " (id_relac_abatimento_cobranca, sequencial_instrucao_receber, id_recebimento_titulo)"
+                                   " VALUES (nextval('kevra_fin.sq_relac_abatimento_cobranca'),"
+                                   "  CAST(:INSTRUCAO AS numeric), CAST(:RECEBIMENTO AS numeric))"),
+                    {{QStringLiteral("INSTRUCAO"), instrucao}, {QStringLiteral("RECEBIMENTO"), ultimoRecebimento_}});
+        }
+    }
+}
+
+TValidaInstrucao::TValidaInstrucao(kt::Connection* conexao) : conexao_(conexao) {}
+
+kt::Param& TValidaInstrucao::ParamByName(const QString& nome)
+{
+    if (nome.compare(codigo_.Name(), Qt::CaseInsensitive) == 0)
+        return codigo_;
+    if (nome.compare(complemento_.Name(), Qt::CaseInsensitive) == 0)
+        return complemento_;
+    throw Erro(QStringLiteral("Parâmetro %1 não existe!").arg(nome));
+}
+
+void TValidaInstrucao::ExecSQL()
+{
+    kt::Query tipo(conexao_);
+    tipo.SetSQL(QStringLiteral("SELECT tipo_complemento FROM kevra_fin.instrucao_cobranca"
+                               " WHERE codigo_instrucao_cobranca = CAST(:codigo AS numeric)"));
+    tipo.ParamByName(QStringLiteral("codigo")).SetValue(codigo_.Value());
+    tipo.Open();
+    const QString t = tipo.IsEmpty() ? QString() : tipo.Fields(0).AsString().trimmed();
+    QString complemento = complemento_.Value().toString();
+    if (complemento.isEmpty())
+        complemento = QStringLiteral("-");
+    if (t == u"D") {
+        kt::Query q(conexao_);
+        q.SetSQL(QStringLiteral("SELECT to_date(CAST(:c AS varchar), 'DD/MM/YYYY')"));
+        q.ParamByName(QStringLiteral("c")).SetValue(complemento);
+        q.Open();
+    } else if (t == u"N") {
+        kt::Query q(conexao_);
+        q.SetSQL(QStringLiteral("SELECT kevra_fin.numero_complemento(CAST(:c AS varchar))"));
+        q.ParamByName(QStringLiteral("c")).SetValue(complemento);
+        q.Open();
+        if (q.IsEmpty() || q.Fields(0).IsNull())
+            throw Erro(QStringLiteral("O complemento \"%1\" não é um número válido.").arg(complemento));
+    }
+}

@@ -1,0 +1,525 @@
+// The matching of return lines on the real database, over the rows of
+// tests/fixtures/retorno/casamento.sql: the four title searches, the seven account searches,
+// the completion of a return row from its title and account, the instruction lookups, the
+// file name check and the reader name of an account.
+#include "core/dataset.h"
+#include "core/erros.h"
+#include "core/global_library.h"
+#include "retorno/casamento_retorno.h"
+#include "support/banco_teste.h"
+#include "support/qt_gtest.h"
+#include "support/remessa_janelas_teste.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+using namespace kt;
+using namespace kt::teste;
+
+namespace {
+
+const char* const kLimpa =
+    "DELETE FROM kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber BETWEEN 71000 AND 71999;"
+    "DELETE FROM kevra_fin.instrucao_banco WHERE codigo_banco = 71001;"
+    "DELETE FROM kevra_fin.conta_corrente_retorno WHERE id_conta_corrente_retorno BETWEEN 71000 AND 71999;"
+    "DELETE FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber BETWEEN 71000 AND 71999;"
+    "DELETE FROM kevra_fin.cliente WHERE codigo_cliente BETWEEN 71000 AND 71999;"
+    "DELETE FROM kevra_fin.especie_cobranca WHERE id_especie_cobranca BETWEEN 71000 AND 71999;"
+    "DELETE FROM kevra_fin.carteira WHERE codigo_carteira BETWEEN 71000 AND 71999;"
+    "DELETE FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente BETWEEN 71000 AND 71999;"
+    "DELETE FROM kevra_fin.agencia WHERE sequencial_agencia BETWEEN 71000 AND 71999;"
+    "DELETE FROM kevra_fin.banco WHERE codigo_banco = 71001;"
+    "DELETE FROM kevra_fin.parametros WHERE codigo_empresa = 71001;"
+    "DELETE FROM kevra_fin.historico_bancario WHERE codigo_historico BETWEEN 71000 AND 71999;"
+    "DELETE FROM kevra_fis.empresa WHERE codigo_empresa = 71001";
+
+QString textoFixture()
+{
+    QFile f(QStringLiteral(KT_FIXTURES_DIR "/retorno/casamento.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Erro(QStringLiteral("retorno/casamento.sql não encontrado"));
+    return QString::fromUtf8(f.readAll());
+}
+
+// The return rows as the detail window carries them.
+void defineLinhasRetorno(DataSet& ds)
+{
+    for (const char* n : {"ID_ARQUIVO_RETORNO", "SEQUENCIAL_RETORNO", "CODIGO_EMPRESA", "LINHA", "CODIGO_OCORRENCIA",
+                          "IDENTIFICADOR_TITULO_BANCO", "CODIGO_EMPRESA_BANCO", "CARTEIRA_BANCO", "TIPO_COBRANCA1",
+                          "TIPO_COBRANCA2", "VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_DESCONTO",
+                          "VALOR_ACRESCIMO", "VALOR_BRUTO", "VALOR_TITULO", "SEQUENCIAL_TITULO_RECEBER",
+                          "SEQUENCIAL_CONTA_CORRENTE", "SEQUENCIAL_CONTA_ORIGINAL", "NUMERO_CONTA_CORRENTE",
+                          "DIGITO_CONTA_CORRENTE", "NUMERO_AGENCIA", "DIGITO_AGENCIA", "CARTEIRA_TITULO", "VENCIDO",
+                          "CODIGO_TIPO_BAIXA", "CODIGO_HISTORICO", "CONTA_ACRESCIMO1", "CONTA_DESCONTO1",
+                          "ATUALIZA_NOSSO_NUMERO", "EXECUTA_RET_INSTRUCAO", "EXECUTA_MOV_BANCARIO", "PROCESSADO",
+                          "REJEITADO", "EXCLUIDO", "SELECIONA", "LAYOUT_REMESSA", "LAYOUT_RETORNO", "VALOR_ABERTO",
+                          "pago_pix"})
+        ds.AddField(QString::fromLatin1(n), FieldType::Float);
+    for (const char* n : {"DESCRICAO_OCORRENCIA", "MOTIVO_REJEICAO", "SEU_NUMERO", "NOSSO_NUMERO",
+                          "NOSSO_NUMERO_CORRESPONDENTE", "NUMERO_TITULO", "IDENTIFICACAO_EMPRESA",
+                          "CODIGO_ESPECIE_MOVIMENTO", "OBS_IMPORTACAO", "SITUACAO", "CONCILIADO", "COMPLEMENTO",
+                          "MOTIVO_PROTESTO", "NOME", "DESC_SITUACAO", "VALOR_LIQUIDAR_RETORNO"})
+        ds.AddField(QString::fromLatin1(n), FieldType::String, 4000);
+    for (const char* n : {"DATA_MOVIMENTO", "DATA_CREDITO", "DATA_OPERACAO", "DATA_VENCIMENTO", "DATA_BAIXA"})
+        ds.AddField(QString::fromLatin1(n), FieldType::DateTime);
+    ds.CreateDataSet();
+}
+
+QDateTime dia(int d, int m = 12, int a = 2026) { return QDateTime(QDate(a, m, d), QTime(0, 0)); }
+
+class CasamentoRetorno : public ::testing::Test {
+protected:
+    DataSet retorno{QStringLiteral("cdsRetorno")};
+    DataSet lista{QStringLiteral("Main_CDS")};
+    std::vector<std::pair<QString, TtipoMensagem>> mensagens;
+    int eventos = 0;
+    std::optional<TCasamentoRetorno> casamento;
+
+    void SetUp() override
+    {
+        ConectaTeste();
+        ExecutaComoDono(QString::fromLatin1(kLimpa) + u';' + textoFixture());
+        defineLinhasRetorno(retorno);
+        for (const char* n : {"SEQUENCIAL_RETORNO", "CODIGO_EMPRESA", "CODIGO_BANCO", "SEQUENCIAL_CONTA_CORRENTE"})
+            lista.AddField(QString::fromLatin1(n), FieldType::Float);
+        lista.AddField(QStringLiteral("NUMERO_CONTA"), FieldType::String, 15);
+        lista.CreateDataSet();
+        lista.Append();
+        lista.FieldByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(71001);
+        lista.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).SetAsFloat(71001);
+        lista.Post();
+        TCasamentoRetorno::Formulario f;
+        f.cdsRetorno = &retorno;
+        f.linhaLista = [this] { return &lista; };
+        f.ExibeMensagem = [this](const QString& m, TtipoMensagem t) {
+            mensagens.emplace_back(m, t);
+            return 1;
+        };
+        f.ProcessaEventos = [this] { ++eventos; };
+        casamento.emplace(std::move(f));
+    }
+
+    void TearDown() override
+    {
+        if (!Conexao().Connected())
+            ConectaTeste();
+        Executa(QString::fromLatin1(kLimpa));
+    }
+
+    void contaDaLista(const QVariant& conta)
+    {
+        lista.Edit();
+        lista.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).SetValue(conta);
+        lista.Post();
+    }
+
+    // A return line as a reader appends it before the row data is looked up.
+    void novaLinha(double ocorrencia, const QVariant& pago, const QDateTime& movimento = dia(5))
+    {
+        retorno.Append();
+        for (const char* n : {"VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_DESCONTO", "VALOR_ACRESCIMO", "VALOR_BRUTO",
+                              "ATUALIZA_NOSSO_NUMERO", "EXCLUIDO"})
+            campo(n).SetAsFloat(0);
+        campo("CODIGO_OCORRENCIA").SetAsFloat(ocorrencia);
+        campo("VALOR_PAGO").SetValue(pago);
+        campo("DATA_MOVIMENTO").SetValue(movimento);
+    }
+
+    Field& campo(const char* nome) { return retorno.FieldByName(QString::fromLatin1(nome)); }
+    QString texto(const char* nome) { return campo(nome).AsString(); }
+    double valor(const char* nome) { return campo(nome).AsFloat(); }
+};
+
+// ---------------------------------------------------------------- titles
+
+struct BuscaTitulo {
+    double banco;
+    double chave;
+    const char* nossoNumero;
+    double conta;
+    double esperado;
+    const char* porque;
+};
+
+TEST_F(CasamentoRetorno, TitleByKeyThenNumberInAccountThenComputedNumberThenNumberAlone)
+{
+    const std::vector<BuscaTitulo> casos = {
+        {71001, 71002, "000123", 0, 71002, "a valid key wins over the number"},
+        {71001, 71999, "000123", 0, 71001, "a key without title falls through to the number"},
+        {71001, 0, "123", 0, 71001, "leading zeros do not count"},
+        {71001, 0, "12A3", 0, 71001, "only the digits count"},
+        {71001, 0, "123", 71002, 71012, "within the line's account"},
+        {71001, 0, "00123", 71001, 71001, "within the other account"},
+        {71001, 0, "5050", 71001, 71011, "correspondent bank and account"},
+        {71001, 0, "4040", 0, 71010, "a title without account, by the number alone"},
+        {71001, 0, "4040", 71002, 71010, "the number alone ignores the account"},
+        {237, 0, "000000042423", 0, 71003, "Bradesco: wallet 09, number in 11 digits and its digit"},
+        {1, 0, "000779", 0, 71004, "Banco do Brasil, agreement of 6 digits: 5 digits and the digit"},
+        {748, 0, "000003214", 0, 71005, "Sicredi: agency, post and beneficiary in the digit"},
+        {71001, 0, "ABCXY", 0, 71007, "a number without digits, as the bank printed it"},
+        {246, 0, "000000008888", 0, 0, "ABC Brasil never matches by the computed number"},
+        {237, 0, "000000091912", 0, 0, "a settled title is not searched by the computed number"},
+        {237, 0, "000000061614", 0, 0, "a portfolio that prints no boleto computes nothing"},
+        {71001, 0, "ABC%", 0, 0, "% is a plain character"},
+        {71001, 0, "ABCX_", 0, 0, "wildcards are plain characters"},
+        {71001, 0, "", 0, 0, "no number, no key"},
+        {341, 0, "000123", 0, 0, "another bank"},
+    };
+    for (const BuscaTitulo& c : casos) {
+        SCOPED_TRACE(c.porque);
+        EXPECT_EQ(casamento->LocalizaSequencialTitulo(c.banco, c.chave, QString::fromLatin1(c.nossoNumero), c.conta), c.esperado);
+    }
+    EXPECT_EQ(eventos, static_cast<int>(casos.size()));
+}
+
+TEST_F(CasamentoRetorno, FactoringTitleByItsIdentifierOfAnyBank)
+{
+    EXPECT_EQ(casamento->LocalizaTituloFactoring(0, 777), 71030);
+    EXPECT_EQ(casamento->LocalizaTituloFactoring(237, 777), 71030);
+    EXPECT_EQ(casamento->LocalizaTituloFactoring(341, 778), 0);
+    EXPECT_EQ(casamento->LocalizaTituloFactoring(341, 0), 0);
+    EXPECT_EQ(casamento->LocalizaTituloFactoring(341, -777), 0);
+}
+
+// ---------------------------------------------------------------- accounts
+
+struct BuscaConta {
+    double banco;
+    double numero;
+    const char* identificacao;
+    double titulo;
+    double chave;              // in
+    double caucionada;         // in
+    double carteira;
+    double chaveEsperada, originalEsperada, caucionadaEsperada;
+    const char* porque;
+};
+
+TEST_F(CasamentoRetorno, AccountByKeyNumberCompanyCodeSettlementAccountNumberAndDigitBeneficiary)
+{
+    const std::vector<BuscaConta> casos = {
+        {71001, 0, "", 0, 71001, 5, 0, 71001, 71001, 0, "by key"},
+        {71001, 0, "", 0, 71002, 0, 0, 71003, 71002, 1, "by key, credited to the account's credit account"},
+        {71001, 71001, "", 0, 71999, 5, 0, 71001, 71001, 0, "a key without account falls through to the number"},
+        {71001, 0, "000004567", 0, 71999, 0, 0, 71001, 71001, 0, "a key without account falls through to the company code"},
+        {71001, 71001, "", 71020, 71999, 0, 0, 71003, 71001, 0, "... and to the settlement account"},
+        {71001, 71004, "", 0, 0, 3, 0, 0, 0, 3, "an inactive account is not found; the pledge flag stays"},
+        {71001, 0, "000004567", 0, 0, 0, 0, 71001, 71001, 0, "company code as a number"},
+        {71001, 0, "9.033.971.003", 0, 0, 0, 0, 71003, 71003, 0, "digits of the company identification as a number"},
+        {71001, 0, "AB-77", 0, 0, 0, 0, 71007, 71007, 0, "company code as a text"},
+        {71001, 0, "", 71020, 71001, 0, 0, 71003, 71001, 0, "settlement account of the title's portfolio"},
+        {71001, 0, "", 71001, 71001, 0, 0, 71001, 71001, 0, "a title of another portfolio keeps the account"},
+        {71001, 0, "", 71001, 71001, 0, 5, 71002, 71001, 0, "settlement account of the bank portfolio"},
+        {71001, 71999, "", 71020, 71999, 0, 0, 0, 0, 0, "no account, no settlement account"},
+        {71001, 123456, "", 0, 0, 0, 0, 71006, 71006, 0, "number followed by its digit"},
+        {748, 55123, "", 0, 0, 0, 0, 71005, 71005, 0, "Sicredi: the beneficiary code"},
+        {71001, 99001, "", 0, 0, 0, 0, 0, 0, 0, "no other bank searches the beneficiary code"},
+    };
+    for (const BuscaConta& c : casos) {
+        SCOPED_TRACE(c.porque);
+        double chave = c.chave, original = -1, caucionada = c.caucionada;
+        casamento->LocalizaChaveConta(c.banco, c.numero, QString::fromLatin1(c.identificacao), c.titulo, chave, original,
+                                      caucionada, c.carteira);
+        EXPECT_EQ(chave, c.chaveEsperada);
+        EXPECT_EQ(original, c.originalEsperada);
+        EXPECT_EQ(caucionada, c.caucionadaEsperada);
+    }
+}
+
+TEST_F(CasamentoRetorno, SettlementTypeOfAccountTitleAndBankPortfolio)
+{
+    EXPECT_EQ(casamento->TipoBaixaContaRetorno(71020, 71001, 0), 9);
+    EXPECT_EQ(casamento->TipoBaixaContaRetorno(71020, 71001, 5), 9);   // the title's portfolio weighs more
+    EXPECT_EQ(casamento->TipoBaixaContaRetorno(71001, 71001, 5), 11);
+    EXPECT_EQ(casamento->TipoBaixaContaRetorno(71001, 71001, 0), 0);
+    EXPECT_EQ(casamento->TipoBaixaContaRetorno(71020, 71002, 0), 0);
+    EXPECT_EQ(casamento->TipoBaixaContaRetorno(71020, 71999, 0), 0);
+}
+
+// ---------------------------------------------------------------- the row's data
+
+TEST_F(CasamentoRetorno, RowTakesTitleAccountParametersAndSettlementConfiguration)
+{
+    novaLinha(6, 100.0);
+    campo("OBS_IMPORTACAO").SetAsString(QString());
+    ASSERT_TRUE(casamento->BuscaDadosTitulo(71001, 71001, 71020, true, true, true, true, true));
+    EXPECT_EQ(retorno.State(), DataSetState::Insert);
+    EXPECT_TRUE(texto("OBS_IMPORTACAO").isEmpty());
+    EXPECT_EQ(texto("DESCRICAO_OCORRENCIA"), QStringLiteral("Liquidação"));
+    EXPECT_EQ(campo("DATA_VENCIMENTO").AsDateTime(), dia(10));
+    EXPECT_EQ(valor("VENCIDO"), 0);
+    EXPECT_EQ(valor("CARTEIRA_TITULO"), 71001);
+    EXPECT_EQ(valor("CODIGO_EMPRESA"), 71001);
+    EXPECT_EQ(valor("CONTA_ACRESCIMO1"), 71101);
+    EXPECT_EQ(valor("CONTA_DESCONTO1"), 71102);
+    // The account's return configuration names the history and the settlement type.
+    EXPECT_EQ(valor("CODIGO_HISTORICO"), 71002);
+    EXPECT_EQ(valor("CODIGO_TIPO_BAIXA"), 9);
+    EXPECT_EQ(texto("CODIGO_ESPECIE_MOVIMENTO"), QStringLiteral("LQF"));
+    EXPECT_EQ(texto("NUMERO_TITULO"), QStringLiteral("CAS-71020"));
+    EXPECT_EQ(texto("VALOR_LIQUIDAR_RETORNO"), QStringLiteral("P"));
+    EXPECT_EQ(valor("ATUALIZA_NOSSO_NUMERO"), 1);
+    EXPECT_EQ(valor("NUMERO_CONTA_CORRENTE"), 71001);
+    EXPECT_EQ(valor("DIGITO_CONTA_CORRENTE"), 7);
+    EXPECT_EQ(valor("NUMERO_AGENCIA"), 1234);
+    EXPECT_TRUE(campo("DIGITO_AGENCIA").IsNull());   // 'X' is no number: the line is kept
+    EXPECT_EQ(valor("VALOR_TITULO"), 100);
+    EXPECT_EQ(valor("VALOR_BRUTO"), 100);
+    EXPECT_EQ(casamento->qryLocalizaTitulo().FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat(), 71020);
+
+    // Another original account has no configuration: the company's parameters apply.
+    retorno.Cancel();
+    Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET valor_liquidar_retorno = 'T' WHERE sequencial_conta_corrente = 71001;"
+                           "UPDATE kevra_fin.titulo_receber SET numero_titulo_banco = '000123' WHERE sequencial_titulo_receber = 71020"));
+    novaLinha(6, 100.0);
+    ASSERT_TRUE(casamento->BuscaDadosTitulo(71001, 71002, 71020, false, true, false, false, false));
+    EXPECT_EQ(valor("CODIGO_HISTORICO"), 71001);
+    EXPECT_EQ(valor("CODIGO_TIPO_BAIXA"), 7);
+    EXPECT_EQ(texto("CODIGO_ESPECIE_MOVIMENTO"), QStringLiteral("CRF"));
+    EXPECT_EQ(texto("VALOR_LIQUIDAR_RETORNO"), QStringLiteral("T"));
+    EXPECT_EQ(valor("ATUALIZA_NOSSO_NUMERO"), 0);
+    // Flags off: nothing of their groups.
+    EXPECT_TRUE(texto("DESCRICAO_OCORRENCIA").isEmpty());
+    EXPECT_TRUE(campo("VALOR_TITULO").IsNull());
+    EXPECT_TRUE(campo("NUMERO_CONTA_CORRENTE").IsNull());
+    EXPECT_TRUE(campo("NUMERO_AGENCIA").IsNull());
+}
+
+TEST_F(CasamentoRetorno, RowOfATitleAndAccountThatDoNotExist)
+{
+    novaLinha(6, 50.0);
+    EXPECT_FALSE(casamento->BuscaDadosTitulo(7, 7, 5, true, true, true, true, true));
+    EXPECT_EQ(texto("OBS_IMPORTACAO"), QStringLiteral("Chave Tít(5) Chave Conta Corrente(7) não encontrados!"));
+    EXPECT_EQ(campo("DATA_VENCIMENTO").AsDateTime(), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    EXPECT_EQ(valor("CARTEIRA_TITULO"), 0);
+    EXPECT_EQ(valor("VALOR_PAGO"), 50);
+    EXPECT_EQ(valor("VALOR_BRUTO"), 0);
+    EXPECT_TRUE(campo("CODIGO_EMPRESA").IsNull());
+
+    // A title key without a title, on an existing account: the account's data still come.
+    retorno.Cancel();
+    novaLinha(6, 50.0);
+    EXPECT_FALSE(casamento->BuscaDadosTitulo(71001, 71001, 71999, true, true, true, true, true));
+    EXPECT_EQ(texto("OBS_IMPORTACAO"), QStringLiteral("Chave Tít(71999) não encontrado!"));
+    EXPECT_EQ(valor("CODIGO_EMPRESA"), 0);
+    EXPECT_EQ(valor("NUMERO_CONTA_CORRENTE"), 71001);
+    EXPECT_EQ(texto("VALOR_LIQUIDAR_RETORNO"), QStringLiteral("P"));
+    EXPECT_EQ(valor("ATUALIZA_NOSSO_NUMERO"), 1);
+    EXPECT_EQ(valor("VALOR_BRUTO"), 0);   // no title, no amounts
+}
+
+TEST_F(CasamentoRetorno, OccurrenceWithoutInstructionOfTheBankLeavesTheAmounts)
+{
+    novaLinha(99, 80.0);
+    campo("VALOR_DESCONTO").SetAsFloat(3.5);
+    EXPECT_TRUE(casamento->BuscaDadosTitulo(71001, 71001, 71020, true, true, true, true, true));
+    EXPECT_EQ(texto("OBS_IMPORTACAO"),
+              QStringLiteral("Chave Tít(71020) - Código Instrução (99) Não Cadastrado para esse Banco. Por favor Verifique no "
+                             "cadasro de Instrução Cobrança, Grade Instrução Banco !"));
+    EXPECT_TRUE(texto("DESCRICAO_OCORRENCIA").isEmpty());
+    EXPECT_EQ(valor("VALOR_DESCONTO"), 3.5);
+    EXPECT_EQ(valor("VALOR_BRUTO"), 0);
+    EXPECT_TRUE(campo("VALOR_TITULO").IsNull());
+    EXPECT_TRUE(campo("CODIGO_HISTORICO").IsNull());
+    EXPECT_EQ(campo("DATA_VENCIMENTO").AsDateTime(), dia(10));
+}
+
+struct Valores {
+    double valor;                 // of the title (its open amount)
+    double pago;
+    double desconto;              // percentage of the title
+    std::optional<int> diaDesconto;
+    bool recebido;                // the title has a receipt
+    double acrescimo, descontoEsperado, bruto;
+    const char* porque;
+};
+
+TEST_F(CasamentoRetorno, AmountsOfTheRowFromPaidAgainstOpenAmount)
+{
+    const std::vector<Valores> casos = {
+        {100, 110, 0, {}, false, 10, 0, 100, "paid more: surcharge"},
+        {100, 90, 0, {}, false, 0, 10, 100, "paid less without discount date"},
+        {100, 0, 0, {}, false, 0, 0, 0, "nothing paid"},
+        {100, 100, 0, {}, false, 0, 0, 100, "paid exactly"},
+        {200, 190, 5, 15, false, 0, 10, 200, "5% before the discount date"},
+        {200, 180, 5, 15, false, 0, 10, 190, "the title's discount, not the difference"},
+        {200, 180, 5, 5, false, 0, 10, 190, "on the discount date"},
+        {200, 180, 5, 4, false, 0, 20, 200, "after the discount date"},
+        {200, 180, 5, 15, true, 0, 20, 200, "a title with a receipt has no discount"},
+        {200, 210, 5, 15, false, 10, 0, 200, "paid more never discounts"},
+    };
+    for (const Valores& c : casos) {
+        SCOPED_TRACE(c.porque);
+        Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET valor = :V, desconto = :D, data_desconto = :DD"
+                               " WHERE sequencial_titulo_receber = 71020;"
+                               "DELETE FROM kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber = 71020"),
+                {{QStringLiteral("V"), c.valor},
+                 {QStringLiteral("D"), c.desconto},
+                 {QStringLiteral("DD"), c.diaDesconto ? QVariant(dia(*c.diaDesconto)) : QVariant()}});
+        if (c.recebido)
+            Executa(QStringLiteral("INSERT INTO kevra_fin.recebimento_titulo (id_recebimento_titulo, sequencial_titulo_receber,"
+                                   " valor_bruto) VALUES (71001, 71020, 0)"));
+        novaLinha(6, c.pago, dia(5));
+        ASSERT_TRUE(casamento->BuscaDadosTitulo(71001, 71001, 71020, false, false, true, false, false));
+        EXPECT_DOUBLE_EQ(valor("VALOR_ACRESCIMO"), c.acrescimo);
+        EXPECT_DOUBLE_EQ(valor("VALOR_DESCONTO"), c.descontoEsperado);
+        EXPECT_DOUBLE_EQ(valor("VALOR_BRUTO"), c.bruto);
+        EXPECT_DOUBLE_EQ(valor("VALOR_TITULO"), c.valor);
+        EXPECT_DOUBLE_EQ(valor("VALOR_ABERTO"), c.valor);
+        EXPECT_DOUBLE_EQ(valor("VALOR_PAGO"), c.pago);
+        retorno.Cancel();
+    }
+}
+
+TEST_F(CasamentoRetorno, EmptyPaidAmountFailsTheLine)
+{
+    novaLinha(6, QVariant());
+    EXPECT_THROW(casamento->BuscaDadosTitulo(71001, 71001, 71020, true, true, true, true, true), ErroConversao);
+}
+
+TEST_F(CasamentoRetorno, OverdueByOperationDateThenMovementThenCredit)
+{
+    struct Caso {
+        std::optional<int> operacao, movimento, credito;
+        double vencido;
+    };
+    // Due 10/12/2026.
+    for (const Caso& c : std::vector<Caso>{{11, 1, {}, 1}, {9, 20, {}, 0}, {{}, 11, 1, 1}, {{}, 10, {}, 0},
+                                           {{}, {}, 11, 1}, {{}, {}, 9, 0}, {{}, {}, {}, 0}}) {
+        novaLinha(6, 100.0);
+        auto poe = [this](const char* n, const std::optional<int>& d) { campo(n).SetValue(d ? QVariant(dia(*d)) : QVariant()); };
+        poe("DATA_OPERACAO", c.operacao);
+        poe("DATA_MOVIMENTO", c.movimento);
+        poe("DATA_CREDITO", c.credito);
+        casamento->BuscaDadosTitulo(71001, 71001, 71020, false, false, false, false, false);
+        EXPECT_EQ(valor("VENCIDO"), c.vencido) << c.operacao.value_or(0) << ' ' << c.movimento.value_or(0) << ' '
+                                                << c.credito.value_or(0);
+        retorno.Cancel();
+    }
+}
+
+TEST_F(CasamentoRetorno, DiscountByRebateWithoutInstructionStopsTheLineSilently)
+{
+    Executa(QStringLiteral("UPDATE kevra_fin.parametros SET tipo_desconto_cobranca = 'I', instrucao_abatimento_cobranca = NULL"
+                           " WHERE codigo_empresa = 71001"));
+    novaLinha(6, 100.0);
+    EXPECT_THROW(casamento->BuscaDadosTitulo(71001, 71001, 71020, true, true, true, true, true), EAbort);
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_EQ(mensagens[0].first,
+              QStringLiteral("Nos parametros financeiros foi informado que quando houver desconto terá que gerar uma instrução "
+                             "de abatimento porém a mesma não foi configurada, por favor, informe-a na aba \"Cobrança, quadro "
+                             "Arquivos Remessa/Retorno, campo Forma de Desconto"));
+    EXPECT_EQ(mensagens[0].second, alerta);
+    EXPECT_TRUE(campo("CODIGO_HISTORICO").IsNull());   // stopped before the parameters
+    retorno.Cancel();
+
+    Executa(QStringLiteral("UPDATE kevra_fin.parametros SET instrucao_abatimento_cobranca = 0 WHERE codigo_empresa = 71001"));
+    novaLinha(6, 100.0);
+    EXPECT_THROW(casamento->BuscaDadosTitulo(71001, 71001, 71020, true, true, true, true, true), EAbort);
+    retorno.Cancel();
+
+    Executa(QStringLiteral("UPDATE kevra_fin.parametros SET instrucao_abatimento_cobranca = 4 WHERE codigo_empresa = 71001"));
+    novaLinha(6, 100.0);
+    EXPECT_TRUE(casamento->BuscaDadosTitulo(71001, 71001, 71020, true, true, true, true, true));
+    EXPECT_EQ(mensagens.size(), 2u);
+}
+
+// ---------------------------------------------------------------- instructions
+
+TEST_F(CasamentoRetorno, InstructionOfAnOccurrenceAndWhetherItSettles)
+{
+    EXPECT_EQ(casamento->BuscaInstrucaoBanco(6, 71001), 50);   // the one that generates no remittance
+    EXPECT_EQ(casamento->BuscaInstrucaoBanco(2, 71001), 51);
+    EXPECT_EQ(casamento->BuscaInstrucaoBanco(99, 71001), 0);
+    EXPECT_EQ(casamento->BuscaInstrucaoBancoLiquida(6, 71001), 1);
+    EXPECT_EQ(casamento->BuscaInstrucaoBancoLiquida(2, 71001), 0);
+    EXPECT_EQ(casamento->BuscaInstrucaoBancoLiquida(7, 71001), 0);   // it generates a remittance
+    EXPECT_EQ(casamento->BuscaInstrucaoBancoLiquida(99, 71001), 0);
+    EXPECT_EQ(casamento->TipoComplemento(6), QStringLiteral("D"));
+    EXPECT_EQ(casamento->TipoComplemento(4), QStringLiteral("N"));
+    EXPECT_EQ(casamento->TipoComplemento(9999), QString());
+
+    // No occurrence or no bank: answered without the database.
+    Conexao().Close();
+    EXPECT_EQ(casamento->BuscaInstrucaoBancoLiquida(0, 71001), 0);
+    EXPECT_EQ(casamento->BuscaInstrucaoBancoLiquida(6, 0), 0);
+    EXPECT_EQ(casamento->BuscaInstrucaoBancoLiquida(-6, 71001), 0);
+}
+
+// ---------------------------------------------------------------- file names
+
+TEST_F(CasamentoRetorno, FileNameCheckedOnlyForAccountsThatAskForIt)
+{
+    EXPECT_FALSE(casamento->ValidarPadraoNomeArquivo(0));
+    EXPECT_FALSE(casamento->ValidarPadraoNomeArquivo(-71001));
+    EXPECT_TRUE(casamento->ValidarPadraoNomeArquivo(71001));
+    EXPECT_TRUE(casamento->ValidarPadraoNomeArquivo(71999));   // no account: checked
+    EXPECT_FALSE(casamento->ValidarPadraoNomeArquivo(71003));  // not set
+    EXPECT_FALSE(casamento->ValidarPadraoNomeArquivo(71005));  // 0
+
+    struct Caso {
+        QVariant conta;           // the return's account
+        const char* arquivo;
+        bool aceito;
+    };
+    const std::vector<Caso> casos = {
+        {71003, "/tmp/qualquer", true},
+        {QVariant(), "/tmp/qualquer", true},
+        {71001, "/retornos/cs0101.ret", true},
+        {71001, "/retornos/CS0101.RET", true},
+        {71001, "/retornos/CS0101", false},
+        {71001, "/retornos/CS0101.", false},
+        {71001, "/retornos/XX0101.RET", false},
+        {71001, "/CS/XX0101.RET", false},
+        {71001, "/retornos/CS0101.REM", false},
+        {71001, "/retornos/AC0101.TXT", false},   // another account's prefix
+        {71002, "/retornos/ac0101.txt", true},    // the account's own
+        {71002, "/retornos/CS0101.RET", true},    // the bank's still
+        {71002, "/retornos/AC0101.RET", false},
+        {71999, "/retornos/CS0101.RET", true},
+        {71999, "/retornos/AC0101.TXT", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.conta.toString(), QString::fromLatin1(c.arquivo)).toStdString());
+        contaDaLista(c.conta);
+        EXPECT_EQ(casamento->NomeArquivoPadraoBanco(71001, QString::fromLatin1(c.arquivo)), c.aceito);
+    }
+
+    // An empty prefix takes any name with the extension.
+    Executa(QStringLiteral("UPDATE kevra_fin.banco SET prefixo_retorno = NULL WHERE codigo_banco = 71001"));
+    contaDaLista(71001);
+    EXPECT_TRUE(casamento->NomeArquivoPadraoBanco(71001, QStringLiteral("/retornos/XX0101.RET")));
+    EXPECT_FALSE(casamento->NomeArquivoPadraoBanco(71001, QStringLiteral("/retornos/XX0101")));
+    EXPECT_FALSE(casamento->NomeArquivoPadraoBanco(237, QStringLiteral("/retornos/XX0101.RET")));
+}
+
+// ---------------------------------------------------------------- reader names
+
+TEST_F(CasamentoRetorno, ReaderNameOfAnAccountNumberOrOfItsBank)
+{
+    struct Caso {
+        double banco, conta;
+        const char* nome;
+        double seq;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {71001, 71002, "ex_importa_retorno_cobranca_sicredi", 71002},
+             {71001, 71001, "ex_importa_retorno_cobranca_bradesco", 71001},
+             {71001, 71008, "ex_importa_retorno_cobranca_bradesco", 71008},   // any company
+             {71001, 0, "ex_importa_retorno_cobranca_bradesco", 71001},       // the bank's first account
+             {71001, 99999, "", 0},
+             {237, 71002, "", 0},
+         }) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.banco).arg(c.conta).toStdString());
+        double seq = 5;
+        EXPECT_EQ(casamento->BuscaRetornoCobrancaConta(c.banco, c.conta, seq), QString::fromLatin1(c.nome));
+        EXPECT_EQ(seq, c.seq);
+    }
+}
+
+} // namespace
