@@ -6,11 +6,6 @@
 
 namespace kt::teste {
 
-QDateTime Dia(int ano, int mes, int dia)
-{
-    return QDateTime(QDate(ano, mes, dia), QTime(0, 0));
-}
-
 namespace {
 
 void ConfereColuna(const QVariantMap& gravada, const QString& coluna, const QVariant& esperado)
@@ -58,35 +53,6 @@ void ConfereCaso(const CasoRetorno& caso, const QString& pasta)
     }
 }
 
-void ConfereItens(const ItensRetorno& caso, const QString& pasta)
-{
-    SCOPED_TRACE(caso.nome);
-    for (int item : {1, 0, 2, 3}) {
-        SCOPED_TRACE("item " + std::to_string(item));
-        ContextoRetornoMemoria ctx;
-        if (caso.prepara)
-            caso.prepara(ctx);
-        ASSERT_TRUE(Executa(caso.rotina, ctx, pasta, caso.linhas, item).concluiu);
-        const bool le = item == 1 || (item == 2 && caso.le444);
-        EXPECT_EQ(ctx.gravadas.size(), le ? 1u : 0u);
-        ASSERT_EQ(ctx.mensagens.size(), item == 0 ? 1u : 0u);
-        if (item == 0) {
-            EXPECT_EQ(ctx.mensagens[0].first, QString::fromUtf8(caso.mensagemLayout));
-            EXPECT_EQ(ctx.mensagens[0].second, TtipoMensagem::alerta);
-        }
-    }
-    ContextoRetornoMemoria recusado;
-    if (caso.prepara)
-        caso.prepara(recusado);
-    recusado.nomeAceito = false;
-    EXPECT_TRUE(Executa(caso.rotina, recusado, pasta, caso.linhas, 1).abortou);
-    EXPECT_TRUE(recusado.gravadas.empty());
-    EXPECT_EQ(recusado.chamadas.size(), 1);   // the name check only
-    ASSERT_EQ(recusado.mensagens.size(), 1u);
-    EXPECT_EQ(recusado.mensagens[0].first, QString::fromUtf8(caso.mensagemNome));
-    EXPECT_EQ(recusado.mensagens[0].second, TtipoMensagem::alerta);
-}
-
 const QStringList& CodigosDeMotivo()
 {
     static const QStringList codigos = [] {
@@ -104,9 +70,8 @@ std::map<int, int> GruposDeMotivos(const kt::layouts::retorno::TabelaMotivos& ta
 {
     std::map<int, int> grupos;
     for (int oc = 0; oc < 100; ++oc)
-        for (const QString& c : CodigosDeMotivo())
-            if (!tabela(oc, c).isEmpty())
-                ++grupos[oc];
+        if (const int n = ContaMotivos(tabela, oc))
+            grupos[oc] = n;
     return grupos;
 }
 

@@ -2,10 +2,8 @@
 // Table-driven checks of return readers: a case is one hand-built file run through one
 // reader, with the lookups it must call (in order) and the columns of each stored row.
 
-#include "layouts/retorno/leitor_retorno.h"
-#include "support/contexto_retorno_memoria.h"
+#include "leitores_retorno_teste.h"
 
-#include <QDateTime>
 #include <QVariantMap>
 
 #include <functional>
@@ -14,7 +12,6 @@
 
 namespace kt::teste {
 
-QDateTime Dia(int ano, int mes, int dia);
 // Null, as a stored column is expected to be.
 inline const QVariant kNulo{};
 
@@ -31,22 +28,8 @@ struct CasoRetorno {
 // Runs the case in `pasta` (file "CB150101.RET") and checks it with gtest.
 void ConfereCaso(const CasoRetorno& caso, const QString& pasta);
 
-// A reader's layout items and messages: item 0 shows the layout message and reads
-// nothing, item 2 reads only when le444, item 3 reads nothing silently; a refused file
-// name shows the name message, aborts and stores nothing. `linhas` hold one detail line.
-struct ItensRetorno {
-    const char* nome;
-    RotinaRetorno rotina;
-    QStringList linhas;
-    const char* mensagemNome;     // UTF-8
-    const char* mensagemLayout;   // UTF-8
-    bool le444;
-    std::function<void(ContextoRetornoMemoria&)> prepara;
-};
-void ConfereItens(const ItensRetorno& caso, const QString& pasta);
-
-// How many texts a motive table gives under each occurrence 0 to 99, probing every
-// 2-character code of 0-9 and A-Z.
+// How many texts a motive table gives under each occurrence 0 to 99 that has any
+// (ContaMotivos of each).
 std::map<int, int> GruposDeMotivos(const kt::layouts::retorno::TabelaMotivos& tabela);
 int TotalDeMotivos(const std::map<int, int>& grupos);
 // Every 2-character code of 0-9 and A-Z, in order.

@@ -239,18 +239,23 @@ TEST(RetornoBMPBocom107, ItensDoLayoutEMensagens)
 {
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
-    const ItensRetorno casos[] = {
-        {"BMP", ImportaRetornoCobrancaBMP, ArquivoBMP(400).mid(1, 1),
-         "Nome do arquivo fora do padrão para o Banco BMP Money Plus.\rVerifique os prefixos e extensões de "
-         "retorno, cadastrados no Banco.",
-         "Layout \"CNAB240\" não disponível para o BMP Money Plus.", true, PreparaBMP},
-        {"Bocom BBM 107", ImportaRetornoCobrancaBocomBBM107, ArquivoBocom107(400).mid(1, 1),
-         "Nome do arquivo fora do padrão para o BOCOM BBM.\rVerifique os prefixos e extensões de retorno, "
-         "cadastrados no Banco.",
-         "Layout \"CNAB240\" não disponível para o BOCOM BBM.", true, PreparaBocom107},
+    const auto arquivo = [&](const QStringList& linhas) {
+        return EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), linhas.mid(1, 1));
     };
-    for (const ItensRetorno& c : casos)
-        ConfereItens(c, pasta.path());
+    {
+        SCOPED_TRACE("BMP");
+        VerificaItensEMensagens(ImportaRetornoCobrancaBMP, arquivo(ArquivoBMP(400)), true, 1,
+                                U("Nome do arquivo fora do padrão para o Banco BMP Money Plus.\rVerifique os "
+                                  "prefixos e extensões de retorno, cadastrados no Banco."),
+                                U("Layout \"CNAB240\" não disponível para o BMP Money Plus."));
+    }
+    {
+        SCOPED_TRACE("Bocom BBM 107");
+        VerificaItensEMensagens(ImportaRetornoCobrancaBocomBBM107, arquivo(ArquivoBocom107(400)), true, 1,
+                                U("Nome do arquivo fora do padrão para o BOCOM BBM.\rVerifique os prefixos e "
+                                  "extensões de retorno, cadastrados no Banco."),
+                                U("Layout \"CNAB240\" não disponível para o BOCOM BBM."), PreparaBocom107);
+    }
 }
 
 TEST(RetornoBMPBocom107, BocomUsaOBancoDoRetorno)

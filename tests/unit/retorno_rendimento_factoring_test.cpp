@@ -397,28 +397,30 @@ TEST(RetornoRendimentoFactoring, ItensDoLayoutEMensagens)
 {
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
-    const char* const nomeBradesco = "Nome do arquivo fora do padrão para o Banco Bradesco.\rVerifique os prefixos e "
-                                     "extensões de retorno, cadastrados no Banco.";
-    const ItensRetorno casos[] = {
-        {"Cruzeiro do Sul", ImportaRetornoCobrancaCruzeiroDoSul, kCruzeiro.linhas.mid(1, 1),
-         "Nome do arquivo fora do padrão para o Banco Cruzeiro do Sul.\rVerifique os prefixos e extensões de "
-         "retorno, cadastrados no Banco.",
-         "Layout \"CNAB240\" não disponível para o Banco Cruzeiro do Sul.", false, {}},
-        {"Rendimento", ImportaRetornoCobrancaRendimento, kRendimento.linhas.mid(1, 1),
-         "Nome do arquivo fora do padrão para o Banco Rendimento.\rVerifique os prefixos e extensões de retorno, "
-         "cadastrados no Banco.",
-         "Layout \"CNAB240\" não disponível para o Rendimento.", false, {}},
-        {"TrendBank", ImportaRetornoCobrancaTrendBank, kTrendBank.linhas.mid(1, 1),
-         "Nome do arquivo fora do padrão para a Factoring TrendBank.\rVerifique os prefixos e extensões de "
-         "retorno, cadastrados no Banco.",
-         "Layout \"CNAB240\" não disponível para a Factoring TrendBank.", false, {}},
-        {"Factoring NA", ImportaRetornoCobrancaFactoringNa, kFactoringNa.linhas.mid(1, 1), nomeBradesco,
-         "Layout \"CNAB240\" não disponível para o Factoring NA.", false, {}},
-        {"Credit Partners", ImportaRetornoCobrancaCreditPartners, kCreditPartners.linhas.mid(1, 1), nomeBradesco,
-         "Layout \"CNAB240\" não disponível para o Bradesco.", false, {}},
+    const auto nome = [](const char* banco) {
+        return U("Nome do arquivo fora do padrão para %1.\rVerifique os prefixos e extensões de retorno, "
+                 "cadastrados no Banco.").arg(U(banco));
     };
-    for (const ItensRetorno& c : casos)
-        ConfereItens(c, pasta.path());
+    const auto layout = [](const char* banco) {
+        return U("Layout \"CNAB240\" não disponível para %1.").arg(U(banco));
+    };
+    struct Caso {
+        const CasoRetorno& leitor;
+        QString mensagemNome, mensagemLayout;
+    } casos[] = {
+        {kCruzeiro, nome("o Banco Cruzeiro do Sul"), layout("o Banco Cruzeiro do Sul")},
+        {kRendimento, nome("o Banco Rendimento"), layout("o Rendimento")},
+        {kTrendBank, nome("a Factoring TrendBank"), layout("a Factoring TrendBank")},
+        {kFactoringNa, nome("o Banco Bradesco"), layout("o Factoring NA")},
+        {kCreditPartners, nome("o Banco Bradesco"), layout("o Bradesco")},
+    };
+    // Only CNAB 400 is read; CNAB 444 reads nothing and says nothing.
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.leitor.nome);
+        const QString arquivo =
+            EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), c.leitor.linhas.mid(1, 1));
+        VerificaItensEMensagens(c.leitor.rotina, arquivo, false, 1, c.mensagemNome, c.mensagemLayout);
+    }
 }
 
 // ---- motive tables ----------------------------------------------------------------
@@ -437,10 +439,8 @@ TEST(MotivosRendimentoFactoring, ContagemDosGrupos)
 
     // TrendBank: the same 52 codes under "03", "27" and "32", nothing elsewhere.
     for (const char* oc : {"03", "27", "32", "02", "3", "06"}) {
-        int n = 0;
-        for (int codigo = 0; codigo < 10000; ++codigo)
-            if (!DescreveMotivoTrendBank(L(oc), QStringLiteral("%1").arg(codigo, 4, 10, QChar(u'0'))).isEmpty())
-                ++n;
+        const auto trend = [oc](int, const QString& codigo) { return DescreveMotivoTrendBank(L(oc), codigo); };
+        const int n = ContaMotivos(trend, 0, 4);
         const bool tem = std::string(oc) == "03" || std::string(oc) == "27" || std::string(oc) == "32";
         EXPECT_EQ(n, tem ? 52 : 0) << oc;
     }
