@@ -3,7 +3,7 @@
 // hand-built return file, and their two motive tables.
 #include "layouts/retorno/abc_brasil.h"
 
-#include "retorno_teste.h"
+#include "leitores_retorno_teste.h"
 
 #include <QTemporaryDir>
 
@@ -13,8 +13,6 @@ namespace {
 
 using namespace kt::teste;
 using namespace kt::layouts::retorno;
-
-QDateTime Dia(int a, int m, int d) { return QDateTime(QDate(a, m, d), QTime(0, 0)); }
 
 const char* const kIdent = "00000000000000987654";
 const char* const kControle = "0000000042000000000012345";   // account 42, title 12345
@@ -183,9 +181,8 @@ TEST_F(LeitoresAbcBrasil, ItensDoLayoutEMensagens)
 {
     for (const Leitor& e : Leitores()) {
         SCOPED_TRACE(e.nome);
-        ConfereItensRecusados(
-            e.rotina, [this](ContextoRetornoMemoria& ctx, int item) { Prepara(ctx, item); },
-            QString::fromUtf8(e.mensagemLayout), QString::fromUtf8(e.mensagemNome));
+        VerificaItensEMensagens(e.rotina, arquivo, false, 3, QString::fromUtf8(e.mensagemNome),
+                                QString::fromUtf8(e.mensagemLayout));
     }
 }
 
@@ -239,6 +236,7 @@ TEST_F(LeitoresAbcBrasil, MotivosPorOcorrencia)
         {false, "03", "0399", "CEP inválido - Não temos cobrador - Cobrador não Localizado"},
         {false, "02", "0304", ""},
         {false, "03", "36", "Valor de permanência não numérico "},
+        {false, "03", "42", "Título já existente em nossos registros. Nosso número não aceito"},
         {false, "03", "AGCH", "Movimento não permitido - Título à vista ou contra apresentação, Título em espera - em "
                               "análise pelo banco"},
         {false, "16", "40", "Instrução recusada - Reprovado no Represamento para Análise"},
@@ -276,8 +274,8 @@ TEST(MotivosAbcBrasil, LinhasPorOcorrencia)
     const std::map<int, int> daycoval{{3, 35}, {15, 3}, {16, 14}};
     int totalAbc = 0, totalDaycoval = 0;
     for (int oc = 0; oc < 100; ++oc) {
-        const int nAbc = ContaTextos([oc](const QString& c) { return MotivosAbcBrasil().Texto(oc, c); });
-        const int nDaycoval = ContaTextos([oc](const QString& c) { return MotivosDaycoval().Texto(oc, c); });
+        const int nAbc = ContaMotivos(MotivosAbcBrasil(), oc);
+        const int nDaycoval = ContaMotivos(MotivosDaycoval(), oc);
         EXPECT_EQ(nAbc, abc.count(oc) ? abc.at(oc) : 0) << oc;
         EXPECT_EQ(nDaycoval, daycoval.count(oc) ? daycoval.at(oc) : 0) << oc;
         totalAbc += nAbc;

@@ -2,7 +2,7 @@
 // return files, the Rural error flags and the Indusval motive codes.
 #include "layouts/retorno/rural.h"
 
-#include "retorno_teste.h"
+#include "leitores_retorno_teste.h"
 
 #include <QTemporaryDir>
 
@@ -14,8 +14,6 @@ namespace {
 
 using namespace kt::teste;
 using namespace kt::layouts::retorno;
-
-QDateTime Dia(int a, int m, int d) { return QDateTime(QDate(a, m, d), QTime(0, 0)); }
 
 // Both layouts' fields on one line: the Rural identification at 18 (14) inside the
 // Indusval one (20), the Rural title number at 63 (7) inside the Indusval one (20), the
@@ -163,9 +161,8 @@ TEST_F(LeitoresRural, ItensDoLayoutEMensagens)
     const QString caminho = Escreve({Detalhe("02", QString()).Texto()});
     for (const Leitor& e : Leitores()) {
         SCOPED_TRACE(e.nome);
-        ConfereItensRecusados(
-            e.rotina, [&](ContextoRetornoMemoria& ctx, int item) { Prepara(ctx, caminho, item); },
-            QString::fromUtf8(e.mensagemLayout), QString::fromUtf8(e.mensagemNome));
+        VerificaItensEMensagens(e.rotina, caminho, false, 1, QString::fromUtf8(e.mensagemNome),
+                                QString::fromUtf8(e.mensagemLayout));
     }
 }
 
@@ -247,7 +244,7 @@ TEST_F(LeitoresRural, MotivosDoIndusval)
                   QString::fromUtf8(c.esperado));
     }
     // 33 rows, codes 51 to 83.
-    EXPECT_EQ(ContaTextos([](const QString& c) { return MotivosIndusval().Texto(0, c); }), 33);
+    EXPECT_EQ(ContaMotivos(MotivosIndusval(), 0), 33);
     for (int codigo = 51; codigo <= 83; ++codigo)
         EXPECT_FALSE(MotivosIndusval().Texto(0, QString::number(codigo)).isEmpty()) << codigo;
 }

@@ -4,7 +4,7 @@
 #include "layouts/retorno/sicredi.h"
 
 #include "core/erros.h"
-#include "retorno_teste.h"
+#include "leitores_retorno_teste.h"
 
 #include <QTemporaryDir>
 
@@ -14,8 +14,6 @@ namespace {
 
 using namespace kt::teste;
 using namespace kt::layouts::retorno;
-
-QDateTime Dia(int a, int m, int d) { return QDateTime(QDate(a, m, d), QTime(0, 0)); }
 
 constexpr double kContaDoRetorno = 30;
 
@@ -206,16 +204,21 @@ TEST_F(LeitoresSicredi, ArquivoSemTrailerEUltimoTrailer)
 
 TEST_F(LeitoresSicredi, ItensDoLayoutEMensagens)
 {
-    // The account check runs only for the layout read, after the name check: another
-    // account asks nothing here.
     const QString caminho = Escreve({Detalhe("06", "").Texto(), Trailer("01234")});
     for (const Leitor& e : kLeitores) {
         SCOPED_TRACE(e.nome);
-        ConfereItensRecusados(
-            e.rotina, [&](ContextoRetornoMemoria& ctx, int item) { Prepara(ctx, caminho, 31, item); },
-            QString::fromUtf8("Layout \"CNAB240\" não disponível para o Sicredi."),
-            QString::fromUtf8("Nome do arquivo fora do padrão para o Banco Sicredi.\rVerifique os prefixos e "
-                              "extensões de retorno, cadastrados no Banco."));
+        VerificaItensEMensagens(e.rotina, caminho, false, 1,
+                                QString::fromUtf8("Nome do arquivo fora do padrão para o Banco Sicredi.\rVerifique "
+                                                  "os prefixos e extensões de retorno, cadastrados no Banco."),
+                                QString::fromUtf8("Layout \"CNAB240\" não disponível para o Sicredi."));
+        // The account check runs only for the layout read: a file of another account
+        // asks nothing when CNAB 240 is chosen.
+        ContextoRetornoMemoria ctx;
+        Prepara(ctx, caminho, 31, 0);
+        ASSERT_TRUE(ExecutaRetorno(e.rotina, ctx).concluiu);
+        EXPECT_EQ(ctx.chamadas.size(), 1);
+        EXPECT_EQ(ctx.mensagens.size(), 1u);
+        EXPECT_TRUE(ctx.gravadas.empty());
     }
 }
 
@@ -300,10 +303,16 @@ TEST_F(LeitoresSicredi, MotivosETarifas)
         ASSERT_EQ(ctx.gravadas.size(), 1u);
         EXPECT_EQ(ctx.gravadas[0].value("MOTIVO_REJEICAO").toString(), QString::fromUtf8(c.esperado));
     }
-    // 7 tariffs under occurrence 28, 150 motives under every other occurrence.
-    EXPECT_EQ(ContaTextos([](const QString& c) { return DescreveMotivoSicredi(28, c); }), 7);
-    for (int oc : {0, 2, 6, 27, 29, 99})
-        EXPECT_EQ(ContaTextos([oc](const QString& c) { return DescreveMotivoSicredi(oc, c); }), 150) << oc;
+    // 7 tariffs under occurrence 28; 150 motives under every other occurrence, the
+    // one-letter codes A and D among them.
+    EXPECT_EQ(ContaMotivos(MotivosSicredi(), 28), 7);
+    EXPECT_EQ(ContaMotivos(MotivosSicredi(), 0), 148);
+    for (int oc : {0, 27, 29, 99}) {
+        EXPECT_EQ(DescreveMotivoSicredi(oc, QStringLiteral("A")), QStringLiteral("Aceito")) << oc;
+        EXPECT_EQ(DescreveMotivoSicredi(oc, QStringLiteral("XB")),
+                  QString::fromUtf8("Pago com cheque – bloqueado 144 horas")) << oc;
+    }
+    EXPECT_EQ(DescreveMotivoSicredi(28, QStringLiteral("A")), QString());
 }
 
 } // namespace

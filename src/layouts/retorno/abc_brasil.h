@@ -8,8 +8,9 @@
 
 namespace kt::layouts::retorno {
 
-// Motive texts by occurrence (03, 15, 16) and code: the ABC Brasil table, which the
-// correspondent reader uses too, and the Daycoval table of both Daycoval readers.
+// Motive texts by occurrence (03, 15, 16) and code: the ABC Brasil table (Sofisa's but
+// for one text), which the correspondent reader uses too, and the Daycoval table of both
+// Daycoval readers.
 const TabelaDeMotivos& MotivosAbcBrasil();
 const TabelaDeMotivos& MotivosDaycoval();
 
