@@ -66,7 +66,7 @@ struct Leitor {
     bool copiaOperacao;
     double despesa, pago, linha;
     const char* motivo;
-    const char* layoutMensagem;
+    const char* nomeMensagem, *layoutMensagem;
 };
 
 LinhaTeste DetalheBrasil02(const char* ocorrencia) { return DetalheBrasil(ocorrencia, "00"); }
@@ -79,12 +79,12 @@ const std::vector<Leitor>& Leitores()
           "LocalizaChaveConta(1, 98765, 0000000042000000000012345, 12345, 42, 0)",
           "BuscaDadosTitulo(42, 42, 12345, 11111)", "BuscaInstrucaoBancoLiquida(2, 1)"},
          42, "0000000042000000000012345", "12345670000012345", 2.0, 3.0, true, 1.5, 123.45, 2,
-         "Por meio Magnético/Teletransmissao", "Layout \"CNAB240\" não disponível para o Banco do Brasil."},
+         "Por meio Magnético/Teletransmissao", "Banco do Brasil", "Layout \"CNAB240\" não disponível para o Banco do Brasil."},
         {"fidcs_exodus", ImportaRetornoCobrancaFIDCSEXODUS, DetalheExodus,
          {"NomeArquivoPadraoBanco(1, RET.TXT)", "LocalizaSequencialTitulo(1, 12346, NOSSOEXODUS0001, 0)",
           "LocalizaChaveConta(1, 54321, 0000000043000000000012346, 12346, 43, 0)",
           "BuscaDadosTitulo(43, 43, 12346, 11111)"},
-         43, "0000000043000000000012346", "NOSSOEXODUS0001", QVariant(), QVariant(), false, 0.75, 543.21, 3, "",
+         43, "0000000043000000000012346", "NOSSOEXODUS0001", QVariant(), QVariant(), false, 0.75, 543.21, 3, "", "Banco do Brasil",
          "Layout \"CNAB240\" não disponível para a Factoring FIDCS EXODUS."},
     };
     return l;
@@ -197,12 +197,7 @@ TEST(LeitoresBrasil, LiquidacaoDoExodusPorListaFixa)
 
 TEST(LeitoresBrasil, ItensDoLayoutEMensagens)
 {
-    QTemporaryDir pasta;
-    const QString arquivo = EscreveArquivoRetorno(pasta.path(), QStringLiteral("RET.TXT"), Arquivo());
-    for (const Leitor& e : Leitores()) {
-        SCOPED_TRACE(e.nome);
-        VerificaItensEMensagens(e.rotina, arquivo, MensagemNome("Banco do Brasil"), QString::fromUtf8(e.layoutMensagem));
-    }
+    VerificaItensEMensagensDe(Leitores(), [](const Leitor&) { return Arquivo(); });
 }
 
 TEST(LeitoresBrasil, MotivosPorGrupoDeOcorrencias)

@@ -49,6 +49,45 @@ inline std::vector<QVariantMap> Le(RotinaRetorno rotina, const QStringList& linh
     return ctx.gravadas;
 }
 
+// Runs `corpo(leitor, caucionada, ctx)` for each reader, once for an ordinary account
+// and once with account 42 pledged (COBRANCA_CAUCIONADA 1).
+template <typename Leitor, typename Corpo>
+void ComESemCaucao(const std::vector<Leitor>& leitores, Corpo corpo)
+{
+    for (const Leitor& e : leitores) {
+        SCOPED_TRACE(e.nome);
+        for (bool caucionada : {false, true}) {
+            SCOPED_TRACE(caucionada);
+            ContextoRetornoMemoria ctx;
+            if (caucionada)
+                ctx.caucionada[42] = 1;
+            corpo(e, caucionada, ctx);
+        }
+    }
+}
+
+// A row of a DetalheComum line of occurrence 06, in the fields that line gives every
+// reader alike (the title and the account found by their keys).
+inline void VerificaCamposComuns(const QVariantMap& r)
+{
+    EXPECT_EQ(r.value("SEQUENCIAL_TITULO_RECEBER").toDouble(), 12345);
+    EXPECT_EQ(r.value("SEQUENCIAL_CONTA_CORRENTE").toDouble(), 42);
+    EXPECT_EQ(r.value("SEQUENCIAL_CONTA_ORIGINAL").toDouble(), 42);
+    EXPECT_EQ(r.value("CODIGO_OCORRENCIA").toDouble(), 6);
+    EXPECT_EQ(r.value("DATA_MOVIMENTO").toDateTime(), Dia(2025, 1, 10));
+    EXPECT_DOUBLE_EQ(r.value("VALOR_PAGO").toDouble(), 123.45);
+    EXPECT_EQ(r.value("LINHA").toDouble(), 2);
+    EXPECT_EQ(r.value("EXECUTA_RET_INSTRUCAO").toDouble(), 1);
+}
+
+// The name message of a bank, as its readers write it.
+inline QString MensagemNome(const char* banco)
+{
+    return QString::fromUtf8("Nome do arquivo fora do padrão para o %1.\rVerifique os prefixos e extensões de "
+                             "retorno, cadastrados no Banco.")
+        .arg(QString::fromUtf8(banco));
+}
+
 // Only "CNAB 400" is read: "CNAB240 Febraban" shows the layout message, "CNAB 444" and
 // "CNAB240 Autbank" read nothing and show nothing; a refused file name shows the name
 // message and ends with the silent abort, with no row.
@@ -78,12 +117,36 @@ inline void VerificaItensEMensagens(RotinaRetorno rotina, const QString& arquivo
     EXPECT_EQ(recusado.mensagens[0].second, TtipoMensagem::alerta);
 }
 
-// The name message of a bank, as its readers write it.
-inline QString MensagemNome(const char* banco)
+// The same over each reader of a table (members nome, rotina, nomeMensagem and
+// layoutMensagem) with the file that `arquivo` gives for it.
+template <typename Leitor, typename Arquivo>
+void VerificaItensEMensagensDe(const std::vector<Leitor>& leitores, Arquivo arquivo)
 {
-    return QString::fromUtf8("Nome do arquivo fora do padrão para o %1.\rVerifique os prefixos e extensões de "
-                             "retorno, cadastrados no Banco.")
-        .arg(QString::fromUtf8(banco));
+    QTemporaryDir pasta;
+    for (const Leitor& e : leitores) {
+        SCOPED_TRACE(e.nome);
+        VerificaItensEMensagens(e.rotina, EscreveArquivoRetorno(pasta.path(), QStringLiteral("RET.TXT"), arquivo(e)),
+                                MensagemNome(e.nomeMensagem), QString::fromUtf8(e.layoutMensagem));
+    }
+}
+
+// The fields at the positions the Santander layout shares with Pine, Unibanco and
+// Citibank: the control field at 38 (account key 42, title key 12345), the occurrence,
+// the movement date 10/01/2025, expenses 1.50 at 176 and 0.25 at 189, the amount paid
+// 123.45 and the sequence number 2.
+inline constexpr const char* kControle = "0000000042000000000012345";
+inline LinhaTeste DetalheComum(const char* tipo, const char* ocorrencia)
+{
+    LinhaTeste l;
+    l.Em(1, QString::fromLatin1(tipo))
+        .Em(38, QString::fromLatin1(kControle))
+        .Em(109, QString::fromLatin1(ocorrencia))
+        .Em(111, QStringLiteral("100125"))
+        .Em(176, QStringLiteral("0000000000150"))
+        .Em(189, QStringLiteral("0000000000025"))
+        .Em(254, QStringLiteral("0000000012345"))
+        .Em(395, QStringLiteral("000002"));
+    return l;
 }
 
 } // namespace kt::teste::cnab400

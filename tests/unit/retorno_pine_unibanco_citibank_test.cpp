@@ -13,7 +13,6 @@ using namespace kt::teste::cnab400;
 using namespace kt::layouts::retorno;
 
 const char* const kIdent = "00000643000000012345";
-const char* const kControle = "0000000042000000000012345";
 
 struct Leitor {
     const char* nome;
@@ -52,22 +51,13 @@ const std::vector<Leitor>& Leitores()
 // field, which is the reader's own.
 LinhaTeste Detalhe(const Leitor& e, const char* tipo, const char* ocorrencia)
 {
-    LinhaTeste l;
-    l.Em(1, QString::fromLatin1(tipo))
+    return DetalheComum(tipo, ocorrencia)
         .Em(18, QString::fromLatin1(kIdent))
-        .Em(38, QString::fromLatin1(kControle))
         .Em(63, QStringLiteral("11222222222777"))
-        .Em(109, QString::fromLatin1(ocorrencia))
-        .Em(111, QStringLiteral("100125"))
         .Em(117, QStringLiteral("DOC0000001"))
-        .Em(176, QStringLiteral("0000000000150"))
-        .Em(189, QStringLiteral("0000000000025"))
-        .Em(254, QStringLiteral("0000000012345"))
         .Em(296, QStringLiteral("190125"))
         .Em(386, QStringLiteral("200125"))
-        .Em(395, QStringLiteral("000002"))
         .Em(e.campoMotivo.first, QString::fromLatin1(e.campoMotivo.second));
-    return l;
 }
 
 QStringList Arquivo(const Leitor& e)
@@ -79,53 +69,39 @@ QStringList Arquivo(const Leitor& e)
 
 TEST(LeitoresPineUnibancoCitibank, CadaLeitorLeOLayoutComAsSuasDiferencas)
 {
-    for (const Leitor& e : Leitores()) {
-        SCOPED_TRACE(e.nome);
-        for (bool caucionada : {false, true}) {
-            SCOPED_TRACE(caucionada);
-            ContextoRetornoMemoria ctx;
-            if (caucionada)
-                ctx.caucionada[42] = 1;
-            ctx.liquida[{6, e.banco}] = 1;
-            const std::vector<QVariantMap> g = Le(e.rotina, Arquivo(e), ctx);
-            ASSERT_EQ(g.size(), e.leTipos78 ? 3u : 1u);
-            EXPECT_EQ(ctx.progressao, 6);
+    ComESemCaucao(Leitores(), [](const Leitor& e, bool caucionada, ContextoRetornoMemoria& ctx) {
+        ctx.liquida[{6, e.banco}] = 1;
+        const std::vector<QVariantMap> g = Le(e.rotina, Arquivo(e), ctx);
+        ASSERT_EQ(g.size(), e.leTipos78 ? 3u : 1u);
+        EXPECT_EQ(ctx.progressao, 6);
 
-            const QString b = QString::number(e.banco);
-            QStringList esperadas{QStringLiteral("NomeArquivoPadraoBanco(%1, RET.TXT)").arg(b)};
-            if (e.localizaTitulo)
-                esperadas << QStringLiteral("LocalizaSequencialTitulo(%1, 12345, %2, 0)")
-                                 .arg(b, QString::fromLatin1(e.nossoNumero));
-            esperadas << QStringLiteral("LocalizaChaveConta(%1, 0, %2, 12345, 42, 0)")
-                             .arg(b, QString::fromLatin1(e.identificacao))
-                      << QStringLiteral("BuscaDadosTitulo(42, 42, 12345, 11111)")
-                      << QStringLiteral("BuscaInstrucaoBancoLiquida(6, %1)").arg(b);
-            EXPECT_EQ(ctx.chamadas.mid(0, esperadas.size()), esperadas);
+        const QString b = QString::number(e.banco);
+        QStringList esperadas{QStringLiteral("NomeArquivoPadraoBanco(%1, RET.TXT)").arg(b)};
+        if (e.localizaTitulo)
+            esperadas << QStringLiteral("LocalizaSequencialTitulo(%1, 12345, %2, 0)")
+                             .arg(b, QString::fromLatin1(e.nossoNumero));
+        esperadas << QStringLiteral("LocalizaChaveConta(%1, 0, %2, 12345, 42, 0)")
+                         .arg(b, QString::fromLatin1(e.identificacao))
+                  << QStringLiteral("BuscaDadosTitulo(42, 42, 12345, 11111)")
+                  << QStringLiteral("BuscaInstrucaoBancoLiquida(6, %1)").arg(b);
+        EXPECT_EQ(ctx.chamadas.mid(0, esperadas.size()), esperadas);
 
-            const QVariantMap& r = g[0];
-            if (e.empresaBanco < 0)
-                EXPECT_TRUE(r.value("CODIGO_EMPRESA_BANCO").isNull());
-            else
-                EXPECT_EQ(r.value("CODIGO_EMPRESA_BANCO").toDouble(), e.empresaBanco);
-            EXPECT_TRUE(r.value("IDENTIFICACAO_EMPRESA").isNull());
-            EXPECT_TRUE(r.value("CARTEIRA_BANCO").isNull());
-            EXPECT_EQ(r.value("SEU_NUMERO").toString(), QString::fromLatin1(e.seuNumero));
-            EXPECT_EQ(r.value("NOSSO_NUMERO").toString(), QString::fromLatin1(e.nossoNumero));
-            EXPECT_EQ(r.value("SEQUENCIAL_TITULO_RECEBER").toDouble(), 12345);
-            EXPECT_EQ(r.value("SEQUENCIAL_CONTA_CORRENTE").toDouble(), 42);
-            EXPECT_EQ(r.value("SEQUENCIAL_CONTA_ORIGINAL").toDouble(), 42);
-            EXPECT_EQ(r.value("CODIGO_OCORRENCIA").toDouble(), 6);
-            EXPECT_EQ(r.value("DATA_MOVIMENTO").toDateTime(), Dia(2025, 1, 10));
-            EXPECT_TRUE(r.value("DATA_OPERACAO").isNull());
-            EXPECT_DOUBLE_EQ(r.value("VALOR_DESPESA").toDouble(), e.despesa);
-            EXPECT_DOUBLE_EQ(r.value("VALOR_PAGO").toDouble(), 123.45);
-            EXPECT_EQ(r.value("DATA_CREDITO").toDateTime(), caucionada ? e.creditoCaucionada : e.credito);
-            EXPECT_EQ(r.value("MOTIVO_REJEICAO").toString(), QString::fromUtf8(e.motivo));
-            EXPECT_EQ(r.value("LINHA").toDouble(), 2);
-            EXPECT_EQ(r.value("EXECUTA_RET_INSTRUCAO").toDouble(), 1);
-            EXPECT_EQ(r.value("EXECUTA_MOV_BANCARIO").toDouble(), 1);
-        }
-    }
+        const QVariantMap& r = g[0];
+        VerificaCamposComuns(r);
+        if (e.empresaBanco < 0)
+            EXPECT_TRUE(r.value("CODIGO_EMPRESA_BANCO").isNull());
+        else
+            EXPECT_EQ(r.value("CODIGO_EMPRESA_BANCO").toDouble(), e.empresaBanco);
+        EXPECT_TRUE(r.value("IDENTIFICACAO_EMPRESA").isNull());
+        EXPECT_TRUE(r.value("CARTEIRA_BANCO").isNull());
+        EXPECT_EQ(r.value("SEU_NUMERO").toString(), QString::fromLatin1(e.seuNumero));
+        EXPECT_EQ(r.value("NOSSO_NUMERO").toString(), QString::fromLatin1(e.nossoNumero));
+        EXPECT_TRUE(r.value("DATA_OPERACAO").isNull());
+        EXPECT_DOUBLE_EQ(r.value("VALOR_DESPESA").toDouble(), e.despesa);
+        EXPECT_EQ(r.value("DATA_CREDITO").toDateTime(), caucionada ? e.creditoCaucionada : e.credito);
+        EXPECT_EQ(r.value("MOTIVO_REJEICAO").toString(), QString::fromUtf8(e.motivo));
+        EXPECT_EQ(r.value("EXECUTA_MOV_BANCARIO").toDouble(), 1);
+    });
 }
 
 TEST(LeitoresPineUnibancoCitibank, SemInstrucaoQueLiquideNaoHaMovimento)
@@ -142,13 +118,7 @@ TEST(LeitoresPineUnibancoCitibank, SemInstrucaoQueLiquideNaoHaMovimento)
 
 TEST(LeitoresPineUnibancoCitibank, ItensDoLayoutEMensagens)
 {
-    QTemporaryDir pasta;
-    for (const Leitor& e : Leitores()) {
-        SCOPED_TRACE(e.nome);
-        const QString arquivo = EscreveArquivoRetorno(pasta.path(), QStringLiteral("RET.TXT"), Arquivo(e));
-        VerificaItensEMensagens(e.rotina, arquivo, MensagemNome(e.nomeMensagem),
-                                QString::fromUtf8(e.layoutMensagem));
-    }
+    VerificaItensEMensagensDe(Leitores(), Arquivo);
 }
 
 TEST(LeitoresPineUnibancoCitibank, CitibankTomaAChaveDoTituloSemProcurar)

@@ -33,7 +33,6 @@ struct Leitor {
 };
 
 const char* const kIdent = "12340000567800000099";
-const char* const kControle = "0000000042000000000012345";
 const QVariant kNulo;
 
 // BIC: its credit date at 293 and motive at 135; Banco do Nordeste: error flags 01 and
@@ -60,18 +59,8 @@ const std::vector<Leitor>& Leitores()
 
 QString Detalhe(const Leitor& e, const char* tipo, const char* ocorrencia)
 {
-    LinhaTeste l;
-    l.Em(1, QString::fromLatin1(tipo))
-        .Em(18, QString::fromLatin1(kIdent))
-        .Em(38, QString::fromLatin1(kControle))
-        .Em(63, QStringLiteral("87654321"))
-        .Em(109, QString::fromLatin1(ocorrencia))
-        .Em(111, QStringLiteral("100125"))
-        .Em(127, QStringLiteral("55556666"))
-        .Em(176, QStringLiteral("0000000000150"))
-        .Em(189, QStringLiteral("0000000000025"))
-        .Em(254, QStringLiteral("0000000012345"))
-        .Em(395, QStringLiteral("000002"));
+    LinhaTeste l = DetalheComum(tipo, ocorrencia);
+    l.Em(18, QString::fromLatin1(kIdent)).Em(63, QStringLiteral("87654321")).Em(127, QStringLiteral("55556666"));
     for (auto [posicao, texto] : e.campos)
         l.Em(posicao, QString::fromLatin1(texto));
     return l.Texto();
@@ -86,55 +75,41 @@ QStringList Arquivo(const Leitor& e)
 
 TEST(LeitoresSantander, CadaLeitorLeOLayoutComAsSuasDiferencas)
 {
-    for (const Leitor& e : Leitores()) {
-        SCOPED_TRACE(e.nome);
-        for (bool caucionada : {false, true}) {
-            SCOPED_TRACE(caucionada);
-            ContextoRetornoMemoria ctx;
-            if (caucionada)
-                ctx.caucionada[42] = 1;
-            const std::vector<QVariantMap> g = Le(e.rotina, Arquivo(e), ctx);
-            ASSERT_EQ(g.size(), e.leTipos78 ? 3u : 1u);
-            EXPECT_EQ(ctx.progressaoMaximo, 6);
-            EXPECT_EQ(ctx.progressao, 6);
+    ComESemCaucao(Leitores(), [](const Leitor& e, bool caucionada, ContextoRetornoMemoria& ctx) {
+        const std::vector<QVariantMap> g = Le(e.rotina, Arquivo(e), ctx);
+        ASSERT_EQ(g.size(), e.leTipos78 ? 3u : 1u);
+        EXPECT_EQ(ctx.progressaoMaximo, 6);
+        EXPECT_EQ(ctx.progressao, 6);
 
-            const QString b = QString::number(e.banco);
-            QStringList esperadas{
-                QStringLiteral("NomeArquivoPadraoBanco(%1, RET.TXT)").arg(b),
-                QStringLiteral("LocalizaSequencialTitulo(%1, 12345, %2, 0)").arg(b, QString::fromLatin1(e.nossoNumero)),
-                QStringLiteral("LocalizaChaveConta(%1, %2, %3, 12345, 42, 0)")
-                    .arg(b, QString::number(e.numeroConta), QString::fromLatin1(e.identificacao)),
-                QStringLiteral("BuscaDadosTitulo(42, 42, 12345, 11111)")};
-            if (!e.liquidaPorLista)
-                esperadas << QStringLiteral("BuscaInstrucaoBancoLiquida(6, %1)").arg(b);
-            EXPECT_EQ(ctx.chamadas.mid(0, esperadas.size()), esperadas);
+        const QString b = QString::number(e.banco);
+        QStringList esperadas{
+            QStringLiteral("NomeArquivoPadraoBanco(%1, RET.TXT)").arg(b),
+            QStringLiteral("LocalizaSequencialTitulo(%1, 12345, %2, 0)").arg(b, QString::fromLatin1(e.nossoNumero)),
+            QStringLiteral("LocalizaChaveConta(%1, %2, %3, 12345, 42, 0)")
+                .arg(b, QString::number(e.numeroConta), QString::fromLatin1(e.identificacao)),
+            QStringLiteral("BuscaDadosTitulo(42, 42, 12345, 11111)")};
+        if (!e.liquidaPorLista)
+            esperadas << QStringLiteral("BuscaInstrucaoBancoLiquida(6, %1)").arg(b);
+        EXPECT_EQ(ctx.chamadas.mid(0, esperadas.size()), esperadas);
 
-            const QVariantMap& r = g[0];
-            EXPECT_EQ(Repr(r.value("CODIGO_EMPRESA_BANCO")), Repr(e.empresaBanco));
-            EXPECT_EQ(Repr(r.value("IDENTIFICACAO_EMPRESA")), Repr(e.identificacaoEmpresa));
-            EXPECT_EQ(r.value("SEU_NUMERO").toString(), QString::fromLatin1(kControle));
-            EXPECT_EQ(r.value("NOSSO_NUMERO").toString(), QString::fromLatin1(e.nossoNumero));
-            EXPECT_EQ(r.value("SEQUENCIAL_TITULO_RECEBER").toDouble(), 12345);
-            EXPECT_EQ(r.value("SEQUENCIAL_CONTA_CORRENTE").toDouble(), 42);
-            EXPECT_EQ(r.value("SEQUENCIAL_CONTA_ORIGINAL").toDouble(), 42);
-            EXPECT_EQ(r.value("CODIGO_OCORRENCIA").toDouble(), 6);
-            EXPECT_EQ(r.value("DATA_MOVIMENTO").toDateTime(), Dia(2025, 1, 10));
-            EXPECT_EQ(Repr(r.value("DATA_OPERACAO")), Repr(e.copiaOperacao ? QVariant(Dia(2025, 1, 10)) : kNulo));
-            EXPECT_DOUBLE_EQ(r.value("VALOR_DESPESA").toDouble(), 1.75);
-            EXPECT_DOUBLE_EQ(r.value("VALOR_PAGO").toDouble(), 123.45);
-            EXPECT_EQ(Repr(r.value("DATA_CREDITO")), Repr(caucionada ? e.creditoCaucionada : e.credito));
-            EXPECT_EQ(r.value("MOTIVO_REJEICAO").toString(), QString::fromUtf8(e.motivo));
-            EXPECT_EQ(r.value("LINHA").toDouble(), 2);
-            EXPECT_EQ(r.value("EXECUTA_RET_INSTRUCAO").toDouble(), 1);
-            // No settling instruction registered: only the fixed list settles 06.
-            EXPECT_EQ(r.value("EXECUTA_MOV_BANCARIO").toDouble(), e.liquidaPorLista ? 1 : 0);
-            if (e.leTipos78) {
-                EXPECT_EQ(g[1].value("EXECUTA_MOV_BANCARIO").toDouble(), 0);  // occurrence 09
-                EXPECT_EQ(g[1].value("MOTIVO_REJEICAO").toString(), QString::fromUtf8(e.motivo));
-                EXPECT_EQ(g[2].value("EXECUTA_MOV_BANCARIO").toDouble(), 1);
-            }
+        const QVariantMap& r = g[0];
+        VerificaCamposComuns(r);
+        EXPECT_EQ(Repr(r.value("CODIGO_EMPRESA_BANCO")), Repr(e.empresaBanco));
+        EXPECT_EQ(Repr(r.value("IDENTIFICACAO_EMPRESA")), Repr(e.identificacaoEmpresa));
+        EXPECT_EQ(r.value("SEU_NUMERO").toString(), QString::fromLatin1(kControle));
+        EXPECT_EQ(r.value("NOSSO_NUMERO").toString(), QString::fromLatin1(e.nossoNumero));
+        EXPECT_EQ(Repr(r.value("DATA_OPERACAO")), Repr(e.copiaOperacao ? QVariant(Dia(2025, 1, 10)) : kNulo));
+        EXPECT_DOUBLE_EQ(r.value("VALOR_DESPESA").toDouble(), 1.75);
+        EXPECT_EQ(Repr(r.value("DATA_CREDITO")), Repr(caucionada ? e.creditoCaucionada : e.credito));
+        EXPECT_EQ(r.value("MOTIVO_REJEICAO").toString(), QString::fromUtf8(e.motivo));
+        // No settling instruction registered: only the fixed list settles 06.
+        EXPECT_EQ(r.value("EXECUTA_MOV_BANCARIO").toDouble(), e.liquidaPorLista ? 1 : 0);
+        if (e.leTipos78) {
+            EXPECT_EQ(g[1].value("EXECUTA_MOV_BANCARIO").toDouble(), 0);  // occurrence 09
+            EXPECT_EQ(g[1].value("MOTIVO_REJEICAO").toString(), QString::fromUtf8(e.motivo));
+            EXPECT_EQ(g[2].value("EXECUTA_MOV_BANCARIO").toDouble(), 1);
         }
-    }
+    });
 }
 
 TEST(LeitoresSantander, Liquidacao)
@@ -160,13 +135,7 @@ TEST(LeitoresSantander, Liquidacao)
 
 TEST(LeitoresSantander, ItensDoLayoutEMensagens)
 {
-    QTemporaryDir pasta;
-    for (const Leitor& e : Leitores()) {
-        SCOPED_TRACE(e.nome);
-        const QString arquivo = EscreveArquivoRetorno(pasta.path(), QStringLiteral("RET.TXT"), Arquivo(e));
-        VerificaItensEMensagens(e.rotina, arquivo, MensagemNome(e.nomeMensagem),
-                                QString::fromUtf8(e.layoutMensagem));
-    }
+    VerificaItensEMensagensDe(Leitores(), Arquivo);
 }
 
 TEST(LeitoresSantander, SantanderSemDataDeMovimento)

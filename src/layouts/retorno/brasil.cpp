@@ -3,7 +3,6 @@
 #include "layouts/retorno/brasil.h"
 
 #include "layouts/contexto_retorno.h"
-#include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/santander.h"
 
 namespace kt::layouts::retorno {
@@ -148,15 +147,13 @@ void CreditoBrasil(Leitura& l)
 
 VarianteSantander variante(const QString& mensagemLayout)
 {
-    VarianteSantander v;
-    v.banco = 1;
+    VarianteSantander v = VarianteDoBanco(1, QStringLiteral("Banco do Brasil"), QString());
+    v.mensagemLayout = mensagemLayout;
     v.cabecalhoPosicao = 95;
     v.empresaBanco = nullptr;
     v.identificacaoTamanho = 25;
     v.despesaCobranca = false;
     v.credito = Gancho(CreditoBrasil);
-    v.mensagemNome = MensagemNomeArquivo(QStringLiteral("Banco do Brasil"));
-    v.mensagemLayout = mensagemLayout;
     return v;
 }
 
@@ -169,7 +166,7 @@ using namespace kt::layouts::retorno;
 void ImportaRetornoCobrancaBrasil(TContextoRetorno*& form)
 {
     static const LeitorRetorno leitor = LeitorLayoutSantander([] {
-        VarianteSantander v = variante(MensagemLayoutCnab240(QStringLiteral("Banco do Brasil")));
+        VarianteSantander v = variante(QStringLiteral("Layout \"CNAB240\" não disponível para o Banco do Brasil."));
         v.reconhece = DetalheTipo({"7"});
         v.seuNumeroPosicao = v.controlePosicao = v.identificacaoPosicao = 39;
         v.nossoNumeroPosicao = 64;

@@ -3,7 +3,6 @@
 #include "layouts/retorno/pine_unibanco_citibank.h"
 
 #include "layouts/contexto_retorno.h"
-#include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/santander.h"
 
 namespace kt::layouts::retorno {
@@ -155,19 +154,6 @@ const TabelaDeMotivos& MotivosCitiBank()
     return tabela;
 }
 
-namespace {
-
-VarianteSantander variante(int banco, const QString& nome)
-{
-    VarianteSantander v;
-    v.banco = banco;
-    v.mensagemNome = MensagemNomeArquivo(QStringLiteral("Banco ") + nome);
-    v.mensagemLayout = MensagemLayoutCnab240(nome);
-    return v;
-}
-
-} // namespace
-
 } // namespace kt::layouts::retorno
 
 using namespace kt::layouts::retorno;
@@ -175,7 +161,7 @@ using namespace kt::layouts::retorno;
 void ImportaRetornoCobrancaPine(TContextoRetorno*& form)
 {
     static const LeitorRetorno leitor = LeitorLayoutSantander([] {
-        VarianteSantander v = variante(643, QStringLiteral("Pine S/A"));
+        VarianteSantander v = VarianteDoBanco(643, QStringLiteral("Banco Pine S/A"), QStringLiteral("Pine S/A"));
         v.empresaBanco = nullptr;
         v.seuNumeroPosicao = 117;
         v.seuNumeroTamanho = 10;
@@ -192,7 +178,7 @@ void ImportaRetornoCobrancaPine(TContextoRetorno*& form)
 void ImportaRetornoCobrancaUnibanco(TContextoRetorno*& form)
 {
     static const LeitorRetorno leitor = LeitorLayoutSantander([] {
-        VarianteSantander v = variante(409, QStringLiteral("Unibanco"));
+        VarianteSantander v = VarianteDoBanco(409, QStringLiteral("Banco Unibanco"), QStringLiteral("Unibanco"));
         v.nossoNumeroTamanho = 10;
         v.identificacaoTamanho = 11;
         v.creditoPosicao = 111;
@@ -208,7 +194,7 @@ void ImportaRetornoCobrancaUnibanco(TContextoRetorno*& form)
 void ImportaRetornoCobrancaCitiBank(TContextoRetorno*& form)
 {
     static const LeitorRetorno leitor = LeitorLayoutSantander([] {
-        VarianteSantander v = variante(745, QStringLiteral("CitiBank"));
+        VarianteSantander v = VarianteDoBanco(745, QStringLiteral("Banco CitiBank"), QStringLiteral("CitiBank"));
         v.reconhece = DetalheTipo({"1", "7", "8"});
         v.empresaBanco = Numero(18, 20, "CODIGO_EMPRESA_BANCO");
         v.nossoNumeroPosicao = 65;

@@ -178,11 +178,7 @@ LeitorRetorno LeitorLayoutSantander(const VarianteSantander& v)
     return r;
 }
 
-namespace {
-
-const std::vector<int> kLiquidam{6, 7, 8, 15};
-
-VarianteSantander variante(int banco, const QString& nome, const QString& nomeLayout)
+VarianteSantander VarianteDoBanco(int banco, const QString& nome, const QString& nomeLayout)
 {
     VarianteSantander v;
     v.banco = banco;
@@ -190,6 +186,10 @@ VarianteSantander variante(int banco, const QString& nome, const QString& nomeLa
     v.mensagemLayout = MensagemLayoutCnab240(nomeLayout);
     return v;
 }
+
+namespace {
+
+const std::vector<int> kLiquidam{6, 7, 8, 15};
 
 // One flag per error of the table, "1" where the bank found it. The field is trimmed
 // before it is scanned, so a leading blank shifts every error by one.
@@ -219,7 +219,7 @@ using namespace kt::layouts::retorno;
 void ImportaRetornoCobrancaSantander(TContextoRetorno*& form)
 {
     static const LeitorRetorno leitor = LeitorLayoutSantander([] {
-        VarianteSantander v = variante(33, QStringLiteral("Banco Santander"), QStringLiteral("Santander"));
+        VarianteSantander v = VarianteDoBanco(33, QStringLiteral("Banco Santander"), QStringLiteral("Santander"));
         v.identificacaoEmpresa = true;
         v.numeroContaPosicao = 22;
         v.numeroContaTamanho = 8;
@@ -233,7 +233,7 @@ void ImportaRetornoCobrancaBanespa(TContextoRetorno*& form)
 {
     static const LeitorRetorno leitor = LeitorLayoutSantander([] {
         VarianteSantander v =
-            variante(33, QStringLiteral("Banco Santander Banespa"), QStringLiteral("Santander Banespa"));
+            VarianteDoBanco(33, QStringLiteral("Banco Santander Banespa"), QStringLiteral("Santander Banespa"));
         v.identificacaoEmpresa = true;
         v.ocorrenciasLiquidam = kLiquidam;
         return v;
@@ -244,7 +244,7 @@ void ImportaRetornoCobrancaBanespa(TContextoRetorno*& form)
 void ImportaRetornoCobrancaBic(TContextoRetorno*& form)
 {
     static const LeitorRetorno leitor = LeitorLayoutSantander([] {
-        VarianteSantander v = variante(320, QStringLiteral("Banco BIC"), QStringLiteral("Bic"));
+        VarianteSantander v = VarianteDoBanco(320, QStringLiteral("Banco BIC"), QStringLiteral("Bic"));
         v.reconhece = DetalheTipo({"1", "7", "8"});
         v.ocorrenciasLiquidam = kLiquidam;
         v.empresaBanco = Numero(18, 10, "CODIGO_EMPRESA_BANCO");
@@ -263,7 +263,7 @@ void ImportaRetornoCobrancaBic(TContextoRetorno*& form)
 void ImportaRetornoCobrancaBancoNordeste(TContextoRetorno*& form)
 {
     static const LeitorRetorno leitor = LeitorLayoutSantander([] {
-        VarianteSantander v = variante(4, QStringLiteral("Banco Nordeste"), QString());
+        VarianteSantander v = VarianteDoBanco(4, QStringLiteral("Banco Nordeste"), QString());
         v.mensagemLayout = QStringLiteral("Layout \"CNAB240\" não disponível para o Banco Nordeste");
         v.numeroContaPosicao = 24;
         v.numeroContaTamanho = 7;

@@ -37,6 +37,10 @@ struct VarianteSantander {
 
 LeitorRetorno LeitorLayoutSantander(const VarianteSantander& v);
 
+// The variant of a bank: its code for every lookup and its two messages, from the bank
+// name as each message writes it.
+VarianteSantander VarianteDoBanco(int banco, const QString& nome, const QString& nomeLayout);
+
 // A table keyed by the motive code alone (its rows under occurrence 0), whatever the
 // row's occurrence.
 TabelaMotivos MotivosPorCodigo(const TabelaDeMotivos& tabela);
