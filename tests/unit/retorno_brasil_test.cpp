@@ -197,7 +197,7 @@ TEST(LeitoresBrasil, LiquidacaoDoExodusPorListaFixa)
 
 TEST(LeitoresBrasil, ItensDoLayoutEMensagens)
 {
-    VerificaItensEMensagensDe(Leitores(), [](const Leitor&) { return Arquivo(); });
+    VerificaItensEMensagensDe(Leitores(), [](const Leitor&) { return Arquivo(); }, [](const Leitor&) { return 1u; });
 }
 
 TEST(LeitoresBrasil, MotivosPorGrupoDeOcorrencias)
@@ -236,9 +236,9 @@ TEST(LeitoresBrasil, MotivosPorGrupoDeOcorrencias)
     // 101 rows: occurrence 2 (5), 3 (76), the settlement group (6), the write-off group
     // (12) and 72 (2).
     const TabelaDeMotivos& t = MotivosBrasil();
-    EXPECT_EQ(LinhasDaTabela(t), 101);
-    for (auto [oc, n] : {std::pair{2, 5}, std::pair{3, 76}, std::pair{5, 6}, std::pair{9, 12}, std::pair{72, 2}})
-        EXPECT_EQ(LinhasDaTabela(t, oc), n) << oc;
+    const std::map<int, int> grupos{{2, 5}, {3, 76}, {5, 6}, {9, 12}, {72, 2}};
+    for (int oc = 0; oc < 100; ++oc)
+        EXPECT_EQ(ContaMotivos(t, oc), grupos.count(oc) ? grupos.at(oc) : 0) << oc;
     for (int oc : {6, 7, 8, 15})
         EXPECT_EQ(DescreveMotivoBrasil(oc, QStringLiteral("03")), QString::fromUtf8("Liquidação por Saldo")) << oc;
     for (int oc : {10, 20})

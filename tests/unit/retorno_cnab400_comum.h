@@ -2,8 +2,7 @@
 // Helpers of the tests of the CNAB 400 readers that read the "CNAB 400" item alone
 // (Santander, Banco do Brasil, Pine, Unibanco and Citibank families).
 
-#include "layouts/retorno/leitor_retorno.h"
-#include "support/contexto_retorno_memoria.h"
+#include "leitores_retorno_teste.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -14,29 +13,10 @@
 
 namespace kt::teste::cnab400 {
 
-inline QDateTime Dia(int a, int m, int d)
-{
-    return QDateTime(QDate(a, m, d), QTime(0, 0));
-}
-
 // A column's value as text, so that a null and a value compare plainly in a test.
 inline std::string Repr(const QVariant& v)
 {
     return v.isNull() ? std::string("<nulo>") : v.toString().toStdString();
-}
-
-// The (occurrence, code) pairs of a table that have a text, codes 00 to 99 under the
-// occurrence given, or under every occurrence 0 to 99.
-inline int LinhasDaTabela(const kt::layouts::retorno::TabelaDeMotivos& t, int ocorrencia = -1)
-{
-    int n = 0;
-    for (int o = 0; o < 100; ++o) {
-        if (ocorrencia >= 0 && o != ocorrencia)
-            continue;
-        for (int c = 0; c < 100; ++c)
-            n += t.Texto(o, QStringLiteral("%1").arg(c, 2, 10, QLatin1Char('0'))).isEmpty() ? 0 : 1;
-    }
-    return n;
 }
 
 // Runs the reader over a file of these lines; the rows it stored.
@@ -88,45 +68,17 @@ inline QString MensagemNome(const char* banco)
         .arg(QString::fromUtf8(banco));
 }
 
-// Only "CNAB 400" is read: "CNAB240 Febraban" shows the layout message, "CNAB 444" and
-// "CNAB240 Autbank" read nothing and show nothing; a refused file name shows the name
-// message and ends with the silent abort, with no row.
-inline void VerificaItensEMensagens(RotinaRetorno rotina, const QString& arquivo, const QString& mensagemNome,
-                                    const QString& mensagemLayout)
-{
-    for (int item : {0, 2, 3}) {
-        ContextoRetornoMemoria ctx;
-        ctx.ArquivoImportado = arquivo;
-        ctx.itemLayout = item;
-        ASSERT_TRUE(ExecutaRetorno(rotina, ctx).concluiu) << item;
-        EXPECT_TRUE(ctx.gravadas.empty()) << item;
-        ASSERT_EQ(ctx.mensagens.size(), item == 0 ? 1u : 0u) << item;
-        if (item == 0) {
-            EXPECT_EQ(ctx.mensagens[0].first, mensagemLayout);
-            EXPECT_EQ(ctx.mensagens[0].second, TtipoMensagem::alerta);
-        }
-    }
-    ContextoRetornoMemoria recusado;
-    recusado.ArquivoImportado = arquivo;
-    recusado.nomeAceito = false;
-    EXPECT_TRUE(ExecutaRetorno(rotina, recusado).abortou);
-    EXPECT_TRUE(recusado.gravadas.empty());
-    EXPECT_EQ(recusado.chamadas.size(), 1);
-    ASSERT_EQ(recusado.mensagens.size(), 1u);
-    EXPECT_EQ(recusado.mensagens[0].first, mensagemNome);
-    EXPECT_EQ(recusado.mensagens[0].second, TtipoMensagem::alerta);
-}
-
-// The same over each reader of a table (members nome, rotina, nomeMensagem and
-// layoutMensagem) with the file that `arquivo` gives for it.
-template <typename Leitor, typename Arquivo>
-void VerificaItensEMensagensDe(const std::vector<Leitor>& leitores, Arquivo arquivo)
+// The layout items and the messages (VerificaItensEMensagens, "CNAB 400" alone) of each
+// reader of a table (members nome, rotina, nomeMensagem and layoutMensagem), over the
+// file that `arquivo` gives for it, of which it reads `linhas` rows.
+template <typename Leitor, typename Arquivo, typename Linhas>
+void VerificaItensEMensagensDe(const std::vector<Leitor>& leitores, Arquivo arquivo, Linhas linhas)
 {
     QTemporaryDir pasta;
     for (const Leitor& e : leitores) {
         SCOPED_TRACE(e.nome);
         VerificaItensEMensagens(e.rotina, EscreveArquivoRetorno(pasta.path(), QStringLiteral("RET.TXT"), arquivo(e)),
-                                MensagemNome(e.nomeMensagem), QString::fromUtf8(e.layoutMensagem));
+                                false, linhas(e), MensagemNome(e.nomeMensagem), QString::fromUtf8(e.layoutMensagem));
     }
 }
 

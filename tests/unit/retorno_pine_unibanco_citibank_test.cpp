@@ -118,7 +118,7 @@ TEST(LeitoresPineUnibancoCitibank, SemInstrucaoQueLiquideNaoHaMovimento)
 
 TEST(LeitoresPineUnibancoCitibank, ItensDoLayoutEMensagens)
 {
-    VerificaItensEMensagensDe(Leitores(), Arquivo);
+    VerificaItensEMensagensDe(Leitores(), Arquivo, [](const Leitor& e) { return e.leTipos78 ? 3u : 1u; });
 }
 
 TEST(LeitoresPineUnibancoCitibank, CitibankTomaAChaveDoTituloSemProcurar)
@@ -180,11 +180,12 @@ TEST(LeitoresPineUnibancoCitibank, Motivos)
         EXPECT_EQ(g[0].value("MOTIVO_REJEICAO").toString(), QString::fromUtf8(c.texto));
     }
 
-    EXPECT_EQ(LinhasDaTabela(MotivosPine()), 41);
-    EXPECT_EQ(LinhasDaTabela(MotivosUnibanco()), 38);
-    EXPECT_EQ(LinhasDaTabela(MotivosCitiBank()), 47);
-    for (auto [oc, n] : {std::pair{6, 6}, std::pair{10, 6}, std::pair{15, 1}, std::pair{17, 34}})
-        EXPECT_EQ(LinhasDaTabela(MotivosCitiBank(), oc), n) << oc;
+    EXPECT_EQ(ContaMotivos(MotivosPine(), 0), 41);
+    EXPECT_EQ(ContaMotivos(MotivosUnibanco(), 0), 38);
+    // 47 rows: 6, 6, 1 and 34 under occurrences 06, 10, 15 and 17.
+    const std::map<int, int> citibank{{6, 6}, {10, 6}, {15, 1}, {17, 34}};
+    for (int oc = 0; oc < 100; ++oc)
+        EXPECT_EQ(ContaMotivos(MotivosCitiBank(), oc), citibank.count(oc) ? citibank.at(oc) : 0) << oc;
     EXPECT_EQ(MotivosPine().Texto(0, QStringLiteral("29")), QString::fromUtf8("DÉBITO DE CUSTOS CARTORIAIS"));
     EXPECT_EQ(MotivosUnibanco().Texto(0, QStringLiteral("61")),
               QString::fromUtf8("Agência encarregada da cobrança inválida / Banco depositário é banco correspondente"));

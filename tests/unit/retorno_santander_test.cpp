@@ -135,7 +135,7 @@ TEST(LeitoresSantander, Liquidacao)
 
 TEST(LeitoresSantander, ItensDoLayoutEMensagens)
 {
-    VerificaItensEMensagensDe(Leitores(), Arquivo);
+    VerificaItensEMensagensDe(Leitores(), Arquivo, [](const Leitor& e) { return e.leTipos78 ? 3u : 1u; });
 }
 
 TEST(LeitoresSantander, SantanderSemDataDeMovimento)
@@ -164,7 +164,7 @@ TEST(LeitoresSantander, MotivoDoBic)
         ASSERT_EQ(g.size(), 1u);
         EXPECT_EQ(g[0].value("MOTIVO_REJEICAO").toString(), QString::fromUtf8(texto)) << ocorrencia << codigo;
     }
-    EXPECT_EQ(LinhasDaTabela(MotivosBic()), 10);
+    EXPECT_EQ(ContaMotivos(MotivosBic(), 0), 10);
     EXPECT_EQ(MotivosBic().Texto(0, QStringLiteral("08")), QString::fromUtf8("Vencimento não validado"));
     EXPECT_EQ(MotivosBic().Texto(0, QStringLiteral("19")), QString::fromUtf8("CEP não cobrado Banco Correspondente"));
 }
@@ -195,7 +195,7 @@ TEST(LeitoresSantander, ErrosDoBancoNordeste)
         ASSERT_EQ(g.size(), 1u);
         EXPECT_EQ(g[0].value("MOTIVO_REJEICAO").toString(), QString::fromUtf8(texto)) << campo.toStdString();
     }
-    EXPECT_EQ(LinhasDaTabela(ErrosBancoNordeste()), 77);
+    EXPECT_EQ(ContaMotivos(ErrosBancoNordeste(), 0), 77);
     for (auto [codigo, texto] : {std::pair{"04", "Novo vencimento igual/menor que o da Entrada"},
                                  std::pair{"35", "Falta numeração - Bloquete emitido"},
                                  std::pair{"65", "Proibido informar nosso número p/ cod. carteira"}}) {

@@ -4,6 +4,7 @@
 
 #include "layouts/contexto_retorno.h"
 #include "layouts/retorno/bradesco.h"
+#include "layouts/retorno/safra.h"
 
 #include <algorithm>
 
@@ -122,19 +123,6 @@ TabelaMotivos MotivosPorCodigo(const TabelaDeMotivos& tabela)
 
 LeitorRetorno LeitorLayoutSantander(const VarianteSantander& v)
 {
-    LeitorRetorno r;
-    r.bancoArquivo = v.banco;
-    r.mensagemNome = v.mensagemNome;
-    r.mensagemLayout = v.mensagemLayout;
-    r.cabecalhoPosicao = v.cabecalhoPosicao;
-    r.cabecalhoTamanho = 6;
-    r.bancoLiquidacao = v.banco;
-    if (!v.ocorrenciasLiquidam.empty()) {
-        r.liquida = [lista = v.ocorrenciasLiquidam](Leitura& l) {
-            return std::find(lista.begin(), lista.end(), l.Ocorrencia()) != lista.end();
-        };
-    }
-
     std::vector<Passo> p;
     if (v.empresaBanco)
         p.push_back(v.empresaBanco);
@@ -158,23 +146,22 @@ LeitorRetorno LeitorLayoutSantander(const VarianteSantander& v)
     // A row without a movement date keeps a null operation date, not the zero date.
     if (v.copiaDataOperacao)
         p.push_back(Copia("DATA_MOVIMENTO", "DATA_OPERACAO"));
-    if (v.despesaCobranca) {
+    if (v.despesaCobranca)
         p.push_back(Valor(176, 13, "VALOR_DESPESA"));
-        p.push_back(SomaValor(189, 13, "VALOR_DESPESA"));
-    } else {
-        p.push_back(Valor(189, 13, "VALOR_DESPESA"));
-    }
+    p.push_back(v.despesaCobranca ? SomaValor(189, 13, "VALOR_DESPESA") : Valor(189, 13, "VALOR_DESPESA"));
     p.push_back(Valor(254, 13, "VALOR_PAGO"));
     p.push_back(v.credito ? v.credito : DataComCabecalho(v.creditoPosicao, 6, "DATA_CREDITO", v.creditoCaucionada));
-    p.push_back(v.motivo ? v.motivo
-                         : Gancho([](Leitura& l) { l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString()); }));
-    p.push_back(Numero(395, 6, "LINHA"));
-    p.push_back(BuscaDados());
+    p.push_back(v.motivo ? v.motivo : TextoVazio("MOTIVO_REJEICAO"));
 
-    RegistroDetalhe detalhe;
-    detalhe.reconhece = v.reconhece;
-    detalhe.passos = std::move(p);
-    r.registros.push_back(std::move(detalhe));
+    LeitorRetorno r = LeitorCnab400(v.banco, v.mensagemNome, v.mensagemLayout, std::move(p));
+    r.registros.front().reconhece = v.reconhece;
+    r.cabecalhoPosicao = v.cabecalhoPosicao;
+    r.cabecalhoTamanho = 6;
+    if (!v.ocorrenciasLiquidam.empty()) {
+        r.liquida = [lista = v.ocorrenciasLiquidam](Leitura& l) {
+            return std::find(lista.begin(), lista.end(), l.Ocorrencia()) != lista.end();
+        };
+    }
     return r;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The Santander CNAB 400 return layout (Santander, Santander Banespa, BIC, Banco do
 // Nordeste). Its positions are those of several other banks' CNAB 400 returns (Pine,
-// Unibanco, Citibank, Banco do Brasil), whose readers are variants of this one.
+// Unibanco, Citibank, Banco do Brasil), whose readers are variants of this one; its
+// readers are CNAB 400 readers of the "CNAB 400" item alone (LeitorCnab400).
 
 #include "layouts/retorno/leitor_retorno.h"
 
