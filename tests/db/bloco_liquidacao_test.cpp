@@ -62,6 +62,8 @@ protected:
             "  codigo_banco, valor, data_emissao, data_vencimento)"
             "  SELECT 73001, 1, 'LIQ-73001', min(codigo_cliente), 237, 100, '2025-01-02', '2025-02-02'"
             "    FROM kevra_fin.cliente;"
+            "INSERT INTO kevra_fin.retorno (sequencial_retorno, codigo_empresa, codigo_banco, data)"
+            "  VALUES (73100, 1, 237, '2025-01-13') ON CONFLICT DO NOTHING;"
             "INSERT INTO kevra_fin.arquivo_retorno (id_arquivo_retorno, sequencial_retorno, sequencial_titulo_receber)"
             "  VALUES (73201, 73100, 73001), (73202, 73100, 73001), (73203, 73100, 73099);"));
         bloco = std::make_unique<TBlocoLiquidacao>(&Con());
