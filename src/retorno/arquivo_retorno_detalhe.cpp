@@ -780,16 +780,7 @@ void TF_ArquivoRetornoDetalhe::FormShow()
         Label6->clear();
     }
     // 8-9
-    m_cdsLog.Close();
-    m_cdsLog.Open();
-    cdsLogItem.Close();
-    qryLogItem.ParamByName(QStringLiteral("ID_LOG_RETORNO"))
-        .SetAsFloat(m_cdsLog.IsEmpty() ? 0 : m_cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).AsFloat());
-    cdsLogItem.Open();
-    m_cdsErros.Close();
-    qryErros.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(linha("SEQUENCIAL_RETORNO").AsFloat());
-    m_cdsErros.Open();
-    DBTArquivo->setText(m_cdsLog.IsEmpty() ? QString() : m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString());
+    RecarregaLogs();
     lista_->DiretorioRetorno.clear();
     const QVariant diretorio = BuscaValorCampo(QStringLiteral("KEVRA_FIN.PARAMETROS"), QStringLiteral("DIRETORIO_RETORNO"),
                                                QStringLiteral("CODIGO_EMPRESA"), QString(), lista_->EmpresaSelecionada());

@@ -53,7 +53,12 @@ struct RevisaoRetorno : ::testing::Test {
             " (76002, 1, 'R-76002', 76001, 341, 80, '2026-11-30', '2026-11-30', '2026-11-30'),"
             " (76003, 1, 'R-76003', 76001, 237, 99, '2026-11-30', '2026-11-30', NULL)"));
     }
-    void TearDown() override { LiberaJanelasDoModulo(); }
+    void TearDown() override
+    {
+        LiberaJanelasDoModulo();
+        // Other tests count the company's returns.
+        ExecutaComoDono(QString::fromLatin1(kLimpa));
+    }
 };
 
 // The return's rows, by line: one column as text ("-" for null), comma separated.
