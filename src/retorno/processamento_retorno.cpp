@@ -11,6 +11,7 @@
 #include "retorno/arquivo_retorno.h"
 #include "retorno/arquivo_retorno_detalhe.h"
 #include "retorno/casamento_retorno.h"
+#include "retorno/revisao_retorno.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -594,28 +595,21 @@ QString TProcessamentoRetorno::TipoDesconto() const
 void TProcessamentoRetorno::IniciaItem()
 {
     kt::DataSet& linhas = Linhas();
-    const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
     Q_ContaCorrente.Close();
-    Q_ContaCorrente.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(num(campo("SEQUENCIAL_CONTA_CORRENTE")));
+    Q_ContaCorrente.ParamByName(QStringLiteral("sequencial_conta_corrente"))
+        .SetAsFloat(num(linhas.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"))));
     Q_ContaCorrente.Open();
-    pelaDataCredito_ = !Q_ContaCorrente.IsEmpty() &&
-                       Q_ContaCorrente.FieldByName(QStringLiteral("RETORNO_DATA_BAIXA_TITULO")).AsString().trimmed() == u"C";
-
-    kt::ClientDataSet& item = form_.cdsLogItem;
-    if (!item.Active())
-        item.Open();
-    item.Append();
-    const auto poe = [&item](const char* nome, const QVariant& v) { item.FieldByName(QString::fromLatin1(nome)).SetValue(v); };
-    poe("ID_LOG_RETORNO_ITEM", form_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ITEM")));
-    poe("ID_LOG_RETORNO", form_.m_cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value());
-    for (const char* nome : {"SEQUENCIAL_TITULO_RECEBER", "CODIGO_OCORRENCIA", "DESCRICAO_OCORRENCIA", "DATA_VENCIMENTO", "VALOR_TITULO"})
-        poe(nome, campo(nome).Value());
-    poe("DATA_LIQUIDACAO", campo(pelaDataCredito_ ? "DATA_CREDITO" : "DATA_MOVIMENTO").Value());
-    const bool pelaLinha = PelaLinha();
-    poe("ACRESCIMO", pelaLinha ? num(campo("VALOR_ACRESCIMO")) : 0.0);
-    const double desconto = pelaLinha && TipoDesconto() != QLatin1String("P") ? num(campo("VALOR_DESCONTO")) : 0.0;
-    poe("DESCONTO", std::max(0.0, desconto));
-    poe("VALOR_PAGO", num(campo(pelaLinha ? "VALOR_PAGO" : "VALOR_ABERTO")));
+    retorno::DadosItemLog dados;
+    dados.retornoDataBaixaTitulo =
+        Q_ContaCorrente.IsEmpty() ? QString() : Q_ContaCorrente.FieldByName(QStringLiteral("RETORNO_DATA_BAIXA_TITULO")).AsString();
+    pelaDataCredito_ = dados.retornoDataBaixaTitulo.trimmed() == u"C";
+    dados.idItem = form_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ITEM"));
+    dados.idLogRetorno = num(form_.m_cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")));
+    dados.servico = servico_;
+    dados.tipoDescontoCobranca = TipoDesconto();
+    if (!form_.cdsLogItem.Active())
+        form_.cdsLogItem.Open();
+    retorno::IniciaItemLog(form_.cdsLogItem, linhas, dados);
 }
 
 void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste)
