@@ -434,27 +434,17 @@ bool TProcessamentoRetorno::ExisteItemAtivo(bool& HasSettled)
     HasSettled = false;
     bool ativo = false;
     kt::DataSet& linhas = form_.m_cdsRetorno;
-    const kt::DataSet::Bookmark marca = linhas.GetBookmark();
-    linhas.DisableControls();
-    try {
-        for (linhas.First(); !linhas.Eof(); linhas.Next()) {
-            if (num(linhas.FieldByName(QStringLiteral("EXCLUIDO"))) != 0 || num(linhas.FieldByName(QStringLiteral("pago_pix"))) != 0)
-                continue;
-            ativo = true;
-            Q_Titulo.Close();
-            Q_Titulo.ParamByName(QStringLiteral("sequencial_titulo_receber"))
-                .SetAsFloat(num(linhas.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))));
-            Q_Titulo.Open();
-            if (!Q_Titulo.IsEmpty() && !Q_Titulo.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull())
-                HasSettled = true;
-        }
-    } catch (...) {
-        linhas.EnableControls();
-        throw;
-    }
-    if (linhas.BookmarkValid(marca))
-        linhas.GotoBookmark(marca);
-    linhas.EnableControls();
+    retorno::ParaCadaLinha(linhas, [&] {
+        if (num(linhas.FieldByName(QStringLiteral("EXCLUIDO"))) != 0 || num(linhas.FieldByName(QStringLiteral("pago_pix"))) != 0)
+            return;
+        ativo = true;
+        Q_Titulo.Close();
+        Q_Titulo.ParamByName(QStringLiteral("sequencial_titulo_receber"))
+            .SetAsFloat(num(linhas.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))));
+        Q_Titulo.Open();
+        if (!Q_Titulo.IsEmpty() && !Q_Titulo.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull())
+            HasSettled = true;
+    });
     return ativo;
 }
 

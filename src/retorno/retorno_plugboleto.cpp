@@ -7,30 +7,15 @@
 #include "core/servicos.h"
 #include "retorno/arquivo_retorno_detalhe.h"
 #include "retorno/processamento_retorno.h"
+#include "retorno/revisao_retorno.h"
 #include "retorno/servico_boleto_retorno.h"
 
 #include <QLabel>
 #include <QScopeGuard>
 
-#include <functional>
-
 namespace {
 
 const QString kTick = QStringLiteral("SELECIONA_EXCLUI");
-
-// Walks the rows the page shows with the grid's updates held back.
-void percorre(kt::DataSet& linhas, const std::function<void(kt::DataSet&)>& acao)
-{
-    linhas.DisableControls();
-    try {
-        for (linhas.First(); !linhas.Eof(); linhas.Next())
-            acao(linhas);
-    } catch (...) {
-        linhas.EnableControls();
-        throw;
-    }
-    linhas.EnableControls();
-}
 
 void marca(kt::DataSet& linhas, int valor)
 {
@@ -121,16 +106,17 @@ void TRetornoPlugBoleto::GravaLogRetornoPlugBoleto()
 void TRetornoPlugBoleto::SelecionaTodosPlugBoleto(int valor, int esperado)
 {
     kt::DataSet& linhas = form_.CDS_RetornoPlugBoleto;
-    percorre(linhas, [&](kt::DataSet& ds) {
-        if (ds.FieldByName(kTick).AsInteger() == esperado)
-            marca(ds, valor);
+    retorno::ParaCadaLinha(linhas, [&] {
+        if (linhas.FieldByName(kTick).AsInteger() == esperado)
+            marca(linhas, valor);
     });
     linhas.First();
 }
 
 void TRetornoPlugBoleto::InverteSelecao()
 {
-    percorre(form_.CDS_RetornoPlugBoleto, [](kt::DataSet& ds) { marca(ds, ds.FieldByName(kTick).AsInteger() != 0 ? 0 : 1); });
+    kt::DataSet& linhas = form_.CDS_RetornoPlugBoleto;
+    retorno::ParaCadaLinha(linhas, [&] { marca(linhas, linhas.FieldByName(kTick).AsInteger() != 0 ? 0 : 1); });
 }
 
 void TRetornoPlugBoleto::ExcluiSelecionados()
@@ -139,9 +125,10 @@ void TRetornoPlugBoleto::ExcluiSelecionados()
         return;
     kt::ClientDataSet& linhas = form_.CDS_RetornoPlugBoleto;
     LimpaClausulaIn(22);
-    percorre(linhas, [](kt::DataSet& ds) {
-        if (ds.FieldByName(kTick).AsInteger() == 1)
-            InsereClausulaIn(22, ds.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).AsFloat());
+    linhas.First();
+    retorno::ParaCadaLinha(linhas, [&] {
+        if (linhas.FieldByName(kTick).AsInteger() == 1)
+            InsereClausulaIn(22, linhas.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).AsFloat());
     });
     ExcluiRetornoPlugBoleto();
     linhas.Close();

@@ -29,7 +29,10 @@ void Edita(kt::DataSet& ds)
         ds.Edit();
 }
 
-// Visits every shown row in turn and comes back to the row that was current.
+QString Chave(const QVariant& v) { return v.isNull() || !v.isValid() ? QString() : kt::FloatToStr(v.toDouble()); }
+
+} // namespace
+
 void ParaCadaLinha(kt::DataSet& linhas, const std::function<void()>& visita)
 {
     linhas.CheckBrowseMode();
@@ -48,10 +51,6 @@ void ParaCadaLinha(kt::DataSet& linhas, const std::function<void()>& visita)
         linhas.GotoBookmark(atual);
     linhas.EnableControls();
 }
-
-QString Chave(const QVariant& v) { return v.isNull() || !v.isValid() ? QString() : kt::FloatToStr(v.toDouble()); }
-
-} // namespace
 
 CoresLinha CoresLinhaRetorno(const kt::DataSet& linhas, int linha, double banco, bool processou, bool selecionada)
 {

@@ -19,6 +19,10 @@
 
 namespace retorno {
 
+// Visits every shown row in turn (a pending edit posted first, the grid's updates held
+// back) and comes back to the row that was current.
+void ParaCadaLinha(kt::DataSet& linhas, const std::function<void()>& visita);
+
 // ---------------------------------------------------------------- colours
 
 // Font and background of a row of the grid; an invalid colour keeps the grid's own.
