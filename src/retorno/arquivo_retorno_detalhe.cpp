@@ -878,9 +878,14 @@ void TF_ArquivoRetornoDetalhe::HabilitaBotoesPlugBoleto(bool verificaToken)
             b->setEnabled(false);
         return;
     }
-    if (!temLinhas())
+    if (!temLinhas()) {
         for (kt::SpeedButton* b : {B_ExcluiTituloPlugBoleto, B_ProcessarRetorno, B_ConsultaRetornoPlugBoleto})
             b->setEnabled(false);
+        // A file already uploaded keeps "Consultar": without it a return reopened before
+        // its result was fetched could never be fetched again.
+        if (!verificaToken && !r.FieldByName(QStringLiteral("TOKEN_RETORNO_PLUGBOLETO")).AsString().trimmed().isEmpty())
+            B_ConsultaRetornoPlugBoleto->setEnabled(true);
+    }
     if (!verificaToken)
         return;
     const kt::Result t = Conexao().exec(sql("/*PRG #7884*/ SELECT count(*) FROM kevra_fin.retorno"

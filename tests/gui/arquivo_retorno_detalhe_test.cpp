@@ -321,6 +321,27 @@ TEST_F(DetalheRetornoTeste, ProcessedBoletoServiceReturnShowsItsStateAndKeepsIts
     });
 }
 
+TEST_F(DetalheRetornoTeste, UploadedBoletoServiceReturnWithoutRowsCanStillBeFetched)
+{
+    Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET tipo_remessa = 'PM' WHERE sequencial_conta_corrente = 1"));
+    for (const char* token : {"p-2", ""}) {
+        SCOPED_TRACE(token);
+        RecomecaJanelasRetorno();
+        Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET tipo_remessa = 'PM' WHERE sequencial_conta_corrente = 1"));
+        CriaRetorno(72001, 1, kManha);
+        Executa(QStringLiteral("UPDATE kevra_fin.retorno SET token_retorno_plugboleto = NULLIF(:T, '')"
+                               " WHERE sequencial_retorno = 72001"),
+                {{QStringLiteral("T"), QString::fromLatin1(token)}});
+        auto lista = ListaRetornos(237, kDia, kDia);
+        AbreDetalhe(*lista, 72001, [&](TF_ArquivoRetornoDetalhe& det) {
+            EXPECT_EQ(det.B_ConsultaRetornoPlugBoleto->isEnabled(), *token != 0);
+            EXPECT_FALSE(det.B_ProcessarRetorno->isEnabled());
+            EXPECT_FALSE(det.B_ExcluiTituloPlugBoleto->isEnabled());
+        });
+        LiberaJanelasDoModulo();
+    }
+}
+
 // ---------------------------------------------------------------- the account
 
 // The detail of a return of bank 237 without an account, with the number typed and left.
