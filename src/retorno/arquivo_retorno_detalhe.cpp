@@ -17,6 +17,7 @@
 #include "remessa/instrucoes_remessa.h"
 #include "retorno/arquivo_retorno.h"
 #include "retorno/casamento_retorno.h"
+#include "retorno/importacao_retorno.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -1021,10 +1022,7 @@ void TF_ArquivoRetornoDetalhe::resolveConta(double chaveEscolhida)
 
 // ---------------------------------------------------------------- import and processing
 
-void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick()
-{
-    ExibeMensagem(QStringLiteral("Importação ainda não disponível."), informacao);
-}
+void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick() { TImportacaoRetorno(*this).B_ImportarArquivoClick(); }
 
 void TF_ArquivoRetornoDetalhe::B_ProcessarRetornoClick()
 {

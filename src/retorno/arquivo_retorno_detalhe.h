@@ -167,6 +167,10 @@ public:
     double BuscaChaveContaPorNumero(double empresa, double banco, const QString& numeroConta, double chaveConhecida = 0);
 
 private:
+    // ---- the import of a return file (retorno/importacao_retorno.h)
+    friend class TImportacaoRetorno;
+    // ----
+
     QString AjustaPaginaTipoRemessa(double sequencialConta);
     void ExibeBotoesTitulos(bool exibe);
     void HabilitaBotoesPlugBoleto(bool verificaToken);
