@@ -167,6 +167,33 @@ void respondeJanelas(QTimer& usuario, bool nao, const std::function<QString(cons
     usuario.start();
 }
 
+// A list window opened through its export, modelessly; null, after saying why, when the
+// export fails or the window does not appear.
+QWidget* abreListaNaoModal(FnJanela exportacao, const QString& titulo)
+{
+    try {
+        exportacao(nullptr, false);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kevra_host: %s\n", e.what());
+        return nullptr;
+    }
+    QWidget* lista = janelaAberta(titulo);
+    if (!lista)
+        std::fprintf(stderr, "kevra_host: a janela %s não apareceu\n", qPrintable(titulo));
+    return lista;
+}
+
+// The list's current row in its detail window ("Altera") while the user plays; the list is
+// closed once the detail window is.
+void alteraEFecha(QWidget* lista, QTimer& usuario)
+{
+    if (QAbstractButton* altera = botao(lista, "B_Altera"))
+        altera->click();   // returns once the detail window is closed
+    usuario.stop();
+    lista->close();
+    QApplication::processEvents();
+}
+
 // Clicks the button from the event loop (it returns once its work is done) and sets
 // `feito` then.
 void clicaEAguarda(QAbstractButton* b, bool& feito)
@@ -185,18 +212,10 @@ int geraRemessa(FnJanela remessa, const QString& contaERemessa, const QString& p
 {
     const QString conta = contaERemessa.section(u':', 0, 0);
     const QString chave = contaERemessa.section(u':', 1, 1);
-    try {
-        remessa(nullptr, false);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "kevra_host: %s\n", e.what());
-        return 1;
-    }
-    QWidget* lista = janelaAberta(QStringLiteral("Arquivo de Remessa"));
+    QWidget* lista = abreListaNaoModal(remessa, QStringLiteral("Arquivo de Remessa"));
     auto* edit = lista ? lista->findChild<QLineEdit*>(QStringLiteral("EDT_ContaCorrente")) : nullptr;
-    if (!edit) {
-        std::fprintf(stderr, "kevra_host: a lista de remessas não apareceu\n");
+    if (!edit)
         return 1;
-    }
     edit->setText(conta);
     QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(edit, &saida);
@@ -223,11 +242,7 @@ int geraRemessa(FnJanela remessa, const QString& contaERemessa, const QString& p
             }
         }
     });
-    if (QAbstractButton* altera = botao(lista, "B_Altera"))
-        altera->click();   // returns once the detail window is closed
-    usuario.stop();
-    lista->close();
-    QApplication::processEvents();
+    alteraEFecha(lista, usuario);
     std::printf("kevra_host: Gerar Arquivo %s\n", enviado ? "clicado" : "não alcançado");
     return enviado ? 0 : 1;
 }
@@ -236,17 +251,9 @@ int geraRemessa(FnJanela remessa, const QString& contaERemessa, const QString& p
 // clicked once; the file chosen; the detail window closed once the import has ended.
 int importaRetorno(FnJanela retorno, const QString& chave, const QString& arquivo)
 {
-    try {
-        retorno(nullptr, false);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "kevra_host: %s\n", e.what());
+    QWidget* lista = abreListaNaoModal(retorno, QStringLiteral("Arquivo de Retorno"));
+    if (!lista)
         return 1;
-    }
-    QWidget* lista = janelaAberta(QStringLiteral("Arquivo de Retorno"));
-    if (!lista) {
-        std::fprintf(stderr, "kevra_host: a lista de retornos não apareceu\n");
-        return 1;
-    }
     if (QAbstractButton* localiza = botao(lista, "B_Localiza"))
         localiza->click();
     if (!escolheLinha(lista, QStringLiteral("Nº Retorno"), chave)) {
@@ -267,11 +274,7 @@ int importaRetorno(FnJanela retorno, const QString& chave, const QString& arquiv
             QTimer::singleShot(0, w, &QWidget::close);
         }
     });
-    if (QAbstractButton* altera = botao(lista, "B_Altera"))
-        altera->click();   // returns once the detail window is closed
-    usuario.stop();
-    lista->close();
-    QApplication::processEvents();
+    alteraEFecha(lista, usuario);
     std::printf("kevra_host: Importar Arquivo %s\n", clicado ? "clicado" : "não alcançado");
     return clicado ? 0 : 1;
 }

@@ -16,12 +16,10 @@
 #include "retorno/servico_boleto_retorno.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <cmath>
 
@@ -29,18 +27,10 @@ namespace {
 
 QString sql(const char* s) { return QString::fromUtf8(s); }
 
-// The whole text of a file as a text list loads it: the encoding of its byte-order mark,
-// or the ANSI code page; every line ended by CR LF.
+// The whole text of a file as a text list gives it: every line ended by CR LF.
 QString textoDoArquivo(const QString& caminho)
 {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Erro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw Erro(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(caminho, f.errorString()));
-    const auto marca = QStringConverter::encodingForData(bytes);
-    const QString texto = marca ? QStringDecoder(*marca).decode(bytes) : DecodificaAnsi(bytes);
+    const QString texto = LeArquivoTexto(caminho);
     QStringList linhas = texto.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     if (!linhas.isEmpty() && linhas.last().isEmpty())
         linhas.removeLast();
