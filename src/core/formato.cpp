@@ -191,7 +191,10 @@ QDateTime StrToDateTime(const QString& texto)
     return dt;
 }
 
-QString FormatFloat(const QString& mascara, double valor)
+namespace {
+
+// The placeholders (# 0 , .) of a mask for a magnitude, with the module's separators.
+QString FormataDigitos(const QString& mascara, double magnitude)
 {
     const qsizetype ponto = mascara.indexOf(u'.');
     const QString inteira = ponto < 0 ? mascara : mascara.left(ponto);
@@ -201,8 +204,7 @@ QString FormatFloat(const QString& mascara, double valor)
     const int inteirosMinimos = static_cast<int>(inteira.count(u'0'));
     const bool milhar = inteira.contains(u',');
 
-    const bool negativo = valor < 0;
-    QString s = QString::number(std::fabs(valor), 'f', casas);
+    QString s = QString::number(magnitude, 'f', casas);
     QString ip = s, dp;
     if (const qsizetype p = s.indexOf(u'.'); p >= 0) {
         ip = s.left(p);
@@ -227,10 +229,49 @@ QString FormatFloat(const QString& mascara, double valor)
     QString r = ip;
     if (!dp.isEmpty())
         r += Formato().separadorDecimal + dp;
-    if (r.isEmpty())
-        r = QStringLiteral("0");
-    const bool zero = r.count(u'0') + r.count(Formato().separadorDecimal) + r.count(Formato().separadorMilhar) == r.size();
-    return negativo && !zero ? u'-' + r : r;
+    return r.isEmpty() ? QStringLiteral("0") : r;
+}
+
+bool SoZeros(const QString& digitos)
+{
+    return digitos.count(u'0') + digitos.count(Formato().separadorDecimal) + digitos.count(Formato().separadorMilhar) ==
+           digitos.size();
+}
+
+// A section of a mask: the text before its placeholders, the placeholders, the text after.
+struct Secao {
+    QString antes, marcas, depois;
+    QString monta(double magnitude) const
+    {
+        return marcas.isEmpty() ? antes + depois : antes + FormataDigitos(marcas, magnitude) + depois;
+    }
+};
+
+Secao PartesDaSecao(const QString& secao)
+{
+    static const QString marcas = QStringLiteral("#0,.");
+    qsizetype inicio = 0, fim = secao.size();
+    while (inicio < fim && !marcas.contains(secao[inicio]))
+        ++inicio;
+    while (fim > inicio && !marcas.contains(secao[fim - 1]))
+        --fim;
+    return {secao.left(inicio), secao.mid(inicio, fim - inicio), secao.mid(fim)};
+}
+
+} // namespace
+
+QString FormatFloat(const QString& mascara, double valor)
+{
+    // Sections "positive;negative;zero": the negative one shows the value without a sign;
+    // an empty or missing one leaves the value to the positive one.
+    const QStringList secoes = mascara.split(u';');
+    const auto secao = [&secoes](int i) { return i < secoes.size() && !secoes[i].isEmpty(); };
+    const Secao positiva = PartesDaSecao(secoes[0]);
+    if (SoZeros(FormataDigitos(positiva.marcas, std::fabs(valor))))
+        return secao(2) ? PartesDaSecao(secoes[2]).monta(0) : positiva.monta(0);
+    if (valor < 0)
+        return secao(1) ? PartesDaSecao(secoes[1]).monta(-valor) : u'-' + positiva.monta(-valor);
+    return positiva.monta(valor);
 }
 
 double VariantToFloat(const QVariant& valor)

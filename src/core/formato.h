@@ -36,7 +36,9 @@ bool TryStrToInt64(const QString& texto, qint64& valor);
 QDateTime StrToDateTime(const QString& texto);
 
 // Number by a display mask of '#', '0', ',' (thousands) and '.' (decimals), written with
-// the module's separators: FormatFloat("###,###,##0.00", 1234.5) is "1.234,50".
+// the module's separators: FormatFloat("###,###,##0.00", 1234.5) is "1.234,50". Text
+// around the placeholders is kept, and "positive;negative;zero" sections choose by the
+// value: FormatFloat("R$ ,0.00;R$ - ,0.00", -5) is "R$ - 5,00".
 QString FormatFloat(const QString& mascara, double valor);
 
 // A value as a number: numbers as they are, texts by StrToFloat (raises ErroConversao).

@@ -447,11 +447,14 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
                                     {"MOTIVO_REJEICAO", "Motivo Rejeição"},
                                     {"DESC_SITUACAO", "Situação"},
                                     {"IDENTIFICADOR_TITULO_BANCO", "Identificador Título Factoring"}});
-        // The corrections that change a row come with their audit; until then only the
-        // selection is edited here.
         for (const char* valor : {"VALOR_ABERTO", "VALOR_PAGO", "VALOR_DESPESA", "VALOR_ACRESCIMO", "VALOR_DESCONTO", "VALOR_BRUTO",
                                   "VALOR_ENCARGOS"})
-            ds.FieldByName(QString::fromLatin1(valor)).DisplayFormat = QStringLiteral("###,###,##0.00");
+            ds.FieldByName(QString::fromLatin1(valor)).DisplayFormat = QStringLiteral("R$ ,0.00;R$ - ,0.00");
+        ds.FieldByName(QStringLiteral("CODIGO_EMPRESA_BANCO")).DisplayFormat = QStringLiteral("0");
+        // The review edits these; the title key only through its lookup.
+        for (const char* editavel : {"SEQUENCIAL_TITULO_RECEBER", "NUMERO_CONTA_CORRENTE", "CARTEIRA_TITULO", "CARTEIRA_BANCO",
+                                     "MOTIVO_PROTESTO", "IDENTIFICADOR_TITULO_BANCO"})
+            ds.FieldByName(QString::fromLatin1(editavel)).ReadOnly = false;
     };
     m_cdsRetorno.AfterInsert = [this](kt::DataSet& ds) { cdsRetornoAfterInsert(ds); };
     m_cdsRetorno.BeforePost = [this](kt::DataSet& ds) { cdsRetornoBeforePost(ds); };
@@ -554,6 +557,7 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     kvPesquisa1->OnExitReturn = [this] { DBEContaCorrenteExit(); };
     kvPesquisa1->OnKeyDownReturn = [this](QKeyEvent& k) { DBEContaCorrenteKeyDown(k); };
 
+    LigaRevisao();
     resize(1000, 640);
 }
 
@@ -777,16 +781,7 @@ void TF_ArquivoRetornoDetalhe::FormShow()
         Label6->clear();
     }
     // 8-9
-    m_cdsLog.Close();
-    m_cdsLog.Open();
-    cdsLogItem.Close();
-    qryLogItem.ParamByName(QStringLiteral("ID_LOG_RETORNO"))
-        .SetAsFloat(m_cdsLog.IsEmpty() ? 0 : m_cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).AsFloat());
-    cdsLogItem.Open();
-    m_cdsErros.Close();
-    qryErros.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(linha("SEQUENCIAL_RETORNO").AsFloat());
-    m_cdsErros.Open();
-    DBTArquivo->setText(m_cdsLog.IsEmpty() ? QString() : m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString());
+    RecarregaLogs();
     lista_->DiretorioRetorno.clear();
     const QVariant diretorio = BuscaValorCampo(QStringLiteral("KEVRA_FIN.PARAMETROS"), QStringLiteral("DIRETORIO_RETORNO"),
                                                QStringLiteral("CODIGO_EMPRESA"), QString(), lista_->EmpresaSelecionada());
@@ -846,13 +841,8 @@ void TF_ArquivoRetornoDetalhe::habilitaConta(bool habilita)
 
 void TF_ArquivoRetornoDetalhe::atualizaCorrige()
 {
-    bool corrige = false;
-    if (temLinhas()) {
-        const QString motivo = m_cdsRetorno.FieldByName(QStringLiteral("MOTIVO_REJEICAO")).AsString();
-        corrige = m_cdsRetorno.FieldByName(QStringLiteral("CODIGO_OCORRENCIA")).AsString() == QLatin1String("16") &&
-                  motivo.left(32) == QStringLiteral("TÍTULO NÃO REGISTRADO NO SISTEMA") && codigo_banco == 341;
-    }
-    B_Corrige->setEnabled(corrige);
+    B_Corrige->setEnabled(retorno::ERejeicaoTituloNaoRegistrado(m_cdsRetorno, codigo_banco) &&
+                          Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() == 0);
 }
 
 QString TF_ArquivoRetornoDetalhe::AjustaPaginaTipoRemessa(double sequencialConta)

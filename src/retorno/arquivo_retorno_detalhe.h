@@ -19,6 +19,7 @@
 #include "core/db/query.h"
 #include "forms/base_forms.h"
 #include "layouts/contexto_retorno.h"
+#include "retorno/revisao_retorno.h"
 
 #include <QPointer>
 
@@ -166,7 +167,38 @@ public:
     // None or several otherwise: a message and a silent abort.
     double BuscaChaveContaPorNumero(double empresa, double banco, const QString& numeroConta, double chaveConhecida = 0);
 
+    // ---- review of the rows: ticks, exclusion, corrections, details, export, clean-up
+    // (retorno/arquivo_retorno_detalhe_revisao.cpp)
+    QAction* ExcluiLinha;   // the rows grid's own delete (Ctrl+Del)
+    // The colours of a cell of the rows grid.
+    retorno::CoresLinha DtvRetornoCustomDrawCell(int linha, bool selecionada) const;
+    void b_SelecionarTodosClick();
+    void b_DesmarcarTodosClick();
+    void b_InverterSelecaoClick();
+    void btnExcluirClick();
+    void B_CorrigeClick();
+    void btnDetalhesClick();
+    void btnExportaExcelClick();
+    void DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButtonClick();
+    void cdsRetornoAfterScroll(kt::DataSet& ds);
+    void cdsRetornoAfterDelete(kt::DataSet& ds);
+    void FormClose(TCloseAction& Action) override;
+    // Starts a log item of the current row (cdsLogItem inserting, from the service list
+    // for a service account, else from cdsRetorno); the processing fills the rest.
+    void CadastrarLogItem();
+
 private:
+    // ---- review of the rows (retorno/arquivo_retorno_detalhe_revisao.cpp)
+    void LigaRevisao();
+    bool GravaLogAuditoria(const QString& form, const QString& action, const QString& observacao);
+    void AjustaControlesRevisao();
+    void ExcluiLinhaClick();
+    // The log row, its items and the error rows read again after the logs were removed.
+    void RecarregaLogs();
+    // The return whose rows are shown, and whether its log row says it is processed.
+    double RetornoExibido();
+    bool LogProcessado() const;
+    // ---- end of the review
     // ---- the import of a return file (retorno/importacao_retorno.h)
     friend class TImportacaoRetorno;
     // ----

@@ -4,7 +4,7 @@
 
 namespace kt::teste {
 
-int ContaMotivos(const kt::layouts::retorno::TabelaDeMotivos& tabela, int ocorrencia, int largura)
+int ContaMotivos(const kt::layouts::retorno::TabelaMotivos& tabela, int ocorrencia, int largura)
 {
     const QString simbolos = largura == 2 ? QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")
                                           : QStringLiteral("0123456789");
@@ -14,7 +14,7 @@ int ContaMotivos(const kt::layouts::retorno::TabelaDeMotivos& tabela, int ocorre
         QString codigo;
         for (int d : i)
             codigo += simbolos[d];
-        if (!tabela.Texto(ocorrencia, codigo).isEmpty())
+        if (!tabela(ocorrencia, codigo).isEmpty())
             ++total;
         int p = largura - 1;
         while (p >= 0 && ++i[static_cast<size_t>(p)] == simbolos.size())
@@ -37,11 +37,14 @@ std::vector<QVariantMap> Linhas(DataSet& ds)
 }
 
 void VerificaItensEMensagens(RotinaRetorno rotina, const QString& arquivo, bool le444, size_t linhas,
-                             const QString& mensagemNome, const QString& mensagemLayout)
+                             const QString& mensagemNome, const QString& mensagemLayout,
+                             const std::function<void(ContextoRetornoMemoria&)>& prepara)
 {
     for (int item : {0, 1, 2, 3}) {
         SCOPED_TRACE(item);
         ContextoRetornoMemoria ctx;
+        if (prepara)
+            prepara(ctx);
         ctx.ArquivoImportado = arquivo;
         ctx.itemLayout = item;
         ASSERT_TRUE(ExecutaRetorno(rotina, ctx).concluiu);
@@ -54,6 +57,8 @@ void VerificaItensEMensagens(RotinaRetorno rotina, const QString& arquivo, bool 
         }
     }
     ContextoRetornoMemoria recusado;
+    if (prepara)
+        prepara(recusado);
     recusado.ArquivoImportado = arquivo;
     recusado.nomeAceito = false;
     EXPECT_TRUE(ExecutaRetorno(rotina, recusado).abortou);

@@ -1,0 +1,239 @@
+// The Bocom BBM 107 return reader, and the layout builder that the Rendimento and
+// Factoring NA readers share with it.
+#include "layouts/retorno/bocombbm107.h"
+
+#include "layouts/contexto_retorno.h"
+#include "layouts/retorno/bradesco.h"
+
+namespace kt::layouts::retorno {
+
+const TabelaDeMotivos& MotivosProprioBocomBBM107()
+{
+    static const TabelaDeMotivos tabela{
+        {3, "03", "CEP inválido - Não temos cobrador - Cobrador não Localizado"},
+        {3, "04", "Sigla do Estado inválida"},
+        {3, "05", "Data de Vencimento inválida ou fora do prazo mínimo"},
+        {3, "06", "Código do Banco inválido"},
+        {3, "08", "Nome do sacado não informado"},
+        {3, "10", "Logradouro não informado"},
+        {3, "14", "Registro em duplicidade"},
+        {3, "19", "Data de desconto inválida ou maior que a data de vencimento"},
+        {3, "20", "Valor de IOF não numérico"},
+        {3, "21", "Movimento para título não cadastrado no sistema"},
+        {3, "22", "Valor de desconto + abatimento maior que o valor do título"},
+        {3, "25", "CNPJ ou CPF do sacado inválido (aceito com restrições)"},
+        {3, "26", "Espécie de documento inválida"},
+        {3, "27", "Data de emissão do título inválida"},
+        {3, "28", "Seu número não informado"},
+        {3, "29", "CEP é igual a espaço ou zeros; ou não numérico"},
+        {3, "30", "Valor do título não numérico ou inválido"},
+        {3, "36", "Valor de permanência (mora) não numérico"},
+        {3, "37", "Valor de permanência inconsistente, pois, dentro de um mês, será maior que o valor do título"},
+        {3, "38", "Valor de desconto/abatimento não numérico ou inválido"},
+        {3, "39", "Valor de abatimento não numérico"},
+        {3, "42", "Título já existente em nossos registros. Nosso número não aceito"},
+        {3, "43", "Título enviado em duplicidade nesse movimento"},
+        {3, "44", "Título zerado ou em branco; ou não numérico na remessa"},
+        {3, "46", "Título enviado fora da faixa de Nosso Número, estipulada para o cliente."},
+        {3, "51", "Tipo/Número de Inscrição Sacador/Avalista Inválido"},
+        {3, "52", "Sacador/Avalista não informado"},
+        {3, "53", "Prazo de vencimento do título excede ao da contratação"},
+        {3, "54", "Banco informado não é nosso correspondente 140-142"},
+        {3, "55", "Banco correspondente informado não cobra este CEP ou não possui faixas de CEP cadastradas"},
+        {3, "56", "Nosso número no correspondente não foi informado"},
+        {3, "57", "Remessa contendo duas instruções incompatíveis - não protestar e dias de protesto ou prazo para protesto inválido."},
+        {3, "58", "Entradas Rejeitadas - Reprovado no Represamento para Análise"},
+        {3, "60", "CNPJ/CPF do sacado inválido - título recusado"},
+        {3, "87", "Excede Prazo máximo entre emissão e vencimento"},
+        {3, "AA", "Serviço de cobrança inválido"},
+        {3, "AB", "Serviço de \"0\" ou \"5\" e banco cobrador <> zeros"},
+        {3, "AE", "Título não possui abatimento"},
+        {3, "AI", "Nossa carteira inválida"},
+        {3, "AJ", "Modalidade com bancos correspondentes inválida"},
+        {3, "AL", "Sacado impedido de entrar nesta cobrança"},
+        {3, "AU", "Data da ocorrência inválida"},
+        {3, "AV", "Valor da tarifa de cobrança inválida"},
+        {3, "AX", "Título em pagamento parcial"},
+        {3, "BC", "Análise gerencial - sacado inválido p/operação crédito"},
+        {3, "BD", "Análise gerencial - sacado inadimplente"},
+        {3, "BE", "Análise gerencial - sacado difere do exigido"},
+        {3, "BF", "Análise gerencial - vencto excede vencto da operação de crédito"},
+        {3, "BG", "Análise gerencial - sacado com baixa liquidez"},
+        {3, "BH", "Análise gerencial - sacado excede concentração"},
+        {3, "CC", "Valor de iof incompatível com a espécie documento"},
+        {3, "CD", "Efetivação de protesto sem agenda válida"},
+        {3, "CE", "Título não aceito - pessoa física"},
+        {3, "CF", "Excede prazo máximo da entrada ao vencimento"},
+        {3, "CG", "Título não aceito - por análise gerencial"},
+        {3, "CH", "Título em espera - em análise pelo banco"},
+        {3, "CJ", "Análise gerencial - vencto do título abaixo prz curto"},
+        {3, "CK", "Análise gerencial - vencto do título abaixo prz longo"},
+        {3, "CS", "Título rejeitado pela checagem de duplicatas"},
+        {3, "DA", "Análise gerencial - Entrada de Título Descontado com limite cancelado"},
+        {3, "DB", "Análise gerencial - Entrada de Título Descontado com limite vencido"},
+        {3, "DC", "Análise gerencial - cedente com limite cancelado"},
+        {3, "DD", "Análise gerencial - cedente é sacado e teve seu limite cancelado"},
+        {3, "DE", "Análise gerencial - apontamento no Serasa"},
+        {3, "DG", "Endereço sacador/avalista não informado"},
+        {3, "DH", "Cep do sacador/avalista não informado"},
+        {3, "DI", "Cidade do sacador/avalista não informado"},
+        {3, "DJ", "Estado do sacador/avalista inválido ou n informado"},
+        {3, "DM", "Cliente sem Código de Flash cadastrado no cobrador"},
+        {3, "DN", "Título Descontado com Prazo ZERO – Recusado"},
+        {3, "DP", "Data de Referência menor que a Data de Emissão do Título"},
+        {3, "DT", "Nosso Número do Correspondente não deve ser informado"},
+        {3, "EB", "HSBC não aceita endereço de sacado com mais de 38 caracteres"},
+        {3, "G1", "Endereço do sacador incompleto ( lei 12.039)"},
+        {3, "G2", "Sacador impedido de movimentar"},
+        {3, "G3", "Concentração de cep não permitida"},
+        {3, "G4", "Valor do título não permitido"},
+        {3, "HA", "Serviço e Modalidade Incompatíveis"},
+        {3, "HB", "Inconsistências entre Registros Título e Sacador"},
+        {3, "HC", "Ocorrência não disponível"},
+        {3, "HD", "Título com Aceite"},
+        {3, "HF", "Baixa Liquidez do Sacado"},
+        {3, "HG", "Sacado Informou que não paga Boletos"},
+        {3, "HH", "Sacado não confirmou a Nota Fiscal"},
+        {3, "HI", "Checagem Prévia não Efetuada"},
+        {3, "HJ", "Sacado desconhece compra e Nota Fiscal"},
+        {3, "HK", "Compra e Nota Fiscal canceladas pelo sacado"},
+        {3, "HL", "Concentração além do permitido pela área de Crédito"},
+        {3, "HM", "Vencimento acima do permitido pelo área de Crédito"},
+        {3, "HN", "Excede o prazo limite da operação"},
+        {3, "IX", "Título de Cartão de Crédito não aceita instruções"},
+        {3, "JB", "Título de Cartão de Crédito inválido para o Produto"},
+        {3, "JC", "Produto somente para Cartão de Crédito"},
+        {3, "JH", "CB Direta com operação de Desconto Automático"},
+        {3, "JI", "Espécie de Documento incompatível para produto de Cartão de Crédito"},
+        {3, "JK", "Produto não permite alterar Valor e Vencimento"},
+        {3, "JQ", "Título em Correspondente - Alteração não permitida"},
+        {3, "JS", "Título possui Desc/Abatim/Mora/Multa"},
+        {3, "JT", "Título possui Agenda"},
+        {3, "KC", "Título já Sustado"},
+        {3, "KD", "Serviço de Cobrança não permitido para carteira"},
+        {3, "KE", "Título possui caracteres não permitidos."},
+        {3, "KF", "Operação fechada para novas entradas"},
+        {3, "KG", "Nosso número bancos duplicado."},
+        {3, "ZQ", "Sem informação da Nota Fiscal Eletrônica"},
+        {3, "ZR", "Chave de Acesso NF Rejeitada"},
+        {3, "ZS", "Chave de Acesso NF Duplicada"},
+        {3, "ZT", "Quantidade NF excede a quantidade permitida (30)"},
+        {3, "ZU", "Chave de Acesso NF inválida"},
+        {15, "05", "Solicitação de baixa para título já baixado ou liquidado"},
+        {15, "06", "Solicitação de baixa para título não registrado no sistema"},
+        {15, "08", "Solicitação de baixa para título em float"},
+        {16, "04", "Data de vencimento não numérica ou inválida"},
+        {16, "05", "Data de Vencimento inválida ou fora do prazo mínimo"},
+        {16, "14", "Data de desconto inválida ou maior que a data de vencimento"},
+        {16, "19", "Data de desconto inválida ou maior que a data de vencimento"},
+        {16, "20", "Campo livre não informado"},
+        {16, "21", "Título não registrado no sistema"},
+        {16, "22", "Título baixado ou liquidado"},
+        {16, "26", "Espécie de documento inválida"},
+        {16, "27", "Instrução não aceita, por não ter sido emitida ordem de protesto ao cartório"},
+        {16, "28", "Título tem instrução de cartório ativa"},
+        {16, "29", "Título não tem instrução de carteira ativa"},
+        {16, "30", "Existe instrução de não protestar, ativa para o título"},
+        {16, "36", "Valor de permanência (mora) não numérico"},
+        {16, "37", "Título Descontado – Instrução não permitida para a carteira"},
+        {16, "38", "Valor do abatimento não numérico ou maior que a soma do valor do título + permanência + multa"},
+        {16, "39", "Título em cartório"},
+        {16, "40", "Instrução recusada - Reprovado no Represamento para Análise"},
+        {16, "44", "Título zerado ou em branco; ou não numérico na remessa"},
+        {16, "51", "Tipo/Número de Inscrição Sacador/Avalista Inválido"},
+        {16, "53", "Prazo de vencimento do título excede ao da contratação"},
+        {16, "57", "Remessa contendo duas instruções incompatíveis – não protestar e dias de protesto ou prazo para protesto inválido."},
+        {16, "99", "Ocorrência desconhecida na remessa"},
+        {16, "AA", "Serviço de cobrança inválido"},
+        {16, "AE", "Título não possui abatimento"},
+        {16, "AG", "Movimento não permitido - Título à vista ou contra apresentação"},
+        {16, "AH", "Cancelamento de valores inválidos"},
+        {16, "AI", "Nossa carteira inválida"},
+        {16, "AK", "Título pertence a outro cliente"},
+        {16, "AU", "Data da ocorrência inválida"},
+        {16, "AY", "Título deve estar em aberto e vencido para acatar protesto"},
+        {16, "BA", "Banco Correspondente Recebedor não é o Cobrador Atual"},
+        {16, "BB", "Título deve estar em cartório para baixar"},
+        {16, "CB", "Título possui protesto efetivado/a efetivar hoje"},
+        {16, "CW", "Título já transferido"},
+        {16, "DO", "Título em Prejuízo"},
+        {16, "IX", "Título de Cartão de Crédito não aceita instruções"},
+        {16, "JK", "Produto não permite alteração de valor de título"},
+        {16, "JQ", "Título em Correspondente - Não alterar Valor"},
+        {16, "JS", "Título possui Descontos/Abto/Mora/Multa"},
+        {16, "JT", "Título possui Agenda de Protesto/Devolução"},
+    };
+    return tabela;
+}
+
+const TabelaMotivos& MotivosBocomBBM107()
+{
+    static const TabelaMotivos tabela = [](int ocorrencia, const QString& codigo) {
+        if (ocorrencia == 3 || ocorrencia == 15 || ocorrencia == 16)
+            return MotivosProprioBocomBBM107().Texto(ocorrencia, codigo);
+        return MotivosBradesco().Texto(ocorrencia, codigo);
+    };
+    return tabela;
+}
+
+LeitorRetorno LeitorLayoutBocomBBM107(const VarianteBocomBBM107& v)
+{
+    LeitorRetorno r;
+    r.bancoArquivo = v.banco;
+    r.mensagemNome = v.mensagemNome;
+    r.mensagemLayout = v.mensagemLayout;
+    r.itensLidos = v.itensLidos;
+    r.cabecalhoPosicao = v.cabecalhoPosicao;
+    r.cabecalhoTamanho = 6;
+    r.bancoLiquidacao = v.banco;
+    r.liquida = v.liquida;
+
+    std::vector<Passo> p{Nulo("CODIGO_EMPRESA_BANCO")};
+    if (v.identificacaoEmpresa)
+        p.push_back(Texto(18, 20, "IDENTIFICACAO_EMPRESA"));
+    p.insert(p.end(), {
+                          Texto(38, 25, "SEU_NUMERO"),
+                          LeChaveTitulo(48, 15),
+                          Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"),
+                          LocalizaTitulo(v.banco),
+                          LeChaveConta(38, 10),
+                          LeNumeroConta(31, 6),
+                          LeIdentificacaoEmpresa(v.identificacaoPosicao, v.identificacaoTamanho),
+                          LocalizaConta(v.banco),
+                          Numero(109, 2, "CODIGO_OCORRENCIA"),
+                          Data(111, 6, "DATA_MOVIMENTO"),
+                      });
+    if (v.copiaDataOperacao)
+        p.push_back(Copia("DATA_MOVIMENTO", "DATA_OPERACAO"));
+    p.push_back(Valor(176, 13, "VALOR_DESPESA"));
+    if (v.somaDespesa)
+        p.push_back(SomaValor(189, 13, "VALOR_DESPESA"));
+    p.push_back(Valor(254, 13, "VALOR_PAGO"));
+    if (v.encargos)
+        p.push_back(Valor(267, 13, "VALOR_ENCARGOS"));
+    p.push_back(v.credito ? v.credito : Data(386, 6, "DATA_CREDITO"));
+    p.push_back(Motivos(v.motivosPosicao, v.motivosTamanho, v.motivos ? v.motivos : MotivosBocomBBM107()));
+    p.push_back(Numero(395, v.linhaTamanho, "LINHA"));
+    p.push_back(BuscaDados());
+    return ComDetalhe(std::move(r), std::move(p));
+}
+
+namespace {
+
+LeitorRetorno LeitorBocomBBM107()
+{
+    // Bank code and name come from the return's bank row: "%1" is its NOME.
+    VarianteBocomBBM107 v;
+    v.mensagemNome = MensagemNomeArquivo(QStringLiteral("%1"));
+    v.mensagemLayout = MensagemLayoutCnab240(QStringLiteral("%1"));
+    return LeitorLayoutBocomBBM107(v);
+}
+
+} // namespace
+
+} // namespace kt::layouts::retorno
+
+void ImportaRetornoCobrancaBocomBBM107(TContextoRetorno*& form)
+{
+    kt::layouts::retorno::LeRetornoCom<kt::layouts::retorno::LeitorBocomBBM107>(*form);
+}

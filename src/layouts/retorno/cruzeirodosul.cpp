@@ -1,0 +1,61 @@
+// The Banco Cruzeiro do Sul return reader. The bank returns, in the document number,
+// the title key that the module's Cruzeiro do Sul remittance wrote there; the title's
+// data come from that key.
+#include "layouts/retorno/cruzeirodosul.h"
+
+#include "layouts/contexto_retorno.h"
+#include "layouts/retorno/bradesco.h"
+#include "layouts/retorno/cnab400.h"
+
+namespace kt::layouts::retorno {
+
+namespace {
+
+constexpr int kBanco = 229;
+
+// Only the settling occurrences 06, 07 and 08 carry a credit date: their occurrence date.
+void CreditoPelaOcorrencia(Leitura& l)
+{
+    l.Define(QStringLiteral("DATA_CREDITO"), QVariant());
+    const int oc = l.Ocorrencia();
+    if (l.Texto(111, 6) != u"000000" && (oc == 6 || oc == 7 || oc == 8))
+        l.Define(QStringLiteral("DATA_CREDITO"), l.Data(111, 6));
+}
+
+LeitorRetorno LeitorCruzeiroDoSul()
+{
+    LeitorRetorno r;
+    r.bancoArquivo = kBanco;
+    r.bancoLiquidacao = kBanco;
+    r.mensagemNome = MensagemNomeArquivo(QStringLiteral("Banco Cruzeiro do Sul"));
+    r.mensagemLayout = MensagemLayoutCnab240(QStringLiteral("Banco Cruzeiro do Sul"));
+
+    return ComDetalhe(std::move(r), {
+        LeChaveTitulo(48, 15),
+        Texto(63, 12, "NOSSO_NUMERO"),
+        LocalizaTitulo(kBanco),
+        LeChaveConta(38, 10),
+        LeNumeroConta(32, 5),
+        LeIdentificacaoEmpresa(21, 17),
+        LocalizaConta(kBanco),
+        Numero(109, 2, "CODIGO_OCORRENCIA"),
+        Data(111, 6, "DATA_MOVIMENTO"),
+        Gancho(CreditoPelaOcorrencia),
+        Texto(117, 10, "SEU_NUMERO"),
+        LeChaveTitulo(117, 10),
+        Valor(176, 13, "VALOR_DESPESA"),
+        Valor(254, 13, "VALOR_PAGO"),
+        Gancho([](Leitura& l) { l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString()); }),
+        Numero(395, 6, "LINHA"),
+        BuscaDados(),
+    });
+}
+
+} // namespace
+
+} // namespace kt::layouts::retorno
+
+void ImportaRetornoCobrancaCruzeiroDoSul(TContextoRetorno*& form)
+{
+    kt::layouts::retorno::LeRetornoCom<kt::layouts::retorno::LeitorCruzeiroDoSul>(*form);
+}

@@ -1,0 +1,321 @@
+// The review of the rows page of TF_ArquivoRetornoDetalhe: the grid's colours, its
+// lookup button and delete command, the tick buttons, the exclusion, the corrections,
+// the title details, the export and the clean-up of a return left without rows. The
+// rules live in retorno/revisao_retorno.h; here they are wired to the window.
+#include "retorno/arquivo_retorno_detalhe.h"
+
+#include "core/erros.h"
+#include "core/global_library.h"
+#include "core/guarda.h"
+#include "core/mensagens.h"
+#include "core/rotinas.h"
+#include "forms/pesquisa_global7.h"
+#include "forms/rotinas_janela.h"
+#include "forms/servicos_janela.h"
+#include "remessa/geracao.h"
+#include "retorno/arquivo_retorno.h"
+#include "retorno/arquivo_retorno_detalhe_titulo.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+namespace {
+
+const QString kChaveTitulo = QStringLiteral("SEQUENCIAL_TITULO_RECEBER");
+const QString kNumeroConta = QStringLiteral("NUMERO_CONTA_CORRENTE");
+
+QString CampoDaColuna(const QModelIndex& indice)
+{
+    const auto* modelo = qobject_cast<const kt::DataSetModel*>(indice.model());
+    const kt::Field* f = modelo ? modelo->FieldAt(indice.column()) : nullptr;
+    return f ? f->FieldName().toUpper() : QString();
+}
+
+// F3 on a widget runs an action.
+class TeclaF3 : public QObject {
+public:
+    TeclaF3(QObject* dono, std::function<bool()> acao) : QObject(dono), acao_(std::move(acao)) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F3) {
+            bool tratada = false;
+            kt::ExecutaProtegido([&] { tratada = acao_(); });
+            if (tratada)
+                return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<bool()> acao_;
+};
+
+// The rows grid's cells: the row colours, also on the selected row, and the button
+// editors of "Chave Título" (its lookup; the key is never typed) and "Nº C/C".
+class DelegateRevisao : public QStyledItemDelegate {
+public:
+    DelegateRevisao(QObject* dono, std::function<retorno::CoresLinha(int, bool)> cores, std::function<void()> pesquisaTitulo)
+        : QStyledItemDelegate(dono), cores_(std::move(cores)), pesquisaTitulo_(std::move(pesquisaTitulo))
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* opcao, const QModelIndex& indice) const override
+    {
+        QStyledItemDelegate::initStyleOption(opcao, indice);
+        const retorno::CoresLinha c = cores_(indice.row(), opcao->state.testFlag(QStyle::State_Selected));
+        if (c.fonte.isValid()) {
+            opcao->palette.setColor(QPalette::Text, c.fonte);
+            opcao->palette.setColor(QPalette::HighlightedText, c.fonte);
+        }
+        if (c.fundo.isValid())
+            opcao->palette.setColor(QPalette::Highlight, c.fundo);
+    }
+
+    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override
+    {
+        const QString campo = CampoDaColuna(indice);
+        if (campo != kChaveTitulo && campo != kNumeroConta)
+            return QStyledItemDelegate::createEditor(pai, opcao, indice);
+        auto* editor = new QLineEdit(pai);
+        editor->setObjectName(QStringLiteral("editor_") + campo);
+        QAction* botao = editor->addAction(editor->style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+        botao->setObjectName(QStringLiteral("botao_") + campo);
+        if (campo == kChaveTitulo) {
+            editor->setReadOnly(true);
+            const auto pesquisa = [this, editor] {
+                emit const_cast<DelegateRevisao*>(this)->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+                kt::ExecutaProtegido(pesquisaTitulo_);
+                return true;
+            };
+            connect(botao, &QAction::triggered, editor, pesquisa);
+            editor->installEventFilter(new TeclaF3(editor, pesquisa));
+        }
+        return editor;
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* modelo, const QModelIndex& indice) const override
+    {
+        if (CampoDaColuna(indice) != kChaveTitulo)
+            QStyledItemDelegate::setModelData(editor, modelo, indice);
+    }
+
+private:
+    std::function<retorno::CoresLinha(int, bool)> cores_;
+    std::function<void()> pesquisaTitulo_;
+};
+
+} // namespace
+
+void TF_ArquivoRetornoDetalhe::LigaRevisao()
+{
+    b_SelecionarTodos->OnClick = [this] { b_SelecionarTodosClick(); };
+    b_DesmarcarTodos->OnClick = [this] { b_DesmarcarTodosClick(); };
+    b_InverterSelecao->OnClick = [this] { b_InverterSelecaoClick(); };
+    btnExcluir->OnClick = [this] { btnExcluirClick(); };
+    B_Corrige->OnClick = [this] { B_CorrigeClick(); };
+    btnDetalhes->OnClick = [this] { btnDetalhesClick(); };
+    btnExportaExcel->OnClick = [this] { btnExportaExcelClick(); };
+    m_cdsRetorno.AfterScroll = [this](kt::DataSet& ds) { cdsRetornoAfterScroll(ds); };
+    m_cdsRetorno.AfterDelete = [this](kt::DataSet& ds) { cdsRetornoAfterDelete(ds); };
+
+    dtsRetorno->RowStyle = [this](int linha, int papel) {
+        return papel == Qt::ForegroundRole ? QVariant(DtvRetornoCustomDrawCell(linha, false).fonte) : QVariant();
+    };
+    cxGridRetorno->setItemDelegate(new DelegateRevisao(
+        cxGridRetorno, [this](int linha, bool selecionada) { return DtvRetornoCustomDrawCell(linha, selecionada); },
+        [this] { DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButtonClick(); }));
+    cxGridRetorno->installEventFilter(new TeclaF3(cxGridRetorno, [this] {
+        if (CampoDaColuna(cxGridRetorno->currentIndex()) != kChaveTitulo)
+            return false;
+        DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButtonClick();
+        return true;
+    }));
+    ExcluiLinha = new QAction(QStringLiteral("Excluir linha"), cxGridRetorno);
+    ExcluiLinha->setObjectName(QStringLiteral("ExcluiLinha"));
+    ExcluiLinha->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    ExcluiLinha->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(ExcluiLinha, &QAction::triggered, this, [this] { kt::ExecutaProtegido([this] { ExcluiLinhaClick(); }); });
+    cxGridRetorno->addAction(ExcluiLinha);
+}
+
+double TF_ArquivoRetornoDetalhe::RetornoExibido()
+{
+    return qryRetorno.ParamByName(QStringLiteral("sequencial_retorno")).Value().toDouble();
+}
+
+bool TF_ArquivoRetornoDetalhe::LogProcessado() const
+{
+    return m_cdsLog.Active() && !m_cdsLog.IsEmpty() && m_cdsLog.FieldByName(QStringLiteral("PROCESSADO")).AsFloat() != 0;
+}
+
+retorno::CoresLinha TF_ArquivoRetornoDetalhe::DtvRetornoCustomDrawCell(int linha, bool selecionada) const
+{
+    return retorno::CoresLinhaRetorno(m_cdsRetorno, linha, codigo_banco, processou, selecionada);
+}
+
+// ---------------------------------------------------------------- ticks and exclusion
+
+void TF_ArquivoRetornoDetalhe::b_SelecionarTodosClick() { retorno::MarcaLinhas(m_cdsRetorno, retorno::Marcacao::Todos); }
+
+void TF_ArquivoRetornoDetalhe::b_DesmarcarTodosClick() { retorno::MarcaLinhas(m_cdsRetorno, retorno::Marcacao::Nenhum); }
+
+void TF_ArquivoRetornoDetalhe::b_InverterSelecaoClick() { retorno::MarcaLinhas(m_cdsRetorno, retorno::Marcacao::Inverte); }
+
+void TF_ArquivoRetornoDetalhe::btnExcluirClick()
+{
+    const QString nenhum = QStringLiteral("Nenhum registro selecionado para ser excluído!");
+    if (!temLinhas()) {
+        kt::Aviso(nenhum);
+        Abort();
+    }
+    if (kt::Mensagens::atual().mostra({QStringLiteral(".:: Confirmação de Exclusão ::."),
+                                       QStringLiteral("Deseja realmente excluir o registro selecionado?"), kt::Icone::Aviso,
+                                       kt::Botoes::SimNao}) != kt::mrYes)
+        return;
+    m_cdsRetorno.CheckBrowseMode();
+    m_cdsRetorno.First();
+    if (retorno::ExcluiMarcadas(m_cdsRetorno) == 0) {
+        ExibeMensagem(nenhum, alerta);
+        if (cxGridRetorno->isVisible() && cxGridRetorno->isEnabled())
+            cxGridRetorno->setFocus();
+        Abort();
+    }
+    AjustaControlesRevisao();
+}
+
+void TF_ArquivoRetornoDetalhe::AjustaControlesRevisao()
+{
+    const bool linhas = temLinhas();
+    habilitaConta(!linhas);
+    btnDetalhes->setEnabled(linhas);
+    const bool aberto = linhas && !LogProcessado() && Retorno().FieldByName(QStringLiteral("EXCLUIDO")).AsFloat() == 0;
+    btnExcluir->setEnabled(aberto);
+    B_ProcessarRetorno->setEnabled(aberto);
+    B_ImportarArquivo->setEnabled(!linhas);
+}
+
+// ---------------------------------------------------------------- corrections
+
+void TF_ArquivoRetornoDetalhe::B_CorrigeClick()
+{
+    if (!temLinhas())
+        return;
+    retorno::CorrigeOcorrencia(m_cdsRetorno, codigo_banco, [this](int ocorrencia, int banco) { return BuscaInstrucaoBanco(ocorrencia, banco); });
+    atualizaCorrige();
+}
+
+void TF_ArquivoRetornoDetalhe::DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButtonClick()
+{
+    if (!retorno::PodeCorrigirTitulo(m_cdsRetorno, Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() != 0))
+        return;
+    TF_PesquisaGlobal7 pesquisa(this);
+    const QVariant chave = pesquisa.Open(retorno::SqlPesquisaTitulosBanco(), 1, 2, 3, pgWordSearch, QString(),
+                                         {{QStringLiteral("CODIGO_BANCO"), codigo_banco}});
+    if (!chave.isValid() || chave.isNull())
+        return;
+    if (!retorno::TrocaTitulo(m_cdsRetorno, chave.toDouble()))
+        return;
+    const kt::Field& titulo = m_cdsRetorno.FieldByName(kChaveTitulo);
+    const QString arquivo = m_cdsLog.Active() && !m_cdsLog.IsEmpty() ? m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString() : QString();
+    GravaLogAuditoria(QStringLiteral("F_ArquivoRetornoDetalhe"), QStringLiteral("update"),
+                      retorno::ObservacaoTrocaTitulo(arquivo, m_cdsRetorno.FieldByName(QStringLiteral("LINHA")).Value(), titulo.OldValue(),
+                                                     titulo.Value()));
+}
+
+bool TF_ArquivoRetornoDetalhe::GravaLogAuditoria(const QString& form, const QString& action, const QString& observacao)
+{
+    return retorno::GravaLogAuditoria(form, action, observacao);
+}
+
+void TF_ArquivoRetornoDetalhe::cdsRetornoAfterScroll(kt::DataSet&) { atualizaCorrige(); }
+
+// ---------------------------------------------------------------- details and export
+
+void TF_ArquivoRetornoDetalhe::btnDetalhesClick()
+{
+    TF_ArquivoRetornoDetalheTitulo detalhes(this);
+    detalhes.chave_titulo = temLinhas() ? m_cdsRetorno.FieldByName(kChaveTitulo).AsFloat() : 0;
+    kt::ExibeModalmente(detalhes);
+}
+
+void TF_ArquivoRetornoDetalhe::btnExportaExcelClick()
+{
+    if (temLinhas())
+        ExportaGridExcel(*cxGridRetorno);
+}
+
+// ---------------------------------------------------------------- deleting rows and closing
+
+void TF_ArquivoRetornoDetalhe::ExcluiLinhaClick()
+{
+    // Rows of a processed return stay: their settlements are in the host's tables.
+    if (!temLinhas() || dtsRetorno->ReadOnly || LogProcessado() || Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() != 0)
+        return;
+    if (ExibeMensagem(QStringLiteral("Deseja excluir registro?"), confirmacao) != kt::mrYes)
+        return;
+    m_cdsRetorno.CheckBrowseMode();
+    m_cdsRetorno.Delete();
+}
+
+void TF_ArquivoRetornoDetalhe::cdsRetornoAfterDelete(kt::DataSet&)
+{
+    m_cdsRetorno.ApplyUpdates(-1);
+    // Only once the table holds no row of the return either.
+    if (m_cdsRetorno.IsEmpty() && m_cdsRetorno.ChangeCount() == 0 && !LogProcessado()) {
+        retorno::ExcluiLogRetorno(RetornoExibido());
+        RecarregaLogs();
+    }
+    AjustaControlesRevisao();
+}
+
+void TF_ArquivoRetornoDetalhe::RecarregaLogs()
+{
+    m_cdsLog.Close();
+    m_cdsLog.Open();
+    cdsLogItem.Close();
+    qryLogItem.ParamByName(QStringLiteral("ID_LOG_RETORNO"))
+        .SetAsFloat(m_cdsLog.IsEmpty() ? 0 : m_cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).AsFloat());
+    cdsLogItem.Open();
+    m_cdsErros.Close();
+    qryErros.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(RetornoExibido());
+    m_cdsErros.Open();
+    DBTArquivo->setText(m_cdsLog.IsEmpty() ? QString() : m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString());
+}
+
+void TF_ArquivoRetornoDetalhe::FormClose(TCloseAction& Action)
+{
+    TCF_DetailGrid7::FormClose(Action);
+    if (Action == caNone)
+        return;
+    // The return shown, not the list's current row, which the close may have moved. A
+    // processed return keeps its log row: it is what says the return was processed.
+    if (m_cdsRetorno.Active() && m_cdsRetorno.IsEmpty() && m_cdsRetorno.ChangeCount() == 0 && !LogProcessado() && RetornoExibido() > 0)
+        retorno::ExcluiLogRetorno(RetornoExibido());
+}
+
+// ---------------------------------------------------------------- log items
+
+void TF_ArquivoRetornoDetalhe::CadastrarLogItem()
+{
+    const bool servico = TipoServicoBoleto(TipoRemessaConta(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat()));
+    const kt::DataSet& linha = servico ? static_cast<const kt::DataSet&>(CDS_RetornoPlugBoleto) : m_cdsRetorno;
+    retorno::DadosItemLog dados;
+    dados.idItem = ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ITEM"));
+    dados.idLogRetorno = m_cdsLog.IsEmpty() ? 0 : m_cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).AsFloat();
+    dados.servico = servico;
+    dados.tipoDescontoCobranca = BuscaValorCampo(QStringLiteral("KEVRA_FIN.PARAMETROS"), QStringLiteral("TIPO_DESCONTO_COBRANCA"),
+                                                 QStringLiteral("CODIGO_EMPRESA"), QString(), lista_->EmpresaSelecionada())
+                                     .toString();
+    dados.retornoDataBaixaTitulo =
+        BuscaValorCampo(QStringLiteral("KEVRA_FIN.CONTA_CORRENTE"), QStringLiteral("RETORNO_DATA_BAIXA_TITULO"),
+                        QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"), QString(),
+                        linha.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat())
+            .toString();
+    retorno::IniciaItemLog(cdsLogItem, linha, dados);
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The review of a return's rows before processing, as plain routines over the rows
+// dataset (cdsRetorno) and the module's connection, so that the detail window only wires
+// them to its grid and buttons: the colours of a row, the ticks of the "Excluir" column
+// and the exclusion of the ticked rows, the occurrence fix of Itaú's "título não
+// registrado" rejection, the title lookup of the "Chave Título" column with the audit row
+// of a change, the start of a log item and the clean-up of a return's logs.
+//
+// The routines work on the rows the dataset shows (its filter applies) and post every
+// row they change; the window's after-post stores it at once.
+
+#include "core/dataset.h"
+
+#include <QColor>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+namespace retorno {
+
+// ---------------------------------------------------------------- colours
+
+// Font and background of a row of the grid; an invalid colour keeps the grid's own.
+struct CoresLinha {
+    QColor fonte;
+    QColor fundo;
+};
+
+// The colours of visible row `linha` (0-based): red for an Itaú occurrence 16 while the
+// window has not processed, then grey for an excluded row, green for a title paid by PIX,
+// red for a title already settled whose row is not "OK", and white on dark blue for the
+// selected row when none of these applies.
+CoresLinha CoresLinhaRetorno(const kt::DataSet& linhas, int linha, double banco, bool processou, bool selecionada);
+
+// ---------------------------------------------------------------- ticks and exclusion
+
+enum class Marcacao { Todos, Nenhum, Inverte };
+
+// SELECIONA of every shown row: 1, 0, or toggled (1 becomes 0, anything else 1).
+void MarcaLinhas(kt::DataSet& linhas, Marcacao marcacao);
+
+// Every shown row ticked in SELECIONA loses its tick and is excluded (EXCLUIDO 1); the
+// number of such rows.
+int ExcluiMarcadas(kt::DataSet& linhas);
+
+// ---------------------------------------------------------------- occurrence fix
+
+// Whether the current row is Itaú's rejection of a title the bank does not know
+// (occurrence 16, "TÍTULO NÃO REGISTRADO NO SISTEMA"), which "&Corrige" turns into an
+// occurrence 12.
+bool ERejeicaoTituloNaoRegistrado(const kt::DataSet& linhas, double banco);
+
+// The current row becomes occurrence 12 with the description of the instruction the
+// bank's 12 stands for (empty when none), and is posted.
+void CorrigeOcorrencia(kt::DataSet& linhas, double banco, const std::function<int(int ocorrencia, int banco)>& BuscaInstrucaoBanco);
+
+// ---------------------------------------------------------------- title correction
+
+// The title lookup of the "Chave Título" column: the bank's titles of every status
+// (parameter CODIGO_BANCO), key first.
+QString SqlPesquisaTitulosBanco();
+
+// Whether the current row may take another title: the return is not processed and the
+// row has no title number yet.
+bool PodeCorrigirTitulo(const kt::DataSet& linhas, bool retornoProcessado);
+
+// The observation of the audit row of a title change on a row.
+QString ObservacaoTrocaTitulo(const QString& arquivo, const QVariant& linha, const QVariant& antiga, const QVariant& nova);
+
+// The current row takes the title (put into edit unless inserting; not posted). True when
+// the key differs from the row's stored one, that is when the change is to be audited.
+bool TrocaTitulo(kt::DataSet& linhas, double chave);
+
+// ---------------------------------------------------------------- audit and logs
+
+// One row of KEVRA.LOG_KEVRA (the login, the server's clock, the form, the action and the
+// observation) when the configuration's "ativa_log_auditoria" is 0; true when it was
+// written. A failed insert is not reported: the audit never stops the review.
+bool GravaLogAuditoria(const QString& form, const QString& action, const QString& observacao);
+
+// Deletes every log row of the return with its error rows and log items, in one statement.
+void ExcluiLogRetorno(double sequencialRetorno);
+
+// What a log item takes besides the row: its key, the log row's, whether the row is the
+// boleto service's, the company's TIPO_DESCONTO_COBRANCA and the row's account's
+// RETORNO_DATA_BAIXA_TITULO.
+struct DadosItemLog {
+    double idItem = 0;
+    double idLogRetorno = 0;
+    bool servico = false;
+    QString tipoDescontoCobranca;
+    QString retornoDataBaixaTitulo;
+};
+
+// Appends a log item to `itens` filled from the current row of `linha` (MOTIVO, LIQUIDADO
+// and CARTEIRA_BANCO are the processing's) and leaves it inserting.
+void IniciaItemLog(kt::DataSet& itens, const kt::DataSet& linha, const DadosItemLog& dados);
+
+} // namespace retorno
