@@ -7,6 +7,7 @@
 //              [--abre-remessas modal|nao-modal [--captura ARQUIVO.png]]
 //              [--abre-retornos modal|nao-modal [--captura ARQUIVO.png]]
 //              [--gera-remessa CONTA:REMESSA --pasta PASTA]
+//              [--importa-retorno RETORNO --arquivo ARQUIVO]
 //
 // Without --servidor it runs tools/kevra-db.sh start and uses its database "kevra".
 // --abre-remessas calls Ex_F_ArquivoRemessa once, as the "Remessas" buttons do, saves a
@@ -15,6 +16,10 @@
 // --gera-remessa plays a user on the list that call opens: types the account, opens the
 // remittance, clicks "Gerar Arquivo", saves the file in PASTA under the proposed name and
 // answers every message box with its first button, printing each; then it exits.
+// --importa-retorno plays a user on the return list that call opens: searches today's
+// returns of the company's bank, opens the return, clicks "Importar Arquivo", chooses
+// ARQUIVO in the open dialog and answers every message box with No when it asks (OK
+// otherwise), printing each; it closes the detail window after the import and exits.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,6 +42,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <exception>
+#include <functional>
 #include <string>
 
 namespace {
@@ -109,23 +115,93 @@ void clicaDepois(QAbstractButton* botao)
 
 QAbstractButton* botao(QWidget* janela, const char* nome) { return janela->findChild<QAbstractButton*>(QString::fromLatin1(nome)); }
 
-// Selects the list's row whose column "Chave" shows the remittance.
-bool escolheRemessa(QWidget* lista, const QString& remessa)
+// Selects the list's row whose column of that caption shows the value.
+bool escolheLinha(QWidget* lista, const QString& coluna, const QString& valor)
 {
     auto* grade = lista->findChild<QTableView*>(QStringLiteral("cxGrid1"));
     QAbstractItemModel* m = grade ? grade->model() : nullptr;
     if (!m)
         return false;
     for (int c = 0; c < m->columnCount(); ++c) {
-        if (m->headerData(c, Qt::Horizontal).toString() != QLatin1String("Chave"))
+        if (m->headerData(c, Qt::Horizontal).toString() != coluna)
             continue;
         for (int r = 0; r < m->rowCount(); ++r)
-            if (m->index(r, c).data().toString() == remessa) {
+            if (m->index(r, c).data().toString() == valor) {
                 grade->setCurrentIndex(m->index(r, c));
                 return true;
             }
     }
     return false;
+}
+
+// The user at the module's modal windows, every 20 ms: a message box is printed and
+// answered (No when it asks and `nao` is set, else OK or Yes, else its first button); a
+// file dialog gets the path that `arquivo` gives for the name it proposes; any other
+// window goes to `outra`. Each window is answered once.
+void respondeJanelas(QTimer& usuario, bool nao, const std::function<QString(const QString&)>& arquivo,
+                     const std::function<void(QWidget*)>& outra)
+{
+    usuario.setInterval(20);
+    QObject::connect(&usuario, &QTimer::timeout, [nao, arquivo, outra] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w->property("kevra_respondida").toBool())
+            return;
+        if (auto* caixa = qobject_cast<QMessageBox*>(w)) {
+            w->setProperty("kevra_respondida", true);
+            std::printf("kevra_host: mensagem: %s\n", qPrintable(caixa->text()));
+            QAbstractButton* resposta = nao ? caixa->button(QMessageBox::No) : nullptr;
+            for (auto padrao : {QMessageBox::Ok, QMessageBox::Yes})
+                if (!resposta)
+                    resposta = caixa->button(padrao);
+            clicaDepois(resposta ? resposta : caixa->buttons().value(0));
+        } else if (auto* dialogo = qobject_cast<QFileDialog*>(w)) {
+            w->setProperty("kevra_respondida", true);
+            const QString caminho = arquivo(QFileInfo(dialogo->selectedFiles().value(0)).fileName());
+            std::printf("kevra_host: arquivo escolhido: %s\n", qPrintable(caminho));
+            dialogo->selectFile(caminho);
+            QTimer::singleShot(0, dialogo, &QDialog::accept);
+        } else {
+            outra(w);
+        }
+    });
+    usuario.start();
+}
+
+// A list window opened through its export, modelessly; null, after saying why, when the
+// export fails or the window does not appear.
+QWidget* abreListaNaoModal(FnJanela exportacao, const QString& titulo)
+{
+    try {
+        exportacao(nullptr, false);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kevra_host: %s\n", e.what());
+        return nullptr;
+    }
+    QWidget* lista = janelaAberta(titulo);
+    if (!lista)
+        std::fprintf(stderr, "kevra_host: a janela %s não apareceu\n", qPrintable(titulo));
+    return lista;
+}
+
+// The list's current row in its detail window ("Altera") while the user plays; the list is
+// closed once the detail window is.
+void alteraEFecha(QWidget* lista, QTimer& usuario)
+{
+    if (QAbstractButton* altera = botao(lista, "B_Altera"))
+        altera->click();   // returns once the detail window is closed
+    usuario.stop();
+    lista->close();
+    QApplication::processEvents();
+}
+
+// Clicks the button from the event loop (it returns once its work is done) and sets
+// `feito` then.
+void clicaEAguarda(QAbstractButton* b, bool& feito)
+{
+    QTimer::singleShot(0, b, [b, &feito] {
+        b->click();
+        feito = true;
+    });
 }
 
 // The user of --gera-remessa: the account typed and left, the remittance opened, "Gerar
@@ -136,22 +212,14 @@ int geraRemessa(FnJanela remessa, const QString& contaERemessa, const QString& p
 {
     const QString conta = contaERemessa.section(u':', 0, 0);
     const QString chave = contaERemessa.section(u':', 1, 1);
-    try {
-        remessa(nullptr, false);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "kevra_host: %s\n", e.what());
-        return 1;
-    }
-    QWidget* lista = janelaAberta(QStringLiteral("Arquivo de Remessa"));
+    QWidget* lista = abreListaNaoModal(remessa, QStringLiteral("Arquivo de Remessa"));
     auto* edit = lista ? lista->findChild<QLineEdit*>(QStringLiteral("EDT_ContaCorrente")) : nullptr;
-    if (!edit) {
-        std::fprintf(stderr, "kevra_host: a lista de remessas não apareceu\n");
+    if (!edit)
         return 1;
-    }
     edit->setText(conta);
     QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(edit, &saida);
-    if (!escolheRemessa(lista, chave)) {
+    if (!escolheLinha(lista, QStringLiteral("Chave"), chave)) {
         std::fprintf(stderr, "kevra_host: remessa %s não listada\n", qPrintable(chave));
         lista->close();
         return 1;
@@ -159,36 +227,14 @@ int geraRemessa(FnJanela remessa, const QString& contaERemessa, const QString& p
 
     bool enviado = false, gerado = false;
     QTimer usuario;
-    usuario.setInterval(20);
-    QObject::connect(&usuario, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w->property("kevra_respondida").toBool())
-            return;
-        if (auto* caixa = qobject_cast<QMessageBox*>(w)) {
-            w->setProperty("kevra_respondida", true);
-            std::printf("kevra_host: mensagem: %s\n", qPrintable(caixa->text()));
-            const QList<QAbstractButton*> botoes = caixa->buttons();
-            clicaDepois(caixa->button(QMessageBox::Ok) ? caixa->button(QMessageBox::Ok)
-                        : caixa->button(QMessageBox::Yes) ? caixa->button(QMessageBox::Yes)
-                                                          : botoes.value(0));
-        } else if (auto* dialogo = qobject_cast<QFileDialog*>(w)) {
-            w->setProperty("kevra_respondida", true);
-            const QString nome = QFileInfo(dialogo->selectedFiles().value(0)).fileName();
-            const QString caminho = QDir(pasta).filePath(nome);
-            std::printf("kevra_host: arquivo escolhido: %s\n", qPrintable(caminho));
-            dialogo->selectFile(caminho);
-            QTimer::singleShot(0, dialogo, &QDialog::accept);
-        } else if (w->windowTitle() == QLatin1String("Remessa Detalhe Salvar Arquivo")) {
+    respondeJanelas(usuario, false, [&pasta](const QString& nome) { return QDir(pasta).filePath(nome); }, [&](QWidget* w) {
+        if (w->windowTitle() == QLatin1String("Remessa Detalhe Salvar Arquivo")) {
             w->setProperty("kevra_respondida", true);
             clicaDepois(botao(w, "B_OK"));
         } else if (w->windowTitle() == QLatin1String("Arquivo de Remessa Detalhe")) {
             if (!enviado) {
                 enviado = true;
-                QAbstractButton* gera = botao(w, "b_Enviar");
-                QTimer::singleShot(0, gera, [gera, &gerado] {
-                    gera->click();   // returns once the generation has ended
-                    gerado = true;
-                });
+                clicaEAguarda(botao(w, "b_Enviar"), gerado);
             } else if (gerado) {
                 w->setProperty("kevra_respondida", true);
                 std::printf("kevra_host: a janela de detalhe ficou aberta\n");
@@ -196,14 +242,41 @@ int geraRemessa(FnJanela remessa, const QString& contaERemessa, const QString& p
             }
         }
     });
-    usuario.start();
-    if (QAbstractButton* altera = botao(lista, "B_Altera"))
-        altera->click();   // returns once the detail window is closed
-    usuario.stop();
-    lista->close();
-    QApplication::processEvents();
+    alteraEFecha(lista, usuario);
     std::printf("kevra_host: Gerar Arquivo %s\n", enviado ? "clicado" : "não alcançado");
     return enviado ? 0 : 1;
+}
+
+// The user of --importa-retorno: the list searched, the return opened, "Importar Arquivo"
+// clicked once; the file chosen; the detail window closed once the import has ended.
+int importaRetorno(FnJanela retorno, const QString& chave, const QString& arquivo)
+{
+    QWidget* lista = abreListaNaoModal(retorno, QStringLiteral("Arquivo de Retorno"));
+    if (!lista)
+        return 1;
+    if (QAbstractButton* localiza = botao(lista, "B_Localiza"))
+        localiza->click();
+    if (!escolheLinha(lista, QStringLiteral("Nº Retorno"), chave)) {
+        std::fprintf(stderr, "kevra_host: retorno %s não listado\n", qPrintable(chave));
+        lista->close();
+        return 1;
+    }
+    bool clicado = false, importado = false;
+    QTimer usuario;
+    respondeJanelas(usuario, true, [&arquivo](const QString&) { return arquivo; }, [&](QWidget* w) {
+        if (w->windowTitle() != QStringLiteral("Importação do Arquivo Retorno"))
+            return;
+        if (!clicado) {
+            clicado = true;
+            clicaEAguarda(botao(w, "B_ImportarArquivo"), importado);
+        } else if (importado) {
+            w->setProperty("kevra_respondida", true);
+            QTimer::singleShot(0, w, &QWidget::close);
+        }
+    });
+    alteraEFecha(lista, usuario);
+    std::printf("kevra_host: Importar Arquivo %s\n", clicado ? "clicado" : "não alcançado");
+    return clicado ? 0 : 1;
 }
 
 QString iniciaBanco()
@@ -287,6 +360,9 @@ int main(int argc, char** argv)
     cli.addOption({QStringLiteral("gera-remessa"), QStringLiteral("Gera o arquivo da remessa da conta (CONTA:REMESSA) e sai."),
                    QStringLiteral("conta:remessa")});
     cli.addOption({QStringLiteral("pasta"), QStringLiteral("Pasta onde --gera-remessa salva o arquivo."), QStringLiteral("pasta")});
+    cli.addOption({QStringLiteral("importa-retorno"), QStringLiteral("Importa um arquivo no retorno (RETORNO) e sai."),
+                   QStringLiteral("retorno")});
+    cli.addOption({QStringLiteral("arquivo"), QStringLiteral("Arquivo que --importa-retorno escolhe."), QStringLiteral("arquivo")});
     cli.process(app);
 
     QString servidor = cli.value(QStringLiteral("servidor"));
@@ -349,6 +425,8 @@ int main(int argc, char** argv)
                            : 2;
     } else if (cli.isSet(QStringLiteral("gera-remessa"))) {
         codigo = m.remessa ? geraRemessa(m.remessa, cli.value(QStringLiteral("gera-remessa")), cli.value(QStringLiteral("pasta"))) : 2;
+    } else if (cli.isSet(QStringLiteral("importa-retorno"))) {
+        codigo = m.retorno ? importaRetorno(m.retorno, cli.value(QStringLiteral("importa-retorno")), cli.value(QStringLiteral("arquivo"))) : 2;
     } else if (!cli.isSet(QStringLiteral("sem-janela"))) {
         QWidget janela;
         janela.setWindowTitle(QStringLiteral("Kevra - Financeiro"));

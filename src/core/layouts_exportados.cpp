@@ -5,28 +5,42 @@
 namespace kt {
 
 namespace {
-BuscaLayoutRemessaFn& buscaAtual()
+
+// One installed lookup per side, told apart by its type.
+template <class Busca>
+Busca& buscaAtual()
 {
-    static BuscaLayoutRemessaFn busca = nullptr;
+    static Busca busca = nullptr;
     return busca;
 }
-} // namespace
 
-BuscaLayoutRemessaFn InstalaBuscaLayoutRemessa(BuscaLayoutRemessaFn busca)
+template <class Busca>
+Busca instala(Busca busca)
 {
-    BuscaLayoutRemessaFn anterior = buscaAtual();
-    buscaAtual() = busca;
+    Busca anterior = buscaAtual<Busca>();
+    buscaAtual<Busca>() = busca;
     return anterior;
 }
 
-TLayoutRemessa LocalizaLayoutRemessa(const QString& nome)
+template <class Busca>
+auto localiza(const QString& nome)
 {
-    if (!buscaAtual())
+    if (!buscaAtual<Busca>())
         throw ErroCarregandoDll();
-    TLayoutRemessa f = buscaAtual()(nome);
+    auto f = buscaAtual<Busca>()(nome);
     if (!f)
         throw ErroCarregandoDll();
     return f;
 }
+
+} // namespace
+
+BuscaLayoutRemessaFn InstalaBuscaLayoutRemessa(BuscaLayoutRemessaFn busca) { return instala(busca); }
+
+BuscaLayoutRetornoFn InstalaBuscaLayoutRetorno(BuscaLayoutRetornoFn busca) { return instala(busca); }
+
+TLayoutRemessa LocalizaLayoutRemessa(const QString& nome) { return localiza<BuscaLayoutRemessaFn>(nome); }
+
+TLayoutRetorno LocalizaLayoutRetorno(const QString& nome) { return localiza<BuscaLayoutRetornoFn>(nome); }
 
 } // namespace kt

@@ -1,24 +1,30 @@
 #pragma once
-// The lookup of a layout writer by its exported name, as a seam: the remittance side calls
-// it without knowing the exports, and the library's start-up installs the module's own
-// lookup (host/), which finds only layout names among the module's exports.
+// The lookup of a layout writer or reader by its exported name, as a seam: the remittance
+// and return sides call it without knowing the exports, and the library's start-up
+// installs the module's own lookups (host/), which find only layout names among the
+// module's exports.
 
 #include <QString>
 
 class TContextoRemessa;
+class TContextoRetorno;
 
-// The same type as the writer exports (host/exports.h).
+// The same types as the layout exports (host/exports.h).
 using TLayoutRemessa = void (*)(TContextoRemessa** form);
+using TLayoutRetorno = void (*)(TContextoRetorno** form);
 
 namespace kt {
 
 using BuscaLayoutRemessaFn = TLayoutRemessa (*)(const QString& nome);
+using BuscaLayoutRetornoFn = TLayoutRetorno (*)(const QString& nome);
 
-// Installs the lookup (nullptr removes it); returns the one it replaces.
+// Install a lookup (nullptr removes it); each returns the one it replaces.
 BuscaLayoutRemessaFn InstalaBuscaLayoutRemessa(BuscaLayoutRemessaFn busca);
+BuscaLayoutRetornoFn InstalaBuscaLayoutRetorno(BuscaLayoutRetornoFn busca);
 
-// The writer of that exact name; raises ErroCarregandoDll ("erro tratado") when the name is
-// not a layout export or no lookup is installed.
+// The writer or reader of that exact name; raise ErroCarregandoDll ("erro tratado") when
+// the name is not a layout export of that side or no lookup is installed.
 TLayoutRemessa LocalizaLayoutRemessa(const QString& nome);
+TLayoutRetorno LocalizaLayoutRetorno(const QString& nome);
 
 } // namespace kt

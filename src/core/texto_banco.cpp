@@ -1,6 +1,10 @@
 #include "core/texto_banco.h"
 
+#include "core/erros.h"
 #include "core/formato.h"
+
+#include <QFile>
+#include <QStringDecoder>
 
 #include <array>
 #include <cmath>
@@ -208,4 +212,23 @@ QString DecodificaAnsi(const QByteArray& bytes)
             d[i] = QChar(static_cast<char16_t>(b));
     }
     return r;
+}
+
+QByteArray LeArquivoBytes(const QString& caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Erro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, f.errorString()));
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw Erro(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(caminho, f.errorString()));
+    return bytes;
+}
+
+QString LeArquivoTexto(const QString& caminho)
+{
+    const QByteArray bytes = LeArquivoBytes(caminho);
+    if (const auto marca = QStringConverter::encodingForData(bytes))
+        return QStringDecoder(*marca).decode(bytes);
+    return DecodificaAnsi(bytes);
 }

@@ -24,3 +24,10 @@ QString TrimControles(const QString& texto);
 QByteArray CodificaAnsi(const QString& texto);
 void CodificaAnsi(const QString& texto, QByteArray& destino);
 QString DecodificaAnsi(const QByteArray& bytes);
+
+// The bytes of a bank file; raises with the file's name and the system's reason when it
+// cannot be opened or read.
+QByteArray LeArquivoBytes(const QString& caminho);
+// A bank file as a text list loads it: the encoding of its byte-order mark, otherwise
+// the ANSI code page.
+QString LeArquivoTexto(const QString& caminho);

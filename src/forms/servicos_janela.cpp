@@ -47,6 +47,16 @@ QString DialogoArquivo::salvar(const DialogoSalvar& d)
     return dlg.selectedFiles().first();
 }
 
+QString DialogoArquivo::abrir(const DialogoAbrir& d)
+{
+    QFileDialog dlg(QApplication::activeWindow(), d.titulo, d.diretorio, filtroQt(d.filtro));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return QString();
+    return dlg.selectedFiles().first();
+}
+
 DialogoArquivo& DialogoArquivo::atual() { return ServicoInstalavel<DialogoArquivo>::atual(); }
 
 std::unique_ptr<DialogoArquivo> DialogoArquivo::instala(std::unique_ptr<DialogoArquivo> s)

@@ -32,12 +32,21 @@ struct DialogoSalvar {
     QString diretorio;
 };
 
+// An open dialog: an existing file, starting in the directory.
+struct DialogoAbrir {
+    QString titulo;
+    QString filtro;
+    QString diretorio;
+};
+
 class DialogoArquivo {
 public:
     virtual ~DialogoArquivo() = default;
     // The chosen file, or empty when the user cancels. Replacing an existing file is
     // the caller's question.
     virtual QString salvar(const DialogoSalvar& d);
+    // The chosen existing file, or empty when the user cancels.
+    virtual QString abrir(const DialogoAbrir& d);
 
     static DialogoArquivo& atual();
     static std::unique_ptr<DialogoArquivo> instala(std::unique_ptr<DialogoArquivo> servico);

@@ -58,8 +58,9 @@ void InicializaBiblioteca()
     // A host without Qt gets its application object from DBSyncXE, which creates the
     // lookup dialog then.
     CriaPesquisaGlobal();
-    // The remittance side finds its writers among the module's own exports.
+    // Both sides find their layouts among the module's own exports.
     kt::InstalaBuscaLayoutRemessa(&BuscaLayoutRemessa);
+    kt::InstalaBuscaLayoutRetorno(&BuscaLayoutRetorno);
     kt::Formato().formatoData = QStringLiteral("dd/MM/yyyy");
     kt::Formato().separadorDecimal = u',';
     kt::Formato().separadorMilhar = u'.';

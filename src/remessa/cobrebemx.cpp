@@ -5,8 +5,14 @@
 #include "core/texto_banco.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
+
+#include <functional>
 
 namespace CobreBemX {
 
@@ -33,6 +39,68 @@ QString escapa(const QString& v)
             r += c;
     }
     return r;
+}
+
+QString desescapa(const QString& v)
+{
+    QString r;
+    r.reserve(v.size());
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar c = v[i];
+        if (c != u'\\' || i + 1 == v.size()) {
+            r += c;
+            continue;
+        }
+        const QChar s = v[++i];
+        r += s == u'n' ? QChar(u'\n') : s == u'r' ? QChar(u'\r') : s;
+    }
+    return r;
+}
+
+// The occurrence members of the return file: false when the value is not one.
+using Membro = std::function<bool(TOcorrenciaCobranca&, const QString&)>;
+
+Membro texto(QString TOcorrenciaCobranca::*m)
+{
+    return [m](TOcorrenciaCobranca& o, const QString& v) {
+        o.*m = v;
+        return true;
+    };
+}
+
+Membro numero(double TOcorrenciaCobranca::*m)
+{
+    return [m](TOcorrenciaCobranca& o, const QString& v) {
+        bool ok = false;
+        o.*m = QLocale::c().toDouble(v.trimmed(), &ok);
+        return ok;
+    };
+}
+
+const QHash<QString, Membro>& membrosOcorrencia()
+{
+    static const QHash<QString, Membro> m = {
+        {QStringLiteral("NumeroControle"), texto(&TOcorrenciaCobranca::NumeroControle)},
+        {QStringLiteral("ContaCorrente"), texto(&TOcorrenciaCobranca::ContaCorrente)},
+        {QStringLiteral("NossoNumero"), texto(&TOcorrenciaCobranca::NossoNumero)},
+        {QStringLiteral("CodigoOcorrencia"), texto(&TOcorrenciaCobranca::CodigoOcorrencia)},
+        {QStringLiteral("DataOcorrencia"), texto(&TOcorrenciaCobranca::DataOcorrencia)},
+        {QStringLiteral("DataCredito"), texto(&TOcorrenciaCobranca::DataCredito)},
+        {QStringLiteral("ValorTaxaCobranca"), numero(&TOcorrenciaCobranca::ValorTaxaCobranca)},
+        {QStringLiteral("ValorOutrasDespesas"), numero(&TOcorrenciaCobranca::ValorOutrasDespesas)},
+        {QStringLiteral("ValorPago"), numero(&TOcorrenciaCobranca::ValorPago)},
+        {QStringLiteral("Pagamento"),
+         [](TOcorrenciaCobranca& o, const QString& v) {
+             o.Pagamento = v == QLatin1String("True");
+             return o.Pagamento || v == QLatin1String("False");
+         }},
+        {QStringLiteral("Motivo"),
+         [](TOcorrenciaCobranca& o, const QString& v) {
+             o.MotivosOcorrencia.Add().Descricao = v;
+             return true;
+         }},
+    };
+    return m;
 }
 
 class Gravacao {
@@ -120,6 +188,64 @@ void ContaCorrente::GravaArquivoRemessa()
 }
 
 #undef KT_VALOR
+
+void ContaCorrente::CarregaArquivosRetorno()
+{
+    const TArquivoRetorno& a = ArquivoRetorno;
+    if (a.Arquivo.isEmpty())
+        throw Erro(QStringLiteral("CobreBemX: nome do arquivo de retorno não informado."));
+    QFile f(QDir(a.Diretorio).filePath(a.Arquivo));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Erro(QStringLiteral("CobreBemX: não foi possível abrir \"%1\": %2").arg(f.fileName(), f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw Erro(QStringLiteral("CobreBemX: não foi possível ler \"%1\": %2").arg(f.fileName(), f.errorString()));
+
+    const QHash<QString, const QString*> conferidos = {
+        {QStringLiteral("ContaCorrente.CodigoAgencia"), &CodigoAgencia},
+        {QStringLiteral("ContaCorrente.NumeroContaCorrente"), &NumeroContaCorrente},
+        {QStringLiteral("ArquivoRetorno.Layout"), &a.Layout},
+    };
+    std::deque<TOcorrenciaCobranca> lidas;
+    QString secao;
+    const QStringList linhas = QString::fromUtf8(bytes).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        const QString& linha = linhas[i];
+        const auto recusa = [&](const QString& motivo) {
+            throw Erro(QStringLiteral("CobreBemX: linha %1 do arquivo de retorno \"%2\": %3").arg(i + 1).arg(f.fileName(), motivo));
+        };
+        if (linha.trimmed().isEmpty() || linha.startsWith(u';'))
+            continue;
+        if (linha.startsWith(u'[') && linha.endsWith(u']')) {
+            secao = linha.mid(1, linha.size() - 2);
+            if (secao.startsWith(QLatin1String("Ocorrencia ")))
+                lidas.emplace_back();
+            else if (secao != QLatin1String("ContaCorrente") && secao != QLatin1String("ArquivoRetorno"))
+                recusa(QStringLiteral("seção \"%1\" desconhecida.").arg(secao));
+            continue;
+        }
+        const qsizetype igual = linha.indexOf(u'=');
+        if (igual <= 0)
+            recusa(QStringLiteral("esperado Nome=valor."));
+        const QString nome = linha.left(igual);
+        const QString valor = desescapa(linha.mid(igual + 1));
+        if (secao.startsWith(QLatin1String("Ocorrencia "))) {
+            const auto membro = membrosOcorrencia().constFind(nome);
+            if (membro == membrosOcorrencia().constEnd())
+                recusa(QStringLiteral("membro \"%1\" desconhecido.").arg(nome));
+            if (!(*membro)(lidas.back(), valor))
+                recusa(QStringLiteral("valor \"%1\" inválido para %2.").arg(valor, nome));
+            continue;
+        }
+        const QString* informado = conferidos.value(secao + u'.' + nome);
+        if (!informado)
+            recusa(QStringLiteral("membro \"%1\" desconhecido.").arg(nome));
+        if (valor != *informado)
+            recusa(QStringLiteral("o arquivo é de %1 \"%2\", e não de \"%3\".").arg(nome, valor, *informado));
+    }
+    for (TOcorrenciaCobranca& o : lidas)
+        OcorrenciasCobranca.Itens.push_back(std::move(o));
+}
 
 std::unique_ptr<ContaCorrente> CriaObjeto(const QString& progId)
 {

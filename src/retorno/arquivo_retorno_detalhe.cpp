@@ -17,6 +17,7 @@
 #include "remessa/instrucoes_remessa.h"
 #include "retorno/arquivo_retorno.h"
 #include "retorno/casamento_retorno.h"
+#include "retorno/importacao_retorno.h"
 #include "retorno/processamento_retorno.h"
 #include "retorno/retorno_plugboleto.h"
 
@@ -1026,10 +1027,7 @@ void TF_ArquivoRetornoDetalhe::resolveConta(double chaveEscolhida)
 
 // ---------------------------------------------------------------- import and processing
 
-void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick()
-{
-    ExibeMensagem(QStringLiteral("Importação ainda não disponível."), informacao);
-}
+void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick() { TImportacaoRetorno(*this).B_ImportarArquivoClick(); }
 
 // ---------------------------------------------------------------- processing and the boleto service page
 

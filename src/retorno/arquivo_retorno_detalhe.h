@@ -212,6 +212,9 @@ private:
     double RetornoExibido();
     bool LogProcessado() const;
     // ---- end of the review
+    // ---- the import of a return file (retorno/importacao_retorno.h)
+    friend class TImportacaoRetorno;
+    // ----
 
     QString AjustaPaginaTipoRemessa(double sequencialConta);
     void ExibeBotoesTitulos(bool exibe);

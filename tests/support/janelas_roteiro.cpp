@@ -43,6 +43,17 @@ ModalRoteiro& RoteiroModal() { return instalado<ModalRoteiro, ExibicaoModal>(); 
 QString DialogoRoteiro::salvar(const DialogoSalvar& d)
 {
     pedidos.push_back(d);
+    return proximaResposta();
+}
+
+QString DialogoRoteiro::abrir(const DialogoAbrir& d)
+{
+    aberturas.push_back(d);
+    return proximaResposta();
+}
+
+QString DialogoRoteiro::proximaResposta()
+{
     if (respostas.empty())
         return QString();
     QString r = respostas.front();

@@ -35,14 +35,20 @@ ModalRoteiro& RoteiroModal();
 class DialogoRoteiro : public DialogoArquivo {
 public:
     QString salvar(const DialogoSalvar& d) override;
+    QString abrir(const DialogoAbrir& d) override;
 
-    std::deque<QString> respostas;   // empty text: cancelled
+    std::deque<QString> respostas;   // both dialogs answer from it; empty text: cancelled
     std::vector<DialogoSalvar> pedidos;
+    std::vector<DialogoAbrir> aberturas;
     void limpa()
     {
         respostas.clear();
         pedidos.clear();
+        aberturas.clear();
     }
+
+private:
+    QString proximaResposta();
 };
 DialogoRoteiro& RoteiroDialogo();
 

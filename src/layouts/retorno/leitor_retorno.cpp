@@ -4,9 +4,6 @@
 #include "core/servicos.h"
 #include "core/texto_banco.h"
 
-#include <QFile>
-#include <QStringDecoder>
-
 #include <algorithm>
 #include <cmath>
 
@@ -68,20 +65,8 @@ bool contem(const std::vector<int>& itens, int item)
 
 QString leArquivo(const QString& caminho, bool ansi)
 {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Erro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw Erro(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(caminho, f.errorString()));
-    if (!ansi) {
-        // The count honours a byte-order mark, as a text list loaded from the file does.
-        if (auto enc = QStringConverter::encodingForData(bytes)) {
-            QStringDecoder dec(*enc);
-            return dec.decode(bytes);
-        }
-    }
-    return DecodificaAnsi(bytes);
+    // The count honours a byte-order mark, as a text list loaded from the file does.
+    return ansi ? DecodificaAnsi(LeArquivoBytes(caminho)) : LeArquivoTexto(caminho);
 }
 
 void cancelaLinha(DataSet& ds)

@@ -1,0 +1,137 @@
+#include "retorno/cobrebemx_retorno.h"
+
+#include "core/erros.h"
+#include "core/formato.h"
+#include "core/texto_banco.h"
+#include "remessa/cobrebemx.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr double kCaixa = 104;
+
+double numero(const QString& texto) { return ConverteValor(texto.trimmed(), 0); }
+
+// A date of the component in the module's format; null when it is not one.
+QVariant data(const QString& texto)
+{
+    try {
+        return kt::StrToDateTime(texto);
+    } catch (const ErroConversao&) {
+        return QVariant();
+    }
+}
+
+} // namespace
+
+TLeituraCobreBemX::TLeituraCobreBemX(TContextoRetorno& form, Retorno retorno) : form_(form), retorno_(std::move(retorno)) {}
+
+QString TLeituraCobreBemX::LayoutCobreBemX(int itemLayout, double codigoBanco)
+{
+    if (itemLayout == 0)
+        return codigoBanco == kCaixa ? QStringLiteral("SIGCB240") : QStringLiteral("FEBRABAN240");
+    if (itemLayout == 1)
+        return QStringLiteral("CNAB400");
+    return QString();
+}
+
+void TLeituraCobreBemX::LeArquivoCobreBemX()
+{
+    if (!form_.NomeArquivoPadraoBanco(retorno_.codigoBanco, form_.ArquivoImportado)) {
+        form_.ExibeMensagem(QStringLiteral("Nome do arquivo fora do padrão para o ") + retorno_.nomeBanco + u'.' + u'\r' +
+                                QStringLiteral("Verifique os prefixos e extensões de retorno, cadastrados no Banco."),
+                            alerta);
+        Abort();
+    }
+    const std::unique_ptr<CobreBemX::ContaCorrente> componente = CobreBemX::CriaObjeto(QStringLiteral("CobreBemX.ContaCorrente"));
+    PreparaContaCobreBemX(*componente);
+    componente->ArquivoRetorno.Diretorio = retorno_.diretorio;
+    componente->ArquivoRetorno.Arquivo = QFileInfo(form_.ArquivoImportado).fileName();
+    const QString layout = LayoutCobreBemX(form_.rgLayoutItemIndex(), retorno_.codigoBanco);
+    if (!layout.isEmpty())
+        componente->ArquivoRetorno.Layout = layout;
+    componente->OcorrenciasCobranca.Clear();
+    componente->CarregaArquivosRetorno();
+    CarregaOcorrenciasCobreBemX(*componente);
+}
+
+QString TLeituraCobreBemX::campoConta(const char* nome) const
+{
+    const kt::DataSet* c = retorno_.conta;
+    if (!c || !c->Active() || c->IsEmpty())
+        return QString();
+    return c->FieldByName(QString::fromLatin1(nome)).AsString();
+}
+
+void TLeituraCobreBemX::PreparaContaCobreBemX(CobreBemX::ContaCorrente& componente) const
+{
+    componente.CodigoAgencia = campoConta("CODIGO_AGENCIA") + u'-' + campoConta("DIGITO_AGENCIA");
+    componente.NumeroContaCorrente = campoConta("NUMERO_CONTA") + u'-' + campoConta("DIGITO_CONTA");
+}
+
+void TLeituraCobreBemX::CarregaOcorrenciasCobreBemX(CobreBemX::ContaCorrente& componente)
+{
+    CobreBemX::TOcorrenciasCobranca& ocorrencias = componente.OcorrenciasCobranca;
+    form_.ProgressaoInicia(ocorrencias.Count());
+    kt::DataSet& linhas = form_.cdsRetorno();
+    for (int i = 0; i < ocorrencias.Count(); ++i) {
+        form_.ProgressaoAvanca();
+        try {
+            carregaOcorrencia(ocorrencias[i], i + 1);
+        } catch (...) {
+            // A bad occurrence loses its own row only.
+            if (linhas.State() == kt::DataSetState::Insert || linhas.State() == kt::DataSetState::Edit)
+                linhas.Cancel();
+        }
+    }
+}
+
+void TLeituraCobreBemX::carregaOcorrencia(const CobreBemX::TOcorrenciaCobranca& o, int linha)
+{
+    kt::DataSet& ds = form_.cdsRetorno();
+    const auto campo = [&ds](const char* nome) -> kt::Field& { return ds.FieldByName(QString::fromLatin1(nome)); };
+    const double banco = retorno_.codigoBanco;
+    const bool caixa = banco == kCaixa;
+
+    ds.Append();
+    campo("CODIGO_EMPRESA_BANCO").Clear();
+    campo("SEU_NUMERO").SetAsString(o.NumeroControle);
+    // The remittance wrote the account key and the title key into the control number.
+    double chaveConta = caixa ? numero(campoConta("SEQUENCIAL_CONTA_CORRENTE")) : numero(o.NumeroControle.mid(0, 10));
+    double chaveTitulo = caixa ? numero(o.NumeroControle.mid(0, 11)) : numero(o.NumeroControle.mid(10, 15));
+    double chaveOriginal = 0;
+    double caucionada = 0;
+    form_.LocalizaChaveConta(banco, numero(o.ContaCorrente), QString(), chaveTitulo, chaveConta, chaveOriginal, caucionada, 0);
+    campo("SEQUENCIAL_CONTA_CORRENTE").SetAsFloat(chaveConta);
+    campo("SEQUENCIAL_CONTA_ORIGINAL").SetAsFloat(chaveOriginal);
+    campo("NOSSO_NUMERO").SetAsString(o.NossoNumero);
+    const QString nossoNumero = campo("NOSSO_NUMERO").AsString();
+    chaveTitulo = form_.LocalizaSequencialTitulo(banco, chaveTitulo, nossoNumero, 0);
+    campo("SEQUENCIAL_TITULO_RECEBER").SetAsFloat(chaveTitulo);
+    if (caixa) {
+        // Caixa's bank numbers may be longer than the ten digits the first search sees.
+        const QString digitos = SomenteNumeros(nossoNumero);
+        for (const QString& tentativa : {digitos.left(10), digitos}) {
+            if (chaveTitulo != 0)
+                break;
+            chaveTitulo = form_.LocalizaSequencialTitulo(banco, 0, tentativa, 0);
+            campo("SEQUENCIAL_TITULO_RECEBER").SetAsFloat(chaveTitulo);
+        }
+    }
+    campo("CODIGO_OCORRENCIA").SetAsFloat(numero(o.CodigoOcorrencia));
+    campo("DATA_MOVIMENTO").SetValue(data(o.DataOcorrencia));
+    campo("VALOR_DESPESA").SetAsFloat(o.ValorTaxaCobranca + o.ValorOutrasDespesas);
+    campo("VALOR_PAGO").SetAsFloat(o.ValorPago);
+    campo("DATA_CREDITO").SetValue(o.DataCredito.isEmpty() ? QVariant() : data(o.DataCredito));
+    QStringList motivos;
+    for (const CobreBemX::TMotivoOcorrencia& m : o.MotivosOcorrencia.Itens)
+        motivos << m.Descricao;
+    campo("MOTIVO_REJEICAO").SetAsString(motivos.join(QStringLiteral(", ")));
+    form_.BuscaDadosTitulo(chaveConta, chaveOriginal, chaveTitulo, true, true, true, true, true);
+    campo("LINHA").SetAsInteger(linha);
+    campo("EXECUTA_RET_INSTRUCAO").SetAsInteger(1);
+    if (o.Pagamento)
+        campo("EXECUTA_MOV_BANCARIO").SetAsInteger(1);
+    ds.Post();
+}
