@@ -179,8 +179,9 @@ QStringList SeparaLinhasMensagem(const QString& mensagem)
     for (const QString& p : pecas) {
         if (linhas.size() == kLinhasGuardadas)
             break;
-        if (!p.isEmpty())
-            linhas.append(p);
+        const QString linha = TrimControles(p);
+        if (!linha.isEmpty())
+            linhas.append(linha);
     }
     return linhas;
 }
