@@ -205,6 +205,19 @@ TEST_F(RemessaPaulista, MensagemVazia)
     EXPECT_EQ(l[7].mid(394, 6), "000008");
 }
 
+TEST_F(RemessaPaulista, CamposDasLinhas)
+{
+    const char* p = "ex_gera_remessa_cobranca_paulista";
+    ConfereCampos(Escritores(), {
+        // Any type but "E" names the bank; "e" is not "E".
+        {p, "TIPO_CNPJ_REMESSA", "e", 1, 1, 47, 76, QStringLiteral("BANCO CORRESPONDENTE") + QString(10, u' ')},
+        {p, "TIPO_CNPJ_REMESSA", QVariant(), 1, 1, 47, 76, QStringLiteral("BANCO CORRESPONDENTE") + QString(10, u' ')},
+        {p, "IMPRIME_SACADOR_AVALISTA", QVariant(), 1, 2, 352, 391, QString(40, u' ')},
+        {p, "ACEITE_COBRANCA", "sim", 1, 2, 150, 150, "A"},
+        {p, "CODIGO_EMPRESA_BANCO", "123456789012345678", 0, 3, 18, 31, "12345678901234"},
+    });
+}
+
 TEST(SeparaLinhasMensagem, SeparadoresELinhasVazias)
 {
     const std::vector<std::pair<QString, QStringList>> casos = {
