@@ -1,0 +1,238 @@
+// The Banco Paulista writer against its hand-built golden file, with the boleto messages
+// answered in memory: the message record, the splitting of a message into lines, the
+// titles without a message, a failed look-up, the refusals and the empty remittance.
+#include "layouts/remessa/paulista.h"
+
+#include "core/erros.h"
+#include "linhas_titulos.h"
+#include "remessa_casos.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using namespace kt::teste;
+using kt::layouts::paulista::DefineBuscaMensagem;
+using kt::layouts::paulista::SeparaLinhasMensagem;
+
+const std::vector<EscritorRemessa>& Escritores()
+{
+    static const std::vector<EscritorRemessa> e = {
+        {"ex_gera_remessa_cobranca_paulista", GeraRemessaCobrancaPaulista,
+         QString::fromUtf8("Layout \"CNAB240\" não disponível para o Banco Paulista."),
+         QString::fromUtf8("Layout não disponível para o Banco Paulista."), {0, 2, 3, -1}},
+    };
+    return e;
+}
+
+void LinhasPaulista(ContextoMemoria& c)
+{
+    const Valores comum = {
+        {"CODIGO_EMPRESA_BANCO", "123456789"},
+        {"TIPO_CNPJ_REMESSA", "E"},
+        {"NOME_EMPRESA", QString::fromUtf8("Comércio Ltda")},
+        {"NOME_BANCO", "Banco Correspondente"},
+        {"DATA_REMESSA", "150125"},
+        {"IDENTIFICACAO_EMPRESA_COBRANCA", "778899"},
+        {"SACADOR_AVALISTA", QString::fromUtf8("Avalista Ação S/A")},
+    };
+    AdicionaTitulos(c.linhas, comum, {
+        {
+            {"SEQUENCIAL_TITULO_RECEBER", 101},
+            {"SEU_NUMERO", "0000000001000000000000101"},
+            {"NOSSO_NUMERO_BRADESCO", "0009876543p"},
+            {"DATA_DESCONTO", "200225"},
+            {"VALOR_DESCONTO", "0000000001500"},
+            {"CARTEIRA_REMESSA", "09"},
+            {"CODIGO_INSTRUCAO_COBRANCA", "01"},
+            {"NUMERO_TITULO", "123"},
+            {"DATA_VENCIMENTO", "280225"},
+            {"VALOR", "0000000123456"},
+            {"ACEITE_COBRANCA", "s"},
+            {"DATA_EMISSAO", "150125"},
+            {"INSTRUCAO_1", "6"},
+            {"INSTRUCAO_2", "10"},
+            {"VALOR_MORA_DIARIA", "0000000000041"},
+            {"VALOR_ABATIMENTO", "0000000000300"},
+            {"TIPO_INSCRICAO_CLIENTE", "02"},
+            {"CPF_CNPJ_CLIENTE", "12345678000195"},
+            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
+            {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São João, 12")},
+            {"CEP_CLIENTE", "01234000"},
+            {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
+            {"UF_CLIENTE", "sp"},
+            {"IMPRIME_SACADOR_AVALISTA", 1},
+        },
+        {
+            {"SEQUENCIAL_TITULO_RECEBER", 102},
+            {"SEU_NUMERO", "0000000001000000000000102"},
+            {"DATA_DESCONTO", "000000"},
+            {"VALOR_DESCONTO", "0000000000000"},
+            {"CARTEIRA_REMESSA", "1"},
+            {"CODIGO_INSTRUCAO_COBRANCA", "02"},
+            {"NUMERO_TITULO", "4567"},
+            {"DATA_VENCIMENTO", "100325"},
+            {"VALOR", "0000000050000"},
+            {"ACEITE_COBRANCA", "N"},
+            {"DATA_EMISSAO", "160125"},
+            {"INSTRUCAO_1", "00"},
+            {"INSTRUCAO_2", "00"},
+            {"VALOR_MORA_DIARIA", "0000000000000"},
+            {"VALOR_ABATIMENTO", "0000000000000"},
+            {"TIPO_INSCRICAO_CLIENTE", "01"},
+            {"CPF_CNPJ_CLIENTE", "12345678909"},
+            {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira Ferreira"},
+            {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima, 1500"},
+            {"CEP_CLIENTE", "04538132"},
+            {"CIDADE_CLIENTE", "Rio de Janeiro"},
+            {"UF_CLIENTE", "RJ"},
+            {"IMPRIME_SACADOR_AVALISTA", 0},
+        },
+        {
+            {"SEQUENCIAL_TITULO_RECEBER", 103},
+            {"SEU_NUMERO", "0000000001000000000000103"},
+            {"NOSSO_NUMERO_BRADESCO", "00011122233"},
+            {"DATA_DESCONTO", "000000"},
+            {"VALOR_DESCONTO", "0000000000000"},
+            {"CARTEIRA_REMESSA", "4"},
+            {"CODIGO_INSTRUCAO_COBRANCA", "06"},
+            {"NUMERO_TITULO", "dup-3"},
+            {"DATA_VENCIMENTO", "310325"},
+            {"VALOR", "0000000000999"},
+            {"ACEITE_COBRANCA", ""},
+            {"DATA_EMISSAO", "170125"},
+            {"INSTRUCAO_1", "0"},
+            {"INSTRUCAO_2", "0"},
+            {"VALOR_MORA_DIARIA", "0000000000010"},
+            {"VALOR_ABATIMENTO", "0000000000200"},
+            {"TIPO_INSCRICAO_CLIENTE", "02"},
+            {"CPF_CNPJ_CLIENTE", "98765432000110"},
+            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
+            {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
+            {"CEP_CLIENTE", "13010000"},
+            {"CIDADE_CLIENTE", " Campinas"},
+            {"UF_CLIENTE", "SP"},
+            {"IMPRIME_SACADOR_AVALISTA", 1},
+        },
+    });
+}
+
+QString DezLinhas()
+{
+    QString m = QString::fromUtf8("Instrução número um ") + QString(55, u'A');
+    for (int i = 2; i <= 10; ++i)
+        m += QStringLiteral("*Linha %1").arg(i);
+    return m;
+}
+
+class RemessaPaulista : public RemessaFamilia {
+protected:
+    RemessaPaulista()
+    {
+        linhas = LinhasPaulista;
+        mensagens = {
+            {101, QString::fromUtf8("Não receber após o vencimento\r\n\r\nJuros de 1% ao mês*Multa de 2%")},
+            {103, DezLinhas()},
+        };
+        DefineBuscaMensagem([this](double titulo) -> std::optional<QString> {
+            consultados.push_back(titulo);
+            if (falha)
+                throw Erro(QStringLiteral("relação \"kevra_fin.titulo_receber_boleto\" não existe"));
+            auto it = mensagens.find(static_cast<int>(titulo));
+            if (it == mensagens.end())
+                return std::nullopt;
+            return it->second;
+        });
+    }
+    ~RemessaPaulista() override { DefineBuscaMensagem({}); }
+
+    std::map<int, QString> mensagens;
+    std::vector<double> consultados;
+    bool falha = false;
+};
+
+TEST_F(RemessaPaulista, ArquivoIgualAoEsperado)
+{
+    auto c = Contexto(1);
+    ConfereComEsperado(GeraRemessaCobrancaPaulista, *c, c->linhas, "remessa/paulista_400.txt");
+    EXPECT_EQ(consultados, (std::vector<double>{101, 102, 103}));
+}
+
+TEST_F(RemessaPaulista, RecusaOsLayoutsQueNaoAceita)
+{
+    ConfereRecusas(Escritores());
+    EXPECT_TRUE(consultados.empty());
+}
+
+TEST_F(RemessaPaulista, SemLinhasCabecalhoETrailer) { ConfereSemLinhas(Escritores()); }
+
+// A failed look-up is a title without message; a title without key is not looked up.
+TEST_F(RemessaPaulista, SemConsultaOuConsultaQueFalha)
+{
+    falha = true;
+    auto c = Contexto(1);
+    ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaPaulista, *c);
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    EXPECT_EQ(RegistrosSemCr(r).size(), 5);
+    EXPECT_TRUE(c->mensagens.empty());
+
+    falha = false;
+    consultados.clear();
+    AlteraColuna(*c, "SEQUENCIAL_TITULO_RECEBER", QVariant(), 1);
+    AlteraColuna(*c, "SEQUENCIAL_TITULO_RECEBER", -5, 3);
+    r = ExecutaRemessa(GeraRemessaCobrancaPaulista, *c);
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    EXPECT_EQ(consultados, (std::vector<double>{102}));
+    EXPECT_EQ(Trecho(r, 4, 395, 400), "000004");
+}
+
+// An empty message still gives a record of five blank lines.
+TEST_F(RemessaPaulista, MensagemVazia)
+{
+    mensagens[102] = QString();
+    auto c = Contexto(1);
+    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaPaulista, *c);
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    const QList<QByteArray> l = RegistrosSemCr(r);
+    ASSERT_EQ(l.size(), 8);
+    EXPECT_EQ(l[4].left(2), "21");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(l[4].mid(37 + i * 70, 69), QByteArray(69, ' '));
+        EXPECT_EQ(l[4].at(37 + i * 70 + 69), '3');
+    }
+    EXPECT_EQ(l[7].mid(394, 6), "000008");
+}
+
+TEST_F(RemessaPaulista, CamposDasLinhas)
+{
+    const char* p = "ex_gera_remessa_cobranca_paulista";
+    ConfereCampos(Escritores(), {
+        // Any type but "E" names the bank; "e" is not "E".
+        {p, "TIPO_CNPJ_REMESSA", "e", 1, 1, 47, 76, QStringLiteral("BANCO CORRESPONDENTE") + QString(10, u' ')},
+        {p, "TIPO_CNPJ_REMESSA", QVariant(), 1, 1, 47, 76, QStringLiteral("BANCO CORRESPONDENTE") + QString(10, u' ')},
+        {p, "IMPRIME_SACADOR_AVALISTA", QVariant(), 1, 2, 352, 391, QString(40, u' ')},
+        {p, "ACEITE_COBRANCA", "sim", 1, 2, 150, 150, "A"},
+        {p, "CODIGO_EMPRESA_BANCO", "123456789012345678", 0, 3, 18, 31, "12345678901234"},
+    });
+}
+
+TEST(SeparaLinhasMensagem, SeparadoresELinhasVazias)
+{
+    const std::vector<std::pair<QString, QStringList>> casos = {
+        {"", {}},
+        {"uma", {"uma"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\r\n\r\nb", {"a", "b"}},
+        {"a\rb\nc*d", {"a", "b", "c", "d"}},
+        {"*a**b*", {"a", "b"}},
+        {"  a  *  b ", {"a", "b"}},
+        {" \r\n ", {}},
+        {"1*2*3*4*5*6*7*8*9*10", {"1", "2", "3", "4", "5", "6", "7", "8"}},
+    };
+    for (const auto& [texto, linhas] : casos)
+        EXPECT_EQ(SeparaLinhasMensagem(texto), linhas) << texto.toStdString();
+}
+
+} // namespace
