@@ -1,5 +1,7 @@
 #include "retorno/importacao_retorno.h"
 
+#include "retorno/processamento_retorno.h"
+
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
@@ -88,26 +90,7 @@ void TImportacaoRetorno::B_ImportarArquivoClick()
 
 QString TImportacaoRetorno::TipoRemessaContaRetorno()
 {
-    const kt::ClientDataSet& r = form_.Retorno();
-    double chave = std::trunc(r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat());
-    qint64 numero = 0;
-    if (chave <= 0 && kt::TryStrToInt64(r.FieldByName(QStringLiteral("NUMERO_CONTA")).AsString().trimmed(), numero)) {
-        const kt::Result contas = Conexao().exec(
-            sql("/*PRG #7884*/\n"
-                "SELECT c.sequencial_conta_corrente\n"
-                "  FROM kevra_fin.conta_corrente c\n"
-                "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
-                " WHERE CASE WHEN trim(c.numero_conta) ~ '^[0-9]+$' THEN CAST(trim(c.numero_conta) AS numeric) END\n"
-                "       = CAST(:NUMERO_CONTA AS numeric)\n"
-                "   AND (CAST(:EMPRESA AS numeric) = 0 OR c.codigo_empresa = CAST(:EMPRESA AS numeric))\n"
-                "   AND (CAST(:BANCO AS numeric) = 0 OR a.codigo_banco = CAST(:BANCO AS numeric))\n"
-                " ORDER BY c.sequencial_conta_corrente LIMIT 1"),
-            {{QStringLiteral("NUMERO_CONTA"), numero},
-             {QStringLiteral("EMPRESA"), form_.Lista()->EmpresaSelecionada()},
-             {QStringLiteral("BANCO"), r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat()}});
-        chave = contas.rows() > 0 ? QString::fromUtf8(contas.text(0, 0)).toDouble() : 0;
-    }
-    return chave > 0 ? TipoRemessaConta(chave) : QString();
+    return retorno::TipoRemessaContaRetorno(form_.Retorno(), form_.Lista()->EmpresaSelecionada());
 }
 
 // ---------------------------------------------------------------- own-reader accounts
