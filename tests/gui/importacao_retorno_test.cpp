@@ -39,9 +39,17 @@ void LimpaImportacoes()
     ExecutaComoDono(QStringLiteral(
         "DELETE FROM kevra_fin.log_retorno_erro WHERE id_log_retorno IN"
         " (SELECT id_log_retorno FROM kevra_fin.log_retorno WHERE sequencial_retorno BETWEEN 74000 AND 74999);"
+        "DELETE FROM kevra_fin.log_retorno_item WHERE id_log_retorno IN"
+        " (SELECT id_log_retorno FROM kevra_fin.log_retorno WHERE sequencial_retorno BETWEEN 74000 AND 74999);"
         "DELETE FROM kevra_fin.log_retorno WHERE sequencial_retorno BETWEEN 74000 AND 74999;"
         "DELETE FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno BETWEEN 74000 AND 74999;"
         "DELETE FROM kevra_fin.retorno WHERE sequencial_retorno BETWEEN 74000 AND 74999;"
+        "DELETE FROM kevra_fin.relac_abatimento_cobranca WHERE id_recebimento_titulo IN"
+        " (SELECT id_recebimento_titulo FROM kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber BETWEEN 74000 AND 74999);"
+        "DELETE FROM kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber BETWEEN 74000 AND 74999;"
+        "DELETE FROM kevra_fin.recebimento_fatura WHERE sequencial_titulo_receber BETWEEN 74000 AND 74999;"
+        "DELETE FROM kevra_fin.movimento_bancario WHERE documento LIKE '74002%';"
+        "DELETE FROM kevra_fin.instrucao_titulo WHERE sequencial_titulo_receber BETWEEN 74000 AND 74999;"
         "DELETE FROM kevra_fin.instrucao_titulo WHERE sequencial_instrucao_receber BETWEEN 74000 AND 74999;"
         "DELETE FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber BETWEEN 74000 AND 74999;"
         "DELETE FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente BETWEEN 74000 AND 74999;"
@@ -288,6 +296,34 @@ TEST_F(ImportacaoRetorno, TheDemoBradescoAccountImportsAHandBuiltFile)
     EXPECT_EQ(RoteiroDialogo().aberturas[0].diretorio, pasta.path());
     EXPECT_EQ(LinhasGravadas(74001), QStringList{kLinhaEntrada.mid(1).prepend(u'2')});
     EXPECT_EQ(LogDoRetorno(74001), QString(log).replace(arquivo + QStringLiteral("|OK|3|"), segundo + QStringLiteral("|OK|1|")));
+}
+
+// Answering "Sim" to "Deseja processar o retorno?" goes on into processing: the imported
+// line settles its title, the return is flagged processed and its file kept as ".BAK".
+TEST_F(ImportacaoRetorno, AnImportedFileIsProcessedWhenTheUserAsksForIt)
+{
+    ExecutaComoDono(QStringLiteral(
+        "INSERT INTO kevra_fin.titulo_receber SELECT (jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
+        " || jsonb_build_object('sequencial_titulo_receber', 74002, 'numero_titulo', '74002-01', 'numero_titulo_banco', '00000074002',"
+        "                       'data_baixa', NULL, 'valor_recebido', NULL))).*"
+        "  FROM kevra_fin.titulo_receber t WHERE t.sequencial_titulo_receber = 1001;"));
+    CriaRetorno(74002, 1, kManha);
+    const Detalhe liquidacao{"000000000074002", "00000074002", "06", "0000000000245", "0000000000030", "0000000150000", "081226", ""};
+    const QString arquivo = Arquivo(QStringLiteral("CB091201.RET"), ArquivoBradesco({liquidacao}));
+    auto lista = ListaRetornos(237, kDia, kDia);
+    Roteiro().respostaPadrao = mrYes;
+    Importa(*lista, 74002, arquivo);
+    const QStringList mostradas = Mostradas();
+    ASSERT_GE(mostradas.size(), 2) << mostradas.join(u'\n').toStdString();
+    EXPECT_EQ(mostradas.mid(0, 2), (QStringList{kConcluido, kProcessar}));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT processado FROM kevra_fin.log_retorno WHERE sequencial_retorno = 74002")).toInt(), 1)
+        << mostradas.join(u'\n').toStdString();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber = 74002")).toInt(), 1);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT string_agg(DISTINCT situacao, ',') FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = 74002"))
+                  .toString(),
+              QStringLiteral("O"));
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_TRUE(QFile::exists(pasta.filePath(QStringLiteral("CB091201.BAK"))));
 }
 
 // Which reader runs: the bank's name as stored, unless some account of the bank has a
