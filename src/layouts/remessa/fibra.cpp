@@ -148,6 +148,26 @@ QString multaInteira(Linha& l)
     return QString::number(static_cast<qint64>(std::trunc(fibra::NumeroOuZero(l, kPorcentagemMulta)))).left(2);
 }
 
+// A column written as given: a value of another width stops the file, naming the title.
+Campo exato(int inicio, int largura, const QString& coluna)
+{
+    return Calculado(inicio, largura, Regra::Texto, coluna, [c = Coluna(coluna), inicio, largura](Linha& l) {
+        const QString v = l.Texto(c);
+        if (v.size() != largura) {
+            l.Form().ExibeMensagem(QStringLiteral("O campo %1 (posições %2 a %3) do título %4 não tem as %5 posições do layout. "
+                                                  "O arquivo não foi gerado.")
+                                       .arg(c.Nome())
+                                       .arg(inicio)
+                                       .arg(inicio + largura - 1)
+                                       .arg(l.IdentificaTitulo())
+                                       .arg(largura),
+                                   erro);
+            Abort();
+        }
+        return v;
+    });
+}
+
 LayoutRemessa layoutFibra(const QString& banco, Tabela cabecalho, const Tabela& detalhe, Tabela trailer = fibra::Trailer())
 {
     return sofisa::Layout(banco, {1}, std::move(cabecalho), {{detalhe, {}}}, std::move(trailer));
@@ -195,7 +215,7 @@ void GeraRemessaCobrancaVoiter(TContextoRemessa*& form)
             Brancos(87, 21),
             DaColuna(108, 1, Regra::S, QStringLiteral("TIPO_CARTEIRA")),
             Calculado(111, 10, Regra::S, QStringLiteral("NUMERO_TITULO"), [](Linha& l) { return l.Texto(kNumeroTitulo).right(10); }),
-            DaColuna(127, 13, Regra::Texto, QStringLiteral("VALOR")),
+            exato(127, 13, QStringLiteral("VALOR")),
             Brancos(140, 8),
             Recorte(148, 2, Regra::K, QStringLiteral("ESPECIE_BOLETO")),
             Recorte(157, 2, Regra::S, QStringLiteral("INSTRUCAO_1")),
@@ -275,7 +295,7 @@ void GeraRemessaCobrancaC6Bank(TContextoRemessa*& form)
         const auto comChave = [](Linha& l) { return l.Form().rgLayoutItemIndex() == 2 && !l.Texto(kChave).isEmpty(); };
         return sofisa::Layout(QStringLiteral("o Banco C6Bank"), {1, 2}, cabecalho,
                               {
-                                  {detalhe.Estende({DaColuna(401, 44, Regra::Texto, QStringLiteral("CHAVE_ACESSO_NFE"))}), comChave},
+                                  {detalhe.Estende({exato(401, 44, QStringLiteral("CHAVE_ACESSO_NFE"))}), comChave},
                                   {detalhe, [comChave](Linha& l) { return !comChave(l); }},
                               },
                               fibra::Trailer());
