@@ -49,49 +49,25 @@ const Tabela& Cabecalho()
     return t;
 }
 
+// Sofisa's detail with the company's own registration, Fibra's code and bank, the names
+// and addresses under "text" and the rows' own line numbers.
 const Tabela& Detalhe()
 {
-    using sofisa::Maiusculas;
-    using sofisa::Recorte;
-    static const Tabela t(400, {
-        Literal(1, 1, QStringLiteral("1")),
+    static const Tabela t = sofisa::Detalhe().Altera({
         DaColuna(2, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_EMPRESA")),
         DaColuna(4, 14, Regra::S, QStringLiteral("INSCRICAO_EMPRESA")),
         DaColuna(18, 12, Regra::K, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA")),
         Brancos(30, 8),
-        Recorte(38, 25, Regra::S, QStringLiteral("SEU_NUMERO"), Maiusculas),
-        Recorte(63, 12, Regra::K, QStringLiteral("NOSSO_NUMERO"), Maiusculas),
+        sofisa::Recorte(63, 12, Regra::K, QStringLiteral("NOSSO_NUMERO"), sofisa::Maiusculas),
         Zeros(75, 9),
         Brancos(84, 24),
         DaColuna(108, 1, Regra::S, QStringLiteral("CARTEIRA_IMPRESSAO")),
-        DaColuna(109, 2, Regra::K, QStringLiteral("CODIGO_INSTRUCAO_COBRANCA")),
-        Recorte(111, 10, Regra::S, QStringLiteral("NUMERO_TITULO"), Maiusculas),
-        DaColuna(121, 6, Regra::K, QStringLiteral("DATA_VENCIMENTO")),
-        DaColuna(127, 13, Regra::K, QStringLiteral("VALOR")),
         Literal(140, 3, QStringLiteral("224")),
-        Literal(143, 5, QStringLiteral("00000")),
         DaColuna(148, 2, Regra::S, QStringLiteral("ESPECIE_BOLETO")),
-        Calculado(150, 1, Regra::Texto, QStringLiteral("ACEITE_COBRANCA"), sofisa::Aceite),
-        DaColuna(151, 6, Regra::K, QStringLiteral("DATA_EMISSAO")),
-        Recorte(157, 2, Regra::K, QStringLiteral("INSTRUCAO_1")),
-        Recorte(159, 2, Regra::K, QStringLiteral("INSTRUCAO_2")),
-        DaColuna(161, 13, Regra::K, QStringLiteral("VALOR_MORA_DIARIA")),
-        DaColuna(174, 6, Regra::K, QStringLiteral("DATA_DESCONTO")),
-        DaColuna(180, 13, Regra::K, QStringLiteral("VALOR_DESCONTO")),
-        Zeros(193, 13),
-        DaColuna(206, 13, Regra::K, QStringLiteral("VALOR_ABATIMENTO")),
-        DaColuna(219, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_CLIENTE")),
-        DaColuna(221, 14, Regra::K, QStringLiteral("CPF_CNPJ_CLIENTE")),
-        Texto(235, 30, QStringLiteral("RAZAO_SOCIAL_CLIENTE")),
-        Brancos(265, 10),
         Texto(275, 40, QStringLiteral("ENDERECO_CLIENTE")),
         Texto(315, 12, QStringLiteral("BAIRRO_CLIENTE")),
-        DaColuna(327, 8, Regra::K, QStringLiteral("CEP_CLIENTE")),
         Texto(335, 15, QStringLiteral("CIDADE_CLIENTE")),
-        Texto(350, 2, QStringLiteral("UF_CLIENTE")),
         Avalista(352, 30),
-        Brancos(382, 10),
-        DaColuna(392, 2, Regra::K, QStringLiteral("DIAS_PROTESTO")),
         Literal(394, 1, QStringLiteral("0")),
         DaColuna(395, 6, Regra::K, QStringLiteral("SEQUENCIAL_LINHA")),
     });
