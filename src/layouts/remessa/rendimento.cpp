@@ -21,12 +21,6 @@ const Coluna kNotaSaida("NOTA_SAIDA");
 
 const QString kRendimento = QStringLiteral("o Banco Rendimento");
 
-QString especie(Linha& l)
-{
-    const QString e = l.Texto(kEspecie);
-    return e == u"DM" ? QStringLiteral("01") : e == u"NP" ? QStringLiteral("02") : QStringLiteral("99");
-}
-
 bool temMulta(Linha& l) { return l.Numero(kPorcentagemMulta) > 0; }
 
 const Tabela& Cabecalho()
@@ -56,7 +50,7 @@ const Tabela& Detalhe()
         DaColuna(121, 6, Regra::N, QStringLiteral("DATA_VENCIMENTO")),
         DaColuna(127, 13, Regra::N, QStringLiteral("VALOR")),
         Literal(140, 3, QStringLiteral("237")),
-        Calculado(148, 2, Regra::Texto, QStringLiteral("ESPECIE_BOLETO"), especie),
+        Calculado(148, 2, Regra::Texto, QStringLiteral("ESPECIE_BOLETO"), sofisa::EspecieDmNp),
         DaColuna(151, 6, Regra::N, QStringLiteral("DATA_EMISSAO")),
         DaColuna(157, 2, Regra::N, QStringLiteral("INSTRUCAO_1")),
         DaColuna(159, 2, Regra::N, QStringLiteral("INSTRUCAO_2")),
@@ -107,9 +101,19 @@ const Tabela& DetalheV2()
     return t;
 }
 
+} // namespace
+
+namespace kt::layouts::sofisa {
+
+QString EspecieDmNp(Linha& l)
+{
+    const QString e = l.Texto(kEspecie);
+    return e == u"DM" ? QStringLiteral("01") : e == u"NP" ? QStringLiteral("02") : QStringLiteral("99");
+}
+
 // Record 5 of Rendimento carries the company, with its own registration and address:
 // the detail already names the guarantor in 2-17.
-const Tabela& Registro5()
+const Tabela& Registro5Empresa()
 {
     static const Tabela t = sofisa::Registro5().Altera({
         sofisa::Recorte(122, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_EMPRESA")),
@@ -123,16 +127,21 @@ const Tabela& Registro5()
     return t;
 }
 
-} // namespace
+Tabela TrailerTotalLinhas(Regra regra)
+{
+    return Trailer().Altera({Calculado(395, 6, regra, QStringLiteral("TOTAL_LINHAS"), [](Linha& l) {
+        return l.Linhas().IsEmpty() ? QStringLiteral("000002") : l.Texto(kTotalLinhas);
+    })});
+}
+
+} // namespace kt::layouts::sofisa
 
 void GeraRemessaCobrancaRendimento(TContextoRemessa*& form)
 {
     // One record per row: the trailer's number is the rows' count of lines.
     static const LayoutRemessa layout = sofisa::Layout(
         kRendimento, {1}, Cabecalho(), {{Detalhe(), {}}},
-        sofisa::Trailer().Altera({Calculado(395, 6, Regra::N, QStringLiteral("TOTAL_LINHAS"), [](Linha& l) {
-            return l.Linhas().IsEmpty() ? QStringLiteral("000002") : l.Texto(kTotalLinhas);
-        })}));
+        sofisa::TrailerTotalLinhas(Regra::N));
     GeraRemessa(*form, layout);
 }
 
@@ -141,7 +150,7 @@ void GeraRemessaCobrancaRendimentoV2(TContextoRemessa*& form)
     static const LayoutRemessa layout = sofisa::Layout(kRendimento, {1}, Cabecalho(),
                                                        {
                                                            {DetalheV2(), {}},
-                                                           {Registro5(), sofisa::ImprimeAvalista},
+                                                           {sofisa::Registro5Empresa(), sofisa::ImprimeAvalista},
                                                            {sofisa::Registro4(), [](Linha& l) { return !l.Nulo(kNotaSaida); }},
                                                        });
     GeraRemessa(*form, layout);

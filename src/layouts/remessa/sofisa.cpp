@@ -65,13 +65,6 @@ Campo nossoNumero(int inicio)
     }, Maiusculas);
 }
 
-QString multa(Linha& l)
-{
-    if (l.Numero(kPorcentagemMulta) > 0)
-        return u'2' + Formata(Regra::K, aplicaPassos(l.Texto(kPorcentagemMulta4c), 13, Maiusculas), 13) + QStringLiteral("01");
-    return Formata(Regra::Z, QString(), 16);
-}
-
 } // namespace
 
 Campo Recorte(int inicio, int largura, Regra regra, const QString& coluna, unsigned passos)
@@ -94,6 +87,13 @@ Campo BancoDaLinha(Regra regra, const QString& padrao)
             banco = l.Texto(kDescBanco);
         return banco.isEmpty() ? padrao : banco;
     });
+}
+
+QString Multa(Linha& l)
+{
+    if (l.Numero(kPorcentagemMulta) > 0)
+        return u'2' + Formata(Regra::K, aplicaPassos(l.Texto(kPorcentagemMulta4c), 13, Maiusculas), 13) + QStringLiteral("01");
+    return Formata(Regra::Z, QString(), 16);
 }
 
 bool ImprimeAvalista(Linha& l) { return l.Inteiro(kImprimeSacador) == 1; }
@@ -158,7 +158,7 @@ const Tabela& Detalhe()
         Recorte(63, 11, Regra::K, QStringLiteral("NOSSO_NUMERO_BCOCORRESPONDENTE"), Maiusculas),
         nossoNumero(74),
         Brancos(87, 3),
-        Calculado(90, 16, Regra::Texto, QStringLiteral("PORCENTAGEM_MULTA"), multa),
+        Calculado(90, 16, Regra::Texto, QStringLiteral("PORCENTAGEM_MULTA"), Multa),
         Brancos(106, 2),
         Recorte(108, 1, Regra::S, QStringLiteral("CARTEIRA_IMPRESSAO")),
         DaColuna(109, 2, Regra::K, QStringLiteral("CODIGO_INSTRUCAO_COBRANCA")),

@@ -58,6 +58,14 @@ const Tabela& Registro5();
 // Record 4: the title's invoice in the first of three slots.
 const Tabela& Registro4();
 const Tabela& Trailer();
+// Record 5 with the company's own registration and address (rendimento.cpp).
+const Tabela& Registro5Empresa();
+// The trailer numbered by the first row's TOTAL_LINHAS under the rule (000002 without rows).
+Tabela TrailerTotalLinhas(Regra regra);
+// Detail 148-149 by ESPECIE_BOLETO: "01" for "DM", "02" for "NP", else "99" (rendimento.cpp).
+QString EspecieDmNp(Linha& linha);
+// Detail 90-105: "2", the fine's 13-digit percentage and "01"; 16 zeros without a fine.
+QString Multa(Linha& linha);
 
 // Reads the guarantor's registered address once (Q_BradescoRegistro7 by the first row's
 // CPF_CNPJ_AVALISTA) into the working values of Registro5.
