@@ -1,0 +1,52 @@
+// The Banco Real writer over the real Q_ArquivoReal rows of remittance 97404
+// (tests/fixtures/remessa/linhas_remessa.sql): the columns it names exist, and the pairs of
+// detail and message record come out numbered as the rows number them.
+#include "layouts/remessa/real.h"
+
+#include "remessa/linhas_remessa.h"
+#include "support/arquivo_esperado.h"
+#include "support/banco_teste.h"
+#include "support/geracao_teste.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kt::teste;
+
+TEST(RemessaRealBanco, DetalheEMensagemPorTitulo)
+{
+    ConectaTeste();
+    CarregaFixtureSql(QStringLiteral("remessa/linhas_remessa.sql"));
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    ContextoBanco c;
+    c.nome_arquivo = pasta.filePath("REAL.REM");
+    PreparaArquivoReal(c.arquivoReal, 97404);
+    c.arquivoReal.Open();
+    TContextoRemessa* form = &c;
+    GeraRemessaCobrancaReal(form);
+
+    const QList<QByteArray> l = LeArquivo(c.nome_arquivo).split('\n');
+    ASSERT_EQ(l.size(), 7);   // six lines and the empty rest after the last line end
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i + 1);
+        ASSERT_EQ(l[i].size(), 401);
+        EXPECT_TRUE(l[i].endsWith('\r'));
+        EXPECT_EQ(l[i].mid(394, 6), QByteArray::number(i + 1).rightJustified(6, '0'));
+    }
+    EXPECT_EQ(l[0].mid(27, 4), "0321");
+    EXPECT_EQ(l[1].left(1), "1");
+    EXPECT_EQ(l[1].mid(37, 6), "S97107");
+    EXPECT_EQ(l[1].mid(64, 7), "     88");
+    EXPECT_EQ(l[1].mid(161, 12), "000000000050");
+    EXPECT_EQ(l[2].left(7), "8100321");
+    EXPECT_EQ(l[2].mid(25, 28), "JUROS POR UM DIA: *  R$ 0,50");
+    EXPECT_EQ(l[3].mid(205, 13), "0000000001234");
+    EXPECT_EQ(l[4].left(2), "81");
+    EXPECT_EQ(l[5].mid(0, 20), "90000020000000120000");
+}
+
+} // namespace

@@ -1,0 +1,357 @@
+// The Banco do Brasil CBR641 writers (template, 7POS, FIDCS Exodus) against their
+// hand-built golden files, their refusals of layout items and agreements, the protest
+// rules and the fields the golden rows do not reach.
+#include "layouts/remessa/brasil_cbr641.h"
+
+#include "core/erros.h"
+#include "host/exports.h"
+#include "linhas_titulos.h"
+#include "support/contexto_memoria.h"
+#include "support/remessa_teste.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kt::teste;
+
+const QString kCnab240 = QString::fromUtf8("Layout \"CNAB240\" não disponível para o Banco do Brasil.");
+const QString kOutros = QString::fromUtf8("Layout não disponível para o Banco do Brasil.");
+
+const std::vector<EscritorRemessa>& Escritores()
+{
+    static const std::vector<EscritorRemessa> e = {
+        {"ex_gera_remessa_cobranca_brasil", GeraRemessaCobrancaBrasil, kCnab240, kOutros, {0, 2, 3, -1}},
+        {"ex_gera_remessa_cobranca_brasil_cbr641_7pos", GeraRemessaCobrancaBrasil_CBR641_7POS, kCnab240, kOutros,
+         {0, 2, 3, -1}},
+        {"ex_gera_remessa_cobranca_fidcs_exodus", GeraRemessaCobrancaFIDCSEXODUS,
+         QString::fromUtf8("Layout \"CNAB240\" não disponível para o Banco do Brasil utilizando a Factoring FIDCS EXODUS."),
+         QString::fromUtf8("Layout não disponível para o Banco do Brasil com a utilização da Factoring FIDCS EXODUS."),
+         {0, 2, 3, -1}},
+    };
+    return e;
+}
+
+// Three titles: a registration with a fine and protest under instruction 06, a write-off,
+// and a registration ("1") of discounted collection without protest days.
+void LinhasBrasil(ContextoMemoria& ctx)
+{
+    const Valores comum = {
+        {"CODIGO_EMPRESA_BANCO", "1234567"},
+        {"PREFIXO_AGENCIA", "1234"},
+        {"DIGITO_AGENCIA", "x"},
+        {"CONTA_CORRENTE", "12345"},
+        {"DIGITO_CONTA_CORRENTE", "6"},
+        {"NOME_EMPRESA", QString::fromUtf8("Comércio Ltda")},
+        {"DATA_REMESSA", "150125"},
+        {"NUMERO_REMESSA", 42},
+        {"TIPO_INSCRICAO_EMPRESA", "02"},
+        {"INSCRICAO_EMPRESA", "99888777000166"},
+        {"ACEITE_COBRANCA", "s"},
+        {"VARIACAO_CARTEIRA", "19"},
+        {"DIAS_RECEB_APOS_VENCIMENTO", 30},
+        {"TOTAL_LINHAS", "000005"},
+    };
+    const std::vector<Valores> titulos = {
+        {
+            {"SEQUENCIAL_LINHA", "000002"},
+            {"SEU_NUMERO", "0000000001000000000000101"},
+            {"NOSSO_NUMERO", "12345670000000001"},
+            {"CARTEIRA_IMPRESSAO", "17"},
+            {"TIPO_COBRANCA", 4.0},
+            {"CODIGO_INSTRUCAO_COBRANCA", "01"},
+            {"NUMERO_TITULO", "nf123-1"},
+            {"DATA_VENCIMENTO", "280225"},
+            {"VALOR", "0000000123456"},
+            {"DATA_EMISSAO", "150125"},
+            {"DIAS_PROTESTO", 10},
+            {"INSTRUCAO_1", "06"},
+            {"VALOR_MORA_DIARIA", "0000000000041"},
+            {"DATA_DESCONTO", "200225"},
+            {"VALOR_DESCONTO", "0000000001500"},
+            {"VALOR_ABATIMENTO", "0000000000300"},
+            {"TIPO_INSCRICAO_CLIENTE", "02"},
+            {"CPF_CNPJ_CLIENTE", "12345678000195"},
+            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
+            {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São João, 12 - apto 3")},
+            {"BAIRRO_CLIENTE", QString::fromUtf8("Jardim São José")},
+            {"CEP_CLIENTE", "01234000"},
+            {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
+            {"UF_CLIENTE", "sp"},
+            {"OBSERVACAO", "Pedido 77 entrega parcial"},
+            {"PORCENTAGEM_MULTA", 2.0},
+            {"DATA_MULTA", "010325"},
+            {"PORCENTAGEM_MULTA_CHAR", "0200"},
+            {"POSSUE_APENAS_INST_ABATIMENTO", 1.0},
+        },
+        {
+            {"SEQUENCIAL_LINHA", "000003"},
+            {"SEU_NUMERO", "0000000001000000000000102"},
+            {"NOSSO_NUMERO", "98765"},
+            {"CARTEIRA_IMPRESSAO", "31"},
+            {"TIPO_COBRANCA", 0.0},
+            {"CODIGO_INSTRUCAO_COBRANCA", "02"},
+            {"NUMERO_TITULO", "123456789012"},
+            {"DATA_VENCIMENTO", "100325"},
+            {"VALOR", "0000000050000"},
+            {"DATA_EMISSAO", "160125"},
+            {"DIAS_PROTESTO", 31},
+            {"INSTRUCAO_1", "06"},
+            {"VALOR_MORA_DIARIA", "0000000000000"},
+            {"DATA_DESCONTO", "000000"},
+            {"VALOR_DESCONTO", "0000000000000"},
+            {"VALOR_ABATIMENTO", "0000000000000"},
+            {"TIPO_INSCRICAO_CLIENTE", "01"},
+            {"CPF_CNPJ_CLIENTE", "12345678909"},
+            {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira Ferreira"},
+            {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima, 1500 cj 121 bloco B"},
+            {"BAIRRO_CLIENTE", "Itaim Bibi"},
+            {"CEP_CLIENTE", "04538132"},
+            {"CIDADE_CLIENTE", "Sao Jose dos Campos"},
+            {"UF_CLIENTE", "SP"},
+            {"OBSERVACAO", " "},
+            {"PORCENTAGEM_MULTA", 0.0},
+            {"DATA_MULTA", "110325"},
+            {"PORCENTAGEM_MULTA_CHAR", "0000"},
+            {"POSSUE_APENAS_INST_ABATIMENTO", 0.0},
+        },
+        {
+            {"SEQUENCIAL_LINHA", "000004"},
+            {"SEU_NUMERO", "0000000001000000000000103"},
+            {"NOSSO_NUMERO", ""},
+            {"CARTEIRA_IMPRESSAO", "11"},
+            {"TIPO_COBRANCA", 2.0},
+            {"CODIGO_INSTRUCAO_COBRANCA", "1"},
+            {"NUMERO_TITULO", "abc/9"},
+            {"DATA_VENCIMENTO", "310325"},
+            {"VALOR", "0000000000999"},
+            {"DATA_EMISSAO", "170125"},
+            {"DIAS_PROTESTO", 0},
+            {"INSTRUCAO_1", "00"},
+            {"VALOR_MORA_DIARIA", "0000000000000"},
+            {"DATA_DESCONTO", "000000"},
+            {"VALOR_DESCONTO", "0000000000150"},
+            {"VALOR_ABATIMENTO", "0000000000200"},
+            {"TIPO_INSCRICAO_CLIENTE", "02"},
+            {"CPF_CNPJ_CLIENTE", "98765432000110"},
+            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
+            {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
+            {"CEP_CLIENTE", "13010000"},
+            {"CIDADE_CLIENTE", " Campinas"},
+            {"UF_CLIENTE", "SP"},
+            {"OBSERVACAO", QString::fromUtf8("Obs: ação")},
+            {"PORCENTAGEM_MULTA", 0.4},
+            {"DATA_MULTA", "010425"},
+            {"PORCENTAGEM_MULTA_CHAR", "0040"},
+            {"POSSUE_APENAS_INST_ABATIMENTO", 0.0},
+        },
+    };
+    AdicionaTitulos(ctx.linhas, comum, titulos);
+}
+
+class RemessaBrasil : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(pasta.isValid()); }
+
+    std::unique_ptr<ContextoMemoria> Contexto(int item = 1)
+    {
+        auto c = std::make_unique<ContextoMemoria>();
+        c->nome_arquivo = pasta.filePath(QStringLiteral("BB%1.REM").arg(++arquivos));
+        c->itemLayout = item;
+        LinhasBrasil(*c);
+        return c;
+    }
+
+    static void Altera(ContextoMemoria& c, int linha, const char* coluna, const QVariant& valor)
+    {
+        c.linhas.First();
+        for (int i = 1; i < linha; ++i)
+            c.linhas.Next();
+        c.linhas.Edit();
+        c.linhas.FieldByName(coluna).SetValue(valor);
+        c.linhas.Post();
+        c.linhas.First();
+    }
+
+    static QString Trecho(const ResultadoRemessa& r, int registro, int inicio, int fim)
+    {
+        return QString::fromLatin1(Registros(r.arquivo).value(registro - 1)).mid(inicio - 1, fim - inicio + 1);
+    }
+
+    QTemporaryDir pasta;
+    int arquivos = 0;
+};
+
+TEST_F(RemessaBrasil, ArquivosIguaisAosEsperados)
+{
+    const std::vector<std::pair<RotinaRemessa, const char*>> casos = {
+        {GeraRemessaCobrancaBrasil, "remessa/brasil_400.txt"},
+        {GeraRemessaCobrancaBrasil_CBR641_7POS, "remessa/brasil_7pos_400.txt"},
+        {GeraRemessaCobrancaFIDCSEXODUS, "remessa/fidcs_exodus_400.txt"},
+    };
+    for (const auto& [rotina, fixture] : casos) {
+        SCOPED_TRACE(fixture);
+        auto c = Contexto();
+        ConfereComEsperado(rotina, *c, c->linhas, fixture);
+    }
+}
+
+TEST_F(RemessaBrasil, RecusaLayoutsPeloExport)
+{
+    for (const EscritorRemessa& e : Escritores()) {
+        const TLayoutRemessa exportado = BuscaLayoutRemessa(QString::fromLatin1(e.nome));
+        ASSERT_NE(exportado, nullptr) << e.nome;
+        for (int item : e.recusados) {
+            SCOPED_TRACE(std::string(e.nome) + " item " + std::to_string(item));
+            auto c = Contexto(item);
+            TContextoRemessa* form = c.get();
+            EXPECT_THROW(exportado(&form), EAbort);
+            c->mensagens.clear();
+            EscreveAnterior(c->nome_arquivo);
+            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, item == 0 ? e.cnab240 : e.outros));
+        }
+    }
+}
+
+// The agreement is checked after the layout item, by its length as stored; an empty
+// remittance has an empty agreement.
+TEST_F(RemessaBrasil, RecusaConveniosQueNaoTemSeteDigitos)
+{
+    const QString seis = QString::fromUtf8("Layout \"CNAB400\" não disponível para convênios de 6 dígitos do Banco do Brasil.");
+    const auto outro = [](int n, const char* convenio) {
+        return QString::fromUtf8("Layout \"CNAB400\" para convênios de %1 dígitos não disponível para o Banco do Brasil.\r"
+                                 "Convênio informado: %2")
+            .arg(n)
+            .arg(QString::fromUtf8(convenio));
+    };
+    const std::vector<std::pair<const char*, QString>> casos = {
+        {"123456", seis},
+        {"12345678", outro(8, "12345678")},
+        {"", outro(0, "")},
+        {" 123456 ", outro(8, " 123456 ")},
+    };
+    for (const EscritorRemessa& e : Escritores()) {
+        for (const auto& [convenio, mensagem] : casos) {
+            SCOPED_TRACE(std::string(e.nome) + " [" + convenio + "]");
+            auto c = Contexto();
+            for (int linha = 1; linha <= 3; ++linha)
+                Altera(*c, linha, "CODIGO_EMPRESA_BANCO", QString::fromLatin1(convenio));
+            EscreveAnterior(c->nome_arquivo);
+            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, mensagem));
+        }
+        SCOPED_TRACE(std::string(e.nome) + " sem linhas");
+        ContextoMemoria vazio;
+        vazio.nome_arquivo = pasta.filePath("VAZIO.REM");
+        EscreveAnterior(vazio.nome_arquivo);
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, vazio), vazio, outro(0, "")));
+    }
+}
+
+// Positions 157-158 and 392-393 of a registration by its protest days and INSTRUCAO_1.
+TEST_F(RemessaBrasil, InstrucaoEDiasDeProtesto)
+{
+    struct Caso {
+        int dias;
+        const char* instrucao1;
+        const char* primeira;
+        const char* diasModelo;
+        const char* diasFidcs;
+    };
+    const std::vector<Caso> casos = {
+        {0, "00", "07", "  ", "00"},  {10, "00", "10", "  ", "00"}, {10, "06", "10", "10", "10"},
+        {29, "06", "06", "29", "29"}, {6, "06", "06", "06", "6 "},  {35, "6", "06", "35", "35"},
+        {31, "00", "00", "  ", "00"}, {45, "00", "45", "  ", "00"}, {3, "06", "03", "", ""},
+    };
+    for (const Caso& k : casos) {
+        for (bool fidcs : {false, true}) {
+            SCOPED_TRACE(std::to_string(k.dias) + " " + k.instrucao1 + (fidcs ? " fidcs" : ""));
+            auto c = Contexto();
+            Altera(*c, 1, "DIAS_PROTESTO", k.dias);
+            Altera(*c, 1, "INSTRUCAO_1", k.instrucao1);
+            const ResultadoRemessa r = ExecutaRemessa(fidcs ? GeraRemessaCobrancaFIDCSEXODUS : GeraRemessaCobrancaBrasil, *c);
+            const QString esperado = QString::fromLatin1(fidcs ? k.diasFidcs : k.diasModelo);
+            if (esperado.isEmpty()) {
+                // 3 days under instruction 06: an instruction of its own, yet no protest
+                // days the bank takes for 06.
+                EXPECT_TRUE(r.abortou);
+                continue;
+            }
+            ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+            EXPECT_EQ(Trecho(r, 2, 157, 158), QString::fromLatin1(k.primeira));
+            EXPECT_EQ(Trecho(r, 2, 392, 393), esperado);
+        }
+    }
+}
+
+TEST_F(RemessaBrasil, RecusaDiasDeProtestoDaInstrucao06)
+{
+    const QString mensagem = QString::fromUtf8(
+        "Dias de Protesto Inválido para a Instrução 01 - Registro de titulos\r"
+        "Título: NF123-1   \rDias Protesto informado: 31\rDias Protesto Permitido: 0,3,4,5,6 a 30,35,40 e 45");
+    for (const EscritorRemessa& e : Escritores()) {
+        SCOPED_TRACE(e.nome);
+        auto c = Contexto();
+        Altera(*c, 1, "DIAS_PROTESTO", 31);
+        EscreveAnterior(c->nome_arquivo);
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, mensagem));
+    }
+}
+
+TEST_F(RemessaBrasil, CarteiraETipoDeCobranca)
+{
+    struct Caso {
+        const char* carteira;
+        double tipo;
+        const char* sd;
+        const char* cobranca;
+        const char* carteira2;
+    };
+    const std::vector<Caso> casos = {
+        {" 31", 0, "AI ", "     ", "31"}, {"51", 3, "SD ", "     ", "51"}, {"17", 3, "AI ", "08VDR", "17"},
+        {"11", 4, "AI ", "     ", "11"}, {"17", 2, "AI ", "04DSC", "17"}, {"7", 1, "AI ", "     ", "07"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string("[") + k.carteira + "] " + std::to_string(k.tipo));
+        auto c = Contexto();
+        Altera(*c, 2, "CARTEIRA_IMPRESSAO", k.carteira);
+        Altera(*c, 2, "TIPO_COBRANCA", k.tipo);
+        const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBrasil, *c);
+        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+        EXPECT_EQ(Trecho(r, 4, 89, 91), QString::fromLatin1(k.sd));
+        EXPECT_EQ(Trecho(r, 4, 102, 106), QString::fromLatin1(k.cobranca));
+        EXPECT_EQ(Trecho(r, 4, 107, 108), QString::fromLatin1(k.carteira2));
+    }
+
+    // A wallet that is not a whole number only matters to collection types 2, 3 and 4.
+    auto c = Contexto();
+    Altera(*c, 2, "CARTEIRA_IMPRESSAO", "1A");
+    Altera(*c, 2, "TIPO_COBRANCA", 3.0);
+    EscreveAnterior(c->nome_arquivo);
+    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBrasil, *c);
+    EXPECT_FALSE(r.concluiu);
+    EXPECT_FALSE(r.erro.isEmpty());
+    EXPECT_EQ(r.arquivo, kArquivoAnterior);
+}
+
+// Two write-offs: four lines, no fine record.
+TEST_F(RemessaBrasil, BaixasSemRegistroDeMulta)
+{
+    auto c = Contexto();
+    Altera(*c, 1, "CODIGO_INSTRUCAO_COBRANCA", "02");
+    Altera(*c, 3, "CODIGO_INSTRUCAO_COBRANCA", "02");
+    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBrasil, *c);
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    const QList<QByteArray> l = Registros(r.arquivo);
+    ASSERT_EQ(l.size(), 5);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(l[i].left(1), "7");
+        EXPECT_EQ(l[i].mid(394, 6), QByteArray::number(i + 1).rightJustified(6, '0'));
+        EXPECT_EQ(l[i].mid(156, 2), "00");
+        EXPECT_EQ(l[i].mid(391, 2), "  ");
+    }
+    EXPECT_EQ(l[4].mid(394, 6), "000005");
+}
+
+} // namespace
