@@ -25,6 +25,9 @@ TEST(ExportacaoRemessa, CadaLayoutPeloNome)
         ContextoMemoria ctx;
         ctx.nome_arquivo = pasta.filePath(nome + ".REM");
         LinhasBradesco(ctx, 1);
+        // The bank and company rows as the window opens them, for the writers that read them.
+        DefineColunas(ctx.Q_Banco(), {{"CODIGO_BANCO", kt::FieldType::Int32}});
+        DefineColunas(ctx.Q_Parametros(), {{"RAZAO_SOCIAL", kt::FieldType::String}});
         TContextoRemessa* form = &ctx;
         try {
             layout(&form);
