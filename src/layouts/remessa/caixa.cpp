@@ -1,5 +1,6 @@
 #include "layouts/remessa/caixa.h"
 
+#include "core/erros.h"
 #include "core/formato.h"
 #include "core/texto_banco.h"
 #include "layouts/remessa/mensagem_boleto.h"
@@ -32,12 +33,17 @@ const QString kCalculoMora = QStringLiteral("calculo_mora");
 
 } // namespace
 
+double NumeroDe(Linha& l, const Coluna& coluna)
+{
+    return l.Texto(coluna).trimmed().isEmpty() ? 0.0 : l.Numero(coluna);
+}
+
 const QString kMensagem = QStringLiteral("mensagem do boleto");
 
-bool ImprimeBoleto(Linha& l) { return l.Numero(kImprimeBoleto) == 1; }
-bool Registrada(Linha& l) { return l.Numero(kRegistrada) == 1; }
-bool Protestar(Linha& l) { return l.Numero(kProtestar) == 1; }
-bool BancoImprimeBoleto(Linha& l) { return l.Numero(kImprimeBoleto) == 0; }
+bool ImprimeBoleto(Linha& l) { return NumeroDe(l, kImprimeBoleto) == 1; }
+bool Registrada(Linha& l) { return NumeroDe(l, kRegistrada) == 1; }
+bool Protestar(Linha& l) { return NumeroDe(l, kProtestar) == 1; }
+bool BancoImprimeBoleto(Linha& l) { return NumeroDe(l, kImprimeBoleto) == 0; }
 
 Campo Escolha(int inicio, int largura, const QString& nome, Condicao condicao, const QString& sim, const QString& nao)
 {
@@ -53,7 +59,7 @@ Campo TextoDe(int inicio, int largura, const QString& coluna)
 Campo InscricaoCliente(int inicio, int largura)
 {
     return Calculado(inicio, largura, Regra::K, QStringLiteral("TIPO_INSCRICAO_CLIENTE"), [](Linha& l) {
-        return QString::number(std::llround(l.Numero(kTipoInscricaoCliente)));
+        return QString::number(std::llround(NumeroDe(l, kTipoInscricaoCliente)));
     });
 }
 
@@ -63,7 +69,7 @@ Condicao ComMensagem(int banco, Condicao quando)
         if (quando && !quando(l))
             return false;
         // The rows carry the rebate in cents; the message states it in reais.
-        l.DefineValor(kMensagem, MontaMensagemBoleto(banco, l.Numero(kChave), l.Numero(kAbatimento) / 100.0));
+        l.DefineValor(kMensagem, MontaMensagemBoleto(banco, NumeroDe(l, kChave), NumeroDe(l, kAbatimento) / 100.0));
         return true;
     };
 }
@@ -164,7 +170,7 @@ const Tabela& Detalhe()
             TextoDe(335, 15, QStringLiteral("CIDADE_CLIENTE")),
             TextoDe(350, 2, QStringLiteral("UF_CLIENTE")),
             Calculado(352, 6, Regra::K, QStringLiteral("DATA_MULTA"),
-                      [](Linha& l) { return l.Numero(kValorMulta) > 0 ? l.Texto(kDataMulta) : QString(); }),
+                      [](Linha& l) { return NumeroDe(l, kValorMulta) > 0 ? l.Texto(kDataMulta) : QString(); }),
             DaColuna(358, 10, Regra::K, QStringLiteral("VALOR_MULTA_FORMATADO")),
             TextoDe(368, 22, QStringLiteral("SACADOR_AVALISTA")),
             Literal(390, 2, QStringLiteral("00")),
@@ -261,7 +267,13 @@ void GeraRemessaCobrancaCaixaV3(TContextoRemessa*& form)
             sofisa::Recorte(157, 2, Regra::K, QStringLiteral("INSTRUCAO_1")),
         }));
     // Read before the file is touched: a failed read leaves the target as it was.
-    const QString calculoMora = kt::VariantToStr(Consultas().Configuracao(caixa::kCalculoMora));
+    QString calculoMora;
+    try {
+        calculoMora = kt::VariantToStr(Consultas().Configuracao(caixa::kCalculoMora));
+    } catch (const Erro& e) {
+        form->ExibeMensagem(QStringLiteral("Não foi possível ler a configuração \"calculo_mora\": %1").arg(e.mensagem()), erro);
+        Abort();
+    }
     LayoutRemessa l = base;
     l.prepara = [calculoMora](Linha& linha) { linha.DefineValor(caixa::kCalculoMora, calculoMora); };
     GeraRemessa(*form, l);

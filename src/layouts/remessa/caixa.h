@@ -13,6 +13,9 @@ void GeraRemessaCobrancaCaixaV3(TContextoRemessa*& form);
 
 namespace kt::layouts::caixa {
 
+// The column read as a number; an empty text reads 0.
+double NumeroDe(Linha& linha, const Coluna& coluna);
+
 // The row's flags, read as numbers; any value other than 1 is "no".
 bool ImprimeBoleto(Linha& linha);   // IMPRIME_BOLETO: the company prints the boleto
 bool Registrada(Linha& linha);      // COBRANCA_REGISTRADA

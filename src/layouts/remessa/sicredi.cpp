@@ -117,7 +117,7 @@ const Tabela& Detalhe()
         Brancos(79, 4),
         Fixo(83, 10, Regra::K, QStringLiteral("0")),
         Calculado(93, 4, Regra::K, QStringLiteral("PORCENTAGEM_MULTA"),
-                  [](Linha& l) { return kt::FormatFloat(QStringLiteral("0000"), l.Numero(kPorcentagemMulta) * 100); }),
+                  [](Linha& l) { return kt::FormatFloat(QStringLiteral("0000"), caixa::NumeroDe(l, kPorcentagemMulta) * 100); }),
         Brancos(97, 12),
         DaColuna(109, 2, Regra::K, QStringLiteral("CODIGO_INSTRUCAO_COBRANCA")),
         numeroTitulo(111, titulo2a11),
@@ -273,7 +273,7 @@ const Tabela& Trailer()
     return t;
 }
 
-bool comDesconto(Linha& l) { return l.Numero(kValorDesconto) > 0; }
+bool comDesconto(Linha& l) { return caixa::NumeroDe(l, kValorDesconto) > 0; }
 bool naoImprime(Linha& l) { return !ImprimeBoleto(l); }
 
 struct Registros {
