@@ -6,6 +6,7 @@
 #include "core/erros.h"
 #include "host/exports.h"
 #include "linhas_titulos.h"
+#include "remessa_casos.h"
 #include "support/contexto_memoria.h"
 #include "support/remessa_teste.h"
 
@@ -166,18 +167,7 @@ protected:
 
     static void Altera(ContextoMemoria& c, int linha, const char* coluna, const QVariant& valor)
     {
-        c.linhas.First();
-        for (int i = 1; i < linha; ++i)
-            c.linhas.Next();
-        c.linhas.Edit();
-        c.linhas.FieldByName(coluna).SetValue(valor);
-        c.linhas.Post();
-        c.linhas.First();
-    }
-
-    static QString Trecho(const ResultadoRemessa& r, int registro, int inicio, int fim)
-    {
-        return QString::fromLatin1(Registros(r.arquivo).value(registro - 1)).mid(inicio - 1, fim - inicio + 1);
+        AlteraColuna(c, coluna, valor, linha);
     }
 
     QTemporaryDir pasta;

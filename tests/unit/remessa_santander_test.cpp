@@ -5,6 +5,7 @@
 #include "core/erros.h"
 #include "host/exports.h"
 #include "linhas_titulos.h"
+#include "remessa_casos.h"
 #include "support/contexto_memoria.h"
 #include "support/remessa_teste.h"
 
@@ -160,17 +161,7 @@ protected:
     // One column changed on every row.
     static void Altera(ContextoMemoria& c, const char* coluna, const QVariant& valor)
     {
-        for (c.linhas.First(); !c.linhas.Eof(); c.linhas.Next()) {
-            c.linhas.Edit();
-            c.linhas.FieldByName(coluna).SetValue(valor);
-            c.linhas.Post();
-        }
-        c.linhas.First();
-    }
-
-    static QString Trecho(const ResultadoRemessa& r, int registro, int inicio, int fim)
-    {
-        return QString::fromLatin1(Registros(r.arquivo).value(registro - 1)).mid(inicio - 1, fim - inicio + 1);
+        AlteraColuna(c, coluna, valor, 0);
     }
 
     QTemporaryDir pasta;
