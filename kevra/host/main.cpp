@@ -50,7 +50,6 @@
 #include <dlfcn.h>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace {
@@ -80,30 +79,6 @@ QWidget* janelaAberta(const QString& titulo)
     return nullptr;
 }
 
-// Calls `aoMostrar` from the event loop once a top-level window of that caption is shown.
-class AoMostrar : public QObject {
-public:
-    AoMostrar(const QString& titulo, std::function<void()> aoMostrar) : titulo_(titulo), aoMostrar_(std::move(aoMostrar))
-    {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        auto* w = qobject_cast<QWidget*>(o);
-        if (e->type() == QEvent::Show && w && w->isWindow() && w->windowTitle() == titulo_) {
-            qApp->removeEventFilter(this);
-            QTimer::singleShot(0, this, aoMostrar_);
-        }
-        return false;
-    }
-
-private:
-    QString titulo_;
-    std::function<void()> aoMostrar_;
-};
-
 // Opens a list window through its export, pictures it and closes it.
 int abreLista(FnJanela exportacao, const QString& titulo, bool modal, const QString& captura)
 {
@@ -112,16 +87,19 @@ int abreLista(FnJanela exportacao, const QString& titulo, bool modal, const QStr
         QWidget* w = janelaAberta(titulo);
         if (!w)
             return;
-        vista = true;
-        if (!captura.isEmpty())
+        if (!vista && !captura.isEmpty())
             w->grab().save(captura);
+        vista = true;
         w->close();
     };
-    // A modal show returns only once the window is closed: the user closes it as soon as
-    // it is on the screen.
-    std::unique_ptr<AoMostrar> usuario;
-    if (modal)
-        usuario = std::make_unique<AoMostrar>(titulo, registra);
+    // A modal show returns only once the window is closed: the user closes it once it is
+    // on the screen, and again while it stays (a window still opening may keep itself).
+    QTimer usuario;
+    if (modal) {
+        usuario.setInterval(20);
+        QObject::connect(&usuario, &QTimer::timeout, registra);
+        usuario.start();
+    }
     try {
         exportacao(nullptr, modal);
     } catch (const std::exception& e) {
