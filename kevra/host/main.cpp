@@ -92,14 +92,9 @@ int abreLista(FnJanela exportacao, const QString& titulo, bool modal, const QStr
         vista = true;
         w->close();
     };
-    // A modal show returns only once the window is closed: the user closes it once it is
-    // on the screen, and again while it stays (a window still opening may keep itself).
-    QTimer usuario;
-    if (modal) {
-        usuario.setInterval(20);
-        QObject::connect(&usuario, &QTimer::timeout, registra);
-        usuario.start();
-    }
+    // A modal show returns only once the window is closed: the timer plays the user.
+    if (modal)
+        QTimer::singleShot(300, registra);
     try {
         exportacao(nullptr, modal);
     } catch (const std::exception& e) {

@@ -124,7 +124,9 @@ void ExibeModal(QWidget* janela)
     QObject::connect(janela, &QObject::destroyed, &laco, &QEventLoop::quit);
     janela->setWindowModality(Qt::ApplicationModal);
     janela->show();
-    laco.exec();
+    // Closed while it was being shown (events run inside show): the quit came before the loop.
+    if (janela && janela->isVisible())
+        laco.exec();
     if (janela)
         janela->removeEventFilter(&obs);
 }
