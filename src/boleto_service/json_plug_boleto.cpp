@@ -41,21 +41,21 @@ QJsonValue ObjetoJSON::membro(const QString& nome) const
     return QJsonValue(QJsonValue::Undefined);
 }
 
-bool ObjetoJSON::Tem(const QString& nome) const { return !membro(nome).isUndefined(); }
-
-QString ObjetoJSON::Texto(const QString& nome) const
+QJsonValue ObjetoJSON::exigido(const QString& nome) const
 {
     const QJsonValue v = membro(nome);
     if (v.isUndefined())
         NaoEncontrado(nome);
-    return TextoDeValorJSON(v);
+    return v;
 }
+
+bool ObjetoJSON::Tem(const QString& nome) const { return !membro(nome).isUndefined(); }
+
+QString ObjetoJSON::Texto(const QString& nome) const { return TextoDeValorJSON(exigido(nome)); }
 
 ObjetoJSON ObjetoJSON::Objeto(const QString& nome) const
 {
-    const QJsonValue v = membro(nome);
-    if (v.isUndefined())
-        NaoEncontrado(nome);
+    const QJsonValue v = exigido(nome);
     if (!v.isObject())
         throw ErroJSONPlugBoleto(QStringLiteral("TJSONObject[") + Aspas(nome) + QStringLiteral("] is not a TJSONObject."));
     return ObjetoJSON(v.toObject());
@@ -63,9 +63,7 @@ ObjetoJSON ObjetoJSON::Objeto(const QString& nome) const
 
 MatrizJSON ObjetoJSON::Matriz(const QString& nome) const
 {
-    const QJsonValue v = membro(nome);
-    if (v.isUndefined())
-        NaoEncontrado(nome);
+    const QJsonValue v = exigido(nome);
     if (!v.isArray())
         throw ErroJSONPlugBoleto(QStringLiteral("TJSONObject[") + Aspas(nome) + QStringLiteral("] is not a TJSONArray."));
     return MatrizJSON(v.toArray());

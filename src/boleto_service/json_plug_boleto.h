@@ -46,6 +46,7 @@ public:
 private:
     explicit ObjetoJSON(QJsonObject o) : objeto_(std::move(o)) {}
     QJsonValue membro(const QString& nome) const;
+    QJsonValue exigido(const QString& nome) const;   // raises when missing
     friend class MatrizJSON;
     QJsonObject objeto_;
 };

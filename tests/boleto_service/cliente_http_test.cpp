@@ -1,6 +1,6 @@
 // The client against the fake service on loopback: what reaches the service, and how each
 // failure comes back (HTTP error, no answer, not JSON).
-#include "ambiente_plug_boleto.h"
+#include "teste_plug_boleto.h"
 #include "boleto_service/erros_plug_boleto.h"
 #include "boleto_service/mensagens_plug_boleto.h"
 #include "boleto_service/plug_boleto.h"
@@ -62,16 +62,6 @@ std::vector<Pedido> PedidosDaTabela()
         {"conciliated title", "GET", "/api/v1/boletos", "IdIntegracao=A%2C1",
          get([] { return TPlugBoleto::URLBoletosIds({QStringLiteral("A,1")}); }), {}},
     };
-}
-
-QString MensagemDe(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Erro& e) {
-        return e.mensagem();
-    }
-    return QStringLiteral("(nenhum erro)");
 }
 
 TEST(ClienteServico, EveryRequestReachesTheServiceAsSent)

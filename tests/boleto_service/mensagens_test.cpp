@@ -1,4 +1,5 @@
 // The service's request bodies and the members read from its answers (no network).
+#include "teste_plug_boleto.h"
 #include "boleto_service/erros_plug_boleto.h"
 #include "boleto_service/mensagens_plug_boleto.h"
 #include "core/erros.h"
@@ -13,17 +14,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace {
+using kt::teste::MensagemDe;
 
-QString MensagemDe(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Erro& e) {
-        return e.mensagem();
-    }
-    return QStringLiteral("(nenhum erro)");
-}
+namespace {
 
 // The machine's locale is C while the test runs: amounts and dates must not follow it.
 class LocaleC {

@@ -1,5 +1,5 @@
 // The client's settings, addresses, protocol extraction and text routines (no network).
-#include "ambiente_plug_boleto.h"
+#include "teste_plug_boleto.h"
 #include "boleto_service/erros_plug_boleto.h"
 #include "boleto_service/fmx_utils.h"
 #include "boleto_service/plug_boleto.h"
@@ -13,21 +13,12 @@
 
 using namespace kt;
 using kt::teste::AmbientePlugBoleto;
+using kt::teste::MensagemDe;
 
 namespace {
 
 const QString kProducao = QStringLiteral("https://producao.exemplo.com.br");
 const QString kHomologacao = QStringLiteral("https://homologacao.exemplo.com.br");
-
-QString MensagemDe(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Erro& e) {
-        return e.mensagem();
-    }
-    return QStringLiteral("(nenhum erro)");
-}
 
 TEST(PlugBoletoEnderecos, EnvironmentOneIsProductionForEveryGetter)
 {

@@ -1,15 +1,18 @@
 #pragma once
-// The boleto service's settings for one test, through their environment variables;
-// the previous values come back when it ends.
+// Helpers of the client's tests: the service's settings for one test, through their
+// environment variables (the previous values come back when it ends), and the text of
+// the error a call raises.
 
 #include "boleto_service/plug_boleto.h"
 #include "core/configuracao.h"
+#include "core/erros.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
 namespace kt::teste {
@@ -63,5 +66,16 @@ private:
     };
     QList<Anterior> anteriores_;
 };
+
+// The message of the Erro that f raises; "(nenhum erro)" when it raises none.
+inline QString MensagemDe(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Erro& e) {
+        return e.mensagem();
+    }
+    return QStringLiteral("(nenhum erro)");
+}
 
 } // namespace kt::teste
