@@ -9,7 +9,7 @@
 #include "core/servico_instalavel.h"
 #include "core/servicos.h"
 #include "forms/servicos_janela.h"
-#include "remessa/cobrebemx.h"
+#include "remessa/cobrebemx_remessa.h"
 #include "remessa/detalhe_arquivo.h"
 #include "remessa/homologacao.h"
 #include "remessa/linhas_remessa.h"
@@ -40,25 +40,6 @@ QVariant valorPorChave(const QString& sql, const QVariant& chave)
 } // namespace
 
 // ---------------------------------------------------------------- lookups
-
-QString TipoRemessaConta(double sequencialContaCorrente)
-{
-    return kt::VariantToStr(valorPorChave(
-        QStringLiteral("SELECT tipo_remessa FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente = :chave"),
-        QVariant::fromValue<qint64>(static_cast<qint64>(sequencialContaCorrente))));
-}
-
-bool TipoServicoBoleto(const QString& tipoRemessa)
-{
-    return tipoRemessa == QLatin1String("PM") || tipoRemessa == QLatin1String("PA");
-}
-
-QString DiretorioRemessaConta(double sequencialContaCorrente)
-{
-    return kt::VariantToStr(valorPorChave(
-        QStringLiteral("SELECT diretorio_remessa_conta FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente = :chave"),
-        sequencialContaCorrente));
-}
 
 int OcorrenciaPlugBoleto(double codigoInstrucaoCobranca)
 {

@@ -12,6 +12,7 @@
 #include "core/client_dataset.h"
 #include "core/dataset.h"
 #include "core/db/query.h"
+#include "contas_cobranca/contas_cobranca.h"
 #include "layouts/contexto_remessa.h"
 
 #include <QDate>
@@ -24,13 +25,6 @@ class QWidget;
 
 // ---------------------------------------------------------------- lookups
 
-// TIPO_REMESSA of the account ("MM", "PM", "PA"); empty when the account is not there.
-QString TipoRemessaConta(double sequencialContaCorrente);
-// Whether the type is the boleto service's ("PM" manual, "PA" automatic): its remittances
-// go to the service instead of a writer, and the service's wizard makes them.
-bool TipoServicoBoleto(const QString& tipoRemessa);
-// DIRETORIO_REMESSA_CONTA of the account: its fixed remittance directory, or empty.
-QString DiretorioRemessaConta(double sequencialContaCorrente);
 // OCORRENCIA_PLUGBOLETO of the instruction code; 0 when empty or absent.
 int OcorrenciaPlugBoleto(double codigoInstrucaoCobranca);
 // ID_INTEGRACAO_PLUGBOLETO of the title.

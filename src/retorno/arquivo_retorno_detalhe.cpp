@@ -13,8 +13,7 @@
 #include "forms/pesquisa_global_kv.h"
 #include "forms/radio_group.h"
 #include "forms/rotinas_janela.h"
-#include "remessa/geracao.h"
-#include "remessa/instrucoes_remessa.h"
+#include "contas_cobranca/contas_cobranca.h"
 #include "retorno/arquivo_retorno.h"
 #include "retorno/casamento_retorno.h"
 #include "retorno/importacao_retorno.h"
@@ -545,7 +544,7 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
          "codigo_ocorrencia", "descricao_ocorrencia", "data_movimento"}));
 
     // ---- the account field and its lookup
-    kvPesquisa1->MirovantOptions.SetSQL(remessa::SqlPesquisaContaDetalhe());   // the remittance detail's own lookup
+    kvPesquisa1->MirovantOptions.SetSQL(SqlPesquisaContaDetalhe());   // the same lookup as the remittance detail
     kvPesquisa1->MirovantOptions.Result = 1;
     kvPesquisa1->MirovantOptions.SetReturn(DBEContaCorrente);
     kvPesquisa1->MirovantOptions.Description = Label6;

@@ -11,7 +11,7 @@
 #include "forms/kv_data_control.h"
 #include "forms/num_edit.h"
 #include "forms/servicos_janela.h"
-#include "remessa/geracao.h"
+#include "contas_cobranca/contas_cobranca.h"
 #include "retorno/arquivo_retorno.h"
 #include "retorno/arquivo_retorno_detalhe.h"
 #include "retorno/cobrebemx_retorno.h"

@@ -7,7 +7,7 @@
 #include "core/rotinas.h"
 #include "core/texto_banco.h"
 #include "forms/kv_data_control.h"
-#include "remessa/geracao.h"
+#include "contas_cobranca/contas_cobranca.h"
 #include "retorno/arquivo_retorno.h"
 #include "retorno/arquivo_retorno_detalhe.h"
 #include "retorno/casamento_retorno.h"
