@@ -10,7 +10,6 @@
 #include "core/servicos.h"
 #include "forms/servicos_janela.h"
 #include "remessa/cobrebemx_remessa.h"
-#include "remessa/detalhe_arquivo.h"
 #include "remessa/homologacao.h"
 #include "remessa/linhas_remessa.h"
 
@@ -205,24 +204,18 @@ void PreparaConsultaRemessa(kt::Query& q, TConsultaRemessa consulta, double sequ
 }
 
 TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& diretorioFixo,
-                                      const QString& diretorioInicial, const QString& nomeProposto, QWidget* dono)
+                                      const QString& diretorioInicial, const QString& nomeProposto,
+                                      const TJanelasGeracao& janelas)
 {
     TDestinoRemessa destino;
     destino.diretorioFixo = !diretorioFixo.isEmpty();
     if (destino.diretorioFixo) {
         QString nome = nomeProposto;
-        {
-            TF_ArquivoRemessaDetalheArquivo dialogo(dono);
-            F_ArquivoRemessaDetalheArquivo = &dialogo;
-            dialogo.fDiretorioArquivo = diretorioFixo;
-            dialogo.fNomeArquivo = nomeProposto;
-            try {
-                destino.confirmado = kt::ExibeModalmente(dialogo) == QDialog::Accepted;
-                nome = dialogo.fNomeArquivo;
-            } catch (...) {
-                form.nome_arquivo = MontaCaminhoArquivo(diretorioFixo, dialogo.fNomeArquivo);
-                throw;
-            }
+        try {
+            destino.confirmado = janelas.PerguntaNomeArquivo(diretorioFixo, nome);
+        } catch (...) {
+            form.nome_arquivo = MontaCaminhoArquivo(diretorioFixo, nome);
+            throw;
         }
         form.nome_arquivo = MontaCaminhoArquivo(diretorioFixo, nome);
     } else {
@@ -266,13 +259,12 @@ bool ExecutaLayoutRemessa(TContextoRemessa* form)
 namespace {
 
 // The refusal while the sealed settings differ: message, report, abort.
-[[noreturn]] void RecusaPorDivergencia(TContextoRemessa& form, QWidget* janela)
+[[noreturn]] void RecusaPorDivergencia(TContextoRemessa& form, const TJanelasGeracao& janelas)
 {
-    TF_Rel_DivergenciaHomologacaoRemessa relatorio(janela);
     form.ExibeMensagem(QStringLiteral("Chave inválida! Não é possível gerar a remessa porque a parametrização "
                                       "homologada foi alterada!"),
                        erro);
-    relatorio.Pr_ImprimeDivergenciaHomologacao();
+    janelas.ImprimeDivergencia();
     Abort();
 }
 
@@ -283,11 +275,11 @@ bool ProduzPeloLayout(const TGeracaoRemessa& g)
     } catch (...) {
         // The seal check ended early: what it found so far still refuses the file.
         if (ExisteDivergenciaHomologacao())
-            RecusaPorDivergencia(*g.form, g.janela);
+            RecusaPorDivergencia(*g.form, g.janelas);
         throw;
     }
     if (ExisteDivergenciaHomologacao())
-        RecusaPorDivergencia(*g.form, g.janela);
+        RecusaPorDivergencia(*g.form, g.janelas);
     return ExecutaLayoutRemessa(g.form);
 }
 
