@@ -17,15 +17,11 @@ Campo novo(int inicio, int largura, Regra regra, Campo::Fonte fonte, const QStri
     Campo c;
     c.inicio = inicio;
     c.largura = largura;
+    c.natureza = NaturezaDaRegra(regra);
+    c.nome = nome;
     c.regra = regra;
     c.fonte = fonte;
-    c.nome = nome;
     return c;
-}
-
-QString descreve(const Campo& c)
-{
-    return QStringLiteral("%1-%2 (%3)").arg(c.inicio).arg(c.Fim()).arg(c.nome);
 }
 
 struct NomesColunas {
@@ -72,6 +68,18 @@ void retiraAcentosNoLugar(QString& s, qsizetype de)
 }
 
 } // namespace
+
+Natureza NaturezaDaRegra(Regra regra)
+{
+    switch (regra) {
+    case Regra::N:
+    case Regra::Z:
+    case Regra::K:
+        return Natureza::Numero;
+    default:
+        return Natureza::Texto;
+    }
+}
 
 Campo Literal(int inicio, int largura, const QString& texto)
 {
@@ -123,8 +131,8 @@ Campo NumeroDoRegistro(int inicio, int largura, Regra regra)
 
 Tabela::Tabela(int tamanho, std::vector<Campo> campos) : tamanho_(tamanho), campos_(std::move(campos))
 {
-    std::stable_sort(campos_.begin(), campos_.end(), [](const Campo& a, const Campo& b) { return a.inicio < b.inicio; });
-    verifica();
+    OrdenaTrechos(campos_);
+    VerificaTrechos(tamanho_, Cobertura::Inteira, campos_);
     planeja();
 }
 
@@ -138,7 +146,7 @@ void Tabela::planeja()
         }
         QString texto;
         if (!AplicaRegra(texto, c.regra, c.texto, c.largura) || texto.size() != c.largura)
-            throw Erro(QStringLiteral("Registro: a constante do campo %1 não cabe nele").arg(descreve(c)));
+            throw Erro(QStringLiteral("Registro: a constante do campo %1 não cabe nele").arg(c.Descricao()));
         if (!plano_.empty() && plano_.back().fonte == Campo::Fonte::Constante) {
             plano_.back().texto += texto;
             plano_.back().largura += c.largura;
@@ -152,20 +160,6 @@ void Tabela::planeja()
     }
 }
 
-void Tabela::verifica() const
-{
-    int proxima = 1;
-    for (const Campo& c : campos_) {
-        if (c.largura <= 0)
-            throw Erro(QStringLiteral("Registro: o campo %1 não tem largura").arg(descreve(c)));
-        if (c.inicio != proxima)
-            throw Erro(QStringLiteral("Registro: o campo %1 deveria começar na posição %2").arg(descreve(c)).arg(proxima));
-        proxima = c.Fim() + 1;
-    }
-    if (proxima != tamanho_ + 1)
-        throw Erro(QStringLiteral("Registro: os campos terminam na posição %1, o registro tem %2").arg(proxima - 1).arg(tamanho_));
-}
-
 Tabela Tabela::Altera(std::vector<Campo> mudancas) const { return Altera(tamanho_, std::move(mudancas)); }
 
 Tabela Tabela::Altera(int tamanho, std::vector<Campo> mudancas) const
@@ -176,7 +170,7 @@ Tabela Tabela::Altera(int tamanho, std::vector<Campo> mudancas) const
         if (c.inicio > tamanho)
             continue;   // past the end of a shorter variant
         const bool trocado = std::any_of(mudancas.begin(), mudancas.end(),
-                                         [&](const Campo& m) { return m.inicio <= c.Fim() && c.inicio <= m.Fim(); });
+                                         [&](const Campo& m) { return m.Sobrepoe(c); });
         if (!trocado)
             r.push_back(c);
     }
@@ -438,7 +432,7 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
                         QStringLiteral("tem %1 caracteres, mais que as %2 posições do layout").arg(valor.size()).arg(c.largura));
         if (!cabe || registro.size() - antes != c.largura)
             throw Erro(QStringLiteral("Registro tipo %1: o campo %2 saiu com %3 caracteres")
-                           .arg(tabela.Tipo(), descreve(c))
+                           .arg(tabela.Tipo(), c.Descricao())
                            .arg(registro.size() - antes));
     }
     // A line break inside a field would split the record in two.

@@ -113,6 +113,24 @@ TEST(Registro, TabelaContiguaEDoTamanho)
     EXPECT_THROW(longa.Altera(10, {Brancos(6, 3)}), Erro);   // 9-14 starts inside and runs past
 }
 
+// The same checks over a reader's fields, which may leave gaps but never overlap or pass
+// the end; a writer's fields carry the kind of their rule.
+TEST(Registro, GeometriaParcialDosLeitores)
+{
+    const auto confere = [](std::vector<Trecho> t) { return OrdenaEVerifica(20, Cobertura::Parcial, std::move(t)); };
+    const std::vector<Trecho> lidos = confere({Trecho(12, 9, Natureza::Valor, "valor"), Trecho(1, 1, Natureza::Numero, "tipo")});
+    EXPECT_EQ(lidos.front().nome, "tipo");   // ordered by start
+    EXPECT_EQ(lidos.back().Le(u"1          000001234"), u"000001234");
+    EXPECT_THROW(confere({Trecho(1, 5, Natureza::Texto, "a"), Trecho(5, 2, Natureza::Texto, "b")}), Erro);   // overlap at 5
+    EXPECT_THROW(confere({Trecho(15, 7, Natureza::Data, "data")}), Erro);                                 // ends at 21
+    EXPECT_THROW(confere({Trecho(3, 0, Natureza::Texto, "vazio")}), Erro);
+    EXPECT_THROW(VerificaTrechos(20, Cobertura::Inteira, lidos), Erro);   // a writer's record has no gaps
+
+    EXPECT_EQ(DaColuna(1, 6, Regra::K, "DATA").natureza, Natureza::Numero);
+    EXPECT_EQ(DaColuna(1, 6, Regra::UAR, "NOME").natureza, Natureza::Texto);
+    EXPECT_TRUE(Zeros(1, 3).Numerico());
+}
+
 TEST(Registro, MontaComCadaFonte)
 {
     ContextoMemoria ctx;
