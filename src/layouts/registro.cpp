@@ -390,12 +390,27 @@ namespace {
     Abort();
 }
 
-bool temQuebra(QStringView t)
+bool ehControle(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
+
+bool temControle(QStringView t)
 {
     for (QChar c : t)
-        if (c == u'\r' || c == u'\n')
+        if (ehControle(c))
             return true;
     return false;
+}
+
+// A record's sequence number that its field cannot hold (past 999999 in six positions)
+// would wrap silently; the file stops before it is written.
+[[noreturn]] void recusaNumeracao(Linha& linha, const Campo& c)
+{
+    linha.Form().ExibeMensagem(QStringLiteral("A remessa passa de %1 registros, o maior número sequencial que as posições "
+                                              "%2 a %3 comportam. O arquivo não foi gerado.")
+                                   .arg(QString(c.largura, u'9'))
+                                   .arg(c.inicio)
+                                   .arg(c.Fim()),
+                               erro);
+    Abort();
 }
 
 QString valorDoCampo(const Campo& c, Linha& linha)
@@ -426,6 +441,8 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
     for (const Campo& c : tabela.plano_) {
         const qsizetype antes = registro.size();
         const QString valor = valorDoCampo(c, linha);
+        if (c.fonte == Campo::Fonte::NumeroRegistro && valor.size() > c.largura)
+            recusaNumeracao(linha, c);
         const bool cabe = AplicaRegra(registro, c.regra, valor, c.largura);
         if (!cabe && (c.regra == Regra::K || c.regra == Regra::S))
             recusaCampo(linha, tabela, c,
@@ -435,12 +452,19 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
                            .arg(tabela.Tipo(), c.Descricao())
                            .arg(registro.size() - antes));
     }
-    // A line break inside a field would split the record in two.
-    if (temQuebra(registro)) {
+    // A control character (a tab, a line break that would split the record) becomes one
+    // blank in a text field; in a field of digits it stops the file.
+    if (temControle(registro)) {
+        QChar* p = registro.data();
         for (const Campo& c : tabela.Campos()) {
             const QStringView trecho = QStringView(registro).mid(c.inicio - 1, c.largura);
-            if (temQuebra(trecho))
-                recusaCampo(linha, tabela, c, QStringLiteral("contém uma quebra de linha"));
+            if (!temControle(trecho))
+                continue;
+            if (c.Numerico())
+                recusaCampo(linha, tabela, c, QStringLiteral("contém um caractere de controle"));
+            for (int i = c.inicio - 1; i < c.Fim(); ++i)
+                if (ehControle(p[i]))
+                    p[i] = u' ';
         }
     }
 }

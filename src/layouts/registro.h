@@ -23,9 +23,11 @@
 // Inteiro, Nulo); those that run on every row name their columns with Coluna constants.
 //
 // MontaRegistro fills one record for the current row. Every field comes out with exactly
-// its width; a value that does not fit its K or S field (or holds a line break) stops
-// the generation with a message naming the title and the field, so that no record of the
-// wrong length is ever written.
+// its width; a value that does not fit its K or S field stops the generation with a
+// message naming the title and the field, so that no record of the wrong length is ever
+// written. A control character (code below 32, or 127) becomes one blank in a text field
+// and stops the generation in a field of digits (N, Z, K); a record number that its field
+// cannot hold stops it too.
 //
 // Tables and hooks are built once (function-local statics) on the UI thread; none of
 // this is meant for use from several threads.
@@ -199,8 +201,8 @@ private:
 };
 
 // Builds the record of the table for the current row into registro. A value that does
-// not fit its field, or a line break inside a field, shows the error message and ends
-// with the silent abort.
+// not fit its field, a control character in a field of digits or a record number past
+// its field shows the error message and ends with the silent abort.
 void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro);
 
 } // namespace kt::layouts
