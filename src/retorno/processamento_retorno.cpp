@@ -524,6 +524,8 @@ void TProcessamentoRetorno::ProcessaLinha()
         ++processadas_;
     } catch (const FalhaComplemento&) {
         throw;
+    } catch (const kt::ConnectionLost&) {
+        throw;   // the run is gone with the session: no row of it is at fault
     } catch (const std::exception& e) {
         FalhaLinha(textoDoErro(e));
     }
@@ -738,6 +740,8 @@ void TProcessamentoRetorno::ValidaComplemento()
         .SetValue(qryProcessaRetorno.ParamByName(QStringLiteral("COMPLEMENTO")).Value());
     try {
         Q_ValidaInstrucao.ExecSQL();
+    } catch (const kt::ConnectionLost&) {
+        throw;
     } catch (const std::exception&) {
         throw FalhaComplemento{kt::VariantToStr(instrucao)};
     }
