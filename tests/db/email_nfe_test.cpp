@@ -123,7 +123,7 @@ TEST_F(Email, AFolderOfItsOwnPerSendAndNoLinkFollowed)
     QStringList pastas;
     acompanhamento.avanca = [&] {
         for (const QFileInfo& i : tmp.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
-            if (i.fileName() == QLatin1String("pasta_xml") || pastas.contains(i.filePath()))
+            if (!i.fileName().startsWith(QLatin1String("M51872_KT77013-xml-")) || pastas.contains(i.filePath()))
                 continue;
             pastas << i.filePath();
             EXPECT_EQ(i.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |

@@ -277,12 +277,25 @@ void Connection::reconnect()
     Log::info(QStringLiteral("%1: conexão com o banco de dados refeita").arg(name_));
 }
 
+namespace {
+
+// What the server sent while the session was idle, read without waiting: its last words (a
+// FATAL notice, parsed by PQisBusy) and then the end of the stream.
+bool sessaoViva(PGconn* c)
+{
+    if (PQstatus(c) != CONNECTION_OK || !PQconsumeInput(c))
+        return false;
+    PQisBusy(c);
+    return PQconsumeInput(c) && PQstatus(c) == CONNECTION_OK;
+}
+
+} // namespace
+
 // Before every statement: a session the server has ended is noticed here without a round
 // trip (whatever it sent while idle is read), and opened again when no transaction needs it.
 void Connection::check()
 {
-    if (conn_ && (fatalNotice_ || PQstatus(conn_) != CONNECTION_OK || !PQconsumeInput(conn_) ||
-                  PQstatus(conn_) != CONNECTION_OK || fatalNotice_)) {
+    if (conn_ && (fatalNotice_ || !sessaoViva(conn_) || fatalNotice_)) {
         const QString texto = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
         markLost(texto);
         if (inTransaction_)
