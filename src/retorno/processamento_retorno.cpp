@@ -1,5 +1,6 @@
 #include "retorno/processamento_retorno.h"
 
+#include "core/log.h"
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
@@ -330,6 +331,7 @@ void TProcessamentoRetorno::Executa()
 
 void TProcessamentoRetorno::Processa()
 {
+    const kt::LoggedJob trabalho(QStringLiteral("processamento de retorno"));
     bool completo = false;
     std::exception_ptr falha;
     try {
