@@ -141,7 +141,7 @@ BoundValue BindValue(const QVariant& v)
         b.data = v.toByteArray();
         break;
     case QMetaType::QString: {
-        // As the original database did, an empty text is null.
+        // An empty text is bound as null: the host's data and queries treat them alike.
         const QString s = v.toString();
         if (s.isEmpty()) {
             b.isNull = true;
@@ -441,7 +441,7 @@ Result Connection::execRaw(const QByteArray& sql, const std::vector<QVariant>& v
             simple("ROLLBACK TO SAVEPOINT kt_comando");
             simple("RELEASE SAVEPOINT kt_comando");
         } catch (const DatabaseError&) {
-            // The connection itself failed: the original error is the one to report.
+            // The connection itself failed: the statement's own error is the one to report.
         }
         throw;
     }
