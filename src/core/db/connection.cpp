@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <optional>
 #include <cmath>
 
 namespace kt {
@@ -248,6 +249,7 @@ void Connection::Close()
         conn_ = nullptr;
     }
     inTransaction_ = false;
+    adiados_.clear();
 }
 
 void Connection::check() const
@@ -286,6 +288,8 @@ void Connection::Commit()
     if (!inTransaction_)
         return;
     inTransaction_ = false;
+    // The end of the transaction ends its savepoints too.
+    adiados_.clear();
     simple("COMMIT");
 }
 
@@ -294,43 +298,78 @@ void Connection::Rollback()
     if (!inTransaction_)
         return;
     inTransaction_ = false;
+    adiados_.clear();
     simple("ROLLBACK");
 }
 
+// The caller's savepoints and releases wait for the next statement and go in its round trip.
 void Connection::Savepoint(const char* nome)
 {
     if (!inTransaction_)
         throw DatabaseError(QStringLiteral("Savepoint fora de uma transação"), QStringLiteral("25P01"));
-    simple(QByteArray("SAVEPOINT ").append(nome).constData());
+    adiados_.push_back(QByteArray("SAVEPOINT ").append(nome));
 }
 
 void Connection::RollbackToSavepoint(const char* nome)
 {
-    simple(QByteArray("ROLLBACK TO SAVEPOINT ").append(nome).constData());
+    check();
+    adiados_.push_back(QByteArray("ROLLBACK TO SAVEPOINT ").append(nome));
+    std::vector<QByteArray> comandos;
+    comandos.swap(adiados_);
+    runPipeline(comandos, nullptr, {}, {}, nullptr);
 }
 
 void Connection::ReleaseSavepoint(const char* nome)
 {
-    simple(QByteArray("RELEASE SAVEPOINT ").append(nome).constData());
+    const QByteArray abre = QByteArray("SAVEPOINT ").append(nome);
+    // Nothing ran under it: the pair does nothing and is not sent.
+    if (!adiados_.empty() && adiados_.back() == abre)
+        adiados_.pop_back();
+    else
+        adiados_.push_back(QByteArray("RELEASE SAVEPOINT ").append(nome));
 }
+
+namespace {
+
+// A statement's values as libpq takes them.
+struct Parametros {
+    explicit Parametros(const std::vector<QVariant>& valores)
+    {
+        b.reserve(valores.size());
+        for (const QVariant& v : valores)
+            b.push_back(BindValue(v));
+        tipos.resize(b.size());
+        ptrs.resize(b.size());
+        tamanhos.resize(b.size());
+        formatos.resize(b.size());
+        for (size_t i = 0; i < b.size(); ++i) {
+            tipos[i] = b[i].oid;
+            ptrs[i] = b[i].isNull ? nullptr : b[i].data.constData();
+            tamanhos[i] = static_cast<int>(b[i].data.size());
+            formatos[i] = b[i].binary ? 1 : 0;
+        }
+    }
+    int n() const { return static_cast<int>(b.size()); }
+
+    std::vector<BoundValue> b;
+    std::vector<Oid> tipos;
+    std::vector<const char*> ptrs;
+    std::vector<int> tamanhos, formatos;
+};
+
+bool falhou(const PGresult* r)
+{
+    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    return st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK;
+}
+
+} // namespace
 
 Result Connection::runOne(const QByteArray& sql, const std::vector<QVariant>& valores)
 {
-    std::vector<BoundValue> b;
-    b.reserve(valores.size());
-    for (const QVariant& v : valores)
-        b.push_back(BindValue(v));
-    std::vector<Oid> tipos(b.size());
-    std::vector<const char*> ptrs(b.size());
-    std::vector<int> tamanhos(b.size()), formatos(b.size());
-    for (size_t i = 0; i < b.size(); ++i) {
-        tipos[i] = b[i].oid;
-        ptrs[i] = b[i].isNull ? nullptr : b[i].data.constData();
-        tamanhos[i] = static_cast<int>(b[i].data.size());
-        formatos[i] = b[i].binary ? 1 : 0;
-    }
-    PGresult* r = PQexecParams(conn_, sql.constData(), static_cast<int>(b.size()), tipos.data(), ptrs.data(),
-                               tamanhos.data(), formatos.data(), 0);
+    const Parametros p(valores);
+    PGresult* r = PQexecParams(conn_, sql.constData(), p.n(), p.tipos.data(), p.ptrs.data(), p.tamanhos.data(),
+                               p.formatos.data(), 0);
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         const QString msg = mensagemDoResultado(r, conn_), estado = sqlStateDoResultado(r);
@@ -341,25 +380,96 @@ Result Connection::runOne(const QByteArray& sql, const std::vector<QVariant>& va
     return Result(r);
 }
 
+// Sends the commands before, the statement (when given) and the commands after in one
+// round trip and reads every result. A failed command makes the server skip the rest
+// until the end of the round trip. The first failure of a command is raised; a failed
+// statement comes back in `falha` (its result is empty) for the caller to undo.
+Result Connection::runPipeline(const std::vector<QByteArray>& antes, const QByteArray* sql,
+                               const std::vector<QVariant>& valores, const std::vector<QByteArray>& depois,
+                               std::optional<DatabaseError>* falha)
+{
+    const Parametros p(valores);
+    if (!PQenterPipelineMode(conn_))
+        throw DatabaseError(mensagemDoResultado(nullptr, conn_), QStringLiteral("08000"));
+    bool enviado = true;
+    auto envia = [&](const std::vector<QByteArray>& comandos) {
+        for (const QByteArray& c : comandos)
+            enviado = enviado && PQsendQueryParams(conn_, c.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    };
+    envia(antes);
+    if (sql)
+        enviado = enviado && PQsendQueryParams(conn_, sql->constData(), p.n(), p.tipos.data(), p.ptrs.data(),
+                                               p.tamanhos.data(), p.formatos.data(), 0);
+    envia(depois);
+    enviado = enviado && PQpipelineSync(conn_);
+    const size_t total = antes.size() + (sql ? 1 : 0) + depois.size();
+    std::vector<PGresult*> resultados;
+    if (enviado) {
+        for (size_t i = 0; i < total; ++i) {
+            PGresult* primeiro = nullptr;
+            while (PGresult* r = PQgetResult(conn_)) {
+                if (!primeiro)
+                    primeiro = r;
+                else
+                    PQclear(r);
+            }
+            resultados.push_back(primeiro);
+        }
+        while (PGresult* r = PQgetResult(conn_)) {
+            const bool sincronizado = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sincronizado)
+                break;
+        }
+    }
+    PQexitPipelineMode(conn_);
+    auto limpa = [&] {
+        for (PGresult* r : resultados)
+            if (r)
+                PQclear(r);
+    };
+    if (!enviado) {
+        limpa();
+        throw DatabaseError(mensagemDoResultado(nullptr, conn_), QStringLiteral("08000"));
+    }
+    const size_t doComando = sql ? antes.size() : total;
+    for (size_t i = 0; i < total; ++i) {
+        PGresult* r = resultados[i];
+        if (!falhou(r))
+            continue;
+        const QString msg = mensagemDoResultado(r, conn_), estado = sqlStateDoResultado(r);
+        limpa();
+        if (i != doComando)
+            throw DatabaseError(msg, estado);
+        falha->emplace(msg, estado);
+        return Result(nullptr);
+    }
+    PGresult* r = doComando < total ? resultados[doComando] : nullptr;
+    if (r)
+        resultados[doComando] = nullptr;
+    limpa();
+    return Result(r);
+}
+
 Result Connection::execRaw(const QByteArray& sql, const std::vector<QVariant>& valores)
 {
     check();
     if (!inTransaction_)
         return runOne(sql, valores);
-    simple("SAVEPOINT kt_comando");
-    try {
-        Result r = runOne(sql, valores);
-        simple("RELEASE SAVEPOINT kt_comando");
+    // The savepoint that lets a failed statement be undone alone and its release go in the
+    // statement's round trip, after the caller's savepoints that wait for it.
+    std::vector<QByteArray> antes;
+    antes.swap(adiados_);
+    antes.emplace_back("SAVEPOINT kt_comando");
+    static const std::vector<QByteArray> depois{QByteArrayLiteral("RELEASE SAVEPOINT kt_comando")};
+    std::optional<DatabaseError> falha;
+    Result r = runPipeline(antes, &sql, valores, depois, &falha);
+    if (!falha)
         return r;
-    } catch (const DatabaseError&) {
-        try {
-            simple("ROLLBACK TO SAVEPOINT kt_comando");
-            simple("RELEASE SAVEPOINT kt_comando");
-        } catch (const DatabaseError&) {
-            // The connection itself failed: the original error is the one to report.
-        }
-        throw;
-    }
+    // A failure here means the connection failed: the statement's error is the one to report.
+    if (PGresult* desfeito = PQexec(conn_, "ROLLBACK TO SAVEPOINT kt_comando; RELEASE SAVEPOINT kt_comando"))
+        PQclear(desfeito);
+    throw *falha;
 }
 
 Result Connection::exec(const QString& sql, const QMap<QString, QVariant>& parametros)

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct pg_conn;
@@ -88,7 +89,8 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return inTransaction_; }
-    // Savepoints of the caller's own, inside a transaction; names are fixed in code.
+    // Savepoints of the caller's own, inside a transaction; names are fixed in code. A
+    // savepoint and a release are sent with the next statement, in its round trip.
     void Savepoint(const char* nome);
     void RollbackToSavepoint(const char* nome);
     void ReleaseSavepoint(const char* nome);
@@ -104,12 +106,15 @@ public:
 private:
     void check() const;
     Result runOne(const QByteArray& sql, const std::vector<QVariant>& valores);
+    Result runPipeline(const std::vector<QByteArray>& antes, const QByteArray* sql, const std::vector<QVariant>& valores,
+                       const std::vector<QByteArray>& depois, std::optional<DatabaseError>* falha);
     void simple(const char* sql);
 
     QString name_;
     QMap<QString, QString> params_;   // upper-case names
     pg_conn* conn_ = nullptr;
     bool inTransaction_ = false;
+    std::vector<QByteArray> adiados_;   // savepoint commands waiting for the next statement
 };
 
 // Binds one value: type OID and text (or bytes) for libpq.
