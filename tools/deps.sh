@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libzip-dev libpq-dev
           libspreadsheet-parseexcel-perl
           postgresql-15 libgtest-dev libgmock-dev googletest libbenchmark-dev poppler-utils
-          fonts-dejavu-core)
+          fonts-dejavu-core openssl)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -11,7 +11,7 @@ namespace kt {
 struct FormatoModulo {
     QChar separadorDecimal = u',';
     QChar separadorMilhar = u'.';
-    QString formatoData = QStringLiteral("dd/MM/yyyy");      // "dd/mm/yyyy" of the original
+    QString formatoData = QStringLiteral("dd/MM/yyyy");      // Qt's pattern for the host's "dd/mm/yyyy"
     QString formatoHora = QStringLiteral("HH:mm:ss");
 };
 
@@ -47,7 +47,7 @@ double VariantToFloat(const QVariant& valor);
 // A value as the text a field shows of it (null is empty).
 QString VariantToStr(const QVariant& valor);
 
-// Day number with the time as fraction (days since 1899-12-30), as the original's date-time.
+// Day number with the time as fraction (days since 1899-12-30): the host's numeric date-time.
 double ParaDiaFracao(const QDateTime& dataHora);
 QDateTime DeDiaFracao(double dias);
 

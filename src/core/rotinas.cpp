@@ -182,3 +182,13 @@ QStringList SeparaTexto(const QString& texto, const QString& delimitadores)
     partes << atual;
     return partes;
 }
+
+bool NomeArquivoSimples(const QString& nome)
+{
+    if (nome.isEmpty() || nome == QLatin1String(".") || nome == QLatin1String(".."))
+        return false;
+    for (const QChar c : nome)
+        if (c == u'/' || c == u'\\' || c.unicode() < 32)
+            return false;
+    return true;
+}

@@ -25,3 +25,6 @@ void InsereClausulaIn(int chave, const QVariant& valor);
 
 QString SubstituiTexto(const QString& texto, const QString& procura, const QString& troca);
 QStringList SeparaTexto(const QString& texto, const QString& delimitadores);
+// True for a name that, joined to a directory, names a file inside it: not empty, no "/"
+// or "\", not "." or "..", and no control character.
+bool NomeArquivoSimples(const QString& nome);

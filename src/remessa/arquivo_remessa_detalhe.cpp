@@ -316,10 +316,10 @@ TF_ArquivoRemessaDetalhe::TF_ArquivoRemessaDetalhe(QWidget* owner)
     Q_SituacaoRemessa.BeforeOpen = [this](kt::DataSet& ds) { Q_SituacaoRemessaBeforeOpen(ds); };
     Q_ErrosRemessa.SetSQL(remessa::SqlErrosRemessa());
     Q_CountErrors.SetSQL(remessa::SqlQuantidadeErros());
-    Q_ContaCorrente.SetSQL(remessa::SqlLayoutConta());
+    Q_ContaCorrente.SetSQL(SqlLayoutConta());
 
     // ---- the account lookup
-    kvPesquisa1->MirovantOptions.SetSQL(remessa::SqlPesquisaContaDetalhe());
+    kvPesquisa1->MirovantOptions.SetSQL(SqlPesquisaContaDetalhe());
     kvPesquisa1->MirovantOptions.Result = 3;
     kvPesquisa1->MirovantOptions.SetReturn(DBEdit1);
     kvPesquisa1->MirovantOptions.Description = DBTextNOME_CONTA_CORRENTE;

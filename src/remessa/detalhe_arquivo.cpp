@@ -9,16 +9,6 @@
 
 TF_ArquivoRemessaDetalheArquivo* F_ArquivoRemessaDetalheArquivo = nullptr;
 
-bool NomeArquivoSimples(const QString& nome)
-{
-    if (nome.isEmpty() || nome == QLatin1String(".") || nome == QLatin1String(".."))
-        return false;
-    for (const QChar c : nome)
-        if (c == u'/' || c == u'\\' || c.unicode() < 32)
-            return false;
-    return true;
-}
-
 TF_ArquivoRemessaDetalheArquivo::TF_ArquivoRemessaDetalheArquivo(QWidget* parent) : TCF_Dialog_Form7(parent)
 {
     setObjectName(QStringLiteral("F_ArquivoRemessaDetalheArquivo"));

@@ -4,14 +4,11 @@
 // changed here (only on the account); the proposed name can be edited. OK takes the name as
 // typed, provided it is a plain file name: the file stays in that directory.
 
+#include "core/rotinas.h"
 #include "forms/base_forms.h"
 
 class QLabel;
 class QLineEdit;
-
-// True for a name that, joined to a directory, names a file inside it: not empty, no "/"
-// or "\", not "." or "..", and no control character.
-bool NomeArquivoSimples(const QString& nome);
 
 class TF_ArquivoRemessaDetalheArquivo : public TCF_Dialog_Form7 {
     Q_OBJECT

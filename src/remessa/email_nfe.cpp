@@ -6,7 +6,7 @@
 #include "core/global_library.h"
 #include "core/mensagens.h"
 #include "forms/notify7.h"
-#include "remessa/detalhe_arquivo.h"
+#include "core/rotinas.h"
 
 #include <QCoreApplication>
 #include <QDir>

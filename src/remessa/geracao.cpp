@@ -9,8 +9,7 @@
 #include "core/servico_instalavel.h"
 #include "core/servicos.h"
 #include "forms/servicos_janela.h"
-#include "remessa/cobrebemx.h"
-#include "remessa/detalhe_arquivo.h"
+#include "remessa/cobrebemx_remessa.h"
 #include "remessa/homologacao.h"
 #include "remessa/linhas_remessa.h"
 
@@ -40,25 +39,6 @@ QVariant valorPorChave(const QString& sql, const QVariant& chave)
 } // namespace
 
 // ---------------------------------------------------------------- lookups
-
-QString TipoRemessaConta(double sequencialContaCorrente)
-{
-    return kt::VariantToStr(valorPorChave(
-        QStringLiteral("SELECT tipo_remessa FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente = :chave"),
-        QVariant::fromValue<qint64>(static_cast<qint64>(sequencialContaCorrente))));
-}
-
-bool TipoServicoBoleto(const QString& tipoRemessa)
-{
-    return tipoRemessa == QLatin1String("PM") || tipoRemessa == QLatin1String("PA");
-}
-
-QString DiretorioRemessaConta(double sequencialContaCorrente)
-{
-    return kt::VariantToStr(valorPorChave(
-        QStringLiteral("SELECT diretorio_remessa_conta FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente = :chave"),
-        sequencialContaCorrente));
-}
 
 int OcorrenciaPlugBoleto(double codigoInstrucaoCobranca)
 {
@@ -224,24 +204,18 @@ void PreparaConsultaRemessa(kt::Query& q, TConsultaRemessa consulta, double sequ
 }
 
 TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& diretorioFixo,
-                                      const QString& diretorioInicial, const QString& nomeProposto, QWidget* dono)
+                                      const QString& diretorioInicial, const QString& nomeProposto,
+                                      const TJanelasGeracao& janelas)
 {
     TDestinoRemessa destino;
     destino.diretorioFixo = !diretorioFixo.isEmpty();
     if (destino.diretorioFixo) {
         QString nome = nomeProposto;
-        {
-            TF_ArquivoRemessaDetalheArquivo dialogo(dono);
-            F_ArquivoRemessaDetalheArquivo = &dialogo;
-            dialogo.fDiretorioArquivo = diretorioFixo;
-            dialogo.fNomeArquivo = nomeProposto;
-            try {
-                destino.confirmado = kt::ExibeModalmente(dialogo) == QDialog::Accepted;
-                nome = dialogo.fNomeArquivo;
-            } catch (...) {
-                form.nome_arquivo = MontaCaminhoArquivo(diretorioFixo, dialogo.fNomeArquivo);
-                throw;
-            }
+        try {
+            destino.confirmado = janelas.PerguntaNomeArquivo(diretorioFixo, nome);
+        } catch (...) {
+            form.nome_arquivo = MontaCaminhoArquivo(diretorioFixo, nome);
+            throw;
         }
         form.nome_arquivo = MontaCaminhoArquivo(diretorioFixo, nome);
     } else {
@@ -285,13 +259,12 @@ bool ExecutaLayoutRemessa(TContextoRemessa* form)
 namespace {
 
 // The refusal while the sealed settings differ: message, report, abort.
-[[noreturn]] void RecusaPorDivergencia(TContextoRemessa& form, QWidget* janela)
+[[noreturn]] void RecusaPorDivergencia(TContextoRemessa& form, const TJanelasGeracao& janelas)
 {
-    TF_Rel_DivergenciaHomologacaoRemessa relatorio(janela);
     form.ExibeMensagem(QStringLiteral("Chave inválida! Não é possível gerar a remessa porque a parametrização "
                                       "homologada foi alterada!"),
                        erro);
-    relatorio.Pr_ImprimeDivergenciaHomologacao();
+    janelas.ImprimeDivergencia();
     Abort();
 }
 
@@ -302,11 +275,11 @@ bool ProduzPeloLayout(const TGeracaoRemessa& g)
     } catch (...) {
         // The seal check ended early: what it found so far still refuses the file.
         if (ExisteDivergenciaHomologacao())
-            RecusaPorDivergencia(*g.form, g.janela);
+            RecusaPorDivergencia(*g.form, g.janelas);
         throw;
     }
     if (ExisteDivergenciaHomologacao())
-        RecusaPorDivergencia(*g.form, g.janela);
+        RecusaPorDivergencia(*g.form, g.janelas);
     return ExecutaLayoutRemessa(g.form);
 }
 

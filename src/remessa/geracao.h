@@ -12,25 +12,18 @@
 #include "core/client_dataset.h"
 #include "core/dataset.h"
 #include "core/db/query.h"
+#include "contas_cobranca/contas_cobranca.h"
 #include "layouts/contexto_remessa.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
-
-class QWidget;
 
 // ---------------------------------------------------------------- lookups
 
-// TIPO_REMESSA of the account ("MM", "PM", "PA"); empty when the account is not there.
-QString TipoRemessaConta(double sequencialContaCorrente);
-// Whether the type is the boleto service's ("PM" manual, "PA" automatic): its remittances
-// go to the service instead of a writer, and the service's wizard makes them.
-bool TipoServicoBoleto(const QString& tipoRemessa);
-// DIRETORIO_REMESSA_CONTA of the account: its fixed remittance directory, or empty.
-QString DiretorioRemessaConta(double sequencialContaCorrente);
 // OCORRENCIA_PLUGBOLETO of the instruction code; 0 when empty or absent.
 int OcorrenciaPlugBoleto(double codigoInstrucaoCobranca);
 // ID_INTEGRACAO_PLUGBOLETO of the title.
@@ -88,6 +81,17 @@ QString DiretorioInicialRemessa(const kt::DataSet& Q_Parametros);
 
 // ---------------------------------------------------------------- rows and target
 
+// The windows a generation may open, handed in by its caller (remessa/janelas_geracao.h
+// for the detail window), so that the generation itself knows no window.
+struct TJanelasGeracao {
+    // The file-name dialog of an account with a fixed directory: asks for the name in
+    // diretorio, starting from nome; true when the user confirmed. nome holds the name as
+    // typed, also when the dialog ends by an error.
+    std::function<bool(const QString& diretorio, QString& nome)> PerguntaNomeArquivo;
+    // Shows the divergence report of the last seal check.
+    std::function<void()> ImprimeDivergencia;
+};
+
 // The row query of the bank: Q_ArquivoItau for bank 341 with layout item 0, Q_ArquivoReal
 // for bank 356, qryRemessaCNAB400 for every other case.
 enum class TConsultaRemessa { RemessaCNAB400, ArquivoItau, ArquivoReal };
@@ -101,13 +105,13 @@ struct TDestinoRemessa {
     bool diretorioFixo = false;   // the account's fixed directory was used
 };
 // Where the file goes, into form.nome_arquivo. With a fixed directory the file-name dialog
-// (TF_ArquivoRemessaDetalheArquivo) asks for the name, and nome_arquivo is the directory
+// (janelas.PerguntaNomeArquivo) asks for the name, and nome_arquivo is the directory
 // joined with it, also when the user cancels; otherwise the save dialog starts in
 // diretorioInicial with the proposed name, and a cancel leaves nome_arquivo as it was.
 // An empty nome_arquivo then shows "Diretório Inválido! ..." and aborts.
 TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& diretorioFixo,
                                       const QString& diretorioInicial, const QString& nomeProposto,
-                                      QWidget* dono = nullptr);
+                                      const TJanelasGeracao& janelas);
 
 // ---------------------------------------------------------------- producing the file
 
@@ -128,7 +132,7 @@ struct TGeracaoRemessa {
     double codigoEmpresa = 0;                // the remittance's company
     double sequencialContaCorrente = 0;      // the remittance's account
     bool diretorioFixo = false;              // false: the save dialog chose the directory
-    QWidget* janela = nullptr;               // owner of the divergence report
+    TJanelasGeracao janelas;                 // the divergence report
 };
 
 // The file, once its target is confirmed: a CobreBemX account (UTILIZA_COBREBEMX of

@@ -9,6 +9,7 @@
 #include "forms/speed_button.h"
 #include "remessa/arquivo_remessa.h"
 #include "remessa/geracao.h"
+#include "remessa/janelas_geracao.h"
 #include "remessa/linhas_remessa.h"
 
 #include <QCoreApplication>
@@ -96,7 +97,8 @@ void TF_ArquivoRemessaDetalhe::b_EnviarClick()
 
     const QString diretorioInicial = DiretorioInicialRemessa(m_Q_Parametros);
     const QString nome = NomeArquivoRemessa(DadosNomeDaRemessa(r, m_Q_Banco));
-    const TDestinoRemessa destino = EscolheDestinoRemessa(*this, DiretorioRemessaConta(conta), diretorioInicial, nome, this);
+    const TJanelasGeracao janelas = JanelasGeracao(this);
+    const TDestinoRemessa destino = EscolheDestinoRemessa(*this, DiretorioRemessaConta(conta), diretorioInicial, nome, janelas);
     if (destino.confirmado) {
         TGeracaoRemessa g;
         g.form = this;
@@ -107,7 +109,7 @@ void TF_ArquivoRemessaDetalhe::b_EnviarClick()
         g.codigoEmpresa = empresa;
         g.sequencialContaCorrente = conta;
         g.diretorioFixo = destino.diretorioFixo;
-        g.janela = this;
+        g.janelas = janelas;
         // The titles take the account's type, and the records are made, only with a file.
         ProduzArquivoRemessa(g);
         close();

@@ -4,12 +4,10 @@
 // settings (the key, scrambled with CifraTexto) and writes a history row; once the host
 // flags the pair as homologated, every generation rebuilds the key, compares it with the
 // sealed one field by field and records each difference in the connection's divergence
-// table, which the generation then reports (TF_Rel_DivergenciaHomologacaoRemessa) before it
+// table, which the generation then reports (remessa/divergencia_homologacao.h) before it
 // refuses the file.
 
 #include "core/db/query.h"
-#include "forms/base_forms.h"
-#include "forms/relatorio.h"
 #include "layouts/contexto_remessa.h"
 
 #include <QString>
@@ -58,20 +56,3 @@ void ComparaChaveHomologacao(const QStringList& armazenada, const QStringList& a
 // One divergence row for the current pair's account, species and title.
 void GravaDivergenciaHomologacao(const QString& campo, const QString& valorAntigo, const QString& valorNovo);
 void LimpaDivergenciaHomologacao();
-
-// The divergence report: the divergence rows with their account, title, company, species,
-// agency and bank, by changed field. Never shown itself: it previews its report.
-class TF_Rel_DivergenciaHomologacaoRemessa : public TFilter {
-    Q_OBJECT
-public:
-    explicit TF_Rel_DivergenciaHomologacaoRemessa(QWidget* parent = nullptr);
-
-    kt::Query qryRelatorio;
-    kt::Relatorio Relatorio;
-
-    // Opens the rows, lays the report out (user, title, logo) and shows it in a preview
-    // (TCF_Preview7); the query is closed again afterwards, also on error.
-    void Pr_ImprimeDivergenciaHomologacao();
-    // The report over the open rows, as the preview shows it.
-    void MontaRelatorio(const QString& usuario, const QDateTime& emissao);
-};

@@ -93,23 +93,6 @@ QString SqlQuantidadeErros()
                " WHERE sequencial_remessa = CAST(:SEQUENCIAL_REMESSA AS numeric)");
 }
 
-QString SqlLayoutConta()
-{
-    return sql("SELECT layout_remessa FROM kevra_fin.conta_corrente\n"
-               " WHERE sequencial_conta_corrente = CAST(:SEQUENCIAL_CONTA AS numeric)");
-}
-
-QString SqlPesquisaContaDetalhe()
-{
-    return sql("SELECT c.numero_conta \"Conta\", c.nome \"Nome\", c.sequencial_conta_corrente \"ID\"\n"
-               "  FROM kevra_fin.conta_corrente c\n"
-               "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
-               " WHERE c.ativa = 'S' AND a.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
-               "   AND (c.codigo_empresa = CAST(:CODIGO_EMPRESA AS numeric)\n"
-               "        OR c.codigo_empresa IN (SELECT f.codigo_empresa FROM kevra_fis.filial f\n"
-               "                                 WHERE f.codigo_empresa_filial = CAST(:CODIGO_EMPRESA AS numeric)))");
-}
-
 bool PermiteDesfazerRemessa(kt::Connection& c)
 {
     const kt::Result r = c.exec(sql("SELECT permite_desfazer_remessa_banc FROM kevra_rh.funcionario WHERE username = session_user"));

@@ -1,8 +1,8 @@
 #pragma once
 // The instructions of one remittance, apart from the detail window: the statements of
 // its lists and state box, the detach of selected instructions (keeping a title's
-// instructions together), of all of them, the undo check of a sent remittance, the
-// account read by the detail window and the two checks the generation runs first.
+// instructions together), of all of them, the undo check of a sent remittance and the
+// two checks the generation runs first.
 //
 // Key lists go to SQL through CLAUSULA_IN: key 0 the instructions to detach, key 99 the
 // ones that must stay.
@@ -27,11 +27,6 @@ QString SqlSituacaoRemessa();
 // Q_ErrosRemessa and Q_CountErrors: :SEQUENCIAL_REMESSA.
 QString SqlErrosRemessa();
 QString SqlQuantidadeErros();
-// Q_ContaCorrente: LAYOUT_REMESSA of :SEQUENCIAL_CONTA.
-QString SqlLayoutConta();
-// The account lookup of the detail window (columns "Conta", "Nome", "ID"):
-// :CODIGO_BANCO, :CODIGO_EMPRESA.
-QString SqlPesquisaContaDetalhe();
 
 // PERMITE_DESFAZER_REMESSA_BANC of the connected login is 1; false when it has no row.
 bool PermiteDesfazerRemessa(kt::Connection& c);

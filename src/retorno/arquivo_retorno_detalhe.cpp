@@ -10,16 +10,13 @@
 #include "forms/kv_data_control.h"
 #include "forms/kv_db_edit.h"
 #include "forms/kv_pesquisa.h"
+#include "forms/num_edit.h"
 #include "forms/pesquisa_global_kv.h"
 #include "forms/radio_group.h"
 #include "forms/rotinas_janela.h"
-#include "remessa/geracao.h"
-#include "remessa/instrucoes_remessa.h"
+#include "contas_cobranca/contas_cobranca.h"
 #include "retorno/arquivo_retorno.h"
 #include "retorno/casamento_retorno.h"
-#include "retorno/importacao_retorno.h"
-#include "retorno/processamento_retorno.h"
-#include "retorno/retorno_plugboleto.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -545,7 +542,7 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
          "codigo_ocorrencia", "descricao_ocorrencia", "data_movimento"}));
 
     // ---- the account field and its lookup
-    kvPesquisa1->MirovantOptions.SetSQL(remessa::SqlPesquisaContaDetalhe());   // the remittance detail's own lookup
+    kvPesquisa1->MirovantOptions.SetSQL(SqlPesquisaContaDetalhe());   // the same lookup as the remittance detail
     kvPesquisa1->MirovantOptions.Result = 1;
     kvPesquisa1->MirovantOptions.SetReturn(DBEContaCorrente);
     kvPesquisa1->MirovantOptions.Description = Label6;
@@ -1042,6 +1039,149 @@ void TF_ArquivoRetornoDetalhe::B_MarcarTodosPlugBoletoClick() { TRetornoPlugBole
 void TF_ArquivoRetornoDetalhe::B_DesmarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(*this).SelecionaTodosPlugBoleto(0, 1); }
 
 void TF_ArquivoRetornoDetalhe::B_InverterSelecaoPlugBoletoClick() { TRetornoPlugBoleto(*this).InverteSelecao(); }
+
+// ---------------------------------------------------------------- the engines' contexts
+
+int TF_ArquivoRetornoDetalhe::ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem)
+{
+    return TContextoRetorno::ExibeMensagem(Msg, tipoMensagem);
+}
+
+double TF_ArquivoRetornoDetalhe::ProximoSequencial(const QString& nome) { return TContextoRetorno::ProximoSequencial(nome); }
+
+void TF_ArquivoRetornoDetalhe::GravaRetorno()
+{
+    if (DataControl) {
+        DataControl->Post();
+    } else {
+        kt::ClientDataSet& r = Retorno();
+        r.Post();
+        r.ApplyUpdates(0);
+    }
+}
+
+double TF_ArquivoRetornoDetalhe::EmpresaSelecionada() const { return Lista()->EmpresaSelecionada(); }
+
+void TF_ArquivoRetornoDetalhe::RecarregaErros()
+{
+    m_cdsErros.Close();
+    qryErros.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO"))
+        .SetAsFloat(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
+    m_cdsErros.Open();
+}
+
+void TF_ArquivoRetornoDetalhe::LogItensDe(double idLogRetorno)
+{
+    qryLogItem.ParamByName(QStringLiteral("ID_LOG_RETORNO")).SetAsFloat(idLogRetorno);
+}
+
+void TF_ArquivoRetornoDetalhe::ProgressoInicia(bool servico, int maximo)
+{
+    barraProcessamento_ = servico ? PGB_RetornoPlugBoleto : ProgressaoImportacao;
+    barraProcessamento_->setValue(0);
+    barraProcessamento_->setMaximum(maximo);
+    barraProcessamento_->show();
+}
+
+void TF_ArquivoRetornoDetalhe::ProgressoAvanca() { barraProcessamento_->setValue(barraProcessamento_->value() + 1); }
+
+void TF_ArquivoRetornoDetalhe::ProgressoEncerra()
+{
+    if (barraProcessamento_)
+        barraProcessamento_->hide();
+}
+
+void TF_ArquivoRetornoDetalhe::ExecucaoIniciada()
+{
+    setEnabled(false);   // no other command while the rows are processed
+    B_ImportarArquivo->setEnabled(false);
+}
+
+void TF_ArquivoRetornoDetalhe::ExecucaoEncerrada() { setEnabled(true); }
+
+void TF_ArquivoRetornoDetalhe::RetornoGravado() { B_Grava->setEnabled(false); }
+
+void TF_ArquivoRetornoDetalhe::RetornoProcessado(bool servico)
+{
+    B_ProcessarRetorno->setEnabled(false);
+    if (!servico)
+        btnExcluir->setEnabled(false);
+}
+
+void TF_ArquivoRetornoDetalhe::ServicoProcessado()
+{
+    LBL_SituacaoPB->setText(QStringLiteral("Processado"));
+    HabilitaBotoesPlugBoleto(false);
+}
+
+QString TF_ArquivoRetornoDetalhe::DiretorioRetorno() const { return Lista()->DiretorioRetorno; }
+
+void TF_ArquivoRetornoDetalhe::SetarDiretorioRetorno(const QString& diretorio, double empresa)
+{
+    Lista()->SetarDiretorioRetorno(diretorio, empresa);
+}
+
+double TF_ArquivoRetornoDetalhe::CodigoBancoLista() const { return Lista()->nedtCodBanco->Value(); }
+
+QString TF_ArquivoRetornoDetalhe::NomeBancoLista() const { return Lista()->lblBanco->text(); }
+
+kt::DataSet& TF_ArquivoRetornoDetalhe::RetornosLista() { return Lista()->Main_CDS; }
+
+void TF_ArquivoRetornoDetalhe::RecarregaLista()
+{
+    TF_ArquivoRetorno& lista = *Lista();
+    lista.Main_CDS.Close();
+    lista.SetarParametroMainQuery();
+    lista.Main_CDS.Open();
+}
+
+void TF_ArquivoRetornoDetalhe::ProgressoVisivel(bool visivel) { ProgressaoImportacao->setVisible(visivel); }
+
+void TF_ArquivoRetornoDetalhe::LinhasCarregadas(bool, bool processavel)
+{
+    B_ProcessarRetorno->setEnabled(processavel);
+    btnExcluir->setEnabled(processavel);
+}
+
+bool TF_ArquivoRetornoDetalhe::ImportacaoEncerrada(bool linhas, bool processavel)
+{
+    habilitaConta(!linhas);
+    atualizaCorrige();
+    btnDetalhes->setEnabled(linhas);
+    btnExcluir->setEnabled(processavel);
+    B_ProcessarRetorno->setEnabled(processavel);
+    return B_ProcessarRetorno->isEnabled();
+}
+
+void TF_ArquivoRetornoDetalhe::ArquivoRegistrado(const QString& arquivo) { DBTArquivo->setText(arquivo); }
+
+void TF_ArquivoRetornoDetalhe::Situacao(const QString& texto)
+{
+    if (texto.isEmpty()) {
+        LBL_SituacaoProcessamento->hide();
+        return;
+    }
+    LBL_SituacaoProcessamento->setText(texto);
+    LBL_SituacaoProcessamento->show();
+}
+
+void TF_ArquivoRetornoDetalhe::ConsultaEmCurso(bool emCurso)
+{
+    if (emCurso) {
+        B_ConsultaRetornoPlugBoleto->setEnabled(false);
+        setCursor(Qt::WaitCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void TF_ArquivoRetornoDetalhe::ConsultaFalhou() { B_ConsultaRetornoPlugBoleto->setEnabled(true); }
+
+void TF_ArquivoRetornoDetalhe::ConsultaConcluida()
+{
+    HabilitaBotoesPlugBoleto(true);
+    B_ProcessarRetorno->setEnabled(true);
+}
 
 int TF_ArquivoRetornoDetalhe::RetornadoCartCobranca(double ASequencial) { return retorno::RetornadoCartCobranca(ASequencial); }
 

@@ -7,7 +7,9 @@
 // row and sets the buttons by the return's state (pending, processed, excluded); leaving
 // the account field resolves the typed account number to the return's account.
 //
-// It is also the context of every bank return reader (TContextoRetorno): a row appended
+// It is the context of the import (TImportacaoRetorno), the processing
+// (TProcessamentoRetorno) and the service page (TRetornoPlugBoleto), which reach it only
+// through their contexts, and of every bank return reader (TContextoRetorno): a row appended
 // to cdsRetorno takes its defaults, the return's company before it is posted, and every
 // posted row is stored at once. A row the database refuses is reported and stays in the
 // list, shown as not stored, so that nothing is lost unseen. The matching lookups go to
@@ -19,6 +21,9 @@
 #include "core/db/query.h"
 #include "forms/base_forms.h"
 #include "layouts/contexto_retorno.h"
+#include "retorno/importacao_retorno.h"
+#include "retorno/processamento_retorno.h"
+#include "retorno/retorno_plugboleto.h"
 #include "retorno/revisao_retorno.h"
 
 #include <QPointer>
@@ -37,7 +42,11 @@ class TkvDBEdit;
 class TkvPesquisa;
 class TRadioGroup;
 
-class TF_ArquivoRetornoDetalhe : public TCF_DetailGrid7, public TContextoRetorno {
+class TF_ArquivoRetornoDetalhe : public TCF_DetailGrid7,
+                                 public TContextoRetorno,
+                                 public TImportacaoRetorno::Contexto,
+                                 public TProcessamentoRetorno::Contexto,
+                                 public TRetornoPlugBoleto::Contexto {
     Q_OBJECT
 public:
     // The owner is the return list whose current row the window shows.
@@ -46,13 +55,11 @@ public:
 
     TF_ArquivoRetorno* Lista() const;
     // The list's current row: the return this window shows.
-    kt::ClientDataSet& Retorno() const;
+    kt::ClientDataSet& Retorno() const override;
 
     // The account key resolved for the return by the account resolution.
     double SequencialContaCorrente() const { return FSequencialContaCorrente; }
     void SetSequencialContaCorrente(double valor) { FSequencialContaCorrente = valor; }
-    // 1 when the return's account is read through the outside CobreBemX component.
-    int UtilizaCobreBemX() const { return utiliza_cobrebemx; }
 
     // ---- header
     QLabel* DBTData;
@@ -176,9 +183,57 @@ public:
     void B_InverterSelecaoPlugBoletoClick();
     int RetornadoCartCobranca(double ASequencial);
     int RetornaTitCartCobranca(double ACod, double ATipoCobranca1, double ATipoCobranca2);
-    friend class TProcessamentoRetorno;
-    friend class TRetornoPlugBoleto;
     // ---- end of processing and the boleto service page
+
+    // ---- the contexts of the import, the processing and the service page
+    int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) override;
+    double ProximoSequencial(const QString& nome) override;
+    void GravaRetorno() override;
+    double EmpresaSelecionada() const override;
+    kt::ClientDataSet& LinhasRetorno() override { return m_cdsRetorno; }
+    kt::ClientDataSet& LinhasServico() override { return CDS_RetornoPlugBoleto; }
+    kt::ClientDataSet& Erros() override { return m_cdsErros; }
+    void RecarregaErros() override;
+    kt::ClientDataSet& Log() override { return m_cdsLog; }
+    void LogGravado() override { cdsLogAfterPost(m_cdsLog); }
+    kt::ClientDataSet& LogItens() override { return cdsLogItem; }
+    void LogItensDe(double idLogRetorno) override;
+    kt::DataSet& Banco() override { return m_qryBanco; }
+    TCasamentoRetorno& Casamento() override { return *casamento_; }
+    void ProgressoInicia(bool servico, int maximo) override;
+    void ProgressoAvanca() override;
+    void ProgressoEncerra() override;
+    void ProcessamentoSolicitado() override { processou = true; }
+    void ExecucaoIniciada() override;
+    void ExecucaoEncerrada() override;
+    void RetornoGravado() override;
+    void RetornoProcessado(bool servico) override;
+    void ServicoProcessado() override;
+    TContextoRetorno& Leitura() override { return *this; }
+    kt::Query& ContaCorrente() override { return qryContaCorrente; }
+    // 1 when the return's account is read through the outside CobreBemX component.
+    int UtilizaCobreBemX() const override { return utiliza_cobrebemx; }
+    void SetUtilizaCobreBemX(int valor) override { utiliza_cobrebemx = valor; }
+    QString DiretorioRetorno() const override;
+    void SetarDiretorioRetorno(const QString& diretorio, double empresa) override;
+    double CodigoBancoLista() const override;
+    QString NomeBancoLista() const override;
+    kt::DataSet& RetornosLista() override;
+    void RecarregaLista() override;
+    void ImportacaoSolicitada() override { processou = false; }
+    void ProgressoVisivel(bool visivel) override;
+    void LinhasCarregadas(bool linhas, bool processavel) override;
+    bool ImportacaoEncerrada(bool linhas, bool processavel) override;
+    void ArquivoRegistrado(const QString& arquivo) override;
+    void ProcessaRetorno() override { B_ProcessarRetornoClick(); }
+    void ArquivoEnviadoAoServico() override { HabilitaBotoesPlugBoleto(true); }
+    QString ArquivoEnviado() const override { return ArquivoImportado; }
+    kt::Query& InsereNaoConciliado() override { return qryInserirNaoConciliado; }
+    kt::Query& InsereConciliado() override { return qryInserirConciliado; }
+    void Situacao(const QString& texto) override;
+    void ConsultaEmCurso(bool emCurso) override;
+    void ConsultaFalhou() override;
+    void ConsultaConcluida() override;
 
     // ---- review of the rows: ticks, exclusion, corrections, details, export, clean-up
     // (retorno/arquivo_retorno_detalhe_revisao.cpp)
@@ -212,10 +267,6 @@ private:
     double RetornoExibido();
     bool LogProcessado() const;
     // ---- end of the review
-    // ---- the import of a return file (retorno/importacao_retorno.h)
-    friend class TImportacaoRetorno;
-    // ----
-
     QString AjustaPaginaTipoRemessa(double sequencialConta);
     void ExibeBotoesTitulos(bool exibe);
     void HabilitaBotoesPlugBoleto(bool verificaToken);
@@ -229,6 +280,7 @@ private:
     kt::ReconcileAction linhaRecusada(const kt::ReconcileRow& linha, const kt::ReconcileError& recusa);
 
     QPointer<TF_ArquivoRetorno> lista_;
+    QProgressBar* barraProcessamento_ = nullptr;   // the bar of the running processing
     std::unique_ptr<TCasamentoRetorno> casamento_;
     double FSequencialContaCorrente = 0;
     double contaEntrada_ = 0;   // the list row's account key when the window was shown

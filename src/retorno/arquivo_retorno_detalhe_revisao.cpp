@@ -12,7 +12,7 @@
 #include "forms/pesquisa_global7.h"
 #include "forms/rotinas_janela.h"
 #include "forms/servicos_janela.h"
-#include "remessa/geracao.h"
+#include "contas_cobranca/contas_cobranca.h"
 #include "retorno/arquivo_retorno.h"
 #include "retorno/arquivo_retorno_detalhe_titulo.h"
 

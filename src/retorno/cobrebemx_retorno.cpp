@@ -3,7 +3,7 @@
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/texto_banco.h"
-#include "remessa/cobrebemx.h"
+#include "contas_cobranca/cobrebemx.h"
 
 #include <QFileInfo>
 

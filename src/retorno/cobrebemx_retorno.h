@@ -1,5 +1,5 @@
 #pragma once
-// The reading of a return file by the outside CobreBemX component (remessa/cobrebemx.h),
+// The reading of a return file by the outside CobreBemX component (contas_cobranca/cobrebemx.h),
 // for the accounts flagged UTILIZA_COBREBEMX: the component is given the return's
 // account, the chosen file and the layout, reads the file, and every occurrence it
 // reports becomes a return row, matched to its title and account through the reader

@@ -8,19 +8,13 @@
 #include "core/guarda.h"
 #include "core/layouts_exportados.h"
 #include "core/texto_banco.h"
-#include "forms/kv_data_control.h"
-#include "forms/num_edit.h"
+#include "contas_cobranca/contas_cobranca.h"
 #include "forms/servicos_janela.h"
-#include "remessa/geracao.h"
-#include "retorno/arquivo_retorno.h"
-#include "retorno/arquivo_retorno_detalhe.h"
 #include "retorno/cobrebemx_retorno.h"
 #include "retorno/servico_boleto_retorno.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -46,7 +40,7 @@ bool editando(const kt::DataSet& ds) { return ds.State() == kt::DataSetState::In
 
 } // namespace
 
-TImportacaoRetorno::TImportacaoRetorno(TF_ArquivoRetornoDetalhe& form)
+TImportacaoRetorno::TImportacaoRetorno(Contexto& form)
     : Q_ExcluiArquivoRetorno(&Conexao(), QStringLiteral("Q_ExcluiArquivoRetorno")),
       Q_Titulo(&Conexao(), QStringLiteral("Q_Titulo")),
       form_(form)
@@ -64,6 +58,12 @@ TImportacaoRetorno::TImportacaoRetorno(TF_ArquivoRetornoDetalhe& form)
 
 bool TImportacaoRetorno::pendente() const { return form_.Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() == 0; }
 
+bool TImportacaoRetorno::temLinhas() const
+{
+    const kt::ClientDataSet& linhas = form_.LinhasRetorno();
+    return linhas.Active() && !linhas.IsEmpty();
+}
+
 void TImportacaoRetorno::B_ImportarArquivoClick()
 {
     kt::ClientDataSet& r = form_.Retorno();
@@ -73,15 +73,10 @@ void TImportacaoRetorno::B_ImportarArquivoClick()
     }
     // The return must be in the table before rows refer to it.
     if (editando(r)) {
-        if (form_.DataControl) {
-            form_.DataControl->Post();
-        } else {
-            r.Post();
-            r.ApplyUpdates(0);
-        }
+        form_.GravaRetorno();
         r.Edit();
     }
-    form_.processou = false;
+    form_.ImportacaoSolicitada();
     if (TipoServicoBoleto(TipoRemessaContaRetorno()))
         enviaAoServico();
     else
@@ -90,20 +85,20 @@ void TImportacaoRetorno::B_ImportarArquivoClick()
 
 QString TImportacaoRetorno::TipoRemessaContaRetorno()
 {
-    return retorno::TipoRemessaContaRetorno(form_.Retorno(), form_.Lista()->EmpresaSelecionada());
+    return retorno::TipoRemessaContaRetorno(form_.Retorno(), form_.EmpresaSelecionada());
 }
 
 // ---------------------------------------------------------------- own-reader accounts
 
 void TImportacaoRetorno::importaArquivo()
 {
-    kt::DataSet& linhas = form_.m_cdsRetorno;
+    kt::DataSet& linhas = form_.LinhasRetorno();
     if (linhas.Active() && !linhas.IsEmpty() &&
         form_.ExibeMensagem(QStringLiteral("Deseja realmente sobrepor os registros já carregados?\r\r"
                                            "OBS: TODOS OS REGISTROS DESSE RETORNO SERÃO APAGADOS!"),
                             confirmacao) != kt::mrYes)
         Abort();
-    form_.ProgressaoImportacao->show();
+    form_.ProgressoVisivel(true);
     std::exception_ptr falha;
     try {
         leArquivo();
@@ -119,20 +114,20 @@ void TImportacaoRetorno::leArquivo()
         return;
     const kt::ClientDataSet& r = form_.Retorno();
     const double conta = r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat();
-    kt::Query& contas = form_.qryContaCorrente;
+    kt::Query& contas = form_.ContaCorrente();
     if (!contas.Active() && conta > 0) {
         contas.ParamByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat());
-        contas.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(form_.Lista()->EmpresaSelecionada());
+        contas.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(form_.EmpresaSelecionada());
         contas.ParamByName(QStringLiteral("NUMERO_CONTA")).SetAsString(QStringLiteral("0"));
         contas.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).SetAsFloat(conta);
         contas.Open();
-        form_.utiliza_cobrebemx =
-            !contas.IsEmpty() && contas.FieldByName(QStringLiteral("UTILIZA_COBREBEMX")).AsInteger() == 1 ? 1 : 0;
+        form_.SetUtilizaCobreBemX(
+            !contas.IsEmpty() && contas.FieldByName(QStringLiteral("UTILIZA_COBREBEMX")).AsInteger() == 1 ? 1 : 0);
     }
     excluiLinhas();
-    form_.m_cdsRetorno.Close();
-    form_.m_cdsRetorno.Open();
-    if (form_.utiliza_cobrebemx == 1)
+    form_.LinhasRetorno().Close();
+    form_.LinhasRetorno().Open();
+    if (form_.UtilizaCobreBemX() == 1)
         ImportaRetornoCobreBemX();
     else
         ExecutaLayoutRetorno();
@@ -140,33 +135,27 @@ void TImportacaoRetorno::leArquivo()
 
 void TImportacaoRetorno::encerraImportacao(const std::exception_ptr& falha)
 {
-    form_.ProgressaoImportacao->hide();
-    const bool linhas = form_.temLinhas();
-    form_.habilitaConta(!linhas);
-    form_.atualizaCorrige();
-    form_.btnDetalhes->setEnabled(linhas);
-    form_.btnExcluir->setEnabled(linhas && pendente());
-    form_.B_ProcessarRetorno->setEnabled(linhas && pendente());
+    form_.ProgressoVisivel(false);
+    const bool linhas = temLinhas();
+    const bool oferece = form_.ImportacaoEncerrada(linhas, linhas && pendente());
     // The user hears of a failed reading before deciding on the rows it left.
     if (falha)
         kt::ExecutaProtegido([&falha] { std::rethrow_exception(falha); });
-    if (form_.B_ProcessarRetorno->isEnabled() &&
-        form_.ExibeMensagem(QStringLiteral("Deseja processar o retorno?"), confirmacao) == kt::mrYes)
-        form_.B_ProcessarRetornoClick();
+    if (oferece && form_.ExibeMensagem(QStringLiteral("Deseja processar o retorno?"), confirmacao) == kt::mrYes)
+        form_.ProcessaRetorno();
 }
 
 QString TImportacaoRetorno::escolheArquivo()
 {
-    TF_ArquivoRetorno& lista = *form_.Lista();
     kt::DialogoAbrir d;
     d.titulo = QStringLiteral("Arquivo de Retorno");
     d.filtro = QStringLiteral("Todos os Arquivos|*.*");
-    d.diretorio = lista.DiretorioRetorno;
+    d.diretorio = form_.DiretorioRetorno();
     const QString arquivo = kt::DialogoArquivo::atual().abrir(d);
     if (arquivo.isEmpty())
         return arquivo;
-    form_.ArquivoImportado = arquivo;
-    lista.SetarDiretorioRetorno(QFileInfo(arquivo).absolutePath(),
+    form_.Leitura().ArquivoImportado = arquivo;
+    form_.SetarDiretorioRetorno(QFileInfo(arquivo).absolutePath(),
                                 form_.Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
     return arquivo;
 }
@@ -180,14 +169,16 @@ void TImportacaoRetorno::excluiLinhas()
 
 void TImportacaoRetorno::ExecutaLayoutRetorno()
 {
-    kt::DataSet& banco = form_.m_qryBanco;
+    kt::DataSet& banco = form_.Banco();
+    TContextoRetorno& leitura = form_.Leitura();
     QString nome;
     if (banco.FieldByName(QStringLiteral("RETORNO_COBRANCA_CONTA")).AsFloat() != 0) {
         double conta = 0;
-        form_.SeqConta = 0;
+        leitura.SeqConta = 0;
         // An account number that is not a number is no account of the bank.
         if (kt::TryStrToFloat(form_.Retorno().FieldByName(QStringLiteral("NUMERO_CONTA")).AsString().trimmed(), conta))
-            nome = form_.BuscaRetornoCobrancaConta(banco.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat(), conta, form_.SeqConta);
+            nome = leitura.BuscaRetornoCobrancaConta(banco.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat(), conta,
+                                                     leitura.SeqConta);
     } else {
         nome = banco.FieldByName(QStringLiteral("RETORNO_COBRANCA_ELETRONICA")).AsString();
     }
@@ -196,7 +187,7 @@ void TImportacaoRetorno::ExecutaLayoutRetorno()
             throw ErroCarregandoDll();
         const TLayoutRetorno leitor = kt::LocalizaLayoutRetorno(nome);
         QCoreApplication::processEvents();
-        TContextoRetorno* variavel = &form_;
+        TContextoRetorno* variavel = &leitura;
         leitor(&variavel);
         aposLeitura(true);
     } catch (const ErroCarregandoDll&) {
@@ -206,13 +197,12 @@ void TImportacaoRetorno::ExecutaLayoutRetorno()
 
 void TImportacaoRetorno::ImportaRetornoCobreBemX()
 {
-    TF_ArquivoRetorno& lista = *form_.Lista();
     TLeituraCobreBemX::Retorno retorno;
-    retorno.codigoBanco = lista.nedtCodBanco->Value();
-    retorno.nomeBanco = lista.lblBanco->text();
-    retorno.diretorio = lista.DiretorioRetorno;
-    retorno.conta = &form_.qryContaCorrente;
-    TLeituraCobreBemX(form_, retorno).LeArquivoCobreBemX();
+    retorno.codigoBanco = form_.CodigoBancoLista();
+    retorno.nomeBanco = form_.NomeBancoLista();
+    retorno.diretorio = form_.DiretorioRetorno();
+    retorno.conta = &form_.ContaCorrente();
+    TLeituraCobreBemX(form_.Leitura(), retorno).LeArquivoCobreBemX();
     aposLeitura(false);
 }
 
@@ -227,14 +217,13 @@ void TImportacaoRetorno::aposLeitura(bool atualizaBaixas)
 
 void TImportacaoRetorno::habilitaProcessamento()
 {
-    const bool processavel = form_.temLinhas() && pendente();
-    form_.B_ProcessarRetorno->setEnabled(processavel);
-    form_.btnExcluir->setEnabled(processavel);
+    const bool linhas = temLinhas();
+    form_.LinhasCarregadas(linhas, linhas && pendente());
 }
 
 void TImportacaoRetorno::gravaLog()
 {
-    kt::DataSet& log = form_.m_cdsLog;
+    kt::DataSet& log = form_.Log();
     if (!log.Active())
         log.Open();
     if (log.IsEmpty())
@@ -242,18 +231,18 @@ void TImportacaoRetorno::gravaLog()
     else if (log.State() == kt::DataSetState::Browse)
         log.Edit();
     const auto campo = [&log](const char* nome) -> kt::Field& { return log.FieldByName(QString::fromLatin1(nome)); };
-    campo("ARQUIVO").SetAsString(form_.ArquivoImportado);
+    campo("ARQUIVO").SetAsString(form_.Leitura().ArquivoImportado);
     campo("ESTRUTURA").SetAsString(QStringLiteral("OK"));
-    campo("REGISTROS").SetAsInteger(form_.m_cdsRetorno.RecordCount());
+    campo("REGISTROS").SetAsInteger(form_.LinhasRetorno().RecordCount());
     campo("IMPORTADOS").SetAsInteger(0);
     campo("REJEITADOS").SetAsInteger(0);
     log.Post();
-    form_.DBTArquivo->setText(campo("ARQUIVO").AsString());
+    form_.ArquivoRegistrado(campo("ARQUIVO").AsString());
 }
 
 void TImportacaoRetorno::AtualizaBaixaTitulos()
 {
-    kt::DataSet& ds = form_.m_cdsRetorno;
+    kt::DataSet& ds = form_.LinhasRetorno();
     if (editando(ds))
         ds.Post();
     const auto campo = [&ds](const char* nome) -> kt::Field& { return ds.FieldByName(QString::fromLatin1(nome)); };
@@ -284,17 +273,15 @@ void TImportacaoRetorno::enviaAoServico()
         return;
     excluiLinhas();
     // The rows just deleted are not shown any more.
-    for (kt::ClientDataSet* ds : {&form_.m_cdsRetorno, &form_.CDS_RetornoPlugBoleto}) {
+    for (kt::ClientDataSet* ds : {&form_.LinhasRetorno(), &form_.LinhasServico()}) {
         ds->Close();
         ds->Open();
     }
-    TF_ArquivoRetorno& lista = *form_.Lista();
     const QVariant retorno = form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).Value();
-    TServicoBoletoRetorno::atual().EnviaArquivoRetorno(lista.Main_CDS, textoDoArquivo(form_.ArquivoImportado));
-    lista.Main_CDS.Close();
-    lista.SetarParametroMainQuery();
-    lista.Main_CDS.Open();
+    kt::DataSet& lista = form_.RetornosLista();
+    TServicoBoletoRetorno::atual().EnviaArquivoRetorno(lista, textoDoArquivo(form_.Leitura().ArquivoImportado));
+    form_.RecarregaLista();
     // The window goes on with the same return, not with the list's first row.
-    lista.Main_CDS.Locate(QStringLiteral("SEQUENCIAL_RETORNO"), retorno);
-    form_.HabilitaBotoesPlugBoleto(true);
+    lista.Locate(QStringLiteral("SEQUENCIAL_RETORNO"), retorno);
+    form_.ArquivoEnviadoAoServico();
 }

@@ -12,19 +12,76 @@
 // processed. Service accounts ("PM", "PA") upload the file to the boleto service instead;
 // their rows come later from "Consultar".
 //
-// Used by the detail window only; one instance per click.
+// One instance per click, over the context the detail window gives it.
 
+#include "core/client_dataset.h"
 #include "core/db/query.h"
+#include "core/mensagens.h"
+#include "layouts/contexto_retorno.h"
 
 #include <QString>
 
 #include <exception>
 
-class TF_ArquivoRetornoDetalhe;
-
 class TImportacaoRetorno {
 public:
-    explicit TImportacaoRetorno(TF_ArquivoRetornoDetalhe& form);
+    // What an import needs of the return detail window and its list: the datasets, the
+    // reader context, the list's return directory and bank, and the callbacks for
+    // messages, progress and the import's end.
+    class Contexto {
+    public:
+        virtual ~Contexto() = default;
+
+        // The context every bank reader and the CobreBemX reading work on (its
+        // ArquivoImportado and SeqConta are set here).
+        virtual TContextoRetorno& Leitura() = 0;
+        // The return list's current row: the return being imported; GravaRetorno posts
+        // and stores it at once.
+        virtual kt::ClientDataSet& Retorno() const = 0;
+        virtual void GravaRetorno() = 0;
+        // The return's rows (own-reader accounts) and the service page's rows.
+        virtual kt::ClientDataSet& LinhasRetorno() = 0;
+        virtual kt::ClientDataSet& LinhasServico() = 0;
+        // The return's log row.
+        virtual kt::ClientDataSet& Log() = 0;
+        // The return's bank row and the return's accounts (qryContaCorrente).
+        virtual kt::DataSet& Banco() = 0;
+        virtual kt::Query& ContaCorrente() = 0;
+        // 1 when the return's account is read through the CobreBemX component.
+        virtual int UtilizaCobreBemX() const = 0;
+        virtual void SetUtilizaCobreBemX(int valor) = 0;
+
+        // The return list: its selected company, its return directory (which a chosen
+        // file's directory replaces), the bank typed in it and its rows.
+        virtual double EmpresaSelecionada() const = 0;
+        virtual QString DiretorioRetorno() const = 0;
+        virtual void SetarDiretorioRetorno(const QString& diretorio, double empresa) = 0;
+        virtual double CodigoBancoLista() const = 0;
+        virtual QString NomeBancoLista() const = 0;
+        virtual kt::DataSet& RetornosLista() = 0;
+        // Reads the list's rows again with its parameters.
+        virtual void RecarregaLista() = 0;
+
+        virtual int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) = 0;
+
+        // An import was asked for (the rows are painted as not processed).
+        virtual void ImportacaoSolicitada() = 0;
+        // The import bar is shown while a file is read.
+        virtual void ProgressoVisivel(bool visivel) = 0;
+        // The return has rows (or not) and may be processed (or not).
+        virtual void LinhasCarregadas(bool linhas, bool processavel) = 0;
+        // The import ended: linhas and processavel as above; true when processing is
+        // offered now.
+        virtual bool ImportacaoEncerrada(bool linhas, bool processavel) = 0;
+        // The log row names the file just read.
+        virtual void ArquivoRegistrado(const QString& arquivo) = 0;
+        // "Processar Retorno", as its button runs it.
+        virtual void ProcessaRetorno() = 0;
+        // A file went to the boleto service: the service page's buttons follow.
+        virtual void ArquivoEnviadoAoServico() = 0;
+    };
+
+    explicit TImportacaoRetorno(Contexto& form);
 
     void B_ImportarArquivoClick();
 
@@ -59,6 +116,7 @@ private:
     void habilitaProcessamento();
     void gravaLog();
     bool pendente() const;
+    bool temLinhas() const;
 
-    TF_ArquivoRetornoDetalhe& form_;
+    Contexto& form_;
 };

@@ -6,18 +6,13 @@
 #include "core/mensagens.h"
 #include "core/rotinas.h"
 #include "core/texto_banco.h"
-#include "forms/kv_data_control.h"
-#include "remessa/geracao.h"
-#include "retorno/arquivo_retorno.h"
-#include "retorno/arquivo_retorno_detalhe.h"
+#include "contas_cobranca/contas_cobranca.h"
 #include "retorno/casamento_retorno.h"
 #include "retorno/revisao_retorno.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -234,22 +229,11 @@ QString TextoArquivoRetorno(const QString& caminho)
     return DecodificaAnsi(bytes);
 }
 
-void GravaRetorno(TF_ArquivoRetornoDetalhe& form)
-{
-    kt::ClientDataSet& r = form.Retorno();
-    if (form.DataControl) {
-        form.DataControl->Post();
-    } else {
-        r.Post();
-        r.ApplyUpdates(0);
-    }
-}
-
 } // namespace retorno
 
 // ---------------------------------------------------------------- the run
 
-TProcessamentoRetorno::TProcessamentoRetorno(TF_ArquivoRetornoDetalhe& form)
+TProcessamentoRetorno::TProcessamentoRetorno(Contexto& form)
     : form_(form),
       qryProcessaRetorno(&Conexao()),
       Q_ValidaInstrucao(&Conexao()),
@@ -278,41 +262,35 @@ TProcessamentoRetorno::TProcessamentoRetorno(TF_ArquivoRetornoDetalhe& form)
 
 kt::DataSet& TProcessamentoRetorno::Linhas() const
 {
-    return servico_ ? static_cast<kt::DataSet&>(form_.CDS_RetornoPlugBoleto) : form_.m_cdsRetorno;
+    return servico_ ? form_.LinhasServico() : form_.LinhasRetorno();
 }
 
 kt::ClientDataSet& TProcessamentoRetorno::Retorno() const { return form_.Retorno(); }
 
 double TProcessamentoRetorno::Banco() const { return num(Retorno().FieldByName(QStringLiteral("CODIGO_BANCO"))); }
 
-void TProcessamentoRetorno::RecarregaErros()
-{
-    form_.m_cdsErros.Close();
-    form_.qryErros.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO"))
-        .SetAsFloat(num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO"))));
-    form_.m_cdsErros.Open();
-}
+void TProcessamentoRetorno::RecarregaErros() { form_.RecarregaErros(); }
 
 void TProcessamentoRetorno::Executa()
 {
     if (emCurso)
         return;
     const QScopedValueRollback<bool> guarda(emCurso, true);
-    form_.processou = true;
+    form_.ProcessamentoSolicitado();
     ignoradas_ = 0;
     rejeitadas_.clear();
     if (Banco() == 341)
         RecarregaErros();
     if (pergunta(QStringLiteral("Deseja realmente processar os títulos importados?")) != kt::mrYes)
         Abort();
-    const QString tipo = retorno::TipoRemessaContaRetorno(Retorno(), form_.Lista()->EmpresaSelecionada());
+    const QString tipo = retorno::TipoRemessaContaRetorno(Retorno(), form_.EmpresaSelecionada());
     if (tipo == QLatin1String("MM")) {
         servico_ = false;
-        progresso_ = form_.ProgressaoImportacao;
+        progresso_ = true;
     } else if (TipoServicoBoleto(tipo)) {
         servico_ = true;
-        progresso_ = form_.PGB_RetornoPlugBoleto;
-        form_.processou = true;
+        progresso_ = true;
+        form_.ProcessamentoSolicitado();
         rejeitadas_.clear();
         if (Banco() == 341)
             RecarregaErros();
@@ -340,16 +318,14 @@ void TProcessamentoRetorno::Processa()
                                 alerta);
             Abort();
         }
-        progresso_->setValue(0);
-        progresso_->setMaximum(linhas.RecordCount());
-        progresso_->show();
+        form_.ProgressoInicia(servico_, linhas.RecordCount());
         GaranteLog();
         GravaCabecalho();
-        kt::ClientDataSet& log = form_.m_cdsLog;
+        kt::ClientDataSet& log = form_.Log();
         if (editando(log))
             log.Post();
         else if (log.ChangeCount() > 0)
-            form_.cdsLogAfterPost(log);
+            form_.LogGravado();
         if (servico_) {
             if (editando(linhas))
                 linhas.Post();
@@ -361,9 +337,8 @@ void TProcessamentoRetorno::Processa()
         transacao_ = true;
         posicao_ = linhas.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).Value();
         linhas.DisableControls();
-        form_.setEnabled(false);   // no other command while the rows are processed
+        form_.ExecucaoIniciada();
         telaBloqueada_ = true;
-        form_.B_ImportarArquivo->setEnabled(false);
         processadas_ = 0;
         inconsistencias_ = 0;
         completo = PercorreLinhas();
@@ -377,7 +352,7 @@ void TProcessamentoRetorno::GaranteLog()
 {
     // The log row carries the processed flag: a return without one (its reader stopped
     // before writing it) gets it now, or a settled return would stay pending.
-    kt::ClientDataSet& log = form_.m_cdsLog;
+    kt::ClientDataSet& log = form_.Log();
     if (!log.Active())
         log.Open();
     if (!log.IsEmpty())
@@ -388,7 +363,7 @@ void TProcessamentoRetorno::GaranteLog()
     log.FieldByName(QStringLiteral("REJEITADOS")).SetAsInteger(0);
     log.FieldByName(QStringLiteral("PROCESSADO")).SetAsInteger(0);
     log.Post();
-    form_.qryLogItem.ParamByName(QStringLiteral("ID_LOG_RETORNO")).SetAsFloat(num(log.FieldByName(QStringLiteral("ID_LOG_RETORNO"))));
+    form_.LogItensDe(num(log.FieldByName(QStringLiteral("ID_LOG_RETORNO"))));
 }
 
 void TProcessamentoRetorno::GravaCabecalho()
@@ -396,16 +371,16 @@ void TProcessamentoRetorno::GravaCabecalho()
     kt::ClientDataSet& r = Retorno();
     if (r.State() == kt::DataSetState::Browse)
         r.Edit();
-    r.FieldByName(QStringLiteral("NOME_ARQUIVO")).SetValue(form_.m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).Value());
-    retorno::GravaRetorno(form_);
+    r.FieldByName(QStringLiteral("NOME_ARQUIVO")).SetValue(form_.Log().FieldByName(QStringLiteral("ARQUIVO")).Value());
+    form_.GravaRetorno();
 }
 
 void TProcessamentoRetorno::PreparaLinhasProprias()
 {
-    kt::ClientDataSet& linhas = form_.m_cdsRetorno;
+    kt::ClientDataSet& linhas = form_.LinhasRetorno();
     if (editando(linhas)) {
         linhas.Post();
-        form_.m_cdsErros.ApplyUpdates(-1);
+        form_.Erros().ApplyUpdates(-1);
     }
     // A row the database refused is in the window only: processing it would settle a
     // line the return does not keep.
@@ -433,7 +408,7 @@ bool TProcessamentoRetorno::ExisteItemAtivo(bool& HasSettled)
 {
     HasSettled = false;
     bool ativo = false;
-    kt::DataSet& linhas = form_.m_cdsRetorno;
+    kt::DataSet& linhas = form_.LinhasRetorno();
     retorno::ParaCadaLinha(linhas, [&] {
         if (num(linhas.FieldByName(QStringLiteral("EXCLUIDO"))) != 0 || num(linhas.FieldByName(QStringLiteral("pago_pix"))) != 0)
             return;
@@ -453,10 +428,10 @@ bool TProcessamentoRetorno::PercorreLinhas()
     kt::DataSet& linhas = Linhas();
     linhas.First();
     qryParametros.Close();
-    qryParametros.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(form_.Lista()->EmpresaSelecionada());
+    qryParametros.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(form_.EmpresaSelecionada());
     qryParametros.Open();
     while (!linhas.Eof()) {
-        progresso_->setValue(progresso_->value() + 1);
+        form_.ProgressoAvanca();
         try {
             if (!servico_ && (num(linhas.FieldByName(QStringLiteral("EXCLUIDO"))) != 0 ||
                               num(linhas.FieldByName(QStringLiteral("pago_pix"))) != 0))
@@ -483,7 +458,7 @@ void TProcessamentoRetorno::IgnoraLinha()
     if (num(linhas.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))) <= 0)
         return;
     IniciaItem();
-    kt::ClientDataSet& item = form_.cdsLogItem;
+    kt::ClientDataSet& item = form_.LogItens();
     item.FieldByName(QStringLiteral("MOTIVO")).SetAsString(QStringLiteral("Linha Ignorada"));
     item.FieldByName(QStringLiteral("LIQUIDADO")).SetAsInteger(0);
     item.FieldByName(QStringLiteral("CARTEIRA_BANCO")).SetValue(linhas.FieldByName(QStringLiteral("CARTEIRA_BANCO")).Value());
@@ -509,7 +484,7 @@ void TProcessamentoRetorno::ProcessaLinha()
         if (servico_) {
             // An instruction the title already has is only brought up to date.
             const double achado =
-                form_.LocalizaSequencialTitulo(Banco(), 0, campo("NOSSO_NUMERO").AsString(), 0);
+                form_.Casamento().LocalizaSequencialTitulo(Banco(), 0, campo("NOSSO_NUMERO").AsString(), 0);
             const double ocorrencia = num(campo("CODIGO_OCORRENCIA"));
             if (retorno::ExisteInstrucaoTitulo(achado, ocorrencia)) {
                 retorno::AtualizaDataInstrucaoTitulo(titulo, ocorrencia);
@@ -520,7 +495,7 @@ void TProcessamentoRetorno::ProcessaLinha()
         if (num(campo("EXECUTA_RET_INSTRUCAO")) == 1)
             ValidaComplemento();
         qryProcessaRetorno.ExecSQL();
-        form_.cdsLogItem.Post();
+        form_.LogItens().Post();
         ++processadas_;
     } catch (const FalhaComplemento&) {
         throw;
@@ -533,7 +508,7 @@ void TProcessamentoRetorno::CalculaValoresServico(double titulo)
 {
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
-    kt::Query& q = form_.qryLocalizaTitulo();
+    kt::Query& q = form_.Casamento().qryLocalizaTitulo();
     q.Close();
     q.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(titulo);
     q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(num(campo("SEQUENCIAL_CONTA_CORRENTE")));
@@ -594,12 +569,13 @@ void TProcessamentoRetorno::IniciaItem()
         Q_ContaCorrente.IsEmpty() ? QString() : Q_ContaCorrente.FieldByName(QStringLiteral("RETORNO_DATA_BAIXA_TITULO")).AsString();
     pelaDataCredito_ = dados.retornoDataBaixaTitulo.trimmed() == u"C";
     dados.idItem = form_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ITEM"));
-    dados.idLogRetorno = num(form_.m_cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")));
+    dados.idLogRetorno = num(form_.Log().FieldByName(QStringLiteral("ID_LOG_RETORNO")));
     dados.servico = servico_;
     dados.tipoDescontoCobranca = TipoDesconto();
-    if (!form_.cdsLogItem.Active())
-        form_.cdsLogItem.Open();
-    retorno::IniciaItemLog(form_.cdsLogItem, linhas, dados);
+    kt::ClientDataSet& itens = form_.LogItens();
+    if (!itens.Active())
+        itens.Open();
+    retorno::IniciaItemLog(itens, linhas, dados);
 }
 
 void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste)
@@ -607,7 +583,7 @@ void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste)
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
     const auto p = [this](const char* nome, const QVariant& v) { qryProcessaRetorno.ParamByName(QString::fromLatin1(nome)).SetValue(v); };
-    kt::ClientDataSet& item = form_.cdsLogItem;
+    kt::ClientDataSet& item = form_.LogItens();
     const QString tipoDesconto = TipoDesconto();
     const QString tipoAcrescimo = qryParametros.IsEmpty()
                                       ? QString()
@@ -657,7 +633,8 @@ void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste)
     const int ocorrencia = static_cast<int>(num(campo("CODIGO_OCORRENCIA")));
     const int instrucao =
         servico_ ? ocorrencia
-                 : form_.BuscaInstrucaoBanco(ocorrencia, static_cast<int>(num(form_.m_qryBanco.FieldByName(QStringLiteral("CODIGO_BANCO")))));
+                 : form_.Casamento().BuscaInstrucaoBanco(ocorrencia,
+                                                         static_cast<int>(num(form_.Banco().FieldByName(QStringLiteral("CODIGO_BANCO")))));
     p("INSTRUCAO_RETORNADA", instrucao);
     p("SEQUENCIAL_RETORNO", num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO"))));
     p("OBS_INSTRUCAO", campo("MOTIVO_REJEICAO").Value());
@@ -718,7 +695,7 @@ void TProcessamentoRetorno::RegrasBordero(double titulo, double& insereFatura, d
                            dado("RAZAO_SOCIAL").AsString() + QStringLiteral(" , e não foi encontrado Tipo de Baixa") +
                            QStringLiteral(" configurada nos Parametros Financeiro, aba \"Negociação Desconto Títulos\"! Por favor, verifique!"));
         } else if (!dado("CODIGO_BANCO").IsNull()) {
-            tipoBaixa = form_.casamento_->TipoBaixaContaRetorno(titulo, num(campo("SEQUENCIAL_CONTA_ORIGINAL")), num(campo("CARTEIRA_BANCO")));
+            tipoBaixa = form_.Casamento().TipoBaixaContaRetorno(titulo, num(campo("SEQUENCIAL_CONTA_ORIGINAL")), num(campo("CARTEIRA_BANCO")));
             if (tipoBaixa == 0)
                 throw Erro(QStringLiteral(" Da empresa ") + empresa + QStringLiteral("  está vinculado a um Borderô negociado com o Banco ") +
                            dado("CODIGO_BANCO").AsString() + QStringLiteral(" - ") + dado("NOME").AsString() + QStringLiteral(", Carteira ") +
@@ -754,14 +731,14 @@ void TProcessamentoRetorno::FalhaLinha(const QString& erro)
     campo("REJEITADO").SetAsInteger(1);
     campo("SITUACAO").SetAsString(QStringLiteral("R"));
     linhas.Post();
-    kt::ClientDataSet& item = form_.cdsLogItem;
+    kt::ClientDataSet& item = form_.LogItens();
     cancelaEdicao(item);
     item.CancelUpdates();
     // Kept in the window until the run is rolled back, and stored then.
-    kt::ClientDataSet& erros = form_.m_cdsErros;
+    kt::ClientDataSet& erros = form_.Erros();
     erros.Append();
     erros.FieldByName(QStringLiteral("ID_LOG_RETORNO_ERRO")).SetAsFloat(form_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ERRO")));
-    erros.FieldByName(QStringLiteral("ID_LOG_RETORNO")).SetValue(form_.m_cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value());
+    erros.FieldByName(QStringLiteral("ID_LOG_RETORNO")).SetValue(form_.Log().FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value());
     erros.FieldByName(QStringLiteral("LINHA")).SetValue(campo("LINHA").Value());
     const QString mensagem = campo("OBS_IMPORTACAO").AsString().trimmed() + QStringLiteral(" Chave Tit(") +
                              kt::VariantToStr(qryProcessaRetorno.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).Value()) +
@@ -782,15 +759,16 @@ void TProcessamentoRetorno::Encerra(bool completo, std::exception_ptr falha)
                 Confirma();
             else
                 Desfaz();
-            if (editando(form_.m_cdsLog))
-                form_.m_cdsLog.Post();
+            if (editando(form_.Log()))
+                form_.Log().Post();
             if (editando(Retorno())) {
-                retorno::GravaRetorno(form_);
-                form_.B_Grava->setEnabled(false);
+                form_.GravaRetorno();
+                form_.RetornoGravado();
             }
         }
-        if (form_.m_cdsRetorno.Active() && editando(form_.m_cdsRetorno))
-            form_.m_cdsRetorno.Post();
+        kt::ClientDataSet& proprias = form_.LinhasRetorno();
+        if (proprias.Active() && editando(proprias))
+            proprias.Post();
     } catch (const EAbort&) {
         erroEncerramento = std::current_exception();
     } catch (const std::exception& e) {
@@ -817,7 +795,8 @@ QString TProcessamentoRetorno::ArquivoDoRetorno() const
 {
     // The file this return's rows were read from, as its log row keeps it; the last file
     // chosen in the window may belong to another return.
-    return form_.m_cdsLog.IsEmpty() ? QString() : form_.m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString().trimmed();
+    const kt::ClientDataSet& log = form_.Log();
+    return log.IsEmpty() ? QString() : log.FieldByName(QStringLiteral("ARQUIVO")).AsString().trimmed();
 }
 
 void TProcessamentoRetorno::Confirma()
@@ -825,7 +804,8 @@ void TProcessamentoRetorno::Confirma()
     const QString arquivo = ArquivoDoRetorno();
     const bool existe = !arquivo.isEmpty() && QFileInfo(arquivo).isFile();
     const double sequencial = num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")));
-    kt::ClientDataSet& log = form_.m_cdsLog;
+    kt::ClientDataSet& log = form_.Log();
+    kt::ClientDataSet& itens = form_.LogItens();
     try {
         // What says the return is processed goes with the settlements, or not at all.
         if (existe)
@@ -834,7 +814,7 @@ void TProcessamentoRetorno::Confirma()
                     {{QStringLiteral("TEXTO"), retorno::TextoArquivoRetorno(arquivo)}, {QStringLiteral("RETORNO"), sequencial}});
         if (servico_)
             retorno::GravaSituacaoPlugBoleto(sequencial);
-        form_.cdsLogItem.ApplyUpdates(0);
+        itens.ApplyUpdates(0);
         if (log.State() == kt::DataSetState::Browse)
             log.Edit();
         log.FieldByName(QStringLiteral("IMPORTADOS")).SetAsInteger(processadas_);
@@ -858,17 +838,15 @@ void TProcessamentoRetorno::Confirma()
             log.Close();
             log.Open();
             if (!log.IsEmpty())
-                form_.cdsLogAfterPost(log);
-            cancelaEdicao(form_.cdsLogItem);
-            form_.cdsLogItem.Close();
-            form_.cdsLogItem.Open();
+                form_.LogGravado();
+            cancelaEdicao(itens);
+            itens.Close();
+            itens.Open();
         } catch (const std::exception&) {
         }
         throw;
     }
-    form_.B_ProcessarRetorno->setEnabled(false);
-    if (!servico_)
-        form_.btnExcluir->setEnabled(false);
+    form_.RetornoProcessado(servico_);
     const QString aviso = existe ? RenomeiaArquivo(arquivo) : QString();
     kt::Mensagens::atual().mostra({QStringLiteral(".:: Confirma Processamento Retorno ::."),
                                    QStringLiteral("Processamento concluído!\rForam processadas ") + kt::IntToStr(processadas_) +
@@ -877,12 +855,11 @@ void TProcessamentoRetorno::Confirma()
     if (!aviso.isEmpty())
         form_.ExibeMensagem(aviso, alerta);
     if (servico_) {
-        form_.LBL_SituacaoPB->setText(QStringLiteral("Processado"));
         kt::ClientDataSet& r = Retorno();
         if (r.State() == kt::DataSetState::Browse)
             r.Edit();
         r.FieldByName(QStringLiteral("SITUACAO_PLUGBOLETO")).SetAsString(QStringLiteral("Processado"));
-        form_.HabilitaBotoesPlugBoleto(false);
+        form_.ServicoProcessado();
     }
 }
 
@@ -917,7 +894,7 @@ void TProcessamentoRetorno::Desfaz()
                                        kt::Icone::Aviso, kt::Botoes::Ok});
     transacao_ = false;
     Conexao().Rollback();
-    kt::ClientDataSet& log = form_.m_cdsLog;
+    kt::ClientDataSet& log = form_.Log();
     if (log.State() == kt::DataSetState::Browse)
         log.Edit();
     log.FieldByName(QStringLiteral("IMPORTADOS")).SetAsInteger(0);
@@ -925,8 +902,8 @@ void TProcessamentoRetorno::Desfaz()
     log.FieldByName(QStringLiteral("PROCESSADO")).SetAsInteger(0);
     if (!servico_)
         log.FieldByName(QStringLiteral("EXCLUIDO")).SetAsInteger(ignoradas_);
-    cancelaEdicao(form_.cdsLogItem);
-    form_.cdsLogItem.CancelUpdates();
+    cancelaEdicao(form_.LogItens());
+    form_.LogItens().CancelUpdates();
     GravaRejeitadas();
 }
 
@@ -939,7 +916,7 @@ void TProcessamentoRetorno::GravaRejeitadas()
                            " WHERE id_arquivo_retorno IN (SELECT numero FROM kevra.clausula_in WHERE chave = 1)"),
             {});
     // The error rows of the failed rows outlive the rollback.
-    kt::ClientDataSet& erros = form_.m_cdsErros;
+    kt::ClientDataSet& erros = form_.Erros();
     if (erros.ChangeCount() > 0 && erros.ApplyUpdates(-1) > 0)
         throw Erro(QStringLiteral("As mensagens de erro das linhas rejeitadas não foram gravadas no banco de dados."));
 }
@@ -947,11 +924,11 @@ void TProcessamentoRetorno::GravaRejeitadas()
 void TProcessamentoRetorno::RestauraTela()
 {
     if (progresso_)
-        progresso_->hide();
+        form_.ProgressoEncerra();
     kt::DataSet& linhas = Linhas();
     if (telaBloqueada_) {
         linhas.EnableControls();
-        form_.setEnabled(true);
+        form_.ExecucaoEncerrada();
         telaBloqueada_ = false;
     }
     rejeitadas_.clear();

@@ -19,6 +19,7 @@
 
 #include "core/client_dataset.h"
 #include "core/db/query.h"
+#include "core/mensagens.h"
 #include "retorno/bloco_liquidacao.h"
 
 #include <QString>
@@ -26,8 +27,7 @@
 
 #include <exception>
 
-class QProgressBar;
-class TF_ArquivoRetornoDetalhe;
+class TCasamentoRetorno;
 
 namespace retorno {
 
@@ -58,14 +58,62 @@ void GravaSituacaoPlugBoleto(double retorno);
 QString NomeArquivoProcessado(const QString& caminho);
 // The whole text of a return file, read as Windows-1252 (the bank files' code page).
 QString TextoArquivoRetorno(const QString& caminho);
-// Posts the list row of the window's return and stores it at once.
-void GravaRetorno(TF_ArquivoRetornoDetalhe& form);
-
 } // namespace retorno
 
 class TProcessamentoRetorno {
 public:
-    explicit TProcessamentoRetorno(TF_ArquivoRetornoDetalhe& form);
+    // What a run needs of the return detail window: its datasets, its matching object,
+    // and the callbacks for messages, progress and the run's start and end.
+    class Contexto {
+    public:
+        virtual ~Contexto() = default;
+
+        // The return list's current row: the return being processed.
+        virtual kt::ClientDataSet& Retorno() const = 0;
+        // Posts that row and stores it at once.
+        virtual void GravaRetorno() = 0;
+        // The company selected in the return list.
+        virtual double EmpresaSelecionada() const = 0;
+        // The rows a bank reader wrote (own-reader accounts) and the rows fetched from the
+        // boleto service (service accounts).
+        virtual kt::ClientDataSet& LinhasRetorno() = 0;
+        virtual kt::ClientDataSet& LinhasServico() = 0;
+        // The error rows of the return, read again from the database.
+        virtual kt::ClientDataSet& Erros() = 0;
+        virtual void RecarregaErros() = 0;
+        // The return's log row and its items; LogGravado keeps the return row in step with
+        // a log row stored outside its own post.
+        virtual kt::ClientDataSet& Log() = 0;
+        virtual void LogGravado() = 0;
+        virtual kt::ClientDataSet& LogItens() = 0;
+        // The log row whose items LogItens reads from now on.
+        virtual void LogItensDe(double idLogRetorno) = 0;
+        // The return's bank row (CODIGO_BANCO).
+        virtual kt::DataSet& Banco() = 0;
+        virtual TCasamentoRetorno& Casamento() = 0;
+
+        virtual double ProximoSequencial(const QString& nome) = 0;
+        virtual int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) = 0;
+
+        // Progress: the bar of the rows page or of the service page.
+        virtual void ProgressoInicia(bool servico, int maximo) = 0;
+        virtual void ProgressoAvanca() = 0;
+        virtual void ProgressoEncerra() = 0;
+
+        // A click of "Processar Retorno" was accepted (the rows are painted as processed).
+        virtual void ProcessamentoSolicitado() = 0;
+        // The rows are being settled, in the transaction: no other command meanwhile.
+        virtual void ExecucaoIniciada() = 0;
+        virtual void ExecucaoEncerrada() = 0;
+        // The list row was stored at the end of a run.
+        virtual void RetornoGravado() = 0;
+        // The run was committed: nothing more to process or exclude.
+        virtual void RetornoProcessado(bool servico) = 0;
+        // A service return was committed and its state says "Processado".
+        virtual void ServicoProcessado() = 0;
+    };
+
+    explicit TProcessamentoRetorno(Contexto& form);
 
     // The click of "Processar Retorno"; a refused precondition or a "No" ends it with the
     // silent abort. A second click while a run is going on does nothing.
@@ -107,9 +155,9 @@ private:
     bool PelaLinha() const;
     QString TipoDesconto() const;
 
-    TF_ArquivoRetornoDetalhe& form_;
+    Contexto& form_;
     bool servico_ = false;
-    QProgressBar* progresso_ = nullptr;
+    bool progresso_ = false;   // a progress bar was chosen for the run
 
     TBlocoLiquidacao qryProcessaRetorno;
     TValidaInstrucao Q_ValidaInstrucao;

@@ -5,12 +5,9 @@
 #include "core/mensagens.h"
 #include "core/rotinas.h"
 #include "core/servicos.h"
-#include "retorno/arquivo_retorno_detalhe.h"
-#include "retorno/processamento_retorno.h"
 #include "retorno/revisao_retorno.h"
 #include "retorno/servico_boleto_retorno.h"
 
-#include <QLabel>
 #include <QScopeGuard>
 
 namespace {
@@ -28,7 +25,7 @@ void marca(kt::DataSet& linhas, int valor)
 
 void TRetornoPlugBoleto::Consulta()
 {
-    kt::ClientDataSet& linhas = form_.CDS_RetornoPlugBoleto;
+    kt::ClientDataSet& linhas = form_.LinhasServico();
     kt::ClientDataSet& r = form_.Retorno();
     bool sobrepor = false;
     if (linhas.Active() && !linhas.IsEmpty()) {
@@ -44,12 +41,9 @@ void TRetornoPlugBoleto::Consulta()
     }
     kt::Connection& conexao = Conexao();
     conexao.StartTransaction();
-    QLabel* situacao = form_.LBL_SituacaoProcessamento;
-    situacao->setText(QStringLiteral("Processo de Consulta de Títulos Iniciado... Aguarde!!"));
-    situacao->show();
-    form_.B_ConsultaRetornoPlugBoleto->setEnabled(false);
-    form_.setCursor(Qt::WaitCursor);
-    const auto cursor = qScopeGuard([this] { form_.unsetCursor(); });
+    form_.Situacao(QStringLiteral("Processo de Consulta de Títulos Iniciado... Aguarde!!"));
+    form_.ConsultaEmCurso(true);
+    const auto cursor = qScopeGuard([this] { form_.ConsultaEmCurso(false); });
     try {
         if (sobrepor) {
             kt::Query exclui(&conexao);
@@ -57,7 +51,7 @@ void TRetornoPlugBoleto::Consulta()
             exclui.ParamByName(QStringLiteral("sequencial_retorno")).SetValue(r.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
             exclui.ExecSQL();
         }
-        TServicoBoletoRetorno::atual().ConsultaRetorno(r, form_.qryInserirNaoConciliado, form_.qryInserirConciliado);
+        TServicoBoletoRetorno::atual().ConsultaRetorno(r, form_.InsereNaoConciliado(), form_.InsereConciliado());
         conexao.Commit();
     } catch (...) {
         try {
@@ -65,27 +59,26 @@ void TRetornoPlugBoleto::Consulta()
         } catch (const std::exception&) {
             // The fetch's own error is the one to report.
         }
-        situacao->hide();
-        form_.B_ConsultaRetornoPlugBoleto->setEnabled(true);
+        form_.Situacao(QString());
+        form_.ConsultaFalhou();
         throw;
     }
 
     linhas.Close();
     linhas.Open();
     GravaLogRetornoPlugBoleto();
-    situacao->setText(QStringLiteral("Processo de Consulta de Títulos Concluido!"));
+    form_.Situacao(QStringLiteral("Processo de Consulta de Títulos Concluido!"));
     kt::Relogio::atual().pausa(4000);
-    situacao->hide();
+    form_.Situacao(QString());
     form_.ExibeMensagem(QStringLiteral("Processo de Consulta de títulos no Plug Boleto concluído!"), informacao);
-    form_.HabilitaBotoesPlugBoleto(true);
-    form_.B_ProcessarRetorno->setEnabled(true);
+    form_.ConsultaConcluida();
     if (r.State() == kt::DataSetState::Edit || r.State() == kt::DataSetState::Insert)
-        retorno::GravaRetorno(form_);
+        form_.GravaRetorno();
 }
 
 void TRetornoPlugBoleto::GravaLogRetornoPlugBoleto()
 {
-    kt::ClientDataSet& log = form_.m_cdsLog;
+    kt::ClientDataSet& log = form_.Log();
     if (!log.Active())
         log.Open();
     if (log.IsEmpty())
@@ -94,10 +87,11 @@ void TRetornoPlugBoleto::GravaLogRetornoPlugBoleto()
         log.Edit();
     // A window opened after the upload no longer knows the file: the path on record stays.
     kt::Field& arquivo = log.FieldByName(QStringLiteral("ARQUIVO"));
-    if (!form_.ArquivoImportado.isEmpty() || arquivo.IsNull())
-        arquivo.SetAsString(form_.ArquivoImportado);
+    const QString enviado = form_.ArquivoEnviado();
+    if (!enviado.isEmpty() || arquivo.IsNull())
+        arquivo.SetAsString(enviado);
     log.FieldByName(QStringLiteral("ESTRUTURA")).SetAsString(QStringLiteral("OK"));
-    log.FieldByName(QStringLiteral("REGISTROS")).SetAsInteger(form_.CDS_RetornoPlugBoleto.RecordCount());
+    log.FieldByName(QStringLiteral("REGISTROS")).SetAsInteger(form_.LinhasServico().RecordCount());
     log.FieldByName(QStringLiteral("IMPORTADOS")).SetAsInteger(0);
     log.FieldByName(QStringLiteral("REJEITADOS")).SetAsInteger(0);
     log.Post();
@@ -105,7 +99,7 @@ void TRetornoPlugBoleto::GravaLogRetornoPlugBoleto()
 
 void TRetornoPlugBoleto::SelecionaTodosPlugBoleto(int valor, int esperado)
 {
-    kt::DataSet& linhas = form_.CDS_RetornoPlugBoleto;
+    kt::DataSet& linhas = form_.LinhasServico();
     retorno::ParaCadaLinha(linhas, [&] {
         if (linhas.FieldByName(kTick).AsInteger() == esperado)
             marca(linhas, valor);
@@ -115,7 +109,7 @@ void TRetornoPlugBoleto::SelecionaTodosPlugBoleto(int valor, int esperado)
 
 void TRetornoPlugBoleto::InverteSelecao()
 {
-    kt::DataSet& linhas = form_.CDS_RetornoPlugBoleto;
+    kt::DataSet& linhas = form_.LinhasServico();
     retorno::ParaCadaLinha(linhas, [&] { marca(linhas, linhas.FieldByName(kTick).AsInteger() != 0 ? 0 : 1); });
 }
 
@@ -123,7 +117,7 @@ void TRetornoPlugBoleto::ExcluiSelecionados()
 {
     if (form_.ExibeMensagem(QStringLiteral("Deseja remover o(s) registro(s) selecionado(s) ?"), confirmacao) != kt::mrYes)
         return;
-    kt::ClientDataSet& linhas = form_.CDS_RetornoPlugBoleto;
+    kt::ClientDataSet& linhas = form_.LinhasServico();
     LimpaClausulaIn(22);
     linhas.First();
     retorno::ParaCadaLinha(linhas, [&] {

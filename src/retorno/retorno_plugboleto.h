@@ -8,11 +8,47 @@
 // service's inserts run in one transaction, so a fetch that fails leaves the rows as they
 // were.
 
-class TF_ArquivoRetornoDetalhe;
+#include "core/client_dataset.h"
+#include "core/db/query.h"
+#include "core/mensagens.h"
+
+#include <QString>
 
 class TRetornoPlugBoleto {
 public:
-    explicit TRetornoPlugBoleto(TF_ArquivoRetornoDetalhe& form) : form_(form) {}
+    // What the service page needs of the return detail window: the return and its rows,
+    // the two insert statements the service fills, and the callbacks for messages and
+    // for the fetch's start and end.
+    class Contexto {
+    public:
+        virtual ~Contexto() = default;
+
+        // The return list's current row; GravaRetorno posts and stores it at once.
+        virtual kt::ClientDataSet& Retorno() const = 0;
+        virtual void GravaRetorno() = 0;
+        // The service page's rows and the return's log row.
+        virtual kt::ClientDataSet& LinhasServico() = 0;
+        virtual kt::ClientDataSet& Log() = 0;
+        // The file of the last upload in this window; empty when none.
+        virtual QString ArquivoEnviado() const = 0;
+        // The service writes its rows through these, one execution per row.
+        virtual kt::Query& InsereNaoConciliado() = 0;
+        virtual kt::Query& InsereConciliado() = 0;
+
+        virtual int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) = 0;
+
+        // The state line of the fetch: shown with the text, hidden when it is empty.
+        virtual void Situacao(const QString& texto) = 0;
+        // A fetch starts ("Consultar" disabled, wait cursor) or has stopped (the cursor
+        // restored; "Consultar" stays as it is).
+        virtual void ConsultaEmCurso(bool emCurso) = 0;
+        // A fetch failed: "Consultar" may be clicked again.
+        virtual void ConsultaFalhou() = 0;
+        // A fetch succeeded: the page's buttons follow, and the rows may be processed.
+        virtual void ConsultaConcluida() = 0;
+    };
+
+    explicit TRetornoPlugBoleto(Contexto& form) : form_(form) {}
 
     // "Consultar".
     void Consulta();
@@ -26,5 +62,5 @@ private:
     void GravaLogRetornoPlugBoleto();
     void ExcluiRetornoPlugBoleto();
 
-    TF_ArquivoRetornoDetalhe& form_;
+    Contexto& form_;
 };

@@ -7,6 +7,8 @@
 #include "core/global_library.h"
 #include "forms/preview7.h"
 #include "remessa/geracao.h"
+#include "remessa/janelas_geracao.h"
+#include "remessa/divergencia_homologacao.h"
 #include "remessa/homologacao.h"
 #include "support/banco_teste.h"
 #include "support/geracao_teste.h"
@@ -108,6 +110,7 @@ Saida Produz(double remessa, double conta, const QString& nomeArquivo, bool fixo
     g.codigoEmpresa = kEmpresaGeracao;
     g.sequencialContaCorrente = conta;
     g.diretorioFixo = fixo;
+    g.janelas = JanelasGeracao();
     return Executa([&] { return ProduzArquivoRemessa(g); });
 }
 

@@ -3,6 +3,7 @@
 #include "core/erros.h"
 #include "remessa/detalhe_arquivo.h"
 #include "remessa/geracao.h"
+#include "remessa/janelas_geracao.h"
 #include "support/contexto_memoria.h"
 #include "support/janelas_roteiro.h"
 #include "support/mensagens_roteiro.h"
@@ -93,7 +94,7 @@ Destino Escolhe(ContextoMemoria& ctx, const QString& fixo, const QString& inicia
 {
     Destino d;
     try {
-        d.destino = EscolheDestinoRemessa(ctx, fixo, inicial, proposto);
+        d.destino = EscolheDestinoRemessa(ctx, fixo, inicial, proposto, JanelasGeracao());
     } catch (const EAbort&) {
         d.abortou = true;
     }

@@ -11,6 +11,7 @@
 #include "gui/remessa_telas.h"
 #include "host/exports.h"
 #include "remessa/detalhe_arquivo.h"
+#include "remessa/divergencia_homologacao.h"
 #include "remessa/homologacao.h"
 #include "support/arquivo_esperado.h"
 #include "support/banco_teste.h"

@@ -2,7 +2,7 @@
 // (account, file, layout), how each occurrence it reports becomes a return row and which
 // lookups it calls, the Caixa searches, a bad occurrence, the refused file name; and the
 // stand-in component reading a hand-built file of its own kind.
-#include "remessa/cobrebemx.h"
+#include "contas_cobranca/cobrebemx.h"
 #include "retorno/cobrebemx_retorno.h"
 
 #include "core/erros.h"

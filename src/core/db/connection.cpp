@@ -160,7 +160,7 @@ BoundValue BindValue(const QVariant& v)
         b.data = v.toByteArray();
         break;
     case QMetaType::QString: {
-        // As the original database did, an empty text is null.
+        // An empty text is bound as null: the host's data and queries treat them alike.
         const QString s = v.toString();
         if (s.isEmpty()) {
             b.isNull = true;

@@ -1,8 +1,8 @@
 #pragma once
 // The PostgreSQL connection of the module, on libpq. Statements take :name parameters
 // (see sql_params.h); values are always bound, never pasted. Inside a transaction every
-// statement runs under a savepoint, so a failed one is rolled back alone, as the
-// original database did, and the transaction goes on.
+// statement runs under a savepoint, so a failed one is rolled back alone and the
+// transaction goes on: the host's routines expect a failed statement to cost nothing else.
 
 #include "core/erros.h"
 

@@ -23,8 +23,6 @@
 // lines and lines starting with ";" are skipped; anything else is refused with the line's
 // number, and nothing is loaded.
 
-#include "layouts/contexto_remessa.h"
-
 #include <QString>
 #include <QVariant>
 
@@ -138,10 +136,3 @@ using Fabrica = std::function<std::unique_ptr<ContaCorrente>()>;
 Fabrica InstalaFabrica(Fabrica fabrica);
 
 } // namespace CobreBemX
-
-// Hands the rows of Q_Remessa (the copy of the chosen row query) to the component with the
-// file chosen in form.nome_arquivo and the bank settings of form.Q_Banco(); codigoBanco is
-// the remittance's bank. True after "Processo de Geração do Arquivo concluído!"; any failure
-// (component, a missing column, the write) shows "Não foi possível gerar o arquivo de
-// remessa!" and gives false.
-bool GeraRemessaCobreBemX(TContextoRemessa& form, kt::DataSet& Q_Remessa, double codigoBanco);

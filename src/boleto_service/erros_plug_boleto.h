@@ -1,0 +1,35 @@
+#pragma once
+// The three ways a request to the boleto service fails, kept apart so that each flow can
+// treat them as it must: the service answered with an HTTP error (its status and text),
+// no answer came (connection, TLS, time limit), or the answer is not what the reader
+// expects (not JSON, a member missing or of another type).
+
+#include "core/erros.h"
+
+class ErroHTTPPlugBoleto : public Erro {
+public:
+    ErroHTTPPlugBoleto(int status, const QString& motivo, const QString& resposta);
+    int status() const noexcept { return status_; }
+    const QString& motivo() const noexcept { return motivo_; }
+    // The text of the service's answer (its body).
+    const QString& resposta() const noexcept { return resposta_; }
+
+private:
+    int status_;
+    QString motivo_;
+    QString resposta_;
+};
+
+class ErroConexaoPlugBoleto : public Erro {
+public:
+    ErroConexaoPlugBoleto(const QString& destino, const QString& causa, bool tempoEsgotado = false);
+    bool tempoEsgotado() const noexcept { return tempoEsgotado_; }
+
+private:
+    bool tempoEsgotado_;
+};
+
+class ErroJSONPlugBoleto : public Erro {
+public:
+    using Erro::Erro;
+};

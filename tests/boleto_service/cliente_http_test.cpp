@@ -1,0 +1,344 @@
+// The client against the fake service on loopback: what reaches the service, and how each
+// failure comes back (HTTP error, no answer, not JSON).
+#include "teste_plug_boleto.h"
+#include "boleto_service/erros_plug_boleto.h"
+#include "boleto_service/mensagens_plug_boleto.h"
+#include "boleto_service/plug_boleto.h"
+#include "support/qt_gtest.h"
+#include "support/servico_boleto_falso.h"
+
+#include <QElapsedTimer>
+#include <QSslConfiguration>
+#include <QTcpServer>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace kt;
+using namespace kt::teste;
+
+namespace {
+
+const QByteArray kJSON = "application/json";
+
+// One request of the service's table, as a flow makes it.
+struct Pedido {
+    const char* nome;
+    QByteArray metodo;
+    QByteArray caminho;
+    QByteArray consulta;
+    std::function<QString()> envia;    // the client's call, returning the answer text
+    QByteArray corpo;                  // expected body bytes
+};
+
+std::vector<Pedido> PedidosDaTabela()
+{
+    const QStringList ids{QStringLiteral("012345"), QStringLiteral("true")};
+    const QString alteracao = MontaJSONAlteracao(1, {{QStringLiteral("José"), 1234.5}, {QStringLiteral("B2"), 10}});
+    const QString upload = MontaJSONArquivoRetorno(QStringLiteral("02RETORNO\r\n9"));
+    auto get = [](std::function<QString()> endereco) {
+        return [endereco] { return TPlugBoleto::CriaHTTPPlugBoleto()->Get(endereco()); };
+    };
+    auto post = [](std::function<QString()> endereco, QString corpo) {
+        return [endereco, corpo] { return TPlugBoleto::CriaHTTPPlugBoleto()->Post(endereco(), corpo); };
+    };
+    return {
+        {"title query", "GET", "/api/v1/boletos", "IdIntegracao=012345,true", get([ids] { return TPlugBoleto::URLBoletosIds(ids); }), {}},
+        {"registration batch", "POST", "/api/v1/remessas/lote", {}, post(&TPlugBoleto::URLRemessasLote, MontaJSONIds(ids)),
+         R"(["012345","true"])"},
+        {"change batch", "POST", "/api/v1/boletos/altera/lote", {}, post(&TPlugBoleto::URLAlteraLote, alteracao),
+         "{\"Tipo\":\"1\",\"Boletos\":[{\"IdIntegracao\":\"Jos\xE9\",\"TituloValor\":\"1.234,50\"},"
+         "{\"IdIntegracao\":\"B2\",\"TituloValor\":\"10,00\"}]}"},
+        {"change result", "GET", "/api/v1/boletos/altera/lote/P%2F1", {},
+         get([] { return TPlugBoleto::URLComProtocolo(TPlugBoleto::URLAlteraLoteProtocolo(), QStringLiteral("P/1")); }), {}},
+        {"write-off batch", "POST", "/api/v1/boletos/baixa/lote", {}, post(&TPlugBoleto::URLBaixaLote, MontaJSONIds(ids)),
+         R"(["012345","true"])"},
+        {"write-off result", "GET", "/api/v1/boletos/baixa/lote/778899", {},
+         get([] { return TPlugBoleto::URLComProtocolo(TPlugBoleto::URLBaixaLoteProtocolo(), QStringLiteral("778899")); }), {}},
+        {"return upload", "POST", "/api/v1/retornos", {}, post(&TPlugBoleto::URLRetornos, upload), upload.toLatin1()},
+        {"return result", "GET", "/api/v1/retornos/R%201", {},
+         get([] { return TPlugBoleto::URLComProtocolo(TPlugBoleto::URLRetornosProtocolo(), QStringLiteral("R 1")); }), {}},
+        {"conciliated title", "GET", "/api/v1/boletos", "IdIntegracao=A%2C1",
+         get([] { return TPlugBoleto::URLBoletosIds({QStringLiteral("A,1")}); }), {}},
+    };
+}
+
+TEST(ClienteServico, EveryRequestReachesTheServiceAsSent)
+{
+    ServicoBoletoFalso falso;
+    ASSERT_TRUE(falso.inicia());
+    falso.rotaPadrao({200, "OK", R"({"_dados":{"protocolo":"1"}})", {}, 0});
+    AmbientePlugBoleto a(falso.base());
+
+    const auto pedidos = PedidosDaTabela();
+    for (const Pedido& p : pedidos)
+        EXPECT_EQ(p.envia(), QStringLiteral(R"({"_dados":{"protocolo":"1"}})")) << p.nome;
+    ASSERT_EQ(falso.recebidas.size(), static_cast<qsizetype>(pedidos.size()));
+    for (size_t i = 0; i < pedidos.size(); ++i) {
+        const Pedido& p = pedidos[i];
+        const RequisicaoRecebida& r = falso.recebidas[static_cast<qsizetype>(i)];
+        EXPECT_EQ(r.metodo, p.metodo) << p.nome;
+        EXPECT_EQ(r.caminho, p.caminho) << p.nome;
+        EXPECT_EQ(r.consulta, p.consulta) << p.nome;
+        EXPECT_EQ(r.corpo, p.corpo) << p.nome;
+        // The header lines as the service reads them, blanks included.
+        EXPECT_TRUE(r.linhasCabecalho.contains("cnpj-sh:  12345678000199")) << p.nome;
+        EXPECT_TRUE(r.linhasCabecalho.contains("token-sh: 0123456789abcdef0123456789abcdef")) << p.nome;
+        EXPECT_TRUE(r.linhasCabecalho.contains("cnpj-cedente: 98765432000110")) << p.nome;
+        if (p.metodo == "POST") {
+            EXPECT_EQ(r.cabecalho("Content-Type").trimmed(), kJSON) << p.nome;
+            EXPECT_EQ(r.cabecalho("Content-Length").trimmed(), QByteArray::number(p.corpo.size())) << p.nome;
+        }
+        EXPECT_FALSE(r.temCabecalho("Authorization")) << p.nome;
+        EXPECT_FALSE(r.temCabecalho("Cookie")) << p.nome;
+    }
+}
+
+TEST(ClienteServico, AnswersByTheirCharset)
+{
+    ServicoBoletoFalso falso;
+    ASSERT_TRUE(falso.inicia());
+    falso.rota("GET", "/api/v1/retornos/1252", {200, "OK", "{\"_dados\":{\"protocolo\":\"Jos\xE9\"}}",
+                                                 {{"Content-Type", "application/json; charset=windows-1252"}}, 0});
+    falso.rota("GET", "/api/v1/retornos/utf8", {200, "OK", "{\"_dados\":{\"protocolo\":\"Jos\xC3\xA9 \xE2\x82\xAC\"}}",
+                                                 {{"Content-Type", "application/json"}}, 0});
+    AmbientePlugBoleto a(falso.base());
+    const auto http = TPlugBoleto::CriaHTTPPlugBoleto();
+    EXPECT_EQ(TPlugBoleto::ExtraiProtocolo(http->Get(TPlugBoleto::URLRetornosProtocolo() + QStringLiteral("1252"))), QStringLiteral("José"));
+    EXPECT_EQ(TPlugBoleto::ExtraiProtocolo(http->Get(TPlugBoleto::URLRetornosProtocolo() + QStringLiteral("utf8"))), QStringLiteral("José €"));
+}
+
+TEST(ClienteServico, BatchResultScriptsServedByTheFake)
+{
+    ServicoBoletoFalso falso;
+    ASSERT_TRUE(falso.inicia());
+    falso.rota("POST", "/api/v1/remessas/lote",
+               {200, "OK", R"({"_dados":{"_sucesso":[{"arquivo":"CB1501.REM","remessa":"MDEyMw==","situacao":"GERADA",)"
+                           R"("mensagem":"ok"}],"_falha":[{"idintegracao":"B2","_erro":"x"}]}})", {}, 0});
+    falso.rota("GET", "/api/v1/boletos/baixa/lote/3",
+               {200, "OK", R"({"_dados":{"_sucesso":[],"_falha":[{"idintegracao":"A","_erro":"1"},{"idintegracao":"B","_erro":"2"},)"
+                           R"({"idintegracao":"C","_erro":"3"}]}})", {}, 0});
+    falso.rota("GET", "/api/v1/boletos/altera/lote/0", {200, "OK", R"({"_dados":{"_sucesso":[],"_falha":[]}})", {}, 0});
+    AmbientePlugBoleto a(falso.base());
+
+    auto r = LeResultadoLote(TPlugBoleto::CriaHTTPPlugBoleto()->Post(TPlugBoleto::URLRemessasLote(), MontaJSONIds({QStringLiteral("A")})));
+    ASSERT_EQ(r.sucesso.size(), 1);
+    EXPECT_EQ(r.sucesso[0].RemessaDecodificada(), QByteArray("0123"));
+    EXPECT_TRUE(r.falha.isEmpty());
+    r = LeResultadoLote(TPlugBoleto::CriaHTTPPlugBoleto()->Get(TPlugBoleto::URLBaixaLoteProtocolo() + u'3'));
+    EXPECT_TRUE(r.sucesso.isEmpty());
+    ASSERT_EQ(r.falha.size(), 3);
+    EXPECT_EQ(r.falha[2].TextoErro(), QStringLiteral("C3"));
+    r = LeResultadoLote(TPlugBoleto::CriaHTTPPlugBoleto()->Get(TPlugBoleto::URLAlteraLoteProtocolo() + u'0'));
+    EXPECT_TRUE(r.sucesso.isEmpty());
+    EXPECT_TRUE(r.falha.isEmpty());
+}
+
+TEST(ClienteServico, HttpErrorsCarryStatusAndTextOnEveryRoute)
+{
+    for (const int status : {400, 500}) {
+        ServicoBoletoFalso falso;
+        ASSERT_TRUE(falso.inicia());
+        const QByteArray corpo = R"({"_status":"erro","_mensagem":"CNPJ do cedente n\u00e3o encontrado"})";
+        falso.rotaPadrao({status, status == 400 ? "Bad Request" : "Internal Server Error", corpo, {}, 0});
+        AmbientePlugBoleto a(falso.base());
+        for (const Pedido& p : PedidosDaTabela()) {
+            try {
+                p.envia();
+                ADD_FAILURE() << p.nome << " did not fail";
+            } catch (const ErroHTTPPlugBoleto& e) {
+                EXPECT_EQ(e.status(), status) << p.nome;
+                EXPECT_EQ(e.resposta(), QString::fromLatin1(corpo)) << p.nome;
+                EXPECT_TRUE(e.mensagem().contains(QStringLiteral("HTTP %1").arg(status))) << p.nome;
+                EXPECT_FALSE(e.mensagem().contains(QLatin1String(kTokenTeste))) << p.nome;
+            }
+        }
+        EXPECT_EQ(falso.recebidas.size(), static_cast<qsizetype>(PedidosDaTabela().size()));
+    }
+}
+
+TEST(ClienteServico, RedirectIsAnErrorAndIsNotFollowed)
+{
+    ServicoBoletoFalso outro;
+    ASSERT_TRUE(outro.inicia());
+    outro.rotaPadrao({200, "OK", R"({"_dados":{"protocolo":"roubado"}})", {}, 0});
+    ServicoBoletoFalso falso;
+    ASSERT_TRUE(falso.inicia());
+    const QByteArray destino = outro.base().toLatin1() + "/api/v1/retornos";
+    for (const int status : {301, 302, 307, 308})
+        falso.rota("POST", "/api/v1/retornos/" + QByteArray::number(status),
+                   {status, "Redirect", {}, {{"Location", destino}}, 0});
+    AmbientePlugBoleto a(falso.base());
+    for (const int status : {301, 302, 307, 308}) {
+        try {
+            TPlugBoleto::CriaHTTPPlugBoleto()->Post(TPlugBoleto::URLRetornosProtocolo() + QString::number(status), QStringLiteral("{}"));
+            ADD_FAILURE() << status << " was followed";
+        } catch (const ErroHTTPPlugBoleto& e) {
+            EXPECT_EQ(e.status(), status);
+        }
+    }
+    EXPECT_EQ(falso.recebidas.size(), 4);
+    EXPECT_TRUE(outro.recebidas.isEmpty());
+}
+
+TEST(ClienteServico, StalledAnswerEndsAtTheTimeLimit)
+{
+    ServicoBoletoFalso falso;
+    ASSERT_TRUE(falso.inicia());
+    falso.rota("GET", "/api/v1/retornos/lento", {200, "OK", R"({"_dados":{}})", {}, 4000});
+    AmbientePlugBoleto a(falso.base());
+    a.define(chave::TempoLimitePlugBoleto, QStringLiteral("1"));
+    QElapsedTimer t;
+    t.start();
+    try {
+        TPlugBoleto::CriaHTTPPlugBoleto()->Get(TPlugBoleto::URLRetornosProtocolo() + QStringLiteral("lento"));
+        ADD_FAILURE() << "no time-out";
+    } catch (const ErroConexaoPlugBoleto& e) {
+        EXPECT_TRUE(e.tempoEsgotado());
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("não respondeu em 1 s"))) << e.mensagem().toStdString();
+    }
+    EXPECT_GE(t.elapsed(), 900);
+    EXPECT_LT(t.elapsed(), 3500);
+}
+
+TEST(ClienteServico, ClosedPortIsAConnectionFailure)
+{
+    quint16 porta = 0;
+    {
+        QTcpServer s;
+        ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
+        porta = s.serverPort();
+    }
+    AmbientePlugBoleto a(QStringLiteral("http://127.0.0.1:%1").arg(porta));
+    try {
+        TPlugBoleto::CriaHTTPPlugBoleto()->Post(TPlugBoleto::URLRemessasLote(), QStringLiteral("[]"));
+        ADD_FAILURE() << "no failure";
+    } catch (const ErroConexaoPlugBoleto& e) {
+        EXPECT_FALSE(e.tempoEsgotado());
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("127.0.0.1:%1").arg(porta))) << e.mensagem().toStdString();
+    }
+}
+
+TEST(ClienteServico, AnswersThatAreNotTheJsonExpected)
+{
+    ServicoBoletoFalso falso;
+    ASSERT_TRUE(falso.inicia());
+    struct Caso {
+        QByteArray caminho;
+        QByteArray corpo;
+        QByteArray tipo;
+    };
+    const std::vector<Caso> casos{{"truncado", R"({"_dados":{"protocolo":"12)", kJSON},
+                                  {"html", "<html><body><h1>Manuten\xC3\xA7\xC3\xA3o</h1></body></html>", "text/html"},
+                                  {"vazio", "", kJSON},
+                                  {"matriz", R"({"_dados":["protocolo"]})", kJSON}};
+    for (const Caso& c : casos)
+        falso.rota("GET", "/api/v1/retornos/" + c.caminho, {200, "OK", c.corpo, {{"Content-Type", c.tipo}}, 0});
+    falso.rota("GET", "/api/v1/retornos/sem_dados", {200, "OK", R"({"_status":"sucesso"})", {}, 0});
+    AmbientePlugBoleto a(falso.base());
+    for (const Caso& c : casos) {
+        const QString resposta = TPlugBoleto::CriaHTTPPlugBoleto()->Get(TPlugBoleto::URLRetornosProtocolo() + QString::fromLatin1(c.caminho));
+        EXPECT_THROW(TPlugBoleto::ExtraiProtocolo(resposta), ErroJSONPlugBoleto) << c.caminho.constData();
+        EXPECT_THROW(LeResultadoRetorno(resposta), ErroJSONPlugBoleto) << c.caminho.constData();
+    }
+    const QString semDados = TPlugBoleto::CriaHTTPPlugBoleto()->Get(TPlugBoleto::URLRetornosProtocolo() + QStringLiteral("sem_dados"));
+    EXPECT_EQ(MensagemDe([&] { TPlugBoleto::ExtraiProtocolo(semDados); }),
+              QStringLiteral("Atenção boleto não processado! Objeto _dados não encontrado"));
+    EXPECT_EQ(MensagemDe([&] { LeTituloConciliado(semDados); }), QStringLiteral("TJSONObject[\"_dados\"] not found."));
+    // "_dados" of the other type: an object where a title query expects an array, and back.
+    EXPECT_THROW(LeConsultaTitulos(QStringLiteral(R"({"_dados":{"protocolo":"1"}})")), ErroJSONPlugBoleto);
+    EXPECT_THROW(LeResultadoLote(QStringLiteral(R"({"_dados":[]})")), ErroJSONPlugBoleto);
+}
+
+TEST(ClienteServico, PlainHttpElsewhereIsRefusedBeforeConnecting)
+{
+    ServicoBoletoFalso falso;
+    ASSERT_TRUE(falso.inicia());
+    // A name that resolves to this machine, but is no loopback name: refused all the same.
+    AmbientePlugBoleto a(QStringLiteral("http://127.0.0.1.nip.io:%1").arg(falso.porta()));
+    const QString m = MensagemDe([] { TPlugBoleto::CriaHTTPPlugBoleto()->Get(TPlugBoleto::URLBoletos()); });
+    EXPECT_TRUE(m.contains(QStringLiteral("deve usar https"))) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("plugboleto/URLBaseHomologacao"))) << m.toStdString();
+    EXPECT_TRUE(falso.recebidas.isEmpty());
+}
+
+TEST(ClienteServico, BoundedFakeRefusesBeyondItsRequests)
+{
+    ServicoBoletoFalso falso(2);
+    ASSERT_TRUE(falso.inicia());
+    falso.rotaPadrao({200, "OK", R"({"_dados":[]})", {}, 0});
+    AmbientePlugBoleto a(falso.base());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(LeConsultaTitulos(TPlugBoleto::CriaHTTPPlugBoleto()->Get(TPlugBoleto::URLBoletosIds({QStringLiteral("A")}))).isEmpty());
+    EXPECT_THROW(TPlugBoleto::CriaHTTPPlugBoleto()->Get(TPlugBoleto::URLBoletos()), ErroConexaoPlugBoleto);
+    EXPECT_EQ(falso.recebidas.size(), 2);
+}
+
+// Qt's log output while a test runs: the token must never show in it.
+class RegistroQt {
+public:
+    RegistroQt() { anterior_ = qInstallMessageHandler(&RegistroQt::guarda); }
+    ~RegistroQt() { qInstallMessageHandler(anterior_); }
+    static QString& texto()
+    {
+        static QString t;
+        return t;
+    }
+
+private:
+    static void guarda(QtMsgType, const QMessageLogContext&, const QString& m) { texto() += m + u'\n'; }
+    QtMessageHandler anterior_ = nullptr;
+};
+
+class ClienteServicoTLS : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString motivo;
+        if (!GeraCertificadoTeste(certificado_, chave_, motivo))
+            GTEST_SKIP() << motivo.toStdString();
+        falso_.usaTLS(certificado_, chave_);
+        ASSERT_TRUE(falso_.inicia());
+        falso_.rotaPadrao({200, "OK", R"({"_dados":{"protocolo":"tls"}})", {}, 0});
+    }
+    QSslCertificate certificado_;
+    QSslKey chave_;
+    ServicoBoletoFalso falso_;
+};
+
+TEST_F(ClienteServicoTLS, UntrustedCertificateIsRefused)
+{
+    AmbientePlugBoleto a(falso_.base());
+    ASSERT_TRUE(falso_.base().startsWith(QStringLiteral("https://127.0.0.1:")));
+    RegistroQt registro;
+    try {
+        TPlugBoleto::CriaHTTPPlugBoleto()->Post(TPlugBoleto::URLRetornos(), MontaJSONArquivoRetorno(QStringLiteral("x")));
+        ADD_FAILURE() << "an untrusted certificate was accepted";
+    } catch (const ErroConexaoPlugBoleto& e) {
+        EXPECT_FALSE(e.tempoEsgotado());
+        EXPECT_FALSE(e.mensagem().contains(QLatin1String(kTokenTeste)));
+    }
+    EXPECT_TRUE(falso_.recebidas.isEmpty());
+    EXPECT_FALSE(RegistroQt::texto().contains(QLatin1String(kTokenTeste)));
+}
+
+TEST_F(ClienteServicoTLS, TrustedCertificateCarriesTheRequest)
+{
+    // The test certificate trusted for this test only, as a company's own CA would be.
+    const QSslConfiguration anterior = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration confiavel = anterior;
+    confiavel.addCaCertificate(certificado_);
+    QSslConfiguration::setDefaultConfiguration(confiavel);
+    AmbientePlugBoleto a(falso_.base());
+    QString protocolo;
+    EXPECT_NO_THROW(protocolo = TPlugBoleto::ExtraiProtocolo(
+                        TPlugBoleto::CriaHTTPPlugBoleto()->Post(TPlugBoleto::URLRetornos(), MontaJSONArquivoRetorno(QStringLiteral("x")))));
+    QSslConfiguration::setDefaultConfiguration(anterior);
+    EXPECT_EQ(protocolo, QStringLiteral("tls"));
+    ASSERT_EQ(falso_.recebidas.size(), 1);
+    EXPECT_EQ(falso_.recebidas[0].caminho, QByteArray("/api/v1/retornos"));
+    EXPECT_TRUE(falso_.recebidas[0].linhasCabecalho.contains("cnpj-sh:  12345678000199"));
+}
+
+} // namespace
