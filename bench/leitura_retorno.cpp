@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "memoria.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -30,22 +32,8 @@ namespace {
 using namespace kt::teste;
 using Relogio = std::chrono::steady_clock;
 
-long kbStatus(const char* campo)
-{
-    std::ifstream f("/proc/self/status");
-    std::string linha;
-    while (std::getline(f, linha))
-        if (linha.rfind(campo, 0) == 0)
-            return std::stol(linha.substr(std::string(campo).size()));
-    return -1;
-}
-
-// Resets the peak resident size to the current one (Linux), so VmHWM measures what follows.
-void zeraPico()
-{
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-}
+using kt::bench::kbStatus;
+using kt::bench::zeraPico;
 
 // Writes the lines, each ended by CR LF, straight to the file (a million lines do not go
 // through a QStringList).
