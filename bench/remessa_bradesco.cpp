@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "memoria.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -46,22 +48,8 @@ const std::vector<ColunaTeste>& colunasBradesco()
     return c;
 }
 
-long kbStatus(const char* campo)
-{
-    std::ifstream f("/proc/self/status");
-    std::string linha;
-    while (std::getline(f, linha))
-        if (linha.rfind(campo, 0) == 0)
-            return std::stol(linha.substr(std::string(campo).size()));
-    return -1;
-}
-
-// Resets the peak resident size to the current one (Linux), so VmHWM measures what follows.
-void zeraPico()
-{
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-}
+using kt::bench::kbStatus;
+using kt::bench::zeraPico;
 
 struct Remessa {
     std::unique_ptr<ContextoMemoria> ctx = std::make_unique<ContextoMemoria>();

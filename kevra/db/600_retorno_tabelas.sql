@@ -88,7 +88,9 @@ CREATE TABLE kevra_fin.arquivo_retorno (
     complemento                  varchar(100),
     motivo_protesto              varchar(100)
 );
-CREATE INDEX arquivo_retorno_retorno ON kevra_fin.arquivo_retorno (sequencial_retorno);
+-- The return's rows, and within it a title's: processing updates a title's row of the
+-- return once per row, which must not scan the whole return.
+CREATE INDEX arquivo_retorno_retorno ON kevra_fin.arquivo_retorno (sequencial_retorno, sequencial_titulo_receber);
 CREATE SEQUENCE kevra_fin.sq_arquivo_retorno START 1000;
 
 -- ---------------------------------------------------------------- import log

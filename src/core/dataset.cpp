@@ -430,6 +430,8 @@ void DataSet::Close()
 void DataSet::ClearRows()
 {
     rows_.clear();
+    idsInOrder_ = true;
+    changed_.clear();
     view_.clear();
     deleted_.clear();
     buffer_.clear();
@@ -624,12 +626,32 @@ DataSet::Bookmark DataSet::GetBookmark() const
     return r ? r->id : 0;
 }
 
+namespace {
+
+// Position of the row with this id in rows kept in the order of their ids, or `n`.
+template <typename Linhas>
+size_t posicaoOrdenada(const Linhas& linhas, qint64 id)
+{
+    const auto it = std::lower_bound(linhas.begin(), linhas.end(), id, [](const auto& r, qint64 v) { return r->id < v; });
+    return it != linhas.end() && (*it)->id == id ? static_cast<size_t>(it - linhas.begin()) : linhas.size();
+}
+
+template <typename Linhas>
+size_t posicaoQualquer(const Linhas& linhas, qint64 id)
+{
+    for (size_t i = 0; i < linhas.size(); ++i)
+        if (linhas[i]->id == id)
+            return i;
+    return linhas.size();
+}
+
+} // namespace
+
 int DataSet::ViewIndexOf(qint64 rowId) const
 {
-    for (size_t i = 0; i < view_.size(); ++i)
-        if (view_[i]->id == rowId)
-            return static_cast<int>(i);
-    return -1;
+    // The view keeps the stored rows' order, so it is ordered by id whenever they are.
+    const size_t i = idsInOrder_ ? posicaoOrdenada(view_, rowId) : posicaoQualquer(view_, rowId);
+    return i < view_.size() ? static_cast<int>(i) : -1;
 }
 
 qint64 DataSet::CurrentRowId() const { return GetBookmark(); }
@@ -700,10 +722,15 @@ void DataSet::Edit()
 
 size_t DataSet::rowIndexOf(qint64 id) const
 {
-    for (size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i]->id == id)
-            return i;
-    return rows_.size();
+    return idsInOrder_ ? posicaoOrdenada(rows_, id) : posicaoQualquer(rows_, id);
+}
+
+void DataSet::insertRow(size_t pos, std::unique_ptr<Row> r)
+{
+    const qint64 id = r->id;
+    if ((pos > 0 && rows_[pos - 1]->id > id) || (pos < rows_.size() && rows_[pos]->id < id))
+        idsInOrder_ = false;
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(r));
 }
 
 void DataSet::Post()
@@ -726,6 +753,7 @@ void DataSet::Post()
             r->original = r->values;
             r->status = UpdateStatus::Modified;
             r->seq = nextSeq_++;
+            changed_.insert(r->id);
         }
         r->values = buffer_;
         linhaNotificada = cur_;
@@ -740,23 +768,27 @@ void DataSet::Post()
         if (LogChanges) {
             nova->status = UpdateStatus::Inserted;
             nova->seq = nextSeq_++;
+            changed_.insert(nova->id);
         }
         Row* p = nova.get();
         size_t pos = rows_.size();
         if (insertAt_ >= 0 && insertAt_ < static_cast<int>(view_.size()))
             pos = rowIndexOf(view_[static_cast<size_t>(insertAt_)]->id);
-        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(nova));
+        insertRow(pos, std::move(nova));
         if (filtered_ || insertAt_ >= 0) {
             rebuildView();
             evento = DataSetObserver::Event::Reset;
+            const int i = ViewIndexOf(p->id);
+            if (i >= 0)
+                cur_ = i;
         } else {
-            if (passes(*p))
+            // An append lands at the end of the view: no need to look for it.
+            if (passes(*p)) {
                 view_.push_back(p);
+                cur_ = static_cast<int>(view_.size()) - 1;
+            }
             evento = DataSetObserver::Event::RowInserted;
         }
-        const int i = ViewIndexOf(p->id);
-        if (i >= 0)
-            cur_ = i;
         linhaNotificada = cur_;
         bof_ = eof_ = false;
     }
@@ -812,6 +844,7 @@ void DataSet::Delete()
         d.after = pos > 0 ? rows_[pos - 1]->id : 0;
         deleted_.push_back(std::move(d));
     }
+    changed_.erase(r->id);
     const int removida = cur_;
     view_.erase(view_.begin() + cur_);
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(pos));
@@ -908,11 +941,7 @@ void DataSet::SetFiltered(bool filtrado)
 
 int DataSet::ChangeCount() const
 {
-    int n = static_cast<int>(deleted_.size());
-    for (const auto& r : rows_)
-        if (r->status != UpdateStatus::Unmodified)
-            ++n;
-    return n;
+    return static_cast<int>(deleted_.size() + changed_.size());
 }
 
 UpdateStatus DataSet::CurrentUpdateStatus() const
@@ -924,9 +953,12 @@ UpdateStatus DataSet::CurrentUpdateStatus() const
 std::vector<PendingChange> DataSet::PendingChanges() const
 {
     std::vector<std::pair<qint64, PendingChange>> lista;
-    for (const auto& r : rows_) {
-        if (r->status == UpdateStatus::Unmodified)
+    lista.reserve(changed_.size() + deleted_.size());
+    for (const qint64 id : changed_) {
+        const size_t i = rowIndexOf(id);
+        if (i >= rows_.size())
             continue;
+        const Row* r = rows_[i].get();
         PendingChange c;
         c.rowId = r->id;
         c.status = r->status;
@@ -963,6 +995,7 @@ void DataSet::CommitChange(qint64 rowId, UpdateStatus status)
         rows_[i]->original.clear();
         rows_[i]->seq = 0;
     }
+    changed_.erase(rowId);
 }
 
 void DataSet::RevertChange(qint64 rowId, UpdateStatus status)
@@ -981,12 +1014,13 @@ void DataSet::RevertChange(qint64 rowId, UpdateStatus status)
             const size_t a = rowIndexOf(it->after);
             pos = a < rows_.size() ? a + 1 : std::min(it->position, rows_.size());
         }
-        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(r));
+        insertRow(pos, std::move(r));
         deleted_.erase(it);
     } else {
         const size_t i = rowIndexOf(rowId);
         if (i >= rows_.size())
             return;
+        changed_.erase(rowId);
         if (rows_[i]->status == UpdateStatus::Inserted) {
             rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
         } else if (rows_[i]->status == UpdateStatus::Modified) {
@@ -1059,6 +1093,7 @@ void DataSet::RefreshRow(qint64 rowId, const std::vector<QVariant>& valores)
     r.original.clear();
     r.status = UpdateStatus::Unmodified;
     r.seq = 0;
+    changed_.erase(rowId);
     if (Active()) {
         rebuildView();
         eof_ = view_.empty();
@@ -1070,6 +1105,7 @@ void DataSet::RefreshRow(qint64 rowId, const std::vector<QVariant>& valores)
 void DataSet::MergeChangeLog()
 {
     deleted_.clear();
+    changed_.clear();
     for (auto& r : rows_) {
         r->status = UpdateStatus::Unmodified;
         r->original.clear();

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace kt {
@@ -295,12 +296,15 @@ private:
     void checkActive() const;
     void setState(DataSetState s);
     size_t rowIndexOf(qint64 id) const;
+    void insertRow(size_t pos, std::unique_ptr<Row> r);
 
     QString name_;
     std::vector<std::unique_ptr<Field>> fields_;
     QHash<QString, int> fieldIndex_;      // upper-case name -> index
     std::vector<std::unique_ptr<Row>> rows_;
     std::vector<Row*> view_;              // visible rows, in order
+    bool idsInOrder_ = true;              // rows_ ordered by id: lookups by id bisect
+    std::unordered_set<qint64> changed_;  // ids of the stored rows the log holds
     std::vector<DeletedRow> deleted_;
     std::vector<QVariant> buffer_;        // edit/insert buffer
     int cur_ = -1;                        // index in view_

@@ -1,0 +1,208 @@
+// Reading a Bradesco CNAB 400 and a generic CNAB 240 return of 10,000, 100,000 and
+// 1,000,000 lines over an in-memory context: lines per second, the ratio to a plain read
+// of the same file counting its lines (as `wc -l` does, measured in the same run), and
+// how much the peak memory grows while the reader runs, beyond what the rows themselves
+// hold once it is done.
+//
+//   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON && ninja -C build-rel bench_leitura_retorno
+//   build-rel/bin/bench_leitura_retorno                       (10k and 100k lines)
+//   KT_BENCH_1M=1 build-rel/bin/bench_leitura_retorno         (also 1M lines)
+
+#include "layouts/retorno/bradesco.h"
+#include "layouts/retorno/cnab240.h"
+#include "support/contexto_retorno_memoria.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "memoria.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace kt::teste;
+using Relogio = std::chrono::steady_clock;
+
+using kt::bench::kbStatus;
+using kt::bench::zeraPico;
+
+// Writes the lines, each ended by CR LF, straight to the file (a million lines do not go
+// through a QStringList).
+template <typename Gera>
+QString escreve(const QString& caminho, int linhas, Gera gera)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort();
+    QByteArray bloco;
+    for (int i = 0; i < linhas; ++i) {
+        bloco += gera(i, linhas).toLatin1();
+        bloco += "\r\n";
+        if (bloco.size() > (1 << 20)) {
+            f.write(bloco);
+            bloco.clear();
+        }
+    }
+    f.write(bloco);
+    return caminho;
+}
+
+// Bradesco CNAB 400: header, settlements (occurrence 06) of titles 1..n-2, trailer.
+QString linhaBradesco(int i, int total)
+{
+    if (i == 0)
+        return LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(380, QStringLiteral("150125")).Texto();
+    if (i == total - 1)
+        return LinhaTeste().Em(1, QStringLiteral("9")).Em(395, QStringLiteral("%1").arg(i + 1, 6, 10, QChar(u'0'))).Texto();
+    return LinhaTeste()
+        .Em(1, QStringLiteral("1"))
+        .Em(18, QStringLiteral("000"))
+        .Em(21, QStringLiteral("00090123401234567"))
+        .Em(38, QStringLiteral("0000000042%1").arg(i, 15, 10, QChar(u'0')))
+        .Em(71, QStringLiteral("%1").arg(i, 12, 10, QChar(u'0')))
+        .Em(109, QStringLiteral("06"))
+        .Em(111, QStringLiteral("100125"))
+        .Em(176, QStringLiteral("0000000000150"))
+        .Em(254, QStringLiteral("%1").arg(10000 + i % 90000, 13, 10, QChar(u'0')))
+        .Em(296, QStringLiteral("130125"))
+        .Em(395, QStringLiteral("%1").arg(i + 1, 6, 10, QChar(u'0')))
+        .Texto();
+}
+
+LinhaTeste registro240(const char* tipo) { return LinhaTeste(240).Em(1, QStringLiteral("2370001")).Em(8, QString::fromLatin1(tipo)); }
+
+// Generic CNAB 240: file and batch headers, segments T and U of titles, batch and file trailers.
+QString linha240(int i, int total)
+{
+    if (i == 0)
+        return registro240("0").Texto();
+    if (i == 1)
+        return registro240("1").Em(9, QStringLiteral("R01")).Em(200, QStringLiteral("15012025")).Texto();
+    if (i == total - 2)
+        return registro240("5").Texto();
+    if (i == total - 1)
+        return registro240("9").Texto();
+    const int titulo = i / 2;
+    if (i % 2 == 0)
+        return registro240("3")
+            .Em(9, QStringLiteral("%1").arg(i - 1, 5, 10, QChar(u'0')))
+            .Em(14, QStringLiteral("T"))
+            .Em(16, QStringLiteral("06"))
+            .Em(24, QStringLiteral("000000123456"))
+            .Em(38, QStringLiteral("%1").arg(titulo, 20, 10, QChar(u'0')))
+            .Em(106, QStringLiteral("0000000042%1").arg(titulo, 15, 10, QChar(u'0')))
+            .Texto();
+    return registro240("3")
+        .Em(9, QStringLiteral("%1").arg(i - 1, 5, 10, QChar(u'0')))
+        .Em(14, QStringLiteral("U"))
+        .Em(16, QStringLiteral("06"))
+        .Em(78, QStringLiteral("%1").arg(10000 + titulo % 90000, 15, 10, QChar(u'0')))
+        .Em(108, QStringLiteral("000000000000150"))
+        .Em(138, QStringLiteral("10012025"))
+        .Em(146, QStringLiteral("13012025"))
+        .Texto();
+}
+
+// The plain read: the whole file in blocks, counting its line ends.
+double leSimples(const QString& caminho, long& linhas)
+{
+    const auto inicio = Relogio::now();
+    std::FILE* f = std::fopen(caminho.toLocal8Bit().constData(), "rb");
+    static char buf[1 << 16];
+    linhas = 0;
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        for (const char* p = buf; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(buf + n - p)))); ++p)
+            ++linhas;
+    std::fclose(f);
+    return std::chrono::duration<double>(Relogio::now() - inicio).count();
+}
+
+void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, int), double banco, int linhasPorRegistro)
+{
+    const int n = static_cast<int>(state.range(0));
+    QTemporaryDir pasta;
+    const QString arquivo = escreve(pasta.filePath(QStringLiteral("CB150101.RET")), n, gera);
+    double leitor = 0, simples = 0;
+    long crescimentoKb = 0, linhasKb = 0;
+    size_t gravadas = 0;
+    for (auto _ : state) {
+        auto ctx = std::make_unique<ContextoRetornoMemoria>();
+        ctx->ArquivoImportado = arquivo;
+        ctx->codigo_banco = banco;
+        ctx->liquida[{6, static_cast<int>(banco)}] = 1;
+        const long antes = kbStatus("VmRSS:");
+        zeraPico();
+        const auto inicio = Relogio::now();
+        const ResultadoRetorno r = ExecutaRetorno(rotina, *ctx);
+        const double t = std::chrono::duration<double>(Relogio::now() - inicio).count();
+        leitor += t;
+        state.SetIterationTime(t);
+        const long pico = kbStatus("VmHWM:") - antes, depois = kbStatus("VmRSS:") - antes;
+        crescimentoKb = std::max(crescimentoKb, pico - depois);
+        linhasKb = std::max(linhasKb, depois);
+        if (!r.concluiu) {
+            state.SkipWithError(("o leitor não concluiu: " + r.erro).toStdString().c_str());
+            return;
+        }
+        const size_t esperadas = static_cast<size_t>((n - (linhasPorRegistro == 1 ? 2 : 4)) / linhasPorRegistro);
+        if (static_cast<size_t>(ctx->cdsRetorno().RecordCount()) != esperadas) {
+            state.SkipWithError("número de linhas lidas inesperado");
+            return;
+        }
+        gravadas = ctx->gravadas.size();
+        state.PauseTiming();
+        ctx.reset();
+        long contadas = 0;
+        simples += leSimples(arquivo, contadas);
+        state.ResumeTiming();
+        if (contadas != n)
+            state.SkipWithError("leitura simples contou outro número de linhas");
+    }
+    const double it = static_cast<double>(state.iterations());
+    state.counters["linhas/s"] = n * it / leitor;
+    state.counters["simples_ms"] = 1000 * simples / it;
+    state.counters["vezes_leitura_simples"] = leitor / simples;
+    // Peak growth beyond what is still held after the read (the rows and the context's copies).
+    state.counters["pico_extra_kB"] = static_cast<double>(crescimentoKb);
+    state.counters["linhas_kB"] = static_cast<double>(linhasKb);
+    state.counters["posts"] = static_cast<double>(gravadas);
+}
+
+void BM_RetornoBradesco400(benchmark::State& state)
+{
+    mede(state, ImportaRetornoCobrancaBradesco, linhaBradesco, 237, 1);
+}
+
+void BM_RetornoCnab240(benchmark::State& state) { mede(state, ImportaRetornoCobrancaCNAB240, linha240, 237, 2); }
+
+void tamanhos(benchmark::internal::Benchmark* b)
+{
+    b->Arg(10000)->Arg(100000);
+    if (std::getenv("KT_BENCH_1M"))
+        b->Arg(1000000);
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_RetornoBradesco400)->Apply(tamanhos);
+BENCHMARK(BM_RetornoCnab240)->Apply(tamanhos);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release (build-rel), starts a private database cluster of their
+# own, runs every benchmark and prints its figures, then removes the cluster.
+#
+#   bench/run.sh                 10k and 100k lines, 1k and 10k settling rows...
+#   KT_BENCH_GRANDE=1 bench/run.sh   also the 1M-line returns and 50k settling rows
+#
+# BUILD (default build-rel) and PGDIR (default /tmp/kt77013-bench-$USER) can be set; extra
+# arguments go to every benchmark (e.g. --benchmark_filter=Cnab240).
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${BUILD:-$ROOT/build-rel}"
+PGDIR="${PGDIR:-/tmp/kt77013-bench-$(id -un)}"
+
+if [ "${KT_BENCH_GRANDE:-0}" = 1 ]; then
+  export KT_BENCH_1M=1 KT_BENCH_50K=1
+fi
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON >/dev/null
+cmake --build "$BUILD" -j"${JOBS:-4}" --target \
+  bench_remessa_bradesco bench_leitura_retorno bench_linhas_remessa bench_processamento_retorno
+
+"$ROOT/tools/kevra-db.sh" start "$PGDIR" >/dev/null
+trap '"$ROOT/tools/kevra-db.sh" stop "$PGDIR" >/dev/null 2>&1 || true' EXIT
+
+export KT_PGDIR="$PGDIR" QT_QPA_PLATFORM=offscreen
+export KT77013_CONFIG="$BUILD/lib/M51872_KT77013.ini"
+for b in remessa_bradesco leitura_retorno linhas_remessa processamento_retorno; do
+  echo "== bench_$b"
+  "$BUILD/bin/bench_$b" --benchmark_counters_tabular=true "$@"
+done
