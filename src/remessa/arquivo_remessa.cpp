@@ -13,6 +13,7 @@
 #include "forms/preview7.h"
 #include "forms/relatorio.h"
 #include "remessa/arquivo_remessa_detalhe.h"
+#include "remessa/remessa_plugboleto.h"
 #include "remessa/email_nfe.h"
 #include "remessa/geracao.h"
 #include "remessa/regras_remessa.h"
@@ -31,12 +32,6 @@
 #include <QToolBar>
 
 QPointer<QWidget> F_ArquivoRemessa;
-
-QString MensagemAssistentePlugBoleto()
-{
-    return QStringLiteral("As remessas das contas do PlugBoleto são criadas pelo assistente de instruções do PlugBoleto, "
-                          "que ainda não está disponível nesta versão do módulo.");
-}
 
 namespace {
 
@@ -480,13 +475,22 @@ void TF_ArquivoRemessa::B_NovoClick()
     EDT_ContaCorrenteExit();
     if (!TipoServicoBoleto(TipoParametrizacaoBoleto()))
         return;   // the data control inserts the row and opens the detail window
-    // New remittances of the boleto service come from its wizard.
-    ExibeMensagem(MensagemAssistentePlugBoleto(), informacao);
-    Main_CDS.DisableControls();
-    Main_CDS.Close();
-    Main_CDS.Open();
-    Main_CDS.EnableControls();
-    localiza(true);
+    // New remittances of the boleto service come from its wizard; the list shows what it
+    // made, also when it stopped midway.
+    const auto relista = [this] {
+        Main_CDS.DisableControls();
+        Main_CDS.Close();
+        Main_CDS.Open();
+        Main_CDS.EnableControls();
+        localiza(true);
+    };
+    try {
+        AbreAssistentePlugBoleto(*this, this);
+    } catch (...) {
+        relista();
+        throw;
+    }
+    relista();
     Abort();
 }
 

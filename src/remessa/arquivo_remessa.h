@@ -130,6 +130,3 @@ private:
 // when it is destroyed.
 extern QPointer<QWidget> F_ArquivoRemessa;
 
-// The message of the boleto-service accounts ("PM", "PA"), whose new remittances the
-// service's wizard makes.
-QString MensagemAssistentePlugBoleto();

@@ -16,6 +16,7 @@
 #include "forms/servicos_janela.h"
 #include "remessa/arquivo_remessa.h"
 #include "remessa/arquivo_remessa_detalhe_adiciona.h"
+#include "remessa/remessa_plugboleto.h"
 #include "remessa/geracao.h"
 #include "remessa/instrucoes_remessa.h"
 #include "remessa/linhas_remessa.h"
@@ -681,7 +682,7 @@ void TF_ArquivoRemessaDetalhe::B_NovoClick()
         // New remittances of the boleto service come from its wizard, not from a row.
         if (inserindo())
             Remessa().Cancel();
-        ExibeMensagem(MensagemAssistentePlugBoleto(), informacao);
+        AbreAssistentePlugBoleto(*lista_, this);
         Abort();
     }
     TCF_DetailGrid7::B_NovoClick();

@@ -427,12 +427,15 @@ TEST_F(DetalheRemessa, NewOfTheDetailForABoletoServiceAccountMakesNoRow)
     auto lista = ListaComConta(QStringLiteral("0012345"));
     RoteiroModal().roteiros.push_back([&](QDialog& d) {
         Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET tipo_remessa = 'PM' WHERE sequencial_conta_corrente = 1"));
+        RoteiroModal().roteiros.push_front([](QDialog& w) { w.close(); });   // the wizard's close box
         Detalhe(d).B_Novo->Click();
         EXPECT_EQ(lista->Main_CDS.State(), DataSetState::Browse);
         d.close();
     });
     lista->B_Novo->Click();
-    EXPECT_EQ(Mostradas(), QStringList{MensagemAssistentePlugBoleto()});
+    EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
+    EXPECT_EQ(RoteiroModal().exibidas,
+              (QStringList{QStringLiteral("TF_ArquivoRemessaDetalhe"), QStringLiteral("TF_RemessaPlugBoleto")}));
     EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.remessa WHERE sequencial_conta_corrente = 1")).toInt(), 2);
 }
 

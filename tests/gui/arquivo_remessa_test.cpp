@@ -314,9 +314,10 @@ TEST_F(ListaRemessa, BoletoServiceAccountsMakeNoRowHere)
     Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET tipo_remessa = 'PA' WHERE sequencial_conta_corrente = 1"));
     auto lista = ListaComConta(QStringLiteral("0012345"));
     EXPECT_EQ(lista->Main_DTS->data(lista->Main_DTS->index(0, 3)).toString(), QStringLiteral("PlugBoleto (Automático)"));
+    RoteiroModal().roteiros.push_back([](QDialog& d) { d.close(); });   // the wizard's close box
     lista->B_Novo->Click();
-    EXPECT_EQ(Mostradas(), QStringList{MensagemAssistentePlugBoleto()});
-    EXPECT_TRUE(RoteiroModal().exibidas.isEmpty());
+    EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
+    EXPECT_EQ(RoteiroModal().exibidas, QStringList{QStringLiteral("TF_RemessaPlugBoleto")});
     EXPECT_EQ(lista->Main_CDS.State(), DataSetState::Browse);
     EXPECT_EQ(lista->Main_DTS->rowCount(), 1);
 }

@@ -457,7 +457,7 @@ TEST_F(AssistenteJanela, RealModalLoops)
     EXPECT_TRUE(Chave(99).isEmpty());
 }
 
-TEST_F(AssistenteJanela, DISABLED_NewOfTheListAndOfTheDetailOpenTheWizard)
+TEST_F(AssistenteJanela, NewOfTheListAndOfTheDetailOpenTheWizard)
 {
     RoteiroModal().roteiros.push_back([&](QDialog& d) {
         auto& w = dynamic_cast<TF_RemessaPlugBoleto&>(d);
