@@ -84,6 +84,14 @@ private:
 
 } // namespace
 
+// The base dialog hides its children while it is destroyed, and the grid's header then
+// reports new geometries: the footer must not be placed on a window that is half gone.
+TF_RemessaPlugBoleto::~TF_RemessaPlugBoleto()
+{
+    CXG_Titulos->horizontalHeader()->disconnect(this);
+    CXG_Titulos->horizontalScrollBar()->disconnect(this);
+}
+
 TF_RemessaPlugBoleto::TF_RemessaPlugBoleto(QWidget* owner, remessa::ListaPlugBoleto lista)
     : TCF_Global_Form7(owner),
       Q_InstrucaoTitulo(&Conexao(), QStringLiteral("Q_InstrucaoTitulo")),

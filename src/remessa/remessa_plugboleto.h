@@ -29,6 +29,7 @@ class TF_RemessaPlugBoleto : public TCF_Global_Form7 {
     Q_OBJECT
 public:
     TF_RemessaPlugBoleto(QWidget* owner, remessa::ListaPlugBoleto lista);
+    ~TF_RemessaPlugBoleto() override;
 
     // Set by the second step's "Concluir".
     void SetConcluiuWizard(bool v) { FConcluiuWizard = v; }
