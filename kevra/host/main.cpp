@@ -520,7 +520,7 @@ int main(int argc, char** argv)
         codigo = m.remessa ? geraRemessa(m.remessa, cli.value(QStringLiteral("gera-remessa")), cli.value(QStringLiteral("pasta"))) : 2;
     } else if (cli.isSet(QStringLiteral("importa-retorno"))) {
         limitaDuracao();
-        codigo = m.retorno ? importaRetorno(m.retorno, cli.value(QStringLiteral("importa-retorno")), cli.value(QStringLiteral("arquivo")), desde)
+        codigo = m.retorno ? importaRetorno(m.retorno, cli.value(QStringLiteral("importa-retorno")), QFileInfo(cli.value(QStringLiteral("arquivo"))).absoluteFilePath(), desde)
                            : 2;
     } else if (!cli.isSet(QStringLiteral("sem-janela"))) {
         QWidget janela;
