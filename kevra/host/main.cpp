@@ -92,9 +92,17 @@ int abreLista(FnJanela exportacao, const QString& titulo, bool modal, const QStr
         vista = true;
         w->close();
     };
-    // A modal show returns only once the window is closed: the timer plays the user.
-    if (modal)
-        QTimer::singleShot(300, registra);
+    // A modal show returns only once the window is closed: the timer plays the user, and
+    // looks again until the window is there (a loaded machine may take a while to show it).
+    QTimer jogador;
+    if (modal) {
+        QObject::connect(&jogador, &QTimer::timeout, [&] {
+            registra();
+            if (vista)
+                jogador.stop();
+        });
+        jogador.start(100);
+    }
     try {
         exportacao(nullptr, modal);
     } catch (const std::exception& e) {
