@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libzip-dev libpq-dev
           libspreadsheet-parseexcel-perl
-          postgresql-15 libgtest-dev libgmock-dev googletest libbenchmark-dev poppler-utils
+          postgresql-15 qt6-translations-l10n libgtest-dev libgmock-dev googletest libbenchmark-dev poppler-utils
           fonts-dejavu-core openssl)
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,5 +1,6 @@
 -- Demo returns of company 1: a Bradesco file imported and waiting to be processed, an Itaú
--- return registered with no file yet, and a Bradesco file already processed. The rows
+-- return registered with no file yet, a Bradesco file already processed, and a Bradesco
+-- return with no file yet (the README's import example, kevra/host/exemplos/CB101201.RET). The rows
 -- name the demo titles of 910_remessa_demo.sql by the control field the remittance wrote
 -- (account key in 10 digits, title key in 15).
 
@@ -9,7 +10,8 @@ INSERT INTO kevra_fin.retorno (sequencial_retorno, codigo_empresa, codigo_banco,
                                excluido) VALUES
     (1, 1, 237, 1, TIMESTAMP '2026-12-08 10:12:40', '.', 0),
     (2, 1, 341, 2, TIMESTAMP '2026-12-09 09:30:05', '.', 0),
-    (3, 1, 237, 1, TIMESTAMP '2026-12-05 16:45:00', 'CB051201.RET', 0);
+    (3, 1, 237, 1, TIMESTAMP '2026-12-05 16:45:00', 'CB051201.RET', 0),
+    (4, 1, 237, 1, TIMESTAMP '2026-12-10 08:05:00', '.', 0);
 
 INSERT INTO kevra_fin.log_retorno (id_log_retorno, sequencial_retorno, data, arquivo, estrutura, registros, importados, rejeitados,
                                    processado, excluido) VALUES

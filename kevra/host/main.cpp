@@ -7,7 +7,7 @@
 //              [--abre-remessas modal|nao-modal [--captura ARQUIVO.png]]
 //              [--abre-retornos modal|nao-modal [--captura ARQUIVO.png]]
 //              [--gera-remessa CONTA:REMESSA --pasta PASTA]
-//              [--importa-retorno RETORNO --arquivo ARQUIVO]
+//              [--importa-retorno RETORNO --arquivo ARQUIVO [--desde DD/MM/AAAA]]
 //
 // Without --servidor it runs tools/kevra-db.sh start and uses its database "kevra".
 // --abre-remessas calls Ex_F_ArquivoRemessa once, as the "Remessas" buttons do, saves a
@@ -16,14 +16,20 @@
 // --gera-remessa plays a user on the list that call opens: types the account, opens the
 // remittance, clicks "Gerar Arquivo", saves the file in PASTA under the proposed name and
 // answers every message box with its first button, printing each; then it exits.
-// --importa-retorno plays a user on the return list that call opens: searches today's
-// returns of the company's bank, opens the return, clicks "Importar Arquivo", chooses
-// ARQUIVO in the open dialog and answers every message box with No when it asks (OK
-// otherwise), printing each; it closes the detail window after the import and exits.
+// --importa-retorno plays a user on the return list that call opens: searches the returns
+// of the company's bank from the day --desde gives (today, as the list opens, without it)
+// to today, opens the return, clicks "Importar Arquivo", chooses ARQUIVO in the open
+// dialog and answers every message box with No when it asks (OK otherwise), printing
+// each; it closes the detail window after the import and exits.
+// A scripted run answers every window: a file dialog that refuses the file is cancelled,
+// a window it does not know is closed. It exits 0 only when the job was done (the module
+// said it was concluded, and a generation wrote its file), 1 when it was not, 2 when the
+// host could not start; after kLimiteSegundos it gives up with 3.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
@@ -40,6 +46,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <exception>
 #include <functional>
@@ -80,9 +87,9 @@ int abreLista(FnJanela exportacao, const QString& titulo, bool modal, const QStr
         QWidget* w = janelaAberta(titulo);
         if (!w)
             return;
-        vista = true;
-        if (!captura.isEmpty())
+        if (!vista && !captura.isEmpty())
             w->grab().save(captura);
+        vista = true;
         w->close();
     };
     // A modal show returns only once the window is closed: the timer plays the user.
@@ -134,20 +141,41 @@ bool escolheLinha(QWidget* lista, const QString& coluna, const QString& valor)
     return false;
 }
 
+// What the scripted user saw: the messages it answered, an error among them, a window
+// it had to give up on.
+struct Respostas {
+    QStringList mensagens;
+    bool erro = false;
+    bool desistiu = false;
+    bool disse(const QString& texto) const { return mensagens.contains(texto); }
+};
+
 // The user at the module's modal windows, every 20 ms: a message box is printed and
 // answered (No when it asks and `nao` is set, else OK or Yes, else its first button); a
-// file dialog gets the path that `arquivo` gives for the name it proposes; any other
-// window goes to `outra`. Each window is answered once.
-void respondeJanelas(QTimer& usuario, bool nao, const std::function<QString(const QString&)>& arquivo,
-                     const std::function<void(QWidget*)>& outra)
+// file dialog gets the path that `arquivo` gives for the name it proposes, and is
+// cancelled if it is still there afterwards (it refused the file); any other window goes
+// to `outra`, which answers it and returns true, or returns false and it is closed.
+void respondeJanelas(QTimer& usuario, Respostas& r, bool nao, const std::function<QString(const QString&)>& arquivo,
+                     const std::function<bool(QWidget*)>& outra)
 {
     usuario.setInterval(20);
-    QObject::connect(&usuario, &QTimer::timeout, [nao, arquivo, outra] {
+    QObject::connect(&usuario, &QTimer::timeout, [&r, nao, arquivo, outra] {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w || w->property("kevra_respondida").toBool())
+        if (!w)
             return;
+        if (w->property("kevra_respondida").toBool()) {
+            if (auto* dialogo = qobject_cast<QFileDialog*>(w); dialogo && !w->property("kevra_cancelada").toBool()) {
+                w->setProperty("kevra_cancelada", true);
+                r.desistiu = true;
+                std::printf("kevra_host: o diálogo recusou o arquivo; cancelado\n");
+                QTimer::singleShot(0, dialogo, &QDialog::reject);
+            }
+            return;
+        }
         if (auto* caixa = qobject_cast<QMessageBox*>(w)) {
             w->setProperty("kevra_respondida", true);
+            r.mensagens << caixa->text();
+            r.erro = r.erro || caixa->icon() == QMessageBox::Critical;
             std::printf("kevra_host: mensagem: %s\n", qPrintable(caixa->text()));
             QAbstractButton* resposta = nao ? caixa->button(QMessageBox::No) : nullptr;
             for (auto padrao : {QMessageBox::Ok, QMessageBox::Yes})
@@ -160,11 +188,34 @@ void respondeJanelas(QTimer& usuario, bool nao, const std::function<QString(cons
             std::printf("kevra_host: arquivo escolhido: %s\n", qPrintable(caminho));
             dialogo->selectFile(caminho);
             QTimer::singleShot(0, dialogo, &QDialog::accept);
-        } else {
-            outra(w);
+        } else if (!outra(w)) {
+            w->setProperty("kevra_respondida", true);
+            r.desistiu = true;
+            std::printf("kevra_host: janela inesperada fechada: %s\n", qPrintable(w->windowTitle()));
+            if (auto* d = qobject_cast<QDialog*>(w))
+                QTimer::singleShot(0, d, &QDialog::reject);
+            else
+                QTimer::singleShot(0, w, &QWidget::close);
         }
     });
     usuario.start();
+}
+
+// A scripted run that is still going after this long gives up (a window nobody answers).
+constexpr int kLimiteSegundos = 60;
+
+void limitaDuracao()
+{
+    auto* limite = new QTimer(qApp);
+    limite->setSingleShot(true);
+    QObject::connect(limite, &QTimer::timeout, [] {
+        QWidget* w = QApplication::activeModalWidget();
+        std::printf("kevra_host: tempo esgotado (%d s)%s%s\n", kLimiteSegundos, w ? ", janela aberta: " : "",
+                    w ? qPrintable(w->windowTitle()) : "");
+        std::fflush(stdout);
+        std::_Exit(3);
+    });
+    limite->start(kLimiteSegundos * 1000);
 }
 
 // A list window opened through its export, modelessly; null, after saying why, when the
@@ -207,31 +258,29 @@ void clicaEAguarda(QAbstractButton* b, bool& feito)
 // The user of --gera-remessa: the account typed and left, the remittance opened, "Gerar
 // Arquivo" clicked; the save dialog gets the proposed name in the folder, the file-name
 // dialog of a fixed directory is confirmed, a message box is answered with its first
-// button; a detail window left open after the generation is closed.
+// button; a detail window left open after the generation is closed. Done when the module
+// said so and the file it was given is there.
 int geraRemessa(FnJanela remessa, const QString& contaERemessa, const QString& pasta)
 {
     const QString conta = contaERemessa.section(u':', 0, 0);
     const QString chave = contaERemessa.section(u':', 1, 1);
-    QWidget* lista = abreListaNaoModal(remessa, QStringLiteral("Arquivo de Remessa"));
-    auto* edit = lista ? lista->findChild<QLineEdit*>(QStringLiteral("EDT_ContaCorrente")) : nullptr;
-    if (!edit)
-        return 1;
-    edit->setText(conta);
-    QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(edit, &saida);
-    if (!escolheLinha(lista, QStringLiteral("Chave"), chave)) {
-        std::fprintf(stderr, "kevra_host: remessa %s não listada\n", qPrintable(chave));
-        lista->close();
-        return 1;
-    }
-
     bool enviado = false, gerado = false;
+    QString destino;
+    const QDateTime inicio = QDateTime::currentDateTime().addSecs(-1);
+    Respostas r;
     QTimer usuario;
-    respondeJanelas(usuario, false, [&pasta](const QString& nome) { return QDir(pasta).filePath(nome); }, [&](QWidget* w) {
+    auto naPasta = [&](const QString& nome) { return destino = QDir(pasta).filePath(nome); };
+    respondeJanelas(usuario, r, false, naPasta, [&](QWidget* w) {
         if (w->windowTitle() == QLatin1String("Remessa Detalhe Salvar Arquivo")) {
             w->setProperty("kevra_respondida", true);
+            auto* diretorio = w->findChild<QLabel*>(QStringLiteral("lblDiretorio"));
+            auto* nome = w->findChild<QLineEdit*>(QStringLiteral("edtArquivo"));
+            if (diretorio && nome)
+                destino = QDir(diretorio->text()).filePath(nome->text());
             clicaDepois(botao(w, "B_OK"));
-        } else if (w->windowTitle() == QLatin1String("Arquivo de Remessa Detalhe")) {
+            return true;
+        }
+        if (w->windowTitle() == QLatin1String("Arquivo de Remessa Detalhe")) {
             if (!enviado) {
                 enviado = true;
                 clicaEAguarda(botao(w, "b_Enviar"), gerado);
@@ -240,32 +289,47 @@ int geraRemessa(FnJanela remessa, const QString& contaERemessa, const QString& p
                 std::printf("kevra_host: a janela de detalhe ficou aberta\n");
                 QTimer::singleShot(0, w, &QWidget::close);
             }
+            return true;
         }
+        return false;
     });
-    alteraEFecha(lista, usuario);
-    std::printf("kevra_host: Gerar Arquivo %s\n", enviado ? "clicado" : "não alcançado");
-    return enviado ? 0 : 1;
-}
-
-// The user of --importa-retorno: the list searched, the return opened, "Importar Arquivo"
-// clicked once; the file chosen; the detail window closed once the import has ended.
-int importaRetorno(FnJanela retorno, const QString& chave, const QString& arquivo)
-{
-    QWidget* lista = abreListaNaoModal(retorno, QStringLiteral("Arquivo de Retorno"));
-    if (!lista)
+    QWidget* lista = abreListaNaoModal(remessa, QStringLiteral("Arquivo de Remessa"));
+    auto* edit = lista ? lista->findChild<QLineEdit*>(QStringLiteral("EDT_ContaCorrente")) : nullptr;
+    if (!edit)
         return 1;
-    if (QAbstractButton* localiza = botao(lista, "B_Localiza"))
-        localiza->click();
-    if (!escolheLinha(lista, QStringLiteral("Nº Retorno"), chave)) {
-        std::fprintf(stderr, "kevra_host: retorno %s não listado\n", qPrintable(chave));
+    // The account's check may answer with a message box at once.
+    edit->setText(conta);
+    QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &saida);
+    if (!escolheLinha(lista, QStringLiteral("Chave"), chave)) {
+        std::printf("kevra_host: remessa %s não listada\n", qPrintable(chave));
+        usuario.stop();
         lista->close();
         return 1;
     }
+    alteraEFecha(lista, usuario);
+    std::printf("kevra_host: Gerar Arquivo %s\n", enviado ? "clicado" : "não alcançado");
+    const QFileInfo arquivo(destino);
+    const bool feito = enviado && !r.erro && !r.desistiu && r.disse(QStringLiteral("Processo de Geração do Arquivo concluído!")) &&
+                       arquivo.isFile() && arquivo.lastModified() >= inicio;
+    if (feito)
+        std::printf("kevra_host: arquivo gerado: %s\n", qPrintable(destino));
+    else
+        std::printf("kevra_host: nenhum arquivo gerado\n");
+    return feito ? 0 : 1;
+}
+
+// The user of --importa-retorno: the list searched from the day given, the return opened,
+// "Importar Arquivo" clicked once; the file chosen; the detail window closed once the
+// import has ended. Done when the module said the import was concluded.
+int importaRetorno(FnJanela retorno, const QString& chave, const QString& arquivo, const QDate& desde)
+{
     bool clicado = false, importado = false;
+    Respostas r;
     QTimer usuario;
-    respondeJanelas(usuario, true, [&arquivo](const QString&) { return arquivo; }, [&](QWidget* w) {
+    respondeJanelas(usuario, r, true, [&arquivo](const QString&) { return arquivo; }, [&](QWidget* w) {
         if (w->windowTitle() != QStringLiteral("Importação do Arquivo Retorno"))
-            return;
+            return false;
         if (!clicado) {
             clicado = true;
             clicaEAguarda(botao(w, "B_ImportarArquivo"), importado);
@@ -273,10 +337,28 @@ int importaRetorno(FnJanela retorno, const QString& chave, const QString& arquiv
             w->setProperty("kevra_respondida", true);
             QTimer::singleShot(0, w, &QWidget::close);
         }
+        return true;
     });
+    QWidget* lista = abreListaNaoModal(retorno, QStringLiteral("Arquivo de Retorno"));
+    if (!lista)
+        return 1;
+    if (desde.isValid())
+        if (auto* inicial = lista->findChild<QDateEdit*>(QStringLiteral("cxDataInicial")))
+            inicial->setDate(desde);
+    if (QAbstractButton* localiza = botao(lista, "B_Localiza"))
+        localiza->click();
+    if (!escolheLinha(lista, QStringLiteral("Nº Retorno"), chave)) {
+        std::printf("kevra_host: retorno %s não listado\n", qPrintable(chave));
+        usuario.stop();
+        lista->close();
+        return 1;
+    }
     alteraEFecha(lista, usuario);
     std::printf("kevra_host: Importar Arquivo %s\n", clicado ? "clicado" : "não alcançado");
-    return clicado ? 0 : 1;
+    const bool feito =
+        clicado && !r.erro && !r.desistiu && r.disse(QStringLiteral("Processo de Importação de títulos do Arquivo concluído!"));
+    std::printf("kevra_host: %s\n", feito ? "arquivo importado" : "nenhum arquivo importado");
+    return feito ? 0 : 1;
 }
 
 QString iniciaBanco()
@@ -363,7 +445,17 @@ int main(int argc, char** argv)
     cli.addOption({QStringLiteral("importa-retorno"), QStringLiteral("Importa um arquivo no retorno (RETORNO) e sai."),
                    QStringLiteral("retorno")});
     cli.addOption({QStringLiteral("arquivo"), QStringLiteral("Arquivo que --importa-retorno escolhe."), QStringLiteral("arquivo")});
+    cli.addOption({QStringLiteral("desde"), QStringLiteral("Data inicial da busca de --importa-retorno (padrão: hoje)."),
+                   QStringLiteral("dd/mm/aaaa")});
     cli.process(app);
+    QDate desde;
+    if (cli.isSet(QStringLiteral("desde"))) {
+        desde = QDate::fromString(cli.value(QStringLiteral("desde")), QStringLiteral("dd/MM/yyyy"));
+        if (!desde.isValid()) {
+            std::fprintf(stderr, "kevra_host: data inválida em --desde: %s (use dd/mm/aaaa)\n", qPrintable(cli.value(QStringLiteral("desde"))));
+            return 2;
+        }
+    }
 
     QString servidor = cli.value(QStringLiteral("servidor"));
     if (servidor.isEmpty())
@@ -424,9 +516,12 @@ int main(int argc, char** argv)
                                        cli.value(QStringLiteral("captura")))
                            : 2;
     } else if (cli.isSet(QStringLiteral("gera-remessa"))) {
+        limitaDuracao();
         codigo = m.remessa ? geraRemessa(m.remessa, cli.value(QStringLiteral("gera-remessa")), cli.value(QStringLiteral("pasta"))) : 2;
     } else if (cli.isSet(QStringLiteral("importa-retorno"))) {
-        codigo = m.retorno ? importaRetorno(m.retorno, cli.value(QStringLiteral("importa-retorno")), cli.value(QStringLiteral("arquivo"))) : 2;
+        limitaDuracao();
+        codigo = m.retorno ? importaRetorno(m.retorno, cli.value(QStringLiteral("importa-retorno")), cli.value(QStringLiteral("arquivo")), desde)
+                           : 2;
     } else if (!cli.isSet(QStringLiteral("sem-janela"))) {
         QWidget janela;
         janela.setWindowTitle(QStringLiteral("Kevra - Financeiro"));

@@ -17,6 +17,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -121,7 +124,9 @@ void ExibeModal(QWidget* janela)
     QObject::connect(janela, &QObject::destroyed, &laco, &QEventLoop::quit);
     janela->setWindowModality(Qt::ApplicationModal);
     janela->show();
-    laco.exec();
+    // Closed while it was being shown (events run inside show): the quit came before the loop.
+    if (janela && janela->isVisible())
+        laco.exec();
     if (janela)
         janela->removeEventFilter(&obs);
 }
@@ -186,6 +191,36 @@ void AbreFormularioArquivo(const std::function<QWidget*()>& cria, QPointer<QWidg
     destroi();
 }
 
+namespace {
+QTranslator* traducoesQt = nullptr;
+} // namespace
+
+bool InstalaTraducoesQt()
+{
+    if (traducoesQt)
+        return true;
+    auto* t = new QTranslator;
+    // "qt_pt_BR" pulls in qtbase_pt_BR and the other modules' files that exist.
+    if (!t->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qt"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    traducoesQt = t;
+    return true;
+}
+
+void RemoveTraducoesQt()
+{
+    if (!traducoesQt)
+        return;
+    if (QCoreApplication::instance())
+        QCoreApplication::removeTranslator(traducoesQt);
+    delete traducoesQt;
+    traducoesQt = nullptr;
+}
+
 // ---------------------------------------------------------------- exports
 
 namespace {
@@ -200,6 +235,7 @@ KT_API void DBSyncXE(void*, void*, const char* textoConexao)
     // Modal windows and message boxes need an application object.
     if (!QCoreApplication::instance())
         aplicacaoPropria = new QApplication(argcModulo, argvModulo);
+    InstalaTraducoesQt();
     if (Global_Library)
         CriaPesquisaGlobal();
     if (!kt::Mensagens::instalado())
@@ -234,6 +270,7 @@ void DescarregaModulo()
 {
     LiberaJanelasDoModulo();
     FinalizaBiblioteca();
+    RemoveTraducoesQt();
     if (aplicacaoPropria) {
         delete aplicacaoPropria;
         aplicacaoPropria = nullptr;

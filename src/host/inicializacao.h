@@ -30,6 +30,12 @@ bool RelogiosDivergem(const QDateTime& servidor, const QDateTime& local);
 // check (the window is destroyed before returning), or modelessly at once.
 void AbreFormularioArquivo(const std::function<QWidget*()>& cria, QPointer<QWidget>& global, bool modal);
 
+// Qt's own Brazilian Portuguese texts (file dialogs, print preview, standard buttons) on
+// the application, once; removed again at unload. False when the translations are not
+// installed (the dialogs then speak English).
+bool InstalaTraducoesQt();
+void RemoveTraducoesQt();
+
 // Shows a window modally and returns when it is closed.
 void ExibeModal(QWidget* janela);
 

@@ -1,6 +1,11 @@
 // The host stand-in drives the real library through its exports only.
+#include "host/exports.h"
+#include "host/inicializacao.h"
 #include "support/banco_teste.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,13 +18,33 @@ struct Saida {
     QString texto;
 };
 
-Saida executaHost(const QStringList& argumentos)
+Saida executaHost(const QStringList& argumentos, int limiteMs = 120000)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(KT_HOST_PATH), argumentos);
-    p.waitForFinished(120000);
+    if (!p.waitForFinished(limiteMs)) {
+        p.kill();
+        p.waitForFinished();
+        return {-2, QStringLiteral("still running after %1 ms\n").arg(limiteMs) + QString::fromUtf8(p.readAll())};
+    }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+// A scripted run ends by itself, well before the host's own limit of 60 s.
+constexpr int kTermina = 45000;
+const QString kExemploRetorno = QStringLiteral(KT_SOURCE_DIR "/kevra/host/exemplos/CB101201.RET");
+
+QStringList comServidor(QStringList argumentos)
+{
+    return QStringList{QStringLiteral("--servidor"), kt::teste::ServidorTeste()} + argumentos;
+}
+
+void esperaSaida(const Saida& s, int codigo, const QStringList& linhas)
+{
+    EXPECT_EQ(s.codigo, codigo) << s.texto.toStdString();
+    for (const QString& l : linhas)
+        EXPECT_TRUE(s.texto.contains(l)) << "missing: " << l.toStdString() << "\n" << s.texto.toStdString();
 }
 
 TEST(HostStandIn, ConnectsSetsCompanyAndExits)
@@ -63,6 +88,74 @@ TEST(HostStandIn, OpensTheListsModalAndModeless)
             EXPECT_GT(imagem.width(), 600);
             EXPECT_GT(imagem.height(), 300);
         }
+}
+
+// Scripted modes on bad input: every box and dialog answered, the run ends at once with 1
+// and says why.
+TEST(HostStandIn, ScriptedModesEndWithTheirCodeOnBadInput)
+{
+    QTemporaryDir pasta;
+    struct Caso {
+        QStringList argumentos;
+        int codigo;
+        QStringList linhas;
+    };
+    const std::vector<Caso> casos{
+        {{QStringLiteral("--gera-remessa"), QStringLiteral("9999999:1"), QStringLiteral("--pasta"), pasta.path()},
+         1,
+         {QStringLiteral("kevra_host: mensagem: Conta não encontrada"), QStringLiteral("kevra_host: remessa 1 não listada")}},
+        {{QStringLiteral("--importa-retorno"), QStringLiteral("4"), QStringLiteral("--desde"), QStringLiteral("01/12/2026"),
+          QStringLiteral("--arquivo"), pasta.filePath(QStringLiteral("nao_existe.RET"))},
+         1,
+         {QStringLiteral("kevra_host: o diálogo recusou o arquivo; cancelado"), QStringLiteral("kevra_host: nenhum arquivo importado")}},
+        {{QStringLiteral("--importa-retorno"), QStringLiteral("999"), QStringLiteral("--arquivo"), kExemploRetorno},
+         1,
+         {QStringLiteral("kevra_host: retorno 999 não listado")}},
+        {{QStringLiteral("--importa-retorno"), QStringLiteral("4"), QStringLiteral("--desde"), QStringLiteral("31/02/2026")},
+         2,
+         {QStringLiteral("kevra_host: data inválida em --desde")}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.argumentos.join(u' ').toStdString());
+        esperaSaida(executaHost(comServidor(c.argumentos), kTermina), c.codigo, c.linhas);
+    }
+    EXPECT_TRUE(QDir(pasta.path()).isEmpty());
+}
+
+// The README's examples on the demo data: each job is done once; done again, it is not (the
+// remittance was already generated; the return's rows are kept), and the code says so.
+TEST(HostStandIn, TheReadmeExamplesWorkOnTheDemoDataOnce)
+{
+    QTemporaryDir pasta;
+    const QStringList gera{QStringLiteral("--gera-remessa"), QStringLiteral("0012345:1"), QStringLiteral("--pasta"), pasta.path()};
+    esperaSaida(executaHost(comServidor(gera), kTermina), 0,
+                {QStringLiteral("kevra_host: mensagem: Processo de Geração do Arquivo concluído!"),
+                 QStringLiteral("kevra_host: arquivo gerado: ") + pasta.path()});
+    const QStringList arquivos = QDir(pasta.path()).entryList(QDir::Files);
+    ASSERT_EQ(arquivos.size(), 1);
+    esperaSaida(executaHost(comServidor(gera), kTermina), 1, {QStringLiteral("kevra_host: nenhum arquivo gerado")});
+    EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), arquivos);
+
+    const QStringList importa{QStringLiteral("--importa-retorno"), QStringLiteral("4"), QStringLiteral("--desde"),
+                              QStringLiteral("01/12/2026"), QStringLiteral("--arquivo"), kExemploRetorno};
+    esperaSaida(executaHost(comServidor(importa), kTermina), 0,
+                {QStringLiteral("kevra_host: arquivo escolhido: ") + kExemploRetorno,
+                 QStringLiteral("kevra_host: mensagem: Processo de Importação de títulos do Arquivo concluído!"),
+                 QStringLiteral("kevra_host: mensagem: Deseja processar o retorno?"), QStringLiteral("kevra_host: arquivo importado")});
+    esperaSaida(executaHost(comServidor(importa), kTermina), 1,
+                {QStringLiteral("kevra_host: mensagem: Deseja realmente sobrepor os registros já carregados?"),
+                 QStringLiteral("kevra_host: nenhum arquivo importado")});
+}
+
+// DBSyncXE puts Qt's own dialogs and buttons in Brazilian Portuguese.
+TEST(HostStandIn, DBSyncXELoadsQtsPortugueseTexts)
+{
+    ASSERT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    const QByteArray texto = kt::teste::TextoConexaoTeste(QStringLiteral("1")).toLocal8Bit();
+    DBSyncXE(nullptr, nullptr, texto.constData());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Abrir"));
+    RemoveTraducoesQt();
 }
 
 } // namespace

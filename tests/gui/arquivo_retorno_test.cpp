@@ -176,10 +176,10 @@ TEST_F(ListaRetorno, PendingWindowListsTheCompanysPendingReturnsAndBringsOneBack
     EXPECT_EQ(RoteiroModal().exibidas, QStringList{QStringLiteral("TF_ArquivoRetornoAtencao")});
     EXPECT_EQ(titulos, (QStringList{QStringLiteral("Banco"), QStringLiteral("Nome Banco"), QStringLiteral("Número Conta"),
                                     QStringLiteral("Número Retorno"), QStringLiteral("Data")}));
-    // Oldest first: the demo's pending returns (1 and 2), then those of the tests.
+    // Oldest first: those of the tests, then the demo's pending returns (1, 2 and 4).
     EXPECT_EQ(retornos, (QStringList{QStringLiteral("72004"), QStringLiteral("72001"), QStringLiteral("72005"), QStringLiteral("1"),
-                                     QStringLiteral("2")}));
-    EXPECT_EQ(total, QStringLiteral("5"));
+                                     QStringLiteral("2"), QStringLiteral("4")}));
+    EXPECT_EQ(total, QStringLiteral("6"));
     // The list now shows the chosen return's bank and day.
     EXPECT_EQ(lista->nedtCodBanco->Value(), 341);
     EXPECT_EQ(lista->lblBanco->text(), QStringLiteral("BANCO ITAU S.A."));
