@@ -12,8 +12,11 @@ namespace {
 TEST(MensagemBoletoConsultas, RunOnTheDatabaseAndFillTheTemplate)
 {
     ConectaTeste();
-    ExecutaComoDono(QStringLiteral("UPDATE kevra_fin.banco SET observacao_boleto = 'Cliente <codigo cliente> NF <numero nota>'"
-                                   " WHERE codigo_banco = 104"));
+    // The demo data has no Caixa row: the test makes its own, so that it does not depend on
+    // another test having created it in the same database.
+    ExecutaComoDono(QStringLiteral("INSERT INTO kevra_fin.banco (codigo_banco, nome, observacao_boleto)"
+                                   " VALUES (104, 'CAIXA', 'Cliente <codigo cliente> NF <numero nota>')"
+                                   " ON CONFLICT (codigo_banco) DO UPDATE SET observacao_boleto = EXCLUDED.observacao_boleto"));
     kt::layouts::ConsultasBoleto& c = kt::layouts::Consultas();
     EXPECT_EQ(c.Modelo(104), QStringLiteral("Cliente <codigo cliente> NF <numero nota>"));
     EXPECT_EQ(c.Modelo(99999), QString());
