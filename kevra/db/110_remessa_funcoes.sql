@@ -203,6 +203,14 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
     SELECT pkg_remessa.numero_verificado(p_numero, 7, pkg_remessa.digitos(p_agencia::text, 4) || pkg_remessa.digitos(p_cedente, 10), 11)
 $$;
 
+-- Kobold: the check digit of a bank number, given agency, account (5 digits), portfolio and
+-- number joined as one text. The host's own rule lies outside the module; this stand-in
+-- returns the modulo 11 digit (weights 2 to 9) of the text's digits, '0' when it has none.
+CREATE FUNCTION pkg_remessa.numero_titulo_kobold(p_numero varchar) RETURNS varchar
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT pkg_remessa.dv_modulo11(COALESCE(kevra.so_numero(p_numero), '0'))
+$$;
+
 -- ---------------------------------------------------------------- other PKG_REMESSA routines
 
 -- The beneficiary code as the bank's header wants it: digits only, in 20 digits for Bradesco

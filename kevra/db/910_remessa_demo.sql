@@ -43,7 +43,7 @@ INSERT INTO kevra_fin.banco (codigo_banco, nome, layout_arquivo_remessa, remessa
     (237, 'BANCO BRADESCO S.A.', 'CNAB400', 'ex_gera_remessa_cobranca_bradesco', 'CB', 'REM',
      'ex_importa_retorno_cobranca_bradesco', 'CB', 'RET', '01600', '084', '042'),
     (341, 'BANCO ITAU S.A.', 'CNAB400', 'ex_gera_remessa_cobranca_itau_jan00', 'IT', 'REM',
-     'ex_importa_retorno_cobranca_itau', 'IT', 'RET', '01600', '040', '030'),
+     'ex_importa_retorno_cobranca_itau_jan00', 'IT', 'RET', '01600', '040', '030'),
     (637, 'BANCO SOFISA S.A.', 'CNAB400', 'ex_gera_remessa_cobranca_sofisa', 'SF', 'REM',
      'ex_importa_retorno_cobranca_sofisa', 'SF', 'RET', '01600', '040', '030'),
     (633, 'BANCO RENDIMENTO S.A.', 'CNAB400', 'ex_gera_remessa_cobranca_rendimento', 'RD', 'REM',

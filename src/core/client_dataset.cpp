@@ -306,6 +306,8 @@ std::vector<ClientDataSet::Recusa> ClientDataSet::aplica(const std::vector<Pendi
                     provider_->ApplyChange(*this, a);
                 }
                 feitas.push_back(&a);
+            } catch (const ConnectionLost&) {
+                throw;   // not a refusal of this row: the whole apply is gone
             } catch (const DatabaseError& e) {
                 recusas.push_back({a, {e.mensagem(), QString(), e.sqlState()}});
                 if (maxErrors >= 0 && static_cast<int>(recusas.size()) > maxErrors)

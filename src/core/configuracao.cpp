@@ -1,5 +1,7 @@
 #include "core/configuracao.h"
 
+#include "core/log.h"
+
 #include <QFileInfo>
 #include <QSettings>
 
@@ -49,16 +51,37 @@ QString Configuracao::variavelAmbiente(const QString& chave)
     return QStringLiteral("KT77013_") + nome;
 }
 
-QString Configuracao::valor(const QString& chave)
+namespace {
+
+bool chaveSecreta(const QString& chave)
 {
-    const QByteArray nomeEnv = variavelAmbiente(chave).toLatin1();
+    const QString c = chave.toLower();
+    for (const char* parte : {"senha", "password", "chave", "token", "segredo"})
+        if (c.contains(QLatin1String(parte)))
+            return true;
+    return false;
+}
+
+QString leValor(const QString& chave)
+{
+    const QByteArray nomeEnv = Configuracao::variavelAmbiente(chave).toLatin1();
     if (qEnvironmentVariableIsSet(nomeEnv.constData()))
         return qEnvironmentVariable(nomeEnv.constData());
-    const QString caminho = arquivo();
+    const QString caminho = Configuracao::arquivo();
     if (!QFileInfo::exists(caminho))
         return QString();
     QSettings s(caminho, QSettings::IniFormat);
     return s.value(chave).toString();
+}
+
+} // namespace
+
+QString Configuracao::valor(const QString& chave)
+{
+    const QString v = leValor(chave);
+    if (chaveSecreta(chave))
+        Log::addSecret(v);
+    return v;
 }
 
 } // namespace kt

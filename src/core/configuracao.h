@@ -11,11 +11,13 @@ namespace chave {
 inline constexpr const char* SenhaPapel = "banco/senha_papel";   // password of role KEVRA_USER
 inline constexpr const char* ChaveCifra = "cifra/chave";         // built-in key of the text scrambler
 inline constexpr const char* Editor = "editor/comando";          // program and arguments that open a remittance file
+inline constexpr const char* ArquivoLog = "log/arquivo";         // the module's log file (core/log.h)
 } // namespace chave
 
 class Configuracao {
 public:
     // Value of a setting; empty when it is not set anywhere.
+    // Values of keys that hold passwords, keys or tokens are masked in the log.
     static QString valor(const QString& chave);
     static QString valor(const char* chave) { return valor(QString::fromLatin1(chave)); }
     // Name of the environment variable that overrides a key.

@@ -41,15 +41,23 @@ void TGlobal_Library::DBXConnectionAfterConnect(kt::Connection& conexao)
     q.ExecSQL();
     q.SetSQL(QStringLiteral("CALL kevra.set_nls_parameters()"));
     q.ExecSQL();
+    DefineEmpresa(conexao, EmpresaPadrao(conexao));
+    if (!conexao.Reconnecting())
+        empresaEscolhida_.reset();
+    else if (empresaEscolhida_)
+        DefineEmpresa(conexao, *empresaEscolhida_);
+}
+
+void TGlobal_Library::DefineEmpresa(kt::Connection& conexao, double empresa)
+{
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("CALL pkg_kevra.set_empresa(:empresa)"));
-    q.ParamByName(QStringLiteral("empresa")).SetAsFloat(EmpresaPadrao(conexao));
+    q.ParamByName(QStringLiteral("empresa")).SetAsFloat(empresa);
     q.ExecSQL();
 }
 
 void TGlobal_Library::SetEmpresa(double empresa)
 {
-    kt::Query q(&DBXConnection);
-    q.SetSQL(QStringLiteral("CALL pkg_kevra.set_empresa(:empresa)"));
-    q.ParamByName(QStringLiteral("empresa")).SetAsFloat(empresa);
-    q.ExecSQL();
+    DefineEmpresa(DBXConnection, empresa);
+    empresaEscolhida_ = empresa;
 }

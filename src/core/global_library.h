@@ -5,6 +5,8 @@
 #include "core/db/connection.h"
 #include "core/estilo_grade.h"
 
+#include <optional>
+
 class TGlobal_Library {
 public:
     TGlobal_Library();
@@ -18,10 +20,15 @@ public:
     const kt::GridStyleSheet Default = kt::WindowsStandardStyleSheet(false);
     const kt::GridStyleSheet Default2 = kt::WindowsStandardStyleSheet(true);
 
-    // Role, session settings and company, in this order, after every connect.
+    // Role, session settings and company, in this order, after every connect. A session
+    // opened again after a loss then gets back the company SetEmpresa last gave.
     void DBXConnectionAfterConnect(kt::Connection& conexao);
     // Sets the connection's company in the host's package.
     void SetEmpresa(double empresa);
+
+private:
+    static void DefineEmpresa(kt::Connection& conexao, double empresa);
+    std::optional<double> empresaEscolhida_;   // since the host's last connect
 };
 
 extern TGlobal_Library* Global_Library;

@@ -1,6 +1,7 @@
 #include "core/guarda.h"
 
 #include "core/erros.h"
+#include "core/log.h"
 #include "core/mensagens.h"
 
 namespace kt {
@@ -15,8 +16,10 @@ void ExecutaProtegido(const std::function<void()>& acao)
         acao();
     } catch (const EAbort&) {
     } catch (const Erro& e) {
+        Log::error(QStringLiteral("mostrado ao usuário"), e);
         mostra(e.mensagem());
     } catch (const std::exception& e) {
+        Log::error(QStringLiteral("mostrado ao usuário"), e);
         mostra(QString::fromUtf8(e.what()));
     }
 }

@@ -4,6 +4,7 @@
 #include "core/formato.h"
 #include "core/global_library.h"
 #include "core/layouts_exportados.h"
+#include "core/log.h"
 #include "core/mensagens.h"
 #include "core/rotinas.h"
 #include "core/servicos.h"
@@ -46,12 +47,19 @@ void ConectaComTexto(const QString& texto)
     c.Database = v.value(QStringLiteral("SERVER NAME"));
     c.UserName = v.value(QStringLiteral("USER NAME"));
     c.Password = v.value(QStringLiteral("PASSWORD"));
+    kt::Log::addSecret(c.Password);
     const QString empresa = v.value(QStringLiteral("DEFAULT COMPANY"));
     if (empresa.isEmpty())
         c.RemoveParam(QStringLiteral("DEFAULT COMPANY"));
     else
         c.SetParam(QStringLiteral("DEFAULT COMPANY"), empresa);
-    c.Open();   // closes and reopens when already open
+    try {
+        c.Open();   // closes and reopens when already open
+    } catch (const std::exception& e) {
+        kt::Log::error(QStringLiteral("DBSyncXE: a conexão com o banco de dados falhou"), e);
+        throw;
+    }
+    kt::Log::info(QStringLiteral("DBSyncXE: conectado ao banco de dados como %1").arg(c.UserName));
 }
 
 void InicializaBiblioteca()
@@ -67,6 +75,7 @@ void InicializaBiblioteca()
     kt::Formato().formatoData = QStringLiteral("dd/MM/yyyy");
     kt::Formato().separadorDecimal = u',';
     kt::Formato().separadorMilhar = u'.';
+    kt::Log::info(QStringLiteral("módulo carregado"));
 }
 
 namespace {
@@ -262,6 +271,7 @@ KT_API void Ex_F_ArquivoRetorno(void*, bool modal)
 
 KT_API void LibExit()
 {
+    kt::Log::info(QStringLiteral("LibExit: módulo finalizado"));
     FinalizaBiblioteca();
 }
 

@@ -87,6 +87,25 @@ std::vector<RegistroRemessa> DetalheCnab444(const Tabela& detalhe)
     };
 }
 
+RecusasLayout::RecusasLayout(const QString& paraCnab240, const QString& paraOutros)
+    : cnab240(QStringLiteral("Layout \"CNAB240\" não disponível para %1.").arg(paraCnab240)),
+      outros(QStringLiteral("Layout não disponível para %1.").arg(paraOutros))
+{
+}
+
+LayoutRemessa LayoutCnab400(const RecusasLayout& recusas, std::vector<int> itens, Tabela cabecalho,
+                            std::vector<RegistroRemessa> porLinha, Tabela trailer)
+{
+    LayoutRemessa l;
+    l.mensagemCnab240 = recusas.cnab240;
+    l.mensagemLayout = recusas.outros;
+    l.itensAceitos = std::move(itens);
+    l.cabecalho = {{std::move(cabecalho), {}}};
+    l.porLinha = std::move(porLinha);
+    l.rodape = {{std::move(trailer), {}}};
+    return l;
+}
+
 void GeraRemessa(TContextoRemessa& form, const LayoutRemessa& layout)
 {
     ArquivoRemessa arquivo(form.nome_arquivo);

@@ -24,7 +24,7 @@
 // The file is Windows-1252 (a character it cannot hold becomes "?"), CR LF after every
 // record, written in blocks as it grows: memory stays flat whatever the number of rows.
 
-#include "layouts/registro.h"
+#include "layouts/campos_remessa.h"
 
 #include <QByteArray>
 #include <QSaveFile>
@@ -52,6 +52,20 @@ struct LayoutRemessa {
 };
 
 void GeraRemessa(TContextoRemessa& form, const LayoutRemessa& layout);
+
+// The refusals of a writer, built from how its messages name the bank ("o Banco Fibra"):
+// "Layout "CNAB240" não disponível para <paraCnab240>." for item 0 and "Layout não
+// disponível para <paraOutros>." for any other item it does not accept.
+struct RecusasLayout {
+    RecusasLayout(const QString& banco) : RecusasLayout(banco, banco) {}
+    RecusasLayout(const QString& paraCnab240, const QString& paraOutros);
+    QString cnab240;
+    QString outros;
+};
+
+// The usual CNAB 400 writer: one header, the records of each row, one trailer.
+LayoutRemessa LayoutCnab400(const RecusasLayout& recusas, std::vector<int> itens, Tabela cabecalho,
+                            std::vector<RegistroRemessa> porLinha, Tabela trailer = Trailer400());
 
 // The common CNAB 444 rule: the detail record, followed by K 44 of CHAVE_ACESSO_NFE when
 // the row's LAYOUT_REMESSA (read as an integer) is 2.

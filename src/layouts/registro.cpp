@@ -17,15 +17,11 @@ Campo novo(int inicio, int largura, Regra regra, Campo::Fonte fonte, const QStri
     Campo c;
     c.inicio = inicio;
     c.largura = largura;
+    c.natureza = NaturezaDaRegra(regra);
+    c.nome = nome;
     c.regra = regra;
     c.fonte = fonte;
-    c.nome = nome;
     return c;
-}
-
-QString descreve(const Campo& c)
-{
-    return QStringLiteral("%1-%2 (%3)").arg(c.inicio).arg(c.Fim()).arg(c.nome);
 }
 
 struct NomesColunas {
@@ -72,6 +68,18 @@ void retiraAcentosNoLugar(QString& s, qsizetype de)
 }
 
 } // namespace
+
+Natureza NaturezaDaRegra(Regra regra)
+{
+    switch (regra) {
+    case Regra::N:
+    case Regra::Z:
+    case Regra::K:
+        return Natureza::Numero;
+    default:
+        return Natureza::Texto;
+    }
+}
 
 Campo Literal(int inicio, int largura, const QString& texto)
 {
@@ -123,8 +131,8 @@ Campo NumeroDoRegistro(int inicio, int largura, Regra regra)
 
 Tabela::Tabela(int tamanho, std::vector<Campo> campos) : tamanho_(tamanho), campos_(std::move(campos))
 {
-    std::stable_sort(campos_.begin(), campos_.end(), [](const Campo& a, const Campo& b) { return a.inicio < b.inicio; });
-    verifica();
+    OrdenaTrechos(campos_);
+    VerificaTrechos(tamanho_, Cobertura::Inteira, campos_);
     planeja();
 }
 
@@ -138,7 +146,7 @@ void Tabela::planeja()
         }
         QString texto;
         if (!AplicaRegra(texto, c.regra, c.texto, c.largura) || texto.size() != c.largura)
-            throw Erro(QStringLiteral("Registro: a constante do campo %1 não cabe nele").arg(descreve(c)));
+            throw Erro(QStringLiteral("Registro: a constante do campo %1 não cabe nele").arg(c.Descricao()));
         if (!plano_.empty() && plano_.back().fonte == Campo::Fonte::Constante) {
             plano_.back().texto += texto;
             plano_.back().largura += c.largura;
@@ -152,20 +160,6 @@ void Tabela::planeja()
     }
 }
 
-void Tabela::verifica() const
-{
-    int proxima = 1;
-    for (const Campo& c : campos_) {
-        if (c.largura <= 0)
-            throw Erro(QStringLiteral("Registro: o campo %1 não tem largura").arg(descreve(c)));
-        if (c.inicio != proxima)
-            throw Erro(QStringLiteral("Registro: o campo %1 deveria começar na posição %2").arg(descreve(c)).arg(proxima));
-        proxima = c.Fim() + 1;
-    }
-    if (proxima != tamanho_ + 1)
-        throw Erro(QStringLiteral("Registro: os campos terminam na posição %1, o registro tem %2").arg(proxima - 1).arg(tamanho_));
-}
-
 Tabela Tabela::Altera(std::vector<Campo> mudancas) const { return Altera(tamanho_, std::move(mudancas)); }
 
 Tabela Tabela::Altera(int tamanho, std::vector<Campo> mudancas) const
@@ -176,7 +170,7 @@ Tabela Tabela::Altera(int tamanho, std::vector<Campo> mudancas) const
         if (c.inicio > tamanho)
             continue;   // past the end of a shorter variant
         const bool trocado = std::any_of(mudancas.begin(), mudancas.end(),
-                                         [&](const Campo& m) { return m.inicio <= c.Fim() && c.inicio <= m.Fim(); });
+                                         [&](const Campo& m) { return m.Sobrepoe(c); });
         if (!trocado)
             r.push_back(c);
     }
@@ -396,12 +390,27 @@ namespace {
     Abort();
 }
 
-bool temQuebra(QStringView t)
+bool ehControle(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
+
+bool temControle(QStringView t)
 {
     for (QChar c : t)
-        if (c == u'\r' || c == u'\n')
+        if (ehControle(c))
             return true;
     return false;
+}
+
+// A record's sequence number that its field cannot hold (past 999999 in six positions)
+// would wrap silently; the file stops before it is written.
+[[noreturn]] void recusaNumeracao(Linha& linha, const Campo& c)
+{
+    linha.Form().ExibeMensagem(QStringLiteral("A remessa passa de %1 registros, o maior número sequencial que as posições "
+                                              "%2 a %3 comportam. O arquivo não foi gerado.")
+                                   .arg(QString(c.largura, u'9'))
+                                   .arg(c.inicio)
+                                   .arg(c.Fim()),
+                               erro);
+    Abort();
 }
 
 QString valorDoCampo(const Campo& c, Linha& linha)
@@ -432,21 +441,30 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
     for (const Campo& c : tabela.plano_) {
         const qsizetype antes = registro.size();
         const QString valor = valorDoCampo(c, linha);
+        if (c.fonte == Campo::Fonte::NumeroRegistro && valor.size() > c.largura)
+            recusaNumeracao(linha, c);
         const bool cabe = AplicaRegra(registro, c.regra, valor, c.largura);
         if (!cabe && (c.regra == Regra::K || c.regra == Regra::S))
             recusaCampo(linha, tabela, c,
                         QStringLiteral("tem %1 caracteres, mais que as %2 posições do layout").arg(valor.size()).arg(c.largura));
         if (!cabe || registro.size() - antes != c.largura)
             throw Erro(QStringLiteral("Registro tipo %1: o campo %2 saiu com %3 caracteres")
-                           .arg(tabela.Tipo(), descreve(c))
+                           .arg(tabela.Tipo(), c.Descricao())
                            .arg(registro.size() - antes));
     }
-    // A line break inside a field would split the record in two.
-    if (temQuebra(registro)) {
+    // A control character (a tab, a line break that would split the record) becomes one
+    // blank in a text field; in a field of digits it stops the file.
+    if (temControle(registro)) {
+        QChar* p = registro.data();
         for (const Campo& c : tabela.Campos()) {
             const QStringView trecho = QStringView(registro).mid(c.inicio - 1, c.largura);
-            if (temQuebra(trecho))
-                recusaCampo(linha, tabela, c, QStringLiteral("contém uma quebra de linha"));
+            if (!temControle(trecho))
+                continue;
+            if (c.Numerico())
+                recusaCampo(linha, tabela, c, QStringLiteral("contém um caractere de controle"));
+            for (int i = c.inicio - 1; i < c.Fim(); ++i)
+                if (ehControle(p[i]))
+                    p[i] = u' ';
         }
     }
 }

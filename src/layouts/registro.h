@@ -2,7 +2,7 @@
 // Record toolkit of the bank remittance writers.
 //
 // A record is a Tabela: fields placed by start position (1-based) and width, exactly as
-// a layout's field table gives them, each filled by one fitting rule from one source
+// a layout's field table gives them (their geometry and its checks are geometria.h's), each filled by one fitting rule from one source
 // (a constant, a column of the current row, a working value of the call, the record's
 // ordinal in the file, or a hook for what a table cannot express). The table checks, when
 // it is built, that its fields are contiguous from position 1 and end at its length
@@ -23,14 +23,17 @@
 // Inteiro, Nulo); those that run on every row name their columns with Coluna constants.
 //
 // MontaRegistro fills one record for the current row. Every field comes out with exactly
-// its width; a value that does not fit its K or S field (or holds a line break) stops
-// the generation with a message naming the title and the field, so that no record of the
-// wrong length is ever written.
+// its width; a value that does not fit its K or S field stops the generation with a
+// message naming the title and the field, so that no record of the wrong length is ever
+// written. A control character (code below 32, or 127) becomes one blank in a text field
+// and stops the generation in a field of digits (N, Z, K); a record number that its field
+// cannot hold stops it too.
 //
 // Tables and hooks are built once (function-local statics) on the UI thread; none of
 // this is meant for use from several threads.
 
 #include "layouts/contexto_remessa.h"
+#include "layouts/geometria.h"
 
 #include <QString>
 
@@ -76,20 +79,20 @@ private:
     int slot_ = -1;
 };
 
-struct Campo {
+// The kind of content a rule writes: N, Z and K write digits, the others text.
+Natureza NaturezaDaRegra(Regra regra);
+
+// A field of a record: its geometry (nome: the column, working value or description), its
+// rule and its source.
+struct Campo : Trecho {
     enum class Fonte { Nada, Constante, Coluna, Valor, Calculo, NumeroRegistro };
 
-    int inicio = 1;
-    int largura = 0;
     Regra regra = Regra::B;
     Fonte fonte = Fonte::Nada;
-    QString nome;      // column, working value or description; names the field in messages
     QString texto;     // the constant
     Gancho calculo;
     Coluna coluna;     // the column of a Fonte::Coluna field
     int valor = -1;    // the working value's slot of a Fonte::Valor field
-
-    int Fim() const { return inicio + largura - 1; }
 };
 
 // Field builders, in the order of a layout table's columns: from, width, rule, content.
@@ -125,7 +128,6 @@ public:
     QString Tipo() const;
 
 private:
-    void verifica() const;
     void planeja();
 
     int tamanho_ = 0;
@@ -199,8 +201,8 @@ private:
 };
 
 // Builds the record of the table for the current row into registro. A value that does
-// not fit its field, or a line break inside a field, shows the error message and ends
-// with the silent abort.
+// not fit its field, a control character in a field of digits or a record number past
+// its field shows the error message and ends with the silent abort.
 void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro);
 
 } // namespace kt::layouts

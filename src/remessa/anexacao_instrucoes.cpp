@@ -102,15 +102,28 @@ const char* kConfirmacaoB =
     "                            WHERE ie.sequencial_titulo_receber = t.sequencial_titulo_receber\n"
     "                              AND ie.codigo_instrucao_cobranca = ib.instrucao_confirmacao_entrada)))";
 
-// Skipped while the same title has a later instruction that changes its rebate.
-const char* kSemAbatimentoPosterior =
-    "NOT EXISTS (SELECT 1 FROM kevra_fin.instrucao_titulo ia\n"
-    "              JOIN kevra_fin.instrucao_cobranca ica ON ica.codigo_instrucao_cobranca = ia.codigo_instrucao_cobranca\n"
-    "             WHERE ia.sequencial_titulo_receber = t.sequencial_titulo_receber\n"
-    "               AND ia.sequencial_instrucao_receber <> i.sequencial_instrucao_receber\n"
-    "               AND ia.data > i.data\n"
-    "               AND ica.atualiza_titulo = 1 AND ica.campo_modificacao = 'A'\n"
-    "               AND ica.tipo_modificacao IN ('U', 'A', 'S'))";
+// Skipped while the same title has a later instruction that changes its rebate (and
+// that meets the extra condition on it, ia).
+QString semAbatimentoPosterior(const QString& extra = QString())
+{
+    return sql("NOT EXISTS (SELECT 1 FROM kevra_fin.instrucao_titulo ia\n"
+               "              JOIN kevra_fin.instrucao_cobranca ica ON ica.codigo_instrucao_cobranca = ia.codigo_instrucao_cobranca\n"
+               "             WHERE ia.sequencial_titulo_receber = t.sequencial_titulo_receber\n"
+               "               AND ia.sequencial_instrucao_receber <> i.sequencial_instrucao_receber\n"
+               "               AND ia.data > i.data\n"
+               "               AND ica.atualiza_titulo = 1 AND ica.campo_modificacao = 'A'\n"
+               "               AND ica.tipo_modificacao IN ('U', 'A', 'S')") +
+           extra + u')';
+}
+
+// Condition 10: the remittance's account is the instruction's, or it has none.
+QString contaDaRemessa() { return QStringLiteral("(%1 IS NULL OR %1 = CAST(:SQ_CONTA_CORRENTE AS numeric))").arg(sql(kContaDoTitulo)); }
+
+// Condition 13: the bank takes the code by file.
+const char* kNaoEnviar =
+    "NOT EXISTS (SELECT 1 FROM kevra_fin.instrucao_banco ibn\n"
+    "                 WHERE ibn.codigo_instrucao_cobranca = ic.codigo_instrucao_cobranca\n"
+    "                   AND ibn.codigo_banco = CAST(:CODIGO_BANCO AS numeric) AND ibn.nao_enviar = 1)";
 
 // The orders of the title in shipping lists: closed ones, or any.
 QString emRomaneio(bool fechado)
@@ -134,11 +147,9 @@ QStringList condicoesComuns(const PedidoAnexacao& p)
         sql("t.codigo_indice = 1"),
         sql("t.codigo_empresa_local = CAST(:CODIGO_EMPRESA AS numeric)"),
         sql("(s.aprovacao_pagamento IS DISTINCT FROM 1 OR i.situacao_aprovacao = 'A')"),
-        QStringLiteral("(%1 IS NULL OR %1 = CAST(:SQ_CONTA_CORRENTE AS numeric))").arg(sql(kContaDoTitulo)),
+        contaDaRemessa(),
         sql("(ca.imprime_boleto IS DISTINCT FROM 1 OR NULLIF(trim(t.numero_titulo_banco), '') IS NOT NULL)"),
-        sql("NOT EXISTS (SELECT 1 FROM kevra_fin.instrucao_banco ibn\n"
-            "                 WHERE ibn.codigo_instrucao_cobranca = ic.codigo_instrucao_cobranca\n"
-            "                   AND ibn.codigo_banco = CAST(:CODIGO_BANCO AS numeric) AND ibn.nao_enviar = 1)"),
+        sql(kNaoEnviar),
     };
     if (p.especie)
         c << sql("e.codigo_especie = CAST(:CODIGO_ESPECIE AS varchar)");
@@ -152,7 +163,7 @@ QStringList condicoesDoEscopo(const PedidoAnexacao& p)
     QStringList c = condicoesComuns(p);
     switch (p.escopo) {
     case EscopoAnexacao::Todas:
-        c << titulosEmAberto(true) << sql(kNotaFiscal) << sql(kConfirmacaoA) << sql(kSemAbatimentoPosterior);
+        c << titulosEmAberto(true) << sql(kNotaFiscal) << sql(kConfirmacaoA) << semAbatimentoPosterior();
         break;
     case EscopoAnexacao::GeradasEm:
         c << titulosEmAberto(false) << sql(kNotaFiscal) << sql(kConfirmacaoB)
@@ -164,7 +175,7 @@ QStringList condicoesDoEscopo(const PedidoAnexacao& p)
         break;
     case EscopoAnexacao::PastasFechadas:
         // Titles of closed shipping lists meet the invoice rule; titles outside every list do not need to.
-        c << titulosEmAberto(false) << sql(kConfirmacaoA) << sql(kSemAbatimentoPosterior)
+        c << titulosEmAberto(false) << sql(kConfirmacaoA) << semAbatimentoPosterior()
           << QStringLiteral("((%1 AND %2) OR NOT %3)").arg(emRomaneio(true), sql(kNotaFiscal), emRomaneio(false));
         break;
     case EscopoAnexacao::Bordero:
@@ -324,5 +335,23 @@ QString SqlPesquisaBordero()
            sql("  JOIN kevra_fin.bordero bo ON bo.sequencial_bordero = t.sequencial_bordero\n") + condicoesDoTitulo() +
            sql("\n   AND bo.codigo_empresa IN (SELECT ci.numero FROM kevra.clausula_in ci WHERE ci.chave = 2)");
 }
+
+// ---------------------------------------------------------------- shared pieces
+
+namespace condicoes {
+
+QString Origem() { return sql(kOrigem); }
+QString BancoDoTitulo() { return sql(kBancoDoTitulo); }
+QString ContaDoTitulo() { return sql(kContaDoTitulo); }
+QString ContaDaRemessa() { return contaDaRemessa(); }
+QString TituloEmAberto() { return titulosEmAberto(false); }
+QString NotaFiscal() { return sql(kNotaFiscal); }
+QString NaoEnviar() { return sql(kNaoEnviar); }
+QString ConfirmacaoEntrada() { return sql(kConfirmacaoB); }
+QString SemAlteracaoPosterior(const QString& extra) { return semAbatimentoPosterior(extra); }
+QString EmRomaneio(bool fechado) { return emRomaneio(fechado); }
+QString TitulosDaPesquisa() { return sql(kTitulosDaPesquisa); }
+
+} // namespace condicoes
 
 } // namespace remessa

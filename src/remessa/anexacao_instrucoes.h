@@ -60,4 +60,34 @@ QString SqlPesquisaTituloAvulso();
 QString SqlPesquisaEspecie();
 QString SqlPesquisaBordero();
 
+// The pieces of the attachment statements that the boleto service's wizard shares
+// (remessa/instrucoes_plugboleto.h). Aliases: i the instruction, t its title, ic its code,
+// e the title's species, pr the company's parameters, b the title's bank, ec and ca its
+// collection species and wallet, s the configuration.
+namespace condicoes {
+// FROM and the joins of i.
+QString Origem();
+// The title's effective bank, and its account (its own, else the bank's).
+QString BancoDoTitulo();
+QString ContaDoTitulo();
+// :SQ_CONTA_CORRENTE is the title's account, or the title has none.
+QString ContaDaRemessa();
+// The title is open at :DATA_REMESSA, or the instruction still has to go.
+QString TituloEmAberto();
+// The title has no sale note, or one with an authorized or non-electronic invoice.
+QString NotaFiscal();
+// No mapping of the code for :CODIGO_BANCO is flagged not to be sent.
+QString NaoEnviar();
+// The code has a mapping for :CODIGO_BANCO that does not wait for the entry
+// confirmation, or whose confirming instruction the title has.
+QString ConfirmacaoEntrada();
+// No later instruction ia of the title changes its rebate (meeting the extra condition,
+// which starts with AND).
+QString SemAlteracaoPosterior(const QString& extra = QString());
+// One of the title's orders is in a shipping list (a closed one).
+QString EmRomaneio(bool fechado);
+// FROM of the lookups' titles t with e, ec, ca and s.
+QString TitulosDaPesquisa();
+} // namespace condicoes
+
 } // namespace remessa

@@ -12,8 +12,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -41,7 +48,8 @@ public:
     explicit ArquivoZip(const QString& caminho) : caminho_(caminho)
     {
         int codigo = 0;
-        zip_ = zip_open(QFile::encodeName(caminho).constData(), ZIP_CREATE | ZIP_TRUNCATE, &codigo);
+        // A name already taken (a planted link among them) fails: nothing is written through it.
+        zip_ = zip_open(QFile::encodeName(caminho).constData(), ZIP_CREATE | ZIP_EXCL, &codigo);
         if (!zip_) {
             zip_error_t e;
             zip_error_init_with_code(&e, codigo);
@@ -87,28 +95,26 @@ private:
     zip_t* zip_ = nullptr;
 };
 
-// The files of one send, removed when it ends whatever happened.
-struct ArquivosTemporarios {
-    QStringList caminhos;
-    ~ArquivosTemporarios()
-    {
-        for (const QString& c : caminhos)
-            QFile::remove(c);
-    }
-};
-
 void GravaXML(const QString& caminho, const QString& texto)
 {
-    QFile f(caminho);
-    // The stored text's own UTF-8 bytes: the document declares that encoding.
+    // The stored text's own UTF-8 bytes: the document declares that encoding. A new file
+    // only: a name that is taken, or a link, is refused rather than written through.
     const QByteArray bytes = texto.toUtf8();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    QFile f;
+    if (fd < 0 || !f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        const QString motivo = QString::fromLocal8Bit(strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        throw Erro(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(caminho, motivo));
+    }
+    if (f.write(bytes) != bytes.size() || !f.flush())
         throw Erro(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(caminho, f.errorString()));
 }
 
 } // namespace
 
-QString PastaXMLRemessa() { return QDir(QDir::tempPath()).filePath(QStringLiteral("pasta_xml")); }
+QString ModeloPastaXMLRemessa() { return QDir(QDir::tempPath()).filePath(QStringLiteral("M51872_KT77013-xml-XXXXXX")); }
 
 void VerificaErroXML(const QString& texto, const QString& nota, const QString& serie)
 {
@@ -216,13 +222,15 @@ bool EnviaXMLRemessa(double sequencialRemessa, QWidget* dono, const TAcompanhame
     notificacao.Entidade.adicionarTag(QStringLiteral("<CONTA_REMESSA>"), dado("numero_conta").AsString());
     notificacao.Entidade.adicionarTag(QStringLiteral("<AGENCIA_REMESSA>"), dado("codigo_agencia").AsString());
 
-    const QString pasta = PastaXMLRemessa();
-    if (!QDir().mkpath(pasta))
-        throw Erro(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta));
+    // A folder of this send's own (created owner-only, under a name nobody could foresee),
+    // removed with everything in it when the send ends, whatever happened.
+    QTemporaryDir temporaria(ModeloPastaXMLRemessa());
+    if (!temporaria.isValid())
+        throw Erro(QStringLiteral("Não foi possível criar uma pasta temporária em \"%1\": %2")
+                       .arg(QDir::tempPath(), temporaria.errorString()));
+    const QString pasta = temporaria.path();
     const QString nomeZip = QStringLiteral("XML_") + chave + QStringLiteral(".zip");
     const QString caminhoZip = QDir(pasta).filePath(nomeZip);
-    ArquivosTemporarios temporarios;
-    temporarios.caminhos << caminhoZip;
 
     try {
         ArquivoZip zip(caminhoZip);
@@ -235,8 +243,9 @@ bool EnviaXMLRemessa(double sequencialRemessa, QWidget* dono, const TAcompanhame
             if (!NomeArquivoSimples(nome) || nome == QLatin1String(".xml"))
                 throw Erro(QStringLiteral("Chave de acesso inválida para um nome de arquivo: \"%1\".").arg(nome));
             const QString caminho = QDir(pasta).filePath(nome);
-            if (!temporarios.caminhos.contains(caminho))
-                temporarios.caminhos << caminho;
+            // Two invoices of one key give one entry, the later text, as before.
+            if (QFile::exists(caminho))
+                QFile::remove(caminho);
             GravaXML(caminho, xml);
             zip.adiciona(nome, caminho);
             if (acompanhamento.avanca)

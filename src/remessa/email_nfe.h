@@ -5,10 +5,11 @@
 // account's e-mail address; the host sends it. The remittance list's "XML" button calls
 // EnviaXMLRemessa with its current remittance.
 //
-// Files: <temp>/pasta_xml/ (created when missing), one "<access key>.xml" per invoice with
-// the stored text's UTF-8 bytes, and the archive "XML_<remittance>.zip" holding them by
-// those names. All of them are removed once the notification is queued or the send failed:
-// the attachment is kept in the notification's rows.
+// Files: a folder of each send's own under the temporary directory (owner-only, a name
+// nobody can foresee), one "<access key>.xml" per invoice with the stored text's UTF-8 bytes,
+// and the archive "XML_<remittance>.zip" holding them by those names. No file is written
+// through a link. The folder goes once the notification is queued or the send failed: the
+// attachment is kept in the notification's rows.
 
 #include <QString>
 
@@ -36,5 +37,5 @@ bool EnviaXMLRemessa(double sequencialRemessa, QWidget* dono = nullptr, const TA
 // in any case), naming the note and its series.
 void VerificaErroXML(const QString& texto, const QString& nota, const QString& serie);
 
-// The folder of the XML files and the archive: <temporary directory>/pasta_xml.
-QString PastaXMLRemessa();
+// The name pattern of a send's folder: <temporary directory>/M51872_KT77013-xml-XXXXXX.
+QString ModeloPastaXMLRemessa();

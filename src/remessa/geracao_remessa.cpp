@@ -4,6 +4,7 @@
 // (remessa/geracao.h) does the work; this wires it to the window's datasets and controls.
 #include "remessa/arquivo_remessa_detalhe.h"
 
+#include "core/log.h"
 #include "core/erros.h"
 #include "core/mensagens.h"
 #include "forms/speed_button.h"
@@ -37,6 +38,7 @@ private:
 
 void TF_ArquivoRemessaDetalhe::b_EnviarClick()
 {
+    const kt::LoggedJob trabalho(QStringLiteral("geração de remessa"), QStringLiteral("remessa %1").arg(SequencialRemessa(), 0, 'f', 0));
     if (!VerificaInstrucoesDePara())
         Abort();
     if (VerificaEspecieHomologada())

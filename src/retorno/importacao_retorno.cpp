@@ -2,6 +2,7 @@
 
 #include "retorno/processamento_retorno.h"
 
+#include "core/log.h"
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
@@ -66,6 +67,7 @@ bool TImportacaoRetorno::temLinhas() const
 
 void TImportacaoRetorno::B_ImportarArquivoClick()
 {
+    const kt::LoggedJob trabalho(QStringLiteral("importação de retorno"));
     kt::ClientDataSet& r = form_.Retorno();
     if (r.FieldByName(QStringLiteral("NUMERO_CONTA")).AsString().trimmed().isEmpty()) {
         form_.ExibeMensagem(QStringLiteral("Cota Corrente não informada! Por favor, verifique! "), erro);

@@ -1,5 +1,6 @@
 #include "retorno/processamento_retorno.h"
 
+#include "core/log.h"
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
@@ -308,6 +309,7 @@ void TProcessamentoRetorno::Executa()
 
 void TProcessamentoRetorno::Processa()
 {
+    const kt::LoggedJob trabalho(QStringLiteral("processamento de retorno"));
     bool completo = false;
     std::exception_ptr falha;
     try {
@@ -499,6 +501,8 @@ void TProcessamentoRetorno::ProcessaLinha()
         ++processadas_;
     } catch (const FalhaComplemento&) {
         throw;
+    } catch (const kt::ConnectionLost&) {
+        throw;   // the run is gone with the session: no row of it is at fault
     } catch (const std::exception& e) {
         FalhaLinha(textoDoErro(e));
     }
@@ -715,6 +719,8 @@ void TProcessamentoRetorno::ValidaComplemento()
         .SetValue(qryProcessaRetorno.ParamByName(QStringLiteral("COMPLEMENTO")).Value());
     try {
         Q_ValidaInstrucao.ExecSQL();
+    } catch (const kt::ConnectionLost&) {
+        throw;
     } catch (const std::exception&) {
         throw FalhaComplemento{kt::VariantToStr(instrucao)};
     }

@@ -97,10 +97,59 @@ TEST_F(Email, QueuesOneNotificationWithTheArchiveOfTheAuthorizedXmlFiles)
     EXPECT_EQ(entradas[2].first, QStringLiteral("35250322333444000105550010000090051000090055.xml"));
     EXPECT_EQ(entradas[2].second, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc>conting\xc3\xaancia</nfeProc>"));
 
-    // Nothing of the send stays in the temporary directory.
-    EXPECT_EQ(PastaXMLRemessa(), QDir(temporario.path()).filePath(QStringLiteral("pasta_xml")));
-    EXPECT_TRUE(QFileInfo(PastaXMLRemessa()).isDir());
+    // Nothing of the send stays in the temporary directory, not even its folder.
     EXPECT_EQ(Restos(), QStringList());
+    EXPECT_EQ(QDir(temporario.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// Another user of the machine plants links where a shared folder with fixed names would be:
+// the send works in a folder of its own, owner-only, and writes through no link.
+TEST_F(Email, AFolderOfItsOwnPerSendAndNoLinkFollowed)
+{
+    QTemporaryDir alheio;
+    const QString vitima = QDir(alheio.path()).filePath(QStringLiteral("relatorio.txt"));
+    {
+        QFile f(vitima);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("de outro usuario");
+    }
+    const QDir tmp(temporario.path());
+    ASSERT_TRUE(tmp.mkpath(QStringLiteral("pasta_xml")));
+    ASSERT_TRUE(QFile::link(vitima, tmp.filePath(QStringLiteral("pasta_xml/XML_98405.zip"))));
+    ASSERT_TRUE(QFile::link(vitima, tmp.filePath(QStringLiteral("pasta_xml/35250322333444000105550010000090011000090011.xml"))));
+    ASSERT_TRUE(QFile::link(alheio.path(), tmp.filePath(QStringLiteral("M51872_KT77013-xml-AAAAAA"))));
+    const QStringList plantados = tmp.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    QStringList pastas;
+    acompanhamento.avanca = [&] {
+        for (const QFileInfo& i : tmp.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+            if (!i.fileName().startsWith(QLatin1String("M51872_KT77013-xml-")) || pastas.contains(i.filePath()))
+                continue;
+            pastas << i.filePath();
+            EXPECT_EQ(i.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                          QFile::WriteUser | QFile::ExeUser),
+                      QFile::Permissions())
+                << i.filePath().toStdString();
+        }
+    };
+    EXPECT_TRUE(EnviaXMLRemessa(kRemessaEmail, nullptr, acompanhamento));
+    EXPECT_EQ(Roteiro().textos(), QStringList{QStringLiteral("Arquivo XML enviado com sucesso.")});
+    ASSERT_EQ(pastas.size(), 1);
+    EXPECT_TRUE(QFileInfo(pastas[0]).fileName().startsWith(QStringLiteral("M51872_KT77013-xml-")));
+    EXPECT_FALSE(QFileInfo::exists(pastas[0]));
+
+    QFile f(vitima);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("de outro usuario"));
+    EXPECT_EQ(QDir(alheio.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("relatorio.txt")});
+    EXPECT_EQ(tmp.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), plantados);
+    Query a(&Conexao());
+    a.SetSQL(QStringLiteral("SELECT a.anexo FROM kevra.notificacao_anexo a JOIN kevra.notificacao n"
+                            " ON n.id_notificacao = a.id_notificacao WHERE n.chave = '98405'"));
+    a.Open();
+    ASSERT_EQ(a.RecordCount(), 1);
+    EXPECT_EQ(EntradasZip(a.Fields(0).AsBytes()).size(), 3u);
 }
 
 // The account's set-up is checked in this order; each gap ends the send with its message.

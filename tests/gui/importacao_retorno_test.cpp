@@ -112,7 +112,7 @@ struct Detalhe {
 QStringList ArquivoBradesco(std::initializer_list<Detalhe> detalhes)
 {
     const auto sequencia = [](qsizetype n) { return QStringLiteral("%1").arg(n, 6, 10, QChar(u'0')); };
-    QStringList linhas{LinhaTeste().Em(1, QStringLiteral("02RETORNO01COBRANCA")).Em(380, QStringLiteral("091226")).Em(395, sequencia(1)).Texto()};
+    QStringList linhas{LinhaTeste().Em(1, QStringLiteral("02RETORNO01COBRANCA")).Em(77, QStringLiteral("237BRADESCO")).Em(380, QStringLiteral("091226")).Em(395, sequencia(1)).Texto()};
     for (const Detalhe& d : detalhes)
         linhas << LinhaTeste()
                       .Em(1, QStringLiteral("1"))

@@ -17,6 +17,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 
+#include <thread>
+
 using namespace kt;
 using namespace kt::teste;
 
@@ -29,6 +31,7 @@ const QDateTime kCredito(QDate(2025, 3, 10), QTime(0, 0));
 
 const char* const kLimpa =
     "DROP TRIGGER IF EXISTS kt_teste_recusa ON kevra_fin.log_retorno;"
+    "DROP TRIGGER IF EXISTS kt_teste_espera ON kevra_fin.instrucao_titulo;"
     "ALTER SEQUENCE IF EXISTS kevra_fin.kt_sq_log_retorno_item_fora RENAME TO sq_log_retorno_item;"
     "DELETE FROM kevra_fin.relac_abatimento_cobranca WHERE id_recebimento_titulo IN"
     "  (SELECT id_recebimento_titulo FROM kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber BETWEEN 75000 AND 75999)"
@@ -406,6 +409,51 @@ TEST_F(ProcessamentoTeste, ErrorThatStopsTheRunBetweenRowsRollsItBack)
                                                            "processo.\rVerifique os erros e tente processar novamente!"));
     EXPECT_EQ(Liquidacoes(), kNada);
     EXPECT_EQ(ContadoresDoLog(), QStringLiteral("0|0|0"));
+}
+
+// The session ends in the middle of the run (a trigger holds the second row in pg_sleep while
+// a second connection ends it): the clerk reads that the connection was lost, not that a row
+// is inconsistent, and the window's reload that follows does not hide it; nothing is kept and
+// no row is flagged; the next run, in the same window, works on a new session.
+TEST_F(ProcessamentoTeste, SessionLostInTheMiddleOfTheRunSaysSoKeepsNothingAndTheNextRunWorks)
+{
+    const QString arquivo = Arquivo(QStringLiteral("CB100309.RET"));
+    CriaRetornoImportado(75001, 75001, 2, arquivo);
+    CriaLinha(75001, 75001, 1, 75001);
+    CriaLinha(75002, 75001, 2, 75003);
+    ExecutaComoDono(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION kevra_fin.kt_teste_espera() RETURNS trigger LANGUAGE plpgsql AS $$"
+        " BEGIN PERFORM pg_sleep(30); RETURN NEW; END; $$;"
+        "CREATE TRIGGER kt_teste_espera BEFORE INSERT ON kevra_fin.instrucao_titulo FOR EACH ROW"
+        " WHEN (NEW.sequencial_titulo_receber = 75003) EXECUTE FUNCTION kevra_fin.kt_teste_espera();"));
+
+    auto lista = ListaRetornos(75001, kDia, kDia);
+    AbreDetalhe(*lista, 75001, [&](TF_ArquivoRetornoDetalhe& det) {
+        Roteiro().limpa();
+        std::thread fim = EncerraSessaoQuandoDormir(Conexao().backendPid());
+        ExecutaProtegido([&] { det.B_ProcessarRetornoClick(); });
+        fim.join();
+        ASSERT_EQ(Roteiro().mostradas.size(), 2u) << Mostradas().join(u'\n').toStdString();
+        EXPECT_EQ(Roteiro().mostradas[1].texto,
+                  QStringLiteral("A conexão com o banco de dados foi perdida. Nada do trabalho interrompido foi gravado. A conexão "
+                                 "é refeita no próximo comando: tente de novo.\rProblemas ao executar processo.\rVerifique os erros "
+                                 "e tente processar novamente!"));
+        EXPECT_TRUE(det.isEnabled());
+        EXPECT_EQ(det.m_cdsRetorno.RecordCount(), 2);
+        EXPECT_EQ(Liquidacoes(), kNada);
+        EXPECT_EQ(Linhas(QStringLiteral("SELECT id_arquivo_retorno, coalesce(situacao, '-'), rejeitado FROM kevra_fin.arquivo_retorno"
+                                        " WHERE sequencial_retorno = 75001 ORDER BY 1")),
+                  QStringLiteral("75001|-|0\n75002|-|0"));
+        EXPECT_EQ(ContadoresDoLog(), QStringLiteral("0|0|0"));
+
+        ExecutaComoDono(QStringLiteral("DROP TRIGGER kt_teste_espera ON kevra_fin.instrucao_titulo"));
+        Roteiro().limpa();
+        ExecutaProtegido([&] { det.B_ProcessarRetornoClick(); });
+        ASSERT_EQ(Roteiro().mostradas.size(), 2u) << Mostradas().join(u'\n').toStdString();
+        EXPECT_EQ(Roteiro().mostradas[1].texto, QStringLiteral("Processamento concluído!\rForam processadas 2 linhas."));
+    });
+    EXPECT_NE(Liquidacoes(), kNada);
+    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("2|0|1"));
 }
 
 TEST_F(ProcessamentoTeste, RowTheDatabaseRefusedKeepsTheRunFromStarting)

@@ -4,10 +4,16 @@
 #include "core/erros.h"
 #include "host/inicializacao.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 
+#include <functional>
+#include <memory>
+
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -26,6 +32,35 @@ QString pastaCluster()
 }
 
 QString nomeBanco() { return QStringLiteral("kt_t%1").arg(getpid()); }
+
+// A second session of the test login, beside the module's.
+std::unique_ptr<Connection> segundaSessao()
+{
+    auto c = std::make_unique<Connection>(QStringLiteral("segunda"));
+    c->Database = pastaCluster() + QStringLiteral("/postgres");
+    c->UserName = QStringLiteral("kevra");
+    c->Password = SenhaTeste();
+    c->Open();
+    return c;
+}
+
+bool sessaoExiste(Connection& c, int pid, const char* condicao)
+{
+    const Result r = c.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = CAST(:PID AS int) AND %1")
+                                .arg(QString::fromLatin1(condicao)),
+                            {{QStringLiteral("PID"), pid}});
+    return QByteArray(r.text(0, 0)) != "0";
+}
+
+void esperaAte(const std::function<bool()>& pronto, const char* oque)
+{
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pronto()) {
+        if (std::chrono::steady_clock::now() > limite)
+            throw Erro(QStringLiteral("tempo esgotado esperando: %1").arg(QString::fromLatin1(oque)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 void apagaBanco()
 {
@@ -68,6 +103,26 @@ QString TextoConexaoTeste(const QString& empresa)
 {
     return QStringLiteral("SERVER NAME=%1\r\nUSER NAME=kevra\r\nPASSWORD=%2\r\nDEFAULT COMPANY=%3\r\n")
         .arg(ServidorTeste(), SenhaTeste(), empresa);
+}
+
+void EncerraSessao(int pid)
+{
+    auto c = segundaSessao();
+    c->exec(QStringLiteral("SELECT pg_terminate_backend(CAST(:PID AS int))"), {{QStringLiteral("PID"), pid}});
+    esperaAte([&] { return !sessaoExiste(*c, pid, "true"); }, "fim da sessão");
+}
+
+std::thread EncerraSessaoQuandoDormir(int pid)
+{
+    return std::thread([pid] {
+        try {
+            auto c = segundaSessao();
+            esperaAte([&] { return sessaoExiste(*c, pid, "wait_event = 'PgSleep'"); }, "sessão em pg_sleep");
+            c->exec(QStringLiteral("SELECT pg_terminate_backend(CAST(:PID AS int))"), {{QStringLiteral("PID"), pid}});
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    });
 }
 
 void ConectaTeste(const QString& empresa)

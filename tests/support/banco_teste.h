@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <thread>
+
 namespace kt::teste {
 
 // "SERVER NAME" of this program's database; creates it on first use.
@@ -17,5 +19,12 @@ void ConectaTeste(const QString& empresa = QStringLiteral("1"));
 void ExecutaComoDono(const QString& sql);
 // Runs a fixture file (a path under tests/fixtures) as the owner, once per program.
 void CarregaFixtureSql(const QString& fixture);
+
+// Ends a server session from a second connection, as an administrator or a restarted
+// server would, and returns once the session is gone.
+void EncerraSessao(int pid);
+// From another thread: ends the session as soon as it waits in pg_sleep (a trigger of the
+// test holds it there in the middle of its work). Join the thread afterwards.
+std::thread EncerraSessaoQuandoDormir(int pid);
 
 } // namespace kt::teste

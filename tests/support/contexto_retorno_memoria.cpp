@@ -2,9 +2,11 @@
 
 #include "core/erros.h"
 #include "core/texto_banco.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -89,9 +91,44 @@ void ContextoRetornoMemoria::ProgressaoInicia(int maximo)
     progressao = 0;
 }
 
+namespace {
+
+// A hand-built file given the header of the bank the reader names: a return header gets
+// that bank's code (several readers read one file in turn), a file without one gets one
+// of its layout (CNAB 240 when a line has a segment letter at 14 of a detail record).
+void completaCabecalho(const QString& caminho, int banco)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QStringList linhas = kt::layouts::retorno::LinhasDoArquivo(DecodificaAnsi(f.readAll()));
+    f.close();
+    const QString codigo = QString::number(banco).rightJustified(3, u'0');
+    const bool cnab240 = std::any_of(linhas.begin(), linhas.end(), [](const QString& l) {
+        return l.size() >= 14 && l[7] == u'3' && l[13].isLetter();
+    });
+    const QString primeira = linhas.isEmpty() ? QString() : linhas.first();
+    if (!cnab240 && primeira.startsWith(u"02RETORNO")) {
+        linhas.first() = primeira.leftJustified(79, u' ').replace(76, 3, codigo);
+    } else if (cnab240 && primeira.size() >= 143 && primeira[7] == u'0') {
+        linhas.first().replace(0, 3, codigo).replace(142, 1, u'2');
+    } else if (cnab240 ? primeira.size() >= 8 && primeira[7] == u'0' : primeira.startsWith(u'0')) {
+        return;   // a header of its own, as the test wrote it
+    } else if (cnab240) {
+        linhas.prepend(LinhaTeste(240).Em(1, codigo + QStringLiteral("0000")).Em(8, QStringLiteral("0")).Em(143, QStringLiteral("2")).Texto());
+    } else {
+        linhas.prepend(LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, codigo).Texto());
+    }
+    EscreveArquivoRetorno(QFileInfo(caminho).absolutePath(), QFileInfo(caminho).fileName(), linhas);
+}
+
+} // namespace
+
 bool ContextoRetornoMemoria::NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo)
 {
     chamadas << QStringLiteral("NomeArquivoPadraoBanco(%1, %2)").arg(num(CodigoBanco), QDir(NomeArquivo).dirName());
+    if (nomeAceito && cabecalhoDoBanco)
+        completaCabecalho(NomeArquivo, static_cast<int>(CodigoBanco));
     return nomeAceito;
 }
 

@@ -70,6 +70,11 @@ public:
     // Lookup tables. Titles: by key (any key > 0 is found unless listed in
     // titulosInexistentes) and by bank number; accounts: by key, pledged-collection flag.
     bool nomeAceito = true;
+    // Hand-built files are the reader's own bank's: the name check gives a file without
+    // a return header one for that bank (and fills a blank bank code of "02RETORNO"), so
+    // that tests of fields need not build headers. False for the tests of the header
+    // check and of real files.
+    bool cabecalhoDoBanco = true;
     std::map<QString, double> titulosPorNossoNumero;
     std::vector<double> titulosInexistentes;
     std::map<double, double> titulosPorIdentificador;

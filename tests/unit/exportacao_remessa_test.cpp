@@ -40,8 +40,10 @@ TEST(ExportacaoRemessa, CadaLayoutPeloNome)
         } catch (const Erro& e) {
             // A writer that reads other rows (Real: Q_ArquivoReal, left without columns) or
             // converts a value these rows do not hold as its bank gives it (Santander's
-            // bank number ".") ends with the dataset's error: the routine was reached.
-            EXPECT_TRUE(nome == u"ex_gera_remessa_cobranca_real" || nome.startsWith(u"ex_gera_remessa_cobranca_santander"))
+            // bank number ".") ends with the dataset's error, and Kobold, which asks the host's
+            // database for its check digit, with the closed connection's: the routine was reached.
+            EXPECT_TRUE(nome == u"ex_gera_remessa_cobranca_real" || nome.startsWith(u"ex_gera_remessa_cobranca_santander") ||
+                        nome == u"ex_gera_remessa_cobranca_kobold")
                 << e.what();
             EXPECT_FALSE(QFile::exists(ctx.nome_arquivo));
         }

@@ -42,7 +42,8 @@ TEST_F(Conversoes, CamposSaoCortadosPelaPosicaoEAparadosDeBrancosEControles)
     EXPECT_EQ(CampoTexto(linha, 2, 6), QStringLiteral("ABC"));
     EXPECT_EQ(CampoTexto(linha, 11, 50), QStringLiteral("12345,6"));   // cut where the line ends
     EXPECT_EQ(CampoTexto(linha, 30, 5), QString());                     // past the end
-    EXPECT_DOUBLE_EQ(CampoNumero(linha, 7, 12), 12345.6);
+    EXPECT_DOUBLE_EQ(CampoNumero(linha, 7, 12), 0);        // a comma: not a number of a bank file
+    EXPECT_DOUBLE_EQ(CampoNumero(linha, 7, 9), 12345);
 }
 
 TEST_F(Conversoes, NumerosQueNaoConvertemDaoZero)
@@ -51,7 +52,8 @@ TEST_F(Conversoes, NumerosQueNaoConvertemDaoZero)
         const char* texto;
         double esperado;
     } casos[] = {
-        {"0000012345", 12345}, {"", 0}, {"   ", 0}, {"12A45", 0}, {"12.345", 0}, {"-15", -15}, {"1,5", 1.5},
+        {"0000012345", 12345}, {"", 0}, {"   ", 0}, {"12A45", 0}, {"12.345", 0}, {"-15", 0}, {"+15", 0},
+        {"1,5", 0}, {"90e46", 0}, {"1E3", 0}, {"nan", 0}, {"inf", 0}, {" 0042 ", 42},
     };
     for (const Caso& c : casos)
         EXPECT_DOUBLE_EQ(TextoNumero(QString::fromLatin1(c.texto)), c.esperado) << c.texto;
@@ -230,7 +232,7 @@ TEST_F(FrameRetorno, DatasDoDetalheENaoDatas)
         QDateTime esperadoMovimento, esperadoCredito;
     } casos[] = {
         {"000000", "130125", true, QDateTime(), Dia(2025, 1, 13)},
-        {"311399", "      ", true, QDateTime(), Dia(2025, 1, 15)},   // blank credit: the header's date
+        {"000000", "      ", true, QDateTime(), Dia(2025, 1, 15)},   // blank credit: the header's date
         {"100125", "      ", false, Dia(2025, 1, 10), QDateTime()},  // no header: null
         {"100125", "000000", true, Dia(2025, 1, 10), QDateTime()},   // "000000" is not blank: no fallback
     };

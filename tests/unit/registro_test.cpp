@@ -113,6 +113,24 @@ TEST(Registro, TabelaContiguaEDoTamanho)
     EXPECT_THROW(longa.Altera(10, {Brancos(6, 3)}), Erro);   // 9-14 starts inside and runs past
 }
 
+// The same checks over a reader's fields, which may leave gaps but never overlap or pass
+// the end; a writer's fields carry the kind of their rule.
+TEST(Registro, GeometriaParcialDosLeitores)
+{
+    const auto confere = [](std::vector<Trecho> t) { return OrdenaEVerifica(20, Cobertura::Parcial, std::move(t)); };
+    const std::vector<Trecho> lidos = confere({Trecho(12, 9, Natureza::Valor, "valor"), Trecho(1, 1, Natureza::Numero, "tipo")});
+    EXPECT_EQ(lidos.front().nome, "tipo");   // ordered by start
+    EXPECT_EQ(lidos.back().Le(u"1          000001234"), u"000001234");
+    EXPECT_THROW(confere({Trecho(1, 5, Natureza::Texto, "a"), Trecho(5, 2, Natureza::Texto, "b")}), Erro);   // overlap at 5
+    EXPECT_THROW(confere({Trecho(15, 7, Natureza::Data, "data")}), Erro);                                 // ends at 21
+    EXPECT_THROW(confere({Trecho(3, 0, Natureza::Texto, "vazio")}), Erro);
+    EXPECT_THROW(VerificaTrechos(20, Cobertura::Inteira, lidos), Erro);   // a writer's record has no gaps
+
+    EXPECT_EQ(DaColuna(1, 6, Regra::K, "DATA").natureza, Natureza::Numero);
+    EXPECT_EQ(DaColuna(1, 6, Regra::UAR, "NOME").natureza, Natureza::Texto);
+    EXPECT_TRUE(Zeros(1, 3).Numerico());
+}
+
 TEST(Registro, MontaComCadaFonte)
 {
     ContextoMemoria ctx;
@@ -135,6 +153,58 @@ TEST(Registro, MontaComCadaFonte)
     MontaRegistro(t, linha, r);
     EXPECT_EQ(r.right(6), "000002");
     EXPECT_EQ(linha.RegistroAnterior(), "1ABC 01207ok  000001");
+}
+
+// A control character becomes one blank in a text field whatever its rule; in a field of
+// digits it stops the file, naming the title and the field.
+TEST(Registro, CaracteresDeControle)
+{
+    const Tabela t(24, {
+        Literal(1, 1, "1"),
+        DaColuna(2, 12, Regra::UAR, "RAZAO_SOCIAL_CLIENTE"),
+        DaColuna(14, 8, Regra::S, "ENDERECO_CLIENTE"),
+        DaColuna(22, 3, Regra::K, "CEP_CLIENTE"),
+    });
+    const auto monta = [&](const QString& nome, const QString& endereco, const QString& cep, QString& r) {
+        ContextoMemoria ctx;
+        kt::teste::AdicionaLinha(ctx.linhas, {{"NUMERO_TITULO", "nf9"}, {"RAZAO_SOCIAL_CLIENTE", nome}, {"ENDERECO_CLIENTE", endereco}, {"CEP_CLIENTE", cep}});
+        ctx.linhas.First();
+        Linha linha(ctx, ctx.linhas);
+        linha.DefineEmLinha(true);
+        try {
+            MontaRegistro(t, linha, r);
+        } catch (const EAbort&) {
+            return ctx.mensagens;
+        }
+        return ctx.mensagens;
+    };
+    QString r;
+    EXPECT_TRUE(monta(QString::fromUtf8("José\tDA\001SILVA"), "Rua\r\nUm", "12", r).empty());
+    EXPECT_EQ(r, QString::fromUtf8("1JOSe DA SILV") + "Rua  Um " + "012");
+    EXPECT_TRUE(monta("A\x7f" "B", "", "", r).empty());
+    EXPECT_EQ(r.mid(1, 3), "A B");
+    const auto m = monta("Ana", "Rua", "1\t2", r);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].first, QString::fromUtf8("O campo CEP_CLIENTE (posições 22 a 24) do título nf9 contém um caractere de controle. "
+                                            "O arquivo não foi gerado."));
+}
+
+// A record number that its field cannot hold stops the file instead of wrapping.
+TEST(Registro, NumeroDoRegistroAlemDoCampo)
+{
+    ContextoMemoria ctx;
+    Linha linha(ctx, ctx.linhas);
+    const Tabela t(3, {Literal(1, 1, "9"), NumeroDoRegistro(2, 2)});
+    QString r;
+    for (int i = 1; i <= 99; ++i) {
+        MontaRegistro(t, linha, r);
+        linha.Escrito(r);
+    }
+    EXPECT_EQ(linha.RegistroAnterior(), "999");
+    EXPECT_THROW(MontaRegistro(t, linha, r), EAbort);
+    ASSERT_EQ(ctx.mensagens.size(), 1u);
+    EXPECT_EQ(ctx.mensagens[0].first, QString::fromUtf8("A remessa passa de 99 registros, o maior número sequencial que as "
+                                                        "posições 2 a 3 comportam. O arquivo não foi gerado."));
 }
 
 // Linha reads numbers as the field reads them, digit strings included.

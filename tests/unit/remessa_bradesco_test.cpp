@@ -190,9 +190,9 @@ TEST_F(RemessaBradesco, NenhumRegistroDeTamanhoErrado)
         {"CHAVE_ACESSO_NFE", "352501123456780001955500100000012310000012345",
          QString::fromUtf8("O campo CHAVE_ACESSO_NFE (posições 401 a 444) do título nf123-1 tem 45 caracteres, mais que "
                            "as 44 posições do layout. O arquivo não foi gerado.")},
-        {"RAZAO_SOCIAL_CLIENTE", "Linha um\r\nLinha dois",
-         QString::fromUtf8("O campo RAZAO_SOCIAL_CLIENTE (posições 235 a 274) do título nf123-1 contém uma quebra de "
-                           "linha. O arquivo não foi gerado.")},
+        {"CEP_CLIENTE", "0131\t100",
+         QString::fromUtf8("O campo CEP_CLIENTE (posições 327 a 334) do título nf123-1 contém um caractere de "
+                           "controle. O arquivo não foi gerado.")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.coluna);
@@ -239,6 +239,29 @@ TEST_F(RemessaBradesco, MultaVaziaEConversao)
 }
 
 // Field rules the golden rows do not reach, one column of the first row changed at a time.
+// Discount and abatement above the title value would register it for the digits of the
+// difference without its sign: the file stops, naming the title.
+TEST_F(RemessaBradesco, ValeCredRecusaValorLiquidoNegativo)
+{
+    auto m = Contexto(1, 1);
+    AlteraPrimeira(*m, "VALOR", "0000000000100");
+    AlteraPrimeira(*m, "VALOR_DESCONTO", "0000000000150");
+    AlteraPrimeira(*m, "VALOR_ABATIMENTO", "0000000000050");
+    EscreveAnterior(m->nome_arquivo);
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(
+        ExecutaRemessa(GeraRemessaCobrancaValeCred, *m), *m,
+        QString::fromUtf8("O desconto e o abatimento do título nf123-1 passam do seu valor: o valor líquido seria "
+                          "negativo. O arquivo não foi gerado.")));
+    // Equal to the value, the title goes for zero.
+    auto z = Contexto(1, 1);
+    AlteraPrimeira(*z, "VALOR", "0000000000200");
+    AlteraPrimeira(*z, "VALOR_DESCONTO", "0000000000150");
+    AlteraPrimeira(*z, "VALOR_ABATIMENTO", "0000000000050");
+    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaValeCred, *z);
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    EXPECT_EQ(Trecho(r, 2, 127, 139), QString(13, u'0'));
+}
+
 TEST_F(RemessaBradesco, CamposDoDetalhe)
 {
     struct Caso {
@@ -262,8 +285,8 @@ TEST_F(RemessaBradesco, CamposDoDetalhe)
         {"sulinvest", {{"TIPO_COBRANCA", 1.0}, {"VALOR_DESCONTO", ""}}, 180, 192, ""},
         {"bradesco_factoring", {{"TIPO_COBRANCA", 1.0}, {"VALOR_DESCONTO", ""}}, 180, 192, ""},
         {"athena", {{"NOSSO_NUMERO", "12345"}, {"NOSSO_NUMERO_BRADESCO", ""}}, 71, 82, "000000000000"},
-        // Discount and abatement above the title value: the digits of the difference, no sign.
-        {"vale_cred", {{"VALOR", "0000000001000"}}, 127, 139, "0000000000800"},
+        // Net of discount (15,00) and abatement (3,00).
+        {"vale_cred", {{"VALOR", "0000000002000"}}, 127, 139, "0000000000200"},
         {"vale_cred", {{"DATA_DESCONTO", "200225"}}, 174, 179, "000000"},
         {"vale_cred", {{"POSSUE_APENAS_INST_ABATIMENTO", 1.0}}, 127, 139, "0000000123456"},
         {"vale_cred", {{"POSSUE_APENAS_INST_ABATIMENTO", 1.0}}, 174, 192, "2002250000000001500"},

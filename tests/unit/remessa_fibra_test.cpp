@@ -71,6 +71,17 @@ protected:
         c.linhas.Post();
     }
 
+    // Indusval takes entries only: every row an entry ("01").
+    static void SoEntradas(ContextoMemoria& c)
+    {
+        for (c.linhas.First(); !c.linhas.Eof(); c.linhas.Next()) {
+            c.linhas.Edit();
+            c.linhas.FieldByName("CODIGO_INSTRUCAO_COBRANCA").SetValue("01");
+            c.linhas.Post();
+        }
+        c.linhas.First();
+    }
+
     static QList<QByteArray> Linhas(const ResultadoRemessa& r)
     {
         QList<QByteArray> l = Registros(r.arquivo);
@@ -134,6 +145,8 @@ TEST_F(RemessaFibra, LinhasPorTituloENumeracao)
     for (const Escritor& e : Escritores()) {
         SCOPED_TRACE(e.nome);
         auto c = Contexto(1);
+        if (e.rotina == GeraRemessaCobrancaIndusval)
+            SoEntradas(*c);
         const ResultadoRemessa r = ExecutaRemessa(e.rotina, *c);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         const QList<QByteArray> l = Linhas(r);
@@ -231,8 +244,8 @@ TEST_F(RemessaFibra, CamposDoPrimeiroTitulo)
         {nordeste, "PORCENTAGEM_MULTA", 2.5, 2, 32, 33, "02"},
         {nordeste, "PORCENTAGEM_MULTA", 12.0, 2, 32, 33, "12"},
         {nordeste, "PORCENTAGEM_MULTA", 150.0, 2, 32, 33, "15"},
-        // Indusval: always occurrence 01; 07 only with a rebate.
-        {indusval, "CODIGO_INSTRUCAO_COBRANCA", "09", 2, 109, 110, "01"},
+        // Indusval: occurrence 01 (an entry written as "1" too); 07 only with a rebate.
+        {indusval, "CODIGO_INSTRUCAO_COBRANCA", "1", 2, 109, 110, "01"},
         {indusval, "VALOR_ABATIMENTO", "0000000000300", 2, 157, 158, "07"},
         {indusval, "VALOR_ABATIMENTO", "0000000000000", 2, 157, 158, "00"},
         {indusval, "VALOR_ABATIMENTO", QVariant(), 2, 157, 158, "00"},
@@ -277,10 +290,33 @@ TEST_F(RemessaFibra, CamposDoPrimeiroTitulo)
     for (const Caso& k : casos) {
         SCOPED_TRACE(std::string(k.escritor) + " " + k.coluna + "=" + k.valor.toString().toStdString());
         auto c = Contexto(1);
+        if (PorNome(k.escritor).rotina == GeraRemessaCobrancaIndusval)
+            SoEntradas(*c);
         Altera(*c, k.coluna, k.valor);
         const ResultadoRemessa r = ExecutaRemessa(PorNome(k.escritor).rotina, *c);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         EXPECT_EQ(Trecho(r, k.registro, k.inicio, k.fim), k.esperado);
+    }
+}
+
+// Indusval registers titles only: a write-off or a change of due date among the rows stops
+// the file before a line, naming the title and its instruction.
+TEST_F(RemessaFibra, IndusvalSoEnviaEntradas)
+{
+    for (const char* instrucao : {"02", "06", ""}) {
+        SCOPED_TRACE(instrucao);
+        auto c = Contexto(1);
+        SoEntradas(*c);
+        c->linhas.Last();
+        c->linhas.Edit();
+        c->linhas.FieldByName("CODIGO_INSTRUCAO_COBRANCA").SetValue(QString::fromLatin1(instrucao));
+        c->linhas.Post();
+        EscreveAnterior(c->nome_arquivo);
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(
+            ExecutaRemessa(GeraRemessaCobrancaIndusval, *c), *c,
+            QString::fromUtf8("O layout do Banco Indusval só envia entradas de títulos: o título dup-3 tem a instrução \"%1\". "
+                              "O arquivo não foi gerado.")
+                .arg(QString::fromLatin1(instrucao))));
     }
 }
 

@@ -289,8 +289,8 @@ TEST_F(RemessaItau, NenhumRegistroDeTamanhoErrado)
         {"legado", 0, {"NUMERO_CONTA", "567890"},
          QString::fromUtf8("O campo NUMERO_CONTA (posições 33 a 37) do registro tipo 0 tem 6 caracteres, mais que as 5 "
                            "posições do layout.") + fim},
-        {"legado", 0, {"RAZAO_SOCIAL", "Linha um\r\nLinha dois", 2},
-         QString::fromUtf8("O campo RAZAO_SOCIAL (posições 235 a 274) do título 1234567890 contém uma quebra de linha.") + fim},
+        {"legado", 0, {"CNPJ", "12345678\t0001", 2},
+         QString::fromUtf8("O campo CNPJ (posições 221 a 234) do título 1234567890 contém um caractere de controle.") + fim},
         {"novo", 1, {"DATA_MULTA_240", "010320251"},
          QString::fromUtf8("O campo DATA_MULTA_240 (posições 3 a 10) do título nf00000123-001 tem 9 caracteres, mais que as "
                            "8 posições do layout.") + fim},

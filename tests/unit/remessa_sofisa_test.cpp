@@ -371,8 +371,8 @@ TEST_F(RemessaSofisa, NenhumRegistroDeTamanhoErrado)
         {"ex_gera_remessa_cobranca_sofisav2", "CHAVE_ACESSO_NFE", "352501123456780001955500100000012310000012345",
          QString::fromUtf8("O campo CHAVE_ACESSO_NFE (posições 401 a 444) do título nf123-1 tem 45 caracteres, mais que "
                            "as 44 posições do layout. O arquivo não foi gerado.")},
-        {"ex_gera_remessa_cobranca_sofisa", "RAZAO_SOCIAL_CLIENTE", "Linha um\r\nLinha dois",
-         QString::fromUtf8("O campo RAZAO_SOCIAL_CLIENTE (posições 235 a 264) do título nf123-1 contém uma quebra de linha. "
+        {"ex_gera_remessa_cobranca_sofisa", "CEP_CLIENTE", "0131\n100",
+         QString::fromUtf8("O campo CEP_CLIENTE (posições 327 a 334) do título nf123-1 contém um caractere de controle. "
                            "O arquivo não foi gerado.")},
         {"ex_gera_remessa_cobranca_rendimento_v2", "CHAVE_ACESSO_NFE", "352501123456780001955500100000012310000012345",
          QString::fromUtf8("O campo CHAVE_ACESSO_NFE (posições 38 a 81) do título nf123-1 tem 45 caracteres, mais que "
@@ -422,7 +422,7 @@ TEST(SomenteAlfanumericos, TrocaTudoQueNaoEhLetraOuDigitoAscii)
         {QString::fromUtf8("\U0001F600"), "  "},             // one blank per UTF-16 unit: the length is kept
     };
     for (const auto& [entrada, esperado] : casos) {
-        const QString obtido = SomenteAlfanumericos(entrada);
+        const QString obtido = kt::layouts::SomenteAlfanumericos(entrada);
         EXPECT_EQ(obtido, esperado) << entrada.toStdString();
         EXPECT_EQ(obtido.size(), entrada.size());
     }

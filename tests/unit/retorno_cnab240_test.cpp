@@ -105,7 +105,7 @@ TEST_F(LeitoresCnab240, UmaLinhaPorTituloDoSegmentoTCompletadaPeloU)
             Le(ctx, c.rotina,
                {Trailer("0"), CabecalhoLote(QStringLiteral("15012025")), SegmentoT(101, "08"), SegmentoU(101),
                 SegmentoT(102, "25"), SegmentoU(102), SegmentoT(103, "17"),
-                SegmentoU(103, QStringLiteral("31022025")), Trailer("5"), Trailer("9")});
+                SegmentoU(103, QStringLiteral("00000000")), Trailer("5"), Trailer("9")});
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         ASSERT_EQ(ctx.gravadas.size(), 6u);   // each row stored on T and again on U
         EXPECT_EQ(ctx.retorno.RecordCount(), 3);
@@ -141,7 +141,7 @@ TEST_F(LeitoresCnab240, UmaLinhaPorTituloDoSegmentoTCompletadaPeloU)
             EXPECT_EQ(u.value("CODIGO_OCORRENCIA").toDouble(), QString::fromLatin1(ocorrencias[i]).toDouble());
             EXPECT_DOUBLE_EQ(u.value("VALOR_PAGO").toDouble(), (10000 + chave) / 100.0);
             EXPECT_DOUBLE_EQ(u.value("VALOR_DESPESA").toDouble(), 1.5);
-            // 31022025 is no date.
+            // 00000000 is no date.
             EXPECT_EQ(u.value("DATA_MOVIMENTO").toDateTime(), i < 2 ? Dia(2025, 1, 10) : QDateTime());
             EXPECT_EQ(u.value("DATA_MOVIMENTO").isNull(), i == 2);
             EXPECT_EQ(u.value("DATA_CREDITO").toDateTime(), Dia(2025, 1, 13));

@@ -215,8 +215,8 @@ TEST(TabelasSafraHSBC, TextoVazioNumaColunaDeNumeroENulo)
     l.Define(QStringLiteral("IDENTIFICACAO_EMPRESA"), QStringLiteral("x"));
     TextoVazio(QStringLiteral("CODIGO_EMPRESA_BANCO"))(l);
     TextoVazio(QStringLiteral("IDENTIFICACAO_EMPRESA"))(l);
-    EXPECT_TRUE(l.Valor(QStringLiteral("CODIGO_EMPRESA_BANCO")).isNull());
-    const QVariant texto = l.Valor(QStringLiteral("IDENTIFICACAO_EMPRESA"));
+    EXPECT_TRUE(l.Coluna(QStringLiteral("CODIGO_EMPRESA_BANCO")).isNull());
+    const QVariant texto = l.Coluna(QStringLiteral("IDENTIFICACAO_EMPRESA"));
     EXPECT_FALSE(texto.isNull());
     EXPECT_EQ(texto.toString(), QString());
 }

@@ -1,6 +1,7 @@
 #include "core/db/connection.h"
 
 #include "core/db/sql_params.h"
+#include "core/log.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -15,25 +16,6 @@ namespace kt {
 namespace {
 
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kNumeric = 1700, kTimestamp = 1114;
-
-QString mensagemDoResultado(const PGresult* r, const PGconn* c)
-{
-    if (r) {
-        const char* primaria = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
-        if (primaria && *primaria)
-            return QString::fromUtf8(primaria);
-        const char* m = PQresultErrorMessage(r);
-        if (m && *m)
-            return QString::fromUtf8(m).trimmed();
-    }
-    return c ? QString::fromUtf8(PQerrorMessage(c)).trimmed() : QStringLiteral("Erro de banco de dados");
-}
-
-QString sqlStateDoResultado(const PGresult* r)
-{
-    const char* s = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    return s ? QString::fromLatin1(s) : QString();
-}
 
 QByteArray textoDouble(double d)
 {
@@ -229,8 +211,11 @@ void Connection::Open()
             PQfinish(c);
         throw DatabaseError(msg, QStringLiteral("08001"));
     }
+    PQsetNoticeReceiver(c, &Connection::onNotice, this);
     conn_ = c;
     inTransaction_ = false;
+    lost_ = false;
+    fatalNotice_ = false;
     if (AfterConnect) {
         try {
             AfterConnect(*this);
@@ -248,13 +233,98 @@ void Connection::Close()
         conn_ = nullptr;
     }
     inTransaction_ = false;
+    lost_ = false;
 }
 
-void Connection::check() const
+// ---------------------------------------------------------------- lost sessions
+
+void Connection::onNotice(void* self, const PGresult* r)
 {
-    if (!conn_)
+    // The server says FATAL while the session is idle just before it closes it.
+    const char* gravidade = PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (gravidade && (qstrcmp(gravidade, "FATAL") == 0 || qstrcmp(gravidade, "PANIC") == 0))
+        static_cast<Connection*>(self)->fatalNotice_ = true;
+}
+
+void Connection::markLost(const QString& motivo)
+{
+    Log::warning(QStringLiteral("%1: conexão com o banco de dados perdida%2: %3")
+                     .arg(name_, inTransaction_ ? QStringLiteral(" durante uma transação") : QString(), motivo));
+    if (conn_) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+    }
+    lost_ = true;
+    fatalNotice_ = false;
+}
+
+void Connection::reconnect()
+{
+    reconnecting_ = true;
+    try {
+        Open();
+    } catch (const DatabaseError& e) {
+        reconnecting_ = false;
+        lost_ = true;
+        Log::error(QStringLiteral("%1: a conexão não pôde ser refeita").arg(name_), e);
+        throw ConnectionLost(e.databaseText(), e.sqlState(), ConnectionLost::When::Reconnect);
+    } catch (...) {
+        reconnecting_ = false;
+        lost_ = true;
+        throw;
+    }
+    reconnecting_ = false;
+    Log::info(QStringLiteral("%1: conexão com o banco de dados refeita").arg(name_));
+}
+
+namespace {
+
+// What the server sent while the session was idle, read without waiting: its last words (a
+// FATAL notice, parsed by PQisBusy) and then the end of the stream.
+bool sessaoViva(PGconn* c)
+{
+    if (PQstatus(c) != CONNECTION_OK || !PQconsumeInput(c))
+        return false;
+    PQisBusy(c);
+    return PQconsumeInput(c) && PQstatus(c) == CONNECTION_OK;
+}
+
+} // namespace
+
+// Before every statement: a session the server has ended is noticed here without a round
+// trip (whatever it sent while idle is read), and opened again when no transaction needs it.
+void Connection::check()
+{
+    if (conn_ && (fatalNotice_ || !sessaoViva(conn_) || fatalNotice_)) {
+        const QString texto = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        markLost(texto);
+        if (inTransaction_)
+            throw ConnectionLost(texto);
+    }
+    if (conn_)
+        return;
+    if (!lost_)
         throw DatabaseError(QStringLiteral("%1: conexão com o banco de dados não está aberta").arg(name_),
                             QStringLiteral("08003"));
+    if (inTransaction_)
+        throw ConnectionLost(QStringLiteral("%1: session lost inside a transaction").arg(name_));
+    reconnect();
+}
+
+void Connection::fail(PGresult* r)
+{
+    try {
+        ThrowResultError(r, conn_);
+    } catch (const ConnectionLost& e) {
+        if (r)
+            PQclear(r);
+        markLost(e.databaseText());
+        throw;
+    } catch (...) {
+        if (r)
+            PQclear(r);
+        throw;
+    }
 }
 
 int Connection::backendPid() const { return conn_ ? PQbackendPID(conn_) : 0; }
@@ -264,12 +334,8 @@ void Connection::simple(const char* sql)
     check();
     PGresult* r = PQexec(conn_, sql);
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        const QString msg = mensagemDoResultado(r, conn_), estado = sqlStateDoResultado(r);
-        if (r)
-            PQclear(r);
-        throw DatabaseError(msg, estado);
-    }
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        fail(r);
     PQclear(r);
 }
 
@@ -281,20 +347,43 @@ void Connection::StartTransaction()
     inTransaction_ = true;
 }
 
+// COMMIT and ROLLBACK run while the transaction is still marked open, so that a session
+// found lost meanwhile is never opened again to run them on.
 void Connection::Commit()
 {
     if (!inTransaction_)
         return;
+    try {
+        check();   // a session found lost here committed nothing
+    } catch (...) {
+        inTransaction_ = false;
+        throw;
+    }
+    try {
+        simple("COMMIT");
+    } catch (const ConnectionLost& e) {
+        inTransaction_ = false;
+        throw ConnectionLost(e.databaseText(), e.sqlState(), ConnectionLost::When::Commit);
+    } catch (...) {
+        inTransaction_ = false;
+        throw;
+    }
     inTransaction_ = false;
-    simple("COMMIT");
 }
 
 void Connection::Rollback()
 {
     if (!inTransaction_)
         return;
+    try {
+        simple("ROLLBACK");
+    } catch (const ConnectionLost&) {
+        // The server ended the transaction with the session.
+    } catch (...) {
+        inTransaction_ = false;
+        throw;
+    }
     inTransaction_ = false;
-    simple("ROLLBACK");
 }
 
 void Connection::Savepoint(const char* nome)
@@ -332,12 +421,8 @@ Result Connection::runOne(const QByteArray& sql, const std::vector<QVariant>& va
     PGresult* r = PQexecParams(conn_, sql.constData(), static_cast<int>(b.size()), tipos.data(), ptrs.data(),
                                tamanhos.data(), formatos.data(), 0);
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        const QString msg = mensagemDoResultado(r, conn_), estado = sqlStateDoResultado(r);
-        if (r)
-            PQclear(r);
-        throw DatabaseError(msg, estado);
-    }
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        fail(r);
     return Result(r);
 }
 

@@ -3,7 +3,13 @@
 // (see sql_params.h); values are always bound, never pasted. Inside a transaction every
 // statement runs under a savepoint, so a failed one is rolled back alone and the
 // transaction goes on: the host's routines expect a failed statement to cost nothing else.
+//
+// A lost session (backend ended, server restarted) fails the statement with ConnectionLost
+// and is opened again, with the same login and the after-connect set-up, at the next
+// statement outside a transaction. Inside a transaction every statement fails until the
+// caller rolls back: nothing of it is replayed on the new session.
 
+#include "core/db/database_error.h"
 #include "core/erros.h"
 
 #include <QByteArray>
@@ -19,15 +25,6 @@ struct pg_conn;
 struct pg_result;
 
 namespace kt {
-
-class DatabaseError : public Erro {
-public:
-    DatabaseError(QString mensagem, QString sqlState) : Erro(std::move(mensagem)), sqlState_(std::move(sqlState)) {}
-    const QString& sqlState() const { return sqlState_; }
-
-private:
-    QString sqlState_;
-};
 
 // "SERVER NAME" of the host: host[:port]/database; the host may be a socket directory.
 struct ServerName {
@@ -78,11 +75,14 @@ public:
 
     void Open();
     void Close();
-    bool Connected() const { return conn_ != nullptr; }
+    // True from Open to Close, also while a lost session waits to be opened again.
+    bool Connected() const { return conn_ != nullptr || lost_; }
     void SetConnected(bool c) { c ? Open() : Close(); }
 
     // Runs once the connection is open; an exception closes the connection again.
     std::function<void(Connection&)> AfterConnect;
+    // True while AfterConnect runs for a session opened again after a loss.
+    bool Reconnecting() const { return reconnecting_; }
 
     void StartTransaction();
     void Commit();
@@ -102,7 +102,11 @@ public:
     int backendPid() const;
 
 private:
-    void check() const;
+    void check();
+    void markLost(const QString& motivo);
+    void reconnect();
+    [[noreturn]] void fail(pg_result* r);
+    static void onNotice(void* self, const pg_result* r);
     Result runOne(const QByteArray& sql, const std::vector<QVariant>& valores);
     void simple(const char* sql);
 
@@ -110,6 +114,9 @@ private:
     QMap<QString, QString> params_;   // upper-case names
     pg_conn* conn_ = nullptr;
     bool inTransaction_ = false;
+    bool lost_ = false;           // the session ended without Close
+    bool fatalNotice_ = false;    // the server announced the end of the session
+    bool reconnecting_ = false;
 };
 
 // Binds one value: type OID and text (or bytes) for libpq.

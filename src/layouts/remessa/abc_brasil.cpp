@@ -6,8 +6,6 @@ using namespace kt::layouts;
 
 namespace {
 
-using sofisa::Maiusculas;
-using sofisa::Recorte;
 
 const Coluna kBancoRemessa("CODIGO_BANCO_REMESSA");
 const Coluna kCodigoBanco("CODIGO_BANCO");
@@ -85,7 +83,7 @@ const Tabela& DetalheV2()
         Literal(148, 2, QStringLiteral("01")),
         DaColuna(157, 2, Regra::K, QStringLiteral("INSTRUCAO_1")),
         DaColuna(159, 2, Regra::K, QStringLiteral("INSTRUCAO_2")),
-        Calculado(352, 30, Regra::UAR, QStringLiteral("SACADOR_AVALISTA"), sofisa::NomeAvalista),
+        Calculado(352, 30, Regra::UAR, QStringLiteral("SACADOR_AVALISTA"), NomeAvalista),
         Calculado(394, 1, Regra::K, QStringLiteral("MOEDA"),
                   [](Linha& l) { return viaItau(l) ? QStringLiteral("1") : l.Texto(kMoeda); }),
         NumeroDoRegistro(395, 6, Regra::K),
@@ -105,7 +103,7 @@ bool temNota(Linha& l) { return !l.Nulo(kNotaSaida); }
 LayoutRemessa layoutV2(const QString& banco, Tabela cabecalho, const Tabela& detalhe, Condicao registro5,
                        const Tabela& registro4)
 {
-    return sofisa::Layout(banco, {1}, std::move(cabecalho),
+    return LayoutCnab400(banco, {1}, std::move(cabecalho),
                           {
                               {detalhe, {}},
                               {sofisa::Registro5Empresa(), std::move(registro5)},
@@ -155,7 +153,7 @@ const Tabela& CabecalhoIndustrial()
         Recorte(27, 14, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
         Brancos(41, 6),
         Recorte(47, 30, Regra::S, QStringLiteral("NOME_EMPRESA"),
-                [](Linha& l) { return l.Texto(pelaEmpresa(l) ? kNomeEmpresa : kNomeBanco); }, sofisa::kNome),
+                [](Linha& l) { return l.Texto(pelaEmpresa(l) ? kNomeEmpresa : kNomeBanco); }, kNome),
         Literal(77, 3, QStringLiteral("604")),
         Fixo(80, 15, Regra::S, QStringLiteral("BCO INDUSTRIAL")),
     });
@@ -163,7 +161,7 @@ const Tabela& CabecalhoIndustrial()
 }
 
 // Industrial do Brasil sends no guarantor record for wallet "4".
-bool registro5Industrial(Linha& l) { return sofisa::ImprimeAvalista(l) && fibra::Carteira(l) != u"4"; }
+bool registro5Industrial(Linha& l) { return ImprimeAvalista(l) && fibra::Carteira(l) != u"4"; }
 
 // Trimmed, then zero-filled to the field's width.
 Campo aparado(int inicio, int largura, const QString& coluna)
@@ -175,7 +173,7 @@ Campo aparado(int inicio, int largura, const QString& coluna)
 
 void GeraRemessaCobrancaAbcBrasilV2(TContextoRemessa*& form)
 {
-    static const LayoutRemessa layout = layoutV2(kAbc, CabecalhoV2(), DetalheV2(), sofisa::ImprimeAvalista, Registro4Zeros());
+    static const LayoutRemessa layout = layoutV2(kAbc, CabecalhoV2(), DetalheV2(), ImprimeAvalista, Registro4Zeros());
     GeraRemessa(*form, layout);
 }
 
@@ -198,7 +196,7 @@ void GeraRemessaCobrancaAbcBrasil(TContextoRemessa*& form)
             Literal(157, 4, QStringLiteral("0000")),
             DaColuna(395, 6, Regra::K, QStringLiteral("SEQUENCIAL_LINHA")),
         });
-        return sofisa::Layout(kAbc, {1}, CabecalhoV2(), {{detalhe, {}}}, sofisa::TrailerTotalLinhas(Regra::K));
+        return LayoutCnab400(kAbc, {1}, CabecalhoV2(), {{detalhe, {}}}, TrailerTotalLinhas(Regra::K));
     }();
     GeraRemessa(*form, layout);
 }

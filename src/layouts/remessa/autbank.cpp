@@ -85,10 +85,10 @@ const Tabela& Detalhe()
         Calculado(108, 1, Regra::S, QStringLiteral("CARTEIRA_IMPRESSAO"),
                   [](Linha& l) { return banco(l) == 341 ? QStringLiteral("A") : l.Texto(kCarteira); }),
         DaColuna(140, 3, Regra::K, QStringLiteral("CODIGO_BANCO")),
-        Calculado(150, 1, Regra::Texto, QStringLiteral("ACEITE_COBRANCA"), sofisa::Aceite),
+        Calculado(150, 1, Regra::Texto, QStringLiteral("ACEITE_COBRANCA"), Aceite),
         DaColuna(157, 2, Regra::K, QStringLiteral("INSTRUCAO_1")),
         DaColuna(159, 2, Regra::K, QStringLiteral("INSTRUCAO_2")),
-        Calculado(352, 30, Regra::UAR, QStringLiteral("SACADOR_AVALISTA"), sofisa::NomeAvalista),
+        Calculado(352, 30, Regra::UAR, QStringLiteral("SACADOR_AVALISTA"), NomeAvalista),
         Calculado(394, 1, Regra::K, QStringLiteral("MOEDA"), [](Linha& l) {
             return banco(l) == 341 || banco(l) == 212 ? QStringLiteral("1") : l.Texto(kMoeda);
         }),
@@ -131,7 +131,7 @@ const Tabela& CessaoDeCredito()
 void GeraRemessaCobrancaCorrespondenteAutBank(TContextoRemessa*& form)
 {
     static const LayoutRemessa l = [] {
-        LayoutRemessa r = sofisa::Layout(QStringLiteral("o Banco informado"), {1}, Cabecalho(),
+        LayoutRemessa r = LayoutCnab400(QStringLiteral("o Banco informado"), {1}, Cabecalho(),
                                          {
                                              {DetalheComMulta(), comMulta},
                                              {Detalhe(), [](Linha& l) { return !comMulta(l); }},

@@ -26,8 +26,8 @@ QString percentualMulta(Linha& l)
 const Tabela& Cabecalho()
 {
     static const Tabela t = sofisa::Cabecalho().Altera({
-        sofisa::Recorte(27, 20, Regra::K, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA")),
-        sofisa::BancoDaLinha(Regra::A, QString()),
+        Recorte(27, 20, Regra::K, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA")),
+        BancoDaLinha(Regra::A, QString()),
         Brancos(101, 8),
         Literal(109, 2, QStringLiteral("MX")),
         DaColuna(111, 7, Regra::N, QStringLiteral("NUMERO_REMESSA")),
@@ -41,11 +41,11 @@ const Tabela& Detalhe()
     static const Tabela t = sofisa::Detalhe().Altera({
         Literal(2, 2, QStringLiteral("02")),
         DaColuna(4, 14, Regra::K, QStringLiteral("INSCRICAO_EMPRESA")),
-        sofisa::Recorte(18, 20, Regra::K, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA")),
+        Recorte(18, 20, Regra::K, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA")),
         Zeros(63, 11),
         Literal(74, 1, QStringLiteral("0")),
-        sofisa::Recorte(75, 12, Regra::K, QStringLiteral("NOSSO_NUMERO"), sofisa::Maiusculas),
-        sofisa::Recorte(87, 3, Regra::K, QStringLiteral("CARTEIRA_REMESSA"), sofisa::Maiusculas),
+        Recorte(75, 12, Regra::K, QStringLiteral("NOSSO_NUMERO"), Maiusculas),
+        Recorte(87, 3, Regra::K, QStringLiteral("CARTEIRA_REMESSA"), Maiusculas),
         Calculado(90, 1, Regra::Texto, QStringLiteral("VALOR_MULTA"), [](Linha& l) { return QString(temMulta(l) ? u'2' : u'0'); }),
         Calculado(91, 13, Regra::K, QStringLiteral("PORCENTAGEM_MULTA"), percentualMulta),
         Literal(104, 2, QStringLiteral("01")),
@@ -57,10 +57,10 @@ const Tabela& Detalhe()
         DaColuna(161, 13, Regra::N, QStringLiteral("VALOR_MORA_DIARIA")),
         DaColuna(174, 6, Regra::N, QStringLiteral("DATA_DESCONTO")),
         DaColuna(180, 13, Regra::N, QStringLiteral("VALOR_DESCONTO")),
-        sofisa::Recorte(275, 40, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), sofisa::kNome),
-        sofisa::Recorte(315, 12, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), sofisa::kNome),
-        sofisa::Recorte(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), sofisa::kNome),
-        sofisa::Recorte(352, 30, Regra::S, QStringLiteral("SACADOR_AVALISTA_PREENCHIDO"), sofisa::kNome),
+        Recorte(275, 40, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), kNome),
+        Recorte(315, 12, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), kNome),
+        Recorte(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), kNome),
+        Recorte(352, 30, Regra::S, QStringLiteral("SACADOR_AVALISTA_PREENCHIDO"), kNome),
     });
     return t;
 }
@@ -85,5 +85,5 @@ void GeraRemessaCobrancaBocomBBM107(TContextoRemessa*& form)
     kt::DataSet& linhas = form->qryRemessaCNAB400();
     linhas.First();
     const QString banco = linhas.Eof() ? QString() : linhas.FieldByName(QStringLiteral("NOME_BANCO_REMESSA")).AsString();
-    GeraRemessa(*form, sofisa::Layout(QStringLiteral("o ") + banco, {1, 2}, Cabecalho(), {{Detalhe(), {}}, {Registro4(), {}}}));
+    GeraRemessa(*form, LayoutCnab400(QStringLiteral("o ") + banco, {1, 2}, Cabecalho(), {{Detalhe(), {}}, {Registro4(), {}}}));
 }

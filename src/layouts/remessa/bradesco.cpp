@@ -51,14 +51,6 @@ Campo NossoNumero(const QString& coluna, Regra regra)
 
 bool AbatimentoNoDesconto(Linha& l) { return l.Numero(kPossueApenasAbatimento) == 0 && l.Numero(kTipoCobranca) == 2; }
 
-QString TextoDoValor(double valor)
-{
-    // Whole numbers of cents: the same digits as FloatToStr, without its general formatting.
-    if (std::floor(valor) == valor && std::fabs(valor) < 1e15)
-        return QString::number(static_cast<qint64>(valor));
-    return FloatToStr(valor);
-}
-
 QString SomaValores(Linha& l, const Coluna& a, const Coluna& b) { return TextoDoValor(l.Numero(a) + l.Numero(b)); }
 
 std::vector<Campo> BlocoAvalista()
@@ -107,11 +99,7 @@ void PreparaIdentificacao(Linha& l)
 
 const Tabela& Cabecalho()
 {
-    static const Tabela t(400, {
-        Literal(1, 1, QStringLiteral("0")),
-        Literal(2, 1, QStringLiteral("1")),
-        Literal(3, 7, QStringLiteral("REMESSA")),
-        Literal(10, 2, QStringLiteral("01")),
+    static const Tabela t(400, AberturaCabecalho({
         Fixo(12, 15, Regra::A, QStringLiteral("COBRANCA")),
         DaColuna(27, 20, Regra::N, QStringLiteral("CODIGO_EMPRESA_BANCO")),
         DaColuna(47, 30, Regra::URA, QStringLiteral("NOME_EMPRESA")),
@@ -122,7 +110,7 @@ const Tabela& Cabecalho()
         DaColuna(111, 7, Regra::N, QStringLiteral("NUMERO_REMESSA")),
         Brancos(118, 277),
         Literal(395, 6, QStringLiteral("000001")),
-    });
+    }));
     return t;
 }
 
@@ -180,27 +168,11 @@ const Tabela& Detalhe()
     return t;
 }
 
-const Tabela& Trailer()
-{
-    static const Tabela t(400, {
-        Literal(1, 1, QStringLiteral("9")),
-        Brancos(2, 393),
-        NumeroDoRegistro(395, 6),
-    });
-    return t;
-}
-
 LayoutRemessa Layout(const QString& paraCnab240, const QString& paraOutros, std::vector<int> itens,
                      Tabela cabecalho, std::vector<RegistroRemessa> porLinha)
 {
-    LayoutRemessa l;
-    l.mensagemCnab240 = QStringLiteral("Layout \"CNAB240\" não disponível para %1.").arg(paraCnab240);
-    l.mensagemLayout = QStringLiteral("Layout não disponível para %1.").arg(paraOutros);
-    l.itensAceitos = std::move(itens);
+    LayoutRemessa l = LayoutCnab400({paraCnab240, paraOutros}, std::move(itens), std::move(cabecalho), std::move(porLinha));
     l.prepara = PreparaIdentificacao;
-    l.cabecalho = {{std::move(cabecalho), {}}};
-    l.porLinha = std::move(porLinha);
-    l.rodape = {{Trailer(), {}}};
     return l;
 }
 
@@ -260,9 +232,20 @@ void GeraRemessaCobrancaValeCred(TContextoRemessa*& form)
             Literal(63, 3, QStringLiteral("237")),
             Calculado(127, 13, Regra::N, QStringLiteral("VALOR"),
                       [](Linha& l) {
-                          return liquido(l) ? SomenteNumeros(bradesco::TextoDoValor(
-                                                  l.Numero(kValor) - l.Numero(kValorDesconto) - l.Numero(kValorAbatimento)))
-                                            : l.Texto(kValor);
+                          if (!liquido(l))
+                              return l.Texto(kValor);
+                          const double valor = l.Numero(kValor) - l.Numero(kValorDesconto) - l.Numero(kValorAbatimento);
+                          // Without its sign a negative net value would register the title for
+                          // the digits of the difference.
+                          if (valor < 0) {
+                              l.Form().ExibeMensagem(
+                                  QString::fromUtf8("O desconto e o abatimento do título %1 passam do seu valor: o valor "
+                                                    "líquido seria negativo. O arquivo não foi gerado.")
+                                      .arg(l.IdentificaTitulo()),
+                                  erro);
+                              Abort();
+                          }
+                          return SomenteNumeros(TextoDoValor(valor));
                       }),
             Literal(150, 1, QStringLiteral("N")),
             Calculado(174, 6, Regra::N, QStringLiteral("DATA_DESCONTO"),

@@ -51,7 +51,6 @@ inline const Coluna kUfCliente("UF_CLIENTE");
 // The records of the Bradesco CNAB 400 writer; the family's variants alter these.
 const Tabela& Cabecalho();
 const Tabela& Detalhe();
-const Tabela& Trailer();
 
 // Header positions 77-94: the bank's number and name (A 18).
 Campo Banco(const QString& literal);
@@ -67,8 +66,6 @@ Campo NossoNumero(const QString& coluna, Regra regra = Regra::A);
 // The discount and abatement rule (180-192 and 206-218): when POSSUE_APENAS_INST_ABATIMENTO
 // is 0 and TIPO_COBRANCA is 2 the abatement moves into the discount.
 bool AbatimentoNoDesconto(Linha& linha);
-// An amount as plain decimal text (FloatToStr); whole numbers of cents give their digits.
-QString TextoDoValor(double valor);
 // The sum of two amount columns read as numbers, as plain decimal text.
 QString SomaValores(Linha& linha, const Coluna& a, const Coluna& b);
 // Discount and abatement (180-192, 206-218) read as numbers on every row and written as

@@ -3,13 +3,11 @@
 #include "core/erros.h"
 #include "core/texto_banco.h"
 #include "layouts/remessa/bradesco.h"
-#include "layouts/remessa/sofisa.h"
 
 namespace kt::layouts::brasil {
 
 namespace {
 
-using sofisa::Recorte;
 
 const Coluna kConvenio("CODIGO_EMPRESA_BANCO");
 const Coluna kCarteira("CARTEIRA_IMPRESSAO");
@@ -102,19 +100,15 @@ Campo DiasProtesto(const QString& fora, Regra regra)
 
 const Tabela& Cabecalho()
 {
-    static const Tabela t(400, {
-        Literal(1, 1, QStringLiteral("0")),
-        Literal(2, 1, QStringLiteral("1")),
-        Literal(3, 7, QStringLiteral("REMESSA")),
-        Literal(10, 2, QStringLiteral("01")),
+    static const Tabela t(400, AberturaCabecalho({
         Literal(12, 8, QStringLiteral("COBRANCA")),
         Brancos(20, 7),
         Recorte(27, 4, Regra::K, QStringLiteral("PREFIXO_AGENCIA")),
-        Recorte(31, 1, Regra::S, QStringLiteral("DIGITO_AGENCIA"), sofisa::Maiusculas),
+        Recorte(31, 1, Regra::S, QStringLiteral("DIGITO_AGENCIA"), Maiusculas),
         Recorte(32, 8, Regra::K, QStringLiteral("CONTA_CORRENTE")),
         Recorte(40, 1, Regra::S, QStringLiteral("DIGITO_CONTA_CORRENTE")),
         Zeros(41, 6),
-        Recorte(47, 30, Regra::S, QStringLiteral("NOME_EMPRESA"), sofisa::kNome),
+        Recorte(47, 30, Regra::S, QStringLiteral("NOME_EMPRESA"), kNome),
         Literal(77, 18, QStringLiteral("001BANCO DO BRASIL")),
         DaColuna(95, 6, Regra::K, QStringLiteral("DATA_REMESSA")),
         DaColuna(101, 7, Regra::K, QStringLiteral("NUMERO_REMESSA")),
@@ -122,7 +116,7 @@ const Tabela& Cabecalho()
         Recorte(130, 7, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
         Brancos(137, 258),
         Literal(395, 6, QStringLiteral("000001")),
-    });
+    }));
     return t;
 }
 
@@ -133,12 +127,12 @@ const Tabela& Detalhe()
         Recorte(2, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_EMPRESA")),
         DaColuna(4, 14, Regra::K, QStringLiteral("INSCRICAO_EMPRESA")),
         Recorte(18, 4, Regra::K, QStringLiteral("PREFIXO_AGENCIA")),
-        Recorte(22, 1, Regra::S, QStringLiteral("DIGITO_AGENCIA"), sofisa::Maiusculas),
+        Recorte(22, 1, Regra::S, QStringLiteral("DIGITO_AGENCIA"), Maiusculas),
         Recorte(23, 8, Regra::K, QStringLiteral("CONTA_CORRENTE")),
         Recorte(31, 1, Regra::S, QStringLiteral("DIGITO_CONTA_CORRENTE")),
         Recorte(32, 7, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
-        Recorte(39, 25, Regra::S, QStringLiteral("SEU_NUMERO"), sofisa::Maiusculas),
-        Recorte(64, 17, Regra::K, QStringLiteral("NOSSO_NUMERO"), sofisa::Maiusculas),
+        Recorte(39, 25, Regra::S, QStringLiteral("SEU_NUMERO"), Maiusculas),
+        Recorte(64, 17, Regra::K, QStringLiteral("NOSSO_NUMERO"), Maiusculas),
         Literal(81, 4, QStringLiteral("0000")),
         Brancos(85, 4),
         Calculado(89, 3, Regra::Texto, QStringLiteral("CARTEIRA_IMPRESSAO"),
@@ -152,7 +146,7 @@ const Tabela& Detalhe()
         Calculado(102, 5, Regra::Texto, QStringLiteral("TIPO_COBRANCA"), TipoCobranca),
         Calculado(107, 2, Regra::K, QStringLiteral("CARTEIRA_IMPRESSAO"), [](Linha& l) { return TrimControles(l.Texto(kCarteira)); }),
         DaColuna(109, 2, Regra::K, QStringLiteral("CODIGO_INSTRUCAO_COBRANCA")),
-        Recorte(111, 10, Regra::S, QStringLiteral("NUMERO_TITULO"), sofisa::Maiusculas),
+        Recorte(111, 10, Regra::S, QStringLiteral("NUMERO_TITULO"), Maiusculas),
         DaColuna(121, 6, Regra::K, QStringLiteral("DATA_VENCIMENTO")),
         DaColuna(127, 13, Regra::K, QStringLiteral("VALOR")),
         Literal(140, 3, QStringLiteral("001")),
@@ -170,14 +164,14 @@ const Tabela& Detalhe()
         DaColuna(206, 13, Regra::K, QStringLiteral("VALOR_ABATIMENTO")),
         DaColuna(219, 2, Regra::S, QStringLiteral("TIPO_INSCRICAO_CLIENTE")),
         DaColuna(221, 14, Regra::K, QStringLiteral("CPF_CNPJ_CLIENTE")),
-        Recorte(235, 37, Regra::S, QStringLiteral("RAZAO_SOCIAL_CLIENTE"), sofisa::kNome),
+        Recorte(235, 37, Regra::S, QStringLiteral("RAZAO_SOCIAL_CLIENTE"), kNome),
         Brancos(272, 3),
-        Recorte(275, 37, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), sofisa::kNome),
+        Recorte(275, 37, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), kNome),
         Brancos(312, 15),
         DaColuna(327, 8, Regra::K, QStringLiteral("CEP_CLIENTE")),
-        Recorte(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), sofisa::kNome),
-        Recorte(350, 2, Regra::S, QStringLiteral("UF_CLIENTE"), sofisa::kNome),
-        Recorte(352, 40, Regra::S, QStringLiteral("OBSERVACAO"), sofisa::kNome),
+        Recorte(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), kNome),
+        Recorte(350, 2, Regra::S, QStringLiteral("UF_CLIENTE"), kNome),
+        Recorte(352, 40, Regra::S, QStringLiteral("OBSERVACAO"), kNome),
         DiasProtesto(QStringLiteral("  "), Regra::K),
         Brancos(394, 1),
         NumeroDoRegistro(395, 6),
@@ -204,31 +198,15 @@ const Tabela& Multa()
     return t;
 }
 
-const Tabela& Trailer()
-{
-    static const Tabela t(400, {
-        Literal(1, 1, QStringLiteral("9")),
-        Brancos(2, 393),
-        NumeroDoRegistro(395, 6),
-    });
-    return t;
-}
-
 LayoutRemessa Layout(const QString& paraCnab240, const QString& paraOutros, std::vector<RegistroRemessa> porLinha)
 {
-    LayoutRemessa l;
-    l.mensagemCnab240 = QStringLiteral("Layout \"CNAB240\" não disponível para %1.").arg(paraCnab240);
-    l.mensagemLayout = QStringLiteral("Layout não disponível para %1.").arg(paraOutros);
-    l.itensAceitos = {1};
+    LayoutRemessa l = LayoutCnab400({paraCnab240, paraOutros}, {1}, Cabecalho(), std::move(porLinha));
     l.prepara = VerificaConvenio;
-    l.cabecalho = {{Cabecalho(), {}}};
-    l.porLinha = std::move(porLinha);
-    l.rodape = {{Trailer(), {}}};
     return l;
 }
 
 // An amount column read as a number of cents, as its plain decimal text.
-QString Centavos(Linha& l, const Coluna& c) { return bradesco::TextoDoValor(l.Numero(c)); }
+QString Centavos(Linha& l, const Coluna& c) { return TextoDoValor(l.Numero(c)); }
 
 } // namespace
 
@@ -250,8 +228,8 @@ void GeraRemessaCobrancaBrasil_CBR641_7POS(TContextoRemessa*& form)
         {{brasil::Detalhe().Altera({
               Brancos(89, 3),
               Literal(143, 5, QStringLiteral("0000 ")),
-              sofisa::Recorte(275, 40, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), sofisa::kNome),
-              sofisa::Recorte(315, 12, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), sofisa::kNome),
+              Recorte(275, 40, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), kNome),
+              Recorte(315, 12, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), kNome),
           }),
           {}},
          {brasil::Multa(), brasil::Registro}});

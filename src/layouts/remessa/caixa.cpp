@@ -4,7 +4,6 @@
 #include "core/formato.h"
 #include "core/texto_banco.h"
 #include "layouts/remessa/mensagem_boleto.h"
-#include "layouts/remessa/sofisa.h"
 
 #include <cmath>
 
@@ -53,7 +52,7 @@ Campo Escolha(int inicio, int largura, const QString& nome, Condicao condicao, c
 
 Campo TextoDe(int inicio, int largura, const QString& coluna)
 {
-    return sofisa::Recorte(inicio, largura, Regra::S, coluna, sofisa::kNome);
+    return Recorte(inicio, largura, Regra::S, coluna, kNome);
 }
 
 Campo InscricaoCliente(int inicio, int largura)
@@ -90,13 +89,9 @@ QString nossoNumero(Linha& l)
 
 const Tabela& Cabecalho()
 {
-    static const Tabela t(400, {
-        Literal(1, 1, QStringLiteral("0")),
-        Literal(2, 1, QStringLiteral("1")),
-        Literal(3, 7, QStringLiteral("REMESSA")),
-        Literal(10, 2, QStringLiteral("01")),
+    static const Tabela t(400, AberturaCabecalho({
         Fixo(12, 15, Regra::S, QStringLiteral("COBRANCA")),
-        sofisa::Recorte(27, 4, Regra::K, QStringLiteral("PREFIXO_AGENCIA")),
+        Recorte(27, 4, Regra::K, QStringLiteral("PREFIXO_AGENCIA")),
         DaColuna(31, 6, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
         Brancos(37, 10),
         TextoDe(47, 30, QStringLiteral("NOME_EMPRESA")),
@@ -105,7 +100,7 @@ const Tabela& Cabecalho()
         Brancos(101, 289),
         DaColuna(390, 5, Regra::K, QStringLiteral("NUMERO_REMESSA")),
         Literal(395, 6, QStringLiteral("000001")),
-    });
+    }));
     return t;
 }
 
@@ -114,9 +109,9 @@ std::vector<Campo> empresa(const char* tipo)
 {
     return {
         Literal(1, 1, QString::fromLatin1(tipo)),
-        sofisa::Recorte(2, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_EMPRESA")),
+        Recorte(2, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_EMPRESA")),
         DaColuna(4, 14, Regra::K, QStringLiteral("INSCRICAO_EMPRESA")),
-        sofisa::Recorte(18, 4, Regra::K, QStringLiteral("PREFIXO_AGENCIA")),
+        Recorte(18, 4, Regra::K, QStringLiteral("PREFIXO_AGENCIA")),
         DaColuna(22, 6, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
     };
 }
@@ -134,7 +129,7 @@ const Tabela& Detalhe()
             Escolha(28, 1, QStringLiteral("IMPRIME_BOLETO"), ImprimeBoleto, QStringLiteral("2"), QStringLiteral("1")),
             Escolha(29, 1, QStringLiteral("IMPRIME_BOLETO"), ImprimeBoleto, QStringLiteral("0"), QStringLiteral("1")),
             Literal(30, 2, QStringLiteral("00")),
-            sofisa::Recorte(32, 25, Regra::S, QStringLiteral("SEU_NUMERO"), sofisa::Maiusculas),
+            Recorte(32, 25, Regra::S, QStringLiteral("SEU_NUMERO"), Maiusculas),
             Calculado(57, 2, Regra::Texto, QStringLiteral("COBRANCA_REGISTRADA"), [](Linha& l) {
                 if (ImprimeBoleto(l))
                     return Registrada(l) ? QStringLiteral("14") : QStringLiteral("24");
@@ -145,7 +140,7 @@ const Tabela& Detalhe()
             Brancos(77, 30),
             carteira(107),
             DaColuna(109, 2, Regra::K, QStringLiteral("CODIGO_INSTRUCAO_COBRANCA")),
-            sofisa::Recorte(111, 10, Regra::S, QStringLiteral("NUMERO_TITULO")),
+            Recorte(111, 10, Regra::S, QStringLiteral("NUMERO_TITULO")),
             DaColuna(121, 6, Regra::K, QStringLiteral("DATA_VENCIMENTO")),
             DaColuna(127, 13, Regra::K, QStringLiteral("VALOR")),
             Literal(140, 3, QStringLiteral("104")),
@@ -214,7 +209,7 @@ const Tabela& Mensagem()
 // The trailer is the common "9", blanks and the record count.
 LayoutRemessa layout(const Tabela& cabecalho, const Tabela& detalhe)
 {
-    return sofisa::Layout(QStringLiteral("o Banco Caixa"), {1}, cabecalho,
+    return LayoutCnab400(QStringLiteral("o Banco Caixa"), {1}, cabecalho,
                           {{detalhe, {}}, {Mensagem(), ComMensagem(kBancoCaixa, BancoImprimeBoleto)}});
 }
 
@@ -264,7 +259,7 @@ void GeraRemessaCobrancaCaixaV3(TContextoRemessa*& form)
             Brancos(78, 6),
             Literal(84, 1, QStringLiteral("0")),
             Brancos(85, 22),
-            sofisa::Recorte(157, 2, Regra::K, QStringLiteral("INSTRUCAO_1")),
+            Recorte(157, 2, Regra::K, QStringLiteral("INSTRUCAO_1")),
         }));
     // Read before the file is touched: a failed read leaves the target as it was.
     QString calculoMora;

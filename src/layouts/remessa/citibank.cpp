@@ -1,12 +1,10 @@
 #include "layouts/remessa/citibank.h"
 
 #include "core/texto_banco.h"
-#include "layouts/remessa/sofisa.h"
 
 #include <cmath>
 
 using namespace kt::layouts;
-using sofisa::Recorte;
 
 namespace {
 
@@ -57,9 +55,9 @@ bool aceiteS(Linha& l) { return l.Texto(kAceite) == u"S"; }
 
 QString codigoBancoRural(Linha& l) { return l.Form().Q_Banco().FieldByName(QStringLiteral("CODIGO_BANCO")).AsString(); }
 
-LayoutRemessa layout(const char* banco, Tabela cabecalho, std::vector<RegistroRemessa> porLinha, Tabela trailer = sofisa::Trailer())
+LayoutRemessa layout(const char* banco, Tabela cabecalho, std::vector<RegistroRemessa> porLinha, Tabela trailer = Trailer400())
 {
-    return sofisa::Layout(QString::fromUtf8(banco), {1}, std::move(cabecalho), std::move(porLinha), std::move(trailer));
+    return LayoutCnab400(QString::fromUtf8(banco), {1}, std::move(cabecalho), std::move(porLinha), std::move(trailer));
 }
 
 // Rural: the last 8 of a long trimmed number, else the first 8 as they come.
@@ -87,21 +85,17 @@ namespace kt::layouts::citibank {
 
 const Tabela& Cabecalho()
 {
-    static const Tabela t(400, {
-        Literal(1, 1, QStringLiteral("0")),
-        Literal(2, 1, QStringLiteral("1")),
-        Literal(3, 7, QStringLiteral("REMESSA")),
-        Literal(10, 2, QStringLiteral("01")),
+    static const Tabela t(400, AberturaCabecalho({
         Literal(12, 15, QStringLiteral("COBRANCA       ")),
         codigoCitiBank(27),
-        Recorte(47, 30, Regra::S, QStringLiteral("NOME_EMPRESA"), sofisa::kNome),
+        Recorte(47, 30, Regra::S, QStringLiteral("NOME_EMPRESA"), kNome),
         Literal(77, 18, QStringLiteral("745CITIBANK       ")),
         DaColuna(95, 6, Regra::K, QStringLiteral("DATA_REMESSA")),
         Literal(101, 5, QStringLiteral("01600")),
         Literal(106, 3, QStringLiteral("BPI")),
         Brancos(109, 286),
         Literal(395, 6, QStringLiteral("000001")),
-    });
+    }));
     return t;
 }
 
@@ -112,22 +106,22 @@ const Tabela& Detalhe()
         DaColuna(2, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_EMPRESA")),
         DaColuna(4, 14, Regra::S, QStringLiteral("INSCRICAO_EMPRESA")),
         codigoCitiBank(18),
-        Recorte(38, 25, Regra::S, QStringLiteral("SEU_NUMERO"), sofisa::Maiusculas),
+        Recorte(38, 25, Regra::S, QStringLiteral("SEU_NUMERO"), Maiusculas),
         seDaLinha(63, 2, QStringLiteral("ESPECIE_BOLETO"), [](Linha& l) { return l.Texto(kEspecie) == u"DM"; },
                   QStringLiteral("02"), QStringLiteral("00")),
-        Recorte(65, 12, Regra::K, QStringLiteral("NOSSO_NUMERO"), sofisa::Maiusculas),
+        Recorte(65, 12, Regra::K, QStringLiteral("NOSSO_NUMERO"), Maiusculas),
         Brancos(77, 6),
         Zeros(83, 19),
         Brancos(102, 6),
         DaColuna(108, 1, Regra::K, QStringLiteral("TIPO_COBRANCA")),
         DaColuna(109, 2, Regra::K, QStringLiteral("CODIGO_INSTRUCAO_COBRANCA")),
-        Recorte(111, 10, Regra::S, QStringLiteral("NUMERO_TITULO"), sofisa::Maiusculas),
+        Recorte(111, 10, Regra::S, QStringLiteral("NUMERO_TITULO"), Maiusculas),
         DaColuna(121, 6, Regra::K, QStringLiteral("DATA_VENCIMENTO")),
         DaColuna(127, 13, Regra::K, QStringLiteral("VALOR")),
         Literal(140, 3, QStringLiteral("745")),
         Literal(143, 5, QStringLiteral("00000")),
         seDaLinha(148, 2, QStringLiteral("IMPRIME_BOLETO"), imprimeBoleto, QStringLiteral("07"), QStringLiteral("01")),
-        Recorte(150, 1, Regra::S, QStringLiteral("ACEITE_COBRANCA"), sofisa::Maiusculas),
+        Recorte(150, 1, Regra::S, QStringLiteral("ACEITE_COBRANCA"), Maiusculas),
         DaColuna(151, 6, Regra::K, QStringLiteral("DATA_EMISSAO")),
         DaColuna(157, 2, Regra::N, QStringLiteral("INSTRUCAO_1")),
         DaColuna(159, 2, Regra::K, QStringLiteral("DIAS_PROTESTO")),
@@ -138,12 +132,12 @@ const Tabela& Detalhe()
         DaColuna(206, 13, Regra::K, QStringLiteral("VALOR_ABATIMENTO")),
         DaColuna(219, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_CLIENTE")),
         DaColuna(221, 14, Regra::K, QStringLiteral("CPF_CNPJ_CLIENTE")),
-        Recorte(235, 40, Regra::S, QStringLiteral("RAZAO_SOCIAL_CLIENTE"), sofisa::kNome),
-        Recorte(275, 40, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), sofisa::kNome),
-        Recorte(315, 12, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), sofisa::kNome),
+        Recorte(235, 40, Regra::S, QStringLiteral("RAZAO_SOCIAL_CLIENTE"), kNome),
+        Recorte(275, 40, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), kNome),
+        Recorte(315, 12, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), kNome),
         DaColuna(327, 8, Regra::K, QStringLiteral("CEP_CLIENTE")),
-        Recorte(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), sofisa::kNome),
-        Recorte(350, 2, Regra::S, QStringLiteral("UF_CLIENTE"), sofisa::kNome),
+        Recorte(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), kNome),
+        Recorte(350, 2, Regra::S, QStringLiteral("UF_CLIENTE"), kNome),
         Brancos(352, 42),
         DaColuna(394, 1, Regra::K, QStringLiteral("MOEDA")),
         NumeroDoRegistro(395, 6, Regra::K),
@@ -182,21 +176,21 @@ void GeraRemessaCobrancaHSBC(TContextoRemessa*& form)
             Literal(23, 2, QStringLiteral("55")),
             contaHsbc(25),
             Brancos(36, 2),
-            Recorte(63, 11, Regra::K, QStringLiteral("NOSSO_NUMERO"), sofisa::Maiusculas),
+            Recorte(63, 11, Regra::K, QStringLiteral("NOSSO_NUMERO"), Maiusculas),
             Zeros(74, 34),
             Recorte(108, 1, Regra::K, QStringLiteral("CARTEIRA_IMPRESSAO")),
             Literal(140, 3, QStringLiteral("399")),
             DaColuna(148, 2, Regra::K, QStringLiteral("ESPECIE_BOLETO")),
-            Calculado(150, 1, Regra::Texto, QStringLiteral("ACEITE_COBRANCA"), sofisa::Aceite),
+            Calculado(150, 1, Regra::Texto, QStringLiteral("ACEITE_COBRANCA"), Aceite),
             DaColuna(157, 2, Regra::K, QStringLiteral("INSTRUCAO_1")),
             DaColuna(159, 2, Regra::K, QStringLiteral("INSTRUCAO_2")),
             Calculado(219, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_CLIENTE"), [](Linha& l) {
                 const int tipo = l.Inteiro(kTipoCliente);
                 return tipo == 1 || tipo == 2 ? l.Texto(kTipoCliente) : QStringLiteral("99");
             }),
-            Recorte(275, 38, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), sofisa::kNome),
+            Recorte(275, 38, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), kNome),
             Brancos(313, 2),
-            Recorte(352, 39, Regra::S, QStringLiteral("SACADOR_AVALISTA"), sofisa::NomeAvalista, sofisa::kNome),
+            Recorte(352, 39, Regra::S, QStringLiteral("SACADOR_AVALISTA"), NomeAvalista, kNome),
             Brancos(391, 1),
             Calculado(392, 2, Regra::Texto, QStringLiteral("DIAS_PROTESTO"), [](Linha& l) {
                 return l.Inteiro(kDiasProtesto) != 0 ? Formata(Regra::K, l.Texto(kDiasProtesto), 2) : QStringLiteral("  ");
@@ -231,7 +225,7 @@ void GeraRemessaCobrancaUnibanco(TContextoRemessa*& form)
         });
         std::vector<Campo> mudancasDetalhe = contaEm(18);
         mudancasDetalhe.insert(mudancasDetalhe.end(), {
-            Recorte(63, 11, Regra::K, QStringLiteral("NOSSO_NUMERO"), sofisa::Maiusculas),
+            Recorte(63, 11, Regra::K, QStringLiteral("NOSSO_NUMERO"), Maiusculas),
             Recorte(74, 30, Regra::S, QStringLiteral("OBSERVACAO"),
                     [](Linha& l) { return imprimeBoleto(l) ? l.Texto(kObservacao) : QString(); }, 0),
             Literal(104, 4, QStringLiteral("R$14")),
@@ -244,16 +238,16 @@ void GeraRemessaCobrancaUnibanco(TContextoRemessa*& form)
             Literal(157, 2, QStringLiteral("05")),
             Literal(159, 2, QStringLiteral("05")),
             Brancos(193, 13),
-            Recorte(235, 30, Regra::S, QStringLiteral("RAZAO_SOCIAL_CLIENTE"), sofisa::kNome),
+            Recorte(235, 30, Regra::S, QStringLiteral("RAZAO_SOCIAL_CLIENTE"), kNome),
             Brancos(265, 10),
-            Recorte(275, 30, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), sofisa::kNome),
+            Recorte(275, 30, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), kNome),
             Brancos(305, 10),
             Brancos(352, 30),
             Zeros(382, 10),
             DaColuna(392, 2, Regra::K, QStringLiteral("DIAS_PROTESTO")),
             Literal(394, 1, QStringLiteral("0")),
         });
-        const Tabela trailer = sofisa::Trailer().Altera({Zeros(2, 393)});
+        const Tabela trailer = Trailer400().Altera({Zeros(2, 393)});
         return layout("o Banco Unibanco", Cabecalho().Altera(mudancasCabecalho), {{Detalhe().Altera(mudancasDetalhe), {}}},
                       trailer);
     }();
@@ -269,7 +263,7 @@ void GeraRemessaCobrancaRural(TContextoRemessa*& form)
             Brancos(41, 6),
             Recorte(47, 30, Regra::S, QStringLiteral("RAZAO_SOCIAL"), [](Linha& l) {
                 return l.Form().Q_Parametros().FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString();
-            }, sofisa::kNome),
+            }, kNome),
             Calculado(77, 3, Regra::K, QStringLiteral("CODIGO_BANCO"), codigoBancoRural),
             Literal(80, 15, QStringLiteral("RURAL          ")),
             Brancos(95, 15),
@@ -325,29 +319,29 @@ void GeraRemessaCobrancaBic(TContextoRemessa*& form)
             DaColuna(19, 10, Regra::K, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA")),
             Brancos(29, 9),
         };
-        const Campo nossoNumero = Recorte(63, 8, Regra::K, QStringLiteral("NOSSO_NUMERO"), sofisa::Maiusculas);
+        const Campo nossoNumero = Recorte(63, 8, Regra::K, QStringLiteral("NOSSO_NUMERO"), Maiusculas);
         std::vector<Campo> mudancas = empresa;
         mudancas.insert(mudancas.end(), {
             nossoNumero,
             Brancos(71, 37),
             DaColuna(108, 1, Regra::S, QStringLiteral("TIPO_COBRANCA")),
-            Recorte(111, 10, Regra::K, QStringLiteral("NUMERO_TITULO"), sofisa::Maiusculas),
+            Recorte(111, 10, Regra::K, QStringLiteral("NUMERO_TITULO"), Maiusculas),
             Literal(140, 3, QStringLiteral("320")),
             seDaLinha(143, 5, QStringLiteral("CARTEIRA_IMPRESSAO"),
                       [](Linha& l) { return l.Numero(kImprimeBoleto) == 1 && l.Texto(kCarteira) == u"09"; },
                       QStringLiteral("00900"), QStringLiteral("00000")),
             Calculado(148, 2, Regra::A, QStringLiteral("ESPECIE_BOLETO"),
                       [](Linha& l) { return l.Nulo(kEspecie) ? QStringLiteral("01") : l.Texto(kEspecie); }),
-            Calculado(150, 1, Regra::Texto, QStringLiteral("ACEITE_COBRANCA"), sofisa::Aceite),
+            Calculado(150, 1, Regra::Texto, QStringLiteral("ACEITE_COBRANCA"), Aceite),
             DaColuna(159, 2, Regra::N, QStringLiteral("INSTRUCAO_2")),
             Calculado(161, 13, Regra::K, QStringLiteral("VALOR_MULTA"), jurosDaMulta),
             DaColuna(221, 15, Regra::K, QStringLiteral("CPF_CNPJ_CLIENTE")),
-            Recorte(236, 40, Regra::S, QStringLiteral("RAZAO_SOCIAL_CLIENTE"), sofisa::kNome),
-            Recorte(276, 40, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), sofisa::kNome),
-            Recorte(316, 12, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), sofisa::kNome),
+            Recorte(236, 40, Regra::S, QStringLiteral("RAZAO_SOCIAL_CLIENTE"), kNome),
+            Recorte(276, 40, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), kNome),
+            Recorte(316, 12, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), kNome),
             DaColuna(328, 8, Regra::K, QStringLiteral("CEP_CLIENTE")),
-            Recorte(336, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), sofisa::kNome),
-            Recorte(351, 2, Regra::S, QStringLiteral("UF_CLIENTE"), sofisa::kNome),
+            Recorte(336, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), kNome),
+            Recorte(351, 2, Regra::S, QStringLiteral("UF_CLIENTE"), kNome),
             seDaLinha(353, 1, QStringLiteral("PORCENTAGEM_MULTA"), temMulta, QStringLiteral("2"), QStringLiteral("3")),
             Calculado(354, 6, Regra::K, QStringLiteral("DATA_VENCIMENTO"),
                       [](Linha& l) { return temMulta(l) ? l.Texto(kDataVencimento) : QString(); }),
@@ -363,7 +357,7 @@ void GeraRemessaCobrancaBic(TContextoRemessa*& form)
         };
         registro2.insert(registro2.end(), empresa.begin(), empresa.end());
         registro2.insert(registro2.end(), {
-            Recorte(38, 25, Regra::S, QStringLiteral("SEU_NUMERO"), sofisa::Maiusculas),
+            Recorte(38, 25, Regra::S, QStringLiteral("SEU_NUMERO"), Maiusculas),
             nossoNumero,
             Brancos(71, 77),
             Literal(148, 2, QStringLiteral("00")),

@@ -1,6 +1,5 @@
 #include "layouts/remessa/cnab240.h"
 
-#include "layouts/remessa/sofisa.h"
 
 #include "core/erros.h"
 #include "core/texto_banco.h"
@@ -10,9 +9,6 @@
 
 namespace kt::layouts::cnab240 {
 
-using sofisa::kNome;
-using sofisa::Maiusculas;
-using sofisa::Recorte;
 
 namespace {
 
@@ -295,13 +291,13 @@ Tabela SegmentoQ(Banco banco)
         // The guarantor, when the account prints it: each field blank otherwise.
         Calculado(154, 1, Regra::S, QStringLiteral("TIPO_INSCRICAO_SAC_AVAL_240"),
                   [](Linha& l) {
-                      return sofisa::ImprimeAvalista(l) ? Formata(Regra::K, l.Texto(kTipoInscricaoAvalista).mid(1, 1), 1) : QString();
+                      return ImprimeAvalista(l) ? Formata(Regra::K, l.Texto(kTipoInscricaoAvalista).mid(1, 1), 1) : QString();
                   }),
         Calculado(155, 15, Regra::S, QStringLiteral("CPF_CNPJ_AVALISTA"),
                   [](Linha& l) {
-                      return sofisa::ImprimeAvalista(l) ? l.Form().RetZero(l.Texto(kCpfCnpjAvalista), 15) : QString();
+                      return ImprimeAvalista(l) ? l.Form().RetZero(l.Texto(kCpfCnpjAvalista), 15) : QString();
                   }),
-        Calculado(170, 40, Regra::UAR, QStringLiteral("SACADOR_AVALISTA"), sofisa::NomeAvalista),
+        Calculado(170, 40, Regra::UAR, QStringLiteral("SACADOR_AVALISTA"), NomeAvalista),
         DaColuna(210, 3, Regra::K, QStringLiteral("BANCO_CORRESPONDENTE")),
         Recorte(213, 20, Regra::K, QStringLiteral("NOSSO_NUMERO_BCOCORRESPONDENTE"), Maiusculas),
         Brancos(233, 8),

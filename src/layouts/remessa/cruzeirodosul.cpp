@@ -7,7 +7,7 @@ using namespace kt::layouts;
 void GeraRemessaCobrancaCruzeiroDoSul(TContextoRemessa*& form)
 {
     // The header leaves the operation and bank texts blank and carries both company codes.
-    static const LayoutRemessa layout = itau::Layout(
+    static const LayoutRemessa layout = LayoutCnab400(
         QStringLiteral("o Banco Cruzeiro do Sul"), {1},
         itau::Cabecalho().Altera({
             Brancos(2, 25),
@@ -38,6 +38,6 @@ void GeraRemessaCobrancaCruzeiroDoSul(TContextoRemessa*& form)
               itau::Sacador(352, 30),
           }),
           {}}},
-        itau::Trailer());
+        Trailer400());
     GeraRemessa(*form, layout);
 }

@@ -70,9 +70,9 @@ const Tabela& Detalhe102018()
     static const Tabela t = daycoval::Detalhe().Altera({
         DaColuna(2, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_SACADOR2")),
         DaColuna(4, 14, Regra::S, QStringLiteral("INSCRICAO_EMPRESA_SACADOR")),
-        sofisa::Recorte(63, 8, Regra::K, QStringLiteral("NOSSO_NUMERO"), [](Linha& l) {
+        Recorte(63, 8, Regra::K, QStringLiteral("NOSSO_NUMERO"), [](Linha& l) {
             return l.Texto(bancoDaycoval(l) ? kNossoNumero : kNossoNumeroCorrespondente);
-        }, sofisa::Maiusculas),
+        }, Maiusculas),
         Calculado(71, 13, Regra::K, QStringLiteral("NOSSO_NUMERO_BRADESCO"),
                   [](Linha& l) { return registroCorrespondente(l) ? nossoNumero(l) : QString(13, u' '); }),
         Calculado(84, 24, Regra::S, QStringLiteral("USO_BANCO_COBRANCA"),
@@ -81,7 +81,7 @@ const Tabela& Detalhe102018()
         Calculado(206, 13, Regra::K, QStringLiteral("VALOR_ABATIMENTO"), [](Linha& l) {
             return l.Form().RetZero(l.Texto(kInstrucao), 2) == u"04" ? l.Texto(kAbatimento) : QString(13, u'0');
         }),
-        sofisa::Recorte(352, 30, Regra::S, QStringLiteral("SACADOR_AVALISTA_PREENCHIDO"), sofisa::kNome),
+        Recorte(352, 30, Regra::S, QStringLiteral("SACADOR_AVALISTA_PREENCHIDO"), kNome),
     });
     return t;
 }
@@ -100,7 +100,7 @@ const Tabela& DetalheV2()
 
 LayoutRemessa layout(const Tabela& detalhe)
 {
-    return sofisa::Layout(kDaycoval, {1}, Cabecalho(),
+    return LayoutCnab400(kDaycoval, {1}, Cabecalho(),
                           {{detalhe, {}}, {Registro4(), [](Linha& l) { return !l.Nulo(kNotaSaida); }}});
 }
 
@@ -118,15 +118,15 @@ const Tabela& Detalhe()
                   [](Linha& l) { return carteira4(l) ? nossoNumero(l) : QString(13, u' '); }),
         Calculado(84, 24, Regra::S, QStringLiteral("USO_BANCO_COBRANCA"),
                   [](Linha& l) { return carteira4(l) ? usoBanco(l) : QString(); }),
-        sofisa::Recorte(108, 1, Regra::S, QStringLiteral("CARTEIRA_REMESSA"), sofisa::Maiusculas),
+        Recorte(108, 1, Regra::S, QStringLiteral("CARTEIRA_REMESSA"), Maiusculas),
         Literal(140, 3, QStringLiteral("707")),
         Literal(148, 2, QStringLiteral("01")),
-        sofisa::Recorte(150, 1, Regra::S, QStringLiteral("ACEITE_COBRANCA"), sofisa::Maiusculas),
+        Recorte(150, 1, Regra::S, QStringLiteral("ACEITE_COBRANCA"), Maiusculas),
         Literal(157, 4, QStringLiteral("0000")),
-        sofisa::Recorte(275, 40, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), sofisa::kNome),
-        sofisa::Recorte(315, 12, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), sofisa::kNome),
-        sofisa::Recorte(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), sofisa::kNome),
-        sofisa::Recorte(352, 30, Regra::S, QStringLiteral("SACADOR_AVALISTA"), sofisa::NomeAvalista, sofisa::kNome),
+        Recorte(275, 40, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), kNome),
+        Recorte(315, 12, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), kNome),
+        Recorte(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), kNome),
+        Recorte(352, 30, Regra::S, QStringLiteral("SACADOR_AVALISTA"), NomeAvalista, kNome),
     });
     return t;
 }

@@ -19,12 +19,12 @@ const Coluna kPorcentagemMulta("PORCENTAGEM_MULTA");
 
 Campo Texto(int inicio, int largura, const QString& coluna)
 {
-    return sofisa::Recorte(inicio, largura, Regra::S, coluna, sofisa::kNome);
+    return Recorte(inicio, largura, Regra::S, coluna, kNome);
 }
 
 Campo Avalista(int inicio, int largura)
 {
-    return sofisa::Recorte(inicio, largura, Regra::S, QStringLiteral("SACADOR_AVALISTA"), sofisa::NomeAvalista, sofisa::kNome);
+    return Recorte(inicio, largura, Regra::S, QStringLiteral("SACADOR_AVALISTA"), NomeAvalista, kNome);
 }
 
 double NumeroOuZero(Linha& l, const Coluna& coluna)
@@ -58,7 +58,7 @@ const Tabela& Detalhe()
         DaColuna(4, 14, Regra::S, QStringLiteral("INSCRICAO_EMPRESA")),
         DaColuna(18, 12, Regra::K, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA")),
         Brancos(30, 8),
-        sofisa::Recorte(63, 12, Regra::K, QStringLiteral("NOSSO_NUMERO"), sofisa::Maiusculas),
+        Recorte(63, 12, Regra::K, QStringLiteral("NOSSO_NUMERO"), Maiusculas),
         Zeros(75, 9),
         Brancos(84, 24),
         DaColuna(108, 1, Regra::S, QStringLiteral("CARTEIRA_IMPRESSAO")),
@@ -76,7 +76,7 @@ const Tabela& Detalhe()
 
 const Tabela& Trailer()
 {
-    static const Tabela t = sofisa::TrailerTotalLinhas(Regra::K);
+    static const Tabela t = TrailerTotalLinhas(Regra::K);
     return t;
 }
 
@@ -100,8 +100,6 @@ using namespace kt::layouts;
 
 namespace {
 
-using sofisa::Maiusculas;
-using sofisa::Recorte;
 
 const Coluna kChave("CHAVE_ACESSO_NFE");
 const Coluna kMoraDiaria("VALOR_MORA_DIARIA");
@@ -144,9 +142,29 @@ Campo exato(int inicio, int largura, const QString& coluna)
     });
 }
 
+// Indusval's file registers titles only (109-110 is always "01"): a write-off or any other
+// instruction would reach the bank as a new title, so it stops the file before a line.
+void somenteEntradas(Linha& l)
+{
+    static const Coluna kInstrucao("CODIGO_INSTRUCAO_COBRANCA");
+    kt::DataSet& linhas = l.Linhas();
+    for (linhas.First(); !linhas.Eof(); linhas.Next()) {
+        const QString instrucao = TrimControles(l.Texto(kInstrucao));
+        bool numero = false;
+        if (instrucao.toInt(&numero) == 1 && numero)
+            continue;
+        l.Form().ExibeMensagem(QString::fromUtf8("O layout do Banco Indusval só envia entradas de títulos: o título %1 tem a "
+                                                 "instrução \"%2\". O arquivo não foi gerado.")
+                                   .arg(l.IdentificaTitulo(), instrucao),
+                               erro);
+        Abort();
+    }
+    linhas.First();
+}
+
 LayoutRemessa layoutFibra(const QString& banco, Tabela cabecalho, const Tabela& detalhe, Tabela trailer = fibra::Trailer())
 {
-    return sofisa::Layout(banco, {1}, std::move(cabecalho), {{detalhe, {}}}, std::move(trailer));
+    return LayoutCnab400(banco, {1}, std::move(cabecalho), {{detalhe, {}}}, std::move(trailer));
 }
 
 } // namespace
@@ -206,7 +224,7 @@ void GeraRemessaCobrancaVoiter(TContextoRemessa*& form)
             DaColuna(392, 2, Regra::S, QStringLiteral("DIAS_PROTESTO")),
             Brancos(394, 1),
         });
-        LayoutRemessa l = sofisa::Layout(voiter, {1, 2}, cabecalho, {{detalhe, {}}}, fibra::Trailer());
+        LayoutRemessa l = LayoutCnab400(voiter, {1, 2}, cabecalho, {{detalhe, {}}}, fibra::Trailer());
         // Item 2 has a message of its own.
         l.prepara = [voiter](Linha& linha) {
             if (linha.Form().rgLayoutItemIndex() == 2) {
@@ -269,7 +287,7 @@ void GeraRemessaCobrancaC6Bank(TContextoRemessa*& form)
         });
         // Item 2 appends the row's access key; a row without one keeps its 400 positions.
         const auto comChave = [](Linha& l) { return l.Form().rgLayoutItemIndex() == 2 && !l.Texto(kChave).isEmpty(); };
-        return sofisa::Layout(QStringLiteral("o Banco C6Bank"), {1, 2}, cabecalho,
+        return LayoutCnab400(QStringLiteral("o Banco C6Bank"), {1, 2}, cabecalho,
                               {
                                   {detalhe.Estende({exato(401, 44, QStringLiteral("CHAVE_ACESSO_NFE"))}), comChave},
                                   {detalhe, [comChave](Linha& l) { return !comChave(l); }},
@@ -327,7 +345,7 @@ Campo numeroMaiusculo(int inicio, int largura, const QString& coluna)
 
 Campo avalistaMaiusculo(int largura)
 {
-    return Calculado(352, largura, Regra::UAR, QStringLiteral("SACADOR_AVALISTA"), sofisa::NomeAvalista);
+    return Calculado(352, largura, Regra::UAR, QStringLiteral("SACADOR_AVALISTA"), NomeAvalista);
 }
 
 } // namespace
@@ -358,7 +376,7 @@ void GeraRemessaCobrancaINTERCAP(TContextoRemessa*& form)
             Literal(140, 3, QStringLiteral("630")),
             Literal(143, 5, QStringLiteral("00000")),
             Calculado(148, 2, Regra::Texto, QStringLiteral("ESPECIE_BOLETO"), sofisa::EspecieDmNp),
-            Calculado(150, 1, Regra::Texto, QStringLiteral("ACEITE_COBRANCA"), sofisa::Aceite),
+            Calculado(150, 1, Regra::Texto, QStringLiteral("ACEITE_COBRANCA"), Aceite),
             DaColuna(151, 6, Regra::N, QStringLiteral("DATA_EMISSAO")),
             DaColuna(157, 2, Regra::N, QStringLiteral("INSTRUCAO_1")),
             DaColuna(159, 2, Regra::N, QStringLiteral("INSTRUCAO_2")),
@@ -382,7 +400,7 @@ void GeraRemessaCobrancaINTERCAP(TContextoRemessa*& form)
             Literal(394, 1, QStringLiteral("0")),
             DaColuna(395, 6, Regra::N, QStringLiteral("SEQUENCIAL_LINHA")),
         });
-        return layoutFibra(QStringLiteral("o Banco INTERCAP"), cabecalho, detalhe, sofisa::TrailerTotalLinhas(Regra::N));
+        return layoutFibra(QStringLiteral("o Banco INTERCAP"), cabecalho, detalhe, TrailerTotalLinhas(Regra::N));
     }();
     GeraRemessa(*form, layout);
 }
@@ -422,7 +440,9 @@ void GeraRemessaCobrancaIndusval(TContextoRemessa*& form)
             Literal(394, 1, QStringLiteral("1")),
             DaColuna(395, 6, Regra::N, QStringLiteral("SEQUENCIAL_LINHA")),
         });
-        return layoutFibra(QStringLiteral("o Banco Indusval"), cabecalho, detalhe, sofisa::TrailerTotalLinhas(Regra::N));
+        LayoutRemessa l = layoutFibra(QStringLiteral("o Banco Indusval"), cabecalho, detalhe, TrailerTotalLinhas(Regra::N));
+        l.prepara = somenteEntradas;
+        return l;
     }();
     GeraRemessa(*form, layout);
 }

@@ -2,16 +2,13 @@
 
 #include "core/texto_banco.h"
 #include "layouts/remessa/itau.h"
-#include "layouts/remessa/sofisa.h"
 
 namespace kt::layouts::industrial {
 
 namespace {
 
-using sofisa::Recorte;
 
 const Coluna kAceite("ACEITE_COBRANCA");
-const Coluna kImprimeSacador("IMPRIME_SACADOR_AVALISTA");
 const Coluna kCarteira("CARTEIRA_IMPRESSAO");
 const Coluna kTipoCnpj("TIPO_CNPJ_REMESSA");
 const Coluna kPorcentagemMulta("PORCENTAGEM_MULTA");
@@ -21,7 +18,6 @@ const Coluna kInstrucao("CODIGO_INSTRUCAO_COBRANCA");
 const Coluna kTipoEmpresa("TIPO_INSCRICAO_EMPRESA");
 const Coluna kInscricaoEmpresa("INSCRICAO_EMPRESA");
 
-bool ImprimeAvalista(Linha& l) { return l.Inteiro(kImprimeSacador) == 1; }
 bool PelaEmpresa(Linha& l) { return l.Texto(kTipoCnpj) == u"E"; }
 bool ComMulta(Linha& l) { return l.Numero(kPorcentagemMulta) > 0; }
 
@@ -46,19 +42,15 @@ Campo Aceite()
 
 Campo Texto(int inicio, int largura, const QString& coluna)
 {
-    return Recorte(inicio, largura, Regra::S, coluna, sofisa::kNome);
+    return Recorte(inicio, largura, Regra::S, coluna, kNome);
 }
 
 // The postal code of the company as guarantor: first 8 characters without accents.
-Campo CepSacador(int inicio) { return Recorte(inicio, 8, Regra::K, QStringLiteral("CEP_SACADOR"), sofisa::SemAcentos); }
+Campo CepSacador(int inicio) { return Recorte(inicio, 8, Regra::K, QStringLiteral("CEP_SACADOR"), SemAcentos); }
 
 const Tabela& Cabecalho()
 {
-    static const Tabela t(400, {
-        Literal(1, 1, QStringLiteral("0")),
-        Literal(2, 1, QStringLiteral("1")),
-        Literal(3, 7, QStringLiteral("REMESSA")),
-        Literal(10, 2, QStringLiteral("01")),
+    static const Tabela t(400, AberturaCabecalho({
         Fixo(12, 15, Regra::S, QStringLiteral("COBRANCA")),
         Recorte(27, 14, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
         Brancos(41, 6),
@@ -68,7 +60,7 @@ const Tabela& Cabecalho()
         DaColuna(95, 6, Regra::K, QStringLiteral("DATA_REMESSA")),
         Brancos(101, 294),
         Literal(395, 6, QStringLiteral("000001")),
-    });
+    }));
     return t;
 }
 
@@ -80,8 +72,8 @@ const Tabela& Detalhe()
         Recorte(4, 14, Regra::K, QStringLiteral("INSCRICAO_EMPRESA")),
         Recorte(18, 14, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
         Brancos(32, 6),
-        Recorte(38, 25, Regra::S, QStringLiteral("SEU_NUMERO"), sofisa::Maiusculas),
-        Recorte(63, 8, Regra::K, QStringLiteral("NOSSO_NUMERO"), sofisa::Maiusculas),
+        Recorte(38, 25, Regra::S, QStringLiteral("SEU_NUMERO"), Maiusculas),
+        Recorte(63, 8, Regra::K, QStringLiteral("NOSSO_NUMERO"), Maiusculas),
         Brancos(71, 37),
         Calculado(108, 1, Regra::S, QStringLiteral("CARTEIRA_IMPRESSAO"),
                   [](Linha& l) { return TrimControles(l.Texto(kCarteira)).left(1); }),
@@ -136,16 +128,6 @@ const Tabela& Registro5()
     return t;
 }
 
-const Tabela& Trailer()
-{
-    static const Tabela t(400, {
-        Literal(1, 1, QStringLiteral("9")),
-        Brancos(2, 393),
-        NumeroDoRegistro(395, 6),
-    });
-    return t;
-}
-
 // ---------------------------------------------------------------- Banestes
 
 // Positions 1-139 of both Banestes details, as the first one fills them.
@@ -158,8 +140,8 @@ const Tabela& DetalheBanestes()
         Escolhe(4, 14, QStringLiteral("INSCRICAO_EMPRESA"), kInscricaoEmpresa, Coluna("INSCRICAO_AGENCIA"), PelaEmpresa),
         Recorte(18, 11, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
         Brancos(29, 9),
-        Recorte(38, 25, Regra::S, QStringLiteral("SEU_NUMERO"), sofisa::Maiusculas),
-        Recorte(63, 10, Regra::K, QStringLiteral("NOSSO_NUMERO"), sofisa::Maiusculas),
+        Recorte(38, 25, Regra::S, QStringLiteral("SEU_NUMERO"), Maiusculas),
+        Recorte(63, 10, Regra::K, QStringLiteral("NOSSO_NUMERO"), Maiusculas),
         Calculado(73, 1, Regra::Texto, QStringLiteral("PORCENTAGEM_MULTA"),
                   [](Linha& l) { return ComMulta(l) ? QStringLiteral("1") : QStringLiteral("0"); }),
         Calculado(74, 9, Regra::K, QStringLiteral("PORCENTAGEM_MULTA_CHAR"),
@@ -230,14 +212,7 @@ const Tabela& AvalistaBanestes()
 
 LayoutRemessa Layout(const QString& banco, const Tabela& cabecalho, std::vector<RegistroRemessa> porLinha)
 {
-    LayoutRemessa l;
-    l.mensagemCnab240 = QStringLiteral("Layout \"CNAB240\" não disponível para o Banco %1.").arg(banco);
-    l.mensagemLayout = QStringLiteral("Layout não disponível para o Banco %1.").arg(banco);
-    l.itensAceitos = {1};
-    l.cabecalho = {{cabecalho, {}}};
-    l.porLinha = std::move(porLinha);
-    l.rodape = {{Trailer(), {}}};
-    return l;
+    return LayoutCnab400(QStringLiteral("o Banco %1").arg(banco), {1}, cabecalho, std::move(porLinha));
 }
 
 } // namespace
@@ -250,7 +225,7 @@ void GeraRemessaCobrancaIndustrialBrasil(TContextoRemessa*& form)
 {
     static const LayoutRemessa layout = industrial::Layout(
         QStringLiteral("Industrial do Brasil"), industrial::Cabecalho(),
-        {{industrial::Detalhe(), {}}, {industrial::Registro5(), industrial::ImprimeAvalista}});
+        {{industrial::Detalhe(), {}}, {industrial::Registro5(), ImprimeAvalista}});
     GeraRemessa(*form, layout);
 }
 
@@ -259,7 +234,7 @@ void GeraRemessaCobrancaBanestes(TContextoRemessa*& form)
     static const LayoutRemessa layout = industrial::Layout(
         QStringLiteral("Banestes"),
         industrial::Cabecalho().Altera({
-            sofisa::Recorte(27, 11, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
+            Recorte(27, 11, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
             Brancos(38, 9),
             Calculado(47, 30, Regra::S, QStringLiteral("NOME_EMPRESA"),
                       [](Linha& l) {
@@ -271,6 +246,6 @@ void GeraRemessaCobrancaBanestes(TContextoRemessa*& form)
         }),
         {{industrial::DetalheBanestes(), {}},
          {industrial::AvalistaBanestes(),
-          [](Linha& l) { return industrial::ImprimeAvalista(l) && l.Texto(industrial::kInstrucao) == u"24"; }}});
+          [](Linha& l) { return ImprimeAvalista(l) && l.Texto(industrial::kInstrucao) == u"24"; }}});
     GeraRemessa(*form, layout);
 }

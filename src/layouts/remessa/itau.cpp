@@ -61,11 +61,7 @@ Campo Aceite()
 
 const Tabela& Cabecalho()
 {
-    static const Tabela t(400, {
-        Literal(1, 1, QStringLiteral("0")),
-        Literal(2, 1, QStringLiteral("1")),
-        Literal(3, 7, QStringLiteral("REMESSA")),
-        Literal(10, 2, QStringLiteral("01")),
+    static const Tabela t(400, AberturaCabecalho({
         Fixo(12, 15, Regra::A, QStringLiteral("COBRANCA")),
         Primeiros(27, 12, Regra::K, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA")),
         Brancos(39, 8),
@@ -75,7 +71,7 @@ const Tabela& Cabecalho()
         DaColuna(95, 6, Regra::K, QStringLiteral("DATA_REMESSA")),
         Brancos(101, 294),
         Literal(395, 6, QStringLiteral("000001")),
-    });
+    }));
     return t;
 }
 
@@ -152,33 +148,10 @@ const Tabela& Detalhe444()
     return t;
 }
 
-const Tabela& Trailer()
-{
-    static const Tabela t(400, {
-        Literal(1, 1, QStringLiteral("9")),
-        Brancos(2, 393),
-        NumeroDoRegistro(395, 6),
-    });
-    return t;
-}
-
 const Tabela& Trailer444()
 {
-    static const Tabela t = Trailer().Altera(444, {Brancos(2, 437), NumeroDoRegistro(439, 6)});
+    static const Tabela t = Trailer400().Altera(444, {Brancos(2, 437), NumeroDoRegistro(439, 6)});
     return t;
-}
-
-LayoutRemessa Layout(const QString& banco, std::vector<int> itens, const Tabela& cabecalho,
-                     std::vector<RegistroRemessa> porLinha, const Tabela& trailer)
-{
-    LayoutRemessa l;
-    l.mensagemCnab240 = QStringLiteral("Layout \"CNAB240\" não disponível para %1.").arg(banco);
-    l.mensagemLayout = QStringLiteral("Layout não disponível para %1.").arg(banco);
-    l.itensAceitos = std::move(itens);
-    l.cabecalho = {{cabecalho, {}}};
-    l.porLinha = std::move(porLinha);
-    l.rodape = {{trailer, {}}};
-    return l;
 }
 
 void GeraPorItem(TContextoRemessa& form, const LayoutRemessa& cnab400, const LayoutRemessa& cnab444)
@@ -192,13 +165,13 @@ const QString kBanco = QStringLiteral("o Banco Itaú");
 
 const LayoutRemessa& Jan00Cnab400()
 {
-    static const LayoutRemessa l = Layout(kBanco, {1, 2}, Cabecalho(), {{Detalhe(), {}}}, Trailer());
+    static const LayoutRemessa l = LayoutCnab400(kBanco, {1, 2}, Cabecalho(), {{Detalhe(), {}}}, Trailer400());
     return l;
 }
 
 const LayoutRemessa& Jan00Cnab444()
 {
-    static const LayoutRemessa l = Layout(kBanco, {1, 2}, Cabecalho444(), {{Detalhe444(), {}}}, Trailer444());
+    static const LayoutRemessa l = LayoutCnab400(kBanco, {1, 2}, Cabecalho444(), {{Detalhe444(), {}}}, Trailer444());
     return l;
 }
 
@@ -235,7 +208,7 @@ const LayoutRemessa& PixCnab400()
         Calculado(109, 2, Regra::K, QStringLiteral("CODIGO_INSTRUCAO_COBRANCA"),
                   [](Linha& l) { return QString::number(OcorrenciaPix(l)); }),
     });
-    static const LayoutRemessa l = Layout(kBanco, {1, 2}, Cabecalho(), {{detalhe, {}}, GravaRegistroPix()}, Trailer());
+    static const LayoutRemessa l = LayoutCnab400(kBanco, {1, 2}, Cabecalho(), {{detalhe, {}}, GravaRegistroPix()}, Trailer400());
     return l;
 }
 
@@ -310,14 +283,14 @@ const LayoutRemessa& NovoCnab400()
         NumeroDoRegistro(395, 6),
     });
     static const LayoutRemessa l = [] {
-        LayoutRemessa r = Layout(kBanco, {1, 2}, Cabecalho(),
+        LayoutRemessa r = LayoutCnab400(kBanco, {1, 2}, Cabecalho(),
                                  {
                                      {Detalhe(), {}},
                                      {registro2, {}},
                                      {registro5,
                                       [](Linha& linha) { return !TrimControles(linha.Valor(kEnderecoAvalista)).isEmpty(); }},
                                  },
-                                 Trailer());
+                                 Trailer400());
         r.prepara = PreparaAvalista;
         return r;
     }();
@@ -377,7 +350,7 @@ const LayoutRemessa& Legado()
             Brancos(352, 40),
             Literal(392, 2, QStringLiteral("05")),
         });
-        LayoutRemessa r = Layout(kBanco, {}, cabecalho, {{detalhe, {}}}, Trailer());
+        LayoutRemessa r = LayoutCnab400(kBanco, {}, cabecalho, {{detalhe, {}}}, Trailer400());
         r.linhas = [](TContextoRemessa& form) -> kt::DataSet& { return form.Q_ArquivoItau(); };
         return r;
     }();
@@ -411,16 +384,16 @@ void GeraRemessaCobrancaItauVersaoJan00(TContextoRemessa*& form)
 void GeraRemessaCobrancaItauVersaoJan00Evolut(TContextoRemessa*& form)
 {
     // Its CNAB 444 form keeps header and trailer at 400 and appends the key to the detail.
-    static const LayoutRemessa cnab444 = itau::Layout(
+    static const LayoutRemessa cnab444 = LayoutCnab400(
         itau::kBanco, {1, 2}, itau::Cabecalho444().Altera(400, {Brancos(118, 277), Literal(395, 6, QStringLiteral("000001"))}),
-        {{itau::Detalhe().Estende({DaColuna(401, 44, Regra::S, QStringLiteral("CHAVE_ACESSO_NFE"))}), {}}}, itau::Trailer());
+        {{itau::Detalhe().Estende({DaColuna(401, 44, Regra::S, QStringLiteral("CHAVE_ACESSO_NFE"))}), {}}}, Trailer400());
     itau::GeraPorItem(*form, itau::Jan00Cnab400(), cnab444);
 }
 
 void GeraRemessaCobrancaUbsPactual(TContextoRemessa*& form)
 {
     // Titles handed over as collateral: CNAB 400 only.
-    static const LayoutRemessa layout = itau::Layout(
+    static const LayoutRemessa layout = LayoutCnab400(
         itau::kBanco, {1},
         itau::Cabecalho().Altera({Literal(10, 2, QStringLiteral("18")), Fixo(12, 15, Regra::A, QStringLiteral("CAUCAO RECEBIV"))}),
         {{itau::Detalhe().Altera({
@@ -429,7 +402,7 @@ void GeraRemessaCobrancaUbsPactual(TContextoRemessa*& form)
               Zeros(206, 13),
           }),
           {}}},
-        itau::Trailer());
+        Trailer400());
     GeraRemessa(*form, layout);
 }
 

@@ -23,7 +23,6 @@ namespace kt::layouts::itau {
 // The records of the Jan00 writer in its CNAB 400 form...
 const Tabela& Cabecalho();
 const Tabela& Detalhe();
-const Tabela& Trailer();
 // ...and in its CNAB 444 form.
 const Tabela& Cabecalho444();
 const Tabela& Detalhe444();
@@ -42,11 +41,6 @@ Campo Sacador(int inicio, int largura);
 // Position 150: "A" when ACEITE_COBRANCA is exactly "S", else "N".
 Campo Aceite();
 
-// A writer of the family. Its refusals name the bank ("o Banco Itaú"): "Layout "CNAB240"
-// não disponível para <banco>." for item 0, "Layout não disponível para <banco>." for any
-// other item it does not accept.
-LayoutRemessa Layout(const QString& banco, std::vector<int> itens, const Tabela& cabecalho,
-                     std::vector<RegistroRemessa> porLinha, const Tabela& trailer);
 
 // Writes the file in the CNAB 444 form when rgLayout is item 2, else in the CNAB 400 form
 // (which refuses the items it does not accept).

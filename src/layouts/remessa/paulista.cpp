@@ -53,17 +53,17 @@ bool temMensagem(Linha& l)
 
 Campo texto(int inicio, int largura, const QString& coluna)
 {
-    return sofisa::Recorte(inicio, largura, Regra::S, coluna, sofisa::kNome);
+    return Recorte(inicio, largura, Regra::S, coluna, kNome);
 }
 
 const Tabela& Cabecalho()
 {
     static const Tabela t = sofisa::Cabecalho().Altera({
-        sofisa::Recorte(27, 14, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
+        Recorte(27, 14, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
         Brancos(41, 6),
-        sofisa::Recorte(47, 30, Regra::S, QStringLiteral("NOME_EMPRESA"), [](Linha& l) {
+        Recorte(47, 30, Regra::S, QStringLiteral("NOME_EMPRESA"), [](Linha& l) {
             return l.Texto(l.Texto(kTipoCnpj) == u"E" ? kNomeEmpresa : kNomeBanco);
-        }, sofisa::kNome),
+        }, kNome),
         Literal(77, 3, QStringLiteral("611")),
         Literal(80, 15, QStringLiteral("Banco Paulista ")),
     });
@@ -75,20 +75,20 @@ const Tabela& Detalhe()
     static const Tabela t(400, {
         Literal(1, 1, QStringLiteral("1")),
         Brancos(2, 16),
-        sofisa::Recorte(18, 14, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
+        Recorte(18, 14, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
         Brancos(32, 6),
         // The account key's last 8 digits and the title key's last 13.
-        sofisa::Recorte(38, 21, Regra::S, QStringLiteral("SEU_NUMERO"), [](Linha& l) {
+        Recorte(38, 21, Regra::S, QStringLiteral("SEU_NUMERO"), [](Linha& l) {
             const QString n = l.Texto(kSeuNumero);
             return n.mid(2, 8) + n.mid(12, 13);
-        }, sofisa::Maiusculas),
-        sofisa::Recorte(59, 12, Regra::K, QStringLiteral("NOSSO_NUMERO_BRADESCO"), sofisa::Maiusculas),
+        }, Maiusculas),
+        Recorte(59, 12, Regra::K, QStringLiteral("NOSSO_NUMERO_BRADESCO"), Maiusculas),
         DaColuna(71, 10, Regra::K, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA")),
         Brancos(81, 8),
         DaColuna(89, 6, Regra::K, QStringLiteral("DATA_DESCONTO")),
         DaColuna(95, 13, Regra::K, QStringLiteral("VALOR_DESCONTO")),
-        sofisa::Recorte(108, 1, Regra::S, QStringLiteral("CARTEIRA_REMESSA")),
-        sofisa::Recorte(109, 2, Regra::K, QStringLiteral("CODIGO_INSTRUCAO_COBRANCA")),
+        Recorte(108, 1, Regra::S, QStringLiteral("CARTEIRA_REMESSA")),
+        Recorte(109, 2, Regra::K, QStringLiteral("CODIGO_INSTRUCAO_COBRANCA")),
         DaColuna(111, 10, Regra::K, QStringLiteral("NUMERO_TITULO")),
         DaColuna(121, 6, Regra::K, QStringLiteral("DATA_VENCIMENTO")),
         DaColuna(127, 13, Regra::K, QStringLiteral("VALOR")),
@@ -114,7 +114,7 @@ const Tabela& Detalhe()
         DaColuna(327, 8, Regra::K, QStringLiteral("CEP_CLIENTE")),
         texto(335, 15, QStringLiteral("CIDADE_CLIENTE")),
         texto(350, 2, QStringLiteral("UF_CLIENTE")),
-        sofisa::Recorte(352, 40, Regra::S, QStringLiteral("SACADOR_AVALISTA"), sofisa::NomeAvalista, sofisa::kNome),
+        Recorte(352, 40, Regra::S, QStringLiteral("SACADOR_AVALISTA"), NomeAvalista, kNome),
         Brancos(392, 2),
         Literal(394, 1, QStringLiteral("0")),
         NumeroDoRegistro(395, 6, Regra::K),
@@ -125,7 +125,7 @@ const Tabela& Detalhe()
 Campo linhaMensagem(int inicio, int i)
 {
     const QString nome = linhaDaMensagem(i);
-    return sofisa::Recorte(inicio, 69, Regra::S, nome, [nome](Linha& l) { return l.Valor(nome); }, sofisa::SemAcentos);
+    return Recorte(inicio, 69, Regra::S, nome, [nome](Linha& l) { return l.Valor(nome); }, SemAcentos);
 }
 
 const Tabela& RegistroMensagens()
@@ -135,7 +135,7 @@ const Tabela& RegistroMensagens()
             Literal(1, 1, QStringLiteral("2")),
             Literal(2, 1, QStringLiteral("1")),
             Brancos(3, 15),
-            sofisa::Recorte(18, 14, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
+            Recorte(18, 14, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
             Brancos(32, 6),
         };
         for (int i = 1; i <= kLinhasEscritas; ++i) {
@@ -190,7 +190,7 @@ QStringList SeparaLinhasMensagem(const QString& mensagem)
 
 void GeraRemessaCobrancaPaulista(TContextoRemessa*& form)
 {
-    static const LayoutRemessa l = sofisa::Layout(QStringLiteral("o Banco Paulista"), {1}, Cabecalho(),
+    static const LayoutRemessa l = LayoutCnab400(QStringLiteral("o Banco Paulista"), {1}, Cabecalho(),
                                                   {{Detalhe(), {}}, {RegistroMensagens(), temMensagem}});
     GeraRemessa(*form, l);
 }

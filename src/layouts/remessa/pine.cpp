@@ -9,8 +9,6 @@ using namespace kt::layouts;
 
 namespace {
 
-using sofisa::Maiusculas;
-using sofisa::Recorte;
 
 const Coluna kNossoNumero("NOSSO_NUMERO");
 const Coluna kCodigoBanco("CODIGO_BANCO");
@@ -43,7 +41,7 @@ const Tabela& DetalheV4()
 
 LayoutRemessa layoutPine(const QString& banco, Tabela cabecalho, const Tabela& detalhe)
 {
-    return sofisa::Layout(banco, {1}, std::move(cabecalho),
+    return LayoutCnab400(banco, {1}, std::move(cabecalho),
                           {
                               {detalhe, {}},
                               {sofisa::Registro4(), [](Linha& l) { return !l.Nulo(kNotaSaida); }},

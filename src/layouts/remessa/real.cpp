@@ -1,6 +1,5 @@
 #include "layouts/remessa/real.h"
 
-#include "layouts/remessa/sofisa.h"
 
 namespace kt::layouts::real {
 
@@ -38,7 +37,7 @@ const Tabela& Cabecalho()
         Literal(1, 1, QStringLiteral("0")),
         Literal(2, 25, QStringLiteral("1REMESSA01COBRANCA       ")),
         Brancos(40, 7),
-        sofisa::Recorte(47, 30, Regra::S, QStringLiteral("NOME_EMPRESA"), sofisa::kNome),
+        Recorte(47, 30, Regra::S, QStringLiteral("NOME_EMPRESA"), kNome),
         Literal(77, 3, QStringLiteral("356")),
         Literal(80, 15, QStringLiteral("BANCO REAL     ")),
         DaColuna(95, 6, Regra::K, QStringLiteral("DATA_REMESSA")),

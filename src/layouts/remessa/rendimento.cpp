@@ -67,7 +67,7 @@ const Tabela& Detalhe()
         // The city and state go as the rows hold them.
         DaColuna(335, 15, Regra::A, QStringLiteral("CIDADE_CLIENTE")),
         DaColuna(350, 2, Regra::A, QStringLiteral("UF_CLIENTE")),
-        Calculado(352, 30, Regra::UAR, QStringLiteral("SACADOR_AVALISTA"), sofisa::NomeAvalista),
+        Calculado(352, 30, Regra::UAR, QStringLiteral("SACADOR_AVALISTA"), NomeAvalista),
         DaColuna(392, 2, Regra::N, QStringLiteral("DIAS_PROTESTO")),
         Calculado(394, 1, Regra::Texto, QStringLiteral("MOEDA"),
                   [](Linha& l) { return QString(l.Numero(kMoeda) == 9 ? u'1' : u'2'); }),
@@ -116,22 +116,15 @@ QString EspecieDmNp(Linha& l)
 const Tabela& Registro5Empresa()
 {
     static const Tabela t = sofisa::Registro5().Altera({
-        sofisa::Recorte(122, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_EMPRESA")),
-        sofisa::Recorte(124, 14, Regra::K, QStringLiteral("INSCRICAO_EMPRESA")),
-        sofisa::Recorte(138, 40, Regra::S, QStringLiteral("LOGRADOURO_SACADOR"), sofisa::kNome),
-        sofisa::Recorte(178, 12, Regra::S, QStringLiteral("BAIRRO_SACADOR"), sofisa::kNome),
-        sofisa::Recorte(190, 8, Regra::K, QStringLiteral("CEP_SACADOR"), sofisa::SemAcentos),
-        sofisa::Recorte(198, 15, Regra::S, QStringLiteral("CIDADE_SACADOR"), sofisa::kNome),
-        sofisa::Recorte(213, 2, Regra::S, QStringLiteral("ESTADO_SACADOR"), sofisa::kNome),
+        Recorte(122, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_EMPRESA")),
+        Recorte(124, 14, Regra::K, QStringLiteral("INSCRICAO_EMPRESA")),
+        Recorte(138, 40, Regra::S, QStringLiteral("LOGRADOURO_SACADOR"), kNome),
+        Recorte(178, 12, Regra::S, QStringLiteral("BAIRRO_SACADOR"), kNome),
+        Recorte(190, 8, Regra::K, QStringLiteral("CEP_SACADOR"), SemAcentos),
+        Recorte(198, 15, Regra::S, QStringLiteral("CIDADE_SACADOR"), kNome),
+        Recorte(213, 2, Regra::S, QStringLiteral("ESTADO_SACADOR"), kNome),
     });
     return t;
-}
-
-Tabela TrailerTotalLinhas(Regra regra)
-{
-    return Trailer().Altera({Calculado(395, 6, regra, QStringLiteral("TOTAL_LINHAS"), [](Linha& l) {
-        return l.Linhas().IsEmpty() ? QStringLiteral("000002") : l.Texto(kTotalLinhas);
-    })});
 }
 
 } // namespace kt::layouts::sofisa
@@ -139,18 +132,18 @@ Tabela TrailerTotalLinhas(Regra regra)
 void GeraRemessaCobrancaRendimento(TContextoRemessa*& form)
 {
     // One record per row: the trailer's number is the rows' count of lines.
-    static const LayoutRemessa layout = sofisa::Layout(
+    static const LayoutRemessa layout = LayoutCnab400(
         kRendimento, {1}, Cabecalho(), {{Detalhe(), {}}},
-        sofisa::TrailerTotalLinhas(Regra::N));
+        TrailerTotalLinhas(Regra::N));
     GeraRemessa(*form, layout);
 }
 
 void GeraRemessaCobrancaRendimentoV2(TContextoRemessa*& form)
 {
-    static const LayoutRemessa layout = sofisa::Layout(kRendimento, {1}, Cabecalho(),
+    static const LayoutRemessa layout = LayoutCnab400(kRendimento, {1}, Cabecalho(),
                                                        {
                                                            {DetalheV2(), {}},
-                                                           {sofisa::Registro5Empresa(), sofisa::ImprimeAvalista},
+                                                           {sofisa::Registro5Empresa(), ImprimeAvalista},
                                                            {sofisa::Registro4(), [](Linha& l) { return !l.Nulo(kNotaSaida); }},
                                                        });
     GeraRemessa(*form, layout);

@@ -2,7 +2,6 @@
 
 #include "core/formato.h"
 #include "core/texto_banco.h"
-#include "layouts/remessa/sofisa.h"
 
 #include <cmath>
 
@@ -47,29 +46,25 @@ QString dataDoDesconto(Linha& l, double desconto)
 
 Campo numeroRemessa(bool cortado)
 {
-    return cortado ? sofisa::Recorte(392, 3, Regra::K, QStringLiteral("NUMERO_REMESSA"))
+    return cortado ? Recorte(392, 3, Regra::K, QStringLiteral("NUMERO_REMESSA"))
                    : DaColuna(392, 3, Regra::K, QStringLiteral("NUMERO_REMESSA"));
 }
 
 const Tabela& Cabecalho()
 {
-    static const Tabela t(400, {
-        Literal(1, 1, QStringLiteral("0")),
-        Literal(2, 1, QStringLiteral("1")),
-        Literal(3, 7, QStringLiteral("REMESSA")),
-        Literal(10, 2, QStringLiteral("01")),
+    static const Tabela t(400, AberturaCabecalho({
         Literal(12, 8, QStringLiteral("COBRANCA")),
         Brancos(20, 7),
         DaColuna(27, 14, Regra::K, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA")),
         Brancos(41, 6),
-        sofisa::Recorte(47, 30, Regra::S, QStringLiteral("NOME_EMPRESA"), sofisa::kNome),
+        Recorte(47, 30, Regra::S, QStringLiteral("NOME_EMPRESA"), kNome),
         Literal(77, 14, QStringLiteral("422BANCO SAFRA")),
         Brancos(91, 4),
         DaColuna(95, 6, Regra::K, QStringLiteral("DATA_REMESSA")),
         Brancos(101, 291),
         numeroRemessa(false),
         Literal(395, 6, QStringLiteral("000001")),
-    });
+    }));
     return t;
 }
 
@@ -81,8 +76,8 @@ const Tabela& Detalhe()
         DaColuna(4, 14, Regra::S, QStringLiteral("INSCRICAO_EMPRESA")),
         DaColuna(18, 14, Regra::K, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA")),
         Brancos(32, 6),
-        sofisa::Recorte(38, 25, Regra::S, QStringLiteral("SEU_NUMERO"), sofisa::Maiusculas),
-        sofisa::Recorte(63, 9, Regra::K, QStringLiteral("NOSSO_NUMERO"), sofisa::Maiusculas),
+        Recorte(38, 25, Regra::S, QStringLiteral("SEU_NUMERO"), Maiusculas),
+        Recorte(63, 9, Regra::K, QStringLiteral("NOSSO_NUMERO"), Maiusculas),
         Brancos(72, 30),
         Literal(102, 1, QStringLiteral("0")),
         DaColuna(103, 2, Regra::K, QStringLiteral("MOEDA")),
@@ -94,13 +89,13 @@ const Tabela& Detalhe()
             return QString(tipo == 0 ? u'1' : tipo == 1 || tipo == 4 ? u'2' : u'0');
         }),
         DaColuna(109, 2, Regra::K, QStringLiteral("CODIGO_INSTRUCAO_COBRANCA")),
-        sofisa::Recorte(111, 10, Regra::S, QStringLiteral("NUMERO_TITULO"), sofisa::Maiusculas),
+        Recorte(111, 10, Regra::S, QStringLiteral("NUMERO_TITULO"), Maiusculas),
         DaColuna(121, 6, Regra::K, QStringLiteral("DATA_VENCIMENTO")),
         DaColuna(127, 13, Regra::K, QStringLiteral("VALOR")),
         Literal(140, 3, QStringLiteral("422")),
         Zeros(143, 5),
         Literal(148, 2, QStringLiteral("01")),
-        Calculado(150, 1, Regra::Texto, QStringLiteral("ACEITE_COBRANCA"), sofisa::Aceite),
+        Calculado(150, 1, Regra::Texto, QStringLiteral("ACEITE_COBRANCA"), Aceite),
         DaColuna(151, 6, Regra::K, QStringLiteral("DATA_EMISSAO")),
         Literal(157, 2, QStringLiteral("01")),
         Calculado(159, 2, Regra::Texto, QStringLiteral("DIAS_PROTESTO"),
@@ -113,13 +108,13 @@ const Tabela& Detalhe()
         DaColuna(206, 13, Regra::K, QStringLiteral("VALOR_ABATIMENTO")),
         DaColuna(219, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_CLIENTE")),
         DaColuna(221, 14, Regra::K, QStringLiteral("CPF_CNPJ_CLIENTE")),
-        sofisa::Recorte(235, 40, Regra::S, QStringLiteral("RAZAO_SOCIAL_CLIENTE"), sofisa::kNome),
-        sofisa::Recorte(275, 40, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), sofisa::kNome),
-        sofisa::Recorte(315, 10, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), sofisa::kNome),
+        Recorte(235, 40, Regra::S, QStringLiteral("RAZAO_SOCIAL_CLIENTE"), kNome),
+        Recorte(275, 40, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), kNome),
+        Recorte(315, 10, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), kNome),
         Brancos(325, 2),
         DaColuna(327, 8, Regra::K, QStringLiteral("CEP_CLIENTE")),
-        sofisa::Recorte(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), sofisa::kNome),
-        sofisa::Recorte(350, 2, Regra::S, QStringLiteral("UF_CLIENTE"), sofisa::kNome),
+        Recorte(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), kNome),
+        Recorte(350, 2, Regra::S, QStringLiteral("UF_CLIENTE"), kNome),
         Brancos(352, 30),
         Brancos(382, 10),
         numeroRemessa(false),
@@ -240,7 +235,7 @@ const Tabela& Registro6()
 
 LayoutRemessa layout(Tabela cabecalho, std::vector<RegistroRemessa> porLinha, Tabela trailer)
 {
-    return sofisa::Layout(kSafra, {1}, std::move(cabecalho), std::move(porLinha), std::move(trailer));
+    return LayoutCnab400(kSafra, {1}, std::move(cabecalho), std::move(porLinha), std::move(trailer));
 }
 
 // Version 1 cuts the remittance number to three characters in every record.

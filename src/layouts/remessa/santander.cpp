@@ -3,13 +3,11 @@
 #include "core/formato.h"
 #include "core/texto_banco.h"
 #include "layouts/remessa/itau.h"
-#include "layouts/remessa/sofisa.h"
 
 namespace kt::layouts::santander {
 
 namespace {
 
-using sofisa::Recorte;
 
 const Coluna kValorMulta("VALOR_MULTA");
 const Coluna kPorcentagemMulta("PORCENTAGEM_MULTA");
@@ -39,21 +37,17 @@ Campo Complemento(QChar marca)
 
 const Tabela& Cabecalho()
 {
-    static const Tabela t(400, {
-        Literal(1, 1, QStringLiteral("0")),
-        Literal(2, 1, QStringLiteral("1")),
-        Literal(3, 7, QStringLiteral("REMESSA")),
-        Literal(10, 2, QStringLiteral("01")),
+    static const Tabela t(400, AberturaCabecalho({
         Literal(12, 15, QStringLiteral("COBRANCA       ")),
         Recorte(27, 20, Regra::K, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA")),
-        Recorte(47, 30, Regra::S, QStringLiteral("NOME_EMPRESA"), sofisa::kNome),
+        Recorte(47, 30, Regra::S, QStringLiteral("NOME_EMPRESA"), kNome),
         Fixo(77, 18, Regra::S, QStringLiteral("033SANTANDER")),
         DaColuna(95, 6, Regra::K, QStringLiteral("DATA_REMESSA")),
         Zeros(101, 16),
         Brancos(117, 275),
         Literal(392, 3, QStringLiteral("000")),
         Literal(395, 6, QStringLiteral("000001")),
-    });
+    }));
     return t;
 }
 
@@ -66,7 +60,7 @@ const Tabela& Detalhe()
         Recorte(18, 12, Regra::K, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA")),
         Calculado(30, 8, Regra::Texto, QStringLiteral("CONTA_CORRENTE"),
                   [](Linha& l) { return Formata(Regra::K, l.Texto(kContaCorrente).left(9), 9).left(8); }),
-        Recorte(38, 25, Regra::S, QStringLiteral("SEU_NUMERO"), sofisa::Maiusculas),
+        Recorte(38, 25, Regra::S, QStringLiteral("SEU_NUMERO"), Maiusculas),
         // Read as a whole number: leading zeros and blanks go, then the first eight digits.
         Calculado(63, 8, Regra::K, QStringLiteral("NOSSO_NUMERO"),
                   [](Linha& l) { return QString::number(l.Dado(kNossoNumero).AsLargeInt()).left(8); }),
@@ -105,12 +99,12 @@ const Tabela& Detalhe()
         DaColuna(206, 13, Regra::K, QStringLiteral("VALOR_ABATIMENTO")),
         DaColuna(219, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_CLIENTE")),
         DaColuna(221, 14, Regra::K, QStringLiteral("CPF_CNPJ_CLIENTE")),
-        Recorte(235, 40, Regra::S, QStringLiteral("RAZAO_SOCIAL_CLIENTE"), sofisa::kNome),
-        Recorte(275, 40, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), sofisa::kNome),
-        Recorte(315, 12, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), sofisa::kNome),
+        Recorte(235, 40, Regra::S, QStringLiteral("RAZAO_SOCIAL_CLIENTE"), kNome),
+        Recorte(275, 40, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), kNome),
+        Recorte(315, 12, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), kNome),
         DaColuna(327, 8, Regra::K, QStringLiteral("CEP_CLIENTE")),
-        Recorte(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), sofisa::kNome),
-        Recorte(350, 2, Regra::S, QStringLiteral("UF_CLIENTE"), sofisa::kNome),
+        Recorte(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), kNome),
+        Recorte(350, 2, Regra::S, QStringLiteral("UF_CLIENTE"), kNome),
         itau::Sacador(352, 30),
         Brancos(382, 1),
         Complemento(u'I'),
@@ -137,14 +131,7 @@ const Tabela& Trailer()
 
 LayoutRemessa Layout(const Tabela& cabecalho, const Tabela& detalhe, const Tabela& trailer)
 {
-    LayoutRemessa l;
-    l.mensagemCnab240 = QStringLiteral("Layout \"CNAB240\" não disponível para %1.").arg(kBanco);
-    l.mensagemLayout = QStringLiteral("Layout não disponível para %1.").arg(kBanco);
-    l.itensAceitos = {1};
-    l.cabecalho = {{cabecalho, {}}};
-    l.porLinha = {{detalhe, {}}};
-    l.rodape = {{trailer, {}}};
-    return l;
+    return LayoutCnab400(kBanco, {1}, cabecalho, {{detalhe, {}}}, trailer);
 }
 
 } // namespace
@@ -163,7 +150,7 @@ void GeraRemessaCobrancaSantanderV2_0(TContextoRemessa*& form)
 {
     static const LayoutRemessa layout = santander::Layout(
         santander::Cabecalho(),
-        santander::Detalhe().Altera({sofisa::Recorte(18, 20, Regra::K, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA"))}),
+        santander::Detalhe().Altera({Recorte(18, 20, Regra::K, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA"))}),
         santander::Trailer());
     GeraRemessa(*form, layout);
 }

@@ -1,16 +1,12 @@
 // Sicoob (756): its CNAB 240 file is the generic one of bank 756 under item 0 with the
 // bank's fixed values; its CNAB 400 file is the bank's own.
 #include "layouts/remessa/cnab240.h"
-#include "layouts/remessa/sofisa.h"
 
 #include "core/formato.h"
 #include "core/texto_banco.h"
 
 namespace kt::layouts::sicoob {
 
-using sofisa::kNome;
-using sofisa::Maiusculas;
-using sofisa::Recorte;
 
 namespace {
 
@@ -129,11 +125,7 @@ const LayoutRemessa& Cnab240()
 const LayoutRemessa& Cnab400()
 {
     static const LayoutRemessa l = [] {
-        const Tabela cabecalho(400, {
-            Literal(1, 1, QStringLiteral("0")),
-            Literal(2, 1, QStringLiteral("1")),
-            Literal(3, 7, QStringLiteral("REMESSA")),
-            Literal(10, 2, QStringLiteral("01")),
+        const Tabela cabecalho(400, AberturaCabecalho({
             Literal(12, 8, QString::fromUtf8("COBRANÇA")),
             Brancos(20, 7),
             Recorte(27, 4, Regra::K, QStringLiteral("PREFIXO_AGENCIA")),
@@ -148,7 +140,7 @@ const LayoutRemessa& Cnab400()
             DaColuna(101, 7, Regra::K, QStringLiteral("NUMERO_REMESSA")),
             Brancos(108, 287),
             Literal(395, 6, QStringLiteral("000001")),
-        });
+        }));
         const Tabela detalhe(400, {
             Literal(1, 1, QStringLiteral("1")),
             Recorte(2, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_EMPRESA"), TipoInscricao, 0),
@@ -164,7 +156,7 @@ const LayoutRemessa& Cnab400()
             Zeros(77, 2),
             Brancos(79, 3),
             Calculado(82, 1, Regra::S, QStringLiteral("IMPRIME_SACADOR_AVALISTA"),
-                      [](Linha& x) { return sofisa::ImprimeAvalista(x) ? QStringLiteral("A") : QString(); }),
+                      [](Linha& x) { return ImprimeAvalista(x) ? QStringLiteral("A") : QString(); }),
             Brancos(83, 3),
             Recorte(86, 3, Regra::K, QStringLiteral("VARIACAO_CARTEIRA")),
             Zeros(89, 13),
@@ -200,7 +192,7 @@ const LayoutRemessa& Cnab400()
             DaColuna(327, 8, Regra::K, QStringLiteral("CEP_CLIENTE")),
             Recorte(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), kNome),
             Recorte(350, 2, Regra::S, QStringLiteral("UF_CLIENTE"), kNome),
-            Calculado(352, 40, Regra::UAR, QStringLiteral("SACADOR_AVALISTA"), sofisa::NomeAvalista),
+            Calculado(352, 40, Regra::UAR, QStringLiteral("SACADOR_AVALISTA"), NomeAvalista),
             DaColuna(392, 2, Regra::K, QStringLiteral("DIAS_PROTESTO")),
             Brancos(394, 1),
             NumeroDoRegistro(395, 6),

@@ -4,7 +4,6 @@
 #include "core/texto_banco.h"
 #include "layouts/remessa/caixa.h"
 #include "layouts/remessa/mensagem_boleto.h"
-#include "layouts/remessa/sofisa.h"
 
 namespace kt::layouts::sicredi {
 
@@ -78,13 +77,9 @@ Campo documento(int inicio, Gancho doc) { return Calculado(inicio, 14, Regra::K,
 
 const Tabela& Cabecalho()
 {
-    static const Tabela t(400, {
-        Literal(1, 1, QStringLiteral("0")),
-        Literal(2, 1, QStringLiteral("1")),
-        Literal(3, 7, QStringLiteral("REMESSA")),
-        Literal(10, 2, QStringLiteral("01")),
+    static const Tabela t(400, AberturaCabecalho({
         Fixo(12, 15, Regra::S, QStringLiteral("COBRANCA")),
-        sofisa::Recorte(27, 5, Regra::K, QStringLiteral("CODIGO_CEDENTE_FORMATADO"), sofisa::SemAcentos),
+        Recorte(27, 5, Regra::K, QStringLiteral("CODIGO_CEDENTE_FORMATADO"), SemAcentos),
         DaColuna(32, 14, Regra::K, QStringLiteral("INSCRICAO_EMPRESA")),
         Brancos(46, 31),
         Fixo(77, 18, Regra::S, QStringLiteral("748SICREDI")),
@@ -94,7 +89,7 @@ const Tabela& Cabecalho()
         Brancos(118, 273),
         Literal(391, 4, QStringLiteral("2.00")),
         Literal(395, 6, QStringLiteral("000001")),
-    });
+    }));
     return t;
 }
 
@@ -151,8 +146,8 @@ const Tabela& Detalhe()
         DaColuna(327, 8, Regra::K, QStringLiteral("CEP_CLIENTE")),
         codigoCliente(335, cliente),
         documento(340, [](Linha& l) { return imprimeAvalista(l) ? documentoEmpresa(l) : QString(); }),
-        sofisa::Recorte(354, 41, Regra::S, QStringLiteral("SACADOR_AVALISTA"),
-                        [](Linha& l) { return imprimeAvalista(l) ? l.Texto(kSacador) : QString(); }, sofisa::kNome),
+        Recorte(354, 41, Regra::S, QStringLiteral("SACADOR_AVALISTA"),
+                        [](Linha& l) { return imprimeAvalista(l) ? l.Texto(kSacador) : QString(); }, kNome),
         NumeroDoRegistro(395, 6, Regra::K),
     });
     return t;
@@ -185,7 +180,7 @@ const Tabela& Mensagem()
             Literal(1, 1, QStringLiteral("2")),
             Brancos(2, 11),
             Calculado(13, 9, Regra::Texto, QStringLiteral("NOSSO_NUMERO"), nossoNumero),
-            sofisa::Recorte(342, 10, Regra::K, QStringLiteral("NUMERO_TITULO")),
+            Recorte(342, 10, Regra::K, QStringLiteral("NUMERO_TITULO")),
             Brancos(352, 43),
             NumeroDoRegistro(395, 6, Regra::K),
         };
@@ -283,7 +278,7 @@ struct Registros {
 
 LayoutRemessa layout(const Registros& r)
 {
-    return sofisa::Layout(QStringLiteral("o Banco Sicredi"), {1}, Cabecalho(),
+    return LayoutCnab400(QStringLiteral("o Banco Sicredi"), {1}, Cabecalho(),
                           {
                               {r.detalheEmpresa, ImprimeBoleto},
                               {r.detalheBanco, naoImprime},

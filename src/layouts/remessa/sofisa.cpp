@@ -2,27 +2,10 @@
 
 #include "core/texto_banco.h"
 
-QString SomenteAlfanumericos(const QString& texto)
-{
-    QString r = texto;
-    for (QChar& c : r) {
-        const char16_t u = c.unicode();
-        const bool fica = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-        if (!fica)
-            c = u' ';
-    }
-    return r;
-}
-
 namespace kt::layouts::sofisa {
 
 namespace {
 
-const Coluna kImprimeSacador("IMPRIME_SACADOR_AVALISTA");
-const Coluna kSacador("SACADOR_AVALISTA");
-const Coluna kAceite("ACEITE_COBRANCA");
-const Coluna kDescBanco("DESC_BANCO");
-const Coluna kDescCorrespondente("DESC_BANCO_CORRESPONDENTE");
 const Coluna kCpfCnpjAvalista("CPF_CNPJ_AVALISTA");
 const Coluna kInscricaoEmpresa("INSCRICAO_EMPRESA");
 const Coluna kTipoSacador("TIPO_INSCRICAO_SACADOR");
@@ -38,21 +21,9 @@ const QString kCepAvalista = QStringLiteral("cep do avalista");
 const QString kCidadeAvalista = QStringLiteral("cidade do avalista");
 const QString kUfAvalista = QStringLiteral("uf do avalista");
 
-QString aplicaPassos(QString v, int largura, unsigned passos)
+Campo doAvalista(int inicio, int largura, Regra regra, const QString& valor, unsigned limpeza)
 {
-    v.truncate(largura);
-    if (passos & Maiusculas)
-        v = MaiusculasAscii(v);
-    if (passos & SemAcentos)
-        v = RetiraAcentos(v);
-    if (passos & Alfanumericos)
-        v = SomenteAlfanumericos(v);
-    return v;
-}
-
-Campo doAvalista(int inicio, int largura, Regra regra, const QString& valor, unsigned passos)
-{
-    return Recorte(inicio, largura, regra, valor, [valor](Linha& l) { return l.Valor(valor); }, passos);
+    return Recorte(inicio, largura, regra, valor, [valor](Linha& l) { return l.Valor(valor); }, limpeza);
 }
 
 // Nosso número, 13 wide: NUMERO_TITULO_BANCO when the bank number is Itaú's "341" (the
@@ -67,40 +38,12 @@ Campo nossoNumero(int inicio)
 
 } // namespace
 
-Campo Recorte(int inicio, int largura, Regra regra, const QString& coluna, unsigned passos)
-{
-    return Recorte(inicio, largura, regra, coluna, [c = Coluna(coluna)](Linha& l) { return l.Texto(c); }, passos);
-}
-
-Campo Recorte(int inicio, int largura, Regra regra, const QString& nome, Gancho valor, unsigned passos)
-{
-    return Calculado(inicio, largura, regra, nome, [valor = std::move(valor), largura, passos](Linha& l) {
-        return aplicaPassos(valor(l), largura, passos);
-    });
-}
-
-Campo BancoDaLinha(Regra regra, const QString& padrao)
-{
-    return Calculado(77, 18, regra, QStringLiteral("DESC_BANCO_CORRESPONDENTE"), [padrao](Linha& l) {
-        QString banco = l.Texto(kDescCorrespondente);
-        if (banco.isEmpty())
-            banco = l.Texto(kDescBanco);
-        return banco.isEmpty() ? padrao : banco;
-    });
-}
-
 QString Multa(Linha& l)
 {
     if (l.Numero(kPorcentagemMulta) > 0)
-        return u'2' + Formata(Regra::K, aplicaPassos(l.Texto(kPorcentagemMulta4c), 13, Maiusculas), 13) + QStringLiteral("01");
+        return u'2' + Formata(Regra::K, Recorta(l.Texto(kPorcentagemMulta4c), 13, Maiusculas), 13) + QStringLiteral("01");
     return Formata(Regra::Z, QString(), 16);
 }
-
-bool ImprimeAvalista(Linha& l) { return l.Inteiro(kImprimeSacador) == 1; }
-
-QString NomeAvalista(Linha& l) { return ImprimeAvalista(l) ? l.Texto(kSacador) : QString(); }
-
-QString Aceite(Linha& l) { return QString(l.Texto(kAceite) == u"S" ? u'A' : u'N'); }
 
 void PreparaAvalista(Linha& l)
 {
@@ -129,11 +72,7 @@ bool TemRegistro5(Linha& l)
 
 const Tabela& Cabecalho()
 {
-    static const Tabela t(400, {
-        Literal(1, 1, QStringLiteral("0")),
-        Literal(2, 1, QStringLiteral("1")),
-        Literal(3, 7, QStringLiteral("REMESSA")),
-        Literal(10, 2, QStringLiteral("01")),
+    static const Tabela t(400, AberturaCabecalho({
         Fixo(12, 15, Regra::S, QStringLiteral("COBRANCA")),
         DaColuna(27, 20, Regra::S, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA")),
         Recorte(47, 30, Regra::S, QStringLiteral("NOME_EMPRESA"), kNome),
@@ -141,7 +80,7 @@ const Tabela& Cabecalho()
         DaColuna(95, 6, Regra::K, QStringLiteral("DATA_REMESSA")),
         Brancos(101, 294),
         Literal(395, 6, QStringLiteral("000001")),
-    });
+    }));
     return t;
 }
 
@@ -238,29 +177,6 @@ const Tabela& Registro4()
     return t;
 }
 
-const Tabela& Trailer()
-{
-    static const Tabela t(400, {
-        Literal(1, 1, QStringLiteral("9")),
-        Brancos(2, 393),
-        NumeroDoRegistro(395, 6, Regra::K),
-    });
-    return t;
-}
-
-LayoutRemessa Layout(const QString& banco, std::vector<int> itens, Tabela cabecalho, std::vector<RegistroRemessa> porLinha,
-                     Tabela trailer)
-{
-    LayoutRemessa l;
-    l.mensagemCnab240 = QStringLiteral("Layout \"CNAB240\" não disponível para %1.").arg(banco);
-    l.mensagemLayout = QStringLiteral("Layout não disponível para %1.").arg(banco);
-    l.itensAceitos = std::move(itens);
-    l.cabecalho = {{std::move(cabecalho), {}}};
-    l.porLinha = std::move(porLinha);
-    l.rodape = {{std::move(trailer), {}}};
-    return l;
-}
-
 } // namespace kt::layouts::sofisa
 
 using namespace kt::layouts;
@@ -278,7 +194,7 @@ const Tabela& DetalheSacador()
 
 const Tabela& CabecalhoBancoDaLinha()
 {
-    static const Tabela t = sofisa::Cabecalho().Altera({sofisa::BancoDaLinha(Regra::S, QStringLiteral("637BANCO SOFISA SA"))});
+    static const Tabela t = sofisa::Cabecalho().Altera({BancoDaLinha(Regra::S, QStringLiteral("637BANCO SOFISA SA"))});
     return t;
 }
 
@@ -289,11 +205,11 @@ void GeraRemessaCobrancaSofisa(TContextoRemessa*& form)
     static const LayoutRemessa layout = [] {
         const Tabela detalhe = sofisa::Detalhe().Altera({
             DaColuna(4, 14, Regra::S, QStringLiteral("INSCRICAO_EMPRESA")),
-            sofisa::Recorte(63, 8, Regra::K, QStringLiteral("NOSSO_NUMERO_BCOCORRESPONDENTE"), sofisa::Maiusculas),
+            Recorte(63, 8, Regra::K, QStringLiteral("NOSSO_NUMERO_BCOCORRESPONDENTE"), Maiusculas),
             sofisa::nossoNumero(71),
             Brancos(84, 24),
         });
-        return sofisa::Layout(kSofisa, {1, 2}, sofisa::Cabecalho(), DetalheCnab444(detalhe));
+        return LayoutCnab400(kSofisa, {1, 2}, sofisa::Cabecalho(), DetalheCnab444(detalhe));
     }();
     GeraRemessa(*form, layout);
 }
@@ -303,7 +219,7 @@ void GeraRemessaCobrancaSofisaV2(TContextoRemessa*& form)
     static const LayoutRemessa layout = [] {
         std::vector<RegistroRemessa> porLinha = DetalheCnab444(sofisa::Detalhe());
         porLinha.push_back({sofisa::Registro5(), sofisa::TemRegistro5});
-        LayoutRemessa l = sofisa::Layout(kSofisa, {1, 2}, sofisa::Cabecalho(), std::move(porLinha));
+        LayoutRemessa l = LayoutCnab400(kSofisa, {1, 2}, sofisa::Cabecalho(), std::move(porLinha));
         l.prepara = sofisa::PreparaAvalista;
         return l;
     }();
@@ -312,19 +228,19 @@ void GeraRemessaCobrancaSofisaV2(TContextoRemessa*& form)
 
 void GeraRemessaCobrancaSofisaV2sacador(TContextoRemessa*& form)
 {
-    static const LayoutRemessa layout = sofisa::Layout(kSofisa, {1, 2}, sofisa::Cabecalho(), DetalheCnab444(DetalheSacador()));
+    static const LayoutRemessa layout = LayoutCnab400(kSofisa, {1, 2}, sofisa::Cabecalho(), DetalheCnab444(DetalheSacador()));
     GeraRemessa(*form, layout);
 }
 
 void GeraRemessaCobrancaSofisaV3sacador(TContextoRemessa*& form)
 {
-    static const LayoutRemessa layout = sofisa::Layout(kSofisa, {1, 2}, CabecalhoBancoDaLinha(), DetalheCnab444(DetalheSacador()));
+    static const LayoutRemessa layout = LayoutCnab400(kSofisa, {1, 2}, CabecalhoBancoDaLinha(), DetalheCnab444(DetalheSacador()));
     GeraRemessa(*form, layout);
 }
 
 void GeraRemessaCobrancaSofisaV4sacador(TContextoRemessa*& form)
 {
-    static const LayoutRemessa layout = sofisa::Layout(
+    static const LayoutRemessa layout = LayoutCnab400(
         kSofisa, {1, 2}, CabecalhoBancoDaLinha(),
         DetalheCnab444(DetalheSacador().Altera({DaColuna(2, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_SACADOR4"))})));
     GeraRemessa(*form, layout);

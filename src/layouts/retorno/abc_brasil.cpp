@@ -147,7 +147,7 @@ struct VarianteAbc {
 Passo DataOcorrenciaSemLimpar(const QString& coluna)
 {
     return [coluna](Leitura& l) {
-        const QVariant data = l.Data(111, 6);
+        const QVariant data = l.Data(111, 6, coluna);
         if (!data.isNull())
             l.Define(coluna, data);
     };
@@ -176,7 +176,7 @@ LeitorRetorno LeitorAbc(const VarianteAbc& v)
     p.push_back(LeChaveConta(38, 10));
     if (v.carteira) {
         p.push_back(Numero(108, 1, "CARTEIRA_BANCO"));
-        p.push_back(Gancho([](Leitura& l) { l.carteiraBanco = l.ValorNumero(QStringLiteral("CARTEIRA_BANCO")); }));
+        p.push_back(Gancho([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));
     }
     if (v.daycoval)
         p.push_back(LeIdentificacaoEmpresa(18, 20));
@@ -190,16 +190,20 @@ LeitorRetorno LeitorAbc(const VarianteAbc& v)
     } else if (v.dataOperacao) {
         p.push_back(Copia("DATA_MOVIMENTO", "DATA_OPERACAO"));
     }
-    p.push_back(Valor(176, 13, "VALOR_DESPESA"));
-    p.push_back(Valor(254, 13, "VALOR_PAGO"));
+    p.push_back(Quantia(176, 13, "VALOR_DESPESA"));
+    p.push_back(Quantia(254, 13, "VALOR_PAGO"));
     if (!v.daycoval) {
-        p.push_back(Valor(267, 13, "VALOR_ENCARGOS"));
+        p.push_back(Quantia(267, 13, "VALOR_ENCARGOS"));
         p.push_back(Data(386, 6, "DATA_CREDITO"));
     }
     p.push_back(MotivosComTexto(378, 8, v.daycoval ? MotivosDaycoval() : MotivosAbcBrasil()));
     p.push_back(Numero(395, 6, "LINHA"));
     p.push_back(BuscaDados());
-    return LeitorSemCabecalho(v.banco, v.mensagemNome, v.mensagemLayout, std::move(p), v.banco, v.liquidam);
+    LeitorRetorno r = LeitorSemCabecalho(v.banco, v.mensagemNome, v.mensagemLayout, std::move(p), v.banco, v.liquidam);
+    // The correspondent's header holds the account's bank, whichever it is.
+    if (v.banco == kBancoDoRetorno)
+        r.familia = FamiliaCabecalho::Correspondente;
+    return r;
 }
 
 // Built once per reader, on first use.

@@ -205,12 +205,12 @@ LeitorRetorno LeitorLayoutBocomBBM107(const VarianteBocomBBM107& v)
                       });
     if (v.copiaDataOperacao)
         p.push_back(Copia("DATA_MOVIMENTO", "DATA_OPERACAO"));
-    p.push_back(Valor(176, 13, "VALOR_DESPESA"));
+    p.push_back(Quantia(176, 13, "VALOR_DESPESA"));
     if (v.somaDespesa)
-        p.push_back(SomaValor(189, 13, "VALOR_DESPESA"));
-    p.push_back(Valor(254, 13, "VALOR_PAGO"));
+        p.push_back(SomaQuantia(189, 13, "VALOR_DESPESA"));
+    p.push_back(Quantia(254, 13, "VALOR_PAGO"));
     if (v.encargos)
-        p.push_back(Valor(267, 13, "VALOR_ENCARGOS"));
+        p.push_back(Quantia(267, 13, "VALOR_ENCARGOS"));
     p.push_back(v.credito ? v.credito : Data(386, 6, "DATA_CREDITO"));
     p.push_back(Motivos(v.motivosPosicao, v.motivosTamanho, v.motivos ? v.motivos : MotivosBocomBBM107()));
     p.push_back(Numero(395, v.linhaTamanho, "LINHA"));

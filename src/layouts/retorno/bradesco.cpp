@@ -156,6 +156,7 @@ LeitorRetorno LeitorLayoutBradesco(const VarianteBradesco& v)
     r.bancoArquivo = v.bancoArquivo;
     r.mensagemNome = v.mensagemNome;
     r.mensagemLayout = v.mensagemLayout;
+    r.familia = v.familia;
     r.itensLidos = v.le444 ? std::vector<int>{1, 2} : std::vector<int>{1};
     r.cabecalhoPosicao = v.cabecalhoPosicao;
     r.cabecalhoTamanho = 6;
@@ -184,10 +185,10 @@ LeitorRetorno LeitorLayoutBradesco(const VarianteBradesco& v)
     if (v.copiaDataOperacao)
         p.push_back(Copia("DATA_MOVIMENTO", "DATA_OPERACAO"));
     if (v.despesa) {
-        p.push_back(Valor(176, 13, "VALOR_DESPESA"));
-        p.push_back(SomaValor(189, 13, "VALOR_DESPESA"));
+        p.push_back(Quantia(176, 13, "VALOR_DESPESA"));
+        p.push_back(SomaQuantia(189, 13, "VALOR_DESPESA"));
     }
-    p.push_back(Valor(254, 13, "VALOR_PAGO"));
+    p.push_back(Quantia(254, 13, "VALOR_PAGO"));
     if (v.creditoPelaOcorrencia)
         p.push_back(DataComCabecalho(111, 6, "DATA_CREDITO"));
     else

@@ -27,6 +27,7 @@ struct VarianteBradesco {
     QString mensagemNome;
     QString mensagemLayout;
     const TabelaDeMotivos* motivos = nullptr;  // MotivosBradesco() when null
+    FamiliaCabecalho familia = FamiliaCabecalho::Bradesco;  // header codes besides bancoArquivo
 };
 
 LeitorRetorno LeitorLayoutBradesco(const VarianteBradesco& v);

@@ -132,10 +132,10 @@ namespace {
 void CreditoBrasil(Leitura& l)
 {
     const QString coluna = QStringLiteral("DATA_CREDITO");
-    l.Define(coluna, l.Data(176, 6));
+    l.Define(coluna, l.Data(176, 6, coluna));
     if (l.cobrancaCaucionada != 1)
         return;
-    const QVariant movimento = l.Valor(QStringLiteral("DATA_MOVIMENTO"));
+    const QVariant movimento = l.Coluna(QStringLiteral("DATA_MOVIMENTO"));
     if (!movimento.isNull()) {
         l.Define(coluna, movimento);
     } else if (l.dataCabecalho != u"000000") {

@@ -95,9 +95,9 @@ LeitorRetorno leitorCaixa(const VarianteCaixa& v)
     };
     if (v.copiaDataOperacao)
         p.push_back(Copia("DATA_MOVIMENTO", "DATA_OPERACAO"));
-    p.push_back(Valor(176, 13, "VALOR_DESPESA"));
-    p.push_back(Valor(241, 13, "VALOR_DESCONTO"));
-    p.push_back(Valor(254, 13, "VALOR_PAGO"));
+    p.push_back(Quantia(176, 13, "VALOR_DESPESA"));
+    p.push_back(Quantia(241, 13, "VALOR_DESCONTO"));
+    p.push_back(Quantia(254, 13, "VALOR_PAGO"));
     p.push_back(Data(294, 6, "DATA_CREDITO"));
     p.push_back(MotivoCaixa());
 

@@ -49,7 +49,7 @@ Passo CreditoCaucionado(std::function<QString(const Leitura&)> guardada, QString
     return [=](Leitura& l) {
         if (l.cobrancaCaucionada != 1)
             return;
-        const QVariant movimento = l.Valor(QStringLiteral("DATA_MOVIMENTO"));
+        const QVariant movimento = l.Coluna(QStringLiteral("DATA_MOVIMENTO"));
         if (!movimento.isNull()) {
             l.Define(QStringLiteral("DATA_CREDITO"), movimento);
             return;
@@ -67,7 +67,7 @@ Passo Data8(int posicao, const QString& coluna)
 {
     return [=](Leitura& l) {
         l.Define(coluna, QVariant());
-        l.Define(coluna, TextoDataDDMMAAAA(l.Texto(posicao, 8)));
+        l.Define(coluna, l.DataDDMMAAAA(posicao, coluna));
     };
 }
 
@@ -80,6 +80,7 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
     r.mensagemNome = v.mensagemNome;
     r.itensLidos = v.itensLidos;
     r.itensComMensagem = {};
+    r.leiaute = LeiauteRetorno::Cnab240;
     r.liquida = [liquidamT = v.liquidamT, liquidamU = v.liquidamU](Leitura& l) {
         return contem(segmentoT(l.linha) ? liquidamT : liquidamU, l.Ocorrencia());
     };
@@ -117,17 +118,18 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
     };
     t.aposPost = [lote](Leitura&) { lote->linhaDoT = true; };
 
-    // Any other segment completes the row of its segment T; one whose T was lost, or
-    // that comes before any T, is skipped rather than given to another title.
+    // Segment U completes the row of its segment T; one whose T was lost, or that comes
+    // before any T, is skipped rather than given to another title. Other segments (Y, W
+    // and the rest banks send) hold other data and never touch a row.
     RegistroDetalhe u;
     u.reconhece = [lote](const QString& linha) {
-        return CampoTexto(linha, 8, 1) == u"3" && !segmentoT(linha) && lote->linhaDoT;
+        return CampoTexto(linha, 8, 1) == u"3" && CampoTexto(linha, 14, 1) == u"U" && lote->linhaDoT;
     };
     u.novaLinha = false;
     u.passos = {
         Data8(138, "DATA_MOVIMENTO"),
-        Valor(108, 15, "VALOR_DESPESA"),
-        Valor(78, 15, "VALOR_PAGO"),
+        Quantia(108, 15, "VALOR_DESPESA"),
+        Quantia(78, 15, "VALOR_PAGO"),
         Data8(146, "DATA_CREDITO"),
         CreditoCaucionado([lote](const Leitura&) { return lote->dataCredito; }, QStringLiteral("00000000"),
                           TextoDataDDMMAAAA),
@@ -171,8 +173,8 @@ LeitorRetorno LeitorSicoob400()
         LocalizaConta(kSicoob),
         Numero(109, 2, "CODIGO_OCORRENCIA"),
         Data(111, 6, "DATA_MOVIMENTO"),
-        Valor(189, 13, "VALOR_DESPESA"),
-        Valor(254, 13, "VALOR_PAGO"),
+        Quantia(189, 13, "VALOR_DESPESA"),
+        Quantia(254, 13, "VALOR_PAGO"),
         Data(176, 6, "DATA_CREDITO"),
         CreditoCaucionado([](const Leitura& l) { return l.dataCabecalho; }, QStringLiteral("000000"), TextoData),
         Gancho([](Leitura& l) { l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString()); }),

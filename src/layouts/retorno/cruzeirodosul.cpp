@@ -19,7 +19,7 @@ void CreditoPelaOcorrencia(Leitura& l)
     l.Define(QStringLiteral("DATA_CREDITO"), QVariant());
     const int oc = l.Ocorrencia();
     if (l.Texto(111, 6) != u"000000" && (oc == 6 || oc == 7 || oc == 8))
-        l.Define(QStringLiteral("DATA_CREDITO"), l.Data(111, 6));
+        l.Define(QStringLiteral("DATA_CREDITO"), l.Data(111, 6, QStringLiteral("DATA_CREDITO")));
 }
 
 LeitorRetorno LeitorCruzeiroDoSul()
@@ -43,8 +43,8 @@ LeitorRetorno LeitorCruzeiroDoSul()
         Gancho(CreditoPelaOcorrencia),
         Texto(117, 10, "SEU_NUMERO"),
         LeChaveTitulo(117, 10),
-        Valor(176, 13, "VALOR_DESPESA"),
-        Valor(254, 13, "VALOR_PAGO"),
+        Quantia(176, 13, "VALOR_DESPESA"),
+        Quantia(254, 13, "VALOR_PAGO"),
         Gancho([](Leitura& l) { l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString()); }),
         Numero(395, 6, "LINHA"),
         BuscaDados(),

@@ -190,6 +190,7 @@ LeitorRetorno LeitorTrendBank()
 {
     LeitorRetorno r;
     r.bancoArquivo = kBancoArquivo;
+    r.familia = FamiliaCabecalho::Bradesco;
     r.mensagemNome = QStringLiteral("Nome do arquivo fora do padrão para a Factoring TrendBank.\rVerifique os "
                                     "prefixos e extensões de retorno, cadastrados no Banco.");
     r.mensagemLayout = QStringLiteral("Layout \"CNAB240\" não disponível para a Factoring TrendBank.");
@@ -215,7 +216,7 @@ LeitorRetorno LeitorTrendBank()
         Numero(109, 2, "CODIGO_OCORRENCIA"),
         Data(111, 6, "DATA_MOVIMENTO"),
         Gancho([](Leitura& l) { l.Define(QStringLiteral("VALOR_DESPESA"), 0.0); }),
-        Valor(253, 13, "VALOR_PAGO"),
+        Quantia(253, 13, "VALOR_PAGO"),
         DataComCabecalho(279, 6, "DATA_CREDITO", 111),
         Gancho([](Leitura& l) {
             l.Define(QStringLiteral("MOTIVO_REJEICAO"), DescreveMotivoTrendBank(l.Texto(109, 2), l.Texto(302, 4)));
@@ -229,12 +230,15 @@ LeitorRetorno LeitorTrendBank()
 // pledged collection, the header's when the line has none.
 void CreditoFactoringNa(Leitura& l)
 {
-    QString texto = l.Texto(l.cobrancaCaucionada == 1 ? 111 : 296, 6);
+    const QString coluna = QStringLiteral("DATA_CREDITO");
+    int posicao = l.cobrancaCaucionada == 1 ? 111 : 296;
+    QString texto = l.Texto(posicao, 6);
     if (texto == u"000000")
-        texto = l.Texto(111, 6);
+        texto = l.Texto(posicao = 111, 6);
+    l.Confere(posicao, 6, TipoCampo::DataDDMMAA, coluna);
     if (texto.isEmpty() && !l.dataCabecalho.isEmpty())
         texto = l.dataCabecalho;
-    FixaData(l, QStringLiteral("DATA_CREDITO"), texto);
+    FixaData(l, coluna, texto);
 }
 
 LeitorRetorno LeitorFactoringNa()
@@ -257,7 +261,9 @@ LeitorRetorno LeitorFactoringNa()
     v.motivosTamanho = 20;
     v.motivos = MotivosFactoringNa();
     v.liquida = LiquidaNasOcorrencias({5, 36, 37, 53});
-    return LeitorLayoutBocomBBM107(v);
+    LeitorRetorno r = LeitorLayoutBocomBBM107(v);
+    r.familia = FamiliaCabecalho::Bradesco;
+    return r;
 }
 
 // Credit Partners names the title by its own identifier once processing has copied it
@@ -283,6 +289,7 @@ LeitorRetorno LeitorCreditPartners()
 {
     LeitorRetorno r;
     r.bancoArquivo = kBancoArquivo;
+    r.familia = FamiliaCabecalho::Bradesco;
     r.mensagemNome = MensagemNomeArquivo(QStringLiteral("Banco Bradesco"));
     r.mensagemLayout = MensagemLayoutCnab240(QStringLiteral("Bradesco"));
     r.liquida = LiquidaNasOcorrencias({5, 36, 37, 43, 72});
@@ -298,8 +305,8 @@ LeitorRetorno LeitorCreditPartners()
         Texto(117, 10, "NUMERO_TITULO"),
         Data(147, 6, "DATA_VENCIMENTO"),
         Gancho(LocalizaTituloCreditPartners),
-        Valor(241, 13, "VALOR_DESCONTO"),
-        Valor(254, 13, "VALOR_PAGO"),
+        Quantia(241, 13, "VALOR_DESCONTO"),
+        Quantia(254, 13, "VALOR_PAGO"),
         Data(296, 6, "DATA_CREDITO"),
         Motivos(378, 8, MotivosCreditPartners()),
         Numero(395, 6, "LINHA"),

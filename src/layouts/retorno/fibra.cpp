@@ -294,7 +294,7 @@ Passo MotivosFibraEm(int posicao, int tamanho, const TabelaDeMotivos& tabela)
 Passo DataOperacaoDaOcorrencia()
 {
     return [](Leitura& l) {
-        const QVariant data = l.Data(111, 6);
+        const QVariant data = l.Data(111, 6, QStringLiteral("DATA_OPERACAO"));
         if (!data.isNull())
             l.Define(QStringLiteral("DATA_OPERACAO"), data);
     };
@@ -316,7 +316,7 @@ VarianteSafra fibraV3(int nossoNumeroTamanho)
     VarianteSafra v = fibra(20);
     v.nossoNumeroTamanho = nossoNumeroTamanho;
     v.conta.push_back(Numero(108, 1, "CARTEIRA_BANCO"));
-    v.conta.push_back(Gancho([](Leitura& l) { l.carteiraBanco = l.ValorNumero(QStringLiteral("CARTEIRA_BANCO")); }));
+    v.conta.push_back(Gancho([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));
     v.dataOperacao = DataOperacaoDaOcorrencia();
     v.creditoPosicao = 386;
     v.motivos = MotivosFibraEm(378, 8, MotivosFibraV3());

@@ -192,8 +192,8 @@ LeitorRetorno LeitorIndustrialBrasil(const MembroIndustrial& m)
         p.push_back(Copia("DATA_MOVIMENTO", "DATA_OPERACAO"));
     if (m.creditoDoMovimento)
         p.push_back(Copia("DATA_MOVIMENTO", "DATA_CREDITO"));
-    p.push_back(Valor(176, 13, "VALOR_DESPESA"));
-    p.push_back(Valor(254, 13, "VALOR_PAGO"));
+    p.push_back(Quantia(176, 13, "VALOR_DESPESA"));
+    p.push_back(Quantia(254, 13, "VALOR_PAGO"));
     if (m.creditoPosicao > 0)
         p.push_back(Data(m.creditoPosicao, 6, "DATA_CREDITO"));
     p.push_back(Motivos(m.motivoPosicao, 2, m.motivos));

@@ -115,8 +115,8 @@ const QString kInstrucaoRejeitada = QStringLiteral(
 Passo ValorPagoComDespesa(int posicao, int tamanho)
 {
     return [=](Leitura& l) {
-        const double despesa = l.ValorNumero(QStringLiteral("VALOR_DESPESA"));
-        const double pago = l.Valor(posicao, tamanho);
+        const double despesa = l.ColunaNumero(QStringLiteral("VALOR_DESPESA"));
+        const double pago = l.Quantia(posicao, tamanho, QStringLiteral("VALOR_PAGO"));
         l.Define(QStringLiteral("VALOR_PAGO"), despesa > 0 ? pago + despesa : pago);
     };
 }
@@ -128,23 +128,9 @@ void GravaErroRejeicao(Leitura& l)
 {
     if (l.retorno.FieldByName(QStringLiteral("CODIGO_OCORRENCIA")).AsString() != u"16")
         return;
-    if (l.Valor(QStringLiteral("MOTIVO_REJEICAO")).toString().left(kNaoRegistrado.size()) != kNaoRegistrado)
+    if (l.Coluna(QStringLiteral("MOTIVO_REJEICAO")).toString().left(kNaoRegistrado.size()) != kNaoRegistrado)
         return;
-    DataSet& erros = l.ctx.cdsErros();
-    erros.Append();
-    try {
-        erros.FieldByName(QStringLiteral("ID_LOG_RETORNO_ERRO"))
-            .SetValue(l.ctx.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ERRO")));
-        erros.FieldByName(QStringLiteral("ID_LOG_RETORNO"))
-            .SetValue(l.ctx.cdsLog().FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value());
-        erros.FieldByName(QStringLiteral("LINHA")).SetValue(l.Valor(QStringLiteral("LINHA")));
-        erros.FieldByName(QStringLiteral("MENSAGEM")).SetValue(kInstrucaoRejeitada);
-        erros.Post();
-    } catch (...) {
-        if (erros.State() == DataSetState::Insert)
-            erros.Cancel();
-        throw;
-    }
+    AcrescentaErro(l, l.Coluna(QStringLiteral("LINHA")), kInstrucaoRejeitada);
 }
 
 } // namespace
@@ -155,6 +141,7 @@ LeitorRetorno LeitorLayoutItau(const VarianteItau& v)
     r.bancoArquivo = v.bancoArquivo;
     r.mensagemNome = v.mensagemNome;
     r.mensagemLayout = v.mensagemLayout;
+    r.familia = v.familia;
     r.itensLidos = v.le444 ? std::vector<int>{1, 2} : std::vector<int>{1};
     r.bancoLiquidacao = v.bancoLiquidacao;
     if (!v.ocorrenciasLiquidam.empty()) {
@@ -178,17 +165,17 @@ LeitorRetorno LeitorLayoutItau(const VarianteItau& v)
     p.push_back(LeIdentificacaoEmpresa(18, v.identificacaoTamanho));
     if (v.carteira) {
         p.push_back(Numero(108, 1, "CARTEIRA_BANCO"));
-        p.push_back(Gancho([](Leitura& l) { l.carteiraBanco = l.ValorNumero(QStringLiteral("CARTEIRA_BANCO")); }));
+        p.push_back(Gancho([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));
     }
     p.push_back(LocalizaConta(v.bancoConta));
     p.push_back(Numero(109, 2, "CODIGO_OCORRENCIA"));
     p.push_back(Data(111, 6, "DATA_MOVIMENTO"));
     if (v.copiaDataOperacao)
         p.push_back(Copia("DATA_MOVIMENTO", "DATA_OPERACAO"));
-    p.push_back(Valor(176, 13, "VALOR_DESPESA"));
+    p.push_back(Quantia(176, 13, "VALOR_DESPESA"));
     if (v.desconto)
-        p.push_back(Valor(241, 13, "VALOR_DESCONTO"));
-    p.push_back(v.pagoComDespesa ? ValorPagoComDespesa(254, 13) : Valor(254, 13, "VALOR_PAGO"));
+        p.push_back(Quantia(241, 13, "VALOR_DESCONTO"));
+    p.push_back(v.pagoComDespesa ? ValorPagoComDespesa(254, 13) : Quantia(254, 13, "VALOR_PAGO"));
     p.push_back(DataComCabecalho(v.creditoPosicao, 6, "DATA_CREDITO", v.creditoCaucionada));
     p.push_back(Motivos(378, v.motivosTamanho, v.motivos ? v.motivos : TabelaMotivos(MotivosItau())));
     p.push_back(Numero(395, 6, "LINHA"));

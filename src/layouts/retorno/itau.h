@@ -36,6 +36,7 @@ struct VarianteItau {
     bool errosRejeicao = false;            // error row for an instruction on an unknown title
     QString mensagemNome;
     QString mensagemLayout;
+    FamiliaCabecalho familia = FamiliaCabecalho::Propria;  // header codes besides bancoArquivo
 };
 
 LeitorRetorno LeitorLayoutItau(const VarianteItau& v);

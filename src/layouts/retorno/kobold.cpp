@@ -99,9 +99,9 @@ LeitorRetorno LeitorKobold()
             l.Define(QStringLiteral("VALOR_DESPESA"), 0.0);
             l.Define(QStringLiteral("VALOR_DESCONTO"), 0.0);
         }),
-        Valor(227, 13, "VALOR_DESCONTO"),
-        SomaValor(240, 13, "VALOR_DESCONTO"),
-        Valor(253, 13, "VALOR_PAGO"),
+        Quantia(227, 13, "VALOR_DESCONTO"),
+        SomaQuantia(240, 13, "VALOR_DESCONTO"),
+        Quantia(253, 13, "VALOR_PAGO"),
         Data(279, 6, "DATA_CREDITO"),
         // One code per line; its text replaces the motive text.
         Gancho([](Leitura& l) {

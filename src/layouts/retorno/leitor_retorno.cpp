@@ -4,6 +4,10 @@
 #include "core/servicos.h"
 #include "core/texto_banco.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cmath>
 
@@ -63,10 +67,14 @@ bool contem(const std::vector<int>& itens, int item)
     return std::find(itens.begin(), itens.end(), item) != itens.end();
 }
 
-QString leArquivo(const QString& caminho, bool ansi)
+// Raised by the flags of a settling line with an invalid amount or date.
+struct LinhaRecusada {};
+
+bool liquidaLinha(Leitura& l)
 {
-    // The count honours a byte-order mark, as a text list loaded from the file does.
-    return ansi ? DecodificaAnsi(LeArquivoBytes(caminho)) : LeArquivoTexto(caminho);
+    if (l.leitor.liquida)
+        return l.leitor.liquida(l);
+    return l.ctx.BuscaInstrucaoBancoLiquida(l.Ocorrencia(), ResolveBanco(l, l.leitor.bancoLiquidacao)) > 0;
 }
 
 void cancelaLinha(DataSet& ds)
@@ -80,14 +88,91 @@ void cancelaLinha(DataSet& ds)
 
 void defineFlags(Leitura& l)
 {
+    const bool liquida = liquidaLinha(l);
+    if (liquida && !l.recusados.empty())
+        throw LinhaRecusada{};
     l.Define(QStringLiteral("EXECUTA_RET_INSTRUCAO"), 1);
-    bool liquida;
-    if (l.leitor.liquida)
-        liquida = l.leitor.liquida(l);
-    else
-        liquida = l.ctx.BuscaInstrucaoBancoLiquida(l.Ocorrencia(), ResolveBanco(l, l.leitor.bancoLiquidacao)) > 0;
     if (liquida)
         l.Define(QStringLiteral("EXECUTA_MOV_BANCARIO"), 1);
+}
+
+// "VALOR_PAGO (posição 254, 13 caracteres)", or the position alone for a hook's field.
+QString descreveCampo(const CampoRecusado& c)
+{
+    const QString lugar = QStringLiteral("posição %1, %2 caracteres").arg(c.posicao).arg(c.tamanho);
+    return c.coluna.isEmpty() ? QStringLiteral("campo da ") + lugar : c.coluna + QStringLiteral(" (") + lugar + u')';
+}
+
+// A refused settling line: its row goes (a row that the line completes keeps what its
+// first record stored, without the flags that would act on it) and an error row says why.
+void recusaLinha(Leitura& l, const RegistroDetalhe& r)
+{
+    cancelaLinha(l.retorno);
+    if (!r.novaLinha && !l.retorno.IsEmpty()) {
+        l.retorno.Edit();
+        l.Define(QStringLiteral("EXECUTA_RET_INSTRUCAO"), 0);
+        l.Define(QStringLiteral("EXECUTA_MOV_BANCARIO"), 0);
+        l.retorno.Post();
+    }
+    QStringList campos;
+    for (const CampoRecusado& c : l.recusados)
+        campos << descreveCampo(c);
+    AcrescentaErro(l, l.numeroLinha,
+                   QStringLiteral("Linha %1 recusada: liquidação com valor ou data inválidos ou cortados em %2.")
+                       .arg(l.numeroLinha)
+                       .arg(campos.join(QStringLiteral(", "))));
+}
+
+// The bank named in the reader's file name message ("o Banco Bradesco", "a Factoring
+// TrendBank"), for the header message.
+QString bancoDoLeitor(const Leitura& l)
+{
+    static const QRegularExpression nome(QStringLiteral("padrão para (o|a|este) (.*?)\\s*\\.\\r"));
+    const QRegularExpressionMatch m = nome.match(mensagemComBanco(l, l.leitor.mensagemNome));
+    if (!m.hasMatch())
+        return QStringLiteral("deste banco");
+    const QString artigo = m.captured(1);
+    if (artigo == u"este")
+        return QStringLiteral("deste ") + m.captured(2);
+    return u'd' + artigo + u' ' + m.captured(2);
+}
+
+bool textoEm(QStringView linha, int posicao, QStringView texto)
+{
+    return linha.size() >= posicao - 1 + texto.size() && linha.mid(posicao - 1, texto.size()) == texto;
+}
+
+// What the first record is, when it is not a header the reader accepts; empty when it is.
+QString confereCabecalho(const Leitura& l)
+{
+    const QStringView p = l.linhas.isEmpty() ? QStringView() : QStringView(l.linhas.first());
+    const bool retorno400 = textoEm(p, 1, u"02RETORNO");
+    const bool remessa400 = textoEm(p, 1, u"01REMESSA");
+    const bool cabecalho240 = p.size() >= 143 && p[7] == u'0' && (p[142] == u'1' || p[142] == u'2');
+    const bool leitor240 = l.leitor.leiaute == LeiauteRetorno::Cnab240;
+
+    if (p.trimmed().isEmpty())
+        return QStringLiteral("o arquivo não começa por um cabeçalho");
+    if (leitor240 ? !cabecalho240 && (retorno400 || remessa400) : !retorno400 && !remessa400 && cabecalho240)
+        return leitor240 ? QStringLiteral("o arquivo está no layout CNAB 400")
+                         : QStringLiteral("o arquivo está no layout CNAB 240");
+    if (leitor240 ? cabecalho240 && p[142] == u'1' : remessa400)
+        return QStringLiteral("o cabeçalho é de um arquivo de remessa");
+    if (leitor240 ? !cabecalho240 : !retorno400)
+        return QStringLiteral("o primeiro registro não é um cabeçalho de retorno");
+
+    const BancosCabecalho& familia = BancosDoCabecalho(l.leitor.familia);
+    if (familia.qualquer)
+        return QString();
+    const QString codigo = CampoTexto(l.linhas.first(), leitor240 ? 1 : 77, 3);
+    const int proprio = ResolveBanco(l, l.leitor.bancoArquivo);
+    bool ok = CampoValido(l.linhas.first(), leitor240 ? 1 : 77, 3, TipoCampo::Numero) && !codigo.isEmpty();
+    const int banco = codigo.toInt();
+    ok = ok && (banco == proprio
+                || std::find(familia.codigos.begin(), familia.codigos.end(), banco) != familia.codigos.end());
+    if (ok)
+        return QString();
+    return QStringLiteral("o cabeçalho indica o banco ") + (codigo.isEmpty() ? QStringLiteral("em branco") : codigo);
 }
 
 void processaDetalhe(Leitura& l, const RegistroDetalhe& r)
@@ -100,6 +185,7 @@ void processaDetalhe(Leitura& l, const RegistroDetalhe& r)
             return;
         ds.Edit();
     }
+    l.recusados.clear();
     for (const Passo& p : r.passos)
         p(l);
     if (r.defineFlags)
@@ -121,15 +207,42 @@ QString CampoTexto(const QString& linha, int posicao, int tamanho)
 
 double TextoNumero(const QString& texto)
 {
-    // The process's number format: decimal comma, no thousands separator.
+    // Bank files hold numbers as digits alone; anything else would read a sign, a
+    // decimal comma or an exponent into an amount or a key.
     const QString t = semControles(texto);
-    if (t.isEmpty() || t.contains(u'.'))
+    if (!soDigitos(t))
         return 0;
-    QString c = t;
-    c.replace(u',', u'.');
     bool ok = false;
-    const double v = c.toDouble(&ok);
+    const double v = t.toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0;
+}
+
+bool CampoValido(const QString& linha, int posicao, int tamanho, TipoCampo tipo)
+{
+    if (posicao < 1 || tamanho <= 0)
+        return true;
+    if (linha.size() < posicao)
+        return true;                     // wholly past a right-trimmed line's end: blank
+    if (linha.size() < posicao - 1 + tamanho)
+        return false;                    // the line ends inside a zero-filled field
+    const QString t = semControles(QStringView(linha).mid(posicao - 1, tamanho));
+    if (t.isEmpty())
+        return true;
+    if (!soDigitos(t))
+        return false;
+    if (std::all_of(t.begin(), t.end(), [](QChar c) { return c == u'0'; }))
+        return true;
+    switch (tipo) {
+    case TipoCampo::Numero:
+        return true;
+    case TipoCampo::DataDDMMAA:
+        return t.size() == 6 && !TextoData(t).isNull();
+    case TipoCampo::DataDDMMAAAA:
+        return !TextoDataDDMMAAAA(t).isNull();
+    case TipoCampo::DataAAAAMMDD:
+        return !TextoDataAAAAMMDD(t).isNull();
+    }
+    return true;
 }
 
 double CampoNumero(const QString& linha, int posicao, int tamanho)
@@ -198,9 +311,60 @@ QStringList LinhasDoArquivo(const QString& conteudo)
     return linhas;
 }
 
+QString DecodificaRetorno(const QByteArray& bytes)
+{
+    static const QByteArray bom("\xEF\xBB\xBF");
+    if (bytes.startsWith(bom))
+        return QString::fromUtf8(bytes.mid(bom.size()));
+    const bool soAscii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!soAscii) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString texto = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return texto;
+    }
+    return DecodificaAnsi(bytes);
+}
+
 Leitura::Leitura(TContextoRetorno& contexto, const LeitorRetorno& l)
     : ctx(contexto), leitor(l), retorno(contexto.cdsRetorno())
 {
+}
+
+bool Leitura::Confere(int posicao, int tamanho, TipoCampo tipo, const QString& coluna)
+{
+    if (CampoValido(linha, posicao, tamanho, tipo))
+        return true;
+    recusados.push_back({coluna, posicao, tamanho});
+    return false;
+}
+
+double Leitura::Quantia(int posicao, int tamanho, const QString& coluna)
+{
+    // An amount wholly past the end of the line is cut too: it is never left blank.
+    if (linha.size() < posicao)
+        recusados.push_back({coluna, posicao, tamanho});
+    else
+        Confere(posicao, tamanho, TipoCampo::Numero, coluna);
+    return CampoValor(linha, posicao, tamanho);
+}
+
+QVariant Leitura::Data(int posicao, int tamanho, const QString& coluna)
+{
+    Confere(posicao, tamanho, TipoCampo::DataDDMMAA, coluna);
+    return CampoData(linha, posicao, tamanho);
+}
+
+QVariant Leitura::DataDDMMAAAA(int posicao, const QString& coluna)
+{
+    Confere(posicao, 8, TipoCampo::DataDDMMAAAA, coluna);
+    return TextoDataDDMMAAAA(Texto(posicao, 8));
+}
+
+QVariant Leitura::DataAAAAMMDD(int posicao, const QString& coluna)
+{
+    Confere(posicao, 8, TipoCampo::DataAAAAMMDD, coluna);
+    return TextoDataAAAAMMDD(Texto(posicao, 8));
 }
 
 void Leitura::Define(const QString& coluna, const QVariant& valor)
@@ -208,12 +372,12 @@ void Leitura::Define(const QString& coluna, const QVariant& valor)
     retorno.FieldByName(coluna).SetValue(valor);
 }
 
-QVariant Leitura::Valor(const QString& coluna) const
+QVariant Leitura::Coluna(const QString& coluna) const
 {
     return retorno.FieldByName(coluna).Value();
 }
 
-double Leitura::ValorNumero(const QString& coluna) const
+double Leitura::ColunaNumero(const QString& coluna) const
 {
     return retorno.FieldByName(coluna).AsFloat();
 }
@@ -232,6 +396,50 @@ int ResolveBanco(const Leitura& l, double codigo)
     return static_cast<int>(codigo);
 }
 
+const BancosCabecalho& BancosDoCabecalho(FamiliaCabecalho familia)
+{
+    // Besides the reader's own code (the one of its file name check):
+    static const BancosCabecalho propria;
+    // Bradesco's layout: the Athena writer puts "000ATHENABANCO" in its header, so
+    // Athena's returns come with 000; the funds and factoring readers on this layout
+    // (Sul Invest, ValeCred, RedFactoring, TrendBank, Factoring Na, Credit Partners)
+    // check their names as Bradesco's (237) and read Bradesco's own files.
+    static const BancosCabecalho bradesco{{237, 0}};
+    // Sofisa, Voiter and Prosper and the AutBank correspondent: the writers put the
+    // account's correspondent bank in the header (DESC_BANCO_CORRESPONDENTE, else the
+    // account's bank), so any code may come back; the record type and "RETORNO" still
+    // count.
+    static const BancosCabecalho correspondente{{}, true};
+    switch (familia) {
+    case FamiliaCabecalho::Propria:
+        return propria;
+    case FamiliaCabecalho::Bradesco:
+        return bradesco;
+    case FamiliaCabecalho::Correspondente:
+        return correspondente;
+    }
+    return propria;
+}
+
+void AcrescentaErro(Leitura& l, const QVariant& linha, const QString& mensagem)
+{
+    DataSet& erros = l.ctx.cdsErros();
+    erros.Append();
+    try {
+        erros.FieldByName(QStringLiteral("ID_LOG_RETORNO_ERRO"))
+            .SetValue(l.ctx.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ERRO")));
+        erros.FieldByName(QStringLiteral("ID_LOG_RETORNO"))
+            .SetValue(l.ctx.cdsLog().FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value());
+        erros.FieldByName(QStringLiteral("LINHA")).SetValue(linha);
+        erros.FieldByName(QStringLiteral("MENSAGEM")).SetValue(mensagem);
+        erros.Post();
+    } catch (...) {
+        if (erros.State() == DataSetState::Insert)
+            erros.Cancel();
+        throw;
+    }
+}
+
 void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
 {
     Leitura l(ctx, leitor);
@@ -241,9 +449,8 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
         Abort();
     }
 
-    const int total = static_cast<int>(LinhasDoArquivo(leArquivo(ctx.ArquivoImportado, false)).size());
-    ctx.ProgressaoInicia(total);
-    l.linhas = LinhasDoArquivo(leArquivo(ctx.ArquivoImportado, true));
+    l.linhas = LinhasDoArquivo(DecodificaRetorno(LeArquivoBytes(ctx.ArquivoImportado)));
+    ctx.ProgressaoInicia(static_cast<int>(l.linhas.size()));
 
     const int item = ctx.rgLayoutItemIndex();
     if (contem(leitor.itensComMensagem, item)) {
@@ -252,25 +459,51 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
     }
     if (!contem(leitor.itensLidos, item))
         return;
+    const QString achado = confereCabecalho(l);
+    if (!achado.isEmpty()) {
+        ctx.ExibeMensagem(QStringLiteral("O arquivo %1 não é um retorno %2: %3. Nada foi importado.")
+                              .arg(QFileInfo(ctx.ArquivoImportado).fileName(), bancoDoLeitor(l), achado),
+                          TtipoMensagem::alerta);
+        Abort();
+    }
     if (leitor.antesDoLaco && !leitor.antesDoLaco(l))
         return;
 
+    QStringList recusadas;
     for (const QString& linha : std::as_const(l.linhas)) {
         ctx.ProgressaoAvanca();
         l.linha = linha;
+        ++l.numeroLinha;
+        const RegistroDetalhe* registro = nullptr;
         try {
             if (leitor.cabecalhoPosicao > 0 && CampoTexto(linha, 1, 2) == u"02")
                 l.dataCabecalho = l.Texto(leitor.cabecalhoPosicao, leitor.cabecalhoTamanho);
             for (const RegistroDetalhe& r : leitor.registros) {
                 if (r.reconhece(linha)) {
+                    registro = &r;
                     processaDetalhe(l, r);
                     break;
                 }
             }
+        } catch (const LinhaRecusada&) {
+            try {
+                recusaLinha(l, *registro);
+            } catch (...) {
+                cancelaLinha(l.retorno);
+            }
+            recusadas << QString::number(l.numeroLinha);
         } catch (...) {
             // A bad line loses only its own row.
             cancelaLinha(l.retorno);
         }
+    }
+    if (!recusadas.isEmpty()) {
+        ctx.ExibeMensagem(
+            QStringLiteral("%1 linha(s) de liquidação recusada(s) por valor ou data inválidos ou cortados (linhas %2): "
+                           "esses títulos não foram baixados.")
+                .arg(recusadas.size())
+                .arg(recusadas.join(QStringLiteral(", "))),
+            TtipoMensagem::alerta);
     }
 }
 
@@ -304,27 +537,27 @@ Passo Numero(int posicao, int tamanho, const QString& coluna)
     return [=](Leitura& l) { l.Define(coluna, l.Numero(posicao, tamanho)); };
 }
 
-Passo Valor(int posicao, int tamanho, const QString& coluna)
+Passo Quantia(int posicao, int tamanho, const QString& coluna)
 {
-    return [=](Leitura& l) { l.Define(coluna, l.Valor(posicao, tamanho)); };
+    return [=](Leitura& l) { l.Define(coluna, l.Quantia(posicao, tamanho, coluna)); };
 }
 
-Passo SomaValor(int posicao, int tamanho, const QString& coluna)
+Passo SomaQuantia(int posicao, int tamanho, const QString& coluna)
 {
-    return [=](Leitura& l) { l.Define(coluna, l.Valor(posicao, tamanho) + l.ValorNumero(coluna)); };
+    return [=](Leitura& l) { l.Define(coluna, l.Quantia(posicao, tamanho, coluna) + l.ColunaNumero(coluna)); };
 }
 
 Passo Data(int posicao, int tamanho, const QString& coluna)
 {
     return [=](Leitura& l) {
         l.Define(coluna, QVariant());
-        l.Define(coluna, l.Data(posicao, tamanho));
+        l.Define(coluna, l.Data(posicao, tamanho, coluna));
     };
 }
 
 Passo Copia(const QString& origem, const QString& destino)
 {
-    return [=](Leitura& l) { l.Define(destino, l.Valor(origem)); };
+    return [=](Leitura& l) { l.Define(destino, l.Coluna(origem)); };
 }
 
 Passo LeChaveTitulo(int posicao, int tamanho)
@@ -351,7 +584,7 @@ Passo LocalizaTitulo(int codigoBanco)
 {
     return [=](Leitura& l) {
         const double chave = l.ctx.LocalizaSequencialTitulo(
-            ResolveBanco(l, codigoBanco), l.chaveTitulo, l.Valor(QStringLiteral("NOSSO_NUMERO")).toString(), 0);
+            ResolveBanco(l, codigoBanco), l.chaveTitulo, l.Coluna(QStringLiteral("NOSSO_NUMERO")).toString(), 0);
         l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), chave);
         l.chaveTitulo = chave;
     };
@@ -371,8 +604,9 @@ Passo LocalizaConta(int codigoBanco)
 Passo DataComCabecalho(int posicao, int tamanho, const QString& coluna, int posicaoCaucionada)
 {
     return [=](Leitura& l) {
-        QString texto = l.Texto(posicaoCaucionada > 0 && l.cobrancaCaucionada == 1 ? posicaoCaucionada : posicao,
-                                tamanho);
+        const int lida = posicaoCaucionada > 0 && l.cobrancaCaucionada == 1 ? posicaoCaucionada : posicao;
+        QString texto = l.Texto(lida, tamanho);
+        l.Confere(lida, tamanho, TipoCampo::DataDDMMAA, coluna);
         if (texto.isEmpty() && !l.dataCabecalho.isEmpty())
             texto = l.dataCabecalho;
         l.Define(coluna, QVariant());

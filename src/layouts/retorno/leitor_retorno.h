@@ -37,11 +37,22 @@
 //   }};
 //
 // Conversions (every field): the text at (position, length), cut short where the line
-// is shorter, trimmed of blanks and control characters. Text as it is; Number in the
-// process's number format (decimal comma), 0 when it does not convert; Amount the
-// number / 100; Date DDMMYY read as "DD/MM/YY" (two-digit years by a 50-year sliding
-// window around the current year), null for "000000", a blank or anything that is not
-// a date.
+// is shorter, trimmed of blanks and control characters. Text as it is; Number only when
+// the field holds digits alone (a sign, a comma, a point, an exponent or a letter give
+// 0); Amount the number / 100; Date DDMMYY read as "DD/MM/YY" (two-digit years by a
+// 50-year sliding window around the current year), null for "000000", a blank or
+// anything that is not a date.
+//
+// Before any row, the first record must be a return header of the reader's layout
+// (CNAB 400/444: "0", "2" at 2 and "RETORNO" at 3-9; CNAB 240: "0" at 8 and "2" at 143)
+// whose bank code is one that the reader's family writes there (BancosDoCabecalho);
+// another file is refused with one message and the silent abort, and nothing is read.
+//
+// A line whose occurrence settles a title and whose amount or date field is not a
+// number, is not a date or is cut by the end of the line is not read as a settlement:
+// its row is dropped (a CNAB 240 row keeps its segment T but loses its flags), an error
+// row names the line and the field, and the end of the reading says how many lines
+// were refused.
 
 #include "layouts/contexto_retorno.h"
 
@@ -74,8 +85,36 @@ QString TextoCurtoNumero(double numero);
 
 // Splits a return file into its lines (CR LF, LF or a lone CR end a line).
 QStringList LinhasDoArquivo(const QString& conteudo);
+// The text of a return file: a UTF-8 byte order mark is skipped and the rest read as
+// UTF-8; bytes that are valid UTF-8 and hold multi-byte sequences are UTF-8 too (a
+// converter's output), so that positions count characters; anything else is the
+// Windows-1252 banks send.
+QString DecodificaRetorno(const QByteArray& bytes);
+
+// The kinds of number fields, for the check that a field holds what it should: digits
+// alone (blanks for none), and for dates a calendar day or zeros.
+enum class TipoCampo { Numero, DataDDMMAA, DataDDMMAAAA, DataAAAAMMDD };
+// True when the field at (posicao, tamanho) holds a value of its kind: not cut by the
+// end of the line, digits alone (leading and trailing blanks aside) or blank, and for a
+// date zeros or a real day. A field wholly past the end of a right-trimmed line is
+// blank.
+bool CampoValido(const QString& linha, int posicao, int tamanho, TipoCampo tipo);
+
+// The two layouts of a return file, for the check of its header.
+enum class LeiauteRetorno { Cnab400, Cnab240 };
+
+// Which bank codes a reader accepts in the header besides its own (the code it gives
+// the file name check): see BancosDoCabecalho.
+enum class FamiliaCabecalho { Propria, Bradesco, Correspondente };
 
 struct LeitorRetorno;
+
+// An amount or date field of the current line that did not hold a value of its kind.
+struct CampoRecusado {
+    QString coluna;                      // the column it was read for; empty in a hook
+    int posicao = 0;
+    int tamanho = 0;
+};
 
 // The working values of one reader call; they live for the whole call and are not
 // reset between lines.
@@ -86,6 +125,8 @@ struct Leitura {
     const LeitorRetorno& leitor;
     kt::DataSet& retorno;                // cdsRetorno
     QString linha;                       // the current line
+    int numeroLinha = 0;                 // its number in the file (1 for the header)
+    std::vector<CampoRecusado> recusados;  // amount and date fields of this line that are invalid
     QStringList linhas;                  // the whole file, for readers with a first pass
     QString dataCabecalho;               // header value, replaced by every header line
     double chaveTitulo = 0;
@@ -97,16 +138,21 @@ struct Leitura {
     double carteiraBanco = 0;            // passed to LocalizaChaveConta
     QString motivo;                      // motive text of the current line
 
-    // Fields of the current line.
+    // Fields of the current line. Quantia and the dates note a field that does not hold
+    // a value of its kind in `recusados` (under `coluna`).
     QString Texto(int posicao, int tamanho) const { return CampoTexto(linha, posicao, tamanho); }
     double Numero(int posicao, int tamanho) const { return CampoNumero(linha, posicao, tamanho); }
-    double Valor(int posicao, int tamanho) const { return CampoValor(linha, posicao, tamanho); }
-    QVariant Data(int posicao, int tamanho) const { return CampoData(linha, posicao, tamanho); }
+    double Quantia(int posicao, int tamanho, const QString& coluna = {});
+    QVariant Data(int posicao, int tamanho, const QString& coluna = {});
+    QVariant DataDDMMAAAA(int posicao, const QString& coluna = {});
+    QVariant DataAAAAMMDD(int posicao, const QString& coluna = {});
+    // Notes the field when it does not hold a value of its kind; true when it does.
+    bool Confere(int posicao, int tamanho, TipoCampo tipo, const QString& coluna = {});
 
     // Columns of the current return row.
     void Define(const QString& coluna, const QVariant& valor);
-    QVariant Valor(const QString& coluna) const;
-    double ValorNumero(const QString& coluna) const;
+    QVariant Coluna(const QString& coluna) const;
+    double ColunaNumero(const QString& coluna) const;
     int Ocorrencia() const;              // CODIGO_OCORRENCIA read back as an integer
 };
 
@@ -142,7 +188,24 @@ struct LeitorRetorno {
     // Runs after the layout check, before the line loop: false ends the reader normally
     // without reading (an account check the user declined).
     std::function<bool(Leitura&)> antesDoLaco;
+    // The header check: the layout of the file and the codes accepted besides the
+    // reader's own.
+    LeiauteRetorno leiaute = LeiauteRetorno::Cnab400;
+    FamiliaCabecalho familia = FamiliaCabecalho::Propria;
 };
+
+// The bank codes a return header may carry for a reader of the family, besides the
+// reader's own; `qualquer` when the header holds the code of whatever bank the
+// account's correspondent is.
+struct BancosCabecalho {
+    std::vector<int> codigos;
+    bool qualquer = false;
+};
+const BancosCabecalho& BancosDoCabecalho(FamiliaCabecalho familia);
+
+// The error row of a line, beside or instead of its return row (KEVRA_FIN.SQ_LOG_RETORNO_ERRO
+// for its key, the import log row's key); kept only when complete.
+void AcrescentaErro(Leitura& l, const QVariant& linha, const QString& mensagem);
 
 // Bank codes a reader may give instead of a constant (generic readers): the return's
 // bank of the detail form (codigo_banco), or CODIGO_BANCO of qryBanco. In the messages,
@@ -164,9 +227,9 @@ std::function<bool(const QString&)> Segmento240(QChar segmento);
 Passo Nulo(const QString& coluna);
 Passo Texto(int posicao, int tamanho, const QString& coluna);
 Passo Numero(int posicao, int tamanho, const QString& coluna);
-Passo Valor(int posicao, int tamanho, const QString& coluna);
+Passo Quantia(int posicao, int tamanho, const QString& coluna);
 // Adds the amount to the column's stored value.
-Passo SomaValor(int posicao, int tamanho, const QString& coluna);
+Passo SomaQuantia(int posicao, int tamanho, const QString& coluna);
 Passo Data(int posicao, int tamanho, const QString& coluna);
 // The value of one column copied to another (null included).
 Passo Copia(const QString& origem, const QString& destino);

@@ -129,8 +129,8 @@ void AcrescentaFinal(std::vector<Passo>& p, int posicaoCredito, Passo motivo)
 {
     p.push_back(Numero(109, 2, "CODIGO_OCORRENCIA"));
     p.push_back(Data(111, 6, "DATA_MOVIMENTO"));
-    p.push_back(Valor(176, 13, "VALOR_DESPESA"));
-    p.push_back(Valor(254, 13, "VALOR_PAGO"));
+    p.push_back(Quantia(176, 13, "VALOR_DESPESA"));
+    p.push_back(Quantia(254, 13, "VALOR_PAGO"));
     p.push_back(Data(posicaoCredito, 6, "DATA_CREDITO"));
     p.push_back(std::move(motivo));
     p.push_back(Numero(395, 6, "LINHA"));

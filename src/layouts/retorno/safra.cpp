@@ -260,10 +260,10 @@ LeitorRetorno LeitorLayoutSafra(const VarianteSafra& v)
     p.push_back(Data(111, 6, "DATA_MOVIMENTO"));
     if (v.dataOperacao)
         p.push_back(v.dataOperacao);
-    p.push_back(Valor(176, 13, "VALOR_DESPESA"));
+    p.push_back(Quantia(176, 13, "VALOR_DESPESA"));
     if (v.segundaDespesa)
-        p.push_back(SomaValor(189, 13, "VALOR_DESPESA"));
-    p.push_back(Valor(254, 13, "VALOR_PAGO"));
+        p.push_back(SomaQuantia(189, 13, "VALOR_DESPESA"));
+    p.push_back(Quantia(254, 13, "VALOR_PAGO"));
     p.push_back(Data(v.creditoPosicao, 6, "DATA_CREDITO"));
     p.push_back(v.motivos);
     return LeitorCnab400(v.banco, v.mensagemNome, v.mensagemLayout, std::move(p));

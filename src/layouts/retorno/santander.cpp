@@ -147,9 +147,9 @@ LeitorRetorno LeitorLayoutSantander(const VarianteSantander& v)
     if (v.copiaDataOperacao)
         p.push_back(Copia("DATA_MOVIMENTO", "DATA_OPERACAO"));
     if (v.despesaCobranca)
-        p.push_back(Valor(176, 13, "VALOR_DESPESA"));
-    p.push_back(v.despesaCobranca ? SomaValor(189, 13, "VALOR_DESPESA") : Valor(189, 13, "VALOR_DESPESA"));
-    p.push_back(Valor(254, 13, "VALOR_PAGO"));
+        p.push_back(Quantia(176, 13, "VALOR_DESPESA"));
+    p.push_back(v.despesaCobranca ? SomaQuantia(189, 13, "VALOR_DESPESA") : Quantia(189, 13, "VALOR_DESPESA"));
+    p.push_back(Quantia(254, 13, "VALOR_PAGO"));
     p.push_back(v.credito ? v.credito : DataComCabecalho(v.creditoPosicao, 6, "DATA_CREDITO", v.creditoCaucionada));
     p.push_back(v.motivo ? v.motivo : TextoVazio("MOTIVO_REJEICAO"));
 

@@ -222,7 +222,7 @@ bool ConfereConta(Leitura& l, ContaDoArquivo& arquivo)
 Passo LocalizaTituloSicredi(std::shared_ptr<ContaDoArquivo> arquivo)
 {
     return [arquivo](Leitura& l) {
-        double chave = l.ctx.LocalizaSequencialTitulo(kSicredi, 0, l.Valor(QStringLiteral("NOSSO_NUMERO")).toString(),
+        double chave = l.ctx.LocalizaSequencialTitulo(kSicredi, 0, l.Coluna(QStringLiteral("NOSSO_NUMERO")).toString(),
                                                       arquivo->chave);
         if (chave == 0)
             chave = l.ctx.LocalizaSequencialTitulo(kSicredi, 0, l.Texto(48, 8), arquivo->chave);
@@ -246,12 +246,12 @@ LeitorRetorno LeitorSicredi(Passo credito)
         LocalizaConta(kSicredi),
         Numero(109, 2, "CODIGO_OCORRENCIA"),
         Data(111, 6, "DATA_MOVIMENTO"),
-        Valor(176, 13, "VALOR_DESPESA"),
-        Valor(241, 13, "VALOR_DESCONTO"),
+        Quantia(176, 13, "VALOR_DESPESA"),
+        Quantia(241, 13, "VALOR_DESCONTO"),
         // The amount paid includes the expenses.
         Gancho([](Leitura& l) {
-            const double despesa = l.ValorNumero(QStringLiteral("VALOR_DESPESA"));
-            l.Define(QStringLiteral("VALOR_PAGO"), l.Valor(254, 13) + (despesa > 0 ? despesa : 0));
+            const double despesa = l.ColunaNumero(QStringLiteral("VALOR_DESPESA"));
+            l.Define(QStringLiteral("VALOR_PAGO"), l.Quantia(254, 13, QStringLiteral("VALOR_PAGO")) + (despesa > 0 ? despesa : 0));
         }),
         std::move(credito),
         Motivos(319, 10, DescreveMotivoSicredi),
@@ -275,7 +275,7 @@ void ImportaRetornoCobrancaSicredi(TContextoRetorno*& form)
     // Credit date as YYYYMMDD at 329.
     LeRetorno(*form, LeitorSicredi([](Leitura& l) {
                   l.Define(QStringLiteral("DATA_CREDITO"), QVariant());
-                  l.Define(QStringLiteral("DATA_CREDITO"), TextoDataAAAAMMDD(l.Texto(329, 8)));
+                  l.Define(QStringLiteral("DATA_CREDITO"), l.DataAAAAMMDD(329, QStringLiteral("DATA_CREDITO")));
               }));
 }
 

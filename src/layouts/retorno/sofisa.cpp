@@ -109,6 +109,7 @@ VarianteItau varianteBanco(int banco, const QString& nome)
     v.bancoArquivo = v.bancoTitulo = v.bancoConta = v.bancoLiquidacao = banco;
     v.mensagemNome = MensagemNomeArquivo(QStringLiteral("Banco ") + nome);
     v.mensagemLayout = MensagemLayoutCnab240(nome);
+    v.familia = FamiliaCabecalho::Correspondente;
     return v;
 }
 

@@ -214,9 +214,9 @@ LeitorRetorno LeitorVotorantim()
         LocalizaConta(kBanco),
         Numero(101, 2, "CODIGO_OCORRENCIA"),
         Data(111, 6, "DATA_MOVIMENTO"),
-        Valor(176, 13, "VALOR_DESPESA"),
-        SomaValor(189, 13, "VALOR_DESPESA"),
-        Valor(254, 13, "VALOR_PAGO"),
+        Quantia(176, 13, "VALOR_DESPESA"),
+        SomaQuantia(189, 13, "VALOR_DESPESA"),
+        Quantia(254, 13, "VALOR_PAGO"),
         // No header value is kept, so the credit date has no fallback.
         DataComCabecalho(296, 6, "DATA_CREDITO", 111),
         Gancho([rejeicao = TabelaMotivos(MotivosRejeicaoVotorantim()),

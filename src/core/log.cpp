@@ -1,0 +1,145 @@
+#include "core/log.h"
+
+#include "core/configuracao.h"
+#include "core/db/database_error.h"
+#include "core/erros.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kt {
+
+namespace {
+
+QMutex& trava()
+{
+    static QMutex m;
+    return m;
+}
+
+QStringList& segredos()
+{
+    static QStringList s;
+    return s;
+}
+
+QString pastaPadrao()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/M51872_KT77013");
+}
+
+void escreve(const char* nivel, const QString& texto)
+{
+    const QString caminho = Log::path();
+    const QString linha = QStringLiteral("%1 [%2] %3 %4\n")
+                              .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs))
+                              .arg(getpid())
+                              .arg(QString::fromLatin1(nivel), Log::clean(texto));
+    const QByteArray bytes = linha.toUtf8();
+    QMutexLocker l(&trava());
+    const QString pasta = QFileInfo(caminho).absolutePath();
+    if (!QFileInfo::exists(pasta)) {
+        QDir().mkpath(pasta);
+        ::chmod(QFile::encodeName(pasta).constData(), 0700);
+    }
+    // Appended whole, so that two processes sharing the file do not mix their lines; a link
+    // planted in place of the file is not followed.
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const ssize_t escrito = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    (void)escrito;
+    ::close(fd);
+}
+
+} // namespace
+
+QString Log::path()
+{
+    const QString configurado = Configuracao::valor(chave::ArquivoLog).trimmed();
+    if (!configurado.isEmpty())
+        return QDir::cleanPath(QDir::isAbsolutePath(configurado) ? configurado
+                                                                  : QDir::home().absoluteFilePath(configurado));
+    return pastaPadrao() + QStringLiteral("/M51872_KT77013.log");
+}
+
+void Log::addSecret(const QString& valor)
+{
+    if (valor.isEmpty())
+        return;
+    QMutexLocker l(&trava());
+    if (!segredos().contains(valor))
+        segredos() << valor;
+}
+
+QString Log::clean(const QString& texto)
+{
+    QString t = texto;
+    {
+        QMutexLocker l(&trava());
+        // Longest first, so that a secret holding another is masked whole.
+        QStringList s = segredos();
+        std::sort(s.begin(), s.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        for (const QString& v : std::as_const(s))
+            t.replace(v, QStringLiteral("***"));
+    }
+    static const QRegularExpression chaveValor(QStringLiteral("((?:password|senha|token)\\s*[=:]\\s*)(\"[^\"]*\"|'[^']*'|[^\\s;&]+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    t.replace(chaveValor, QStringLiteral("\\1***"));
+    static const QRegularExpression quebras(QStringLiteral("[\\r\\n]+"));
+    t.replace(quebras, QStringLiteral(" | "));
+    return t;
+}
+
+void Log::info(const QString& texto) { escreve("INFO", texto); }
+void Log::warning(const QString& texto) { escreve("AVISO", texto); }
+void Log::error(const QString& texto) { escreve("ERRO", texto); }
+
+void Log::error(const QString& contexto, const std::exception& e)
+{
+    QString texto;
+    if (auto* b = dynamic_cast<const DatabaseError*>(&e)) {
+        texto = b->mensagem();
+        const QString banco = b->databaseText();
+        if (banco != texto || !b->sqlState().isEmpty())
+            texto += QStringLiteral(" [banco de dados: %1%2]")
+                         .arg(b->sqlState().isEmpty() ? QString() : b->sqlState() + QStringLiteral(" "), banco);
+    } else if (auto* m = dynamic_cast<const Erro*>(&e)) {
+        texto = m->mensagem();
+    } else {
+        texto = QString::fromUtf8(e.what());
+    }
+    error(contexto.isEmpty() ? texto : contexto + QStringLiteral(": ") + texto);
+}
+
+LoggedJob::LoggedJob(QString nome, const QString& detalhe) : nome_(std::move(nome)), excecoes_(std::uncaught_exceptions())
+{
+    Log::info(QStringLiteral("início: ") + nome_ + (detalhe.isEmpty() ? QString() : QStringLiteral(" (") + detalhe + u')'));
+}
+
+void LoggedJob::failed(const QString& motivo)
+{
+    falhou_ = true;
+    Log::warning(QStringLiteral("falha: ") + nome_ + QStringLiteral(": ") + motivo);
+}
+
+LoggedJob::~LoggedJob()
+{
+    if (std::uncaught_exceptions() > excecoes_)
+        Log::warning(QStringLiteral("falha: ") + nome_ + QStringLiteral(": interrompido por um erro ou pelo usuário"));
+    else if (!falhou_)
+        Log::info(QStringLiteral("fim: ") + nome_);
+}
+
+} // namespace kt

@@ -1,0 +1,112 @@
+#include "layouts/campos_remessa.h"
+
+#include "core/formato.h"
+#include "core/texto_banco.h"
+
+#include <cmath>
+
+namespace kt::layouts {
+
+namespace {
+
+const Coluna kImprimeSacador("IMPRIME_SACADOR_AVALISTA");
+const Coluna kSacador("SACADOR_AVALISTA");
+const Coluna kAceite("ACEITE_COBRANCA");
+const Coluna kDescBanco("DESC_BANCO");
+const Coluna kDescCorrespondente("DESC_BANCO_CORRESPONDENTE");
+const Coluna kTotalLinhas("TOTAL_LINHAS");
+
+} // namespace
+
+QString SomenteAlfanumericos(const QString& texto)
+{
+    QString r = texto;
+    for (QChar& c : r) {
+        const char16_t u = c.unicode();
+        const bool fica = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+        if (!fica)
+            c = u' ';
+    }
+    return r;
+}
+
+QString Recorta(QString v, int largura, unsigned limpeza)
+{
+    v.truncate(largura);
+    if (limpeza & Maiusculas)
+        v = MaiusculasAscii(v);
+    if (limpeza & SemAcentos)
+        v = RetiraAcentos(v);
+    if (limpeza & Alfanumericos)
+        v = SomenteAlfanumericos(v);
+    return v;
+}
+
+Campo Recorte(int inicio, int largura, Regra regra, const QString& coluna, unsigned limpeza)
+{
+    return Recorte(inicio, largura, regra, coluna, [c = Coluna(coluna)](Linha& l) { return l.Texto(c); }, limpeza);
+}
+
+Campo Recorte(int inicio, int largura, Regra regra, const QString& nome, Gancho valor, unsigned limpeza)
+{
+    return Calculado(inicio, largura, regra, nome, [valor = std::move(valor), largura, limpeza](Linha& l) {
+        return Recorta(valor(l), largura, limpeza);
+    });
+}
+
+Campo BancoDaLinha(Regra regra, const QString& padrao)
+{
+    return Calculado(77, 18, regra, QStringLiteral("DESC_BANCO_CORRESPONDENTE"), [padrao](Linha& l) {
+        QString banco = l.Texto(kDescCorrespondente);
+        if (banco.isEmpty())
+            banco = l.Texto(kDescBanco);
+        return banco.isEmpty() ? padrao : banco;
+    });
+}
+
+bool ImprimeAvalista(Linha& l) { return l.Inteiro(kImprimeSacador) == 1; }
+
+QString NomeAvalista(Linha& l) { return ImprimeAvalista(l) ? l.Texto(kSacador) : QString(); }
+
+QString Aceite(Linha& l) { return QString(l.Texto(kAceite) == u"S" ? u'A' : u'N'); }
+
+std::vector<Campo> AberturaCabecalho(std::vector<Campo> resto)
+{
+    std::vector<Campo> r{
+        Literal(1, 1, QStringLiteral("0")),
+        Literal(2, 1, QStringLiteral("1")),
+        Literal(3, 7, QStringLiteral("REMESSA")),
+        Literal(10, 2, QStringLiteral("01")),
+    };
+    r.reserve(r.size() + resto.size());
+    for (Campo& c : resto)
+        r.push_back(std::move(c));
+    return r;
+}
+
+const Tabela& Trailer400()
+{
+    static const Tabela t(400, {
+        Literal(1, 1, QStringLiteral("9")),
+        Brancos(2, 393),
+        NumeroDoRegistro(395, 6),
+    });
+    return t;
+}
+
+Tabela TrailerTotalLinhas(Regra regra)
+{
+    return Trailer400().Altera({Calculado(395, 6, regra, QStringLiteral("TOTAL_LINHAS"), [](Linha& l) {
+        return l.Linhas().IsEmpty() ? QStringLiteral("000002") : l.Texto(kTotalLinhas);
+    })});
+}
+
+QString TextoDoValor(double valor)
+{
+    // Whole numbers of cents: the same digits as FloatToStr, without its general formatting.
+    if (std::floor(valor) == valor && std::fabs(valor) < 1e15)
+        return QString::number(static_cast<qint64>(valor));
+    return FloatToStr(valor);
+}
+
+} // namespace kt::layouts

@@ -1,0 +1,127 @@
+// The module's log file: where it goes, what a job writes, and what it never holds.
+#include "core/configuracao.h"
+#include "core/erros.h"
+#include "core/log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace kt;
+
+namespace {
+
+struct Ambiente {
+    QByteArray nome, antes;
+    bool tinha;
+    Ambiente(const char* n, const QByteArray& valor) : nome(n), antes(qgetenv(n)), tinha(qEnvironmentVariableIsSet(n))
+    {
+        if (valor.isNull())
+            qunsetenv(n);
+        else
+            qputenv(n, valor);
+    }
+    ~Ambiente()
+    {
+        if (tinha)
+            qputenv(nome.constData(), antes);
+        else
+            qunsetenv(nome.constData());
+    }
+};
+
+QStringList linhasDe(const QString& caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList r = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    for (QString& l : r)
+        l = l.section(u' ', 2);   // without time and process
+    return r;
+}
+
+TEST(Log, EachJobWritesItsStartAndItsEndOrFailure)
+{
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("modulo.log"));
+    Ambiente log("KT77013_LOG_ARQUIVO", arquivo.toLocal8Bit());
+    ASSERT_EQ(Log::path(), arquivo);
+    { LoggedJob t(QStringLiteral("geração de remessa"), QStringLiteral("remessa 12")); }
+    try {
+        LoggedJob t(QStringLiteral("importação de retorno"));
+        throw Erro(QStringLiteral("arquivo inválido"));
+    } catch (const Erro&) {
+    }
+    {
+        LoggedJob t(QStringLiteral("processamento de retorno"));
+        t.failed(QStringLiteral("2 linhas com inconsistência"));
+    }
+    EXPECT_EQ(linhasDe(arquivo),
+              (QStringList{QStringLiteral("INFO início: geração de remessa (remessa 12)"), QStringLiteral("INFO fim: geração de remessa"),
+                           QStringLiteral("INFO início: importação de retorno"),
+                           QStringLiteral("AVISO falha: importação de retorno: interrompido por um erro ou pelo usuário"),
+                           QStringLiteral("INFO início: processamento de retorno"),
+                           QStringLiteral("AVISO falha: processamento de retorno: 2 linhas com inconsistência")}));
+    EXPECT_EQ(QFileInfo(arquivo).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+}
+
+TEST(Log, DefaultsToAFolderOfTheUsersOwn)
+{
+    QTemporaryDir estado;
+    Ambiente log("KT77013_LOG_ARQUIVO", QByteArray());
+    Ambiente xdg("XDG_STATE_HOME", estado.path().toLocal8Bit());
+    Configuracao::usaArquivo(estado.filePath(QStringLiteral("sem_arquivo.ini")));
+    const QString esperado = estado.filePath(QStringLiteral("M51872_KT77013/M51872_KT77013.log"));
+    EXPECT_EQ(Log::path(), esperado);
+    Log::info(QStringLiteral("primeira linha"));
+    Configuracao::usaArquivo(QString());
+    EXPECT_EQ(linhasDe(esperado), QStringList{QStringLiteral("INFO primeira linha")});
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(esperado).absolutePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(Log, NeverHoldsASecretNorBreaksALine)
+{
+    Ambiente cifra("KT77013_CIFRA_CHAVE", QByteArrayLiteral("chave-secreta-do-teste-de-log"));
+    Configuracao::valor(chave::ChaveCifra);   // read once: known as a secret from now on
+    Log::addSecret(QStringLiteral("s3nh4-do-banco"));
+    struct Caso {
+        const char* texto;
+        const char* escrito;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {"login falhou: s3nh4-do-banco", "login falhou: ***"},
+             {"cifra chave-secreta-do-teste-de-log usada", "cifra *** usada"},
+             {"SERVER NAME=/tmp/x\r\nUSER NAME=kevra\r\nPASSWORD=outra\r\n", "SERVER NAME=/tmp/x | USER NAME=kevra | PASSWORD=*** | "},
+             {"host=h password='a b' dbname=d", "host=h password=*** dbname=d"},
+             {"Authorization token: abc.def senha=\"x y\"", "Authorization token: *** senha=***"},
+             {"linha 1\nlinha 2", "linha 1 | linha 2"},
+         })
+        EXPECT_EQ(Log::clean(QString::fromUtf8(c.texto)).toStdString(), c.escrito);
+}
+
+TEST(Log, DoesNotWriteThroughALinkPlantedInPlaceOfTheFile)
+{
+    QTemporaryDir pasta;
+    const QString alvo = pasta.filePath(QStringLiteral("de_outro.txt"));
+    QFile f(alvo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("intacto");
+    f.close();
+    const QString arquivo = pasta.filePath(QStringLiteral("modulo.log"));
+    ASSERT_TRUE(QFile::link(alvo, arquivo));
+    Ambiente log("KT77013_LOG_ARQUIVO", arquivo.toLocal8Bit());
+    Log::error(QStringLiteral("não vai para o alvo"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("intacto"));
+}
+
+} // namespace

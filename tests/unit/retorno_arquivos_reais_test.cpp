@@ -1,0 +1,443 @@
+// The readers on real return files that other public bank-file projects publish
+// (../shared/fixtures/peers/retorno, listed in its MANIFEST.tsv), through the export a user
+// of each bank gets: the title rows and the first title of each file, worked out by hand
+// from the file's bytes at the layout's positions; the same files with other line ends;
+// the files no reader of ours is for, refused. Then the refusals of damaged lines on
+// hand-built files, and the reader and writer names stored in the demo and fixture data.
+#include "host/exports.h"
+#include "layouts/retorno/bradesco.h"
+#include "layouts/retorno/cnab240.h"
+#include "layouts/retorno/leitor_retorno.h"
+
+#include "core/texto_banco.h"
+#include "support/contexto_retorno_memoria.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kt::teste;
+using namespace kt::layouts::retorno;
+
+// Beside the project, or beside the folder of its work trees.
+const QString kPasta = [] {
+    const QString perto = QStringLiteral(KT_SOURCE_DIR "/../shared/fixtures/peers/retorno");
+    return QDir(perto).exists() ? perto : QStringLiteral(KT_SOURCE_DIR "/../../shared/fixtures/peers/retorno");
+}();
+
+// One file with a reader: hand-counted title records (record "1"/"7" of CNAB 400,
+// segments T of CNAB 240) and the first title's occurrence (109-110; T 16-17) and paid
+// amount (254-266; U 78-92), or refused when its header does not hold what a return
+// header must.
+struct ArquivoReal {
+    const char* arquivo;
+    const char* exportacao;
+    int item;
+    int banco;
+    int titulos;
+    int ocorrencia;
+    double pago;
+    bool recusado = false;
+};
+
+const ArquivoReal kArquivos[] = {
+    {"brc_CNAB400BRADESCO.RET", "ex_importa_retorno_cobranca_bradesco", 1, 237, 6, 2, 1450.00},
+    {"lb_cnab400_bradesco.ret", "ex_importa_retorno_cobranca_bradesco", 1, 237, 7, 2, 0},
+    // Itaú's paid amount takes the fee at 176 too: 37,90 + 2,10 and 209,97 + 3,33.
+    {"brc_CNAB400ITAU.RET", "ex_importa_retorno_cobranca_itau_jan00", 1, 341, 52, 6, 40.00},
+    {"lb_cnab400_itau.ret", "ex_importa_retorno_cobranca_itau_jan00", 1, 341, 4, 6, 213.30},
+    {"brc_CNAB400ITAU.RET", "ex_importa_retorno_cobranca_itau_novoCNAB400", 1, 341, 52, 6, 40.00},
+    {"brc_CNAB400SANTANDER.RET", "ex_importa_retorno_cobranca_santander", 1, 33, 52, 6, 37.90},
+    {"lb_cnab400_santander.ret", "ex_importa_retorno_cobranca_santander", 1, 33, 1, 2, 100.00},
+    {"lb_cnab400_santander_pix.ret", "ex_importa_retorno_cobranca_santander", 1, 33, 1, 2, 100.00},
+    {"brc_CBR64310.RET", "ex_importa_retorno_cobranca_brasil", 1, 1, 26, 6, 90.64},
+    {"lb_cnab400_banco_brasil.ret", "ex_importa_retorno_cobranca_brasil", 1, 1, 1, 6, 25.00},
+    {"lb_cnab400_bb.ret", "ex_importa_retorno_cobranca_brasil", 1, 1, 1, 2, 100.00},
+    // Its settlement holds "0000217 01000" where the layout keeps the fee (176-188): not an
+    // amount, so the line is refused rather than settled.
+    {"brc_CNAB400BANCONORDESTE.RET", "ex_importa_retorno_cobranca_banconordeste", 1, 4, 0, 6, 175.00},
+    {"lb_cnab400_bnb.ret", "ex_importa_retorno_cobranca_banconordeste", 1, 4, 10, 2, 0},
+    {"lb_cnab400_cef.ret", "ex_importa_retorno_cobranca_caixa", 1, 104, 1, 2, 100.00},
+    {"lb_cnab400_sicredi.ret", "ex_importa_retorno_cobranca_sicredi", 1, 748, 1, 2, 100.00},
+    {"lb_cnab400_hsbc.ret", "ex_importa_retorno_cobranca_hsbc", 1, 399, 1, 2, 100.00},
+    {"lb_cnab400_pine.ret", "ex_importa_retorno_cobranca_pine", 1, 643, 5, 6, 11642.98},
+    {"lb_cnab400_fibra.ret", "ex_importa_retorno_cobranca_fibra", 1, 224, 11, 6, 58590.00},
+    {"lb_cnab400_fibra.ret", "ex_importa_retorno_cobranca_fibrav4", 1, 224, 11, 6, 58590.00},
+    {"lb_cnab400_ourinvest.ret", "ex_importa_retorno_cobranca_ouribank", 1, 712, 1, 2, 100.00},
+    {"brc_CNAB240.RET", "ex_importa_retorno_cobranca_cnab240", 0, 1, 35, 17, 344.00},
+    {"lb_cnab240_banco_brasil.ret", "ex_importa_retorno_cobranca_cnab240", 0, 1, 5, 6, 40.00},
+    {"brc_CNAB240SANTANDER.RET", "ex_importa_retorno_cobranca_cnab240", 0, 33, 2, 2, 10.00},
+    {"lb_cnab240_santander.ret", "ex_importa_retorno_cobranca_cnab240", 0, 33, 1, 17, 11.00},
+    {"brc_CNAB240SICREDI.CRT", "ex_importa_retorno_cobranca_cnab240", 0, 748, 2, 2, 0},
+    {"lb_cnab240_caixa.ret", "ex_importa_retorno_cobranca_cnab240", 0, 104, 9, 6, 80.00},
+    {"lb_cnab240_btg.ret", "ex_importa_retorno_cobranca_cnab240", 0, 208, 2, 2, 0},   // with a BOM
+    // Their header was shortened by the project that publishes them: 153 and 154
+    // characters, no "2" at 143.
+    {"brc_CNAB240SICOOB.RET", "ex_importa_retorno_cobranca_sicoob", 0, 756, 0, 0, 0, true},
+    {"brc_CNAB240AILOS.RET", "ex_importa_retorno_cobranca_cnab240", 0, 85, 0, 0, 0, true},
+};
+
+// Files no reader of ours is for, each with the reader its bank code or layout might be
+// mistaken for, and the header's bank the message names.
+struct Alheio {
+    const char* arquivo;
+    const char* exportacao;
+    int item;
+    int banco;
+    const char* achado;
+};
+const Alheio kAlheios[] = {
+    {"brc_CNAB400BANCOBRASILIA.RET", "ex_importa_retorno_cobranca_bradesco", 1, 237, "o cabeçalho indica o banco 070"},
+    {"brc_CNAB400BANRISUL.RET", "ex_importa_retorno_cobranca_bradesco", 1, 237, "o cabeçalho indica o banco 041"},
+    {"brc_CNAB400CREDISIS.RET", "ex_importa_retorno_cobranca_itau_jan00", 1, 341, "o cabeçalho indica o banco 097"},
+    {"brc_CNAB400UNICRED.RET", "ex_importa_retorno_cobranca_santander", 1, 33, "o cabeçalho indica o banco 001"},
+    {"lb_cnab400_banrisul.ret", "ex_importa_retorno_cobranca_bradesco", 1, 237, "o cabeçalho indica o banco 041"},
+    {"lb_cnab400_delbank.ret", "ex_importa_retorno_cobranca_bradesco", 1, 237, "o cabeçalho indica o banco 435"},
+    {"lb_cnab400_inter.ret", "ex_importa_retorno_cobranca_bradesco", 1, 237, "o cabeçalho indica o banco 077"},
+    {"lb_cnab400_retorno_banco_fake.ret", "ex_importa_retorno_cobranca_bradesco", 1, 237,
+     "o cabeçalho indica o banco 999"},
+    {"lb_cnab400_retorno_banco_fake_2.ret", "ex_importa_retorno_cobranca_bradesco", 1, 237,
+     "o primeiro registro não é um cabeçalho de retorno"},
+    // A file of the other bank or layout.
+    {"brc_CNAB400ITAU.RET", "ex_importa_retorno_cobranca_bradesco", 1, 237, "o cabeçalho indica o banco 341"},
+    {"lb_cnab240_caixa.ret", "ex_importa_retorno_cobranca_caixa", 1, 104, "o arquivo está no layout CNAB 240"},
+    {"brc_CNAB400BRADESCO.RET", "ex_importa_retorno_cobranca_cnab240", 0, 237, "o arquivo está no layout CNAB 400"},
+};
+
+// The export found by name, called as the host calls it.
+TLayoutRetorno exportacaoAtual = nullptr;
+void ChamaExportacao(TContextoRetorno*& form)
+{
+    TContextoRetorno* p = form;
+    exportacaoAtual(&p);
+}
+
+class ArquivosReais : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QDir(kPasta).exists())
+            GTEST_SKIP() << "sem ../shared/fixtures/peers/retorno: os arquivos reais de retorno não estão aqui";
+        ASSERT_TRUE(pasta.isValid());
+    }
+
+    QByteArray Bytes(const char* arquivo)
+    {
+        QFile f(kPasta + u'/' + QString::fromLatin1(arquivo));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo;
+        return f.readAll();
+    }
+
+    ResultadoRetorno Le(ContextoRetornoMemoria& ctx, const char* exportacao, int item, int banco,
+                        const QByteArray& bytes, const QString& nome)
+    {
+        const QString caminho = QDir(pasta.path()).filePath(nome);
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        ctx.cabecalhoDoBanco = false;
+        ctx.ArquivoImportado = caminho;
+        ctx.itemLayout = item;
+        ctx.codigo_banco = banco;
+        exportacaoAtual = BuscaLayoutRetorno(QString::fromLatin1(exportacao));
+        return ExecutaRetorno(ChamaExportacao, ctx);
+    }
+
+    QTemporaryDir pasta;
+};
+
+// Rows as the table shows them, for comparing two readings.
+QStringList LinhasLidas(kt::DataSet& ds)
+{
+    QStringList r;
+    ds.First();
+    while (!ds.Eof()) {
+        QStringList c;
+        for (const char* n : {"NOSSO_NUMERO", "CODIGO_OCORRENCIA", "VALOR_PAGO", "VALOR_DESPESA", "DATA_MOVIMENTO",
+                              "DATA_CREDITO", "EXECUTA_MOV_BANCARIO", "MOTIVO_REJEICAO"})
+            c << ds.FieldByName(QString::fromLatin1(n)).AsString();
+        r << c.join(u'|');
+        ds.Next();
+    }
+    return r;
+}
+
+TEST_F(ArquivosReais, CadaArquivoPeloLeitorDoSeuBanco)
+{
+    for (const ArquivoReal& a : kArquivos) {
+        SCOPED_TRACE(std::string(a.arquivo) + " " + a.exportacao);
+        ContextoRetornoMemoria ctx;
+        ctx.liquida[{6, a.banco}] = 1;
+        const ResultadoRetorno r = Le(ctx, a.exportacao, a.item, a.banco, Bytes(a.arquivo), QString::fromLatin1(a.arquivo));
+        if (a.recusado) {
+            EXPECT_TRUE(r.abortou);
+            EXPECT_TRUE(ctx.gravadas.empty());
+            ASSERT_EQ(ctx.mensagens.size(), 1u);
+            EXPECT_TRUE(ctx.mensagens[0].first.contains(u"o primeiro registro não é um cabeçalho de retorno"))
+                << ctx.mensagens[0].first.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(r.concluiu) << r.erro.toStdString()
+                                << (ctx.mensagens.empty() ? std::string() : ctx.mensagens[0].first.toStdString());
+        EXPECT_EQ(ctx.retorno.RecordCount(), a.titulos)
+            << (ctx.mensagens.empty() ? std::string() : ctx.mensagens[0].first.toStdString());
+        if (a.titulos == 0) {
+            ASSERT_EQ(ctx.mensagens.size(), 1u);
+            EXPECT_TRUE(ctx.mensagens[0].first.startsWith(u"1 linha(s) de liquidação recusada(s)"));
+            EXPECT_EQ(ctx.erros.RecordCount(), 1);
+            continue;
+        }
+        ctx.retorno.First();
+        EXPECT_EQ(ctx.retorno.FieldByName(QStringLiteral("CODIGO_OCORRENCIA")).AsInteger(), a.ocorrencia);
+        EXPECT_NEAR(ctx.retorno.FieldByName(QStringLiteral("VALOR_PAGO")).AsFloat(), a.pago, 0.005);
+    }
+}
+
+TEST_F(ArquivosReais, OutrosFinsDeLinhaDaoAsMesmasLinhas)
+{
+    for (const ArquivoReal& a : kArquivos) {
+        if (a.recusado)
+            continue;
+        SCOPED_TRACE(a.arquivo);
+        const QByteArray bytes = Bytes(a.arquivo);
+        ContextoRetornoMemoria base;
+        ASSERT_TRUE(Le(base, a.exportacao, a.item, a.banco, bytes, QString::fromLatin1(a.arquivo)).concluiu);
+        const QStringList esperadas = LinhasLidas(base.retorno);
+
+        // Its lines, whatever ended them.
+        QList<QByteArray> linhas = bytes.split('\n');
+        for (QByteArray& l : linhas)
+            if (l.endsWith('\r'))
+                l.chop(1);
+        while (!linhas.isEmpty() && linhas.last().isEmpty())
+            linhas.removeLast();
+        QList<QByteArray> aparadas = linhas;
+        for (QByteArray& l : aparadas)
+            while (l.endsWith(' '))
+                l.chop(1);
+        const struct {
+            const char* nome;
+            QByteArray conteudo;
+        } variantes[] = {
+            {"LF", linhas.join('\n') + '\n'},
+            {"CR", linhas.join('\r') + '\r'},
+            {"sem fim de linha", linhas.join("\r\n")},
+            {"aparadas", aparadas.join("\r\n") + "\r\n"},
+        };
+        for (const auto& v : variantes) {
+            SCOPED_TRACE(v.nome);
+            ContextoRetornoMemoria ctx;
+            ASSERT_TRUE(Le(ctx, a.exportacao, a.item, a.banco, v.conteudo, QString::fromLatin1(a.arquivo)).concluiu);
+            EXPECT_EQ(LinhasLidas(ctx.retorno), esperadas);
+            EXPECT_TRUE(ctx.mensagens.empty());
+        }
+    }
+}
+
+TEST_F(ArquivosReais, ArquivosDeOutroBancoOuLayoutSaoRecusados)
+{
+    for (const Alheio& a : kAlheios) {
+        SCOPED_TRACE(std::string(a.arquivo) + " " + a.exportacao);
+        ContextoRetornoMemoria ctx;
+        const ResultadoRetorno r = Le(ctx, a.exportacao, a.item, a.banco, Bytes(a.arquivo), QStringLiteral("RET.RET"));
+        EXPECT_TRUE(r.abortou);
+        EXPECT_TRUE(ctx.gravadas.empty());
+        EXPECT_EQ(ctx.retorno.RecordCount(), 0);
+        ASSERT_EQ(ctx.mensagens.size(), 1u);
+        EXPECT_TRUE(ctx.mensagens[0].first.startsWith(u"O arquivo RET.RET não é um retorno d"));
+        EXPECT_TRUE(ctx.mensagens[0].first.endsWith(QString::fromUtf8(a.achado) + QStringLiteral(". Nada foi importado.")))
+            << ctx.mensagens[0].first.toStdString();
+        EXPECT_EQ(ctx.mensagens[0].second, TtipoMensagem::alerta);
+    }
+}
+
+// ---- damaged files, by hand -------------------------------------------------------
+
+QString Cabecalho400(const char* banco)
+{
+    return LinhaTeste().Em(1, QStringLiteral("02RETORNO01COBRANCA")).Em(77, QString::fromLatin1(banco)).Texto();
+}
+
+LinhaTeste Liquidacao(const QString& pago = QStringLiteral("0000000150000"))
+{
+    return LinhaTeste()
+        .Em(1, QStringLiteral("1"))
+        .Em(38, QStringLiteral("0000000042000000000012345"))
+        .Em(71, QStringLiteral("12345678901"))
+        .Em(109, QStringLiteral("06"))
+        .Em(111, QStringLiteral("100125"))
+        .Em(254, pago)
+        .Em(395, QStringLiteral("000002"));
+}
+
+class LinhasDanificadas : public ::testing::Test {
+protected:
+    ResultadoRetorno Le(ContextoRetornoMemoria& c, RotinaRetorno rotina, const QStringList& linhas)
+    {
+        c.cabecalhoDoBanco = false;
+        c.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB.RET"), linhas);
+        return ExecutaRetorno(rotina, c);
+    }
+    ResultadoRetorno Le(RotinaRetorno rotina, const QStringList& linhas) { return Le(ctx, rotina, linhas); }
+    QTemporaryDir pasta;
+    ContextoRetornoMemoria ctx;
+};
+
+TEST_F(LinhasDanificadas, LiquidacaoComValorInvalidoOuCortadoViraLinhaDeErro)
+{
+    const struct {
+        const char* nome;
+        QString linha;
+    } casos[] = {
+        {"sinal", Liquidacao(QStringLiteral("-000000150000")).Texto()},
+        {"vírgula", Liquidacao(QStringLiteral("00000001500,0")).Texto()},
+        {"expoente", Liquidacao(QStringLiteral("000000015e004")).Texto()},
+        {"cortada no valor", Liquidacao().Texto().left(258)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.liquida[{6, 237}] = 1;
+        ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaBradesco, {Cabecalho400("237"), Liquidacao().Texto(), c.linha}).concluiu);
+        ASSERT_EQ(ctx.gravadas.size(), 1u);   // the sound line alone
+        EXPECT_DOUBLE_EQ(ctx.gravadas[0].value("VALOR_PAGO").toDouble(), 1500.00);
+        ASSERT_EQ(ctx.erros.RecordCount(), 1);
+        EXPECT_EQ(ctx.erros.FieldByName(QStringLiteral("LINHA")).AsInteger(), 3);
+        EXPECT_TRUE(ctx.erros.FieldByName(QStringLiteral("MENSAGEM")).AsString().contains(u"VALOR_PAGO (posição 254"));
+        ASSERT_EQ(ctx.mensagens.size(), 1u);
+        EXPECT_TRUE(ctx.mensagens[0].first.startsWith(u"1 linha(s) de liquidação recusada(s)"))
+            << ctx.mensagens[0].first.toStdString();
+    }
+}
+
+TEST_F(LinhasDanificadas, LinhaQueNaoLiquidaSegueComValorZero)
+{
+    ctx.liquida[{6, 237}] = 1;
+    ASSERT_TRUE(Le(ImportaRetornoCobrancaBradesco,
+                   {Cabecalho400("237"), Liquidacao(QStringLiteral("-000000150000")).Em(109, QStringLiteral("02")).Texto()})
+                    .concluiu);
+    ASSERT_EQ(ctx.gravadas.size(), 1u);
+    EXPECT_DOUBLE_EQ(ctx.gravadas[0].value("VALOR_PAGO").toDouble(), 0);
+    EXPECT_TRUE(ctx.mensagens.empty());
+}
+
+LinhaTeste Registro240(const char* tipo)
+{
+    return LinhaTeste(240).Em(1, QStringLiteral("2370001")).Em(8, QString::fromLatin1(tipo));
+}
+QString Cabecalho240() { return LinhaTeste(240).Em(1, QStringLiteral("23700000")).Em(143, QStringLiteral("2")).Texto(); }
+QString SegmentoT()
+{
+    return Registro240("3").Em(14, QStringLiteral("T")).Em(16, QStringLiteral("06")).Em(38, QStringLiteral("NOSSO1")).Texto();
+}
+QString Segmento(const char* letra, const QString& pago)
+{
+    return Registro240("3")
+        .Em(14, QString::fromLatin1(letra))
+        .Em(16, QStringLiteral("06"))
+        .Em(78, pago)
+        .Em(138, QStringLiteral("10012025"))
+        .Em(146, QStringLiteral("13012025"))
+        .Texto();
+}
+
+TEST_F(LinhasDanificadas, Cnab240SoOSegmentoUCompletaOT)
+{
+    ctx.codigo_banco = 237;
+    ctx.itemLayout = 0;
+    ASSERT_TRUE(Le(ImportaRetornoCobrancaCNAB240,
+                   {Cabecalho240(), Segmento("U", QStringLiteral("000000000000500")), SegmentoT(),
+                    Segmento("U", QStringLiteral("000000000001100")), Segmento("Y", QStringLiteral("000009876543210")),
+                    Segmento("W", QStringLiteral("TEXTO QUALQUER "))})
+                    .concluiu);
+    ASSERT_EQ(ctx.retorno.RecordCount(), 1);   // the U before any T gives nothing
+    ctx.retorno.First();
+    EXPECT_DOUBLE_EQ(ctx.retorno.FieldByName(QStringLiteral("VALOR_PAGO")).AsFloat(), 11.00);
+    EXPECT_FALSE(ctx.retorno.FieldByName(QStringLiteral("DATA_MOVIMENTO")).IsNull());
+    EXPECT_EQ(ctx.gravadas.size(), 2u);        // stored on T and on its U only
+}
+
+TEST_F(LinhasDanificadas, Cnab240UComValorInvalidoTiraOsFlagsDoTitulo)
+{
+    ctx.codigo_banco = 237;
+    ctx.itemLayout = 0;
+    ASSERT_TRUE(Le(ImportaRetornoCobrancaCNAB240, {Cabecalho240(), SegmentoT(), Segmento("U", QStringLiteral("-00000000001100"))})
+                    .concluiu);
+    ASSERT_EQ(ctx.retorno.RecordCount(), 1);
+    ctx.retorno.First();
+    EXPECT_EQ(ctx.retorno.FieldByName(QStringLiteral("EXECUTA_MOV_BANCARIO")).AsInteger(), 0);
+    EXPECT_EQ(ctx.retorno.FieldByName(QStringLiteral("EXECUTA_RET_INSTRUCAO")).AsInteger(), 0);
+    EXPECT_DOUBLE_EQ(ctx.retorno.FieldByName(QStringLiteral("VALOR_PAGO")).AsFloat(), 0);
+    EXPECT_EQ(ctx.erros.RecordCount(), 1);
+    ASSERT_EQ(ctx.mensagens.size(), 1u);
+}
+
+TEST_F(LinhasDanificadas, RemessaNoLugarDoRetornoERecusada)
+{
+    ASSERT_TRUE(Le(ImportaRetornoCobrancaBradesco,
+                   {LinhaTeste().Em(1, QStringLiteral("01REMESSA01COBRANCA")).Em(77, QStringLiteral("237")).Texto(),
+                    Liquidacao().Texto()})
+                    .abortou);
+    EXPECT_TRUE(ctx.gravadas.empty());
+    ASSERT_EQ(ctx.mensagens.size(), 1u);
+    EXPECT_EQ(ctx.mensagens[0].first, QString::fromUtf8("O arquivo CB.RET não é um retorno do Banco Bradesco: o cabeçalho "
+                                                        "é de um arquivo de remessa. Nada foi importado."));
+}
+
+TEST_F(LinhasDanificadas, MarcaDeOrdemDeBytesEUtf8)
+{
+    const QString nome = QString::fromUtf8("JOSÉ CONCEIÇÃO");
+    const QString detalhe = Liquidacao().Em(38, QStringLiteral("0000000042000000000012345")).Texto();
+    // The name of a line put where the Bradesco layout keeps SEU_NUMERO's neighbour, and
+    // the amount after it, so that a wrong decoding shifts the amount.
+    QString comNome = detalhe;
+    comNome.replace(218, nome.size(), nome);
+    for (const QByteArray& inicio : {QByteArray("\xEF\xBB\xBF"), QByteArray()}) {
+        SCOPED_TRACE(inicio.isEmpty() ? "UTF-8" : "BOM");
+        ContextoRetornoMemoria ctx;
+        ctx.cabecalhoDoBanco = false;
+        ctx.liquida[{6, 237}] = 1;
+        const QString caminho = QDir(pasta.path()).filePath(QStringLiteral("CB.RET"));
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(inicio + (Cabecalho400("237") + QStringLiteral("\r\n") + comNome + QStringLiteral("\r\n")).toUtf8());
+        f.close();
+        ctx.ArquivoImportado = caminho;
+        ASSERT_TRUE(ExecutaRetorno(ImportaRetornoCobrancaBradesco, ctx).concluiu);
+        ASSERT_EQ(ctx.gravadas.size(), 1u);
+        EXPECT_DOUBLE_EQ(ctx.gravadas[0].value("VALOR_PAGO").toDouble(), 1500.00);
+        EXPECT_TRUE(ctx.mensagens.empty());
+    }
+    EXPECT_EQ(DecodificaRetorno(QByteArray("JOS\xC9")), QString::fromUtf8("JOSÉ"));   // Windows-1252 stays
+}
+
+// ---- names stored in the demo and fixture data ---------------------------------------
+
+TEST(NomesGravados, CadaLeitorECadaEscritorDosDadosEUmaExportacao)
+{
+    const QRegularExpression nome(QStringLiteral("'\\s*(ex_(?:importa_retorno|gera_remessa)_\\w+)\\s*'"));
+    int vistos = 0;
+    for (const QString& pasta : {QStringLiteral(KT_SOURCE_DIR "/kevra/db"), QStringLiteral(KT_SOURCE_DIR "/tests/fixtures/retorno")}) {
+        for (const QString& arquivo : QDir(pasta).entryList({QStringLiteral("*.sql")}, QDir::Files)) {
+            QFile f(QDir(pasta).filePath(arquivo));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QString texto = QString::fromUtf8(f.readAll());
+            for (auto it = nome.globalMatch(texto); it.hasNext();) {
+                const QString n = it.next().captured(1);
+                ++vistos;
+                const bool retorno = n.startsWith(u"ex_importa_retorno");
+                EXPECT_TRUE((retorno ? NomesLayoutRetorno() : NomesLayoutRemessa()).contains(n))
+                    << arquivo.toStdString() << ": " << n.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(vistos, 5);
+}
+
+} // namespace
