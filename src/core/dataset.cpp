@@ -1,5 +1,6 @@
 #include "core/dataset.h"
 
+#include "core/data_hora.h"
 #include "core/erros.h"
 #include "core/formato.h"
 
@@ -160,7 +161,7 @@ QVariant Field::Converte(const QVariant& v) const
         if (v.typeId() == QMetaType::QDateTime)
             return v;
         if (v.typeId() == QMetaType::QDate)
-            return QDateTime(v.toDate(), QTime(0, 0));
+            return DataHoraLocal(v.toDate());
         if (v.typeId() == QMetaType::QString)
             return StrToDateTime(v.toString());
         if (isNumberVariant(v))
@@ -239,7 +240,7 @@ QDateTime Field::AsDateTime() const
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
     if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return DataHoraLocal(v.toDate());
     if (isNumberVariant(v))
         return DeDiaFracao(v.toDouble());
     return StrToDateTime(VariantToStr(v));

@@ -1,5 +1,6 @@
 #include "core/db/connection.h"
 
+#include "core/data_hora.h"
 #include "core/db/sql_params.h"
 #include "core/log.h"
 
@@ -10,6 +11,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace kt {
 
@@ -22,6 +24,19 @@ QByteArray textoDouble(double d)
     char buf[64];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, d);
     return QByteArray(buf, static_cast<int>(p - buf));
+}
+
+// "yyyy-MM-dd HH:mm:ss.zzz" of a local date-time, written without building a formatter.
+QByteArray textoDataHora(const QDateTime& dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (!d.isValid() || !t.isValid() || d.year() < 1 || d.year() > 9999)
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
+                                t.hour(), t.minute(), t.second(), t.msec());
+    return QByteArray(buf, n);
 }
 
 } // namespace
@@ -128,7 +143,7 @@ BoundValue BindValue(const QVariant& v)
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         b.oid = kTimestamp;
-        b.data = QDateTime(dt.date(), dt.time()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+        b.data = textoDataHora(dt.timeSpec() == Qt::LocalTime ? dt : DataHoraLocal(dt.date(), dt.time()));
         break;
     }
     case QMetaType::QDate:

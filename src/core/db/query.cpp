@@ -1,5 +1,6 @@
 #include "core/db/query.h"
 
+#include "core/data_hora.h"
 #include "core/erros.h"
 
 #include <QDateTime>
@@ -16,6 +17,53 @@ namespace {
 constexpr unsigned int kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23,
                        kText = 25, kOid = 26, kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043,
                        kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestamptz = 1184, kNumeric = 1700;
+
+bool digitos(const char* t, int de, int ate)
+{
+    for (int i = de; i < ate; ++i)
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+    return true;
+}
+
+int numero(const char* t, int de, int ate)
+{
+    int n = 0;
+    for (int i = de; i < ate; ++i)
+        n = n * 10 + (t[i] - '0');
+    return n;
+}
+
+// The date of "yyyy-mm-dd[ hh:mi:ss[.ffffff]]".
+QDate DataDoTexto(const char* t, int n)
+{
+    if (n >= 10 && t[4] == '-' && t[7] == '-' && digitos(t, 0, 4) && digitos(t, 5, 7) && digitos(t, 8, 10))
+        return QDate(numero(t, 0, 4), numero(t, 5, 7), numero(t, 8, 10));
+    return QDate::fromString(QString::fromLatin1(t, qMin(n, 10)), QStringLiteral("yyyy-MM-dd"));
+}
+
+// The time of the same text, to the millisecond; midnight without one.
+QTime HoraDoTexto(const char* t, int n)
+{
+    if (n < 19)
+        return QTime(0, 0);
+    const bool fracao = n > 20 && t[19] == '.';
+    const int casas = fracao ? qMin(n - 20, 3) : 0;
+    if (t[13] == ':' && t[16] == ':' && digitos(t, 11, 13) && digitos(t, 14, 16) && digitos(t, 17, 19) &&
+        digitos(t, 20, 20 + casas)) {
+        int ms = numero(t, 20, 20 + casas);
+        for (int i = casas; fracao && i < 3; ++i)
+            ms *= 10;
+        return QTime(numero(t, 11, 13), numero(t, 14, 16), numero(t, 17, 19), ms);
+    }
+    const QString s = QString::fromLatin1(t, n);
+    QTime hora = QTime::fromString(s.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    if (fracao) {
+        const int ms = QStringView(s).mid(20, 3).toString().leftJustified(3, u'0').toInt();
+        hora = hora.addMSecs(ms);
+    }
+    return hora;
+}
 
 } // namespace
 
@@ -124,8 +172,8 @@ QVariant ParseValue(FieldType type, unsigned int oid, const char* text, int leng
     }
     case FieldType::DateTime: {
         // "yyyy-mm-dd[ hh:mi:ss[.ffffff]][+tz]"
-        const QString s = QString::fromLatin1(text, length);
         if (oid == kTimestamptz) {
+            const QString s = QString::fromLatin1(text, length);
             QString iso = s;
             iso.replace(u' ', u'T');
             if (iso.size() >= 3 && (iso[iso.size() - 3] == u'+' || iso[iso.size() - 3] == u'-'))
@@ -134,16 +182,7 @@ QVariant ParseValue(FieldType type, unsigned int oid, const char* text, int leng
             dt = dt.toLocalTime();
             return QDateTime(dt.date(), dt.time());
         }
-        const QDate data = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
-        QTime hora(0, 0);
-        if (s.size() >= 19) {
-            hora = QTime::fromString(s.mid(11, 8), QStringLiteral("HH:mm:ss"));
-            if (s.size() > 20 && s[19] == u'.') {
-                const int ms = QStringView(s).mid(20, 3).toString().leftJustified(3, u'0').toInt();
-                hora = hora.addMSecs(ms);
-            }
-        }
-        return QDateTime(data, hora);
+        return DataHoraLocal(DataDoTexto(text, length), HoraDoTexto(text, length));
     }
     case FieldType::Blob: {
         size_t n = 0;

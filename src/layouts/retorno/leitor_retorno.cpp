@@ -1,5 +1,6 @@
 #include "layouts/retorno/leitor_retorno.h"
 
+#include "core/data_hora.h"
 #include "core/erros.h"
 #include "core/servicos.h"
 #include "core/texto_banco.h"
@@ -46,7 +47,7 @@ QVariant dataValida(int ano, int mes, int dia)
     const QDate d(ano, mes, dia);
     if (!d.isValid())
         return QVariant(QMetaType(QMetaType::QDateTime));
-    return QDateTime(d, QTime(0, 0));
+    return kt::DataHoraLocal(d);
 }
 
 QVariant dataNula()

@@ -1,0 +1,28 @@
+#include "core/data_hora.h"
+
+#include <QHash>
+
+namespace kt {
+
+namespace {
+
+// Enough for the distinct dates of a large file; past it the table starts over.
+constexpr qsizetype kMaximoGuardadas = 1 << 16;
+
+} // namespace
+
+QDateTime DataHoraLocal(const QDate& data, const QTime& hora)
+{
+    if (!data.isValid() || !hora.isValid())
+        return QDateTime(data, hora);
+    thread_local QHash<qint64, QDateTime> guardadas;
+    const qint64 chave = data.toJulianDay() * 86400000 + hora.msecsSinceStartOfDay();
+    auto it = guardadas.constFind(chave);
+    if (it != guardadas.constEnd())
+        return *it;
+    if (guardadas.size() >= kMaximoGuardadas)
+        guardadas.clear();
+    return *guardadas.insert(chave, QDateTime(data, hora));
+}
+
+} // namespace kt
