@@ -5,8 +5,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kt::layouts {
 
@@ -28,11 +34,121 @@ void escreveRegistros(const std::vector<RegistroRemessa>& registros, Linha& linh
 
 } // namespace
 
+// ---------------------------------------------------------------- ConclusaoRetida
+
+namespace {
+
+thread_local ConclusaoRetida* retidaAtual = nullptr;
+
+// A free name beside the target, hidden, for a file that waits or is kept aside.
+QString nomeAoLado(const QString& alvo, const char* papel)
+{
+    const QFileInfo fi(alvo);
+    for (;;) {
+        const QString nome = fi.dir().filePath(QStringLiteral(".%1.%2-%3")
+                                                   .arg(fi.fileName(), QLatin1String(papel))
+                                                   .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
+        if (!QFileInfo::exists(nome) && !QFileInfo(nome).isSymLink())
+            return nome;
+    }
+}
+
+[[noreturn]] void falhaArquivo(const QString& acao, const QString& caminho)
+{
+    throw Erro(QStringLiteral("Não foi possível %1 o arquivo \"%2\": %3")
+                   .arg(acao, QDir::toNativeSeparators(caminho), QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+} // namespace
+
+ConclusaoRetida::ConclusaoRetida() : anterior_(retidaAtual) { retidaAtual = this; }
+
+ConclusaoRetida::~ConclusaoRetida()
+{
+    retidaAtual = anterior_;
+    try {
+        Desfaz();
+    } catch (const std::exception&) {
+        // Nothing better to do in a destructor: the error that ended the caller is reported.
+    }
+}
+
+ConclusaoRetida* ConclusaoRetida::atual() { return retidaAtual; }
+
+void ConclusaoRetida::Retem(const QString& alvo, const QString& novo) { pendentes_.push_back({alvo, novo, {}, false}); }
+
+void ConclusaoRetida::Instala()
+{
+    for (Pendente& p : pendentes_) {
+        if (p.instalado)
+            continue;
+        const QByteArray alvo = QFile::encodeName(p.alvo), novo = QFile::encodeName(p.novo);
+        struct stat st {};
+        if (::lstat(alvo.constData(), &st) == 0) {
+            // The new file takes the old one's rights, as a rename over it by QSaveFile does.
+            ::chmod(novo.constData(), st.st_mode & 07777);
+            p.antigo = nomeAoLado(p.alvo, "anterior");
+            const QByteArray antigo = QFile::encodeName(p.antigo);
+            // A second link keeps the old file while the new one replaces it in one step;
+            // where links are not possible, the old one moves aside first.
+            if (::link(alvo.constData(), antigo.constData()) != 0 && ::rename(alvo.constData(), antigo.constData()) != 0) {
+                p.antigo.clear();
+                falhaArquivo(QStringLiteral("gravar"), p.alvo);
+            }
+        }
+        if (::rename(novo.constData(), alvo.constData()) != 0) {
+            const int e = errno;
+            if (!p.antigo.isEmpty() && !QFileInfo::exists(p.alvo))
+                ::rename(QFile::encodeName(p.antigo).constData(), alvo.constData());
+            else if (!p.antigo.isEmpty())
+                ::unlink(QFile::encodeName(p.antigo).constData());
+            p.antigo.clear();
+            errno = e;
+            falhaArquivo(QStringLiteral("gravar"), p.alvo);
+        }
+        p.instalado = true;
+    }
+}
+
+void ConclusaoRetida::Confirma()
+{
+    for (const Pendente& p : pendentes_)
+        if (p.instalado && !p.antigo.isEmpty())
+            ::unlink(QFile::encodeName(p.antigo).constData());
+    pendentes_.clear();
+}
+
+void ConclusaoRetida::Desfaz()
+{
+    std::vector<Pendente> pendentes;
+    pendentes.swap(pendentes_);
+    bool falhou = false;
+    QString qual;
+    for (auto it = pendentes.rbegin(); it != pendentes.rend(); ++it) {
+        const QByteArray alvo = QFile::encodeName(it->alvo);
+        if (!it->instalado) {
+            ::unlink(QFile::encodeName(it->novo).constData());
+        } else if (it->antigo.isEmpty()) {
+            ::unlink(alvo.constData());
+        } else if (::rename(QFile::encodeName(it->antigo).constData(), alvo.constData()) != 0) {
+            falhou = true;
+            qual = it->alvo;
+        }
+    }
+    if (falhou)
+        falhaArquivo(QStringLiteral("restaurar"), qual);
+}
+
 // ---------------------------------------------------------------- ArquivoRemessa
 
-ArquivoRemessa::ArquivoRemessa(const QString& caminho) : caminho_(caminho), arquivo_(std::make_unique<QSaveFile>(caminho))
+ArquivoRemessa::ArquivoRemessa(const QString& caminho) : caminho_(caminho)
 {
-    if (QFileInfo(caminho).isDir() || !arquivo_->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (QFileInfo(caminho).isDir())
+        falha(QStringLiteral("criar"));
+    if (ConclusaoRetida::atual())
+        retido_ = nomeAoLado(caminho, "nova");
+    arquivo_ = std::make_unique<QSaveFile>(retido_.isEmpty() ? caminho : retido_);
+    if (!arquivo_->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         falha(QStringLiteral("criar"));
     bloco_.reserve(kTamanhoBloco + 1024);
 }
@@ -64,6 +180,12 @@ void ArquivoRemessa::Conclui()
     if (!arquivo_->commit())
         falha(QStringLiteral("gravar"));
     arquivo_.reset();
+    if (!retido_.isEmpty()) {
+        if (ConclusaoRetida* r = ConclusaoRetida::atual())
+            r->Retem(caminho_, retido_);
+        else if (::rename(QFile::encodeName(retido_).constData(), QFile::encodeName(caminho_).constData()) != 0)
+            falhaArquivo(QStringLiteral("gravar"), caminho_);
+    }
 }
 
 void ArquivoRemessa::falha(const QString& acao)

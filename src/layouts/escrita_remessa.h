@@ -30,6 +30,7 @@
 #include <QSaveFile>
 
 #include <memory>
+#include <vector>
 
 namespace kt::layouts {
 
@@ -72,9 +73,42 @@ LayoutRemessa LayoutCnab400(const RecusasLayout& recusas, std::vector<int> itens
 std::vector<RegistroRemessa> DetalheCnab444(const Tabela& detalhe);
 bool LayoutCnab444(Linha& linha);
 
+// While one is alive on this thread, a finished bank file is not renamed over its target:
+// it waits beside it until Instala puts it in place, with the old file kept aside until
+// Confirma drops it; Desfaz (or the destructor without Confirma) puts the old file back, or
+// removes the new one where there was none. So a caller can tie the file to its database
+// commit: Instala just before the commit, Confirma after it.
+class ConclusaoRetida {
+public:
+    ConclusaoRetida();
+    ConclusaoRetida(const ConclusaoRetida&) = delete;
+    ConclusaoRetida& operator=(const ConclusaoRetida&) = delete;
+    ~ConclusaoRetida();
+
+    void Instala();
+    void Confirma();
+    void Desfaz();
+
+    // The one alive on this thread, or nullptr.
+    static ConclusaoRetida* atual();
+    // A finished file (novo) that waits for its target (alvo).
+    void Retem(const QString& alvo, const QString& novo);
+
+private:
+    struct Pendente {
+        QString alvo;
+        QString novo;
+        QString antigo;           // the old file, kept aside while installed
+        bool instalado = false;
+    };
+    std::vector<Pendente> pendentes_;
+    ConclusaoRetida* anterior_;
+};
+
 // A bank file being written: a temporary file beside the target, renamed over it by
-// Conclui; destroyed without Conclui, it removes the temporary file and leaves the target
-// untouched. File errors raise Erro with the file name and the system's reason.
+// Conclui (or handed to the ConclusaoRetida alive); destroyed without Conclui, it removes
+// the temporary file and leaves the target untouched. File errors raise Erro with the file
+// name and the system's reason.
 class ArquivoRemessa {
 public:
     explicit ArquivoRemessa(const QString& caminho);
@@ -91,6 +125,7 @@ private:
     [[noreturn]] void falha(const QString& acao);
 
     QString caminho_;
+    QString retido_;   // where the finished file waits, with a ConclusaoRetida alive
     std::unique_ptr<QSaveFile> arquivo_;
     QByteArray bloco_;
 };

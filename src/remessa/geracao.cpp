@@ -9,6 +9,7 @@
 #include "core/servico_instalavel.h"
 #include "core/servicos.h"
 #include "forms/servicos_janela.h"
+#include "layouts/escrita_remessa.h"
 #include "remessa/cobrebemx_remessa.h"
 #include "remessa/homologacao.h"
 #include "remessa/linhas_remessa.h"
@@ -209,8 +210,11 @@ TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& dir
 {
     TDestinoRemessa destino;
     destino.diretorioFixo = !diretorioFixo.isEmpty();
+    // The name comes from the bank's and account's settings: like a typed one, it must name
+    // a file inside the directory, or none is proposed.
+    const QString proposto = NomeArquivoSimples(nomeProposto) ? nomeProposto : QString();
     if (destino.diretorioFixo) {
-        QString nome = nomeProposto;
+        QString nome = proposto;
         try {
             destino.confirmado = janelas.PerguntaNomeArquivo(diretorioFixo, nome);
         } catch (...) {
@@ -222,7 +226,7 @@ TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& dir
         kt::DialogoSalvar d;
         d.titulo = QStringLiteral("Salvar Arquivo de Remessa");
         d.filtro = QStringLiteral("Todos os Arquivos|*.*");
-        d.diretorio = diretorioInicial.isEmpty() ? nomeProposto : QDir(diretorioInicial).filePath(nomeProposto);
+        d.diretorio = diretorioInicial.isEmpty() ? proposto : QDir(diretorioInicial).filePath(proposto);
         const QString escolhido = kt::DialogoArquivo::atual().salvar(d);
         if (!escolhido.isEmpty()) {
             form.nome_arquivo = escolhido;
@@ -238,7 +242,10 @@ TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& dir
 
 // ---------------------------------------------------------------- producing the file
 
-bool ExecutaLayoutRemessa(TContextoRemessa* form)
+namespace {
+
+// The writer, without the closing message.
+bool ChamaLayoutRemessa(TContextoRemessa* form)
 {
     TLayoutRemessa layout = nullptr;
     try {
@@ -252,8 +259,28 @@ bool ExecutaLayoutRemessa(TContextoRemessa* form)
     }
     TContextoRemessa* variavel = form;
     layout(&variavel);
-    form->ExibeMensagem(QStringLiteral("Processo de Geração do Arquivo concluído!"), informacao);
     return true;
+}
+
+void AnunciaGeracaoConcluida(TContextoRemessa& form)
+{
+    form.ExibeMensagem(QStringLiteral("Processo de Geração do Arquivo concluído!"), informacao);
+}
+
+} // namespace
+
+bool ExecutaLayoutRemessa(TContextoRemessa* form)
+{
+    if (!ChamaLayoutRemessa(form))
+        return false;
+    AnunciaGeracaoConcluida(*form);
+    return true;
+}
+
+std::function<void()>& GanchoAntesDoCommitRemessa()
+{
+    static std::function<void()> gancho;
+    return gancho;
 }
 
 namespace {
@@ -280,7 +307,40 @@ bool ProduzPeloLayout(const TGeracaoRemessa& g)
     }
     if (ExisteDivergenciaHomologacao())
         RecusaPorDivergencia(*g.form, g.janelas);
-    return ExecutaLayoutRemessa(g.form);
+    return ChamaLayoutRemessa(g.form);
+}
+
+// The writer's file goes in place inside the stamp's transaction, just before its commit:
+// a commit that fails puts the old file back, so file and stamp change together or not at all.
+bool ProduzECarimbaPeloLayout(const TGeracaoRemessa& g)
+{
+    kt::layouts::ConclusaoRetida retida;
+    if (!ProduzPeloLayout(g))
+        return false;
+    kt::Connection& c = Conexao();
+    const bool propria = !c.InTransaction();
+    if (propria)
+        c.StartTransaction();
+    try {
+        CarimbaRemessaGerada(*g.remessa, g.form->nome_arquivo);
+        retida.Instala();
+        if (GanchoAntesDoCommitRemessa())
+            GanchoAntesDoCommitRemessa()();
+        if (propria)
+            c.Commit();
+    } catch (...) {
+        if (propria) {
+            try {
+                c.Rollback();
+            } catch (const std::exception&) {
+                // The error that stopped the stamp is the one to report.
+            }
+        }
+        throw;   // the retention puts the old file back
+    }
+    retida.Confirma();
+    AnunciaGeracaoConcluida(*g.form);
+    return true;
 }
 
 } // namespace
@@ -289,10 +349,13 @@ bool ProduzArquivoRemessa(const TGeracaoRemessa& g)
 {
     const bool cobreBemX = !g.Q_Remessa->IsEmpty() &&
                            g.Q_Remessa->FieldByName(QStringLiteral("UTILIZA_COBREBEMX")).AsInteger() != 0;
-    const bool produzido = cobreBemX ? GeraRemessaCobreBemX(*g.form, *g.Q_Remessa, g.codigoBanco) : ProduzPeloLayout(g);
-    if (!produzido)
+    if (cobreBemX) {
+        if (!GeraRemessaCobreBemX(*g.form, *g.Q_Remessa, g.codigoBanco))
+            return false;
+        CarimbaRemessaGerada(*g.remessa, g.form->nome_arquivo);
+    } else if (!ProduzECarimbaPeloLayout(g)) {
         return false;
-    CarimbaRemessaGerada(*g.remessa, g.form->nome_arquivo);
+    }
     if (!g.diretorioFixo)
         GravaDiretorioRemessa(QFileInfo(g.form->nome_arquivo).absolutePath(), g.codigoEmpresa, g.sequencialContaCorrente);
     GravaTipoRemessaTitulos(*g.instrucoes, g.sequencialContaCorrente);

@@ -121,6 +121,10 @@ TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& dir
 // layout export. A writer's own abort and any other error pass on to the caller.
 bool ExecutaLayoutRemessa(TContextoRemessa* form);
 
+// Runs after the file is put in place and before the commit of its stamp (empty by
+// default; tests drop the connection there).
+std::function<void()>& GanchoAntesDoCommitRemessa();
+
 // What the file branch of one generation works on; the detail window fills it once the
 // target is chosen (form->nome_arquivo set) and the rows, Q_Banco and Q_Remessa are open.
 struct TGeracaoRemessa {
@@ -139,7 +143,9 @@ struct TGeracaoRemessa {
 // Q_Remessa) hands its rows to the component; any other account has its seal sealed or
 // checked, is refused with the divergence report while a divergence stands (message,
 // preview, abort), and calls its writer. Only when the file was produced: the remittance
-// gets its file name, user and send date (CarimbaRemessaGerada), a directory chosen in the
+// gets its file name, user and send date (CarimbaRemessaGerada) in one transaction with
+// putting the writer's file in place (a failed commit leaves the old file, and
+// "concluído" is said only after both), a directory chosen in the
 // save dialog becomes the company's and the account's (GravaDiretorioRemessa), and the
 // titles take the account's remittance type (GravaTipoRemessaTitulos). True when produced.
 bool ProduzArquivoRemessa(const TGeracaoRemessa& g);

@@ -186,6 +186,67 @@ TEST_F(Geracao, ProducesTheFileAndRecordsItOnlyWhenItWasWritten)
     }
 }
 
+// The file goes in place in the stamp's transaction: a session lost between the two (after
+// the rename, before the commit) puts the old file back or leaves none, stamps nothing and
+// says no "concluído"; a generation that commits replaces the old file. Nothing is left
+// beside the target either way.
+TEST_F(Geracao, FileAndStampChangeTogetherOrNotAtAll)
+{
+    struct Caso {
+        const char* nome;
+        bool arquivoAnterior;
+        bool derruba;
+    };
+    const std::vector<Caso> casos = {
+        {"lost after the rename, an old file", true, true},
+        {"lost after the rename, no old file", false, true},
+        {"committed, an old file", true, false},
+    };
+    const QByteArray antigo = "REMESSA ANTERIOR\r\n";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        PreparaGeracao();
+        Roteiro().limpa();
+        QTemporaryDir dir;
+        const QString caminho = dir.filePath(QStringLiteral("FX0503001.REM"));
+        if (c.arquivoAnterior) {
+            QFile f(caminho);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(antigo);
+        }
+        QByteArray instalado;
+        GanchoAntesDoCommitRemessa() = [&] {
+            QFile f(caminho);
+            if (f.open(QIODevice::ReadOnly))
+                instalado = f.readAll();
+            if (c.derruba)
+                EncerraSessao(Conexao().backendPid());
+        };
+        const Saida s = Produz(kRemessaPares, kContaGeracao, caminho, false);
+        GanchoAntesDoCommitRemessa() = nullptr;
+        EXPECT_TRUE(instalado.startsWith("0"));   // the new file was in place before the commit
+        EXPECT_EQ(Arquivos(dir.path()), c.arquivoAnterior || !c.derruba ? QStringList{QStringLiteral("FX0503001.REM")}
+                                                                        : QStringList());
+        QFile f(caminho);
+        if (c.derruba) {
+            EXPECT_FALSE(s.produzido);
+            EXPECT_FALSE(s.erro.isEmpty());
+            EXPECT_EQ(Roteiro().textos(), QStringList());
+            EXPECT_EQ(Registro(kRemessaPares), QString());
+            if (c.arquivoAnterior) {
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), antigo);
+            }
+        } else {
+            EXPECT_TRUE(s.produzido) << s.erro.toStdString();
+            EXPECT_EQ(Roteiro().textos(), QStringList{kGeracaoConcluida});
+            EXPECT_EQ(Registro(kRemessaPares), caminho + QStringLiteral("|kevra|t"));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), instalado);
+        }
+    }
+}
+
 // While a homologated pair's settings differ from its seal the file is refused: message,
 // report of the differences, abort, nothing written.
 TEST_F(Geracao, RefusesTheFileWhileADivergenceStands)

@@ -188,4 +188,35 @@ TEST(DetalheArquivo, TargetChosenInTheSaveDialog)
     }
 }
 
+// A proposed name built from the bank's or account's settings is checked as a typed one is:
+// one that would leave the directory ("../" in PREFIXO_REMESSA) is not proposed, neither
+// in the save dialog nor in the fixed directory's name dialog.
+TEST(DetalheArquivo, NameFromTheSettingsThatLeavesTheDirectoryIsNotProposed)
+{
+    QTemporaryDir dir;
+    const QStringList propostos = {QStringLiteral("../../home/outro/CB0503.REM"), QStringLiteral("sub/CB0503.REM"),
+                                   QStringLiteral(".."), QStringLiteral("..\\CB0503.REM")};
+    for (const QString& proposto : propostos) {
+        SCOPED_TRACE(proposto.toStdString());
+        Recomeca();
+        ContextoMemoria salvar;
+        RoteiroDialogo().respostas.push_back(QString());
+        const Destino d = Escolhe(salvar, QString(), QStringLiteral("/srv/remessa"), proposto);
+        ASSERT_EQ(RoteiroDialogo().pedidos.size(), 1u);
+        EXPECT_EQ(RoteiroDialogo().pedidos[0].diretorio, QStringLiteral("/srv/remessa"));
+        EXPECT_TRUE(d.abortou);
+
+        Recomeca();
+        ContextoMemoria fixo;
+        QString nomeMostrado = QStringLiteral("?");
+        RoteiroModal().roteiros.push_back([&](QDialog& j) {
+            auto& janela = static_cast<TF_ArquivoRemessaDetalheArquivo&>(j);
+            nomeMostrado = janela.edtArquivo->text();
+            janela.B_Cancela->click();
+        });
+        Escolhe(fixo, dir.path(), QStringLiteral("/nao/usado"), proposto);
+        EXPECT_EQ(nomeMostrado, QString());
+    }
+}
+
 } // namespace
