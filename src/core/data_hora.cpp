@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <mutex>
+
 namespace kt {
 
 namespace {
@@ -15,8 +17,12 @@ QDateTime DataHoraLocal(const QDate& data, const QTime& hora)
 {
     if (!data.isValid() || !hora.isValid())
         return QDateTime(data, hora);
-    thread_local QHash<qint64, QDateTime> guardadas;
+    // Shared by the threads under a lock: a thread-local table would keep the module
+    // loaded past the host's dlclose.
+    static std::mutex trava;
+    static QHash<qint64, QDateTime> guardadas;
     const qint64 chave = data.toJulianDay() * 86400000 + hora.msecsSinceStartOfDay();
+    const std::lock_guard<std::mutex> guarda(trava);
     auto it = guardadas.constFind(chave);
     if (it != guardadas.constEnd())
         return *it;

@@ -418,23 +418,28 @@ void Connection::ReleaseSavepoint(const char* nome)
     simple(QByteArray("RELEASE SAVEPOINT ").append(nome).constData());
 }
 
-Result Connection::runOne(const QByteArray& sql, const std::vector<QVariant>& valores)
+Connection::Valores::Valores(const std::vector<QVariant>& valores)
 {
-    std::vector<BoundValue> b;
     b.reserve(valores.size());
     for (const QVariant& v : valores)
         b.push_back(BindValue(v));
-    std::vector<Oid> tipos(b.size());
-    std::vector<const char*> ptrs(b.size());
-    std::vector<int> tamanhos(b.size()), formatos(b.size());
+    tipos.resize(b.size());
+    ptrs.resize(b.size());
+    tamanhos.resize(b.size());
+    formatos.resize(b.size());
     for (size_t i = 0; i < b.size(); ++i) {
         tipos[i] = b[i].oid;
         ptrs[i] = b[i].isNull ? nullptr : b[i].data.constData();
         tamanhos[i] = static_cast<int>(b[i].data.size());
         formatos[i] = b[i].binary ? 1 : 0;
     }
-    PGresult* r = PQexecParams(conn_, sql.constData(), static_cast<int>(b.size()), tipos.data(), ptrs.data(),
-                               tamanhos.data(), formatos.data(), 0);
+}
+
+Result Connection::runOne(const QByteArray& sql, const std::vector<QVariant>& valores)
+{
+    const Valores v(valores);
+    PGresult* r = PQexecParams(conn_, sql.constData(), v.quantos(), v.tipos.data(), v.ptrs.data(), v.tamanhos.data(),
+                               v.formatos.data(), 0);
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
         fail(r);
@@ -446,20 +451,84 @@ Result Connection::execRaw(const QByteArray& sql, const std::vector<QVariant>& v
     check();
     if (!inTransaction_)
         return runOne(sql, valores);
-    simple("SAVEPOINT kt_comando");
-    try {
-        Result r = runOne(sql, valores);
-        simple("RELEASE SAVEPOINT kt_comando");
-        return r;
-    } catch (const DatabaseError&) {
+    return runGuarded(sql, valores);
+}
+
+// The statement under its savepoint: SAVEPOINT, the statement and RELEASE go to the server
+// together (one round trip instead of three). A failed statement skips the RELEASE, and
+// the savepoint is rolled back and released in one more.
+Result Connection::runGuarded(const QByteArray& sql, const std::vector<QVariant>& valores)
+{
+    const Valores v(valores);
+    if (!PQenterPipelineMode(conn_))
+        fail(nullptr);
+    const bool enviado =
+        PQsendQueryParams(conn_, "SAVEPOINT kt_comando", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+        PQsendQueryParams(conn_, sql.constData(), v.quantos(), v.tipos.data(), v.ptrs.data(), v.tamanhos.data(),
+                          v.formatos.data(), 0) &&
+        PQsendQueryParams(conn_, "RELEASE SAVEPOINT kt_comando", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+        PQpipelineSync(conn_);
+    if (!enviado)
+        fail(nullptr);
+    // One result per command, each followed by a null, then the sync.
+    PGresult* resultados[3] = {nullptr, nullptr, nullptr};
+    auto limpa = [&] {
+        for (PGresult*& r : resultados)
+            if (r) {
+                PQclear(r);
+                r = nullptr;
+            }
+    };
+    for (PGresult*& r : resultados) {
+        r = PQgetResult(conn_);
+        if (!r || PQstatus(conn_) == CONNECTION_BAD) {
+            PGresult* perdido = r;
+            r = nullptr;
+            limpa();
+            fail(perdido);
+        }
+        while (PGresult* resto = PQgetResult(conn_))
+            PQclear(resto);
+    }
+    PGresult* sync = PQgetResult(conn_);
+    const bool sincronizado = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    if (sync)
+        PQclear(sync);
+    if (!sincronizado || !PQexitPipelineMode(conn_)) {
+        limpa();
+        fail(nullptr);
+    }
+    auto ok = [](PGresult* r) {
+        const ExecStatusType st = PQresultStatus(r);
+        return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+    };
+    if (!ok(resultados[0])) {   // no savepoint: nothing to roll back to
+        PGresult* e = resultados[0];
+        resultados[0] = nullptr;
+        limpa();
+        fail(e);
+    }
+    if (!ok(resultados[1])) {
+        PGresult* e = resultados[1];
+        resultados[1] = nullptr;
+        limpa();
         try {
-            simple("ROLLBACK TO SAVEPOINT kt_comando");
-            simple("RELEASE SAVEPOINT kt_comando");
+            simple("ROLLBACK TO SAVEPOINT kt_comando; RELEASE SAVEPOINT kt_comando");
         } catch (const DatabaseError&) {
             // The connection itself failed: the statement's own error is the one to report.
         }
-        throw;
+        fail(e);
     }
+    Result r(resultados[1]);
+    resultados[1] = nullptr;
+    if (!ok(resultados[2])) {
+        PGresult* e = resultados[2];
+        resultados[2] = nullptr;
+        limpa();
+        fail(e);
+    }
+    limpa();
+    return r;
 }
 
 Result Connection::exec(const QString& sql, const QMap<QString, QVariant>& parametros)

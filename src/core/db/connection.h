@@ -55,6 +55,15 @@ private:
     pg_result* res_;
 };
 
+// Binds one value: type OID and text (or bytes) for libpq.
+struct BoundValue {
+    unsigned int oid = 0;
+    bool isNull = true;
+    bool binary = false;
+    QByteArray data;
+};
+BoundValue BindValue(const QVariant& valor);
+
 class Connection {
 public:
     explicit Connection(QString name = QStringLiteral("OracleConnection"));
@@ -107,7 +116,17 @@ private:
     void reconnect();
     [[noreturn]] void fail(pg_result* r);
     static void onNotice(void* self, const pg_result* r);
+    // The values of one statement as libpq takes them.
+    struct Valores {
+        explicit Valores(const std::vector<QVariant>& valores);
+        int quantos() const { return static_cast<int>(b.size()); }
+        std::vector<BoundValue> b;
+        std::vector<unsigned int> tipos;
+        std::vector<const char*> ptrs;
+        std::vector<int> tamanhos, formatos;
+    };
     Result runOne(const QByteArray& sql, const std::vector<QVariant>& valores);
+    Result runGuarded(const QByteArray& sql, const std::vector<QVariant>& valores);
     void simple(const char* sql);
 
     QString name_;
@@ -119,14 +138,6 @@ private:
     bool reconnecting_ = false;
 };
 
-// Binds one value: type OID and text (or bytes) for libpq.
-struct BoundValue {
-    unsigned int oid = 0;
-    bool isNull = true;
-    bool binary = false;
-    QByteArray data;
-};
-BoundValue BindValue(const QVariant& valor);
 
 // True when the text is a plain SQL name, optionally schema-qualified.
 bool IsIdentifier(const QString& nome);
