@@ -286,46 +286,31 @@ void ClientDataSet::verificaDireito(const PendingChange& alteracao) const
 
 std::vector<ClientDataSet::Recusa> ClientDataSet::aplica(const std::vector<PendingChange>& alteracoes, int maxErrors)
 {
-    Connection& c = provider_->GetConnection();
-    const bool propria = !c.InTransaction();
-    if (propria)
-        c.StartTransaction();
+    TransacaoPropria transacao(provider_->GetConnection());
     std::vector<const PendingChange*> feitas;
     std::vector<Recusa> recusas;
-    try {
-        for (const PendingChange& a : alteracoes) {
-            try {
-                verificaDireito(a);
-                if (provider_->BeforeUpdateRecord) {
-                    PendingChange ajustada = a;
-                    provider_->BeforeUpdateRecord(*this, ajustada);
-                    if (a.status != UpdateStatus::Deleted && ajustada.newValues != a.newValues)
-                        SetPendingValues(a.rowId, ajustada.newValues);
-                    provider_->ApplyChange(*this, ajustada);
-                } else {
-                    provider_->ApplyChange(*this, a);
-                }
-                feitas.push_back(&a);
-            } catch (const ConnectionLost&) {
-                throw;   // not a refusal of this row: the whole apply is gone
-            } catch (const DatabaseError& e) {
-                recusas.push_back({a, {e.mensagem(), QString(), e.sqlState()}});
-                if (maxErrors >= 0 && static_cast<int>(recusas.size()) > maxErrors)
-                    throw;
+    for (const PendingChange& a : alteracoes) {
+        try {
+            verificaDireito(a);
+            if (provider_->BeforeUpdateRecord) {
+                PendingChange ajustada = a;
+                provider_->BeforeUpdateRecord(*this, ajustada);
+                if (a.status != UpdateStatus::Deleted && ajustada.newValues != a.newValues)
+                    SetPendingValues(a.rowId, ajustada.newValues);
+                provider_->ApplyChange(*this, ajustada);
+            } else {
+                provider_->ApplyChange(*this, a);
             }
+            feitas.push_back(&a);
+        } catch (const ConnectionLost&) {
+            throw;   // not a refusal of this row: the whole apply is gone
+        } catch (const DatabaseError& e) {
+            recusas.push_back({a, {e.mensagem(), QString(), e.sqlState()}});
+            if (maxErrors >= 0 && static_cast<int>(recusas.size()) > maxErrors)
+                throw;
         }
-        if (propria)
-            c.Commit();
-    } catch (...) {
-        if (propria) {
-            try {
-                c.Rollback();
-            } catch (const std::exception&) {
-                // The error that stopped the apply is the one to report.
-            }
-        }
-        throw;
     }
+    transacao.Commit();
     for (const PendingChange* a : feitas) {
         CommitChange(a->rowId, a->status);
         recusadas_.erase(std::remove(recusadas_.begin(), recusadas_.end(), a->rowId), recusadas_.end());

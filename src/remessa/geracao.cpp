@@ -317,26 +317,14 @@ bool ProduzECarimbaPeloLayout(const TGeracaoRemessa& g)
     kt::layouts::ConclusaoRetida retida;
     if (!ProduzPeloLayout(g))
         return false;
-    kt::Connection& c = Conexao();
-    const bool propria = !c.InTransaction();
-    if (propria)
-        c.StartTransaction();
-    try {
+    {
+        // A failure before the commit rolls the stamp back, and the retention puts the old file back.
+        kt::TransacaoPropria transacao(Conexao());
         CarimbaRemessaGerada(*g.remessa, g.form->nome_arquivo);
         retida.Instala();
         if (GanchoAntesDoCommitRemessa())
             GanchoAntesDoCommitRemessa()();
-        if (propria)
-            c.Commit();
-    } catch (...) {
-        if (propria) {
-            try {
-                c.Rollback();
-            } catch (const std::exception&) {
-                // The error that stopped the stamp is the one to report.
-            }
-        }
-        throw;   // the retention puts the old file back
+        transacao.Commit();
     }
     retida.Confirma();
     AnunciaGeracaoConcluida(*g.form);

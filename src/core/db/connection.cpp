@@ -550,4 +550,31 @@ Result Connection::exec(const QString& sql, const QMap<QString, QVariant>& param
     return execRaw(p.text, valores);
 }
 
+// ---------------------------------------------------------------- TransacaoPropria
+
+TransacaoPropria::TransacaoPropria(Connection& c) : c_(c), propria_(!c.InTransaction())
+{
+    if (propria_)
+        c_.StartTransaction();
+}
+
+TransacaoPropria::~TransacaoPropria()
+{
+    if (!propria_)
+        return;
+    try {
+        c_.Rollback();
+    } catch (const std::exception&) {
+        // The error that ended the work is the one to report.
+    }
+}
+
+void TransacaoPropria::Commit()
+{
+    if (!propria_)
+        return;
+    propria_ = false;
+    c_.Commit();
+}
+
 } // namespace kt

@@ -139,6 +139,22 @@ private:
 };
 
 
+// A transaction of the caller's own unless one is already open: Commit commits the one it
+// began; left without Commit, it rolls back what it began (an error of the rollback itself
+// is dropped, so the error that ended the work is the one reported).
+class TransacaoPropria {
+public:
+    explicit TransacaoPropria(Connection& c);
+    TransacaoPropria(const TransacaoPropria&) = delete;
+    TransacaoPropria& operator=(const TransacaoPropria&) = delete;
+    ~TransacaoPropria();
+    void Commit();
+
+private:
+    Connection& c_;
+    bool propria_;
+};
+
 // True when the text is a plain SQL name, optionally schema-qualified.
 bool IsIdentifier(const QString& nome);
 
