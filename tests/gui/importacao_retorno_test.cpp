@@ -439,6 +439,48 @@ TEST_F(ImportacaoRetorno, AFailedReaderWritesNoLogRow)
     EXPECT_TRUE(LogDoRetorno(74032).isEmpty());
 }
 
+// A file that is not a Bradesco return, chosen on the Bradesco account of a return that
+// holds an imported file: the reader refuses it by its header and says why; the rows and
+// the log row of the earlier file stay as they were.
+TEST_F(ImportacaoRetorno, AFileOfAnotherBankLeavesTheReturnAsItWas)
+{
+    CriaRetorno(74041, 1, kManha);
+    auto lista = ListaRetornos(237, kDia, kDia);
+    Importa(*lista, 74041, Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao, kEntrada})));
+    ASSERT_EQ(Mostradas(), (QStringList{kConcluido, kProcessar}));
+    const QStringList linhas = LinhasGravadas(74041);
+    const QString log = LogDoRetorno(74041);
+    ASSERT_EQ(linhas.size(), 2);
+
+    const struct {
+        const char* arquivo;
+        QString cabecalho;
+        const char* achado;
+    } casos[] = {
+        {"ITAU.RET", LinhaTeste().Em(1, QStringLiteral("02RETORNO01COBRANCA")).Em(77, QStringLiteral("341BANCO ITAU SA")).Texto(),
+         "o cabeçalho indica o banco 341"},
+        {"CB071202.REM", LinhaTeste().Em(1, QStringLiteral("01REMESSA01COBRANCA")).Em(77, QStringLiteral("237BRADESCO")).Texto(),
+         "o cabeçalho é de um arquivo de remessa"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        QStringList arquivo = ArquivoBradesco({kLiquidacao});
+        arquivo.first() = c.cabecalho;
+        Roteiro().limpa();
+        RoteiroDialogo().limpa();
+        Roteiro().respostas = {mrYes};
+        Importa(*lista, 74041, Arquivo(QString::fromLatin1(c.arquivo), arquivo));
+        const QStringList mostradas = Mostradas();
+        ASSERT_GE(mostradas.size(), 2);
+        EXPECT_EQ(mostradas[0], kSobrepor);
+        EXPECT_EQ(mostradas[1], QStringLiteral("O arquivo %1 não é um retorno do Banco Bradesco: %2. Nada foi importado.")
+                                    .arg(QString::fromLatin1(c.arquivo), QString::fromUtf8(c.achado)));
+        EXPECT_FALSE(mostradas.contains(kConcluido));
+        EXPECT_EQ(LinhasGravadas(74041), linhas);
+        EXPECT_EQ(LogDoRetorno(74041), log);
+    }
+}
+
 // An account flagged for CobreBemX: the component reads the file, no exported reader is
 // called, the rows and the log row are written; the settlement refresh is not run.
 TEST_F(ImportacaoRetorno, ACobreBemXAccountIsReadByTheComponent)

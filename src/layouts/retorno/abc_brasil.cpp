@@ -2,9 +2,9 @@
 // correspondent banks on the AutBank layout, which serves the bank of the return, and
 // the two Daycoval readers.
 #include "layouts/retorno/abc_brasil.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
-#include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/sofisa.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // pass takes the beneficiary's code from the header and every line's account lookup
 // uses it. The two readers differ in the width of that code (6 or 7 digits).
 #include "layouts/retorno/caixa.h"
+#include "layouts/retorno/leitor_retorno.h"
 
-#include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/safra.h"
 
 namespace kt::layouts::retorno {

@@ -5,7 +5,6 @@
 #include "layouts/retorno/cnab240.h"
 
 #include "layouts/contexto_retorno.h"
-#include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/leitor_retorno.h"
 
 #include <algorithm>

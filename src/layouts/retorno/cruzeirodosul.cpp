@@ -2,9 +2,9 @@
 // the title key that the module's Cruzeiro do Sul remittance wrote there; the title's
 // data come from that key.
 #include "layouts/retorno/cruzeirodosul.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
-#include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/cnab400.h"
 
 namespace kt::layouts::retorno {

@@ -1,11 +1,11 @@
 // Return readers of the factoring companies TrendBank, Factoring NA and Credit Partners.
 // Their files pass the Bradesco name check; each settles a fixed list of occurrences.
 #include "layouts/retorno/factoring.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "core/formato.h"
 #include "layouts/contexto_retorno.h"
 #include "layouts/retorno/bocombbm107.h"
-#include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/cnab400.h"
 
 #include <QSet>

@@ -3,9 +3,9 @@
 // under bank 604; the file name and the settlement are checked with each bank's own
 // code. No header line is read.
 #include "layouts/retorno/industrial_brasil.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
-#include "layouts/retorno/bradesco.h"
 
 namespace kt::layouts::retorno {
 

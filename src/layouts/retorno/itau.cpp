@@ -2,9 +2,9 @@
 // UBS Pactual. The three Itaú-coded readers also log, beside the row, an instruction that
 // the bank rejected because it does not hold the title.
 #include "layouts/retorno/itau.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
-#include "layouts/retorno/bradesco.h"
 
 #include <algorithm>
 

@@ -206,6 +206,7 @@ const BancosCabecalho& BancosDoCabecalho(FamiliaCabecalho familia);
 // The error row of a line, beside or instead of its return row (KEVRA_FIN.SQ_LOG_RETORNO_ERRO
 // for its key, the import log row's key); kept only when complete.
 void AcrescentaErro(Leitura& l, const QVariant& linha, const QString& mensagem);
+void AcrescentaErro(TContextoRetorno& ctx, const QVariant& linha, const QString& mensagem);
 
 // Bank codes a reader may give instead of a constant (generic readers): the return's
 // bank of the detail form (codigo_banco), or CODIGO_BANCO of qryBanco. In the messages,
@@ -216,6 +217,11 @@ int ResolveBanco(const Leitura& l, double codigo);
 
 // The whole frame.
 void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor);
+
+// The two messages of a reader (LeitorRetorno::mensagemNome and mensagemLayout), from the
+// bank name as the messages write it.
+QString MensagemNomeArquivo(const QString& banco);
+QString MensagemLayoutCnab240(const QString& banco);
 
 // Recognisers.
 // Character 1 (trimmed) is one of the given record types.

@@ -1,10 +1,10 @@
 // The Banco Rendimento return reader: the Bocom BBM 107 layout with its own positions
 // for the bank's title number, the company identification and the record number.
 #include "layouts/retorno/rendimento.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
 #include "layouts/retorno/bocombbm107.h"
-#include "layouts/retorno/bradesco.h"
 
 namespace kt::layouts::retorno {
 

@@ -1,9 +1,9 @@
 // Readers of the Banco Rural and Banco Indusval CNAB 400 return files.
 #include "layouts/retorno/rural.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
 #include "layouts/retorno/abc_brasil.h"
-#include "layouts/retorno/bradesco.h"
 
 namespace kt::layouts::retorno {
 

@@ -1,9 +1,9 @@
 // Readers of the Santander CNAB 400 return layout: Santander, Santander Banespa, BIC
 // and Banco do Nordeste.
 #include "layouts/retorno/santander.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
-#include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/safra.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // Readers of Sicredi's CNAB 400 return file. Before any row they check that the
 // account the file's trailer names is the return's, asking the user when it is not.
 #include "layouts/retorno/sicredi.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
 #include "layouts/retorno/abc_brasil.h"
-#include "layouts/retorno/bradesco.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 // Banco Votorantim's (655) CNAB 400 return reader. No header line is read; the
 // occurrence is at 101 and one 8-character motive field is decoded twice.
 #include "layouts/retorno/votorantim.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
-#include "layouts/retorno/bradesco.h"
 
 namespace kt::layouts::retorno {
 
