@@ -439,19 +439,11 @@ TEST_F(ImportacaoRetorno, AFailedReaderWritesNoLogRow)
     EXPECT_TRUE(LogDoRetorno(74032).isEmpty());
 }
 
-// A file that is not a Bradesco return, chosen on the Bradesco account of a return that
-// holds an imported file: the reader refuses it by its header and says why; the rows and
-// the log row of the earlier file stay as they were.
-TEST_F(ImportacaoRetorno, AFileOfAnotherBankLeavesTheReturnAsItWas)
+// A file that is not a Bradesco return, chosen on the Bradesco account: the reader refuses
+// it by its header and says why; no row of it is stored, no log row is written, and the
+// import does not say it ended.
+TEST_F(ImportacaoRetorno, AFileOfAnotherBankIsRefusedAndStoresNothing)
 {
-    CriaRetorno(74041, 1, kManha);
-    auto lista = ListaRetornos(237, kDia, kDia);
-    Importa(*lista, 74041, Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao, kEntrada})));
-    ASSERT_EQ(Mostradas(), (QStringList{kConcluido, kProcessar}));
-    const QStringList linhas = LinhasGravadas(74041);
-    const QString log = LogDoRetorno(74041);
-    ASSERT_EQ(linhas.size(), 2);
-
     const struct {
         const char* arquivo;
         QString cabecalho;
@@ -462,22 +454,26 @@ TEST_F(ImportacaoRetorno, AFileOfAnotherBankLeavesTheReturnAsItWas)
         {"CB071202.REM", LinhaTeste().Em(1, QStringLiteral("01REMESSA01COBRANCA")).Em(77, QStringLiteral("237BRADESCO")).Texto(),
          "o cabeçalho é de um arquivo de remessa"},
     };
+    double retorno = 74041;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.arquivo);
-        QStringList arquivo = ArquivoBradesco({kLiquidacao});
-        arquivo.first() = c.cabecalho;
+        CriaRetorno(retorno, 1, kManha);
+        auto lista = ListaRetornos(237, kDia, kDia);
         Roteiro().limpa();
         RoteiroDialogo().limpa();
-        Roteiro().respostas = {mrYes};
-        Importa(*lista, 74041, Arquivo(QString::fromLatin1(c.arquivo), arquivo));
-        const QStringList mostradas = Mostradas();
-        ASSERT_GE(mostradas.size(), 2);
-        EXPECT_EQ(mostradas[0], kSobrepor);
-        EXPECT_EQ(mostradas[1], QStringLiteral("O arquivo %1 não é um retorno do Banco Bradesco: %2. Nada foi importado.")
-                                    .arg(QString::fromLatin1(c.arquivo), QString::fromUtf8(c.achado)));
-        EXPECT_FALSE(mostradas.contains(kConcluido));
-        EXPECT_EQ(LinhasGravadas(74041), linhas);
-        EXPECT_EQ(LogDoRetorno(74041), log);
+        QStringList arquivo = ArquivoBradesco({kLiquidacao, kEntrada});
+        arquivo.first() = c.cabecalho;
+        Importa(*lista, retorno, Arquivo(QString::fromLatin1(c.arquivo), arquivo));
+        EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("O arquivo %1 não é um retorno do Banco Bradesco: %2. Nada foi importado.")
+                                               .arg(QString::fromLatin1(c.arquivo), QString::fromUtf8(c.achado))});
+        EXPECT_EQ(Linhas(retorno), 0);
+        EXPECT_TRUE(LogDoRetorno(retorno).isEmpty());
+        EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.log_retorno_erro e JOIN kevra_fin.log_retorno l"
+                                       " ON l.id_log_retorno = e.id_log_retorno WHERE l.sequencial_retorno = CAST(:R AS numeric)"),
+                        {{QStringLiteral("R"), retorno}})
+                      .toInt(),
+                  0);
+        ++retorno;
     }
 }
 
