@@ -8,8 +8,6 @@
 #include <QFileInfo>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -30,17 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho)
     try {
         c.CarregaArquivosRetorno();
     } catch (const Erro&) {
-        if (c.OcorrenciasCobranca.Count() != 0) {
-            std::fprintf(stderr, "falha: arquivo recusado com ocorrências carregadas\n");
-            std::abort();
-        }
+        kt::fuzz::Confere(c.OcorrenciasCobranca.Count() == 0, "arquivo recusado com ocorrências carregadas");
         return 0;
     }
-    for (const CobreBemX::TOcorrenciaCobranca& o : c.OcorrenciasCobranca.Itens) {
-        if (!std::isfinite(o.ValorPago) || !std::isfinite(o.ValorTaxaCobranca) || !std::isfinite(o.ValorOutrasDespesas)) {
-            std::fprintf(stderr, "falha: valor não finito aceito\n");
-            std::abort();
-        }
-    }
+    for (const CobreBemX::TOcorrenciaCobranca& o : c.OcorrenciasCobranca.Itens)
+        kt::fuzz::Confere(std::isfinite(o.ValorPago) && std::isfinite(o.ValorTaxaCobranca) && std::isfinite(o.ValorOutrasDespesas),
+                          "valor não finito aceito");
     return 0;
 }

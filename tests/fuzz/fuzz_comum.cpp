@@ -25,6 +25,14 @@ void Inicia(int*, char***)
     }
 }
 
+void Confere(bool condicao, const char* falha)
+{
+    if (!condicao) {
+        std::fprintf(stderr, "falha: %s\n", falha);
+        std::abort();
+    }
+}
+
 QString EscreveEntrada(const QByteArray& bytes, const QString& nome)
 {
     const QString caminho = QDir(Pasta().path()).filePath(nome);

@@ -33,8 +33,6 @@
 #include <QFile>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -95,13 +93,7 @@ double BancoDoCabecalho(const QByteArray& bytes)
     return ok ? banco : 0;
 }
 
-void Confere(bool condicao, const char* falha)
-{
-    if (!condicao) {
-        std::fprintf(stderr, "falha: %s\n", falha);
-        std::abort();
-    }
-}
+using kt::fuzz::Confere;
 
 } // namespace
 

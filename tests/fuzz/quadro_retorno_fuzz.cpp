@@ -7,20 +7,12 @@
 #include "fuzz_comum.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 using namespace kt::layouts::retorno;
 
-void Confere(bool condicao, const char* falha)
-{
-    if (!condicao) {
-        std::fprintf(stderr, "falha: %s\n", falha);
-        std::abort();
-    }
-}
+using kt::fuzz::Confere;
 
 } // namespace
 
