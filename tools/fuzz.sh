@@ -25,7 +25,9 @@ ALVOS=("$@")
 if [ ${#ALVOS[@]} -eq 0 ]; then
   mapfile -t ALVOS < <(cd "$BUILD/fuzz" && ls fuzz_* | sort)
 fi
-SEMENTES="$ROOT/../shared/fixtures/peers/retorno"
+# Beside the checkout, or two levels up from a worktree.
+SEMENTES="${KT_FUZZ_SEMENTES:-$ROOT/../shared/fixtures/peers/retorno}"
+[ -d "$SEMENTES" ] || SEMENTES="$ROOT/../../shared/fixtures/peers/retorno"
 if [ ! -d "$SEMENTES" ]; then
   echo "sem $SEMENTES: os alvos começam sem sementes" >&2
   SEMENTES=""
