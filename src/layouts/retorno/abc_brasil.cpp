@@ -176,7 +176,7 @@ LeitorRetorno LeitorAbc(const VarianteAbc& v)
     p.push_back(LeChaveConta(38, 10));
     if (v.carteira) {
         p.push_back(Numero(108, 1, "CARTEIRA_BANCO"));
-        p.push_back(Gancho([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));
+        p.push_back(PassoProprio([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));
     }
     if (v.daycoval)
         p.push_back(LeIdentificacaoEmpresa(18, 20));

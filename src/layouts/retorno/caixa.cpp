@@ -88,7 +88,7 @@ LeitorRetorno leitorCaixa(const VarianteCaixa& v)
         LocalizaTitulo(kCaixa),
         LeIdentificacaoEmpresa(v.identificacaoPosicao, v.identificacaoTamanho),
         // The account is found by the header's number, never by a key of the line.
-        Gancho([](Leitura& l) { l.chaveConta = 0; }),
+        PassoProprio([](Leitura& l) { l.chaveConta = 0; }),
         LocalizaConta(kCaixa),
         Numero(109, 2, "CODIGO_OCORRENCIA"),
         Data(111, 6, "DATA_MOVIMENTO"),

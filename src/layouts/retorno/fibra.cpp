@@ -317,7 +317,7 @@ VarianteSafra fibraV3(int nossoNumeroPosicao, int nossoNumeroTamanho)
     v.nossoNumeroPosicao = nossoNumeroPosicao;
     v.nossoNumeroTamanho = nossoNumeroTamanho;
     v.conta.push_back(Numero(108, 1, "CARTEIRA_BANCO"));
-    v.conta.push_back(Gancho([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));
+    v.conta.push_back(PassoProprio([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));
     v.dataOperacao = DataOperacaoDaOcorrencia();
     v.creditoPosicao = 386;
     v.motivos = MotivosFibraEm(378, 8, MotivosFibraV3());

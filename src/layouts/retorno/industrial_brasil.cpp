@@ -120,7 +120,7 @@ LeitorRetorno LeitorIndustrialBrasil(const MembroIndustrial& m)
         });
     }
     p.push_back(LeChaveConta(38, m.chaveContaTamanho));
-    p.push_back(Gancho([](Leitura& l) { l.numeroConta = 0; }));
+    p.push_back(PassoProprio([](Leitura& l) { l.numeroConta = 0; }));
     p.push_back(LeIdentificacaoEmpresa(18, m.identificacaoTamanho));
     p.push_back(LocalizaConta(kBancoTitulos));
     p.push_back(Numero(109, 2, "CODIGO_OCORRENCIA"));

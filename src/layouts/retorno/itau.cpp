@@ -165,7 +165,7 @@ LeitorRetorno LeitorLayoutItau(const VarianteItau& v)
     p.push_back(LeIdentificacaoEmpresa(18, v.identificacaoTamanho));
     if (v.carteira) {
         p.push_back(Numero(108, 1, "CARTEIRA_BANCO"));
-        p.push_back(Gancho([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));
+        p.push_back(PassoProprio([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));
     }
     p.push_back(LocalizaConta(v.bancoConta));
     p.push_back(Numero(109, 2, "CODIGO_OCORRENCIA"));

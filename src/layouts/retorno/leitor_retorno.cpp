@@ -675,6 +675,15 @@ QString chaveMotivo(int ocorrencia, const QString& codigo)
 }
 } // namespace
 
+TabelaDeMotivos TabelaDeMotivos::Retira(std::initializer_list<Chave> chaves) const
+{
+    TabelaDeMotivos t;
+    t.textos_ = textos_;
+    for (const Chave& c : chaves)
+        t.textos_.remove(chaveMotivo(c.ocorrencia, QString::fromLatin1(c.codigo)));
+    return t;
+}
+
 void TabelaDeMotivos::acrescenta(const Motivo& m, bool substitui)
 {
     const QString chave = chaveMotivo(m.ocorrencia, QString::fromLatin1(m.codigo));
@@ -699,7 +708,7 @@ Passo BuscaDados()
     };
 }
 
-Passo Gancho(std::function<void(Leitura&)> f)
+Passo PassoProprio(std::function<void(Leitura&)> f)
 {
     return f;
 }

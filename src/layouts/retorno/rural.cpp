@@ -166,7 +166,7 @@ LeitorRetorno LeitorIndusval()
         LocalizaTitulo(246),
         // The line carries no account key, and its title number is no account number:
         // the account is found by the company's identification.
-        Gancho([](Leitura& l) {
+        PassoProprio([](Leitura& l) {
             l.chaveConta = 0;
             l.numeroConta = 0;
         }),

@@ -323,7 +323,7 @@ void ImportaRetornoCobrancaHSBC(TContextoRetorno*& form)
         v.empresaBancoVazia = false;
         v.nossoNumeroTamanho = 11;
         // The account lookup gets the account number and "0" for the company's identification.
-        v.conta = {LeNumeroConta(25, 11), Gancho([](Leitura& l) { l.identificacaoEmpresaBanco = QStringLiteral("0"); })};
+        v.conta = {LeNumeroConta(25, 11), PassoProprio([](Leitura& l) { l.identificacaoEmpresaBanco = QStringLiteral("0"); })};
         v.segundaDespesa = false;
         v.creditoPosicao = 111;
         v.motivos = Motivos(302, 2, MotivosHSBC());
