@@ -10,10 +10,8 @@
 
 namespace kt::layouts::retorno {
 
-namespace {
-
 // Sofisa's table with the rows this bank adds.
-const TabelaDeMotivos& motivosIndustrialBrasil()
+const TabelaDeMotivos& MotivosIndustrialBrasil()
 {
     static const TabelaDeMotivos tabela = MotivosSofisa().Altera({
         {3, "25", "CNPJ ou CPF do sacado inválido (aceito com restrições)"},
@@ -37,6 +35,8 @@ const TabelaDeMotivos& motivosIndustrialBrasil()
     });
     return tabela;
 }
+
+namespace {
 
 // Keyed by the code alone (occurrence 0), each row under its code below 50.
 const TabelaDeMotivos& motivosPaulista()
@@ -151,7 +151,7 @@ LeitorRetorno LeitorIndustrialBrasil(const MembroIndustrial& m)
 
 QString DescreveMotivoIndustrialBrasil(int ocorrencia, const QString& codigo)
 {
-    return motivosIndustrialBrasil().Texto(ocorrencia, codigo);
+    return MotivosIndustrialBrasil().Texto(ocorrencia, codigo);
 }
 
 QString DescreveMotivoPaulista(int ocorrencia, const QString& codigo)

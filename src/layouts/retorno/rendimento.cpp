@@ -5,36 +5,21 @@
 
 #include "layouts/contexto_retorno.h"
 #include "layouts/retorno/bocombbm107.h"
-#include "layouts/retorno/sofisa.h"
+#include "layouts/retorno/industrial_brasil.h"
 
 namespace kt::layouts::retorno {
 
 namespace {
 
-// Sofisa's table with the rows this bank changes or adds, less the ones it has not.
+// Industrial do Brasil's table with the rows this bank changes or adds, less the ones it
+// has not.
 const TabelaDeMotivos& MotivosProprioRendimento()
 {
-    static const TabelaDeMotivos tabela = MotivosSofisa()
+    static const TabelaDeMotivos tabela = MotivosIndustrialBrasil()
         .Altera({
-            {3, "25", "CNPJ ou CPF do sacado inválido (aceito com restrições)"},
-            {3, "36", "Valor de permanência não numérico"},
             {3, "42", "Título já existente em nossos registros. Nosso número não aceito"},
+            {3, "46", "Título enviado fora da faixa de Nosso Número, estipulada para o cliente."},
             {3, "51", "Tipo/Número de Inscrição Sacador/Avalista Inválido"},
-            {3, "60", "CNPJ/CPF do sacado inválido - título recusado"},
-            {3, "AE", "Título não possui abatimento"},
-            {3, "CJ", "Análise gerencial-vencto do titulo abaixo przcurto"},
-            {3, "CK", "Análise gerencial-vencto do titulo abaixo przlongo"},
-            {3, "CS", "Título rejeitado pela checagem de duplicatas"},
-            {3, "CT", "Título já baixado"},
-            {3, "DA", "Análise gerencial - Entrada de Título Descontado com limite cancelado"},
-            {3, "DB", "Análise gerencial - Entrada de Título Descontado com limite vencido"},
-            {3, "DC", "Análise gerencial - cedente com limite cancelado"},
-            {3, "DD", "Análise gerencial - cedente é sacado e teve seu limite cancelado"},
-            {3, "DE", "Análise gerencial - apontamento no Serasa"},
-            {3, "DG", "Endereço sacador/avalista não informado"},
-            {3, "DH", "Cep do sacador/avalista não informado"},
-            {3, "DI", "Cidade do sacador/avalista não informado"},
-            {3, "DJ", "Estado do sacador/avalista inválido ou n informado"},
             {3, "DM", "Cliente sem Código de Flash cadastrado no cobrador"},
             {3, "DN", "Título Descontado com Prazo ZERO - Recusado"},
             {3, "DO", "Título em Prejuízo"},
