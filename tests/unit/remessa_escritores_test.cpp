@@ -1,0 +1,146 @@
+// Every remittance writer of the table below runs through the same checks: its export is
+// found by name, it writes the hand-built expected file over its rows, it refuses the
+// layout items it does not take with their messages (leaving an earlier file as it was),
+// it writes header and trailer alone without rows, and a control character in a name or
+// an address becomes a blank while one in a field of digits stops the file.
+#include "layouts/remessa/factoring.h"
+#include "layouts/remessa/votorantim_prosper.h"
+
+#include "remessa_casos.h"
+#include "support/arquivo_esperado.h"
+#include "support/linhas_factoring.h"
+
+#include "host/exports.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kt::teste;
+
+struct EscritorDaTabela {
+    EscritorRemessa escritor;   // export, routine, refusal messages and refused items
+    PreparaLinhas linhas;       // the rows of its expected file, on item 1
+    const char* esperado;       // the expected file; nullptr when it needs the database (tests/db)
+    int cep;                    // where the detail writes CEP_CLIENTE, a field of digits (0: not checked here)
+};
+
+void LinhasFactoring(ContextoMemoria& c) { AdicionaLinhasFactoring(c.linhas); }
+
+QString Mensagem(const char* texto) { return QString::fromUtf8(texto); }
+
+QString Cnab240(const char* para) { return Mensagem("Layout \"CNAB240\" não disponível para ") + Mensagem(para) + u'.'; }
+QString Outros(const char* para) { return Mensagem("Layout não disponível para ") + Mensagem(para) + u'.'; }
+
+EscritorDaTabela Escritor(const char* exportacao, RotinaRemessa rotina, const char* para, PreparaLinhas linhas,
+                          const char* esperado, int cep, std::vector<int> recusados = {0, 2, 3, -1})
+{
+    return {{exportacao, rotina, Cnab240(para), Outros(para), std::move(recusados)}, std::move(linhas), esperado, cep};
+}
+
+const std::vector<EscritorDaTabela>& Tabela()
+{
+    static const std::vector<EscritorDaTabela> t = {
+        Escritor("ex_gera_remessa_cobranca_votorantim", GeraRemessaCobrancaVotorantim, "o Banco Votorantim", LinhasFactoring,
+                 "remessa/votorantim_400.txt", 304),
+        Escritor("ex_gera_remessa_cobranca_prosper", GeraRemessaCobrancaProsper, "o Banco Prosper", LinhasFactoring,
+                 "remessa/prosper_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_zfac", GeraRemessaCobrancaZFAC, "a Factoring ZFAC", LinhasFactoring,
+                 "remessa/zfac_400.txt", 371),
+        Escritor("ex_gera_remessa_cobranca_trend_bank", GeraRemessaCobrancaTrendBank, "o Banco TrendBank", LinhasFactoring,
+                 "remessa/trendbank_400.txt", 371),
+        // Kobold's check digit comes from the host's database: its expected file is
+        // compared in tests/db (remessa_kobold_test.cpp).
+        Escritor("ex_gera_remessa_cobranca_kobold", GeraRemessaCobrancaKobold, "a Factoring Kobold", LinhasFactoring,
+                 nullptr, 0),
+        Escritor("ex_gera_remessa_cobranca_factoring_na", GeraRemessaCobrancaFactoringNA, "a Factoring NA",
+                 LinhasFactoring, "remessa/factoring_na_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_creditpartners", GeraRemessaCobrancaCreditPartners, "a Credit Partners",
+                 LinhasFactoring, "remessa/credit_partners_400.txt", 327),
+    };
+    return t;
+}
+
+class Escritores : public RemessaFamilia, public ::testing::WithParamInterface<EscritorDaTabela> {
+protected:
+    Escritores() { linhas = GetParam().linhas; }
+    const EscritorRemessa& escritor() const { return GetParam().escritor; }
+};
+
+TEST_P(Escritores, ArquivoIgualAoEsperado)
+{
+    if (!GetParam().esperado)
+        GTEST_SKIP() << "arquivo esperado conferido no banco (tests/db)";
+    auto c = Contexto(1);
+    ConfereComEsperado(escritor().rotina, *c, c->linhas, GetParam().esperado);
+}
+
+// Through its export as through its routine.
+TEST_P(Escritores, RecusaOsLayoutsQueNaoAceita) { ConfereRecusas({escritor()}); }
+
+// Without rows: the header as the expected file opens it, numbered 1, and the trailer, 2.
+TEST_P(Escritores, SemLinhasCabecalhoETrailer)
+{
+    ContextoMemoria c;
+    c.nome_arquivo = pasta.filePath(QStringLiteral("vazio.REM"));
+    const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, c);
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    const QList<QByteArray> l = RegistrosSemCr(r);
+    ASSERT_EQ(l.size(), 2);
+    QByteArray abertura("01REMESSA0");
+    int tamanho = 400;
+    if (GetParam().esperado) {
+        const std::vector<RegistroEsperado> esperado = LeArquivoEsperado(QString::fromLatin1(GetParam().esperado));
+        abertura = esperado.front().texto.left(10).toLatin1();
+        tamanho = static_cast<int>(esperado.front().texto.size());
+    }
+    EXPECT_EQ(l[0].size(), tamanho);
+    EXPECT_EQ(l[0].left(10), abertura);
+    EXPECT_EQ(l[0].right(6), "000001");
+    EXPECT_EQ(l[1].size(), tamanho);
+    EXPECT_EQ(l[1].left(1), "9");
+    EXPECT_EQ(l[1].right(6), "000002");
+}
+
+// A tab and a control byte in the payer's name and a line break in the address are
+// written as blanks: the file keeps its records, each of its length, with no control
+// byte but the line ends; in a column of digits one stops the file, naming title and field.
+TEST_P(Escritores, CaracteresDeControle)
+{
+    if (GetParam().cep == 0)
+        GTEST_SKIP() << "escritor conferido no banco (tests/db)";
+    {
+        auto c = Contexto(1);
+        AlteraColuna(*c, "RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("JOSé\tDA\001SILVA"));
+        AlteraColuna(*c, "ENDERECO_CLIENTE", QStringLiteral("RUA A, 1\r\nFUNDOS"));
+        const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
+        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+        const QList<QByteArray> l = RegistrosSemCr(r);
+        ASSERT_EQ(l.size(), static_cast<qsizetype>(LeArquivoEsperado(QString::fromLatin1(GetParam().esperado)).size()));
+        for (const QByteArray& registro : l) {
+            EXPECT_EQ(registro.size(), 400);
+            for (char ch : registro)
+                EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << registro.toStdString();
+        }
+        const QString detalhe = QString::fromLatin1(l.value(1));
+        EXPECT_TRUE(detalhe.contains(QStringLiteral("JOSe DA SILVA"))) << detalhe.toStdString();
+        EXPECT_TRUE(detalhe.contains(QStringLiteral("RUA A, 1  FUNDOS"))) << detalhe.toStdString();
+    }
+    auto c = Contexto(1);
+    EscreveAnterior(c->nome_arquivo);
+    AlteraColuna(*c, "CEP_CLIENTE", QStringLiteral("0123\t456"));
+    const QString mensagem = Mensagem("O campo CEP_CLIENTE (posições %1 a %2) do título nf123-1 contém um caractere de "
+                                      "controle. O arquivo não foi gerado.")
+                                 .arg(GetParam().cep)
+                                 .arg(GetParam().cep + 7);
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(escritor().rotina, *c), *c, mensagem));
+}
+
+std::string NomeDoCaso(const ::testing::TestParamInfo<EscritorDaTabela>& i)
+{
+    return std::string(i.param.escritor.nome).substr(sizeof("ex_gera_remessa_cobranca_") - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Remessa, Escritores, ::testing::ValuesIn(Tabela()), NomeDoCaso);
+
+} // namespace
