@@ -4,8 +4,10 @@
 // it writes header and trailer alone without rows, and a control character in a name or
 // an address becomes a blank while one in a field of digits stops the file.
 #include "layouts/remessa/factoring.h"
+#include "layouts/remessa/fibra.h"
 #include "layouts/remessa/votorantim_prosper.h"
 
+#include "linhas_fibra.h"
 #include "remessa_casos.h"
 #include "support/arquivo_esperado.h"
 #include "support/linhas_factoring.h"
@@ -23,9 +25,17 @@ struct EscritorDaTabela {
     PreparaLinhas linhas;       // the rows of its expected file, on item 1
     const char* esperado;       // the expected file; nullptr when it needs the database (tests/db)
     int cep;                    // where the detail writes CEP_CLIENTE, a field of digits (0: not checked here)
+    QString item2 = {};         // the message for item 2 when it is not the one of the other items
 };
 
 void LinhasFactoring(ContextoMemoria& c) { AdicionaLinhasFactoring(c.linhas); }
+
+// Indusval's file takes entries only: the Fibra rows, each an entry.
+void LinhasFibraSoEntradas(ContextoMemoria& c)
+{
+    LinhasFibra(c);
+    AlteraColuna(c, "CODIGO_INSTRUCAO_COBRANCA", "01", 0);
+}
 
 QString Mensagem(const char* texto) { return QString::fromUtf8(texto); }
 
@@ -33,9 +43,10 @@ QString Cnab240(const char* para) { return Mensagem("Layout \"CNAB240\" não dis
 QString Outros(const char* para) { return Mensagem("Layout não disponível para ") + Mensagem(para) + u'.'; }
 
 EscritorDaTabela Escritor(const char* exportacao, RotinaRemessa rotina, const char* para, PreparaLinhas linhas,
-                          const char* esperado, int cep, std::vector<int> recusados = {0, 2, 3, -1})
+                          const char* esperado, int cep, std::vector<int> recusados = {0, 2, 3, -1}, QString item2 = {})
 {
-    return {{exportacao, rotina, Cnab240(para), Outros(para), std::move(recusados)}, std::move(linhas), esperado, cep};
+    return {{exportacao, rotina, Cnab240(para), Outros(para), std::move(recusados)}, std::move(linhas), esperado, cep,
+            std::move(item2)};
 }
 
 const std::vector<EscritorDaTabela>& Tabela()
@@ -57,6 +68,22 @@ const std::vector<EscritorDaTabela>& Tabela()
                  LinhasFactoring, "remessa/factoring_na_400.txt", 327),
         Escritor("ex_gera_remessa_cobranca_creditpartners", GeraRemessaCobrancaCreditPartners, "a Credit Partners",
                  LinhasFactoring, "remessa/credit_partners_400.txt", 327),
+        // The Fibra family over the rows of linhas_fibra.cpp.
+        Escritor("ex_gera_remessa_cobranca_fibra", GeraRemessaCobrancaFibra, "o Banco Fibra", LinhasFibra,
+                 "remessa/fibra.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_fibra_v3", GeraRemessaCobrancaFibraV3, "o Banco Fibra", LinhasFibra,
+                 "remessa/fibra_v3.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_voiter", GeraRemessaCobrancaVoiter, "o Banco Voiter", LinhasFibra,
+                 "remessa/voiter.txt", 327, {0, 2, 3, -1},
+                 Mensagem("Layout \"CNAB444\" não disponível para o Banco Voiter.")),
+        Escritor("ex_gera_remessa_cobranca_c6bank", GeraRemessaCobrancaC6Bank, "o Banco C6Bank", LinhasFibra,
+                 "remessa/c6bank.txt", 327, {0, 3, -1}),
+        Escritor("ex_gera_remessa_cobranca_banconordeste", GeraRemessaCobrancaBancoNordeste, "o Banco do Nordeste",
+                 LinhasFibra, "remessa/banconordeste.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_intercap", GeraRemessaCobrancaINTERCAP, "o Banco INTERCAP", LinhasFibra,
+                 "remessa/intercap.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_indusval", GeraRemessaCobrancaIndusval, "o Banco Indusval",
+                 LinhasFibraSoEntradas, "remessa/indusval.txt", 327),
     };
     return t;
 }
@@ -76,7 +103,20 @@ TEST_P(Escritores, ArquivoIgualAoEsperado)
 }
 
 // Through its export as through its routine.
-TEST_P(Escritores, RecusaOsLayoutsQueNaoAceita) { ConfereRecusas({escritor()}); }
+TEST_P(Escritores, RecusaOsLayoutsQueNaoAceita)
+{
+    if (GetParam().item2.isEmpty()) {
+        ConfereRecusas({escritor()});
+        return;
+    }
+    EscritorRemessa semItem2 = escritor();
+    std::erase(semItem2.recusados, 2);
+    ConfereRecusas({semItem2});
+    EscritorRemessa item2 = escritor();
+    item2.outros = GetParam().item2;
+    item2.recusados = {2};
+    ConfereRecusas({item2});
+}
 
 // Without rows: the header as the expected file opens it, numbered 1, and the trailer, 2.
 TEST_P(Escritores, SemLinhasCabecalhoETrailer)
@@ -134,6 +174,19 @@ TEST_P(Escritores, CaracteresDeControle)
                                  .arg(GetParam().cep)
                                  .arg(GetParam().cep + 7);
     EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(escritor().rotina, *c), *c, mensagem));
+}
+
+// C6 under "CNAB 444" appends the row's access key to its detail; a row without one keeps
+// its 400 positions.
+class RemessaC6Item2 : public RemessaFamilia {
+protected:
+    RemessaC6Item2() { linhas = LinhasFibra; }
+};
+
+TEST_F(RemessaC6Item2, ArquivoIgualAoEsperado)
+{
+    auto c = Contexto(2);
+    ConfereComEsperado(GeraRemessaCobrancaC6Bank, *c, c->linhas, "remessa/c6bank_444.txt");
 }
 
 std::string NomeDoCaso(const ::testing::TestParamInfo<EscritorDaTabela>& i)
