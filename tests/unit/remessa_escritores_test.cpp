@@ -3,6 +3,7 @@
 // layout items it does not take with their messages (leaving an earlier file as it was),
 // it writes header and trailer alone without rows, and a control character in a name or
 // an address becomes a blank while one in a field of digits stops the file.
+#include "layouts/remessa/abc_brasil.h"
 #include "layouts/remessa/factoring.h"
 #include "layouts/remessa/fibra.h"
 #include "layouts/remessa/votorantim_prosper.h"
@@ -84,6 +85,20 @@ const std::vector<EscritorDaTabela>& Tabela()
                  "remessa/intercap.txt", 327),
         Escritor("ex_gera_remessa_cobranca_indusval", GeraRemessaCobrancaIndusval, "o Banco Indusval",
                  LinhasFibraSoEntradas, "remessa/indusval.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_pine", GeraRemessaCobrancaPine, "o Banco Pine S/A", LinhasFibra,
+                 "remessa/pine.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_fibra_v4", GeraRemessaCobrancaFibraV4, "o Banco Fibra", LinhasFibra,
+                 "remessa/fibra_v4.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_fibra_v5", GeraRemessaCobrancaFibraV5, "o Banco Fibra", LinhasFibra,
+                 "remessa/fibra_v5.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_abc_brasilv2", GeraRemessaCobrancaAbcBrasilV2, "o Banco ABC Brasil",
+                 LinhasFibra, "remessa/abc_brasilv2.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_abc_brasil", GeraRemessaCobrancaAbcBrasil, "o Banco ABC Brasil", LinhasFibra,
+                 "remessa/abc_brasil.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_industrial_brasilv2", GeraRemessaCobrancaIndustrialBrasilV2,
+                 "o Banco Industrial do Brasil", LinhasFibra, "remessa/industrial_brasilv2.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_industrial_brasilv3", GeraRemessaCobrancaIndustrialBrasilV3,
+                 "o Banco Industrial do Brasil", LinhasFibra, "remessa/industrial_brasilv3.txt", 327),
     };
     return t;
 }
