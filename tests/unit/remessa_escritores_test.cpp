@@ -4,10 +4,12 @@
 // it writes header and trailer alone without rows, and a control character in a name or
 // an address becomes a blank while one in a field of digits stops the file.
 #include "layouts/remessa/abc_brasil.h"
+#include "layouts/remessa/citibank.h"
 #include "layouts/remessa/factoring.h"
 #include "layouts/remessa/fibra.h"
 #include "layouts/remessa/votorantim_prosper.h"
 
+#include "linhas_citibank.h"
 #include "linhas_fibra.h"
 #include "remessa_casos.h"
 #include "support/arquivo_esperado.h"
@@ -99,6 +101,17 @@ const std::vector<EscritorDaTabela>& Tabela()
                  "o Banco Industrial do Brasil", LinhasFibra, "remessa/industrial_brasilv2.txt", 327),
         Escritor("ex_gera_remessa_cobranca_industrial_brasilv3", GeraRemessaCobrancaIndustrialBrasilV3,
                  "o Banco Industrial do Brasil", LinhasFibra, "remessa/industrial_brasilv3.txt", 327),
+        // The CitiBank family over the rows of linhas_citibank.cpp.
+        Escritor("ex_gera_remessa_cobranca_citibank", GeraRemessaCobrancaCitiBank, "o Banco CitiBank", LinhasCitiBank,
+                 "remessa/citibank.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_hsbc", GeraRemessaCobrancaHSBC, "o Banco HSBC", LinhasCitiBank,
+                 "remessa/hsbc.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_unibanco", GeraRemessaCobrancaUnibanco, "o Banco Unibanco", LinhasCitiBank,
+                 "remessa/unibanco.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_rural", GeraRemessaCobrancaRural, "o Banco Rural", LinhasCitiBank,
+                 "remessa/rural.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_bic", GeraRemessaCobrancaBic, "o Banco BIC", LinhasCitiBank, "remessa/bic.txt",
+                 328),
     };
     return t;
 }
@@ -136,9 +149,10 @@ TEST_P(Escritores, RecusaOsLayoutsQueNaoAceita)
 // Without rows: the header as the expected file opens it, numbered 1, and the trailer, 2.
 TEST_P(Escritores, SemLinhasCabecalhoETrailer)
 {
-    ContextoMemoria c;
-    c.nome_arquivo = pasta.filePath(QStringLiteral("vazio.REM"));
-    const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, c);
+    // The writer's context as for its expected file (Q_Banco and Q_Parametros included), with no rows.
+    auto c = Contexto(1, QStringLiteral("vazio.REM"));
+    c->linhas.EmptyDataSet();
+    const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
     ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
     const QList<QByteArray> l = RegistrosSemCr(r);
     ASSERT_EQ(l.size(), 2);
