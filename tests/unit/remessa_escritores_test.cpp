@@ -31,6 +31,9 @@ struct EscritorDaTabela {
     QString item2 = {};         // the message for item 2 when it is not the one of the other items
 };
 
+// gtest names a case's writer by its export.
+void PrintTo(const EscritorDaTabela& e, std::ostream* os) { *os << e.escritor.nome; }
+
 void LinhasFactoring(ContextoMemoria& c) { AdicionaLinhasFactoring(c.linhas); }
 
 // Indusval's file takes entries only: the Fibra rows, each an entry.
