@@ -21,6 +21,7 @@
 #include "core/db/query.h"
 #include "forms/base_forms.h"
 #include "layouts/contexto_retorno.h"
+#include "retorno/dados_retorno.h"
 #include "retorno/importacao_retorno.h"
 #include "retorno/processamento_retorno.h"
 #include "retorno/retorno_plugboleto.h"
@@ -48,6 +49,9 @@ class TF_ArquivoRetornoDetalhe : public TCF_DetailGrid7,
                                  public TProcessamentoRetorno::Contexto,
                                  public TRetornoPlugBoleto::Contexto {
     Q_OBJECT
+    // First, so that the references below are bound to it.
+    retorno::DadosRetorno dados_;
+
 public:
     // The owner is the return list whose current row the window shows.
     explicit TF_ArquivoRetornoDetalhe(QWidget* owner);
@@ -102,26 +106,21 @@ public:
     kt::SpeedButton* B_ExcluiTituloPlugBoleto;
     QProgressBar* PGB_RetornoPlugBoleto;
 
-    // ---- data
-    kt::Query qryRetorno;
-    kt::Provider dspRetorno;
-    kt::ClientDataSet m_cdsRetorno;
+    // ---- data (retorno/dados_retorno.h)
+    kt::Query& qryRetorno;
+    kt::ClientDataSet& m_cdsRetorno;
     kt::DataSetModel* dtsRetorno;
-    kt::Query qryErros;
-    kt::Provider dspErros;
-    kt::ClientDataSet m_cdsErros;
+    kt::Query& qryErros;
+    kt::ClientDataSet& m_cdsErros;
     kt::DataSetModel* dtsErros;
-    kt::Query qryLog;
-    kt::Provider dspLog;
-    kt::ClientDataSet m_cdsLog;
-    kt::Query qryLogItem;
-    kt::Provider dspLogItem;
-    kt::ClientDataSet cdsLogItem;
-    kt::Query m_qryBanco;
-    kt::Query qryContaCorrente;
-    kt::Query Q_RetornoPlugBoleto;
-    kt::Provider DSP_RetornoPlugBoleto;
-    kt::ClientDataSet CDS_RetornoPlugBoleto;
+    kt::Query& qryLog;
+    kt::ClientDataSet& m_cdsLog;
+    kt::Query& qryLogItem;
+    kt::ClientDataSet& cdsLogItem;
+    kt::Query& m_qryBanco;
+    kt::Query& qryContaCorrente;
+    kt::Query& Q_RetornoPlugBoleto;
+    kt::ClientDataSet& CDS_RetornoPlugBoleto;
     kt::DataSetModel* DTS_RetornoPlugBoleto;
     // The boleto service writes its rows through these, one execution per row.
     kt::Query qryInserirNaoConciliado;
@@ -160,12 +159,6 @@ public:
     void DBEContaCorrenteKeyDown(QKeyEvent& tecla);
     void kvPesquisa1Param(TkvPesquisa& pesquisa);
     void kvPesquisa1Click();
-    void cdsRetornoAfterInsert(kt::DataSet& ds);
-    void cdsRetornoBeforePost(kt::DataSet& ds);
-    void cdsRetornoAfterPost(kt::DataSet& ds);
-    void cdsLogAfterInsert(kt::DataSet& ds);
-    void cdsLogAfterPost(kt::DataSet& ds);
-    void qryLogBeforeOpen(kt::DataSet& ds);
     void B_ImportarArquivoClick();
     void B_ProcessarRetornoClick();
 
@@ -195,7 +188,7 @@ public:
     kt::ClientDataSet& Erros() override { return m_cdsErros; }
     void RecarregaErros() override;
     kt::ClientDataSet& Log() override { return m_cdsLog; }
-    void LogGravado() override { cdsLogAfterPost(m_cdsLog); }
+    void LogGravado() override { dados_.LogGravado(); }
     kt::ClientDataSet& LogItens() override { return cdsLogItem; }
     void LogItensDe(double idLogRetorno) override;
     kt::DataSet& Banco() override { return m_qryBanco; }
@@ -276,8 +269,6 @@ private:
     void habilitaConta(bool habilita);
     void atualizaCorrige();
     bool temLinhas() const;
-    // A posted return row the database refused: said once, and kept in the list.
-    kt::ReconcileAction linhaRecusada(const kt::ReconcileRow& linha, const kt::ReconcileError& recusa);
 
     QPointer<TF_ArquivoRetorno> lista_;
     QProgressBar* barraProcessamento_ = nullptr;   // the bar of the running processing
@@ -286,6 +277,4 @@ private:
     double contaEntrada_ = 0;   // the list row's account key when the window was shown
     bool processou = false;
     int utiliza_cobrebemx = 0;
-    std::set<qint64> avisadas_;   // refused return rows already reported
-    QString recusaLog_;           // the database's refusal of the log row
 };

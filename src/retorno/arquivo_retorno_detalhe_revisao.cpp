@@ -144,10 +144,7 @@ void TF_ArquivoRetornoDetalhe::LigaRevisao()
     cxGridRetorno->addAction(ExcluiLinha);
 }
 
-double TF_ArquivoRetornoDetalhe::RetornoExibido()
-{
-    return qryRetorno.ParamByName(QStringLiteral("sequencial_retorno")).Value().toDouble();
-}
+double TF_ArquivoRetornoDetalhe::RetornoExibido() { return dados_.RetornoExibido(); }
 
 bool TF_ArquivoRetornoDetalhe::LogProcessado() const
 {
@@ -276,15 +273,7 @@ void TF_ArquivoRetornoDetalhe::cdsRetornoAfterDelete(kt::DataSet&)
 
 void TF_ArquivoRetornoDetalhe::RecarregaLogs()
 {
-    m_cdsLog.Close();
-    m_cdsLog.Open();
-    cdsLogItem.Close();
-    qryLogItem.ParamByName(QStringLiteral("ID_LOG_RETORNO"))
-        .SetAsFloat(m_cdsLog.IsEmpty() ? 0 : m_cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).AsFloat());
-    cdsLogItem.Open();
-    m_cdsErros.Close();
-    qryErros.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(RetornoExibido());
-    m_cdsErros.Open();
+    dados_.RecarregaLogs(RetornoExibido());
     DBTArquivo->setText(m_cdsLog.IsEmpty() ? QString() : m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString());
 }
 
