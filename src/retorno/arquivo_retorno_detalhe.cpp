@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 
 #include <algorithm>
@@ -761,15 +762,40 @@ void TF_ArquivoRetornoDetalhe::resolveConta(double chaveEscolhida)
 
 // ---------------------------------------------------------------- import and processing
 
-void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick() { TImportacaoRetorno(*this).B_ImportarArquivoClick(); }
+bool TF_ArquivoRetornoDetalhe::ExecutaSozinho(const std::function<void()>& comando)
+{
+    // The readers, the processing and the service let the window handle events while
+    // they run: a second command then would work on rows half read or half posted.
+    if (ocupado_)
+        return false;
+    const QScopedValueRollback<bool> guarda(ocupado_, true);
+    comando();
+    return true;
+}
+
+void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick()
+{
+    ExecutaSozinho([this] { TImportacaoRetorno(*this).B_ImportarArquivoClick(); });
+}
 
 // ---------------------------------------------------------------- processing and the boleto service page
 
-void TF_ArquivoRetornoDetalhe::B_ProcessarRetornoClick() { TProcessamentoRetorno(*this).Executa(); }
+void TF_ArquivoRetornoDetalhe::B_ProcessarRetornoClick()
+{
+    ExecutaSozinho([this] { TProcessamentoRetorno(*this).Executa(); });
+}
 
-void TF_ArquivoRetornoDetalhe::B_ConsultaRetornoPlugBoletoClick() { TRetornoPlugBoleto(*this).Consulta(); }
+void TF_ArquivoRetornoDetalhe::ProcessaRetorno() { TProcessamentoRetorno(*this).Executa(); }
 
-void TF_ArquivoRetornoDetalhe::B_ExcluiTituloPlugBoletoClick() { TRetornoPlugBoleto(*this).ExcluiSelecionados(); }
+void TF_ArquivoRetornoDetalhe::B_ConsultaRetornoPlugBoletoClick()
+{
+    ExecutaSozinho([this] { TRetornoPlugBoleto(*this).Consulta(); });
+}
+
+void TF_ArquivoRetornoDetalhe::B_ExcluiTituloPlugBoletoClick()
+{
+    ExecutaSozinho([this] { TRetornoPlugBoleto(*this).ExcluiSelecionados(); });
+}
 
 void TF_ArquivoRetornoDetalhe::B_MarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(*this).SelecionaTodosPlugBoleto(1, 0); }
 

@@ -29,6 +29,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -161,6 +162,10 @@ public:
     void kvPesquisa1Click();
     void B_ImportarArquivoClick();
     void B_ProcessarRetornoClick();
+    // Runs a command of the window unless another one is running (then nothing happens);
+    // true when it ran.
+    bool ExecutaSozinho(const std::function<void()>& comando);
+    bool Ocupada() const { return ocupado_; }
 
     // The key of the one account with that number of the bank and company (any company
     // or bank when 0); several: the one the return already has, if it is among them.
@@ -218,7 +223,8 @@ public:
     void LinhasCarregadas(bool linhas, bool processavel) override;
     bool ImportacaoEncerrada(bool linhas, bool processavel) override;
     void ArquivoRegistrado(const QString& arquivo) override;
-    void ProcessaRetorno() override { B_ProcessarRetornoClick(); }
+    // Asked for at the end of an import, which is still the command running.
+    void ProcessaRetorno() override;
     void ArquivoEnviadoAoServico() override { HabilitaBotoesPlugBoleto(true); }
     QString ArquivoEnviado() const override { return ArquivoImportado; }
     kt::Query& InsereNaoConciliado() override { return qryInserirNaoConciliado; }
@@ -276,5 +282,6 @@ private:
     double FSequencialContaCorrente = 0;
     double contaEntrada_ = 0;   // the list row's account key when the window was shown
     bool processou = false;
+    bool ocupado_ = false;   // an import, a processing or a service call is running
     int utiliza_cobrebemx = 0;
 };
