@@ -47,11 +47,7 @@ struct LancamentosRetorno : ::testing::Test {
 
     QString Arquivo(const QString& nome, const QByteArray& conteudo = QByteArray("02RETORNO01COBRANCA\r\n"))
     {
-        const QString caminho = pasta.filePath(nome);
-        QFile f(caminho);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(conteudo);
-        return caminho;
+        return EscreveArquivo(pasta.path(), nome, conteudo);
     }
 };
 

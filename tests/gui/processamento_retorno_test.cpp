@@ -73,11 +73,7 @@ struct ProcessamentoTeste : ::testing::Test {
     // A bank file in Windows-1252 in the test's folder.
     QString Arquivo(const QString& nome, const QByteArray& conteudo = QByteArray("02RETORNO01COBRANCA JOS\xC9 DA SILVA\r\n"))
     {
-        const QString caminho = pasta.filePath(nome);
-        QFile f(caminho);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(conteudo);
-        return caminho;
+        return EscreveArquivo(pasta.path(), nome, conteudo);
     }
 
     // The return opened in its detail window and processed; every question is answered

@@ -68,6 +68,15 @@ void RecomecaProcessamento() { ExecutaComoDono(QString::fromLatin1(kLimpa) + tex
 
 void LimpaProcessamento() { ExecutaComoDono(QString::fromLatin1(kLimpa)); }
 
+QString EscreveArquivo(const QString& pasta, const QString& nome, const QByteArray& conteudo)
+{
+    const QString caminho = pasta + u'/' + nome;
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size())
+        throw Erro(QStringLiteral("não foi possível escrever %1").arg(caminho));
+    return caminho;
+}
+
 int Conta(const QString& tabelaEFiltro) { return Valor(QStringLiteral("SELECT count(*) FROM ") + tabelaEFiltro).toInt(); }
 
 QString ContadoresDoLog()

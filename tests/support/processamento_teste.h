@@ -3,6 +3,7 @@
 // bank 75001, accounts 75001-75004, titles 75001-75006 of 100 each) and helpers to add
 // returns and rows over it, for the processing tests with and without a window.
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QMap>
@@ -21,6 +22,9 @@ extern const QDateTime kCredito;
 // back), then the fixture loaded; LimpaProcessamento only removes.
 void RecomecaProcessamento();
 void LimpaProcessamento();
+
+// A file of these bytes in the folder; its path.
+QString EscreveArquivo(const QString& pasta, const QString& nome, const QByteArray& conteudo);
 
 int Conta(const QString& tabelaEFiltro);
 // IMPORTADOS|REJEITADOS|PROCESSADO of the log row of return 75001.
