@@ -192,10 +192,31 @@ void LeitorQueFalha(TContextoRetorno** form)
     throw Erro(QStringLiteral("Falha do leitor de teste."));
 }
 
-// The module's lookup, recording every name it is asked for; "teste_falha" is the reader above.
+// A reader during which the user clicks "Processar Retorno" and closes the window, as the
+// events a reader lets through allow; it stores a row before and one after.
+void LeitorComCliques(TContextoRetorno** form)
+{
+    DataSet& linhas = (*form)->cdsRetorno();
+    linhas.Append();
+    linhas.FieldByName(QStringLiteral("LINHA")).SetAsInteger(1);
+    linhas.Post();
+    auto* det = dynamic_cast<TF_ArquivoRetornoDetalhe*>(*form);
+    ASSERT_NE(det, nullptr);
+    det->B_ProcessarRetorno->Click();
+    det->close();
+    EXPECT_TRUE(det->isVisible());
+    linhas.Append();
+    linhas.FieldByName(QStringLiteral("LINHA")).SetAsInteger(2);
+    linhas.Post();
+}
+
+// The module's lookup, recording every name it is asked for; "teste_falha" and
+// "teste_cliques" are the readers above.
 TLayoutRetorno BuscaGravada(const QString& nome)
 {
     NomesPedidos() << nome;
+    if (nome == QLatin1String("teste_cliques"))
+        return &LeitorComCliques;
     if (nome == QLatin1String("teste_falha"))
         return &LeitorQueFalha;
     return BuscaLayoutRetorno(nome);
@@ -373,7 +394,7 @@ TEST_F(ImportacaoRetorno, TheBankOrTheAccountNamesTheReader)
         EXPECT_EQ(NomesPedidos(), c.pedidos);
         const bool leu = !c.pedidos.isEmpty() && !c.pedidos[0].endsWith(u' ');
         EXPECT_EQ(Mostradas(), leu ? (QStringList{kSobrepor, kConcluido, kProcessar}) : (QStringList{kSobrepor, kNaoImportou}));
-        EXPECT_EQ(Linhas(retorno), leu ? 2 : 0);
+        EXPECT_EQ(Linhas(retorno), leu ? 2 : 1);   // nothing read: the earlier row stays
         EXPECT_EQ(LogDoRetorno(retorno).isEmpty(), !leu);
     }
 }
@@ -416,7 +437,7 @@ TEST_F(ImportacaoRetorno, RefusalsAndCancelsKeepTheReturnAsItWas)
 
 // A reader that refuses the file name stores nothing; one that fails after storing rows
 // leaves them, with no log row: its failure is shown before processing is offered.
-TEST_F(ImportacaoRetorno, AFailedReaderWritesNoLogRow)
+TEST_F(ImportacaoRetorno, AFailedReaderKeepsNothingOfItsReading)
 {
     CriaContaBradesco(74002, QStringLiteral("740002"));
     ExecutaComoDono(QStringLiteral("UPDATE kevra_fin.conta_corrente SET valida_prefixo_ext_retorno = 1 WHERE sequencial_conta_corrente = 74002"));
@@ -433,9 +454,11 @@ TEST_F(ImportacaoRetorno, AFailedReaderWritesNoLogRow)
     lista = ListaRetornos(237, kDia, kDia);
     Roteiro().limpa();
     Importa(*lista, 74032, Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao})));
-    EXPECT_EQ(Mostradas(), (QStringList{QStringLiteral("Falha do leitor de teste."), kProcessar}));
+    // The row it wrote before failing goes with the rest: the failure is said once and
+    // nothing is offered for processing.
+    EXPECT_EQ(Mostradas(), (QStringList{QStringLiteral("Falha do leitor de teste.")}));
     EXPECT_EQ(Roteiro().mostradas[0].titulo, QStringLiteral("Erro"));
-    EXPECT_EQ(Linhas(74032), 1);
+    EXPECT_EQ(Linhas(74032), 0);
     EXPECT_TRUE(LogDoRetorno(74032).isEmpty());
 }
 
@@ -475,6 +498,25 @@ TEST_F(ImportacaoRetorno, AFileOfAnotherBankIsRefusedAndStoresNothing)
                   0);
         ++retorno;
     }
+}
+
+// While the reader runs no other command of the window starts and the window does not
+// close: the click on "Processar Retorno" and the close are refused, the import ends whole.
+TEST_F(ImportacaoRetorno, CommandsDuringTheReadingAreRefused)
+{
+    RotinaDoBanco(QStringLiteral("teste_cliques"));
+    CriaRetorno(74033, 1, kManha);
+    CriaLinhaRetorno(74033, 74033, 9);
+    auto lista = ListaRetornos(237, kDia, kDia);
+    Roteiro().limpa();
+    Roteiro().respostas = {mrYes};
+    Importa(*lista, 74033, Arquivo(QStringLiteral("CB071202.RET"), ArquivoBradesco({kLiquidacao})));
+    EXPECT_EQ(Mostradas(), (QStringList{kSobrepor,
+                                        QStringLiteral("Aguarde o fim da importação ou do processamento do retorno para fechar a janela."),
+                                        kConcluido, kProcessar}));
+    EXPECT_EQ(Linhas(74033), 2);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.log_retorno WHERE sequencial_retorno = 74033 AND processado = 1")).toInt(),
+              0);
 }
 
 // An account flagged for CobreBemX: the component reads the file, no exported reader is
