@@ -273,15 +273,15 @@ void TImportacaoRetorno::enviaAoServico()
 {
     if (escolheArquivo().isEmpty())
         return;
+    const QVariant retorno = form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).Value();
+    kt::DataSet& lista = form_.RetornosLista();
+    TServicoBoletoRetorno::atual().EnviaArquivoRetorno(lista, textoDoArquivo(form_.Leitura().ArquivoImportado));
+    // The rows of an earlier import go only once the service has the new file.
     excluiLinhas();
-    // The rows just deleted are not shown any more.
     for (kt::ClientDataSet* ds : {&form_.LinhasRetorno(), &form_.LinhasServico()}) {
         ds->Close();
         ds->Open();
     }
-    const QVariant retorno = form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).Value();
-    kt::DataSet& lista = form_.RetornosLista();
-    TServicoBoletoRetorno::atual().EnviaArquivoRetorno(lista, textoDoArquivo(form_.Leitura().ArquivoImportado));
     form_.RecarregaLista();
     // The window goes on with the same return, not with the list's first row.
     lista.Locate(QStringLiteral("SEQUENCIAL_RETORNO"), retorno);
