@@ -142,7 +142,7 @@ void TPlugBoleto::AtualizaTipoRemessaTitulo(const QString& idIntegracao)
     q.SetSQL(QStringLiteral("UPDATE kevra_fin.titulo_receber SET tipo_remessa = :TP_REMESSA WHERE id_integracao_plugboleto = :ID"));
     q.ParamByName(QStringLiteral("TP_REMESSA")).SetAsString(QStringLiteral("PA"));
     q.ParamByName(QStringLiteral("ID")).SetAsString(idIntegracao);
-    q.ExecSQL();
+    EmModoReplicacao([&] { q.ExecSQL(); });
 }
 
 void TPlugBoleto::ProcessaRespostaLote(const QString& resposta, double sequencialRemessa, double codigoEmpresa,

@@ -148,6 +148,11 @@ public:
     static void ConsultaRetorno(const kt::DataSet& Main_CDS, kt::Query& qryInserirNaoConciliado,
                                 kt::Query& qryInserirConciliado);
 
+    // The return detail window's two inserts of a service row into ARQUIVO_RETORNO (id from
+    // SQ_ARQUIVO_RETORNO, every other column from the parameter of its name).
+    static QString SqlInserirNaoConciliado();
+    static QString SqlInserirConciliado();
+
     static QString BuscaTokenRetorno(qint64 sequencialRetorno);
     static void ConsultaTituloConciliado(const TRetornoServico& retorno, const QString& idIntegracao,
                                          kt::Query& qryInserirConciliado);

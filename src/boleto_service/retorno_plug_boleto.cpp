@@ -70,7 +70,41 @@ TContaRetorno LeContaRetorno(qint64 sequencialContaCorrente)
             inteiro(agencia, "digito")};
 }
 
+QString SqlInsereLinhaServico(std::initializer_list<const char*> colunas)
+{
+    QStringList nomes, marcas;
+    for (const char* c : colunas) {
+        nomes << QString::fromLatin1(c);
+        marcas << u':' + QString::fromLatin1(c).toUpper();
+    }
+    return QStringLiteral("/*PRG #7884*/ INSERT INTO kevra_fin.arquivo_retorno (id_arquivo_retorno, %1)\n"
+                          "VALUES (nextval('kevra_fin.sq_arquivo_retorno'), %2)")
+        .arg(nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
+}
+
 } // namespace
+
+QString TPlugBoleto::SqlInserirNaoConciliado()
+{
+    return SqlInsereLinhaServico(
+        {"sequencial_retorno", "codigo_empresa", "codigo_empresa_banco", "executa_mov_bancario", "executa_ret_instrucao",
+         "atualiza_nosso_numero", "rejeitado", "processado", "valor_pago", "valor_despesa", "valor_encargos", "valor_acrescimo",
+         "valor_desconto", "valor_bruto", "seleciona", "complemento", "seu_numero", "nosso_numero", "numero_titulo",
+         "numero_conta_corrente", "digito_conta_corrente", "numero_agencia", "digito_agencia", "sequencial_titulo_receber",
+         "sequencial_conta_corrente", "sequencial_conta_original", "codigo_ocorrencia", "descricao_ocorrencia", "data_movimento",
+         "data_credito", "data_operacao", "conciliado"});
+}
+
+QString TPlugBoleto::SqlInserirConciliado()
+{
+    return SqlInsereLinhaServico(
+        {"sequencial_retorno", "codigo_empresa", "codigo_empresa_banco", "executa_mov_bancario", "executa_ret_instrucao",
+         "atualiza_nosso_numero", "rejeitado", "processado", "valor_pago", "valor_despesa", "valor_encargos", "valor_acrescimo",
+         "valor_desconto", "valor_bruto", "seleciona", "complemento", "seu_numero", "nosso_numero", "numero_titulo",
+         "numero_conta_corrente", "digito_conta_corrente", "numero_agencia", "digito_agencia", "sequencial_titulo_receber",
+         "sequencial_conta_corrente", "sequencial_conta_original", "data_credito", "data_operacao", "carteira_titulo",
+         "codigo_ocorrencia", "descricao_ocorrencia", "data_movimento"});
+}
 
 TPlugBoleto::TRetornoServico TPlugBoleto::LeRetornoServico(const kt::DataSet& Main_CDS)
 {
