@@ -301,7 +301,8 @@ QString TPlugBoleto::ReparaTextoOcorrencia(const QString& texto)
     const QByteArray bytes = ansi(texto);
     if (ansi.hasError())
         return texto;
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: a sequence cut at the end of the text is an error too.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString reparado = utf8(bytes);
     return utf8.hasError() ? texto : reparado;
 }
