@@ -2,7 +2,8 @@
 // A fake boleto service for the tests: an HTTP/1.1 server on 127.0.0.1 only, on a port
 // the system picks, plain or TLS. Each route (method and path, without the query) answers
 // from its script: status, headers, body, delay. Every request is recorded with its raw
-// header lines and body. A route may also name a whole target (path and query). It serves a bounded number of requests and stops by itself
+// header lines and body. A route may also name a whole target (path and query). It
+// serves a bounded number of requests and stops by itself
 // after a few seconds, so a test that goes wrong never leaves it listening.
 //
 // It runs on the test's thread: the client's local event loop serves it while it waits.
