@@ -94,9 +94,20 @@ int abreLista(FnJanela exportacao, const QString& titulo, bool modal, const QStr
     };
     // A modal show returns only once the window is closed: the timer plays the user, and
     // looks again until the window is there (a loaded machine may take a while to show it).
+    // A message box in the way (the clock test's warning, an error) is printed and
+    // answered, so that the run ends and says why.
     QTimer jogador;
     if (modal) {
         QObject::connect(&jogador, &QTimer::timeout, [&] {
+            if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                caixa && !caixa->property("kevra_respondida").toBool()) {
+                caixa->setProperty("kevra_respondida", true);
+                std::printf("kevra_host: mensagem: %s\n", qPrintable(caixa->text()));
+                std::fflush(stdout);
+                QAbstractButton* ok = caixa->button(QMessageBox::Ok);
+                QTimer::singleShot(0, ok ? ok : caixa->buttons().value(0), &QAbstractButton::click);
+                return;
+            }
             registra();
             if (vista)
                 jogador.stop();
@@ -513,6 +524,8 @@ int main(int argc, char** argv)
     }
     std::printf("kevra_host: conectado a %s, empresa %s\n", qPrintable(servidor), qPrintable(empresa));
 
+    if (cli.isSet(QStringLiteral("abre-remessas")) || cli.isSet(QStringLiteral("abre-retornos")))
+        limitaDuracao();
     if (cli.isSet(QStringLiteral("abre-remessas"))) {
         codigo = m.remessa ? abreLista(m.remessa, QStringLiteral("Arquivo de Remessa"),
                                        cli.value(QStringLiteral("abre-remessas")) == QLatin1String("modal"),

@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QPointer>
 #include <QUrl>
 
 namespace kt {
@@ -25,7 +28,46 @@ QString filtroQt(const QString& filtro)
 
 } // namespace
 
-int ExibicaoModal::exibe(QDialog& janela) { return janela.exec(); }
+// QDialog::exec() would wait forever for a window closed while it was being shown (the
+// windows' show handlers run pending events, timers included): the loop here ends when the
+// window is hidden, also when that came first. A window hidden for a while without ending
+// its loop (a wizard's first step under its second) says so with kOcultaSemTerminar.
+int ExibicaoModal::exibe(QDialog& janela)
+{
+    QPointer<QDialog> guarda(&janela);
+    const bool apagaAoFechar = janela.testAttribute(Qt::WA_DeleteOnClose);
+    janela.setAttribute(Qt::WA_DeleteOnClose, false);
+    const bool eraModal = janela.testAttribute(Qt::WA_ShowModal);
+    janela.setAttribute(Qt::WA_ShowModal, true);
+    janela.setResult(0);
+
+    QEventLoop laco;
+    struct Vigia : QObject {
+        QEventLoop* laco = nullptr;
+        QDialog* janela = nullptr;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Hide && !janela->property(kOcultaSemTerminar).toBool())
+                laco->quit();
+            return false;
+        }
+    } vigia;
+    vigia.laco = &laco;
+    vigia.janela = &janela;
+    janela.installEventFilter(&vigia);
+    QObject::connect(&janela, &QObject::destroyed, &laco, &QEventLoop::quit);
+    janela.show();
+    if (guarda && janela.isVisible())
+        laco.exec(QEventLoop::DialogExec);
+    if (!guarda)
+        return QDialog::Rejected;
+    janela.removeEventFilter(&vigia);
+    janela.setAttribute(Qt::WA_ShowModal, eraModal);
+    const int resultado = janela.result();
+    if (apagaAoFechar)
+        delete guarda.data();
+    return resultado;
+}
 
 ExibicaoModal& ExibicaoModal::atual() { return ServicoInstalavel<ExibicaoModal>::atual(); }
 

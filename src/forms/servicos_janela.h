@@ -22,6 +22,8 @@ public:
 };
 
 int ExibeModalmente(QDialog& janela);
+// Property of a modal window that is hidden without ending its modal loop.
+inline constexpr char kOcultaSemTerminar[] = "kt_ocultaSemTerminar";
 
 // A save dialog as the module's windows describe it: filter in "Texto|*.ext" form,
 // default extension added to a name typed without one.

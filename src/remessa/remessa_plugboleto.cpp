@@ -632,9 +632,14 @@ void TF_RemessaPlugBoleto::B_ProximoClick()
     {
         struct Volta {
             TF_RemessaPlugBoleto* w;
-            ~Volta() { w->noSegundoPasso_ = false; }
+            ~Volta()
+            {
+                w->noSegundoPasso_ = false;
+                w->setProperty(kt::kOcultaSemTerminar, false);
+            }
         } volta{this};
         noSegundoPasso_ = true;
+        setProperty(kt::kOcultaSemTerminar, true);
         hide();
         kt::ExibeModalmente(detalhe);
     }

@@ -2,10 +2,12 @@
 #include "core/global_library.h"
 #include "core/rotinas.h"
 #include "core/servicos.h"
+#include "forms/servicos_janela.h"
 #include "host/inicializacao.h"
 #include "support/banco_teste.h"
 #include "support/mensagens_roteiro.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -123,6 +125,47 @@ TEST_F(AbreFormulario, ClosedConnectionFailsWithTheDatabaseError)
     }
     EXPECT_EQ(JanelaDeTeste::vivas, antes);
     EXPECT_EQ(JanelaDeTeste::exibicoes, 0);
+}
+
+// The windows' show handlers run pending events: a window closed by one of them before the
+// modal loop starts ends the call instead of leaving it waiting on a hidden window; a window
+// hidden for a while without ending its loop stays in it until it is closed.
+TEST(ExibicaoModalJanela, ClosedDuringItsShowOrHiddenOnPurpose)
+{
+    struct FechaAoMostrar : QDialog {
+        void showEvent(QShowEvent* e) override
+        {
+            QDialog::showEvent(e);
+            QTimer::singleShot(0, this, &QDialog::accept);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    } fecha;
+    QTimer socorro;   // a hang becomes a failure, not a stuck run
+    socorro.setSingleShot(true);
+    QObject::connect(&socorro, &QTimer::timeout, [] { FAIL() << "the modal call did not return"; QCoreApplication::exit(1); });
+    socorro.start(20000);
+    EXPECT_EQ(ExibeModalmente(fecha), QDialog::Accepted);
+    EXPECT_FALSE(fecha.isVisible());
+
+    QDialog oculta;
+    int passos = 0;
+    QTimer::singleShot(0, &oculta, [&] {
+        oculta.setProperty(kOcultaSemTerminar, true);
+        oculta.hide();
+        QTimer::singleShot(0, &oculta, [&] {
+            ++passos;
+            EXPECT_FALSE(oculta.isVisible());
+            oculta.setProperty(kOcultaSemTerminar, false);
+            oculta.show();
+            QTimer::singleShot(0, &oculta, [&] {
+                ++passos;
+                oculta.reject();
+            });
+        });
+    });
+    EXPECT_EQ(ExibeModalmente(oculta), QDialog::Rejected);
+    EXPECT_EQ(passos, 2);
+    socorro.stop();
 }
 
 } // namespace
