@@ -14,7 +14,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <iterator>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -70,9 +72,21 @@ TContaRetorno LeContaRetorno(qint64 sequencialContaCorrente)
             inteiro(agencia, "digito")};
 }
 
-QString SqlInsereLinhaServico(std::initializer_list<const char*> colunas)
+// The columns both inserts fill, in their order; each adds its own after them.
+const char* const kColunasServico[]{
+    "sequencial_retorno", "codigo_empresa", "codigo_empresa_banco", "executa_mov_bancario", "executa_ret_instrucao",
+    "atualiza_nosso_numero", "rejeitado", "processado", "valor_pago", "valor_despesa", "valor_encargos", "valor_acrescimo",
+    "valor_desconto", "valor_bruto", "seleciona", "complemento", "seu_numero", "nosso_numero", "numero_titulo",
+    "numero_conta_corrente", "digito_conta_corrente", "numero_agencia", "digito_agencia", "sequencial_titulo_receber",
+    "sequencial_conta_corrente", "sequencial_conta_original"};
+
+// The insert of one service row: the shared columns, then the statement's own; every column
+// takes the parameter of its name.
+QString SqlInsereLinhaServico(std::initializer_list<const char*> proprias)
 {
     QStringList nomes, marcas;
+    std::vector<const char*> colunas(std::begin(kColunasServico), std::end(kColunasServico));
+    colunas.insert(colunas.end(), proprias);
     for (const char* c : colunas) {
         nomes << QString::fromLatin1(c);
         marcas << u':' + QString::fromLatin1(c).toUpper();
@@ -87,23 +101,13 @@ QString SqlInsereLinhaServico(std::initializer_list<const char*> colunas)
 QString TPlugBoleto::SqlInserirNaoConciliado()
 {
     return SqlInsereLinhaServico(
-        {"sequencial_retorno", "codigo_empresa", "codigo_empresa_banco", "executa_mov_bancario", "executa_ret_instrucao",
-         "atualiza_nosso_numero", "rejeitado", "processado", "valor_pago", "valor_despesa", "valor_encargos", "valor_acrescimo",
-         "valor_desconto", "valor_bruto", "seleciona", "complemento", "seu_numero", "nosso_numero", "numero_titulo",
-         "numero_conta_corrente", "digito_conta_corrente", "numero_agencia", "digito_agencia", "sequencial_titulo_receber",
-         "sequencial_conta_corrente", "sequencial_conta_original", "codigo_ocorrencia", "descricao_ocorrencia", "data_movimento",
-         "data_credito", "data_operacao", "conciliado"});
+        {"codigo_ocorrencia", "descricao_ocorrencia", "data_movimento", "data_credito", "data_operacao", "conciliado"});
 }
 
 QString TPlugBoleto::SqlInserirConciliado()
 {
     return SqlInsereLinhaServico(
-        {"sequencial_retorno", "codigo_empresa", "codigo_empresa_banco", "executa_mov_bancario", "executa_ret_instrucao",
-         "atualiza_nosso_numero", "rejeitado", "processado", "valor_pago", "valor_despesa", "valor_encargos", "valor_acrescimo",
-         "valor_desconto", "valor_bruto", "seleciona", "complemento", "seu_numero", "nosso_numero", "numero_titulo",
-         "numero_conta_corrente", "digito_conta_corrente", "numero_agencia", "digito_agencia", "sequencial_titulo_receber",
-         "sequencial_conta_corrente", "sequencial_conta_original", "data_credito", "data_operacao", "carteira_titulo",
-         "codigo_ocorrencia", "descricao_ocorrencia", "data_movimento"});
+        {"data_credito", "data_operacao", "carteira_titulo", "codigo_ocorrencia", "descricao_ocorrencia", "data_movimento"});
 }
 
 TPlugBoleto::TRetornoServico TPlugBoleto::LeRetornoServico(const kt::DataSet& Main_CDS)

@@ -29,14 +29,6 @@ namespace {
 QString s(const char* t) { return QString::fromUtf8(t); }
 QByteArray b64(const QByteArray& bytes) { return bytes.toBase64(); }
 
-RespostaFalsa Resposta(const QByteArray& corpo, int status = 200)
-{
-    RespostaFalsa r;
-    r.status = status;
-    r.motivo = status == 200 ? "OK" : "Erro";
-    r.corpo = corpo;
-    return r;
-}
 
 // Pauses are recorded, not waited for.
 class RelogioGravado : public Relogio {
@@ -95,7 +87,7 @@ struct LotePlugBoleto : ::testing::Test {
         return r;
     }
 
-    void ConsultaDeTitulos() { servico.rota("GET", "/api/v1/boletos", Resposta(R"({"_dados":[{"situacao":"SALVO","idintegracao":"pb-demo-1"}]})")); }
+    void ConsultaDeTitulos() { servico.rota("GET", "/api/v1/boletos", RespostaJSON(R"({"_dados":[{"situacao":"SALVO","idintegracao":"pb-demo-1"}]})")); }
 
     // State, content, message, file name, send date and user of the remittance.
     QString Registro(double r) const
@@ -141,7 +133,7 @@ TEST_F(LotePlugBoleto, AManualRegistrationSavesEveryFileAndKeepsTheLast)
     ConsultaDeTitulos();
     const QByteArray primeiro("01REMESSA\r\n102 S\xC3\x83O"), segundo("01REMESSA 2\r\n9");
     servico.rota("POST", "/api/v1/remessas/lote",
-                 Resposta(
+                 RespostaJSON(
                   R"({"_dados":{"_sucesso":[{"arquivo":"C:\\remessas\\CB1512A.txt","remessa":")" + b64(primeiro) +
                       R"(","situacao":"GERADA","mensagem":"Remessa gerada"},{"arquivo":"../../CB1512B.txt","remessa":")" +
                       b64(segundo) + R"(","situacao":"FALHA","mensagem":"Falhou no banco"}],)" +
@@ -208,9 +200,9 @@ TEST_F(LotePlugBoleto, AMalformedResultRecordsNothing)
 TEST_F(LotePlugBoleto, AManualWriteOffWithoutFilesStoresEveryFailure)
 {
     ConsultaDeTitulos();
-    servico.rota("POST", "/api/v1/boletos/baixa/lote", Resposta(R"({"_dados":{"protocolo":"'P-77'"}})"));
+    servico.rota("POST", "/api/v1/boletos/baixa/lote", RespostaJSON(R"({"_dados":{"protocolo":"'P-77'"}})"));
     servico.rota("GET", "/api/v1/boletos/baixa/lote/P-77",
-                 Resposta(
+                 RespostaJSON(
                   R"({"_dados":{"_sucesso":[],"_falha":[{"idintegracao":"pb-demo-1","_erro":"Título já baixado"},)"
                   R"({"idintegracao":"pb-demo-2","_erro":" sem registro"},{"idintegracao":"pb-demo-3","_erro":""}]}})"));
     const QString antes = Registro(remessa);
@@ -231,8 +223,8 @@ TEST_F(LotePlugBoleto, AManualWriteOffWithoutFilesStoresEveryFailure)
 TEST_F(LotePlugBoleto, AutomaticBatchesRecordTheirRequest)
 {
     ConsultaDeTitulos();
-    servico.rota("POST", "/api/v1/remessas/lote", Resposta("aceito"));
-    servico.rota("POST", "/api/v1/boletos/baixa/lote", Resposta("{}"));
+    servico.rota("POST", "/api/v1/remessas/lote", RespostaJSON("aceito"));
+    servico.rota("POST", "/api/v1/boletos/baixa/lote", RespostaJSON("{}"));
     const double outra = CriaRemessa(9, QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
 
     TPlugBoleto::EnviaRemessaLote({s("pb-demo-1"), s("pb-demo-2")}, remessa, 1, 1, Dialogo());
@@ -291,9 +283,9 @@ TEST_F(LotePlugBoleto, AManualChangeSendsTheDatesAndRecordsTheResult)
               " (50001, 1105, 6, :R, TIMESTAMP '2026-12-14 10:00:00', '15/01/2027 10:30', 'A'),"
               " (50002, 1106, 6, :R, TIMESTAMP '2026-12-14 10:01:00', '01/02/2027', 'A')"),
             {{QStringLiteral("R"), remessa}});
-    servico.rota("POST", "/api/v1/boletos/altera/lote", Resposta(R"({"_dados":{"protocolo":"A 1"}})"));
+    servico.rota("POST", "/api/v1/boletos/altera/lote", RespostaJSON(R"({"_dados":{"protocolo":"A 1"}})"));
     servico.rota("GET", "/api/v1/boletos/altera/lote/A%201",
-                 Resposta(R"({"_dados":{"_sucesso":[{"arquivo":"ALT.txt","remessa":"QUJD","situacao":"GERADA","mensagem":"ok"}],"_falha":[]}})"));
+                 RespostaJSON(R"({"_dados":{"_sucesso":[{"arquivo":"ALT.txt","remessa":"QUJD","situacao":"GERADA","mensagem":"ok"}],"_falha":[]}})"));
     escolhas = {pasta.filePath(s("ALT.txt"))};
     auto cds = Instrucoes(remessa);
 
@@ -326,7 +318,7 @@ TEST_F(LotePlugBoleto, AChangeRefusedOrUnreadableStops)
     EXPECT_EQ(TiposRemessa(), s("-,PA,-"));
 
     Executa(s("UPDATE kevra_fin.instrucao_titulo SET complemento = '10' WHERE sequencial_instrucao_receber = 50002"));
-    servico.rota("POST", "/api/v1/boletos/altera/lote", Resposta(R"({"_mensagem":"recusado"})", 422));
+    servico.rota("POST", "/api/v1/boletos/altera/lote", RespostaJSON(R"({"_mensagem":"recusado"})", 422));
     for (int modo : {0, 1}) {
         SCOPED_TRACE(modo);
         Roteiro().limpa();
@@ -348,7 +340,7 @@ TEST_F(LotePlugBoleto, AChangeRefusedOrUnreadableStops)
 TEST_F(LotePlugBoleto, ARefusedRegistrationReachesTheCaller)
 {
     ConsultaDeTitulos();
-    servico.rota("POST", "/api/v1/remessas/lote", Resposta(R"({"_mensagem":"lote inválido"})", 400));
+    servico.rota("POST", "/api/v1/remessas/lote", RespostaJSON(R"({"_mensagem":"lote inválido"})", 400));
     const QString antes = Registro(remessa);
     EXPECT_THROW(TPlugBoleto::EnviaRemessaLote({s("pb-demo-1")}, remessa, 1, 0, Dialogo()), Erro);
     EXPECT_EQ(Registro(remessa), antes);

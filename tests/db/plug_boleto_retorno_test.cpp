@@ -23,14 +23,6 @@ namespace {
 
 QString s(const char* t) { return QString::fromUtf8(t); }
 
-RespostaFalsa Resposta(const QByteArray& corpo, int status = 200)
-{
-    RespostaFalsa r;
-    r.status = status;
-    r.motivo = status == 200 ? "OK" : "Erro";
-    r.corpo = corpo;
-    return r;
-}
 
 constexpr int kRetorno = 74100;
 
@@ -106,7 +98,7 @@ struct RetornoPlugBoleto : ::testing::Test {
 // HTTP error answer shows the service's text and stores nothing.
 TEST_F(RetornoPlugBoleto, TheUploadStoresTheProtocolOnlyWhenAccepted)
 {
-    servico.rota("POST", "/api/v1/retornos", Resposta(R"({"_dados":{"protocolo":"PR-77"}})"));
+    servico.rota("POST", "/api/v1/retornos", RespostaJSON(R"({"_dados":{"protocolo":"PR-77"}})"));
     TPlugBoleto::EnviaArquivoRetorno(Retorno(74101), s("01 CONCEIÇÃO\r\n02 fim"));
     ASSERT_EQ(servico.recebidas.size(), 1);
     EXPECT_EQ(servico.recebidas[0].corpo, "{\"Arquivo\":\"" + QByteArray("01 CONCEI\xC7\xC3O\r\n02 fim\r\n").toBase64() + "\"}");
@@ -117,7 +109,7 @@ TEST_F(RetornoPlugBoleto, TheUploadStoresTheProtocolOnlyWhenAccepted)
 
     Executa(s("UPDATE kevra_fin.retorno SET token_retorno_plugboleto = NULL WHERE sequencial_retorno = 74101"));
     Roteiro().limpa();
-    servico.rota("POST", "/api/v1/retornos", Resposta("Arquivo inválido: linha 2", 400));
+    servico.rota("POST", "/api/v1/retornos", RespostaJSON("Arquivo inválido: linha 2", 400));
     EXPECT_THROW(TPlugBoleto::EnviaArquivoRetorno(Retorno(74101), s("01")), EAbort);
     EXPECT_EQ(Roteiro().textos(), QStringList{s("Ocorreu o Erro Arquivo inválido: linha 2")});
     EXPECT_EQ(Roteiro().mostradas[0].icone, Icone::Erro);
@@ -140,13 +132,13 @@ TEST_F(RetornoPlugBoleto, ConciliatedTitlesGiveOneRowPerMovement)
               " (50002, 1, 1, 'I-9901', 101, 'DM', 77, '00000077901', TIMESTAMP '2026-12-01 00:00:00', TIMESTAMP '2027-01-10 00:00:00', 10, 'A', NULL),"
               " (50003, 1, 1, 'I-9903', 101, 'DM', 77, '00000077903', TIMESTAMP '2026-12-01 00:00:00', TIMESTAMP '2027-01-10 00:00:00', 10, 'A', 7)"));
     servico.rota("GET", "/api/v1/retornos/PR-9",
-                 Resposta(R"({"_dados":{"titulos":[{"idIntegracao":"pb-a"},{"idIntegracao":"pb-'b'"},{"idIntegracao":"pb-c"}],)"
+                 RespostaJSON(R"({"_dados":{"titulos":[{"idIntegracao":"pb-a"},{"idIntegracao":"pb-'b'"},{"idIntegracao":"pb-c"}],)"
                           R"("titulosNaoConciliados":[]}})"));
     const QByteArray comum = R"("TituloValor":"1300,00","PagamentoValorTaxaCobranca":"1,00","TituloValorDesconto":"0,50",)"
                              R"("CedenteConta":"7654321","CedenteContaNumeroDV":"0","CedenteAgencia":1,"CedenteAgenciaDV":"9",)"
                              R"("TituloDataEmissao":"01/12/2026 00:00:00","CedenteCarteira":"112","TituloDocEspecie":null,)";
     servico.rotaAlvo("GET", "/api/v1/boletos?IdIntegracao=pb-a",
-                     Resposta(R"({"_dados":[{"IdIntegracao":"pb-a","situacao":"BAIXADO","PagamentoRealizado":true,)"
+                     RespostaJSON(R"({"_dados":[{"IdIntegracao":"pb-a","situacao":"BAIXADO","PagamentoRealizado":true,)"
                               R"("PagamentoValorPago":"1234,56","TituloValorJuros":"5,10","TituloNossoNumeroImpressao":"77901-7",)"
                               R"("TituloNossoNumero":"00000077901","TituloNumeroDocumento":"I-9901","PagamentoData":"10/12/2026 14:22:00",)"
                               R"("PagamentoDataCredito":"11/12/2026",)" +
@@ -155,9 +147,9 @@ TEST_F(RetornoPlugBoleto, ConciliatedTitlesGiveOneRowPerMovement)
                               R"({"codigo":"99","mensagem":"Título registrado","data":"02/12/2026","taxa":"0,00"},)"
                               R"({"codigo":0,"mensagem":"Alteração de vencimento","data":"","taxa":"2,50"},)"
                               R"({"codigo":"98","mensagem":"Baixa","data":"12/12/2026 08:00:00","taxa":"1,50"}]}]})"));
-    servico.rotaAlvo("GET", "/api/v1/boletos?IdIntegracao=pb-b", Resposta(R"({"_mensagem":"não encontrado"})", 404));
+    servico.rotaAlvo("GET", "/api/v1/boletos?IdIntegracao=pb-b", RespostaJSON(R"({"_mensagem":"não encontrado"})", 404));
     servico.rotaAlvo("GET", "/api/v1/boletos?IdIntegracao=pb-c",
-                     Resposta(R"({"_dados":[{"IdIntegracao":"pb-c","situacao":"LIQUIDADO","PagamentoRealizado":true,)"
+                     RespostaJSON(R"({"_dados":[{"IdIntegracao":"pb-c","situacao":"LIQUIDADO","PagamentoRealizado":true,)"
                               R"("PagamentoValorPago":"10,00","TituloValorJuros":"0","TituloNossoNumeroImpressao":"77903-1",)"
                               R"("TituloNossoNumero":"00000077903","TituloNumeroDocumento":"I-9903","PagamentoData":null,)"
                               R"("PagamentoDataCredito":null,)" +
@@ -193,7 +185,7 @@ TEST_F(RetornoPlugBoleto, ConciliatedTitlesGiveOneRowPerMovement)
 TEST_F(RetornoPlugBoleto, UnconciliatedTitlesReplaceTheRowsOfTheirBankNumber)
 {
     servico.rota("GET", "/api/v1/retornos/PR-9",
-                 Resposta(R"({"_dados":{"titulos":[{"idIntegracao":"pb-demo-5"}],"titulosNaoConciliados":[)"
+                 RespostaJSON(R"({"_dados":{"titulos":[{"idIntegracao":"pb-demo-5"}],"titulosNaoConciliados":[)"
                           R"({"Ocorrencias":["LiquidaÃ§Ã£o normal"],"CodigoMovimento":"99","TituloNossoNumero":"00000077005",)"
                           R"("PagamentoValorPago":"100,00","PagamentoData":"10/12/2026","PagamentoRealizado":true,)"
                           R"("PagamentoDataCredito":null,"TituloNumeroDocumento":"I-9004-01","PagamentoValorTaxaCobranca":"2,00",)"
@@ -207,7 +199,7 @@ TEST_F(RetornoPlugBoleto, UnconciliatedTitlesReplaceTheRowsOfTheirBankNumber)
                           R"("PagamentoDataCredito":null,"TituloNumeroDocumento":"I-9005-01","PagamentoValorTaxaCobranca":"0,00",)"
                           R"("TituloIdentificacaoEmpresa":"S1106"}]}})"));
     servico.rotaAlvo("GET", "/api/v1/boletos?IdIntegracao=pb-demo-5",
-                     Resposta(R"({"_dados":[{"IdIntegracao":"pb-demo-5","situacao":"REGISTRADO","PagamentoRealizado":false,)"
+                     RespostaJSON(R"({"_dados":[{"IdIntegracao":"pb-demo-5","situacao":"REGISTRADO","PagamentoRealizado":false,)"
                               R"("PagamentoValorPago":"0","TituloValor":"3300,00","PagamentoValorTaxaCobranca":"0","TituloValorJuros":"0",)"
                               R"("TituloValorDesconto":"0","TituloNossoNumeroImpressao":"77005","TituloNossoNumero":"00000077005",)"
                               R"("CedenteConta":7654321,"CedenteContaNumeroDV":0,"CedenteAgencia":1,"CedenteAgenciaDV":9,)"
@@ -238,14 +230,14 @@ TEST_F(RetornoPlugBoleto, OnlyTextEncodedTwiceIsRepaired)
 TEST_F(RetornoPlugBoleto, AnEmptyResultOrAnUnknownOccurrenceWritesNothing)
 {
     servico.rota("GET", "/api/v1/retornos/PR-9",
-                 Resposta(R"({"_dados":{"titulos":[],"titulosNaoConciliados":[],"mensagem":"Arquivo em processamento"}})"));
+                 RespostaJSON(R"({"_dados":{"titulos":[],"titulosNaoConciliados":[],"mensagem":"Arquivo em processamento"}})"));
     Consulta();
     EXPECT_EQ(Roteiro().textos(), QStringList{s("Ocorreu um Erro ao Tentar Consultar o Arquivo Arquivo em processamento ")});
     EXPECT_EQ(Roteiro().mostradas[0].icone, Icone::Erro);
     EXPECT_TRUE(Linhas().isEmpty());
 
     servico.rota("GET", "/api/v1/retornos/PR-9",
-                 Resposta(R"({"_dados":{"titulos":[],"titulosNaoConciliados":[{"Ocorrencias":["?"],"CodigoMovimento":"7",)"
+                 RespostaJSON(R"({"_dados":{"titulos":[],"titulosNaoConciliados":[{"Ocorrencias":["?"],"CodigoMovimento":"7",)"
                           R"("TituloNossoNumero":"1","PagamentoValorPago":"0","PagamentoData":"10/12/2026","PagamentoRealizado":false,)"
                           R"("PagamentoDataCredito":null,"TituloNumeroDocumento":"x","PagamentoValorTaxaCobranca":"0",)"
                           R"("TituloIdentificacaoEmpresa":"x"}]}})"));

@@ -573,14 +573,6 @@ public:
     QList<int> pausas;
 };
 
-RespostaFalsa RespostaServico(const QByteArray& corpo, int status = 200)
-{
-    RespostaFalsa r;
-    r.status = status;
-    r.motivo = status == 200 ? "OK" : "Erro";
-    r.corpo = corpo;
-    return r;
-}
 
 // A service account through the window against the fake service: a refused upload shows
 // the service's text and keeps the rows already loaded; an accepted one stores the
@@ -602,7 +594,7 @@ TEST_F(ImportacaoRetorno, AServiceReturnIsUploadedAndThenConsulted)
     const QString arquivo = Arquivo(QStringLiteral("PB121101.RET"), {QStringLiteral("01 RETORNO"), QStringLiteral("9 fim")});
     auto lista = ListaRetornos(237, kDia, kDia);
 
-    servico.rota("POST", "/api/v1/retornos", RespostaServico("Arquivo sem header", 422));
+    servico.rota("POST", "/api/v1/retornos", RespostaJSON("Arquivo sem header", 422));
     Importa(*lista, 74061, arquivo);
     EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Ocorreu o Erro Arquivo sem header")});
     EXPECT_EQ(Linhas(74061), 1);
@@ -611,9 +603,9 @@ TEST_F(ImportacaoRetorno, AServiceReturnIsUploadedAndThenConsulted)
                     .isEmpty());
 
     Roteiro().limpa();
-    servico.rota("POST", "/api/v1/retornos", RespostaServico(R"({"_dados":{"protocolo":"PR-E2E"}})"));
+    servico.rota("POST", "/api/v1/retornos", RespostaJSON(R"({"_dados":{"protocolo":"PR-E2E"}})"));
     servico.rota("GET", "/api/v1/retornos/PR-E2E",
-                 RespostaServico(R"({"_dados":{"titulos":[],"titulosNaoConciliados":[{"Ocorrencias":["Entrada rejeitada"],)"
+                 RespostaJSON(R"({"_dados":{"titulos":[],"titulosNaoConciliados":[{"Ocorrencias":["Entrada rejeitada"],)"
                                  R"("CodigoMovimento":"99","TituloNossoNumero":"00000074999","PagamentoValorPago":"0",)"
                                  R"("PagamentoData":"12/11/2026","PagamentoRealizado":false,"PagamentoDataCredito":null,)"
                                  R"("TituloNumeroDocumento":"D-1","PagamentoValorTaxaCobranca":"1,10","TituloIdentificacaoEmpresa":"S-1"}]}})"));

@@ -32,6 +32,16 @@ struct RespostaFalsa {
     int atrasoMs = 0;                                  // before the answer is written
 };
 
+// An answer with the body and status (200 "OK", any other "Erro").
+inline RespostaFalsa RespostaJSON(const QByteArray& corpo, int status = 200)
+{
+    RespostaFalsa r;
+    r.status = status;
+    r.motivo = status == 200 ? "OK" : "Erro";
+    r.corpo = corpo;
+    return r;
+}
+
 struct RequisicaoRecebida {
     QByteArray metodo;
     QByteArray alvo;                 // path and query, as sent
