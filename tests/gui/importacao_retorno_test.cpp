@@ -442,6 +442,44 @@ TEST_F(ImportacaoRetorno, AFailedReaderWritesNoLogRow)
     EXPECT_TRUE(LogDoRetorno(74032).isEmpty());
 }
 
+// A file that is not a Bradesco return, chosen on the Bradesco account: the reader refuses
+// it by its header and says why; no row of it is stored, no log row is written, and the
+// import does not say it ended.
+TEST_F(ImportacaoRetorno, AFileOfAnotherBankIsRefusedAndStoresNothing)
+{
+    const struct {
+        const char* arquivo;
+        QString cabecalho;
+        const char* achado;
+    } casos[] = {
+        {"ITAU.RET", LinhaTeste().Em(1, QStringLiteral("02RETORNO01COBRANCA")).Em(77, QStringLiteral("341BANCO ITAU SA")).Texto(),
+         "o cabeçalho indica o banco 341"},
+        {"CB071202.REM", LinhaTeste().Em(1, QStringLiteral("01REMESSA01COBRANCA")).Em(77, QStringLiteral("237BRADESCO")).Texto(),
+         "o cabeçalho é de um arquivo de remessa"},
+    };
+    double retorno = 74041;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        CriaRetorno(retorno, 1, kManha);
+        auto lista = ListaRetornos(237, kDia, kDia);
+        Roteiro().limpa();
+        RoteiroDialogo().limpa();
+        QStringList arquivo = ArquivoBradesco({kLiquidacao, kEntrada});
+        arquivo.first() = c.cabecalho;
+        Importa(*lista, retorno, Arquivo(QString::fromLatin1(c.arquivo), arquivo));
+        EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("O arquivo %1 não é um retorno do Banco Bradesco: %2. Nada foi importado.")
+                                               .arg(QString::fromLatin1(c.arquivo), QString::fromUtf8(c.achado))});
+        EXPECT_EQ(Linhas(retorno), 0);
+        EXPECT_TRUE(LogDoRetorno(retorno).isEmpty());
+        EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.log_retorno_erro e JOIN kevra_fin.log_retorno l"
+                                       " ON l.id_log_retorno = e.id_log_retorno WHERE l.sequencial_retorno = CAST(:R AS numeric)"),
+                        {{QStringLiteral("R"), retorno}})
+                      .toInt(),
+                  0);
+        ++retorno;
+    }
+}
+
 // An account flagged for CobreBemX: the component reads the file, no exported reader is
 // called, the rows and the log row are written; the settlement refresh is not run.
 TEST_F(ImportacaoRetorno, ACobreBemXAccountIsReadByTheComponent)
