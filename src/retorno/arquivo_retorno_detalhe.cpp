@@ -1,5 +1,6 @@
 #include "retorno/arquivo_retorno_detalhe.h"
 
+#include "boleto_service/plug_boleto.h"
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
@@ -37,19 +38,6 @@ namespace {
 QString sql(const char* s) { return QString::fromUtf8(s); }
 
 const QColor kBranco(Qt::white);
-
-// The insert of one service row: every column takes the parameter of its name.
-QString SqlInsereLinhaServico(std::initializer_list<const char*> colunas)
-{
-    QStringList nomes, marcas;
-    for (const char* c : colunas) {
-        nomes << QString::fromLatin1(c);
-        marcas << u':' + QString::fromLatin1(c).toUpper();
-    }
-    return QStringLiteral("/*PRG #7884*/ INSERT INTO kevra_fin.arquivo_retorno (id_arquivo_retorno, %1)\n"
-                          "VALUES (nextval('kevra_fin.sq_arquivo_retorno'), %2)")
-        .arg(nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
-}
 
 bool ehZeroOuVazio(const QString& numero)
 {
@@ -349,20 +337,8 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     DTS_RetornoPlugBoleto->setObjectName(QStringLiteral("DTS_RetornoPlugBoleto"));
     DTS_RetornoPlugBoleto->SetCheckField(QStringLiteral("SELECIONA_EXCLUI"), 1, 0);
     CXG_RetornoPlugBoleto->SetDataSource(DTS_RetornoPlugBoleto);
-    qryInserirNaoConciliado.SetSQL(SqlInsereLinhaServico(
-        {"sequencial_retorno", "codigo_empresa", "codigo_empresa_banco", "executa_mov_bancario", "executa_ret_instrucao",
-         "atualiza_nosso_numero", "rejeitado", "processado", "valor_pago", "valor_despesa", "valor_encargos", "valor_acrescimo",
-         "valor_desconto", "valor_bruto", "seleciona", "complemento", "seu_numero", "nosso_numero", "numero_titulo",
-         "numero_conta_corrente", "digito_conta_corrente", "numero_agencia", "digito_agencia", "sequencial_titulo_receber",
-         "sequencial_conta_corrente", "sequencial_conta_original", "codigo_ocorrencia", "descricao_ocorrencia", "data_movimento",
-         "data_credito", "data_operacao", "conciliado"}));
-    qryInserirConciliado.SetSQL(SqlInsereLinhaServico(
-        {"sequencial_retorno", "codigo_empresa", "codigo_empresa_banco", "executa_mov_bancario", "executa_ret_instrucao",
-         "atualiza_nosso_numero", "rejeitado", "processado", "valor_pago", "valor_despesa", "valor_encargos", "valor_acrescimo",
-         "valor_desconto", "valor_bruto", "seleciona", "complemento", "seu_numero", "nosso_numero", "numero_titulo",
-         "numero_conta_corrente", "digito_conta_corrente", "numero_agencia", "digito_agencia", "sequencial_titulo_receber",
-         "sequencial_conta_corrente", "sequencial_conta_original", "data_credito", "data_operacao", "carteira_titulo",
-         "codigo_ocorrencia", "descricao_ocorrencia", "data_movimento"}));
+    qryInserirNaoConciliado.SetSQL(TPlugBoleto::SqlInserirNaoConciliado());
+    qryInserirConciliado.SetSQL(TPlugBoleto::SqlInserirConciliado());
 
     // ---- the account field and its lookup
     kvPesquisa1->MirovantOptions.SetSQL(SqlPesquisaContaDetalhe());   // the same lookup as the remittance detail

@@ -8,7 +8,10 @@
 #include "host/exports.h"
 #include "retorno/servico_boleto_retorno.h"
 #include "support/banco_teste.h"
+#include "core/servicos.h"
 #include "support/contexto_retorno_memoria.h"
+#include "support/servico_boleto_falso.h"
+#include "support/teste_plug_boleto.h"
 
 #include <QDir>
 #include <QFile>
@@ -637,6 +640,71 @@ TEST_F(ImportacaoRetorno, TheHostStandInImportsThroughTheLibrary)
         EXPECT_TRUE(saida.contains(linha)) << saida.toStdString();
     EXPECT_EQ(LinhasGravadas(74061), (QStringList{kLinhaLiquidacao, kLinhaEntrada}));
     EXPECT_TRUE(LogDoRetorno(74061).startsWith(arquivo + QStringLiteral("|OK|2|0|0|-|0|"))) << LogDoRetorno(74061).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Pauses recorded, not waited for.
+class RelogioSemPausa : public Relogio {
+public:
+    void pausa(int ms) override { pausas << ms; }
+    QList<int> pausas;
+};
+
+
+// A service account through the window against the fake service: a refused upload shows
+// the service's text and keeps the rows already loaded; an accepted one stores the
+// protocol and only then drops them; "Consultar" then fetches the processed return into
+// the service page.
+TEST_F(ImportacaoRetorno, AServiceReturnIsUploadedAndThenConsulted)
+{
+    ServicoBoletoFalso servico(20, 60000);
+    ASSERT_TRUE(servico.inicia());
+    AmbientePlugBoleto ambiente(servico.base());
+    auto* relogio = new RelogioSemPausa;
+    struct Devolve {
+        ~Devolve() { Relogio::instala(nullptr); }
+    } devolve;
+    Relogio::instala(std::unique_ptr<Relogio>(relogio));
+    CriaContaBradesco(74006, QStringLiteral("740006"), QStringLiteral("PM"));
+    CriaRetorno(74061, 74006, kManha);
+    CriaLinhaRetorno(74061, 74061, 1);
+    const QString arquivo = Arquivo(QStringLiteral("PB121101.RET"), {QStringLiteral("01 RETORNO"), QStringLiteral("9 fim")});
+    auto lista = ListaRetornos(237, kDia, kDia);
+
+    servico.rota("POST", "/api/v1/retornos", RespostaJSON("Arquivo sem header", 422));
+    Importa(*lista, 74061, arquivo);
+    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Ocorreu o Erro Arquivo sem header")});
+    EXPECT_EQ(Linhas(74061), 1);
+    EXPECT_TRUE(Valor(QStringLiteral("SELECT coalesce(token_retorno_plugboleto, '') FROM kevra_fin.retorno WHERE sequencial_retorno = 74061"))
+                    .toString()
+                    .isEmpty());
+
+    Roteiro().limpa();
+    servico.rota("POST", "/api/v1/retornos", RespostaJSON(R"({"_dados":{"protocolo":"PR-E2E"}})"));
+    servico.rota("GET", "/api/v1/retornos/PR-E2E",
+                 RespostaJSON(R"({"_dados":{"titulos":[],"titulosNaoConciliados":[{"Ocorrencias":["Entrada rejeitada"],)"
+                                 R"("CodigoMovimento":"99","TituloNossoNumero":"00000074999","PagamentoValorPago":"0",)"
+                                 R"("PagamentoData":"12/11/2026","PagamentoRealizado":false,"PagamentoDataCredito":null,)"
+                                 R"("TituloNumeroDocumento":"D-1","PagamentoValorTaxaCobranca":"1,10","TituloIdentificacaoEmpresa":"S-1"}]}})"));
+    Importa(*lista, 74061, arquivo);
+    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Arquivo de Retorno Importado com sucesso.")});
+    EXPECT_EQ(Linhas(74061), 0);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT token_retorno_plugboleto FROM kevra_fin.retorno WHERE sequencial_retorno = 74061")).toString(),
+              QStringLiteral("PR-E2E"));
+
+    Roteiro().limpa();
+    AbreDetalhe(*lista, 74061, [](TF_ArquivoRetornoDetalhe& det) {
+        det.B_ConsultaRetornoPlugBoleto->Click();
+        ASSERT_EQ(det.CDS_RetornoPlugBoleto.RecordCount(), 1);
+        EXPECT_EQ(det.CDS_RetornoPlugBoleto.FieldByName(QStringLiteral("NOSSO_NUMERO")).AsString(), QStringLiteral("00000074999"));
+        EXPECT_EQ(det.CDS_RetornoPlugBoleto.FieldByName(QStringLiteral("DESC_CONCILIADO")).AsString(), QStringLiteral("Não"));
+    });
+    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Processo de Consulta de títulos no Plug Boleto concluído!")});
+    EXPECT_EQ(relogio->pausas, QList<int>{4000});
+    EXPECT_EQ(Linhas(74061), 1);
 }
 
 } // namespace
