@@ -15,10 +15,14 @@
 // The token is a setting and travels only in its header: it is never logged or shown.
 
 #include "boleto_service/transporte_http.h"
+#include "core/dataset.h"
+#include "core/db/query.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace kt::chave {
@@ -29,7 +33,12 @@ inline constexpr const char* TokenSH = "plugboleto/TokenSH";
 inline constexpr const char* CNPJSH = "plugboleto/CNPJSH";
 inline constexpr const char* CNPJCedente = "plugboleto/CNPJCedente";
 inline constexpr const char* TempoLimitePlugBoleto = "plugboleto/TempoLimite";      // seconds, 60 when empty
+// Folder of "MIROVANTRemessaAutomatica.txt", the request text of the last automatic batch.
+inline constexpr const char* DiretorioRemessaAutomatica = "plugboleto/DiretorioRemessaAutomatica";
 } // namespace kt::chave
+
+struct TTituloConciliado;
+struct TTituloNaoConciliado;
 
 // One request's client: the service's headers, a blocking GET or POST, the answer as text.
 class THTTPPlugBoleto {
@@ -78,4 +87,102 @@ public:
     // The "protocolo" of "_dados" of a batch or upload answer, as text; without "_dados":
     // "Atenção boleto não processado! Objeto _dados não encontrado".
     static QString ExtraiProtocolo(const QString& resposta);
+
+    // ------------------------------------------------------------ batches (lote_plug_boleto.cpp)
+    // Mode 0 (manual, "PM"): the service's result is read at once; each remittance file it
+    // produced is saved where the user chooses and recorded on the remittance; with no file,
+    // each failure becomes a row of ERROS_REMESSA_PLUGBOLETO. Mode 1 (automatic, "PA"): the
+    // request text is recorded on the remittance (state "E") and in the file
+    // "MIROVANTRemessaAutomatica.txt" of the folder DiretorioRemessaAutomatica, which is
+    // checked before anything is sent. One result fetch, 100 ms after the post; no retry.
+
+    // The save dialog of a manual batch: the chosen path for the proposed file name, empty
+    // when the user cancels.
+    using SalvaArquivoRemessa = std::function<QString(const QString& nomeProposto)>;
+
+    // Registration (occurrence 99) and write-off (98) of the titles of the ids. An HTTP error
+    // answer reaches the caller.
+    static void EnviaRemessaLote(const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
+                                 const SalvaArquivoRemessa& salva);
+    static void EnviaBaixaLote(const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
+                               const SalvaArquivoRemessa& salva);
+    // Changes (occurrence 0 due date, 1 value, 2 rebate) of the instruction rows, from the
+    // first to the last (the dataset is left after it). Every title gets the remittance type
+    // "PA" while the batch is built. An HTTP error answer shows "Não Existe a Instrução <code>
+    // Cadastrada ..." and ends with the silent abort.
+    static void EnviaAlteracaoLote(kt::DataSet& CDS_InstrucaoTitulo, int tipo, int modo, const SalvaArquivoRemessa& salva);
+
+    // A batch result: every file of "_sucesso" (all decoded before the first is saved; a name
+    // from the service is proposed as a bare file name) is recorded on the remittance, which
+    // keeps the last; a directory chosen in the dialog becomes the company's DIRETORIO_REMESSA
+    // (a cancelled dialog writes no file and leaves it as it was). With no file, every
+    // "_falha" is stored.
+    static void ProcessaRespostaLote(const QString& resposta, double sequencialRemessa, double codigoEmpresa,
+                                     const SalvaArquivoRemessa& salva);
+    static void AtualizaRemessa(const QString& situacao, const QString& arquivo, const QString& mensagem,
+                                double sequencialRemessa, const QString& nomeArquivo);
+    static void GravaErroRemessa(double sequencialRemessa, const QString& erro);
+    static void RegistraRemessaAutomatica(const QString& texto, double sequencialRemessa);
+    static QString MontaJSONAlteracaoLote(kt::DataSet& CDS_InstrucaoTitulo, int tipo);
+    static void AtualizaTipoRemessaTitulo(const QString& idIntegracao);
+    // The path of the automatic batch's file; raises when its folder is not set, not there or
+    // not writable.
+    static QString ArquivoRemessaAutomatica();
+
+    // ------------------------------------------------------------ returns (retorno_plug_boleto.cpp)
+    // The current row of the return list, as these flows read it.
+    struct TRetornoServico {
+        qint64 sequencialRetorno = 0;
+        qint64 codigoEmpresa = 0;
+        qint64 codigoBanco = 0;
+        qint64 sequencialContaCorrente = 0;
+    };
+    static TRetornoServico LeRetornoServico(const kt::DataSet& Main_CDS);
+
+    // Uploads the return file's text and stores the protocol on the return; an HTTP error
+    // answer shows "Ocorreu o Erro " and the service's text, stores nothing and aborts.
+    static void EnviaArquivoRetorno(const kt::DataSet& Main_CDS, const QString& textoArquivo);
+    // Fetches the processed return by its protocol and inserts its rows: one per movement of
+    // each conciliated title (an HTTP error on one title skips it), then one per
+    // unconciliated title (replacing this return's rows of the same bank number).
+    static void ConsultaRetorno(const kt::DataSet& Main_CDS, kt::Query& qryInserirNaoConciliado,
+                                kt::Query& qryInserirConciliado);
+
+    // The return detail window's two inserts of a service row into ARQUIVO_RETORNO (id from
+    // SQ_ARQUIVO_RETORNO, every other column from the parameter of its name).
+    static QString SqlInserirNaoConciliado();
+    static QString SqlInserirConciliado();
+
+    static QString BuscaTokenRetorno(qint64 sequencialRetorno);
+    static void ConsultaTituloConciliado(const TRetornoServico& retorno, const QString& idIntegracao,
+                                         kt::Query& qryInserirConciliado);
+    struct TMovimentoRetorno {
+        int codigo = 0;
+        QString descricao;
+        QDate data;
+        QString complemento;
+    };
+    static void GravaMovimentoRetorno(const TRetornoServico& retorno, const TTituloConciliado& titulo,
+                                      const TMovimentoRetorno& movimento, kt::Query& qryInserirConciliado);
+    static void GravaTituloNaoConciliado(const TRetornoServico& retorno, const TTituloNaoConciliado& titulo,
+                                         kt::Query& qryInserirNaoConciliado);
+    static bool ExisteRetornoNossoNumero(qint64 sequencialRetorno, const QString& nossoNumero);
+    static void ExcluiRetornoNossoNumero(qint64 sequencialRetorno, const QString& nossoNumero);
+    // The instruction code of a service occurrence; raises "Verifique em Codigo Instrucao
+    // Cobranca, a Ocorrencia do Plug Boleto" when none has it.
+    static double BuscaInstrucaoPorOcorrencia(int ocorrencia);
+    static void AtualizaDespesasTitulo(double titulo, double despesas);
+    // "Ocorrencias" text that was encoded twice (its Windows-1252 bytes are valid UTF-8)
+    // decoded once more; any other text as received.
+    static QString ReparaTextoOcorrencia(const QString& texto);
+
+    // ------------------------------------------------------------ title location (localiza_titulo_plug_boleto.cpp)
+    // The title of a bank number at a bank: digits compared as numbers (a text with no digit
+    // but 0 and 2-9 is skipped, as an empty text is null), the printed number of the titles
+    // not written off, digits again (skipping texts of the digits 1-9 alone), then the exact
+    // text. 0 when none.
+    static double LocalizaTituloPorNossoNumero(const QString& nossoNumero, double codigoBanco);
+    // The first title (by key) of the company whose NUMERO_TITULO_BANCO is the bank number,
+    // at any bank; 0 when none.
+    static double BuscaTituloPorNumeroBanco(const QString& nossoNumero, double codigoEmpresa);
 };

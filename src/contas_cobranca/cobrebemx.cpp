@@ -68,11 +68,17 @@ Membro texto(QString TOcorrenciaCobranca::*m)
     };
 }
 
+// An amount as the component writes it: digits with an optional sign and decimal point.
+// Exponents, "nan", "inf" and decimal commas are not amounts (the C locale's conversion
+// would take the first three).
 Membro numero(double TOcorrenciaCobranca::*m)
 {
+    static const QRegularExpression quantia(QStringLiteral("^[-+]?[0-9]+(\\.[0-9]+)?$"));
     return [m](TOcorrenciaCobranca& o, const QString& v) {
+        const QString t = v.trimmed();
         bool ok = false;
-        o.*m = QLocale::c().toDouble(v.trimmed(), &ok);
+        if (quantia.match(t).hasMatch())
+            o.*m = QLocale::c().toDouble(t, &ok);
         return ok;
     };
 }

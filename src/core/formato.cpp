@@ -182,6 +182,10 @@ QDateTime StrToDateTime(const QString& texto)
     const QString t = semBrancos(texto);
     QDateTime dt = QDateTime::fromString(t, Formato().formatoData + u' ' + Formato().formatoHora);
     if (!dt.isValid()) {
+        // A time typed without its seconds, as "15/01/2027 10:30".
+        dt = QDateTime::fromString(t, Formato().formatoData + QStringLiteral(" HH:mm"));
+    }
+    if (!dt.isValid()) {
         const QDate d = QDate::fromString(t, Formato().formatoData);
         if (d.isValid())
             dt = QDateTime(d, QTime(0, 0));

@@ -118,6 +118,25 @@ void LimpaClausulaIn(int chave)
     q.ExecSQL();
 }
 
+void EmModoReplicacao(const std::function<void()>& f)
+{
+    Query modo(&Conexao());
+    modo.SetSQL(QStringLiteral("CALL pkg_rpl.enable_replication_mode()"));
+    modo.ExecSQL();
+    modo.SetSQL(QStringLiteral("CALL pkg_rpl.disable_replication_mode()"));
+    try {
+        f();
+    } catch (...) {
+        // The session must not stay in replication mode after a failed update.
+        try {
+            modo.ExecSQL();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    modo.ExecSQL();
+}
+
 void InsereClausulaIn(int chave, const QVariant& valor)
 {
     QString coluna;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 QDateTime DataHoraServidor();
@@ -21,6 +22,9 @@ QVariant BuscaConfiguracao(const QString& campo);
 std::optional<QImage> BuscaLogotipoEmpresa();
 bool ExisteHomologacaoBoleto(double sequencial_conta_corrente, double id_especie_cobranca);
 void LimpaClausulaIn(int chave);
+// Runs f inside the host's replication mode (pkg_rpl), which alone lets a title's
+// TIPO_REMESSA change; the mode is switched off again even when f fails.
+void EmModoReplicacao(const std::function<void()>& f);
 void InsereClausulaIn(int chave, const QVariant& valor);
 
 QString SubstituiTexto(const QString& texto, const QString& procura, const QString& troca);

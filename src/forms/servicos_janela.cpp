@@ -28,23 +28,13 @@ QString filtroQt(const QString& filtro)
 
 } // namespace
 
-// QDialog::exec() would wait forever for a window closed while it was being shown (the
-// windows' show handlers run pending events, timers included): the loop here ends when the
-// window is hidden, also when that came first. A window hidden for a while without ending
-// its loop (a wizard's first step under its second) says so with kOcultaSemTerminar.
-int ExibicaoModal::exibe(QDialog& janela)
+void MostraEAguarda(QWidget& janela)
 {
-    QPointer<QDialog> guarda(&janela);
-    const bool apagaAoFechar = janela.testAttribute(Qt::WA_DeleteOnClose);
-    janela.setAttribute(Qt::WA_DeleteOnClose, false);
-    const bool eraModal = janela.testAttribute(Qt::WA_ShowModal);
-    janela.setAttribute(Qt::WA_ShowModal, true);
-    janela.setResult(0);
-
+    QPointer<QWidget> guarda(&janela);
     QEventLoop laco;
     struct Vigia : QObject {
         QEventLoop* laco = nullptr;
-        QDialog* janela = nullptr;
+        QWidget* janela = nullptr;
         bool eventFilter(QObject*, QEvent* e) override
         {
             if (e->type() == QEvent::Hide && !janela->property(kOcultaSemTerminar).toBool())
@@ -59,9 +49,23 @@ int ExibicaoModal::exibe(QDialog& janela)
     janela.show();
     if (guarda && janela.isVisible())
         laco.exec(QEventLoop::DialogExec);
+    if (guarda)
+        janela.removeEventFilter(&vigia);
+}
+
+// Not QDialog::exec(): it would wait forever for a window closed while it was being shown
+// (the windows' show handlers run pending events, timers included).
+int ExibicaoModal::exibe(QDialog& janela)
+{
+    QPointer<QDialog> guarda(&janela);
+    const bool apagaAoFechar = janela.testAttribute(Qt::WA_DeleteOnClose);
+    janela.setAttribute(Qt::WA_DeleteOnClose, false);
+    const bool eraModal = janela.testAttribute(Qt::WA_ShowModal);
+    janela.setAttribute(Qt::WA_ShowModal, true);
+    janela.setResult(0);
+    MostraEAguarda(janela);
     if (!guarda)
         return QDialog::Rejected;
-    janela.removeEventFilter(&vigia);
     janela.setAttribute(Qt::WA_ShowModal, eraModal);
     const int resultado = janela.result();
     if (apagaAoFechar)

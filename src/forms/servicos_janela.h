@@ -8,6 +8,7 @@
 #include <memory>
 
 class QDialog;
+class QWidget;
 
 namespace kt {
 
@@ -22,7 +23,10 @@ public:
 };
 
 int ExibeModalmente(QDialog& janela);
-// Property of a modal window that is hidden without ending its modal loop.
+// Shows the window and returns once it is hidden or destroyed, also when that happened while
+// it was being shown. A window hidden for a while without ending the wait (a wizard's first
+// step under its second) sets the property kOcultaSemTerminar meanwhile.
+void MostraEAguarda(QWidget& janela);
 inline constexpr char kOcultaSemTerminar[] = "kt_ocultaSemTerminar";
 
 // A save dialog as the module's windows describe it: filter in "Texto|*.ext" form,

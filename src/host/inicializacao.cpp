@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QEventLoop>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -118,26 +117,8 @@ void ExibeModal(QWidget* janela)
         kt::ExibeModalmente(*d);
         return;
     }
-    QEventLoop laco;
-    struct Observador : QObject {
-        QEventLoop* laco;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Hide || e->type() == QEvent::Close)
-                laco->quit();
-            return false;
-        }
-    } obs;
-    obs.laco = &laco;
-    janela->installEventFilter(&obs);
-    QObject::connect(janela, &QObject::destroyed, &laco, &QEventLoop::quit);
     janela->setWindowModality(Qt::ApplicationModal);
-    janela->show();
-    // Closed while it was being shown (events run inside show): the quit came before the loop.
-    if (janela && janela->isVisible())
-        laco.exec();
-    if (janela)
-        janela->removeEventFilter(&obs);
+    kt::MostraEAguarda(*janela);
 }
 
 namespace {

@@ -256,6 +256,8 @@ QString Formata(Regra regra, const QString& valor, int largura)
 
 // ---------------------------------------------------------------- Linha
 
+QStringList ColunasNomeadas() { return nomesColunas().nomes; }
+
 Coluna::Coluna(const QString& nome) : nome_(nome)
 {
     NomesColunas& s = nomesColunas();

@@ -36,6 +36,7 @@
 #include "layouts/geometria.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
@@ -78,6 +79,10 @@ private:
     QString nome_;
     int slot_ = -1;
 };
+
+// Every column name a Coluna has been made of so far, in the order first named: each
+// writer's tables name theirs when they are built, its hooks when they first run.
+QStringList ColunasNomeadas();
 
 // The kind of content a rule writes: N, Z and K write digits, the others text.
 Natureza NaturezaDaRegra(Regra regra);

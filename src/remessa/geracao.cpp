@@ -1,5 +1,6 @@
 #include "remessa/geracao.h"
 
+#include "boleto_service/plug_boleto.h"
 #include "core/editor_texto.h"
 #include "core/erros.h"
 #include "core/formato.h"
@@ -425,21 +426,33 @@ void GravaTipoRemessaTitulos(kt::DataSet& instrucoes, double sequencialContaCorr
 
 namespace {
 
-[[noreturn]] void ServicoIndisponivel()
+// Where a file the service produced for a manual batch is saved.
+QString SalvaArquivoPlugBoleto(const QString& nomeProposto)
 {
-    ExibeMensagem(QStringLiteral("O envio de remessas ao PlugBoleto ainda não está disponível nesta versão do módulo. "
-                                 "Nenhuma instrução foi enviada."),
-                  alerta);
-    Abort();
+    kt::DialogoSalvar d;
+    d.titulo = QStringLiteral("Salvar Arquivo de Remessa");
+    d.filtro = QStringLiteral("txt|*.txt");
+    d.extensaoPadrao = QStringLiteral("txt");
+    d.diretorio = nomeProposto;
+    return kt::DialogoArquivo::atual().salvar(d);
 }
 
 } // namespace
 
-void TServicoBoletoRemessa::EnviaAlteracaoLote(kt::DataSet&, int, int) { ServicoIndisponivel(); }
-void TServicoBoletoRemessa::EnviaBaixaLote(const QStringList&, double, double, int) { ServicoIndisponivel(); }
-void TServicoBoletoRemessa::EnviaRemessaLote(const QStringList&, double, double, int, const QString&)
+void TServicoBoletoRemessa::EnviaAlteracaoLote(kt::DataSet& CDS_InstrucaoTitulo, int ocorrencia, int modo)
 {
-    ServicoIndisponivel();
+    TPlugBoleto::EnviaAlteracaoLote(CDS_InstrucaoTitulo, ocorrencia, modo, SalvaArquivoPlugBoleto);
+}
+
+void TServicoBoletoRemessa::EnviaBaixaLote(const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo)
+{
+    TPlugBoleto::EnviaBaixaLote(ids, sequencialRemessa, codigoEmpresa, modo, SalvaArquivoPlugBoleto);
+}
+
+void TServicoBoletoRemessa::EnviaRemessaLote(const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
+                                             const QString&)
+{
+    TPlugBoleto::EnviaRemessaLote(ids, sequencialRemessa, codigoEmpresa, modo, SalvaArquivoPlugBoleto);
 }
 
 TServicoBoletoRemessa& TServicoBoletoRemessa::atual() { return kt::ServicoInstalavel<TServicoBoletoRemessa>::atual(); }

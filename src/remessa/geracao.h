@@ -167,8 +167,8 @@ void GravaTipoRemessaTitulos(kt::DataSet& instrucoes, double sequencialContaCorr
 // ---------------------------------------------------------------- boleto service accounts
 
 // The boleto service's batch routines, as the generation calls them (mode 0 manual for
-// "PM", 1 automatic for "PA"). The service integration installs its own; until then the
-// default stops with a message that the service is not available.
+// "PM", 1 automatic for "PA"): by default the service client's batches (TPlugBoleto), a
+// manual batch's files saved through the save dialog. Tests may install another.
 class TServicoBoletoRemessa {
 public:
     virtual ~TServicoBoletoRemessa() = default;

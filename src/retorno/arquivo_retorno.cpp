@@ -1,5 +1,7 @@
 #include "retorno/arquivo_retorno.h"
 
+#include "retorno/consultas_retorno.h"
+
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
@@ -71,51 +73,6 @@ QString sql(const char* s) { return QString::fromUtf8(s); }
 const QColor kSelecao(10, 36, 106);   // colour value 6956042
 const QColor kCinza(0x80, 0x80, 0x80);
 
-// The situation of a return (alias r) grouped with its log rows (alias l).
-const char* const kSituacao = "CAST(CASE WHEN r.excluido = 1 THEN 'Excluída'"
-                              " WHEN COALESCE(MAX(l.processado), 0) = 0 THEN 'Pendente'"
-                              " ELSE 'Processada' END AS varchar(10))";
-
-QString SqlListaRetornos()
-{
-    return sql("/*PRG #7884*/\n"
-               "SELECT r.sequencial_retorno, r.data, r.nome_arquivo, ") +
-           sql(kSituacao) +
-           sql(" AS situacao,\n"
-               "       CAST(SUM(l.importados) AS numeric(10,0)) AS registros_importados,\n"
-               "       CAST(SUM(l.rejeitados) AS numeric(10,0)) AS registros_rejeitados,\n"
-               "       CAST(COALESCE(SUM(l.excluido), 0) AS numeric(10,0)) AS registros_excluidos,\n"
-               "       CAST(SUM(l.rejeitados + l.importados + l.excluido) AS numeric(10,0)) AS total_registros,\n"
-               "       r.codigo_banco, r.codigo_empresa, r.sequencial_conta_corrente, r.situacao_plugboleto,\n"
-               "       r.token_retorno_plugboleto, r.excluido, b.nome AS nome_banco,\n"
-               "       CAST(COALESCE(MAX(l.processado), 0) AS numeric(1,0)) AS processado, c.numero_conta\n"
-               "  FROM kevra_fin.retorno r\n"
-               "  JOIN kevra_fin.banco b ON b.codigo_banco = r.codigo_banco\n"
-               "  LEFT JOIN kevra_fin.conta_corrente c ON c.sequencial_conta_corrente = r.sequencial_conta_corrente\n"
-               "  LEFT JOIN kevra_fin.log_retorno l ON l.sequencial_retorno = r.sequencial_retorno\n"
-               " WHERE r.codigo_empresa = CAST(:EMPRESA AS numeric)\n"
-               "   AND r.codigo_banco = CAST(:BANCO AS numeric)\n"
-               "   AND date_trunc('day', r.data) BETWEEN CAST(:DATA_INICIAL AS timestamp) AND CAST(:DATA_FINAL AS timestamp)\n"
-               " GROUP BY r.sequencial_retorno, b.nome, c.numero_conta\n"
-               " ORDER BY r.data DESC, r.sequencial_retorno DESC");
-}
-
-// The company's pending returns; a return without an account is not among them.
-QString SqlRetornosPendentes()
-{
-    return sql("/*PRG #7884*/\n"
-               "SELECT r.codigo_banco, b.nome AS descricao_banco, c.numero_conta, r.sequencial_retorno,\n"
-               "       CAST(date_trunc('day', r.data) AS timestamp(0)) AS data_retorno\n"
-               "  FROM kevra_fin.retorno r\n"
-               "  JOIN kevra_fin.banco b ON b.codigo_banco = r.codigo_banco\n"
-               "  JOIN kevra_fin.conta_corrente c ON c.sequencial_conta_corrente = r.sequencial_conta_corrente\n"
-               "  LEFT JOIN kevra_fin.log_retorno l ON l.sequencial_retorno = r.sequencial_retorno\n"
-               " WHERE r.codigo_empresa = CAST(:EMPRESA AS numeric)\n"
-               " GROUP BY r.sequencial_retorno, b.nome, c.numero_conta\n"
-               "HAVING ") +
-           sql(kSituacao) + sql(" = 'Pendente'\n ORDER BY 5, 4");
-}
-
 QString SqlEmpresas()
 {
     return sql("SELECT 0 AS codigo_empresa, CAST('< Todas >' AS varchar(120)) AS razao_social\n"
@@ -161,7 +118,7 @@ TF_ArquivoRetorno::TF_ArquivoRetorno(QWidget* parent) : TCF_EntryGrid7(parent), 
     setWindowTitle(QStringLiteral("Arquivo de Retorno"));
 
     // ---- data
-    Main_QRY.SetSQL(SqlListaRetornos());
+    Main_QRY.SetSQL(retorno::SqlListaRetornos());
     for (const char* p : {"EMPRESA", "BANCO", "DATA_INICIAL", "DATA_FINAL"})
         Main_QRY.ParamByName(QString::fromLatin1(p)).Clear();   // the list starts empty
     Main_QRY.AfterOpen = [this](kt::DataSet& ds) { Main_QRYAfterOpen(ds); };
@@ -346,13 +303,7 @@ void TF_ArquivoRetorno::FormShow()
 
 void TF_ArquivoRetorno::Main_QRYAfterOpen(kt::DataSet& ds)
 {
-    SetFlagKey(ds, {QStringLiteral("SEQUENCIAL_RETORNO")});
-    // Only the return's own columns are written.
-    SetFlagField(ds,
-                 {QStringLiteral("NOME_BANCO"), QStringLiteral("REGISTROS_IMPORTADOS"), QStringLiteral("REGISTROS_REJEITADOS"),
-                  QStringLiteral("TOTAL_REGISTROS"), QStringLiteral("PROCESSADO"), QStringLiteral("NUMERO_CONTA"),
-                  QStringLiteral("SITUACAO"), QStringLiteral("REGISTROS_EXCLUIDOS")},
-                 kt::ProviderFlags{false, false, false});
+    retorno::ChavesListaRetornos(ds);
     retorno::MostraColunas(ds, {{"SEQUENCIAL_RETORNO", "Nº Retorno"},
                                 {"DATA", "Data"},
                                 {"NOME_ARQUIVO", "Nome do Arquivo"},
@@ -430,7 +381,7 @@ void TF_ArquivoRetorno::comboEmpresasExit() { mostraAtencao(); }
 
 bool TF_ArquivoRetorno::VisualizaAtencao()
 {
-    const kt::Result r = Conexao().exec(QStringLiteral("SELECT count(*) FROM (%1) pendentes").arg(SqlRetornosPendentes()),
+    const kt::Result r = Conexao().exec(QStringLiteral("SELECT count(*) FROM (%1) pendentes").arg(retorno::SqlRetornosPendentes()),
                                         {{QStringLiteral("EMPRESA"), EmpresaSelecionada()}});
     return r.rows() > 0 && QString::fromUtf8(r.text(0, 0)).toLongLong() > 0;
 }
@@ -596,7 +547,7 @@ TF_ArquivoRetornoAtencao::TF_ArquivoRetornoAtencao(TF_ArquivoRetorno* lista) : T
     for (QAction* a : {Novo1, Altera1, Exclui1, Imprime1})
         Main_PopupMenu->removeAction(a);
 
-    Main_QRY.SetSQL(SqlRetornosPendentes());
+    Main_QRY.SetSQL(retorno::SqlRetornosPendentes());
     Main_QRY.BeforeOpen = [this](kt::DataSet& ds) { Main_QRYBeforeOpen(ds); };
     Main_QRY.AfterOpen = [](kt::DataSet& ds) {
         retorno::MostraColunas(ds, {{"CODIGO_BANCO", "Banco"},

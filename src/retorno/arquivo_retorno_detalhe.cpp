@@ -1,5 +1,6 @@
 #include "retorno/arquivo_retorno_detalhe.h"
 
+#include "boleto_service/plug_boleto.h"
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
@@ -27,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 
 #include <algorithm>
@@ -36,73 +38,6 @@ namespace {
 QString sql(const char* s) { return QString::fromUtf8(s); }
 
 const QColor kBranco(Qt::white);
-
-// The insert of one service row: every column takes the parameter of its name.
-QString SqlInsereLinhaServico(std::initializer_list<const char*> colunas)
-{
-    QStringList nomes, marcas;
-    for (const char* c : colunas) {
-        nomes << QString::fromLatin1(c);
-        marcas << u':' + QString::fromLatin1(c).toUpper();
-    }
-    return QStringLiteral("/*PRG #7884*/ INSERT INTO kevra_fin.arquivo_retorno (id_arquivo_retorno, %1)\n"
-                          "VALUES (nextval('kevra_fin.sq_arquivo_retorno'), %2)")
-        .arg(nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
-}
-
-QString SqlBanco()
-{
-    return sql("/*PRG #7884*/\n"
-               "SELECT b.codigo_banco, b.nome, b.retorno_cobranca_eletronica, b.prefixo_retorno, b.extensao_retorno,\n"
-               "       CAST(trim(replace(b.prefixo_retorno, '.', '')) AS varchar(20)) AS prefixo_retorno_sem_ponto,\n"
-               "       CAST(COALESCE((SELECT c.utiliza_cobrebemx\n"
-               "                        FROM kevra_fin.conta_corrente c\n"
-               "                        JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
-               "                       WHERE a.codigo_banco = b.codigo_banco\n"
-               "                       ORDER BY c.sequencial_conta_corrente LIMIT 1), 0) AS numeric(1,0)) AS utiliza_cobrebemx,\n"
-               "       CAST(CASE WHEN EXISTS (SELECT 1\n"
-               "                                FROM kevra_fin.conta_corrente c\n"
-               "                                JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
-               "                               WHERE a.codigo_banco = b.codigo_banco\n"
-               "                                 AND trim(c.retorno_cobranca_eletronica) <> '')\n"
-               "                 THEN 1 ELSE 0 END AS numeric(1,0)) AS retorno_cobranca_conta,\n"
-               "       CAST((SELECT count(*)\n"
-               "               FROM kevra_fin.conta_corrente c\n"
-               "               JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
-               "              WHERE a.codigo_banco = b.codigo_banco AND c.layout_remessa = 0) AS numeric(5,0)) AS possui_cnab240\n"
-               "  FROM kevra_fin.banco b\n"
-               " WHERE b.codigo_banco = CAST(:CODIGO_BANCO AS numeric)");
-}
-
-// The account number of the statement (alias c) is the text of the parameter, or the
-// same number when both are digits only ("0012345" is account 12345).
-QString mesmaConta(const QString& parametro)
-{
-    const QString p = QStringLiteral("CAST(:%1 AS varchar)").arg(parametro);
-    const auto numero = [](const QString& e) {
-        return QStringLiteral("CASE WHEN trim(%1) ~ '^[0-9]+$' THEN CAST(trim(%1) AS numeric) END").arg(e);
-    };
-    return QStringLiteral("(trim(c.numero_conta) = trim(%1) OR %2 = %3)").arg(p, numero(QStringLiteral("c.numero_conta")), numero(p));
-}
-
-QString SqlContaCorrente()
-{
-    return sql("/*PRG #7884*/\n"
-               "SELECT c.utiliza_cobrebemx, a.codigo_agencia, a.digito AS digito_agencia, c.numero_conta, c.digito AS digito_conta,\n"
-               "       c.sequencial_conta_corrente, c.nome, c.layout_remessa, c.layout_retorno, count(*) OVER () AS qtde\n"
-               "  FROM kevra_fin.conta_corrente c\n"
-               "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
-               " WHERE c.ativa = 'S' AND a.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
-               "   AND (c.codigo_empresa = CAST(:CODIGO_EMPRESA AS numeric)\n"
-               "        OR c.codigo_empresa IN (SELECT f.codigo_empresa FROM kevra_fis.filial f\n"
-               "                                 WHERE f.codigo_empresa_filial = CAST(:CODIGO_EMPRESA AS numeric)))\n"
-               "   AND (COALESCE(trim(CAST(:NUMERO_CONTA AS varchar)), '0') = '0' OR ") +
-           mesmaConta(QStringLiteral("NUMERO_CONTA")) +
-           sql(")\n"
-               "   AND (COALESCE(CAST(:SEQUENCIAL_CONTA_CORRENTE AS numeric), 0) = 0\n"
-               "        OR c.sequencial_conta_corrente = CAST(:SEQUENCIAL_CONTA_CORRENTE AS numeric))\n"
-               " ORDER BY c.sequencial_conta_corrente");
-}
 
 bool ehZeroOuVazio(const QString& numero)
 {
@@ -133,23 +68,21 @@ kt::DBGrid* gradeComBanda(const QString& nome, const QString& banda, QWidget* pa
 
 TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     : TCF_DetailGrid7(owner),
-      qryRetorno(&Conexao(), QStringLiteral("qryRetorno")),
-      dspRetorno(&qryRetorno),
-      m_cdsRetorno(QStringLiteral("cdsRetorno"), &dspRetorno),
-      qryErros(&Conexao(), QStringLiteral("qryErros")),
-      dspErros(&qryErros),
-      m_cdsErros(QStringLiteral("cdsErros"), &dspErros),
-      qryLog(&Conexao(), QStringLiteral("qryLog")),
-      dspLog(&qryLog),
-      m_cdsLog(QStringLiteral("cdsLog"), &dspLog),
-      qryLogItem(&Conexao(), QStringLiteral("qryLogItem")),
-      dspLogItem(&qryLogItem),
-      cdsLogItem(QStringLiteral("cdsLogItem"), &dspLogItem),
-      m_qryBanco(&Conexao(), QStringLiteral("qryBanco")),
-      qryContaCorrente(&Conexao(), QStringLiteral("qryContaCorrente")),
-      Q_RetornoPlugBoleto(&Conexao(), QStringLiteral("Q_RetornoPlugBoleto")),
-      DSP_RetornoPlugBoleto(&Q_RetornoPlugBoleto),
-      CDS_RetornoPlugBoleto(QStringLiteral("CDS_RetornoPlugBoleto"), &DSP_RetornoPlugBoleto),
+      dados_({[this]() -> kt::ClientDataSet& { return Retorno(); },
+              [this](const QString& m, TtipoMensagem t) { return ExibeMensagem(m, t); },
+              [this](const QString& nome) { return ProximoSequencial(nome); }}),
+      qryRetorno(dados_.qryRetorno),
+      m_cdsRetorno(dados_.cdsRetorno),
+      qryErros(dados_.qryErros),
+      m_cdsErros(dados_.cdsErros),
+      qryLog(dados_.qryLog),
+      m_cdsLog(dados_.cdsLog),
+      qryLogItem(dados_.qryLogItem),
+      cdsLogItem(dados_.cdsLogItem),
+      m_qryBanco(dados_.qryBanco),
+      qryContaCorrente(dados_.qryContaCorrente),
+      Q_RetornoPlugBoleto(dados_.Q_RetornoPlugBoleto),
+      CDS_RetornoPlugBoleto(dados_.CDS_RetornoPlugBoleto),
       qryInserirNaoConciliado(&Conexao(), QStringLiteral("qryInserirNaoConciliado")),
       qryInserirConciliado(&Conexao(), QStringLiteral("qryInserirConciliado")),
       lista_(qobject_cast<TF_ArquivoRetorno*>(owner))
@@ -157,10 +90,6 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     if (!lista_)
         throw Erro(QStringLiteral("TF_ArquivoRetornoDetalhe: a janela precisa da lista de retornos que a abriu."));
     setObjectName(QStringLiteral("F_ArquivoRetornoDetalhe"));
-    dspRetorno.TableName = QStringLiteral("KEVRA_FIN.ARQUIVO_RETORNO");
-    dspErros.TableName = QStringLiteral("KEVRA_FIN.LOG_RETORNO_ERRO");
-    dspLog.TableName = QStringLiteral("KEVRA_FIN.LOG_RETORNO");
-    dspLogItem.TableName = QStringLiteral("KEVRA_FIN.LOG_RETORNO_ITEM");
     setWindowTitle(QStringLiteral("Importação do Arquivo Retorno"));
 
     TCasamentoRetorno::Formulario f;
@@ -330,15 +259,9 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     PGB_RetornoPlugBoleto->setValue(0);
     servico->addWidget(PGB_RetornoPlugBoleto);
 
-    // ---- return rows: defaults, company, immediate store
-    qryRetorno.SetSQL(retorno::SqlLinhasRetorno());
-    qryRetorno.AfterOpen = [this](kt::DataSet& ds) {
-        SetFlagKey(ds, {QStringLiteral("ID_ARQUIVO_RETORNO")});
-        SetFlagField(ds,
-                     {QStringLiteral("NOME"), QStringLiteral("DESC_SITUACAO"), QStringLiteral("SITUACAO"), QStringLiteral("REJEITADO"),
-                      QStringLiteral("VALOR_ABERTO"), QStringLiteral("VALOR_LIQUIDAR_RETORNO"), QStringLiteral("LAYOUT_REMESSA"),
-                      QStringLiteral("LAYOUT_RETORNO"), QStringLiteral("DATA_BAIXA"), QStringLiteral("PAGO_PIX")},
-                     kt::ProviderFlags{false, false, false});
+    // ---- return rows: the grid's captions and the columns the review edits
+    qryRetorno.AfterOpen = [abertas = qryRetorno.AfterOpen](kt::DataSet& ds) {
+        abertas(ds);
         retorno::MostraColunas(ds, {{"SELECIONA", "Excluir"},
                                     {"LINHA", "Linha"},
                                     {"SEQUENCIAL_TITULO_RECEBER", "Chave Título"},
@@ -380,27 +303,14 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
                                      "MOTIVO_PROTESTO", "IDENTIFICADOR_TITULO_BANCO"})
             ds.FieldByName(QString::fromLatin1(editavel)).ReadOnly = false;
     };
-    m_cdsRetorno.AfterInsert = [this](kt::DataSet& ds) { cdsRetornoAfterInsert(ds); };
-    m_cdsRetorno.BeforePost = [this](kt::DataSet& ds) { cdsRetornoBeforePost(ds); };
-    m_cdsRetorno.AfterPost = [this](kt::DataSet& ds) { cdsRetornoAfterPost(ds); };
-    m_cdsRetorno.BeforeOpen = [this](kt::DataSet&) { avisadas_.clear(); };
-    m_cdsRetorno.OnReconcileError = [this](kt::ClientDataSet&, kt::ReconcileRow& linha, const kt::ReconcileError& e) {
-        return linhaRecusada(linha, e);
-    };
     dtsRetorno = new kt::DataSetModel(&m_cdsRetorno, this);
     dtsRetorno->setObjectName(QStringLiteral("dtsRetorno"));
     dtsRetorno->SetCheckField(QStringLiteral("SELECIONA"), 1, 0);
     cxGridRetorno->SetDataSource(dtsRetorno);
 
     // ---- error rows: stored by processing, never here
-    qryErros.SetSQL(sql("/*PRG #7884*/\n"
-                        "SELECT e.linha, e.mensagem, e.id_log_retorno_erro, e.id_log_retorno\n"
-                        "  FROM kevra_fin.log_retorno_erro e\n"
-                        " WHERE e.id_log_retorno IN (SELECT l.id_log_retorno FROM kevra_fin.log_retorno l\n"
-                        "                             WHERE l.sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric))\n"
-                        " ORDER BY e.linha, e.id_log_retorno_erro"));
-    qryErros.AfterOpen = [this](kt::DataSet& ds) {
-        SetFlagKey(ds, {QStringLiteral("ID_LOG_RETORNO_ERRO")});
+    qryErros.AfterOpen = [abertas = qryErros.AfterOpen](kt::DataSet& ds) {
+        abertas(ds);
         retorno::MostraColunas(ds, {{"LINHA", "Linha"}, {"MENSAGEM", "Mensagem de Erro"}});
     };
     dtsErros = new kt::DataSetModel(&m_cdsErros, this);
@@ -408,29 +318,6 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     dtsErros->ReadOnly = true;
     cxGridErros->SetDataSource(dtsErros);
 
-    // ---- the import log row and its items
-    qryLog.SetSQL(sql("/*PRG #7884*/ SELECT * FROM kevra_fin.log_retorno"
-                      " WHERE sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric) ORDER BY id_log_retorno"));
-    qryLog.BeforeOpen = [this](kt::DataSet& ds) { qryLogBeforeOpen(ds); };
-    qryLog.AfterOpen = [this](kt::DataSet& ds) { SetFlagKey(ds, {QStringLiteral("ID_LOG_RETORNO")}); };
-    m_cdsLog.AfterInsert = [this](kt::DataSet& ds) { cdsLogAfterInsert(ds); };
-    m_cdsLog.AfterPost = [this](kt::DataSet& ds) { cdsLogAfterPost(ds); };
-    m_cdsLog.OnReconcileError = [this](kt::ClientDataSet&, kt::ReconcileRow&, const kt::ReconcileError& e) {
-        recusaLog_ = e.message;
-        return kt::ReconcileAction::Skip;
-    };
-    qryLogItem.SetSQL(sql("/*PRG #7884*/ SELECT * FROM kevra_fin.log_retorno_item"
-                          " WHERE id_log_retorno = CAST(:ID_LOG_RETORNO AS numeric) ORDER BY id_log_retorno_item"));
-    qryLogItem.AfterOpen = [this](kt::DataSet& ds) { SetFlagKey(ds, {QStringLiteral("ID_LOG_RETORNO_ITEM")}); };
-
-    // ---- bank, account, service rows and their inserts
-    m_qryBanco.SetSQL(SqlBanco());
-    qryContaCorrente.SetSQL(SqlContaCorrente());
-    Q_RetornoPlugBoleto.SetSQL(retorno::SqlLinhasServico());
-    Q_RetornoPlugBoleto.BeforeOpen = [this](kt::DataSet&) {
-        Q_RetornoPlugBoleto.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO"))
-            .SetAsFloat(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
-    };
     Q_RetornoPlugBoleto.AfterOpen = [](kt::DataSet& ds) {
         retorno::MostraColunas(ds, {{"SELECIONA_EXCLUI", "Excluir"},
                                     {"SEQUENCIAL_TITULO_RECEBER", "Chave Título"},
@@ -446,25 +333,12 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
                                     {"CARTEIRA_TITULO", "Carteira"}});
         ds.FieldByName(QStringLiteral("SELECIONA_EXCLUI")).ReadOnly = false;
     };
-    CDS_RetornoPlugBoleto.LogChanges = false;   // the ticks live only in the window
     DTS_RetornoPlugBoleto = new kt::DataSetModel(&CDS_RetornoPlugBoleto, this);
     DTS_RetornoPlugBoleto->setObjectName(QStringLiteral("DTS_RetornoPlugBoleto"));
     DTS_RetornoPlugBoleto->SetCheckField(QStringLiteral("SELECIONA_EXCLUI"), 1, 0);
     CXG_RetornoPlugBoleto->SetDataSource(DTS_RetornoPlugBoleto);
-    qryInserirNaoConciliado.SetSQL(SqlInsereLinhaServico(
-        {"sequencial_retorno", "codigo_empresa", "codigo_empresa_banco", "executa_mov_bancario", "executa_ret_instrucao",
-         "atualiza_nosso_numero", "rejeitado", "processado", "valor_pago", "valor_despesa", "valor_encargos", "valor_acrescimo",
-         "valor_desconto", "valor_bruto", "seleciona", "complemento", "seu_numero", "nosso_numero", "numero_titulo",
-         "numero_conta_corrente", "digito_conta_corrente", "numero_agencia", "digito_agencia", "sequencial_titulo_receber",
-         "sequencial_conta_corrente", "sequencial_conta_original", "codigo_ocorrencia", "descricao_ocorrencia", "data_movimento",
-         "data_credito", "data_operacao", "conciliado"}));
-    qryInserirConciliado.SetSQL(SqlInsereLinhaServico(
-        {"sequencial_retorno", "codigo_empresa", "codigo_empresa_banco", "executa_mov_bancario", "executa_ret_instrucao",
-         "atualiza_nosso_numero", "rejeitado", "processado", "valor_pago", "valor_despesa", "valor_encargos", "valor_acrescimo",
-         "valor_desconto", "valor_bruto", "seleciona", "complemento", "seu_numero", "nosso_numero", "numero_titulo",
-         "numero_conta_corrente", "digito_conta_corrente", "numero_agencia", "digito_agencia", "sequencial_titulo_receber",
-         "sequencial_conta_corrente", "sequencial_conta_original", "data_credito", "data_operacao", "carteira_titulo",
-         "codigo_ocorrencia", "descricao_ocorrencia", "data_movimento"}));
+    qryInserirNaoConciliado.SetSQL(TPlugBoleto::SqlInserirNaoConciliado());
+    qryInserirConciliado.SetSQL(TPlugBoleto::SqlInserirConciliado());
 
     // ---- the account field and its lookup
     kvPesquisa1->MirovantOptions.SetSQL(SqlPesquisaContaDetalhe());   // the same lookup as the remittance detail
@@ -580,87 +454,6 @@ kt::Query& TF_ArquivoRetornoDetalhe::qryLocalizaTitulo() { return casamento_->qr
 
 // ---------------------------------------------------------------- return rows and the log row
 
-void TF_ArquivoRetornoDetalhe::cdsRetornoAfterInsert(kt::DataSet& ds)
-{
-    const auto campo = [&ds](const char* nome) -> kt::Field& { return ds.FieldByName(QString::fromLatin1(nome)); };
-    campo("ID_ARQUIVO_RETORNO").SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_ARQUIVO_RETORNO")));
-    campo("SEQUENCIAL_RETORNO").SetAsFloat(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
-    for (const char* zero : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO", "PROCESSADO"})
-        campo(zero).SetAsInteger(0);
-    campo("CONCILIADO").SetAsString(QStringLiteral("S"));
-    for (const char* zero : {"VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_ACRESCIMO", "VALOR_DESCONTO", "VALOR_BRUTO",
-                             "SELECIONA", "EXCLUIDO"})
-        campo(zero).SetAsInteger(0);
-    campo("COMPLEMENTO").SetAsString(QString());
-    campo("DATA_OPERACAO").Clear();
-}
-
-void TF_ArquivoRetornoDetalhe::cdsRetornoBeforePost(kt::DataSet& ds)
-{
-    kt::Field& empresa = ds.FieldByName(QStringLiteral("CODIGO_EMPRESA"));
-    if (empresa.IsNull() || empresa.AsFloat() == 0)
-        empresa.SetAsFloat(Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
-}
-
-void TF_ArquivoRetornoDetalhe::cdsRetornoAfterPost(kt::DataSet&) { m_cdsRetorno.ApplyUpdates(-1); }
-
-kt::ReconcileAction TF_ArquivoRetornoDetalhe::linhaRecusada(const kt::ReconcileRow& linha, const kt::ReconcileError& recusa)
-{
-    if (avisadas_.insert(linha.rowId).second) {
-        const int indice = m_cdsRetorno.FieldIndex(QStringLiteral("LINHA"));
-        QVariant numero;
-        if (indice >= 0 && static_cast<size_t>(indice) < linha.newValues.size() && linha.newValues[static_cast<size_t>(indice)])
-            numero = *linha.newValues[static_cast<size_t>(indice)];
-        else if (indice >= 0 && static_cast<size_t>(indice) < linha.oldValues.size() && linha.oldValues[static_cast<size_t>(indice)])
-            numero = *linha.oldValues[static_cast<size_t>(indice)];
-        ExibeMensagem(QStringLiteral("A linha %1 do retorno não foi gravada no banco de dados e continua na lista, em itálico, "
-                                     "como não gravada.\r\r%2")
-                          .arg(kt::VariantToStr(numero), recusa.message),
-                      erro);
-    }
-    // Kept pending: the next store sends it again.
-    return kt::ReconcileAction::Skip;
-}
-
-void TF_ArquivoRetornoDetalhe::cdsLogAfterInsert(kt::DataSet& ds)
-{
-    ds.FieldByName(QStringLiteral("ID_LOG_RETORNO")).SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO")));
-    ds.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
-    ds.FieldByName(QStringLiteral("DATA")).SetAsDateTime(DataHoraServidor());
-    ds.FieldByName(QStringLiteral("EXCLUIDO")).SetAsInteger(0);
-}
-
-void TF_ArquivoRetornoDetalhe::cdsLogAfterPost(kt::DataSet& ds)
-{
-    kt::ClientDataSet& r = Retorno();
-    const bool editando = r.State() == kt::DataSetState::Edit || r.State() == kt::DataSetState::Insert;
-    const bool emDia = r.CurrentUpdateStatus() == kt::UpdateStatus::Unmodified;
-    if (!editando)
-        r.Edit();
-    const double importados = ds.FieldByName(QStringLiteral("IMPORTADOS")).AsFloat();
-    const double rejeitados = ds.FieldByName(QStringLiteral("REJEITADOS")).AsFloat();
-    r.FieldByName(QStringLiteral("REGISTROS_IMPORTADOS")).SetAsFloat(importados);
-    r.FieldByName(QStringLiteral("REGISTROS_REJEITADOS")).SetAsFloat(rejeitados);
-    r.FieldByName(QStringLiteral("TOTAL_REGISTROS")).SetAsFloat(importados + rejeitados);
-    r.FieldByName(QStringLiteral("PROCESSADO")).SetValue(ds.FieldByName(QStringLiteral("PROCESSADO")).Value());
-    if (!editando) {
-        // Only columns the table does not hold changed: the row stays as stored, and is
-        // not left in edit for the window's close to ask about.
-        r.Post();
-        if (emDia)
-            r.CommitChange(r.CurrentRowId(), kt::UpdateStatus::Modified);
-    }
-    recusaLog_.clear();
-    m_cdsLog.ApplyUpdates(-1);
-    if (!recusaLog_.isEmpty())
-        throw Erro(QStringLiteral("O registro de importação do retorno não foi gravado no banco de dados:\r") + recusaLog_);
-}
-
-void TF_ArquivoRetornoDetalhe::qryLogBeforeOpen(kt::DataSet&)
-{
-    qryLog.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
-}
-
 // ---------------------------------------------------------------- create and show
 
 void TF_ArquivoRetornoDetalhe::FormCreate()
@@ -683,12 +476,8 @@ void TF_ArquivoRetornoDetalhe::FormShow()
     DBTData->setText(kt::DateTimeToStr(linha("DATA").AsDateTime()));
     DBTBanco->setText(kt::FloatToStr(codigo_banco) + QStringLiteral(" - ") + linha("NOME_BANCO").AsString());
     // 3-4
-    m_qryBanco.Close();
-    m_qryBanco.ParamByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(codigo_banco);
-    m_qryBanco.Open();
-    m_cdsRetorno.Close();
-    qryRetorno.ParamByName(QStringLiteral("sequencial_retorno")).SetAsFloat(linha("SEQUENCIAL_RETORNO").AsFloat());
-    m_cdsRetorno.Open();
+    dados_.AbreBanco(codigo_banco);
+    dados_.AbreLinhas(linha("SEQUENCIAL_RETORNO").AsFloat());
     CDS_RetornoPlugBoleto.Close();
     CDS_RetornoPlugBoleto.Open();
     // 5-7
@@ -863,7 +652,7 @@ double TF_ArquivoRetornoDetalhe::BuscaChaveContaPorNumero(double empresa, double
             "  FROM kevra_fin.conta_corrente c\n"
             "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
             " WHERE ") +
-            mesmaConta(QStringLiteral("NUMERO_CONTA")) +
+            retorno::MesmaConta(QStringLiteral("NUMERO_CONTA")) +
             sql("\n   AND (COALESCE(CAST(:BANCO AS numeric), 0) = 0 OR a.codigo_banco = CAST(:BANCO AS numeric))\n"
                 "   AND (COALESCE(CAST(:EMPRESA AS numeric), 0) = 0 OR c.codigo_empresa = CAST(:EMPRESA AS numeric))\n"
                 " ORDER BY c.sequencial_conta_corrente"),
@@ -949,15 +738,40 @@ void TF_ArquivoRetornoDetalhe::resolveConta(double chaveEscolhida)
 
 // ---------------------------------------------------------------- import and processing
 
-void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick() { TImportacaoRetorno(*this).B_ImportarArquivoClick(); }
+bool TF_ArquivoRetornoDetalhe::ExecutaSozinho(const std::function<void()>& comando)
+{
+    // The readers, the processing and the service let the window handle events while
+    // they run: a second command then would work on rows half read or half posted.
+    if (ocupado_)
+        return false;
+    const QScopedValueRollback<bool> guarda(ocupado_, true);
+    comando();
+    return true;
+}
+
+void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick()
+{
+    ExecutaSozinho([this] { TImportacaoRetorno(*this).B_ImportarArquivoClick(); });
+}
 
 // ---------------------------------------------------------------- processing and the boleto service page
 
-void TF_ArquivoRetornoDetalhe::B_ProcessarRetornoClick() { TProcessamentoRetorno(*this).Executa(); }
+void TF_ArquivoRetornoDetalhe::B_ProcessarRetornoClick()
+{
+    ExecutaSozinho([this] { TProcessamentoRetorno(*this).Executa(); });
+}
 
-void TF_ArquivoRetornoDetalhe::B_ConsultaRetornoPlugBoletoClick() { TRetornoPlugBoleto(*this).Consulta(); }
+void TF_ArquivoRetornoDetalhe::ProcessaRetorno() { TProcessamentoRetorno(*this).Executa(); }
 
-void TF_ArquivoRetornoDetalhe::B_ExcluiTituloPlugBoletoClick() { TRetornoPlugBoleto(*this).ExcluiSelecionados(); }
+void TF_ArquivoRetornoDetalhe::B_ConsultaRetornoPlugBoletoClick()
+{
+    ExecutaSozinho([this] { TRetornoPlugBoleto(*this).Consulta(); });
+}
+
+void TF_ArquivoRetornoDetalhe::B_ExcluiTituloPlugBoletoClick()
+{
+    ExecutaSozinho([this] { TRetornoPlugBoleto(*this).ExcluiSelecionados(); });
+}
 
 void TF_ArquivoRetornoDetalhe::B_MarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(*this).SelecionaTodosPlugBoleto(1, 0); }
 
@@ -989,10 +803,7 @@ double TF_ArquivoRetornoDetalhe::EmpresaSelecionada() const { return Lista()->Em
 
 void TF_ArquivoRetornoDetalhe::RecarregaErros()
 {
-    m_cdsErros.Close();
-    qryErros.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO"))
-        .SetAsFloat(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
-    m_cdsErros.Open();
+    dados_.RecarregaErros(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
 }
 
 void TF_ArquivoRetornoDetalhe::LogItensDe(double idLogRetorno)

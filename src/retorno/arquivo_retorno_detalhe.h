@@ -21,6 +21,7 @@
 #include "core/db/query.h"
 #include "forms/base_forms.h"
 #include "layouts/contexto_retorno.h"
+#include "retorno/dados_retorno.h"
 #include "retorno/importacao_retorno.h"
 #include "retorno/processamento_retorno.h"
 #include "retorno/retorno_plugboleto.h"
@@ -28,6 +29,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -48,6 +50,9 @@ class TF_ArquivoRetornoDetalhe : public TCF_DetailGrid7,
                                  public TProcessamentoRetorno::Contexto,
                                  public TRetornoPlugBoleto::Contexto {
     Q_OBJECT
+    // First, so that the references below are bound to it.
+    retorno::DadosRetorno dados_;
+
 public:
     // The owner is the return list whose current row the window shows.
     explicit TF_ArquivoRetornoDetalhe(QWidget* owner);
@@ -102,26 +107,21 @@ public:
     kt::SpeedButton* B_ExcluiTituloPlugBoleto;
     QProgressBar* PGB_RetornoPlugBoleto;
 
-    // ---- data
-    kt::Query qryRetorno;
-    kt::Provider dspRetorno;
-    kt::ClientDataSet m_cdsRetorno;
+    // ---- data (retorno/dados_retorno.h)
+    kt::Query& qryRetorno;
+    kt::ClientDataSet& m_cdsRetorno;
     kt::DataSetModel* dtsRetorno;
-    kt::Query qryErros;
-    kt::Provider dspErros;
-    kt::ClientDataSet m_cdsErros;
+    kt::Query& qryErros;
+    kt::ClientDataSet& m_cdsErros;
     kt::DataSetModel* dtsErros;
-    kt::Query qryLog;
-    kt::Provider dspLog;
-    kt::ClientDataSet m_cdsLog;
-    kt::Query qryLogItem;
-    kt::Provider dspLogItem;
-    kt::ClientDataSet cdsLogItem;
-    kt::Query m_qryBanco;
-    kt::Query qryContaCorrente;
-    kt::Query Q_RetornoPlugBoleto;
-    kt::Provider DSP_RetornoPlugBoleto;
-    kt::ClientDataSet CDS_RetornoPlugBoleto;
+    kt::Query& qryLog;
+    kt::ClientDataSet& m_cdsLog;
+    kt::Query& qryLogItem;
+    kt::ClientDataSet& cdsLogItem;
+    kt::Query& m_qryBanco;
+    kt::Query& qryContaCorrente;
+    kt::Query& Q_RetornoPlugBoleto;
+    kt::ClientDataSet& CDS_RetornoPlugBoleto;
     kt::DataSetModel* DTS_RetornoPlugBoleto;
     // The boleto service writes its rows through these, one execution per row.
     kt::Query qryInserirNaoConciliado;
@@ -160,14 +160,12 @@ public:
     void DBEContaCorrenteKeyDown(QKeyEvent& tecla);
     void kvPesquisa1Param(TkvPesquisa& pesquisa);
     void kvPesquisa1Click();
-    void cdsRetornoAfterInsert(kt::DataSet& ds);
-    void cdsRetornoBeforePost(kt::DataSet& ds);
-    void cdsRetornoAfterPost(kt::DataSet& ds);
-    void cdsLogAfterInsert(kt::DataSet& ds);
-    void cdsLogAfterPost(kt::DataSet& ds);
-    void qryLogBeforeOpen(kt::DataSet& ds);
     void B_ImportarArquivoClick();
     void B_ProcessarRetornoClick();
+    // Runs a command of the window unless another one is running (then nothing happens);
+    // true when it ran.
+    bool ExecutaSozinho(const std::function<void()>& comando);
+    bool Ocupada() const { return ocupado_; }
 
     // The key of the one account with that number of the bank and company (any company
     // or bank when 0); several: the one the return already has, if it is among them.
@@ -195,7 +193,7 @@ public:
     kt::ClientDataSet& Erros() override { return m_cdsErros; }
     void RecarregaErros() override;
     kt::ClientDataSet& Log() override { return m_cdsLog; }
-    void LogGravado() override { cdsLogAfterPost(m_cdsLog); }
+    void LogGravado() override { dados_.LogGravado(); }
     kt::ClientDataSet& LogItens() override { return cdsLogItem; }
     void LogItensDe(double idLogRetorno) override;
     kt::DataSet& Banco() override { return m_qryBanco; }
@@ -225,7 +223,8 @@ public:
     void LinhasCarregadas(bool linhas, bool processavel) override;
     bool ImportacaoEncerrada(bool linhas, bool processavel) override;
     void ArquivoRegistrado(const QString& arquivo) override;
-    void ProcessaRetorno() override { B_ProcessarRetornoClick(); }
+    // Asked for at the end of an import, which is still the command running.
+    void ProcessaRetorno() override;
     void ArquivoEnviadoAoServico() override { HabilitaBotoesPlugBoleto(true); }
     QString ArquivoEnviado() const override { return ArquivoImportado; }
     kt::Query& InsereNaoConciliado() override { return qryInserirNaoConciliado; }
@@ -276,8 +275,6 @@ private:
     void habilitaConta(bool habilita);
     void atualizaCorrige();
     bool temLinhas() const;
-    // A posted return row the database refused: said once, and kept in the list.
-    kt::ReconcileAction linhaRecusada(const kt::ReconcileRow& linha, const kt::ReconcileError& recusa);
 
     QPointer<TF_ArquivoRetorno> lista_;
     QProgressBar* barraProcessamento_ = nullptr;   // the bar of the running processing
@@ -285,7 +282,6 @@ private:
     double FSequencialContaCorrente = 0;
     double contaEntrada_ = 0;   // the list row's account key when the window was shown
     bool processou = false;
+    bool ocupado_ = false;   // an import, a processing or a service call is running
     int utiliza_cobrebemx = 0;
-    std::set<qint64> avisadas_;   // refused return rows already reported
-    QString recusaLog_;           // the database's refusal of the log row
 };

@@ -144,10 +144,7 @@ void TF_ArquivoRetornoDetalhe::LigaRevisao()
     cxGridRetorno->addAction(ExcluiLinha);
 }
 
-double TF_ArquivoRetornoDetalhe::RetornoExibido()
-{
-    return qryRetorno.ParamByName(QStringLiteral("sequencial_retorno")).Value().toDouble();
-}
+double TF_ArquivoRetornoDetalhe::RetornoExibido() { return dados_.RetornoExibido(); }
 
 bool TF_ArquivoRetornoDetalhe::LogProcessado() const
 {
@@ -169,6 +166,8 @@ void TF_ArquivoRetornoDetalhe::b_InverterSelecaoClick() { retorno::MarcaLinhas(m
 
 void TF_ArquivoRetornoDetalhe::btnExcluirClick()
 {
+    if (ocupado_)
+        return;
     const QString nenhum = QStringLiteral("Nenhum registro selecionado para ser excluído!");
     if (!temLinhas()) {
         kt::Aviso(nenhum);
@@ -204,7 +203,7 @@ void TF_ArquivoRetornoDetalhe::AjustaControlesRevisao()
 
 void TF_ArquivoRetornoDetalhe::B_CorrigeClick()
 {
-    if (!temLinhas())
+    if (ocupado_ || !temLinhas())
         return;
     retorno::CorrigeOcorrencia(m_cdsRetorno, codigo_banco, [this](int ocorrencia, int banco) { return BuscaInstrucaoBanco(ocorrencia, banco); });
     atualizaCorrige();
@@ -212,7 +211,7 @@ void TF_ArquivoRetornoDetalhe::B_CorrigeClick()
 
 void TF_ArquivoRetornoDetalhe::DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButtonClick()
 {
-    if (!retorno::PodeCorrigirTitulo(m_cdsRetorno, Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() != 0))
+    if (ocupado_ || !retorno::PodeCorrigirTitulo(m_cdsRetorno, Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() != 0))
         return;
     TF_PesquisaGlobal7 pesquisa(this);
     const QVariant chave = pesquisa.Open(retorno::SqlPesquisaTitulosBanco(), 1, 2, 3, pgWordSearch, QString(),
@@ -221,6 +220,11 @@ void TF_ArquivoRetornoDetalhe::DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButt
         return;
     if (!retorno::TrocaTitulo(m_cdsRetorno, chave.toDouble()))
         return;
+    // The row's amounts, accounts and parameters are the new title's, worked out as the
+    // import does, before the row can be processed.
+    const auto conta = [this](const char* nome) { return m_cdsRetorno.FieldByName(QString::fromLatin1(nome)).AsFloat(); };
+    casamento_->BuscaDadosTitulo(conta("SEQUENCIAL_CONTA_CORRENTE"), conta("SEQUENCIAL_CONTA_ORIGINAL"), chave.toDouble(), true, true,
+                                 true, false, false);
     const kt::Field& titulo = m_cdsRetorno.FieldByName(kChaveTitulo);
     const QString arquivo = m_cdsLog.Active() && !m_cdsLog.IsEmpty() ? m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString() : QString();
     GravaLogAuditoria(QStringLiteral("F_ArquivoRetornoDetalhe"), QStringLiteral("update"),
@@ -254,6 +258,8 @@ void TF_ArquivoRetornoDetalhe::btnExportaExcelClick()
 
 void TF_ArquivoRetornoDetalhe::ExcluiLinhaClick()
 {
+    if (ocupado_)
+        return;
     // Rows of a processed return stay: their settlements are in the host's tables.
     if (!temLinhas() || dtsRetorno->ReadOnly || LogProcessado() || Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() != 0)
         return;
@@ -276,20 +282,17 @@ void TF_ArquivoRetornoDetalhe::cdsRetornoAfterDelete(kt::DataSet&)
 
 void TF_ArquivoRetornoDetalhe::RecarregaLogs()
 {
-    m_cdsLog.Close();
-    m_cdsLog.Open();
-    cdsLogItem.Close();
-    qryLogItem.ParamByName(QStringLiteral("ID_LOG_RETORNO"))
-        .SetAsFloat(m_cdsLog.IsEmpty() ? 0 : m_cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).AsFloat());
-    cdsLogItem.Open();
-    m_cdsErros.Close();
-    qryErros.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(RetornoExibido());
-    m_cdsErros.Open();
+    dados_.RecarregaLogs(RetornoExibido());
     DBTArquivo->setText(m_cdsLog.IsEmpty() ? QString() : m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString());
 }
 
 void TF_ArquivoRetornoDetalhe::FormClose(TCloseAction& Action)
 {
+    if (ocupado_) {
+        Action = caNone;
+        ExibeMensagem(QStringLiteral("Aguarde o fim da importação ou do processamento do retorno para fechar a janela."), alerta);
+        return;
+    }
     TCF_DetailGrid7::FormClose(Action);
     if (Action == caNone)
         return;

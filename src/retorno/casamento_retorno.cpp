@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -60,12 +61,23 @@ QDateTime dataOuZero(const kt::Field& f) { return f.IsNull() ? dataZero() : f.As
 
 // ---------------------------------------------------------------- titles
 
+// The row of alias `a` belongs to the company given in :EMPRESA or to one of its
+// branches; :EMPRESA 0 is any company (no return row to go by).
+QString daEmpresa(const char* a)
+{
+    return QStringLiteral("(CAST(:EMPRESA AS numeric) = 0 OR %1.codigo_empresa = CAST(:EMPRESA AS numeric)\n"
+                          "        OR %1.codigo_empresa IN (SELECT f.codigo_empresa FROM kevra_fis.filial f\n"
+                          "                                  WHERE f.codigo_empresa_filial = CAST(:EMPRESA AS numeric)))")
+        .arg(QString::fromLatin1(a));
+}
+
 QString tituloPorNumero(bool naConta, bool contaInformada)
 {
     QString s = sql("/*PRG #7885*/\n"
                     "SELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
                     " WHERE CAST(kevra.so_numero(t.numero_titulo_banco) AS numeric) = CAST(:NOSSO_NUMERO AS numeric)\n"
-                    "   AND (t.codigo_banco = CAST(:CODIGO_BANCO AS numeric) OR t.banco_correspondente = CAST(:CODIGO_BANCO AS numeric))\n");
+                    "   AND (t.codigo_banco = CAST(:CODIGO_BANCO AS numeric) OR t.banco_correspondente = CAST(:CODIGO_BANCO AS numeric))\n"
+                    "   AND ") + daEmpresa("t") + sql("\n");
     if (naConta)
         s += contaInformada ? sql("   AND (t.sequencial_conta_corrente = CAST(:SEQ_CONTA AS numeric)\n"
                                   "        OR t.seq_conta_correspondente = CAST(:SEQ_CONTA AS numeric))\n")
@@ -132,6 +144,7 @@ QString tituloPorNumeroCalculado(double codigoBanco)
                "  JOIN kevra_fin.especie_cobranca e ON e.id_especie_cobranca = t.id_especie_cobranca\n"
                "  JOIN kevra_fin.carteira k ON k.codigo_carteira = e.codigo_carteira\n"
                " WHERE t.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
+               "   AND ") + daEmpresa("t") + sql("\n"
                "   AND t.data_baixa IS NULL\n"
                "   AND t.numero_titulo_banco IS NOT NULL AND t.numero_titulo_banco NOT IN ('', '.')\n"
                "   AND trim(CAST(CASE k.imprime_boleto WHEN 0 THEN ") +
@@ -156,7 +169,8 @@ QString contaAtivaDoBanco(const QString& condicao)
 {
     return contaComoLinha(sql("  FROM kevra_fin.conta_corrente c\n"
                               "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia"),
-                          sql("c.ativa = 'S' AND a.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n   AND ") + condicao);
+                          sql("c.ativa = 'S' AND a.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n   AND ") + daEmpresa("c") +
+                              sql("\n   AND ") + condicao);
 }
 
 QString daFuncaoDeRetorno(const char* coluna)
@@ -228,6 +242,28 @@ void poeNumeroDoTexto(kt::Field& destino, const kt::Field& origem)
 
 } // namespace
 
+namespace retorno {
+
+ValoresPagamento ValoresDoPagamento(double aberto, double pago, bool noPrazoDoDesconto, double percentualDesconto)
+{
+    ValoresPagamento v;
+    v.bruto = pago;
+    if (pago > aberto) {
+        v.acrescimo = pago - aberto;
+        v.bruto = aberto;
+    } else if (noPrazoDoDesconto && percentualDesconto > 0) {
+        // Paid in full by the discount date, the bank kept nothing back: no discount.
+        v.desconto = std::min(aberto * percentualDesconto / 100, aberto - pago);
+        v.bruto = pago + v.desconto;
+    } else if (pago < aberto && pago != 0) {
+        v.desconto = aberto - pago;
+        v.bruto = aberto;
+    }
+    return v;
+}
+
+} // namespace retorno
+
 struct TCasamentoRetorno::Impl {
     Formulario f;
     kt::Query qryLocalizaTitulo{nullptr, QStringLiteral("qryLocalizaTitulo")};
@@ -267,13 +303,16 @@ double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double ch
                                                    double SeqConta)
 {
     double chave = 0;
+    const double empresa = d_->daLista("CODIGO_EMPRESA");
     if (chaveTitulo > 0)
-        chave = numero(primeiroValor(sql("/*PRG #7885*/\nSELECT sequencial_titulo_receber FROM kevra_fin.titulo_receber\n"
-                                         " WHERE sequencial_titulo_receber = CAST(:CHAVE AS numeric)"),
-                                     {{QStringLiteral("CHAVE"), chaveTitulo}}));
+        chave = numero(primeiroValor(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
+                                         " WHERE t.sequencial_titulo_receber = CAST(:CHAVE AS numeric)\n   AND ") +
+                                         daEmpresa("t"),
+                                     {{QStringLiteral("CHAVE"), chaveTitulo}, {QStringLiteral("EMPRESA"), empresa}}));
     // Compared as numbers: leading zeros and anything but digits do not count.
     const QString digitos = SomenteNumeros(nossoNumero);
-    const Valores porNumero{{QStringLiteral("NOSSO_NUMERO"), digitos}, {QStringLiteral("CODIGO_BANCO"), codigoBanco}};
+    const Valores porNumero{
+        {QStringLiteral("NOSSO_NUMERO"), digitos}, {QStringLiteral("CODIGO_BANCO"), codigoBanco}, {QStringLiteral("EMPRESA"), empresa}};
     if (chave == 0 && !digitos.isEmpty()) {
         Valores v = porNumero;
         if (SeqConta > 0)
@@ -282,7 +321,9 @@ double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double ch
     }
     if (chave == 0 && !nossoNumero.isEmpty())
         chave = numero(primeiroValor(tituloPorNumeroCalculado(codigoBanco),
-                                     {{QStringLiteral("NOSSO_NUMERO"), nossoNumero}, {QStringLiteral("CODIGO_BANCO"), codigoBanco}}));
+                                     {{QStringLiteral("NOSSO_NUMERO"), nossoNumero},
+                                      {QStringLiteral("CODIGO_BANCO"), codigoBanco},
+                                      {QStringLiteral("EMPRESA"), empresa}}));
     if (chave == 0 && !digitos.isEmpty())
         chave = numero(primeiroValor(tituloPorNumero(false, false), porNumero));
     if (d_->f.ProcessaEventos)
@@ -296,8 +337,9 @@ double TCasamentoRetorno::LocalizaTituloFactoring(double /*codigoBanco: any bank
         return 0;
     return numero(primeiroValor(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n WHERE ") +
                                     comoNumero(QStringLiteral("t.identificador_titulo_banco")) +
-                                    sql(" = CAST(:IDENTIFICADOR AS numeric)\n ORDER BY t.sequencial_titulo_receber LIMIT 1"),
-                                {{QStringLiteral("IDENTIFICADOR"), identificadorTitulo}}));
+                                    sql(" = CAST(:IDENTIFICADOR AS numeric)\n   AND ") + daEmpresa("t") +
+                                    sql("\n ORDER BY t.sequencial_titulo_receber LIMIT 1"),
+                                {{QStringLiteral("IDENTIFICADOR"), identificadorTitulo}, {QStringLiteral("EMPRESA"), d_->daLista("CODIGO_EMPRESA")}}));
 }
 
 void TCasamentoRetorno::LocalizaChaveConta(double codigoBanco, double numeroConta, const QString& identificacaoEmpresaBanco,
@@ -307,18 +349,26 @@ void TCasamentoRetorno::LocalizaChaveConta(double codigoBanco, double numeroCont
     chaveContaOriginal = 0;
     const double chaveLida = chaveConta;
     chaveConta = 0;
+    const QVariant banco(codigoBanco);
+    const QVariant empresa(d_->daLista("CODIGO_EMPRESA"));
+    // A key read from the line names an account of the return's bank and company, or none.
     if (chaveLida > 0)
-        Impl::achouConta(primeiraLinha(contaComoLinha(sql("  FROM kevra_fin.conta_corrente c"),
-                                                      sql("c.sequencial_conta_corrente = CAST(:CHAVE AS numeric)")),
-                                       {{QStringLiteral("CHAVE"), chaveLida}}),
+        Impl::achouConta(primeiraLinha(contaComoLinha(sql("  FROM kevra_fin.conta_corrente c\n"
+                                                          "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia"),
+                                                      sql("c.sequencial_conta_corrente = CAST(:CHAVE AS numeric)\n"
+                                                          "   AND a.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n   AND ") +
+                                                          daEmpresa("c")),
+                                       {{QStringLiteral("CHAVE"), chaveLida}, {QStringLiteral("CODIGO_BANCO"), banco},
+                                        {QStringLiteral("EMPRESA"), empresa}}),
                          chaveConta, chaveContaOriginal, cobrancaCaucionada);
 
-    const QVariant banco(codigoBanco);
     const QString numeroComoConta = sql(" = CAST(:NUMERO_CONTA AS numeric)");
     auto procura = [&](const QString& condicao, const char* parametro, const QVariant& valor) {
         if (chaveConta == 0)
             Impl::achouConta(primeiraLinha(contaAtivaDoBanco(condicao),
-                                           {{QStringLiteral("CODIGO_BANCO"), banco}, {QString::fromLatin1(parametro), valor}}),
+                                           {{QStringLiteral("CODIGO_BANCO"), banco},
+                                            {QStringLiteral("EMPRESA"), empresa},
+                                            {QString::fromLatin1(parametro), valor}}),
                              chaveConta, chaveContaOriginal, cobrancaCaucionada);
     };
     const QString identificacaoNumero = sql("CAST(:IDENTIFICACAO AS numeric)");
@@ -433,22 +483,14 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
     if (SetarValorRecebimento && temTitulo) {
         const double aberto = kt::StrToFloat(valor("VALOR").AsString());
         const double pago = kt::StrToFloat(campo("VALOR_PAGO").AsString());
-        double desconto = 0, acrescimo = 0, bruto = pago;
-        if (pago > aberto) {
-            acrescimo = pago - aberto;
-            bruto = aberto;
-        } else if (dataOuZero(campo("DATA_MOVIMENTO")) <= dataOuZero(valor("DATA_DESCONTO")) &&
-                   kt::StrToFloat(valor("DESCONTO").AsString()) > 0 &&
-                   kt::StrToFloat(valor("QTD_RECEBIMENTO").AsString()) == 0) {
-            desconto = aberto * kt::StrToFloat(valor("DESCONTO").AsString()) / 100;
-            bruto = pago + desconto;
-        } else if (pago < aberto && pago != 0) {
-            desconto = aberto - pago;
-            bruto = aberto;
-        }
-        campo("VALOR_DESCONTO").SetAsFloat(desconto);
-        campo("VALOR_ACRESCIMO").SetAsFloat(acrescimo);
-        campo("VALOR_BRUTO").SetAsFloat(bruto);
+        const retorno::ValoresPagamento v =
+            retorno::ValoresDoPagamento(aberto, pago,
+                                        dataOuZero(campo("DATA_MOVIMENTO")) <= dataOuZero(valor("DATA_DESCONTO")) &&
+                                            kt::StrToFloat(valor("QTD_RECEBIMENTO").AsString()) == 0,
+                                        kt::StrToFloat(valor("DESCONTO").AsString()));
+        campo("VALOR_DESCONTO").SetAsFloat(v.desconto);
+        campo("VALOR_ACRESCIMO").SetAsFloat(v.acrescimo);
+        campo("VALOR_BRUTO").SetAsFloat(v.bruto);
         campo("VALOR_TITULO").SetAsFloat(aberto);
         campo("VALOR_PAGO").SetAsFloat(pago);
         campo("VALOR_ABERTO").SetAsFloat(aberto);

@@ -19,13 +19,32 @@
 #include <functional>
 #include <memory>
 
+namespace retorno {
+
+// What a payment settles of a title's open value: paid above it, the surplus is a
+// surcharge and the gross is the open value; paid by the discount date (the title's
+// discount percentage, no receipt before), a discount is granted only for the part the
+// bank paid short of the open value, up to the title's discount; paid short otherwise,
+// the difference is a discount. The gross is the amount paid plus the discount, never
+// above the open value.
+struct ValoresPagamento {
+    double desconto = 0;
+    double acrescimo = 0;
+    double bruto = 0;
+};
+ValoresPagamento ValoresDoPagamento(double aberto, double pago, bool noPrazoDoDesconto, double percentualDesconto);
+
+} // namespace retorno
+
 class TCasamentoRetorno {
 public:
     // What the matching needs of the return detail form.
     struct Formulario {
         // The return rows; BuscaDadosTitulo completes their current row.
         kt::DataSet* cdsRetorno = nullptr;
-        // The return list's rows (its current row is the return); null when none.
+        // The return list's rows (its current row is the return); null when none. Titles
+        // and accounts are looked for only among those of the return's company (and its
+        // branches), accounts only among the return's bank's.
         std::function<kt::DataSet*()> linhaLista;
         // The form's message box.
         std::function<int(const QString&, TtipoMensagem)> ExibeMensagem;

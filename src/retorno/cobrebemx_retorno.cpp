@@ -4,8 +4,11 @@
 #include "core/formato.h"
 #include "core/texto_banco.h"
 #include "contas_cobranca/cobrebemx.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include <QFileInfo>
+
+#include <cmath>
 
 namespace {
 
@@ -21,6 +24,21 @@ QVariant data(const QString& texto)
     } catch (const ErroConversao&) {
         return QVariant();
     }
+}
+
+// The amounts of an occurrence that no title can take (negative, not a number, infinite),
+// as "ValorPago (-1500.00)".
+QStringList quantiasInvalidas(const CobreBemX::TOcorrenciaCobranca& o)
+{
+    QStringList invalidas;
+    const auto confere = [&invalidas](const char* nome, double v) {
+        if (!std::isfinite(v) || v < 0)
+            invalidas << QStringLiteral("%1 (%2)").arg(QLatin1String(nome), QString::number(v, 'f', 2));
+    };
+    confere("ValorTaxaCobranca", o.ValorTaxaCobranca);
+    confere("ValorOutrasDespesas", o.ValorOutrasDespesas);
+    confere("ValorPago", o.ValorPago);
+    return invalidas;
 }
 
 } // namespace
@@ -75,9 +93,21 @@ void TLeituraCobreBemX::CarregaOcorrenciasCobreBemX(CobreBemX::ContaCorrente& co
     CobreBemX::TOcorrenciasCobranca& ocorrencias = componente.OcorrenciasCobranca;
     form_.ProgressaoInicia(ocorrencias.Count());
     kt::DataSet& linhas = form_.cdsRetorno();
+    QStringList recusadas;
     for (int i = 0; i < ocorrencias.Count(); ++i) {
         form_.ProgressaoAvanca();
         try {
+            // An amount no title can take would post it wrongly: the occurrence gets an
+            // error row instead of its return row.
+            const QStringList invalidas = quantiasInvalidas(ocorrencias[i]);
+            if (!invalidas.isEmpty()) {
+                recusadas << QString::number(i + 1);
+                kt::layouts::retorno::AcrescentaErro(form_, i + 1,
+                                                     QStringLiteral("Ocorrência %1 recusada: valor inválido em %2.")
+                                                         .arg(i + 1)
+                                                         .arg(invalidas.join(QStringLiteral(", "))));
+                continue;
+            }
             carregaOcorrencia(ocorrencias[i], i + 1);
         } catch (...) {
             // A bad occurrence loses its own row only.
@@ -85,6 +115,12 @@ void TLeituraCobreBemX::CarregaOcorrenciasCobreBemX(CobreBemX::ContaCorrente& co
                 linhas.Cancel();
         }
     }
+    if (!recusadas.isEmpty())
+        form_.ExibeMensagem(QStringLiteral("%1 ocorrência(s) recusada(s) por valor inválido (ocorrências %2): "
+                                           "esses títulos não foram baixados.")
+                                .arg(recusadas.size())
+                                .arg(recusadas.join(QStringLiteral(", "))),
+                            alerta);
 }
 
 void TLeituraCobreBemX::carregaOcorrencia(const CobreBemX::TOcorrenciaCobranca& o, int linha)

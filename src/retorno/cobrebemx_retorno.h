@@ -3,7 +3,9 @@
 // for the accounts flagged UTILIZA_COBREBEMX: the component is given the return's
 // account, the chosen file and the layout, reads the file, and every occurrence it
 // reports becomes a return row, matched to its title and account through the reader
-// context as a bank reader's line is. A bad occurrence loses only its own row.
+// context as a bank reader's line is. A bad occurrence loses only its own row; one
+// whose amount no title can take (negative, not a number) gets an error row instead,
+// and the end of the reading says how many were refused.
 //
 // The import (TImportacaoRetorno) writes the log row and reports the end afterwards.
 

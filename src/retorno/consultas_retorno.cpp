@@ -1,5 +1,7 @@
 #include "retorno/consultas_retorno.h"
 
+#include "core/client_dataset.h"
+
 #include <QStringList>
 
 namespace retorno {
@@ -84,6 +86,65 @@ QString SqlLinhasServico()
                "  LEFT JOIN kevra_fin.cliente cl ON cl.codigo_cliente = t.codigo_cliente\n"
                " WHERE a.sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric)\n"
                " ORDER BY a.id_arquivo_retorno");
+}
+
+namespace {
+
+// The situation of a return (alias r) grouped with its log rows (alias l).
+const char* const kSituacao = "CAST(CASE WHEN r.excluido = 1 THEN 'Excluída'"
+                              " WHEN COALESCE(MAX(l.processado), 0) = 0 THEN 'Pendente'"
+                              " ELSE 'Processada' END AS varchar(10))";
+
+} // namespace
+
+QString SqlListaRetornos()
+{
+    return sql("/*PRG #7884*/\n"
+               "SELECT r.sequencial_retorno, r.data, r.nome_arquivo, ") +
+           sql(kSituacao) +
+           sql(" AS situacao,\n"
+               "       CAST(SUM(l.importados) AS numeric(10,0)) AS registros_importados,\n"
+               "       CAST(SUM(l.rejeitados) AS numeric(10,0)) AS registros_rejeitados,\n"
+               "       CAST(COALESCE(SUM(l.excluido), 0) AS numeric(10,0)) AS registros_excluidos,\n"
+               "       CAST(SUM(l.rejeitados + l.importados + l.excluido) AS numeric(10,0)) AS total_registros,\n"
+               "       r.codigo_banco, r.codigo_empresa, r.sequencial_conta_corrente, r.situacao_plugboleto,\n"
+               "       r.token_retorno_plugboleto, r.excluido, b.nome AS nome_banco,\n"
+               "       CAST(COALESCE(MAX(l.processado), 0) AS numeric(1,0)) AS processado, c.numero_conta\n"
+               "  FROM kevra_fin.retorno r\n"
+               "  JOIN kevra_fin.banco b ON b.codigo_banco = r.codigo_banco\n"
+               "  LEFT JOIN kevra_fin.conta_corrente c ON c.sequencial_conta_corrente = r.sequencial_conta_corrente\n"
+               "  LEFT JOIN kevra_fin.log_retorno l ON l.sequencial_retorno = r.sequencial_retorno\n"
+               " WHERE r.codigo_empresa = CAST(:EMPRESA AS numeric)\n"
+               "   AND r.codigo_banco = CAST(:BANCO AS numeric)\n"
+               "   AND date_trunc('day', r.data) BETWEEN CAST(:DATA_INICIAL AS timestamp) AND CAST(:DATA_FINAL AS timestamp)\n"
+               " GROUP BY r.sequencial_retorno, b.nome, c.numero_conta\n"
+               " ORDER BY r.data DESC, r.sequencial_retorno DESC");
+}
+
+QString SqlRetornosPendentes()
+{
+    return sql("/*PRG #7884*/\n"
+               "SELECT r.codigo_banco, b.nome AS descricao_banco, c.numero_conta, r.sequencial_retorno,\n"
+               "       CAST(date_trunc('day', r.data) AS timestamp(0)) AS data_retorno\n"
+               "  FROM kevra_fin.retorno r\n"
+               "  JOIN kevra_fin.banco b ON b.codigo_banco = r.codigo_banco\n"
+               "  JOIN kevra_fin.conta_corrente c ON c.sequencial_conta_corrente = r.sequencial_conta_corrente\n"
+               "  LEFT JOIN kevra_fin.log_retorno l ON l.sequencial_retorno = r.sequencial_retorno\n"
+               " WHERE r.codigo_empresa = CAST(:EMPRESA AS numeric)\n"
+               " GROUP BY r.sequencial_retorno, b.nome, c.numero_conta\n"
+               "HAVING ") +
+           sql(kSituacao) + sql(" = 'Pendente'\n ORDER BY 5, 4");
+}
+
+void ChavesListaRetornos(kt::DataSet& ds)
+{
+    kt::SetKeyFields(ds, {QStringLiteral("SEQUENCIAL_RETORNO")});
+    // Only the return's own columns are written.
+    kt::SetFieldFlags(ds,
+                      {QStringLiteral("NOME_BANCO"), QStringLiteral("REGISTROS_IMPORTADOS"), QStringLiteral("REGISTROS_REJEITADOS"),
+                       QStringLiteral("TOTAL_REGISTROS"), QStringLiteral("PROCESSADO"), QStringLiteral("NUMERO_CONTA"),
+                       QStringLiteral("SITUACAO"), QStringLiteral("REGISTROS_EXCLUIDOS")},
+                      kt::ProviderFlags{false, false, false});
 }
 
 } // namespace retorno

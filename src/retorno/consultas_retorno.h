@@ -4,6 +4,8 @@
 // Shared so that a context of the engines built without the window reads the very same
 // columns.
 
+#include "core/dataset.h"
+
 #include <QString>
 
 namespace retorno {
@@ -13,5 +15,13 @@ namespace retorno {
 QString SqlLinhasRetorno();
 // The service rows of the return given in :SEQUENCIAL_RETORNO, with the customer.
 QString SqlLinhasServico();
+
+// The returns of the company (:EMPRESA) and bank (:BANCO) dated in the period
+// (:DATA_INICIAL, :DATA_FINAL), with their log rows' counters and processed flag, newest
+// first; and the company's pending returns.
+QString SqlListaRetornos();
+QString SqlRetornosPendentes();
+// The key of the list's rows, and the columns that are not the return's own.
+void ChavesListaRetornos(kt::DataSet& ds);
 
 } // namespace retorno

@@ -39,6 +39,12 @@ QString textoDoArquivo(const QString& caminho)
 
 bool editando(const kt::DataSet& ds) { return ds.State() == kt::DataSetState::Insert || ds.State() == kt::DataSetState::Edit; }
 
+void cancelaEdicao(kt::DataSet& ds)
+{
+    if (ds.Active() && editando(ds))
+        ds.Cancel();
+}
+
 } // namespace
 
 TImportacaoRetorno::TImportacaoRetorno(Contexto& form)
@@ -112,7 +118,8 @@ void TImportacaoRetorno::importaArquivo()
 
 void TImportacaoRetorno::leArquivo()
 {
-    if (escolheArquivo().isEmpty())
+    const QString arquivo = escolheArquivo();
+    if (arquivo.isEmpty())
         return;
     const kt::ClientDataSet& r = form_.Retorno();
     const double conta = r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat();
@@ -126,13 +133,94 @@ void TImportacaoRetorno::leArquivo()
         form_.SetUtilizaCobreBemX(
             !contas.IsEmpty() && contas.FieldByName(QStringLiteral("UTILIZA_COBREBEMX")).AsInteger() == 1 ? 1 : 0);
     }
-    excluiLinhas();
-    form_.LinhasRetorno().Close();
-    form_.LinhasRetorno().Open();
-    if (form_.UtilizaCobreBemX() == 1)
-        ImportaRetornoCobreBemX();
-    else
-        ExecutaLayoutRetorno();
+    confereParametros();
+    confereArquivoNovo(arquivo, conta);
+    // The old rows go with the new ones, or stay: a reader that fails, a missing reader
+    // or a lost session leave the return as it was.
+    Conexao().StartTransaction();
+    try {
+        excluiLinhas();
+        bool lido = false;
+        form_.LinhasRetorno().Close();
+        form_.LinhasRetorno().Open();
+        if (form_.UtilizaCobreBemX() == 1) {
+            ImportaRetornoCobreBemX();
+            lido = true;
+        } else {
+            lido = ExecutaLayoutRetorno();
+        }
+        if (!lido)
+            Abort();   // said already; nothing of it is kept
+        Conexao().Commit();
+    } catch (...) {
+        desfazLeitura();
+        throw;
+    }
+    form_.ExibeMensagem(QStringLiteral("Processo de Importação de títulos do Arquivo concluído!"), informacao);
+}
+
+void TImportacaoRetorno::desfazLeitura()
+{
+    try {
+        if (Conexao().InTransaction())
+            Conexao().Rollback();
+    } catch (const std::exception&) {
+        // The error that stopped the reading is the one to report.
+    }
+    try {
+        kt::ClientDataSet& linhas = form_.LinhasRetorno();
+        cancelaEdicao(linhas);
+        linhas.Close();
+        linhas.Open();
+        kt::ClientDataSet& log = form_.Log();
+        cancelaEdicao(log);
+        log.Close();
+        log.Open();
+        form_.ArquivoRegistrado(log.IsEmpty() ? QString() : log.FieldByName(QStringLiteral("ARQUIVO")).AsString());
+    } catch (const std::exception&) {
+    }
+}
+
+void TImportacaoRetorno::confereParametros()
+{
+    // Checked once, before anything is read: otherwise every line would stop on it.
+    const kt::Result p = Conexao().exec(QStringLiteral("SELECT tipo_desconto_cobranca, COALESCE(instrucao_abatimento_cobranca, 0)"
+                                                       "  FROM kevra_fin.parametros WHERE codigo_empresa = CAST(:EMPRESA AS numeric)"),
+                                        {{QStringLiteral("EMPRESA"), form_.Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()}});
+    if (p.rows() > 0 && QString::fromUtf8(p.text(0, 0)).trimmed() == QLatin1String("I") &&
+        QString::fromUtf8(p.text(0, 1)).toDouble() <= 0) {
+        form_.ExibeMensagem(QStringLiteral("Nos parametros financeiros foi informado que quando houver desconto terá que gerar uma "
+                                           "instrução de abatimento porém a mesma não foi configurada, por favor, informe-a na aba "
+                                           "\"Cobrança, quadro Arquivos Remessa/Retorno, campo Forma de Desconto"),
+                            alerta);
+        Abort();
+    }
+}
+
+void TImportacaoRetorno::confereArquivoNovo(const QString& arquivo, double conta)
+{
+    if (!(conta > 0))
+        return;
+    const kt::Result r = Conexao().exec(
+        QStringLiteral("SELECT r.sequencial_retorno\n"
+                       "  FROM kevra_fin.log_retorno l\n"
+                       "  JOIN kevra_fin.retorno r ON r.sequencial_retorno = l.sequencial_retorno\n"
+                       " WHERE r.sequencial_retorno <> CAST(:RETORNO AS numeric)\n"
+                       "   AND r.sequencial_conta_corrente = CAST(:CONTA AS numeric) AND COALESCE(r.excluido, 0) = 0\n"
+                       "   AND upper(regexp_replace(l.arquivo, '^.*[/\\\\]', '')) = upper(CAST(:NOME AS varchar))\n"
+                       "   AND r.arquivo_retorno = CAST(:TEXTO AS text)\n"
+                       " ORDER BY r.sequencial_retorno LIMIT 1"),
+        {{QStringLiteral("RETORNO"), form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat()},
+         {QStringLiteral("CONTA"), conta},
+         {QStringLiteral("NOME"), QFileInfo(arquivo).fileName()},
+         {QStringLiteral("TEXTO"), retorno::TextoArquivoRetorno(arquivo)}});
+    if (r.rows() == 0)
+        return;
+    if (form_.ExibeMensagem(QStringLiteral("O arquivo \"%1\" já foi importado no retorno %2 desta conta.\r\r"
+                                           "Deseja importá-lo de novo neste retorno?")
+                                .arg(QFileInfo(arquivo).fileName(), QString::fromUtf8(r.text(0, 0))),
+                            confirmacao) != kt::mrYes)
+        Abort();
 }
 
 void TImportacaoRetorno::encerraImportacao(const std::exception_ptr& falha)
@@ -140,9 +228,11 @@ void TImportacaoRetorno::encerraImportacao(const std::exception_ptr& falha)
     form_.ProgressoVisivel(false);
     const bool linhas = temLinhas();
     const bool oferece = form_.ImportacaoEncerrada(linhas, linhas && pendente());
-    // The user hears of a failed reading before deciding on the rows it left.
-    if (falha)
+    // A failed import kept nothing of itself: it is said once, and nothing more is asked.
+    if (falha) {
         kt::ExecutaProtegido([&falha] { std::rethrow_exception(falha); });
+        return;
+    }
     if (oferece && form_.ExibeMensagem(QStringLiteral("Deseja processar o retorno?"), confirmacao) == kt::mrYes)
         form_.ProcessaRetorno();
 }
@@ -169,7 +259,7 @@ void TImportacaoRetorno::excluiLinhas()
     Q_ExcluiArquivoRetorno.ExecSQL();
 }
 
-void TImportacaoRetorno::ExecutaLayoutRetorno()
+bool TImportacaoRetorno::ExecutaLayoutRetorno()
 {
     kt::DataSet& banco = form_.Banco();
     TContextoRetorno& leitura = form_.Leitura();
@@ -192,8 +282,10 @@ void TImportacaoRetorno::ExecutaLayoutRetorno()
         TContextoRetorno* variavel = &leitura;
         leitor(&variavel);
         aposLeitura(true);
+        return true;
     } catch (const ErroCarregandoDll&) {
         form_.ExibeMensagem(QStringLiteral("Não foi possível Importar os títulos do arquivo retorno!"), erro);
+        return false;
     }
 }
 
@@ -214,7 +306,6 @@ void TImportacaoRetorno::aposLeitura(bool atualizaBaixas)
     gravaLog();
     if (atualizaBaixas)
         AtualizaBaixaTitulos();
-    form_.ExibeMensagem(QStringLiteral("Processo de Importação de títulos do Arquivo concluído!"), informacao);
 }
 
 void TImportacaoRetorno::habilitaProcessamento()
@@ -273,15 +364,15 @@ void TImportacaoRetorno::enviaAoServico()
 {
     if (escolheArquivo().isEmpty())
         return;
+    const QVariant retorno = form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).Value();
+    kt::DataSet& lista = form_.RetornosLista();
+    // The rows of the earlier file stay until the service has taken the new one.
+    TServicoBoletoRetorno::atual().EnviaArquivoRetorno(lista, textoDoArquivo(form_.Leitura().ArquivoImportado));
     excluiLinhas();
-    // The rows just deleted are not shown any more.
     for (kt::ClientDataSet* ds : {&form_.LinhasRetorno(), &form_.LinhasServico()}) {
         ds->Close();
         ds->Open();
     }
-    const QVariant retorno = form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).Value();
-    kt::DataSet& lista = form_.RetornosLista();
-    TServicoBoletoRetorno::atual().EnviaArquivoRetorno(lista, textoDoArquivo(form_.Leitura().ArquivoImportado));
     form_.RecarregaLista();
     // The window goes on with the same return, not with the list's first row.
     lista.Locate(QStringLiteral("SEQUENCIAL_RETORNO"), retorno);

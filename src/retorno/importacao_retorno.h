@@ -91,8 +91,8 @@ public:
     // The reader named by the bank, or by the return's account when some account of the
     // bank has a reader of its own; then the log row, the refresh and the end message.
     // A name that is empty or not a reader export: "Não foi possível Importar os títulos
-    // do arquivo retorno!". Any other failure of the reader passes on.
-    void ExecutaLayoutRetorno();
+    // do arquivo retorno!" and false. Any other failure of the reader passes on.
+    bool ExecutaLayoutRetorno();
     // The reading by the CobreBemX component, then the log row and the end message.
     void ImportaRetornoCobreBemX();
     // DATA_BAIXA and pago_pix of the settled titles of the rows that are not excluded.
@@ -112,6 +112,14 @@ private:
     // company's return directory; empty when the user cancels.
     QString escolheArquivo();
     void excluiLinhas();
+    // The rows and the log row as the database keeps them, after a failed reading.
+    void desfazLeitura();
+    // A discount that asks for a rebate instruction the company has not configured.
+    void confereParametros();
+    // Asks before a file of the same name and content as one another return of the account
+    // was processed from is imported again (an unprocessed one is caught at processing,
+    // where a payment already posted becomes an error row).
+    void confereArquivoNovo(const QString& arquivo, double conta);
     void aposLeitura(bool atualizaBaixas);
     void habilitaProcessamento();
     void gravaLog();

@@ -17,6 +17,7 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -241,8 +242,12 @@ TProcessamentoRetorno::TProcessamentoRetorno(Contexto& form)
       qryParametros(&Conexao(), QStringLiteral("qryParametros")),
       Q_Titulo(&Conexao(), QStringLiteral("Q_Titulo")),
       Q_ContaCorrente(&Conexao(), QStringLiteral("Q_ContaCorrente")),
-      Q_BorderoDados(&Conexao(), QStringLiteral("Q_BorderoDados"))
+      Q_BorderoDados(&Conexao(), QStringLiteral("Q_BorderoDados")),
+      Q_TituloTravado(&Conexao(), QStringLiteral("Q_TituloTravado"))
 {
+    Q_TituloTravado.SetSQL(QStringLiteral("SELECT t.data_baixa, pkg_titulo_receber.valor_aberto(t.sequencial_titulo_receber) AS valor_aberto\n"
+                                          "  FROM kevra_fin.titulo_receber t\n"
+                                          " WHERE t.sequencial_titulo_receber = CAST(:TITULO AS numeric) FOR UPDATE"));
     qryParametros.SetSQL(QStringLiteral("SELECT instrucao_abatimento_cobranca, tipo_acrescimo_cobranca, tipo_desconto_cobranca\n"
                                         "  FROM kevra_fin.parametros WHERE codigo_empresa = CAST(:CODIGO_EMPRESA AS numeric)"));
     Q_Titulo.SetSQL(QStringLiteral("SELECT t.data_baixa,\n"
@@ -337,6 +342,8 @@ void TProcessamentoRetorno::Processa()
 
         Conexao().StartTransaction();
         transacao_ = true;
+        if (TravaRetorno())
+            throw JaProcessado{};
         posicao_ = linhas.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).Value();
         linhas.DisableControls();
         form_.ExecucaoIniciada();
@@ -344,10 +351,56 @@ void TProcessamentoRetorno::Processa()
         processadas_ = 0;
         inconsistencias_ = 0;
         completo = PercorreLinhas();
+    } catch (const JaProcessado&) {
+        EncerraJaProcessado();
+        return;
     } catch (...) {
         falha = std::current_exception();
     }
     Encerra(completo, falha);
+}
+
+bool TProcessamentoRetorno::TravaRetorno()
+{
+    // Two windows or two sessions never post one return twice: the second waits here for
+    // the first one's commit and then finds the return processed.
+    const double sequencial = num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")));
+    const Parametros retorno{{QStringLiteral("RETORNO"), sequencial}};
+    const QVariant situacao = primeiroValor(QStringLiteral("SELECT COALESCE(situacao_plugboleto, '') FROM kevra_fin.retorno"
+                                                           " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) FOR UPDATE"),
+                                            retorno);
+    if (servico_ && situacao.toString() == QLatin1String("Processado"))
+        return true;
+    return numeroOuZero(primeiroValor(QStringLiteral("SELECT count(*) FROM kevra_fin.log_retorno"
+                                                     " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) AND processado = 1"),
+                                      retorno)) > 0;
+}
+
+void TProcessamentoRetorno::EncerraJaProcessado()
+{
+    transacao_ = false;
+    try {
+        Conexao().Rollback();
+    } catch (const std::exception&) {
+    }
+    // The window shows the return as the other run left it.
+    kt::ClientDataSet& log = form_.Log();
+    cancelaEdicao(log);
+    log.Close();
+    log.Open();
+    if (!log.IsEmpty())
+        form_.LogGravado();
+    cancelaEdicao(form_.LogItens());
+    form_.LogItens().CancelUpdates();
+    form_.Erros().CancelUpdates();
+    if (editando(Retorno()))
+        form_.GravaRetorno();
+    RestauraTela();
+    form_.RetornoProcessado(servico_);
+    form_.ExibeMensagem(QStringLiteral("Este retorno já foi processado em outra janela ou por outro usuário. Nada foi lançado de "
+                                       "novo."),
+                        alerta);
+    Abort();
 }
 
 void TProcessamentoRetorno::GaranteLog()
@@ -474,13 +527,15 @@ void TProcessamentoRetorno::ProcessaLinha()
     qryProcessaRetorno.LimpaParametros();
     try {
         const double titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
+        // The title as it is now, locked until the commit: a receipt posted since the
+        // import, or by a run going on elsewhere, is seen here.
+        Q_TituloTravado.Close();
+        Q_TituloTravado.ParamByName(QStringLiteral("TITULO")).SetAsFloat(titulo);
+        Q_TituloTravado.Open();
+        const bool baixado = !Q_TituloTravado.IsEmpty() && !Q_TituloTravado.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull();
         if (servico_ && titulo > 0)
             CalculaValoresServico(titulo);
         IniciaItem();
-        Q_Titulo.Close();
-        Q_Titulo.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(titulo);
-        Q_Titulo.Open();
-        const bool baixado = !Q_Titulo.IsEmpty() && !Q_Titulo.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull();
         qryProcessaRetorno.ParamByName(QStringLiteral("BAIXADO")).SetAsInteger(baixado ? 1 : 0);
         bool instrucaoExiste = false;
         if (servico_) {
@@ -494,6 +549,8 @@ void TProcessamentoRetorno::ProcessaLinha()
             }
         }
         DefineParametros(instrucaoExiste);
+        if (!baixado && num(campo("EXECUTA_MOV_BANCARIO")) == 1)
+            ConfereLancamento();
         if (num(campo("EXECUTA_RET_INSTRUCAO")) == 1)
             ValidaComplemento();
         qryProcessaRetorno.ExecSQL();
@@ -505,6 +562,49 @@ void TProcessamentoRetorno::ProcessaLinha()
         throw;   // the run is gone with the session: no row of it is at fault
     } catch (const std::exception& e) {
         FalhaLinha(textoDoErro(e));
+    }
+}
+
+void TProcessamentoRetorno::ConfereLancamento()
+{
+    kt::DataSet& linhas = Linhas();
+    const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
+    // One payment of the bank is posted once, whatever return brought it.
+    const Parametros pagamento{{QStringLiteral("RETORNO"), num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")))},
+                               {QStringLiteral("BANCO"), Banco()},
+                               {QStringLiteral("NOSSO_NUMERO"), campo("NOSSO_NUMERO").Value()},
+                               {QStringLiteral("OCORRENCIA"), campo("CODIGO_OCORRENCIA").Value()},
+                               {QStringLiteral("DATA"), campo("DATA_MOVIMENTO").Value()},
+                               {QStringLiteral("VALOR"), campo("VALOR_PAGO").Value()}};
+    kt::Query q(&Conexao());
+    prepara(q,
+            QStringLiteral("SELECT a.sequencial_retorno, a.linha\n"
+                           "  FROM kevra_fin.arquivo_retorno a\n"
+                           "  JOIN kevra_fin.retorno r ON r.sequencial_retorno = a.sequencial_retorno\n"
+                           " WHERE a.sequencial_retorno <> CAST(:RETORNO AS numeric) AND r.codigo_banco = CAST(:BANCO AS numeric)\n"
+                           "   AND a.nosso_numero = CAST(:NOSSO_NUMERO AS varchar)\n"
+                           "   AND a.codigo_ocorrencia = CAST(:OCORRENCIA AS numeric)\n"
+                           "   AND a.data_movimento = CAST(:DATA AS timestamp)\n"
+                           "   AND a.valor_pago = CAST(:VALOR AS numeric)\n"
+                           "   AND COALESCE(a.excluido, 0) = 0 AND a.executa_mov_bancario = 1\n"
+                           "   AND (r.situacao_plugboleto = 'Processado'\n"
+                           "        OR EXISTS (SELECT 1 FROM kevra_fin.log_retorno l\n"
+                           "                    WHERE l.sequencial_retorno = a.sequencial_retorno AND l.processado = 1))\n"
+                           " ORDER BY a.sequencial_retorno, a.linha LIMIT 1"),
+            pagamento);
+    q.Open();
+    if (!q.IsEmpty())
+        throw Erro(QStringLiteral(" Pagamento já lançado pelo retorno %1 (linha %2): a linha não foi lançada de novo.")
+                       .arg(q.Fields(0).AsString(), q.Fields(1).AsString()));
+    // The amounts of the row were worked out from the open value at the import (service
+    // rows: just now, from the locked title).
+    if (!servico_ && !campo("VALOR_TITULO").IsNull() && !Q_TituloTravado.IsEmpty()) {
+        const double naImportacao = num(campo("VALOR_TITULO"));
+        const double agora = num(Q_TituloTravado.FieldByName(QStringLiteral("VALOR_ABERTO")));
+        if (std::abs(agora - naImportacao) >= 0.005)
+            throw Erro(QStringLiteral(" O valor em aberto do título mudou desde a importação (era %1, agora é %2): a linha não foi "
+                                      "lançada. Importe o arquivo de novo ou exclua a linha.")
+                           .arg(kt::FormatFloat(QStringLiteral(",0.00"), naImportacao), kt::FormatFloat(QStringLiteral(",0.00"), agora)));
     }
 }
 
@@ -522,27 +622,19 @@ void TProcessamentoRetorno::CalculaValoresServico(double titulo)
     const auto daConsulta = [&q](const char* nome) -> kt::Field& { return q.FieldByName(QString::fromLatin1(nome)); };
     const double aberto = doTexto(daConsulta("VALOR"));
     const double pago = doTexto(campo("VALOR_PAGO"));
-    double desconto = 0, acrescimo = 0, bruto = pago;
-    if (pago > aberto) {
-        bruto = aberto;
-        acrescimo = pago - aberto;
-    } else if (dataOuZero(campo("DATA_MOVIMENTO")) <= dataOuZero(daConsulta("DATA_DESCONTO")) &&
-               doTexto(daConsulta("DESCONTO")) > 0 && doTexto(daConsulta("QTD_RECEBIMENTO")) == 0) {
-        desconto = doTexto(daConsulta("DESCONTO")) / 100 * aberto;
-        bruto = pago + desconto;
-    } else if (aberto > pago && pago != 0) {
-        desconto = aberto - pago;
-        bruto = pago + desconto;
-    }
+    const retorno::ValoresPagamento v = retorno::ValoresDoPagamento(
+        aberto, pago,
+        dataOuZero(campo("DATA_MOVIMENTO")) <= dataOuZero(daConsulta("DATA_DESCONTO")) && doTexto(daConsulta("QTD_RECEBIMENTO")) == 0,
+        doTexto(daConsulta("DESCONTO")));
     if (!editando(linhas))
         linhas.Edit();
     for (const char* nome : {"CONTA_ACRESCIMO1", "CONTA_DESCONTO1", "CODIGO_TIPO_BAIXA", "CODIGO_HISTORICO", "CODIGO_ESPECIE_MOVIMENTO"})
         campo(nome).SetValue(daConsulta(nome).Value());
     campo("VALOR_TITULO").SetAsFloat(aberto);
-    campo("VALOR_DESCONTO").SetAsFloat(desconto);
-    campo("VALOR_ACRESCIMO").SetAsFloat(acrescimo);
+    campo("VALOR_DESCONTO").SetAsFloat(v.desconto);
+    campo("VALOR_ACRESCIMO").SetAsFloat(v.acrescimo);
     campo("VALOR_PAGO").SetAsFloat(pago);
-    campo("VALOR_BRUTO").SetAsFloat(bruto);
+    campo("VALOR_BRUTO").SetAsFloat(v.bruto);
     linhas.Post();
 }
 
@@ -820,6 +912,10 @@ void TProcessamentoRetorno::Confirma()
                     {{QStringLiteral("TEXTO"), retorno::TextoArquivoRetorno(arquivo)}, {QStringLiteral("RETORNO"), sequencial}});
         if (servico_)
             retorno::GravaSituacaoPlugBoleto(sequencial);
+        // Rows an earlier run rejected and this one settled are rejected no more.
+        executa(QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET rejeitado = 0"
+                               " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) AND rejeitado = 1 AND situacao = 'O'"),
+                {{QStringLiteral("RETORNO"), sequencial}});
         itens.ApplyUpdates(0);
         if (log.State() == kt::DataSetState::Browse)
             log.Edit();

@@ -21,13 +21,12 @@
 #include "core/db/query.h"
 #include "core/mensagens.h"
 #include "retorno/bloco_liquidacao.h"
+#include "retorno/casamento_retorno.h"
 
 #include <QString>
 #include <QList>
 
 #include <exception>
-
-class TCasamentoRetorno;
 
 namespace retorno {
 
@@ -123,6 +122,8 @@ private:
     struct FalhaComplemento {
         QString codigo;
     };
+    // The return was processed elsewhere since it was shown.
+    struct JaProcessado {};
 
     kt::DataSet& Linhas() const;
     kt::ClientDataSet& Retorno() const;
@@ -130,6 +131,12 @@ private:
     void RecarregaErros();
 
     void Processa();
+    // Locks the return's row for the run; true when it is processed already.
+    bool TravaRetorno();
+    void EncerraJaProcessado();
+    // A row that would post a payment: the title's open value must be the one its amounts
+    // were worked out from, and the payment must not have been posted by another return.
+    void ConfereLancamento();
     void PreparaLinhasProprias();
     void GaranteLog();
     void GravaCabecalho();
@@ -165,6 +172,7 @@ private:
     kt::Query Q_Titulo;
     kt::Query Q_ContaCorrente;
     kt::Query Q_BorderoDados;
+    kt::Query Q_TituloTravado;
 
     int processadas_ = 0;
     int inconsistencias_ = 0;

@@ -1,24 +1,18 @@
 #include "retorno/servico_boleto_retorno.h"
 
-#include "core/erros.h"
-#include "core/mensagens.h"
+#include "boleto_service/plug_boleto.h"
 #include "core/servico_instalavel.h"
 
-namespace {
-
-[[noreturn]] void ServicoIndisponivel()
+void TServicoBoletoRetorno::EnviaArquivoRetorno(kt::DataSet& Main_CDS, const QString& textoArquivo)
 {
-    ExibeMensagem(QStringLiteral("A comunicação de retornos com o PlugBoleto ainda não está disponível nesta versão do "
-                                 "módulo. Nada foi enviado nem consultado."),
-                  alerta);
-    Abort();
+    TPlugBoleto::EnviaArquivoRetorno(Main_CDS, textoArquivo);
 }
 
-} // namespace
-
-void TServicoBoletoRetorno::EnviaArquivoRetorno(kt::DataSet&, const QString&) { ServicoIndisponivel(); }
-
-void TServicoBoletoRetorno::ConsultaRetorno(kt::DataSet&, kt::Query&, kt::Query&) { ServicoIndisponivel(); }
+void TServicoBoletoRetorno::ConsultaRetorno(kt::DataSet& Main_CDS, kt::Query& qryInserirNaoConciliado,
+                                            kt::Query& qryInserirConciliado)
+{
+    TPlugBoleto::ConsultaRetorno(Main_CDS, qryInserirNaoConciliado, qryInserirConciliado);
+}
 
 TServicoBoletoRetorno& TServicoBoletoRetorno::atual() { return kt::ServicoInstalavel<TServicoBoletoRetorno>::atual(); }
 

@@ -1,8 +1,7 @@
 #pragma once
 // What the return side asks of the boleto service: the upload of a service account's
-// return file and the retrieval of the processed result. Until the service client is
-// installed (TServicoBoletoRetorno::instala), both tell the user that the service is not
-// available and end with the silent abort, so nothing is stored as if it had been sent.
+// return file and the retrieval of the processed result. By default the service client's
+// flows (TPlugBoleto); tests may install another (TServicoBoletoRetorno::instala).
 
 #include "core/dataset.h"
 #include "core/db/query.h"

@@ -1,6 +1,6 @@
 // The client against the fake service on loopback: what reaches the service, and how each
 // failure comes back (HTTP error, no answer, not JSON).
-#include "teste_plug_boleto.h"
+#include "support/teste_plug_boleto.h"
 #include "boleto_service/erros_plug_boleto.h"
 #include "boleto_service/mensagens_plug_boleto.h"
 #include "boleto_service/plug_boleto.h"

@@ -1,5 +1,5 @@
 // The service's request bodies and the members read from its answers (no network).
-#include "teste_plug_boleto.h"
+#include "support/teste_plug_boleto.h"
 #include "boleto_service/erros_plug_boleto.h"
 #include "boleto_service/mensagens_plug_boleto.h"
 #include "core/erros.h"

@@ -1,5 +1,5 @@
 // The client's settings, addresses, protocol extraction and text routines (no network).
-#include "teste_plug_boleto.h"
+#include "support/teste_plug_boleto.h"
 #include "boleto_service/erros_plug_boleto.h"
 #include "boleto_service/fmx_utils.h"
 #include "boleto_service/plug_boleto.h"

@@ -473,7 +473,8 @@ TEST_F(Geracao, HandsServiceInstructionsToTheBoletoService)
         EXPECT_EQ(ValorSql(QStringLiteral("SELECT count(*) FROM kevra.clausula_in WHERE chave = 7")), QStringLiteral("0"));
     }
 
-    // Until the service integration installs its routines, a send stops with its message.
+    // By default the service client sends: without its address set, the send stops with
+    // the client's error naming the setting, before any request.
     TServicoBoletoRemessa::instala(nullptr);
     Roteiro().limpa();
     ContextoBanco ctx;
@@ -482,9 +483,10 @@ TEST_F(Geracao, HandsServiceInstructionsToTheBoletoService)
         EnviaRemessaPlugBoleto(ctx, cds, kRemessaPlugBoleto, kEmpresaGeracao, QStringLiteral("PM"));
         return true;
     });
-    EXPECT_TRUE(s.abortou);
-    ASSERT_EQ(Roteiro().mostradas.size(), 1u);
-    EXPECT_TRUE(Roteiro().mostradas[0].texto.startsWith(QStringLiteral("O envio de remessas ao PlugBoleto ainda não está")));
+    EXPECT_FALSE(s.abortou);
+    EXPECT_TRUE(s.erro.contains(QStringLiteral("plugboleto/URLBaseHomologacao"))) << s.erro.toStdString();
+    EXPECT_TRUE(Roteiro().mostradas.empty());
+    EXPECT_EQ(ValorSql(QStringLiteral("SELECT count(*) FROM kevra.clausula_in WHERE chave = 7")), QStringLiteral("0"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/global_library.h"
 #include "remessa/linhas_remessa.h"
 #include "support/banco_teste.h"
+#include "support/contexto_memoria.h"
 
 #include <QDate>
 
@@ -470,37 +471,10 @@ TEST_F(LinhasRemessa, ParametrosEEnderecoDoAvalista)
 // Each statement, opened on rows, has every column the writers read, by name.
 TEST_F(LinhasRemessa, TodasAsColunas)
 {
-    const QString principal = QStringLiteral(
-        "codigo_cedente digito_cedente codigo_cedente_formatado tipo_inscricao_empresa tipo_inscricao_agencia "
-        "inscricao_empresa inscricao_empresa_sacador inscricao_agencia nome_empresa nome_empresa_mae nome_banco "
-        "tipo_inscricao_sacador tipo_inscricao_sacador2 tipo_inscricao_sacador3 tipo_inscricao_sacador4 logradouro_sacador "
-        "bairro_sacador cidade_sacador estado_sacador cep_sacador prefixo_agencia digito_agencia conta_corrente "
-        "digito_conta_corrente identificacao_empresa_cobranca codigo_empresa_banco aceite_cobranca uso_banco_cobranca "
-        "nome_beneficiario tipo_cnpj_remessa layout_remessa dias_receb_apos_vencimento numeracao_remessa_anual "
-        "sequencial_conta_corrente utiliza_cobrebemx imprime_sacador_avalista sacador_avalista tipo_pessoa_avalista "
-        "sacador_avalista_preenchido tipo_inscricao_sac_avalista tipo_inscricao_sac_avalista637 tipo_inscricao_sac_aval_240 "
-        "cpf_cnpj_avalista codigo_agencia_pbx digito_agenciaa_pbx conta_correntea_pbx digito_conta_correntea_pbx "
-        "prefixo_boleto codigo_carteira carteira_impressao carteira_remessa tipo_carteira instrucao_1 instrucao_2 "
-        "variacao_carteira imprime_boleto dias_protesto dias_devolucao especie_boleto tipo_cobranca dias_protesto_formatado "
-        "protestar cobranca_registrada impressao_vencimento_fat id_especie_cobranca codigo_instrucao_cobranca "
-        "codigo_instrucao retorna_tit_carteira_cobranca tipo_cobranca1 tipo_cobranca2 complemento sequencial_remessa "
-        "data_instrucao possue_apenas_inst_abatimento sequencial_titulo_receber numero_titulo codigo_banco "
-        "banco_correspondente nosso_numero_bcocorrespondente qr_code_copia_cola qr_code_id_location qr_code_id_tx "
-        "qr_code_chave_pix numero_titulo_banco nota_fiscal seu_numero chave identificador_titulo_banco parcela "
-        "nosso_numero nosso_numero_bradesco nosso_numero_credit_partners desc_banco desc_banco_correspondente "
-        "data_remessa numero_remessa data_remessa_240 data_hora_remessa_240 sequencial_linha total_linhas qtd_titulos "
-        "valor_total_titulos qtde_cobranca_simples qtde_cobranca_caucionada qtde_cobranca_descontada "
-        "qtde_cobranca_vinculada valor_cobranca_simples valor_cobranca_caucionada valor_cobranca_descontada "
-        "valor_cobranca_vinculada codigo_banco_remessa nome_banco_remessa densidade_gravacao versao_leiaute_arquivo "
-        "versao_leiaute_lote moeda data_processamento data_emissao data_emissao_240 data_emissao_cbx data_vencimento "
-        "data_vencimento_240 data_vencimento_cbx data_multa data_multa_240 data_mora data_desconto data_desconto_240 "
-        "data_remessa_cbx valor valor_aberto valor_multa valor_multa_formatado VALOR_MULTA_diaria porcentagem_multa "
-        "porcentagem_multa_char porcentagem_multa_2c porcentagem_multa_4c valor_mora_diaria_s_formato valor_mora_diaria "
-        "valor_mora_diaria_133 porcentagem_mora_diaria porcentagem_mora_mes valor_desconto porcentagem_desconto "
-        "valor_abatimento codigo_cliente razao_social_cliente tipo_inscricao_cliente tipo_inscricao_cliente_na "
-        "cpf_cnpj_cliente endereco_cliente endereco_cliente_formatado bairro_cliente cidade_cliente uf_cliente cep_cliente "
-        "fone_cliente observacao chave_acesso_nfe nota_saida serie valor_total_nota valor_total_nota_formatado "
-        "data_emissao_nota data_emissao_ns calculo_mora calculo_multa");
+    // The remittance rows: the same list the in-memory context of the writers' tests has.
+    QStringList principal;
+    for (const teste::ColunaTeste& c : teste::ColunasRemessaCNAB400())
+        principal << c.nome;
     const QString pbx = QStringLiteral("codigo_agencia_pbx digito_agenciaa_pbx conta_correntea_pbx digito_conta_correntea_pbx ");
     const QString clientes = QStringLiteral(
         "tipo_inscricao_cliente cpf_cnpj_cliente razao_social_cliente endereco_cliente bairro_cliente cidade_cliente "
@@ -536,7 +510,7 @@ TEST_F(LinhasRemessa, TodasAsColunas)
         EXPECT_EQ(q.FieldCount(), lista.size());
     };
     abreRemessa(q, kRemessa);
-    confereNomes(principal);
+    confereNomes(principal.join(u' '));
     PreparaArquivoItau(q, kRemessaItau);
     q.Open();
     confereNomes(itau);

@@ -8,6 +8,7 @@
 #include "retorno/arquivo_retorno_detalhe_titulo.h"
 #include "support/banco_teste.h"
 #include "support/leitor_xls.h"
+#include "support/processamento_teste.h"
 
 #include <QAction>
 #include <QLabel>
@@ -284,6 +285,28 @@ TEST_F(RevisaoRetorno, TitleLookupChangesTheRowsTitleAndAuditsTheChange)
         linhas.Cancel();
         det.Retorno().Cancel();
     });
+}
+
+// A row corrected to another title is worked out again from that title, as the import
+// does: its open value, gross and settlement parameters are the new title's, so that
+// processing posts what the bank paid for it.
+TEST_F(RevisaoRetorno, ACorrectedRowTakesTheNewTitlesAmounts)
+{
+    RecomecaProcessamento();
+    CriaRetornoImportado(75001, 75001, 1);
+    CriaLinha(75001, 75001, 1, 0,
+              {{QStringLiteral("numero_titulo"), QVariant()}, {QStringLiteral("valor_bruto"), 0.0}, {QStringLiteral("valor_titulo"), 0.0},
+               {QStringLiteral("codigo_historico"), 0}, {QStringLiteral("codigo_tipo_baixa"), 0}});
+    auto lista = ListaRetornos(75001, QDate(2025, 3, 10), QDate(2025, 3, 10));   // the day of the processing returns
+    AbreDetalhe(*lista, 75001, [&](TF_ArquivoRetornoDetalhe& det) {
+        EscolheTitulo(75001);
+        det.DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButtonClick();
+        det.m_cdsRetorno.CheckBrowseMode();
+    });
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT sequencial_titulo_receber, valor_titulo, valor_pago, valor_bruto, codigo_historico,"
+                                    "       numero_titulo FROM kevra_fin.arquivo_retorno WHERE id_arquivo_retorno = 75001")),
+              QStringLiteral("75001|100|100|100|1|PROC-75001"));   // history 1: company 1's receipt history
+    LimpaProcessamento();
 }
 
 // ---------------------------------------------------------------- occurrence fix, details, export

@@ -4,7 +4,7 @@
 // the remittance's records, the same through the host stand-in and the loaded library, the
 // account's directory on later generations; the refusals and failures that record nothing;
 // the homologation seal and its refusal with the report; the CobreBemX component; the
-// boleto-service branch; the e-mail of the remittance's NF-e files.
+// boleto-service branch against the fake service; the e-mail of the remittance's NF-e files.
 #include "core/rotinas.h"
 #include "core/servicos.h"
 #include "forms/preview7.h"
@@ -18,6 +18,8 @@
 #include "support/geracao_janelas_teste.h"
 #include "support/geracao_teste.h"
 #include "support/leitor_zip.h"
+#include "support/servico_boleto_falso.h"
+#include "support/teste_plug_boleto.h"
 
 #include <QDirIterator>
 #include <QLabel>
@@ -416,19 +418,60 @@ TEST_F(GeracaoPelaJanela, ACobreBemXAccountHasTheComponentWriteTheFile)
 
 // ---------------------------------------------------------------- boleto service accounts
 
-TEST_F(GeracaoPelaJanela, ABoletoServiceAccountStopsWithItsMessage)
+// A "PM" account: the titles' ids go to the fake service, the file it produced is saved
+// where the user chooses and recorded on the remittance. A "PA" account: the request is
+// recorded and its file written in the setting's folder. Both: the titles take the
+// account's type and the window stays open.
+TEST_F(GeracaoPelaJanela, ABoletoServiceAccountSendsItsInstructionsToTheService)
 {
-    const RemessaDaFamilia& f = RemessaDaFamiliaDe("bradesco");
-    CriaRemessaDaFamilia(f);
-    Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET tipo_remessa = 'PM' WHERE sequencial_conta_corrente = 1"));
-    TF_ArquivoRemessa& lista = Lista(f);
-    EXPECT_TRUE(Gera(lista));
-    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("O envio de remessas ao PlugBoleto ainda não está disponível nesta versão "
-                                                      "do módulo. Nenhuma instrução foi enviada.")});
-    EXPECT_TRUE(RoteiroDialogo().pedidos.empty());
-    EXPECT_EQ(Carimbo(f.remessa), QStringLiteral("-|-|-"));
-    EXPECT_EQ(TiposDosTitulos(f), QStringLiteral("-,-"));
-    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra.clausula_in WHERE chave = 7")).toInt(), 0);
+    const RemessaDaFamilia& f = RemessaDaFamiliaDe("itau");
+    ServicoBoletoFalso servico(20, 60000);
+    ASSERT_TRUE(servico.inicia());
+    AmbientePlugBoleto ambiente(servico.base());
+    ambiente.define(chave::DiretorioRemessaAutomatica, pasta.path());
+    RespostaFalsa consulta, lote;
+    consulta.corpo = R"({"_dados":[]})";
+    lote.corpo = R"({"_dados":{"_sucesso":[{"arquivo":"IT1501.txt","remessa":"MDFSRU1FU1NB","situacao":"GERADA",)"
+                 R"("mensagem":"Remessa gerada"}],"_falha":[]}})";
+    servico.rota("GET", "/api/v1/boletos", consulta);
+    servico.rota("POST", "/api/v1/remessas/lote", lote);
+    for (const char* tipo : {"PM", "PA"}) {
+        SCOPED_TRACE(tipo);
+        Recomeca();
+        servico.recebidas.clear();
+        const QString arquivo = pasta.filePath(QStringLiteral("IT1501.txt"));
+        QFile::remove(arquivo);
+        CriaRemessaDaFamilia(f);
+        Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET tipo_remessa = :T WHERE sequencial_conta_corrente = 2;"
+                               "UPDATE kevra_fin.titulo_receber SET id_integracao_plugboleto = 'e2e-' || sequencial_titulo_receber"
+                               " WHERE sequencial_titulo_receber IN (96201, 96202)"),
+                {{QStringLiteral("T"), QString::fromLatin1(tipo)}});
+        RoteiroDialogo().respostas.push_back(arquivo);
+        TF_ArquivoRemessa& lista = Lista(f);
+        EXPECT_TRUE(Gera(lista));
+        ASSERT_EQ(servico.recebidas.size(), 2);
+        EXPECT_EQ(servico.recebidas[0].alvo, QByteArray("/api/v1/boletos?IdIntegracao=e2e-96201,e2e-96202"));
+        EXPECT_EQ(servico.recebidas[1].corpo, QByteArray(R"(["e2e-96201","e2e-96202"])"));
+        const QString registro = Valor(QStringLiteral("SELECT concat_ws('|', situacao, arquivo, mensagem, nome_arquivo)"
+                                                      "  FROM kevra_fin.remessa WHERE sequencial_remessa = CAST(:R AS numeric)"),
+                                       {{QStringLiteral("R"), f.remessa}})
+                                     .toString();
+        if (QLatin1String(tipo) == QLatin1String("PM")) {
+            EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
+            EXPECT_EQ(LeArquivo(arquivo), QByteArray("01REMESSA\r\n"));
+            EXPECT_EQ(registro, QStringLiteral("G|01REMESSA|Remessa gerada|") + arquivo);
+        } else {
+            EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Remessa Automática enviada ao PlugBoleto com sucesso!")});
+            EXPECT_FALSE(QFile::exists(arquivo));
+            EXPECT_EQ(LeArquivo(pasta.filePath(QStringLiteral("MIROVANTRemessaAutomatica.txt"))),
+                      QByteArray(R"(["e2e-96201","e2e-96202"])" "\r\n"));
+            EXPECT_EQ(registro, QStringLiteral("E|[\"e2e-96201\",\"e2e-96202\"]\r\n|Remessa Encaminhada ao Banco|Remessa Automatica %1")
+                                    .arg(f.remessa, 0, 'f', 0));
+        }
+        EXPECT_EQ(TiposDosTitulos(f), QStringLiteral("%1,%1").arg(QString::fromLatin1(tipo)));
+        EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra.clausula_in WHERE chave = 7")).toInt(), 0);
+        LiberaJanelasDoModulo();
+    }
 }
 
 // ---------------------------------------------------------------- NF-e XML by e-mail

@@ -8,7 +8,10 @@
 #include "host/exports.h"
 #include "retorno/servico_boleto_retorno.h"
 #include "support/banco_teste.h"
+#include "core/servicos.h"
 #include "support/contexto_retorno_memoria.h"
+#include "support/servico_boleto_falso.h"
+#include "support/teste_plug_boleto.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,10 +195,31 @@ void LeitorQueFalha(TContextoRetorno** form)
     throw Erro(QStringLiteral("Falha do leitor de teste."));
 }
 
-// The module's lookup, recording every name it is asked for; "teste_falha" is the reader above.
+// A reader during which the user clicks "Processar Retorno" and closes the window, as the
+// events a reader lets through allow; it stores a row before and one after.
+void LeitorComCliques(TContextoRetorno** form)
+{
+    DataSet& linhas = (*form)->cdsRetorno();
+    linhas.Append();
+    linhas.FieldByName(QStringLiteral("LINHA")).SetAsInteger(1);
+    linhas.Post();
+    auto* det = dynamic_cast<TF_ArquivoRetornoDetalhe*>(*form);
+    ASSERT_NE(det, nullptr);
+    det->B_ProcessarRetorno->Click();
+    det->close();
+    EXPECT_TRUE(det->isVisible());
+    linhas.Append();
+    linhas.FieldByName(QStringLiteral("LINHA")).SetAsInteger(2);
+    linhas.Post();
+}
+
+// The module's lookup, recording every name it is asked for; "teste_falha" and
+// "teste_cliques" are the readers above.
 TLayoutRetorno BuscaGravada(const QString& nome)
 {
     NomesPedidos() << nome;
+    if (nome == QLatin1String("teste_cliques"))
+        return &LeitorComCliques;
     if (nome == QLatin1String("teste_falha"))
         return &LeitorQueFalha;
     return BuscaLayoutRetorno(nome);
@@ -373,7 +397,7 @@ TEST_F(ImportacaoRetorno, TheBankOrTheAccountNamesTheReader)
         EXPECT_EQ(NomesPedidos(), c.pedidos);
         const bool leu = !c.pedidos.isEmpty() && !c.pedidos[0].endsWith(u' ');
         EXPECT_EQ(Mostradas(), leu ? (QStringList{kSobrepor, kConcluido, kProcessar}) : (QStringList{kSobrepor, kNaoImportou}));
-        EXPECT_EQ(Linhas(retorno), leu ? 2 : 0);
+        EXPECT_EQ(Linhas(retorno), leu ? 2 : 1);   // nothing read: the earlier row stays
         EXPECT_EQ(LogDoRetorno(retorno).isEmpty(), !leu);
     }
 }
@@ -416,7 +440,7 @@ TEST_F(ImportacaoRetorno, RefusalsAndCancelsKeepTheReturnAsItWas)
 
 // A reader that refuses the file name stores nothing; one that fails after storing rows
 // leaves them, with no log row: its failure is shown before processing is offered.
-TEST_F(ImportacaoRetorno, AFailedReaderWritesNoLogRow)
+TEST_F(ImportacaoRetorno, AFailedReaderKeepsNothingOfItsReading)
 {
     CriaContaBradesco(74002, QStringLiteral("740002"));
     ExecutaComoDono(QStringLiteral("UPDATE kevra_fin.conta_corrente SET valida_prefixo_ext_retorno = 1 WHERE sequencial_conta_corrente = 74002"));
@@ -433,10 +457,69 @@ TEST_F(ImportacaoRetorno, AFailedReaderWritesNoLogRow)
     lista = ListaRetornos(237, kDia, kDia);
     Roteiro().limpa();
     Importa(*lista, 74032, Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao})));
-    EXPECT_EQ(Mostradas(), (QStringList{QStringLiteral("Falha do leitor de teste."), kProcessar}));
+    // The row it wrote before failing goes with the rest: the failure is said once and
+    // nothing is offered for processing.
+    EXPECT_EQ(Mostradas(), (QStringList{QStringLiteral("Falha do leitor de teste.")}));
     EXPECT_EQ(Roteiro().mostradas[0].titulo, QStringLiteral("Erro"));
-    EXPECT_EQ(Linhas(74032), 1);
+    EXPECT_EQ(Linhas(74032), 0);
     EXPECT_TRUE(LogDoRetorno(74032).isEmpty());
+}
+
+// A file that is not a Bradesco return, chosen on the Bradesco account: the reader refuses
+// it by its header and says why; no row of it is stored, no log row is written, and the
+// import does not say it ended.
+TEST_F(ImportacaoRetorno, AFileOfAnotherBankIsRefusedAndStoresNothing)
+{
+    const struct {
+        const char* arquivo;
+        QString cabecalho;
+        const char* achado;
+    } casos[] = {
+        {"ITAU.RET", LinhaTeste().Em(1, QStringLiteral("02RETORNO01COBRANCA")).Em(77, QStringLiteral("341BANCO ITAU SA")).Texto(),
+         "o cabeçalho indica o banco 341"},
+        {"CB071202.REM", LinhaTeste().Em(1, QStringLiteral("01REMESSA01COBRANCA")).Em(77, QStringLiteral("237BRADESCO")).Texto(),
+         "o cabeçalho é de um arquivo de remessa"},
+    };
+    double retorno = 74041;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        CriaRetorno(retorno, 1, kManha);
+        auto lista = ListaRetornos(237, kDia, kDia);
+        Roteiro().limpa();
+        RoteiroDialogo().limpa();
+        QStringList arquivo = ArquivoBradesco({kLiquidacao, kEntrada});
+        arquivo.first() = c.cabecalho;
+        Importa(*lista, retorno, Arquivo(QString::fromLatin1(c.arquivo), arquivo));
+        EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("O arquivo %1 não é um retorno do Banco Bradesco: %2. Nada foi importado.")
+                                               .arg(QString::fromLatin1(c.arquivo), QString::fromUtf8(c.achado))});
+        EXPECT_EQ(Linhas(retorno), 0);
+        EXPECT_TRUE(LogDoRetorno(retorno).isEmpty());
+        EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.log_retorno_erro e JOIN kevra_fin.log_retorno l"
+                                       " ON l.id_log_retorno = e.id_log_retorno WHERE l.sequencial_retorno = CAST(:R AS numeric)"),
+                        {{QStringLiteral("R"), retorno}})
+                      .toInt(),
+                  0);
+        ++retorno;
+    }
+}
+
+// While the reader runs no other command of the window starts and the window does not
+// close: the click on "Processar Retorno" and the close are refused, the import ends whole.
+TEST_F(ImportacaoRetorno, CommandsDuringTheReadingAreRefused)
+{
+    RotinaDoBanco(QStringLiteral("teste_cliques"));
+    CriaRetorno(74033, 1, kManha);
+    CriaLinhaRetorno(74033, 74033, 9);
+    auto lista = ListaRetornos(237, kDia, kDia);
+    Roteiro().limpa();
+    Roteiro().respostas = {mrYes};
+    Importa(*lista, 74033, Arquivo(QStringLiteral("CB071202.RET"), ArquivoBradesco({kLiquidacao})));
+    EXPECT_EQ(Mostradas(), (QStringList{kSobrepor,
+                                        QStringLiteral("Aguarde o fim da importação ou do processamento do retorno para fechar a janela."),
+                                        kConcluido, kProcessar}));
+    EXPECT_EQ(Linhas(74033), 2);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.log_retorno WHERE sequencial_retorno = 74033 AND processado = 1")).toInt(),
+              0);
 }
 
 // An account flagged for CobreBemX: the component reads the file, no exported reader is
@@ -557,6 +640,71 @@ TEST_F(ImportacaoRetorno, TheHostStandInImportsThroughTheLibrary)
         EXPECT_TRUE(saida.contains(linha)) << saida.toStdString();
     EXPECT_EQ(LinhasGravadas(74061), (QStringList{kLinhaLiquidacao, kLinhaEntrada}));
     EXPECT_TRUE(LogDoRetorno(74061).startsWith(arquivo + QStringLiteral("|OK|2|0|0|-|0|"))) << LogDoRetorno(74061).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Pauses recorded, not waited for.
+class RelogioSemPausa : public Relogio {
+public:
+    void pausa(int ms) override { pausas << ms; }
+    QList<int> pausas;
+};
+
+
+// A service account through the window against the fake service: a refused upload shows
+// the service's text and keeps the rows already loaded; an accepted one stores the
+// protocol and only then drops them; "Consultar" then fetches the processed return into
+// the service page.
+TEST_F(ImportacaoRetorno, AServiceReturnIsUploadedAndThenConsulted)
+{
+    ServicoBoletoFalso servico(20, 60000);
+    ASSERT_TRUE(servico.inicia());
+    AmbientePlugBoleto ambiente(servico.base());
+    auto* relogio = new RelogioSemPausa;
+    struct Devolve {
+        ~Devolve() { Relogio::instala(nullptr); }
+    } devolve;
+    Relogio::instala(std::unique_ptr<Relogio>(relogio));
+    CriaContaBradesco(74006, QStringLiteral("740006"), QStringLiteral("PM"));
+    CriaRetorno(74061, 74006, kManha);
+    CriaLinhaRetorno(74061, 74061, 1);
+    const QString arquivo = Arquivo(QStringLiteral("PB121101.RET"), {QStringLiteral("01 RETORNO"), QStringLiteral("9 fim")});
+    auto lista = ListaRetornos(237, kDia, kDia);
+
+    servico.rota("POST", "/api/v1/retornos", RespostaJSON("Arquivo sem header", 422));
+    Importa(*lista, 74061, arquivo);
+    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Ocorreu o Erro Arquivo sem header")});
+    EXPECT_EQ(Linhas(74061), 1);
+    EXPECT_TRUE(Valor(QStringLiteral("SELECT coalesce(token_retorno_plugboleto, '') FROM kevra_fin.retorno WHERE sequencial_retorno = 74061"))
+                    .toString()
+                    .isEmpty());
+
+    Roteiro().limpa();
+    servico.rota("POST", "/api/v1/retornos", RespostaJSON(R"({"_dados":{"protocolo":"PR-E2E"}})"));
+    servico.rota("GET", "/api/v1/retornos/PR-E2E",
+                 RespostaJSON(R"({"_dados":{"titulos":[],"titulosNaoConciliados":[{"Ocorrencias":["Entrada rejeitada"],)"
+                                 R"("CodigoMovimento":"99","TituloNossoNumero":"00000074999","PagamentoValorPago":"0",)"
+                                 R"("PagamentoData":"12/11/2026","PagamentoRealizado":false,"PagamentoDataCredito":null,)"
+                                 R"("TituloNumeroDocumento":"D-1","PagamentoValorTaxaCobranca":"1,10","TituloIdentificacaoEmpresa":"S-1"}]}})"));
+    Importa(*lista, 74061, arquivo);
+    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Arquivo de Retorno Importado com sucesso.")});
+    EXPECT_EQ(Linhas(74061), 0);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT token_retorno_plugboleto FROM kevra_fin.retorno WHERE sequencial_retorno = 74061")).toString(),
+              QStringLiteral("PR-E2E"));
+
+    Roteiro().limpa();
+    AbreDetalhe(*lista, 74061, [](TF_ArquivoRetornoDetalhe& det) {
+        det.B_ConsultaRetornoPlugBoleto->Click();
+        ASSERT_EQ(det.CDS_RetornoPlugBoleto.RecordCount(), 1);
+        EXPECT_EQ(det.CDS_RetornoPlugBoleto.FieldByName(QStringLiteral("NOSSO_NUMERO")).AsString(), QStringLiteral("00000074999"));
+        EXPECT_EQ(det.CDS_RetornoPlugBoleto.FieldByName(QStringLiteral("DESC_CONCILIADO")).AsString(), QStringLiteral("Não"));
+    });
+    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Processo de Consulta de títulos no Plug Boleto concluído!")});
+    EXPECT_EQ(relogio->pausas, QList<int>{4000});
+    EXPECT_EQ(Linhas(74061), 1);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "retorno/processamento_retorno.h"
 #include "retorno/servico_boleto_retorno.h"
 #include "support/banco_teste.h"
+#include "support/processamento_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,132 +24,6 @@ using namespace kt;
 using namespace kt::teste;
 
 namespace {
-
-const QDate kDia(2025, 3, 10);
-const QDateTime kManha(kDia, QTime(9, 0));
-const QDateTime kMovimento(QDate(2025, 3, 7), QTime(0, 0));
-const QDateTime kCredito(QDate(2025, 3, 10), QTime(0, 0));
-
-const char* const kLimpa =
-    "DROP TRIGGER IF EXISTS kt_teste_recusa ON kevra_fin.log_retorno;"
-    "DROP TRIGGER IF EXISTS kt_teste_espera ON kevra_fin.instrucao_titulo;"
-    "ALTER SEQUENCE IF EXISTS kevra_fin.kt_sq_log_retorno_item_fora RENAME TO sq_log_retorno_item;"
-    "DELETE FROM kevra_fin.relac_abatimento_cobranca WHERE id_recebimento_titulo IN"
-    "  (SELECT id_recebimento_titulo FROM kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber BETWEEN 75000 AND 75999)"
-    "   OR sequencial_instrucao_receber IN"
-    "  (SELECT sequencial_instrucao_receber FROM kevra_fin.instrucao_titulo WHERE sequencial_titulo_receber BETWEEN 75000 AND 75999);"
-    "DELETE FROM kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber BETWEEN 75000 AND 75999;"
-    "DELETE FROM kevra_fin.recebimento_fatura WHERE sequencial_titulo_receber BETWEEN 75000 AND 75999;"
-    "DELETE FROM kevra_fin.movimento_bancario WHERE sequencial_conta_corrente BETWEEN 75000 AND 75999;"
-    "DELETE FROM kevra_fin.instrucao_titulo WHERE sequencial_titulo_receber BETWEEN 75000 AND 75999;"
-    "DELETE FROM kevra_fin.log_retorno_erro WHERE id_log_retorno IN"
-    "  (SELECT id_log_retorno FROM kevra_fin.log_retorno WHERE sequencial_retorno BETWEEN 75000 AND 75999);"
-    "DELETE FROM kevra_fin.log_retorno_item WHERE id_log_retorno IN"
-    "  (SELECT id_log_retorno FROM kevra_fin.log_retorno WHERE sequencial_retorno BETWEEN 75000 AND 75999);"
-    "DELETE FROM kevra_fin.log_retorno WHERE sequencial_retorno BETWEEN 75000 AND 75999;"
-    "DELETE FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno BETWEEN 75000 AND 75999;"
-    "DELETE FROM kevra_fin.retorno WHERE sequencial_retorno BETWEEN 75000 AND 75999;"
-    "DELETE FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber BETWEEN 75000 AND 75999;"
-    "DELETE FROM kevra_fin.bordero WHERE sequencial_bordero BETWEEN 75000 AND 75999;"
-    "DELETE FROM kevra_fin.desconto_duplicata_factoring WHERE id_desconto_duplicata_factoring BETWEEN 75000 AND 75999;"
-    "DELETE FROM kevra_fin.factoring WHERE codigo_factoring BETWEEN 75000 AND 75999;"
-    "DELETE FROM kevra_fin.tipo_baixa WHERE codigo_tipo_baixa BETWEEN 7501 AND 7509;"
-    "DELETE FROM kevra_fin.instrucao_banco WHERE codigo_banco = 75001 OR codigo_instrucao_cobranca BETWEEN 7501 AND 7509;"
-    "DELETE FROM kevra_fin.instrucao_cobranca WHERE codigo_instrucao_cobranca BETWEEN 7501 AND 7509 OR codigo_instrucao_cobranca = 751;"
-    "DELETE FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente BETWEEN 75000 AND 75999;"
-    "DELETE FROM kevra_fin.agencia WHERE sequencial_agencia BETWEEN 75000 AND 75999;"
-    "DELETE FROM kevra_fin.banco WHERE codigo_banco = 75001;"
-    "DELETE FROM kevra_fin.cliente WHERE codigo_cliente BETWEEN 75000 AND 75999;"
-    "DELETE FROM kevra_fin.historico_bancario WHERE codigo_historico BETWEEN 75000 AND 75999;"
-    "UPDATE kevra_fin.parametros SET tipo_desconto_cobranca = NULL, tipo_acrescimo_cobranca = NULL,"
-    "       instrucao_abatimento_cobranca = 4, tipo_baixa_desconto_duplicata = NULL WHERE codigo_empresa = 1;";
-
-QString textoFixture()
-{
-    static const QString texto = [] {
-        QFile f(QStringLiteral(KT_FIXTURES_DIR "/retorno/processamento.sql"));
-        if (!f.open(QIODevice::ReadOnly))
-            throw Erro(QStringLiteral("retorno/processamento.sql não encontrado"));
-        return QString::fromUtf8(f.readAll());
-    }();
-    return texto;
-}
-
-int Conta(const QString& tabelaEFiltro) { return Valor(QStringLiteral("SELECT count(*) FROM ") + tabelaEFiltro).toInt(); }
-
-// IMPORTADOS|REJEITADOS|PROCESSADO of the log row of return 75001.
-QString ContadoresDoLog()
-{
-    return Linhas(QStringLiteral("SELECT importados, rejeitados, processado FROM kevra_fin.log_retorno WHERE sequencial_retorno = 75001"));
-}
-
-// A row as a bank reader leaves it for a title and account found: a settlement
-// (occurrence 6) of 100 on account 75001; `muda` replaces columns.
-void CriaLinha(double id, double retorno, int linha, double titulo, const QMap<QString, QVariant>& muda = {})
-{
-    QMap<QString, QVariant> v = {
-        {QStringLiteral("id_arquivo_retorno"), id},
-        {QStringLiteral("sequencial_retorno"), retorno},
-        {QStringLiteral("codigo_empresa"), 1},
-        {QStringLiteral("linha"), linha},
-        {QStringLiteral("codigo_ocorrencia"), 6},
-        {QStringLiteral("descricao_ocorrencia"), QStringLiteral("Liquidação processamento")},
-        {QStringLiteral("nosso_numero"), QStringLiteral("7500100000%1").arg(static_cast<int>(titulo) % 10)},
-        {QStringLiteral("numero_titulo"), QStringLiteral("PROC-%1").arg(titulo)},
-        {QStringLiteral("data_movimento"), kMovimento},
-        {QStringLiteral("data_credito"), kCredito},
-        {QStringLiteral("data_vencimento"), QDateTime(QDate(2025, 3, 1), QTime(0, 0))},
-        {QStringLiteral("valor_pago"), 100.0},
-        {QStringLiteral("valor_despesa"), 0.0},
-        {QStringLiteral("valor_encargos"), 0.0},
-        {QStringLiteral("valor_desconto"), 0.0},
-        {QStringLiteral("valor_acrescimo"), 0.0},
-        {QStringLiteral("valor_bruto"), 100.0},
-        {QStringLiteral("valor_titulo"), 100.0},
-        {QStringLiteral("sequencial_titulo_receber"), titulo},
-        {QStringLiteral("sequencial_conta_corrente"), 75001},
-        {QStringLiteral("sequencial_conta_original"), 75001},
-        {QStringLiteral("carteira_banco"), 9},
-        {QStringLiteral("carteira_titulo"), 9},
-        {QStringLiteral("vencido"), 0},
-        {QStringLiteral("codigo_tipo_baixa"), 7501},
-        {QStringLiteral("codigo_historico"), 75001},
-        {QStringLiteral("conta_acrescimo1"), 0},
-        {QStringLiteral("conta_desconto1"), 0},
-        {QStringLiteral("codigo_especie_movimento"), QStringLiteral("CRP")},
-        {QStringLiteral("atualiza_nosso_numero"), 0},
-        {QStringLiteral("executa_ret_instrucao"), 1},
-        {QStringLiteral("executa_mov_bancario"), 1},
-        {QStringLiteral("processado"), 0},
-        {QStringLiteral("rejeitado"), 0},
-        {QStringLiteral("excluido"), 0},
-        {QStringLiteral("seleciona"), 0},
-        {QStringLiteral("conciliado"), QStringLiteral("S")},
-    };
-    for (auto it = muda.begin(); it != muda.end(); ++it)
-        v[it.key()] = it.value();
-    Executa(QStringLiteral("INSERT INTO kevra_fin.arquivo_retorno (%1) VALUES (:%2)")
-                .arg(v.keys().join(QStringLiteral(", ")), v.keys().join(QStringLiteral(", :"))),
-            v);
-}
-
-// A return of the account, imported from the file (its log row names it).
-void CriaRetornoImportado(double retorno, double conta, int linhas, const QString& arquivo = QString())
-{
-    CriaRetorno(retorno, conta, kManha);
-    CriaLogRetorno(retorno, retorno, linhas, 0, 0, 0);
-    Executa(QStringLiteral("UPDATE kevra_fin.log_retorno SET arquivo = :A WHERE id_log_retorno = :R"),
-            {{QStringLiteral("A"), arquivo.isEmpty() ? QVariant() : QVariant(arquivo)}, {QStringLiteral("R"), retorno}});
-}
-
-void ParametrosEmpresa(const QString& desconto, const QString& acrescimo = QString(), double abatimento = 7503)
-{
-    Executa(QStringLiteral("UPDATE kevra_fin.parametros SET tipo_desconto_cobranca = :D, tipo_acrescimo_cobranca = :A,"
-                           " instrucao_abatimento_cobranca = :I WHERE codigo_empresa = 1"),
-            {{QStringLiteral("D"), desconto.isEmpty() ? QVariant() : QVariant(desconto)},
-             {QStringLiteral("A"), acrescimo.isEmpty() ? QVariant() : QVariant(acrescimo)},
-             {QStringLiteral("I"), abatimento}});
-}
 
 // The pauses of the service page, noted instead of waited.
 class RelogioTeste : public Relogio {
@@ -181,7 +56,7 @@ struct ProcessamentoTeste : ::testing::Test {
     void SetUp() override
     {
         RecomecaJanelasRetorno();
-        ExecutaComoDono(QString::fromLatin1(kLimpa) + textoFixture());
+        RecomecaProcessamento();
         auto s = std::make_unique<ServicoTeste>();
         servico = s.get();
         TServicoBoletoRetorno::instala(std::move(s));
@@ -192,17 +67,13 @@ struct ProcessamentoTeste : ::testing::Test {
         LiberaJanelasDoModulo();
         TServicoBoletoRetorno::instala(nullptr);
         Relogio::instala(nullptr);
-        ExecutaComoDono(QString::fromLatin1(kLimpa));
+        LimpaProcessamento();
     }
 
     // A bank file in Windows-1252 in the test's folder.
     QString Arquivo(const QString& nome, const QByteArray& conteudo = QByteArray("02RETORNO01COBRANCA JOS\xC9 DA SILVA\r\n"))
     {
-        const QString caminho = pasta.filePath(nome);
-        QFile f(caminho);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(conteudo);
-        return caminho;
+        return EscreveArquivo(pasta.path(), nome, conteudo);
     }
 
     // The return opened in its detail window and processed; every question is answered
@@ -315,19 +186,6 @@ TEST_F(ProcessamentoTeste, RenameRefusedAfterTheCommitIsSaidAndKeepsBothFiles)
 }
 
 // ---------------------------------------------------------------- runs rolled back
-
-// What a run left behind that it should not have: settlements, instructions, items.
-QString Liquidacoes()
-{
-    return QStringLiteral("%1 movimentos, %2 recebimentos, %3 faturas, %4 instruções, %5 itens")
-        .arg(Conta(QStringLiteral("kevra_fin.movimento_bancario WHERE sequencial_conta_corrente BETWEEN 75000 AND 75999")))
-        .arg(Conta(QStringLiteral("kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber BETWEEN 75000 AND 75999")))
-        .arg(Conta(QStringLiteral("kevra_fin.recebimento_fatura WHERE sequencial_titulo_receber BETWEEN 75000 AND 75999")))
-        .arg(Conta(QStringLiteral("kevra_fin.instrucao_titulo WHERE sequencial_titulo_receber BETWEEN 75000 AND 75999")))
-        .arg(Conta(QStringLiteral("kevra_fin.log_retorno_item i JOIN kevra_fin.log_retorno l USING (id_log_retorno)"
-                                  " WHERE l.sequencial_retorno BETWEEN 75000 AND 75999")));
-}
-const QString kNada = QStringLiteral("0 movimentos, 0 recebimentos, 0 faturas, 0 instruções, 0 itens");
 
 TEST_F(ProcessamentoTeste, OneFailedRowRollsTheWholeRunBackAndKeepsItsFlagAndErrorRow)
 {
@@ -537,7 +395,7 @@ TEST_F(ProcessamentoTeste, CompanyParametersAndAccountDecideWhatARowSettles)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        ExecutaComoDono(QString::fromLatin1(kLimpa) + textoFixture());
+        RecomecaProcessamento();
         ParametrosEmpresa(c.desconto, c.acrescimo);
         Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET valor_liquidar_retorno = :V WHERE sequencial_conta_corrente = 75001"),
                 {{QStringLiteral("V"), c.valorLiquidar.isEmpty() ? QVariant() : QVariant(c.valorLiquidar)}});
@@ -614,7 +472,7 @@ TEST_F(ProcessamentoTeste, BorderoTitlesSettleByTheirNegotiationsSettlementType)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        ExecutaComoDono(QString::fromLatin1(kLimpa) + textoFixture());
+        RecomecaProcessamento();
         if (!c.prepara.isEmpty())
             ExecutaComoDono(c.prepara);
         CriaRetornoImportado(75001, 75001, 1);
@@ -668,7 +526,7 @@ TEST_F(ProcessamentoTeste, RefusedPreconditionsWriteNothing)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        ExecutaComoDono(QString::fromLatin1(kLimpa) + textoFixture());
+        RecomecaProcessamento();
         CriaRetornoImportado(75001, c.conta, 1);
         c.prepara();
         Processa(75001, 75001, c.respostas);

@@ -140,7 +140,7 @@ void ServicoBoletoFalso::le(QTcpSocket* s)
 
 void ServicoBoletoFalso::responde(QTcpSocket* s, const RequisicaoRecebida& r)
 {
-    const RespostaFalsa resposta = rotas_.value(ChaveRota(r.metodo, r.caminho), padrao_);
+    const RespostaFalsa resposta = rotas_.value(ChaveRota(r.metodo, r.alvo), rotas_.value(ChaveRota(r.metodo, r.caminho), padrao_));
     QByteArray texto = "HTTP/1.1 " + QByteArray::number(resposta.status) + ' ' + resposta.motivo + "\r\n";
     bool temTipo = false;
     for (const auto& [nome, valor] : resposta.cabecalhos) {

@@ -2,7 +2,8 @@
 // A fake boleto service for the tests: an HTTP/1.1 server on 127.0.0.1 only, on a port
 // the system picks, plain or TLS. Each route (method and path, without the query) answers
 // from its script: status, headers, body, delay. Every request is recorded with its raw
-// header lines and body. It serves a bounded number of requests and stops by itself
+// header lines and body. A route may also name a whole target (path and query). It
+// serves a bounded number of requests and stops by itself
 // after a few seconds, so a test that goes wrong never leaves it listening.
 //
 // It runs on the test's thread: the client's local event loop serves it while it waits.
@@ -31,6 +32,16 @@ struct RespostaFalsa {
     int atrasoMs = 0;                                  // before the answer is written
 };
 
+// An answer with the body and status (200 "OK", any other "Erro").
+inline RespostaFalsa RespostaJSON(const QByteArray& corpo, int status = 200)
+{
+    RespostaFalsa r;
+    r.status = status;
+    r.motivo = status == 200 ? "OK" : "Erro";
+    r.corpo = corpo;
+    return r;
+}
+
 struct RequisicaoRecebida {
     QByteArray metodo;
     QByteArray alvo;                 // path and query, as sent
@@ -56,6 +67,8 @@ public:
     bool inicia();
 
     void rota(const QByteArray& metodo, const QByteArray& caminho, RespostaFalsa resposta);
+    // A route of one target (path and query, as sent), answered before its path's route.
+    void rotaAlvo(const QByteArray& metodo, const QByteArray& alvo, RespostaFalsa resposta) { rota(metodo, alvo, std::move(resposta)); }
     // Answers every route not scripted (404 unless set).
     void rotaPadrao(RespostaFalsa resposta) { padrao_ = std::move(resposta); }
 

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 namespace {
 
 using namespace kt::teste;
@@ -93,7 +96,8 @@ struct LeituraCobreBemX : ::testing::Test {
     }
     void TearDown() override { CobreBemX::InstalaFabrica(anterior); }
 
-    ResultadoRetorno Le(double banco, int itemLayout = 1)
+    ResultadoRetorno Le(double banco, int itemLayout = 1) { return Le(ctx, banco, itemLayout); }
+    ResultadoRetorno Le(ContextoRetornoMemoria& ctx, double banco, int itemLayout = 1)
     {
         ctx.itemLayout = itemLayout;
         TLeituraCobreBemX::Retorno r;
@@ -218,6 +222,51 @@ TEST_F(LeituraCobreBemX, ABadOccurrenceLosesOnlyItsRow)
     EXPECT_EQ(ctx.retorno.State(), kt::DataSetState::Browse);
 }
 
+// An amount no title can take (negative, not a number, infinite) would post the title
+// wrongly: the occurrence gets an error row naming it instead of its row, the others are
+// read, and the end of the reading says which were refused.
+TEST_F(LeituraCobreBemX, AnOccurrenceWithAnAmountNoTitleTakesBecomesAnErrorRow)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(TOcorrenciaCobranca&)> altera;
+        const char* erro;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Caso& c : {Caso{"pago negativo", [](TOcorrenciaCobranca& o) { o.ValorPago = -1500; },
+                               "Ocorrência 2 recusada: valor inválido em ValorPago (-1500.00)."},
+                          Caso{"pago nan", [nan](TOcorrenciaCobranca& o) { o.ValorPago = nan; },
+                               "Ocorrência 2 recusada: valor inválido em ValorPago (nan)."},
+                          Caso{"taxa infinita e despesa negativa, sem pagamento",
+                               [inf](TOcorrenciaCobranca& o) {
+                                   o.Pagamento = false;
+                                   o.ValorTaxaCobranca = inf;
+                                   o.ValorOutrasDespesas = -0.3;
+                               },
+                               "Ocorrência 2 recusada: valor inválido em ValorTaxaCobranca (inf), ValorOutrasDespesas (-0.30)."}}) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.ArquivoImportado = this->ctx.ArquivoImportado;
+        ocorrencias = {Ocorrencia("0000000001000000000001001", "1", "06", true), Ocorrencia("0000000001000000000001002", "2", "06", true),
+                       Ocorrencia("0000000001000000000001003", "3", "06", true)};
+        c.altera(ocorrencias[1]);
+        ASSERT_TRUE(Le(ctx, 237).concluiu);
+        ASSERT_EQ(ctx.gravadas.size(), 2u);
+        EXPECT_EQ(ctx.gravadas[0].value(QStringLiteral("LINHA")).toDouble(), 1);
+        EXPECT_EQ(ctx.gravadas[1].value(QStringLiteral("LINHA")).toDouble(), 3);
+        EXPECT_FALSE(ctx.chamadas.join(u' ').contains(QStringLiteral(", 1002,")));   // never matched
+        ASSERT_EQ(ctx.erros.RecordCount(), 1);
+        ctx.erros.First();
+        EXPECT_EQ(ctx.erros.FieldByName(QStringLiteral("LINHA")).AsInteger(), 2);
+        EXPECT_EQ(ctx.erros.FieldByName(QStringLiteral("MENSAGEM")).AsString(), QString::fromUtf8(c.erro));
+        ASSERT_EQ(ctx.mensagens.size(), 1u);
+        EXPECT_EQ(ctx.mensagens[0].first, QString::fromUtf8("1 ocorrência(s) recusada(s) por valor inválido (ocorrências 2): "
+                                                            "esses títulos não foram baixados."));
+        EXPECT_EQ(ctx.mensagens[0].second, alerta);
+    }
+}
+
 TEST_F(LeituraCobreBemX, ARefusedFileNameReadsNothing)
 {
     ocorrencias = {Ocorrencia("0000000001000000000001001", "1", "06", true)};
@@ -263,7 +312,7 @@ TEST(CobreBemXStandIn, ReadsTheOccurrencesOfItsReturnFile)
                                 "NossoNumero=00000000101\r\nCodigoOcorrencia=06\r\nDataOcorrencia=07/12/2026\r\n"
                                 "DataCredito=08/12/2026\r\nValorTaxaCobranca=2.45\r\nValorOutrasDespesas=0.3\r\n"
                                 "ValorPago=1500.00\r\nPagamento=True\r\n"
-                                "[Ocorrencia 2]\r\nNumeroControle=0000000001000000000001002\r\nPagamento=False\r\n"
+                                "[Ocorrencia 2]\r\nNumeroControle=0000000001000000000001002\r\nPagamento=False\r\nValorPago=-1500.00\r\n"
                                 "Motivo=Nosso número inválido\r\nMotivo=Linha 1\\nlinha 2 \\\\ fim\r\n"));
     auto c = Componente(pasta.path(), QStringLiteral("CB081201.RET"));
     c->CarregaArquivosRetorno();
@@ -282,6 +331,7 @@ TEST(CobreBemXStandIn, ReadsTheOccurrencesOfItsReturnFile)
     EXPECT_EQ(a.MotivosOcorrencia.Count(), 0);
     const TOcorrenciaCobranca& b = c->OcorrenciasCobranca[1];
     EXPECT_FALSE(b.Pagamento);
+    EXPECT_DOUBLE_EQ(b.ValorPago, -1500);   // a number: the reading refuses it (above)
     ASSERT_EQ(b.MotivosOcorrencia.Count(), 2);
     EXPECT_EQ(b.MotivosOcorrencia[0].Descricao, QStringLiteral("Nosso número inválido"));
     EXPECT_EQ(b.MotivosOcorrencia[1].Descricao, QStringLiteral("Linha 1\nlinha 2 \\ fim"));
@@ -301,6 +351,11 @@ TEST(CobreBemXStandIn, RefusesAFileItCannotTakeAndLoadsNothing)
                           Caso{"[ContaCorrente]\nNumeroContaCorrente=99999-9\n", 4, "o arquivo é de NumeroContaCorrente \"99999-9\", e não de \"0012345-6\"."},
                           Caso{"[ContaCorrente]\nValorPago=1\n", 4, "membro \"ValorPago\" desconhecido."},
                           Caso{"[Ocorrencia 2]\nValorPago=1,50\n", 4, "valor \"1,50\" inválido para ValorPago."},
+                          Caso{"[Ocorrencia 2]\nValorPago=nan\n", 4, "valor \"nan\" inválido para ValorPago."},
+                          Caso{"[Ocorrencia 2]\nValorPago=inf\n", 4, "valor \"inf\" inválido para ValorPago."},
+                          Caso{"[Ocorrencia 2]\nValorTaxaCobranca=15e2\n", 4, "valor \"15e2\" inválido para ValorTaxaCobranca."},
+                          Caso{"[Ocorrencia 2]\nValorOutrasDespesas=1.\n", 4, "valor \"1.\" inválido para ValorOutrasDespesas."},
+                          Caso{"[Ocorrencia 2]\nValorPago=\n", 4, "valor \"\" inválido para ValorPago."},
                           Caso{"[Ocorrencia 2]\nPagamento=Sim\n", 4, "valor \"Sim\" inválido para Pagamento."},
                           Caso{"[Ocorrencia 2]\nDesconto=1\n", 4, "membro \"Desconto\" desconhecido."},
                           Caso{"[Titulos]\n", 3, "seção \"Titulos\" desconhecida."},

@@ -130,10 +130,20 @@ protected:
     int arquivos = 0;
 };
 
-TEST_F(CaixaSicredi, CaixaIgualAoEsperado)
+// The expected files of the writers whose message records read the host's template (the
+// consultations of this fixture); the other writers' are in remessa_escritores_test.cpp.
+TEST_F(CaixaSicredi, ArquivosIguaisAosEsperados)
 {
-    auto c = Contexto();
-    ConfereComEsperado(GeraRemessaCobrancaCaixa, *c, c->qryRemessaCNAB400(), "remessa/caixa_400.txt");
+    const std::vector<std::pair<RotinaRemessa, const char*>> casos = {
+        {GeraRemessaCobrancaCaixa, "remessa/caixa_400.txt"},
+        {GeraRemessaCobrancaCaixaV2, "remessa/caixa_v2.txt"},
+        {GeraRemessaCobrancaCaixaV3, "remessa/caixa_v3.txt"},
+    };
+    for (const auto& [rotina, fixture] : casos) {
+        SCOPED_TRACE(fixture);
+        auto c = Contexto();
+        ConfereComEsperado(rotina, *c, c->qryRemessaCNAB400(), fixture);
+    }
 }
 
 TEST_F(CaixaSicredi, RecusaOsOutrosLayouts)

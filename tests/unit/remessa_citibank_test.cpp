@@ -1,5 +1,6 @@
-// The CitiBank family of remittance writers: refusals, record lengths and numbering, and
-// the positions the family's conditions decide.
+// The CitiBank family of remittance writers beyond the writer table (remessa_escritores_test.cpp,
+// which holds their expected files and refusals): record lengths and numbering, and the
+// positions the family's conditions decide over rows the expected files do not have.
 #include "layouts/remessa/citibank.h"
 
 #include "support/contexto_memoria.h"
@@ -14,7 +15,7 @@ namespace {
 using namespace kt::teste;
 
 struct Caso {
-    const char* banco;
+    const char* banco;   // names the writer in traces
     RotinaRemessa rotina;
     int linhasPorTitulo;
 };
@@ -46,22 +47,6 @@ class RemessaCitiBank : public ::testing::Test {
 protected:
     QTemporaryDir pasta;
 };
-
-TEST_F(RemessaCitiBank, RecusaTodoItemMenosO400)
-{
-    for (const Caso& e : Casos()) {
-        for (int item : {0, 2, 3}) {
-            SCOPED_TRACE(std::string(e.banco) + " " + std::to_string(item));
-            ContextoMemoria c;
-            c.nome_arquivo = pasta.filePath(QStringLiteral("r%1.REM").arg(item));
-            c.itemLayout = item;
-            EscreveAnterior(c.nome_arquivo);
-            const QString m = item == 0 ? QString::fromUtf8("Layout \"CNAB240\" não disponível para %1.").arg(e.banco)
-                                        : QString::fromUtf8("Layout não disponível para %1.").arg(e.banco);
-            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, c), c, m));
-        }
-    }
-}
 
 TEST_F(RemessaCitiBank, RegistrosDe400NumeradosEmOrdem)
 {

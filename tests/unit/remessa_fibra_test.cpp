@@ -1,6 +1,6 @@
-// The Fibra, Pine and ABC Brasil families of remittance writers: golden files, the
-// refusals of every writer, the lines each writes per row and the field rules the golden
-// rows do not reach.
+// The Fibra, Pine and ABC Brasil families of remittance writers beyond the writer table
+// (remessa_escritores_test.cpp, which holds their expected files and refusals): the lines
+// each writes per row and the field rules the golden rows do not reach.
 #include "layouts/remessa/abc_brasil.h"
 
 #include "core/erros.h"
@@ -97,47 +97,6 @@ protected:
 
     QTemporaryDir pasta;
 };
-
-TEST_F(RemessaFibra, ArquivosIguaisAosEsperados)
-{
-    const std::vector<std::pair<const char*, const char*>> casos = {
-        {"ex_gera_remessa_cobranca_fibra", "remessa/fibra.txt"},
-        {"ex_gera_remessa_cobranca_fibra_v4", "remessa/fibra_v4.txt"},
-    };
-    for (const auto& [escritor, fixture] : casos) {
-        SCOPED_TRACE(fixture);
-        auto c = Contexto(1);
-        ConfereComEsperado(PorNome(escritor).rotina, *c, c->linhas, fixture);
-    }
-}
-
-// Every export refuses the items it does not take with its bank's messages, leaving an
-// earlier file as it was.
-TEST_F(RemessaFibra, RecusaOsLayoutsQueNaoAceita)
-{
-    for (const Escritor& e : Escritores()) {
-        const TLayoutRemessa exportado = BuscaLayoutRemessa(QString::fromLatin1(e.nome));
-        ASSERT_NE(exportado, nullptr) << e.nome;
-        const bool c6 = e.rotina == GeraRemessaCobrancaC6Bank;
-        std::vector<int> itens = {0, 3, -1};
-        if (!c6)
-            itens.push_back(2);
-        for (int item : itens) {
-            SCOPED_TRACE(std::string(e.nome) + " item " + std::to_string(item));
-            auto c = Contexto(item, QStringLiteral("%1_%2.REM").arg(QString::fromLatin1(e.nome)).arg(item));
-            EscreveAnterior(c->nome_arquivo);
-            QString mensagem = QString::fromUtf8("Layout não disponível para %1.").arg(QString::fromUtf8(e.banco));
-            if (item == 0)
-                mensagem = QString::fromUtf8("Layout \"CNAB240\" não disponível para %1.").arg(QString::fromUtf8(e.banco));
-            else if (item == 2 && e.rotina == GeraRemessaCobrancaVoiter)
-                mensagem = QString::fromUtf8("Layout \"CNAB444\" não disponível para o Banco Voiter.");
-            TContextoRemessa* form = c.get();
-            EXPECT_THROW(exportado(&form), EAbort);
-            c->mensagens.clear();
-            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, mensagem));
-        }
-    }
-}
 
 // The lines of each writer in their order, numbered 1 to the trailer, which carries the count.
 TEST_F(RemessaFibra, LinhasPorTituloENumeracao)

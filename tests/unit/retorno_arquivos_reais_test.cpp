@@ -199,6 +199,21 @@ TEST_F(ArquivosReais, CadaArquivoPeloLeitorDoSeuBanco)
     }
 }
 
+// Fibra's title numbers have eleven digits (63-73 of the file); the first two titles
+// share their first eight (00113365), so a shorter field would give both one number.
+TEST_F(ArquivosReais, FibraLeONossoNumeroInteiro)
+{
+    for (const char* exportacao : {"ex_importa_retorno_cobranca_fibra", "ex_importa_retorno_cobranca_fibrav4"}) {
+        SCOPED_TRACE(exportacao);
+        ContextoRetornoMemoria ctx;
+        const char* arquivo = "lb_cnab400_fibra.ret";
+        ASSERT_TRUE(Le(ctx, exportacao, 1, 224, Bytes(arquivo), QString::fromLatin1(arquivo)).concluiu);
+        ASSERT_GE(ctx.gravadas.size(), 2u);
+        EXPECT_EQ(ctx.gravadas[0].value(QStringLiteral("NOSSO_NUMERO")).toString(), QStringLiteral("00113365383"));
+        EXPECT_EQ(ctx.gravadas[1].value(QStringLiteral("NOSSO_NUMERO")).toString(), QStringLiteral("00113365557"));
+    }
+}
+
 TEST_F(ArquivosReais, OutrosFinsDeLinhaDaoAsMesmasLinhas)
 {
     for (const ArquivoReal& a : kArquivos) {

@@ -25,8 +25,9 @@ struct Leitor {
 const std::vector<Leitor>& Leitores()
 {
     static const std::vector<Leitor> l = {
-        {"fibra", ImportaRetornoCobrancaFibra, "ABC123456789", "12345678", 0, false, Dia(2025, 1, 20)},
-        {"fibrav3", ImportaRetornoCobrancaFibraV3, "ABC123456789XYZ45678", "12345678", 5, true, Dia(2025, 1, 25)},
+        // The title number as each writer registers it: 63-74, 71-83 and 63-73.
+        {"fibra", ImportaRetornoCobrancaFibra, "ABC123456789", "12345678ABCD", 0, false, Dia(2025, 1, 20)},
+        {"fibrav3", ImportaRetornoCobrancaFibraV3, "ABC123456789XYZ45678", "ABCD123456789", 5, true, Dia(2025, 1, 25)},
         {"fibrav4", ImportaRetornoCobrancaFibraV4, "ABC123456789XYZ45678", "12345678ABC", 5, true, Dia(2025, 1, 25)},
     };
     return l;
@@ -42,7 +43,8 @@ LinhaTeste Detalhe(const char* ocorrencia, const char* data, const char* motivoF
         .Em(18, QStringLiteral("ABC123456789"))
         .Em(30, QStringLiteral("XYZ45678"))
         .Em(38, QStringLiteral("0000000042000000000012345"))
-        .Em(63, QStringLiteral("12345678ABC"))
+        .Em(63, QStringLiteral("12345678ABCD"))
+        .Em(75, QStringLiteral("123456789"))
         .Em(108, QStringLiteral("5"))
         .Em(109, QString::fromLatin1(ocorrencia))
         .Em(111, QString::fromLatin1(data))

@@ -12,12 +12,6 @@ namespace {
 
 const Coluna kNossoNumero("NOSSO_NUMERO");
 
-BuscaDigito& busca()
-{
-    static BuscaDigito b;
-    return b;
-}
-
 } // namespace
 
 QString NumeroDoBanco12(Linha& l)
@@ -39,14 +33,6 @@ QString DigitoKobold(const QString& numero)
     q.First();
     return q.FieldByName(QStringLiteral("digito")).AsString();
 }
-
-void DefineBuscaDigitoKobold(BuscaDigito b) { busca() = std::move(b); }
-
-namespace {
-
-QString digitoDaBusca(const QString& numero) { return busca() ? busca()(numero) : DigitoKobold(numero); }
-
-} // namespace
 
 } // namespace kt::layouts::factoring
 
@@ -167,7 +153,7 @@ QString numeroKobold(Linha& l)
     if (nosso == u"." || nosso == u"0")
         return nosso.left(10);
     const QString chave = l.Texto(kAgencia) + l.Form().RetZero(l.Texto(kConta), 5) + l.Texto(kCarteira) + nosso;
-    return (nosso + factoring::digitoDaBusca(chave)).left(10);
+    return (nosso + factoring::DigitoKobold(chave)).left(10);
 }
 
 const Tabela& DetalheKobold()

@@ -6,8 +6,6 @@
 
 #include "layouts/escrita_remessa.h"
 
-#include <functional>
-
 void GeraRemessaCobrancaZFAC(TContextoRemessa*& form);
 void GeraRemessaCobrancaTrendBank(TContextoRemessa*& form);
 void GeraRemessaCobrancaKobold(TContextoRemessa*& form);
@@ -24,10 +22,5 @@ QString NumeroDoBanco12(Linha& linha);
 // module's connection, given agency, account (5 digits), portfolio and number joined. A
 // database failure raises its error; no row or a null gives an empty digit.
 QString DigitoKobold(const QString& numero);
-
-// The look-up the writer uses; tests put their own in place of the database one (an empty
-// function restores it).
-using BuscaDigito = std::function<QString(const QString& numero)>;
-void DefineBuscaDigitoKobold(BuscaDigito busca);
 
 } // namespace kt::layouts::factoring

@@ -335,12 +335,15 @@ namespace {
 // removed after it; the trailer takes TOTAL_LINHAS under N.
 Campo maiusculoSemAcento(int inicio, int largura, const QString& coluna) { return DaColuna(inicio, largura, Regra::UAR, coluna); }
 
-// Upper case, N-fit, accents removed.
+// Upper case, N-fit, accents removed: a field of digits, where a control character stops
+// the file as in every other one.
 Campo numeroMaiusculo(int inicio, int largura, const QString& coluna)
 {
-    return Calculado(inicio, largura, Regra::Texto, coluna, [c = Coluna(coluna), largura](Linha& l) {
+    Campo campo = Calculado(inicio, largura, Regra::Texto, coluna, [c = Coluna(coluna), largura](Linha& l) {
         return RetiraAcentos(Formata(Regra::N, MaiusculasAscii(l.Texto(c)), largura));
     });
+    campo.natureza = Natureza::Numero;
+    return campo;
 }
 
 Campo avalistaMaiusculo(int largura)

@@ -2,9 +2,9 @@
 // correspondent banks on the AutBank layout, which serves the bank of the return, and
 // the two Daycoval readers.
 #include "layouts/retorno/abc_brasil.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
-#include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/sofisa.h"
 
 #include <algorithm>
@@ -176,7 +176,7 @@ LeitorRetorno LeitorAbc(const VarianteAbc& v)
     p.push_back(LeChaveConta(38, 10));
     if (v.carteira) {
         p.push_back(Numero(108, 1, "CARTEIRA_BANCO"));
-        p.push_back(Gancho([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));
+        p.push_back(PassoProprio([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));
     }
     if (v.daycoval)
         p.push_back(LeIdentificacaoEmpresa(18, 20));

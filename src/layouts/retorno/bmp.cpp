@@ -204,7 +204,7 @@ LeitorRetorno LeitorBMP()
     // There is no account key in it: its first ten digits belong to the title key, and
     // read as an account key they would credit whatever account has that number. The
     // account is found by its number and the company code instead.
-    passos.at(kPassoChaveConta) = Gancho([](Leitura& l) { l.chaveConta = 0; });
+    passos.at(kPassoChaveConta) = PassoProprio([](Leitura& l) { l.chaveConta = 0; });
     return r;
 }
 

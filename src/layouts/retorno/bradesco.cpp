@@ -139,17 +139,6 @@ const TabelaDeMotivos& MotivosBradesco()
     return tabela;
 }
 
-QString MensagemNomeArquivo(const QString& banco)
-{
-    return QStringLiteral("Nome do arquivo fora do padrão para o ") + banco
-           + QStringLiteral(".\rVerifique os prefixos e extensões de retorno, cadastrados no Banco.");
-}
-
-QString MensagemLayoutCnab240(const QString& banco)
-{
-    return QStringLiteral("Layout \"CNAB240\" não disponível para o ") + banco + u'.';
-}
-
 LeitorRetorno LeitorLayoutBradesco(const VarianteBradesco& v)
 {
     LeitorRetorno r;

@@ -32,10 +32,6 @@ struct VarianteBradesco {
 
 LeitorRetorno LeitorLayoutBradesco(const VarianteBradesco& v);
 
-// The two messages of a reader, from the bank name as the messages write it.
-QString MensagemNomeArquivo(const QString& banco);
-QString MensagemLayoutCnab240(const QString& banco);
-
 } // namespace kt::layouts::retorno
 
 class TContextoRetorno;

@@ -153,7 +153,7 @@ VarianteSantander variante(const QString& mensagemLayout)
     v.empresaBanco = nullptr;
     v.identificacaoTamanho = 25;
     v.despesaCobranca = false;
-    v.credito = Gancho(CreditoBrasil);
+    v.credito = PassoProprio(CreditoBrasil);
     return v;
 }
 

@@ -2,8 +2,8 @@
 // pass takes the beneficiary's code from the header and every line's account lookup
 // uses it. The two readers differ in the width of that code (6 or 7 digits).
 #include "layouts/retorno/caixa.h"
+#include "layouts/retorno/leitor_retorno.h"
 
-#include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/safra.h"
 
 namespace kt::layouts::retorno {
@@ -88,7 +88,7 @@ LeitorRetorno leitorCaixa(const VarianteCaixa& v)
         LocalizaTitulo(kCaixa),
         LeIdentificacaoEmpresa(v.identificacaoPosicao, v.identificacaoTamanho),
         // The account is found by the header's number, never by a key of the line.
-        Gancho([](Leitura& l) { l.chaveConta = 0; }),
+        PassoProprio([](Leitura& l) { l.chaveConta = 0; }),
         LocalizaConta(kCaixa),
         Numero(109, 2, "CODIGO_OCORRENCIA"),
         Data(111, 6, "DATA_MOVIMENTO"),

@@ -5,7 +5,6 @@
 #include "layouts/retorno/cnab240.h"
 
 #include "layouts/contexto_retorno.h"
-#include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/leitor_retorno.h"
 
 #include <algorithm>
@@ -133,7 +132,7 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
         Data8(146, "DATA_CREDITO"),
         CreditoCaucionado([lote](const Leitura&) { return lote->dataCredito; }, QStringLiteral("00000000"),
                           TextoDataDDMMAAAA),
-        Gancho([](Leitura& l) { l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString()); }),
+        PassoProprio([](Leitura& l) { l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString()); }),
         linhaDoLote,
         BuscaDados(),
     };
@@ -177,7 +176,7 @@ LeitorRetorno LeitorSicoob400()
         Quantia(254, 13, "VALOR_PAGO"),
         Data(176, 6, "DATA_CREDITO"),
         CreditoCaucionado([](const Leitura& l) { return l.dataCabecalho; }, QStringLiteral("000000"), TextoData),
-        Gancho([](Leitura& l) { l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString()); }),
+        PassoProprio([](Leitura& l) { l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString()); }),
         Numero(395, 6, "LINHA"),
         BuscaDados(),
     };

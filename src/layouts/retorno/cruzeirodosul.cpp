@@ -2,9 +2,9 @@
 // the title key that the module's Cruzeiro do Sul remittance wrote there; the title's
 // data come from that key.
 #include "layouts/retorno/cruzeirodosul.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
-#include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/cnab400.h"
 
 namespace kt::layouts::retorno {
@@ -40,12 +40,12 @@ LeitorRetorno LeitorCruzeiroDoSul()
         LocalizaConta(kBanco),
         Numero(109, 2, "CODIGO_OCORRENCIA"),
         Data(111, 6, "DATA_MOVIMENTO"),
-        Gancho(CreditoPelaOcorrencia),
+        PassoProprio(CreditoPelaOcorrencia),
         Texto(117, 10, "SEU_NUMERO"),
         LeChaveTitulo(117, 10),
         Quantia(176, 13, "VALOR_DESPESA"),
         Quantia(254, 13, "VALOR_PAGO"),
-        Gancho([](Leitura& l) { l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString()); }),
+        PassoProprio([](Leitura& l) { l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString()); }),
         Numero(395, 6, "LINHA"),
         BuscaDados(),
     });

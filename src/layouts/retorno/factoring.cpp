@@ -1,11 +1,11 @@
 // Return readers of the factoring companies TrendBank, Factoring NA and Credit Partners.
 // Their files pass the Bradesco name check; each settles a fixed list of occurrences.
 #include "layouts/retorno/factoring.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "core/formato.h"
 #include "layouts/contexto_retorno.h"
 #include "layouts/retorno/bocombbm107.h"
-#include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/cnab400.h"
 
 #include <QSet>
@@ -200,7 +200,7 @@ LeitorRetorno LeitorTrendBank()
         Nulo("CODIGO_EMPRESA_BANCO"),
         // The control field begins at 31: the account key (10) and the title key (15).
         Texto(31, 32, "SEU_NUMERO"),
-        Gancho([](Leitura& l) {
+        PassoProprio([](Leitura& l) {
             l.chaveTitulo = l.Numero(41, 15);
             l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), l.chaveTitulo);
         }),
@@ -208,17 +208,17 @@ LeitorRetorno LeitorTrendBank()
         LeChaveConta(31, 10),
         // The account is searched by its key; the searches by number and company code run
         // with these fixed values.
-        Gancho([](Leitura& l) {
+        PassoProprio([](Leitura& l) {
             l.numeroConta = 0;
             l.identificacaoEmpresaBanco = QStringLiteral("0");
         }),
         LocalizaConta(0),
         Numero(109, 2, "CODIGO_OCORRENCIA"),
         Data(111, 6, "DATA_MOVIMENTO"),
-        Gancho([](Leitura& l) { l.Define(QStringLiteral("VALOR_DESPESA"), 0.0); }),
+        PassoProprio([](Leitura& l) { l.Define(QStringLiteral("VALOR_DESPESA"), 0.0); }),
         Quantia(253, 13, "VALOR_PAGO"),
         DataComCabecalho(279, 6, "DATA_CREDITO", 111),
-        Gancho([](Leitura& l) {
+        PassoProprio([](Leitura& l) {
             l.Define(QStringLiteral("MOTIVO_REJEICAO"), DescreveMotivoTrendBank(l.Texto(109, 2), l.Texto(302, 4)));
         }),
         Numero(395, 6, "LINHA"),
@@ -256,7 +256,7 @@ LeitorRetorno LeitorFactoringNa()
     v.identificacaoTamanho = 0;
     v.copiaDataOperacao = false;
     v.encargos = false;
-    v.credito = Gancho(CreditoFactoringNa);
+    v.credito = PassoProprio(CreditoFactoringNa);
     v.motivosPosicao = 319;
     v.motivosTamanho = 20;
     v.motivos = MotivosFactoringNa();
@@ -304,7 +304,7 @@ LeitorRetorno LeitorCreditPartners()
         Data(111, 6, "DATA_MOVIMENTO"),
         Texto(117, 10, "NUMERO_TITULO"),
         Data(147, 6, "DATA_VENCIMENTO"),
-        Gancho(LocalizaTituloCreditPartners),
+        PassoProprio(LocalizaTituloCreditPartners),
         Quantia(241, 13, "VALOR_DESCONTO"),
         Quantia(254, 13, "VALOR_PAGO"),
         Data(296, 6, "DATA_CREDITO"),

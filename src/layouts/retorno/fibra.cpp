@@ -2,8 +2,8 @@
 // in the row, one expense amount, a credit date and motive field of their own; versions 3
 // and 4 also read the bank's portfolio and copy the occurrence date.
 #include "layouts/retorno/fibra.h"
+#include "layouts/retorno/leitor_retorno.h"
 
-#include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/safra.h"
 
 namespace kt::layouts::retorno {
@@ -311,12 +311,13 @@ VarianteSafra fibra(int identificacaoTamanho)
     return v;
 }
 
-VarianteSafra fibraV3(int nossoNumeroTamanho)
+VarianteSafra fibraV3(int nossoNumeroPosicao, int nossoNumeroTamanho)
 {
     VarianteSafra v = fibra(20);
+    v.nossoNumeroPosicao = nossoNumeroPosicao;
     v.nossoNumeroTamanho = nossoNumeroTamanho;
     v.conta.push_back(Numero(108, 1, "CARTEIRA_BANCO"));
-    v.conta.push_back(Gancho([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));
+    v.conta.push_back(PassoProprio([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));
     v.dataOperacao = DataOperacaoDaOcorrencia();
     v.creditoPosicao = 386;
     v.motivos = MotivosFibraEm(378, 8, MotivosFibraV3());
@@ -333,6 +334,9 @@ void ImportaRetornoCobrancaFibra(TContextoRetorno*& form)
 {
     LeRetorno(*form, LeitorSafra([] {
         VarianteSafra v = fibra(12);
+        // The bank's title number is read back as wide as the Fibra writer registers it
+        // (63-74): eight digits would give titles of one file the same number.
+        v.nossoNumeroTamanho = 12;
         v.motivos = MotivosFibraEm(302, 20, MotivosFibra());
         return v;
     }));
@@ -340,10 +344,12 @@ void ImportaRetornoCobrancaFibra(TContextoRetorno*& form)
 
 void ImportaRetornoCobrancaFibraV3(TContextoRetorno*& form)
 {
-    LeRetorno(*form, LeitorSafra([] { return fibraV3(8); }));
+    // The version 3 writer leaves 63-70 zero and registers the title number at 71-83.
+    LeRetorno(*form, LeitorSafra([] { return fibraV3(71, 13); }));
 }
 
 void ImportaRetornoCobrancaFibraV4(TContextoRetorno*& form)
 {
-    LeRetorno(*form, LeitorSafra([] { return fibraV3(11); }));
+    // 63-73, as the version 4 writer registers it.
+    LeRetorno(*form, LeitorSafra([] { return fibraV3(63, 11); }));
 }

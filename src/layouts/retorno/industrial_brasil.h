@@ -6,6 +6,9 @@
 
 namespace kt::layouts::retorno {
 
+// Sofisa's motive table with the rows Industrial do Brasil adds (Rendimento builds on it).
+const TabelaDeMotivos& MotivosIndustrialBrasil();
+
 // Text of a motive code under the row's occurrence (3, 15 and 16); Banestes decodes its
 // occurrence code with it.
 QString DescreveMotivoIndustrialBrasil(int ocorrencia, const QString& codigo);

@@ -2,9 +2,9 @@
 // UBS Pactual. The three Itaú-coded readers also log, beside the row, an instruction that
 // the bank rejected because it does not hold the title.
 #include "layouts/retorno/itau.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
-#include "layouts/retorno/bradesco.h"
 
 #include <algorithm>
 
@@ -165,7 +165,7 @@ LeitorRetorno LeitorLayoutItau(const VarianteItau& v)
     p.push_back(LeIdentificacaoEmpresa(18, v.identificacaoTamanho));
     if (v.carteira) {
         p.push_back(Numero(108, 1, "CARTEIRA_BANCO"));
-        p.push_back(Gancho([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));
+        p.push_back(PassoProprio([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));
     }
     p.push_back(LocalizaConta(v.bancoConta));
     p.push_back(Numero(109, 2, "CODIGO_OCORRENCIA"));

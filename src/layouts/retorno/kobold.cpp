@@ -95,7 +95,7 @@ LeitorRetorno LeitorKobold()
         Numero(109, 2, "CODIGO_OCORRENCIA"),
         Data(111, 6, "DATA_MOVIMENTO"),
         // No fee is returned: the expense stays 0 and both discounts add up.
-        Gancho([](Leitura& l) {
+        PassoProprio([](Leitura& l) {
             l.Define(QStringLiteral("VALOR_DESPESA"), 0.0);
             l.Define(QStringLiteral("VALOR_DESCONTO"), 0.0);
         }),
@@ -104,7 +104,7 @@ LeitorRetorno LeitorKobold()
         Quantia(253, 13, "VALOR_PAGO"),
         Data(279, 6, "DATA_CREDITO"),
         // One code per line; its text replaces the motive text.
-        Gancho([](Leitura& l) {
+        PassoProprio([](Leitura& l) {
             l.motivo = MotivosKobold().Texto(0, l.Texto(302, 4));
             l.Define(QStringLiteral("MOTIVO_REJEICAO"), l.motivo);
         }),

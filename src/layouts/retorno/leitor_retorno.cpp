@@ -424,13 +424,18 @@ const BancosCabecalho& BancosDoCabecalho(FamiliaCabecalho familia)
 
 void AcrescentaErro(Leitura& l, const QVariant& linha, const QString& mensagem)
 {
-    DataSet& erros = l.ctx.cdsErros();
+    AcrescentaErro(l.ctx, linha, mensagem);
+}
+
+void AcrescentaErro(TContextoRetorno& ctx, const QVariant& linha, const QString& mensagem)
+{
+    DataSet& erros = ctx.cdsErros();
     erros.Append();
     try {
         erros.FieldByName(QStringLiteral("ID_LOG_RETORNO_ERRO"))
-            .SetValue(l.ctx.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ERRO")));
+            .SetValue(ctx.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ERRO")));
         erros.FieldByName(QStringLiteral("ID_LOG_RETORNO"))
-            .SetValue(l.ctx.cdsLog().FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value());
+            .SetValue(ctx.cdsLog().FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value());
         erros.FieldByName(QStringLiteral("LINHA")).SetValue(linha);
         erros.FieldByName(QStringLiteral("MENSAGEM")).SetValue(mensagem);
         erros.Post();
@@ -506,6 +511,17 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
                 .arg(recusadas.join(QStringLiteral(", "))),
             TtipoMensagem::alerta);
     }
+}
+
+QString MensagemNomeArquivo(const QString& banco)
+{
+    return QStringLiteral("Nome do arquivo fora do padrão para o ") + banco
+           + QStringLiteral(".\rVerifique os prefixos e extensões de retorno, cadastrados no Banco.");
+}
+
+QString MensagemLayoutCnab240(const QString& banco)
+{
+    return QStringLiteral("Layout \"CNAB240\" não disponível para o ") + banco + u'.';
 }
 
 std::function<bool(const QString&)> DetalheTipo(std::initializer_list<const char*> tipos)
@@ -660,6 +676,15 @@ QString chaveMotivo(int ocorrencia, const QString& codigo)
 }
 } // namespace
 
+TabelaDeMotivos TabelaDeMotivos::Retira(std::initializer_list<Chave> chaves) const
+{
+    TabelaDeMotivos t;
+    t.textos_ = textos_;
+    for (const Chave& c : chaves)
+        t.textos_.remove(chaveMotivo(c.ocorrencia, QString::fromLatin1(c.codigo)));
+    return t;
+}
+
 void TabelaDeMotivos::acrescenta(const Motivo& m, bool substitui)
 {
     const QString chave = chaveMotivo(m.ocorrencia, QString::fromLatin1(m.codigo));
@@ -684,7 +709,7 @@ Passo BuscaDados()
     };
 }
 
-Passo Gancho(std::function<void(Leitura&)> f)
+Passo PassoProprio(std::function<void(Leitura&)> f)
 {
     return f;
 }

@@ -24,8 +24,8 @@
 //
 // A detail record is a list of steps: reads of a field into a column or into a working
 // value (1-based position and length, as the layout tables give them), the lookups of
-// the detail form in the order the reader calls them, and hooks for what a table cannot
-// express:
+// the detail form in the order the reader calls them, and steps of the reader's own
+// (PassoProprio) for what a table cannot express:
 //
 //   RegistroDetalhe detalhe{DetalheTipo("1"), {
 //       Nulo("CODIGO_EMPRESA_BANCO"),
@@ -206,6 +206,7 @@ const BancosCabecalho& BancosDoCabecalho(FamiliaCabecalho familia);
 // The error row of a line, beside or instead of its return row (KEVRA_FIN.SQ_LOG_RETORNO_ERRO
 // for its key, the import log row's key); kept only when complete.
 void AcrescentaErro(Leitura& l, const QVariant& linha, const QString& mensagem);
+void AcrescentaErro(TContextoRetorno& ctx, const QVariant& linha, const QString& mensagem);
 
 // Bank codes a reader may give instead of a constant (generic readers): the return's
 // bank of the detail form (codigo_banco), or CODIGO_BANCO of qryBanco. In the messages,
@@ -216,6 +217,11 @@ int ResolveBanco(const Leitura& l, double codigo);
 
 // The whole frame.
 void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor);
+
+// The two messages of a reader (LeitorRetorno::mensagemNome and mensagemLayout), from the
+// bank name as the messages write it.
+QString MensagemNomeArquivo(const QString& banco);
+QString MensagemLayoutCnab240(const QString& banco);
 
 // Recognisers.
 // Character 1 (trimmed) is one of the given record types.
@@ -257,7 +263,8 @@ void AdicionaMotivo(Leitura& l, const TabelaMotivos& tabela, const QString& codi
 
 // A reader's motive table as data: rows of occurrence, code and text (UTF-8), looked
 // up by the row's occurrence and the code compared exactly; the first row of a pair
-// wins. A variant is its base plus the rows it changes (Altera).
+// wins. A variant is its base plus the rows it changes (Altera), less the rows it does
+// not have (Retira).
 struct Motivo {
     int ocorrencia;
     const char* codigo;
@@ -267,6 +274,11 @@ class TabelaDeMotivos {
 public:
     TabelaDeMotivos(std::initializer_list<Motivo> linhas);
     TabelaDeMotivos Altera(std::initializer_list<Motivo> linhas) const;
+    struct Chave {
+        int ocorrencia;
+        const char* codigo;
+    };
+    TabelaDeMotivos Retira(std::initializer_list<Chave> chaves) const;
     // The code's text under the occurrence; empty when the table has none.
     QString Texto(int ocorrencia, const QString& codigo) const;
     operator TabelaMotivos() const;
@@ -278,6 +290,8 @@ private:
 };
 // BuscaDadosTitulo with every flag set.
 Passo BuscaDados();
-Passo Gancho(std::function<void(Leitura&)> f);
+// A step of the reader's own, for what the steps above cannot express (the writers'
+// Gancho computes a field's value; this one acts on the whole reading).
+Passo PassoProprio(std::function<void(Leitura&)> f);
 
 } // namespace kt::layouts::retorno

@@ -1,9 +1,9 @@
 // Readers of the Banco Rural and Banco Indusval CNAB 400 return files.
 #include "layouts/retorno/rural.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
 #include "layouts/retorno/abc_brasil.h"
-#include "layouts/retorno/bradesco.h"
 
 namespace kt::layouts::retorno {
 
@@ -166,7 +166,7 @@ LeitorRetorno LeitorIndusval()
         LocalizaTitulo(246),
         // The line carries no account key, and its title number is no account number:
         // the account is found by the company's identification.
-        Gancho([](Leitura& l) {
+        PassoProprio([](Leitura& l) {
             l.chaveConta = 0;
             l.numeroConta = 0;
         }),

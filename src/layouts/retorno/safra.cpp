@@ -1,7 +1,7 @@
 // Readers of Safra's CNAB 400 return layout: Safra, Safra version 1 and HSBC.
 #include "layouts/retorno/safra.h"
+#include "layouts/retorno/leitor_retorno.h"
 
-#include "layouts/retorno/bradesco.h"
 
 namespace kt::layouts::retorno {
 
@@ -251,7 +251,7 @@ LeitorRetorno LeitorLayoutSafra(const VarianteSafra& v)
         p.push_back(TextoVazio("CODIGO_EMPRESA_BANCO"));
     p.push_back(Texto(38, 25, "SEU_NUMERO"));
     p.push_back(LeChaveTitulo(48, 15));
-    p.push_back(Texto(63, v.nossoNumeroTamanho, "NOSSO_NUMERO"));
+    p.push_back(Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"));
     p.push_back(LocalizaTitulo(v.banco));
     p.push_back(LeChaveConta(38, 10));
     p.insert(p.end(), v.conta.begin(), v.conta.end());
@@ -323,7 +323,7 @@ void ImportaRetornoCobrancaHSBC(TContextoRetorno*& form)
         v.empresaBancoVazia = false;
         v.nossoNumeroTamanho = 11;
         // The account lookup gets the account number and "0" for the company's identification.
-        v.conta = {LeNumeroConta(25, 11), Gancho([](Leitura& l) { l.identificacaoEmpresaBanco = QStringLiteral("0"); })};
+        v.conta = {LeNumeroConta(25, 11), PassoProprio([](Leitura& l) { l.identificacaoEmpresaBanco = QStringLiteral("0"); })};
         v.segundaDespesa = false;
         v.creditoPosicao = 111;
         v.motivos = Motivos(302, 2, MotivosHSBC());

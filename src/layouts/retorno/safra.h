@@ -28,7 +28,8 @@ struct VarianteSafra {
     QString mensagemNome;
     QString mensagemLayout;
     bool empresaBancoVazia = true;       // CODIGO_EMPRESA_BANCO := empty text
-    int nossoNumeroTamanho = 8;          // NOSSO_NUMERO from 63
+    int nossoNumeroPosicao = 63;         // NOSSO_NUMERO
+    int nossoNumeroTamanho = 8;
     // Before the account lookup, after chaveConta: numeroConta, the company's
     // identification and whatever else the reader gives the lookup.
     std::vector<Passo> conta;

@@ -1,9 +1,9 @@
 // Readers of the Santander CNAB 400 return layout: Santander, Santander Banespa, BIC
 // and Banco do Nordeste.
 #include "layouts/retorno/santander.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
-#include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/safra.h"
 
 #include <algorithm>
@@ -134,7 +134,7 @@ LeitorRetorno LeitorLayoutSantander(const VarianteSantander& v)
     if (v.localizaTitulo)
         p.push_back(LocalizaTitulo(v.banco));
     else
-        p.push_back(Gancho([](Leitura& l) { l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), l.chaveTitulo); }));
+        p.push_back(PassoProprio([](Leitura& l) { l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), l.chaveTitulo); }));
     p.push_back(LeChaveConta(v.controlePosicao, 10));
     if (v.numeroContaPosicao > 0)
         p.push_back(LeNumeroConta(v.numeroContaPosicao, v.numeroContaTamanho));
@@ -239,7 +239,7 @@ void ImportaRetornoCobrancaBic(TContextoRetorno*& form)
         v.identificacaoTamanho = 10;
         v.creditoPosicao = 293;
         v.creditoCaucionada = 111;
-        v.motivo = Gancho([](Leitura& l) {
+        v.motivo = PassoProprio([](Leitura& l) {
             l.Define(QStringLiteral("MOTIVO_REJEICAO"), MotivosBic().Texto(0, l.Texto(135, 2)));
         });
         return v;
@@ -256,7 +256,7 @@ void ImportaRetornoCobrancaBancoNordeste(TContextoRetorno*& form)
         v.numeroContaTamanho = 7;
         v.identificacaoPosicao = 38;
         v.identificacaoTamanho = 25;
-        v.motivo = Gancho(DescreveErrosNordeste);
+        v.motivo = PassoProprio(DescreveErrosNordeste);
         return v;
     }());
     LeRetorno(*form, leitor);

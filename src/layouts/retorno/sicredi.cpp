@@ -1,10 +1,10 @@
 // Readers of Sicredi's CNAB 400 return file. Before any row they check that the
 // account the file's trailer names is the return's, asking the user when it is not.
 #include "layouts/retorno/sicredi.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
 #include "layouts/retorno/abc_brasil.h"
-#include "layouts/retorno/bradesco.h"
 
 #include <memory>
 
@@ -239,7 +239,7 @@ LeitorRetorno LeitorSicredi(Passo credito)
         Texto(48, 15, "NOSSO_NUMERO"),
         LocalizaTituloSicredi(arquivo),
         // The account by the file's account number, not by the line.
-        Gancho([](Leitura& l) {
+        PassoProprio([](Leitura& l) {
             l.chaveConta = 0;
             l.identificacaoEmpresaBanco = QStringLiteral("0");
         }),
@@ -249,7 +249,7 @@ LeitorRetorno LeitorSicredi(Passo credito)
         Quantia(176, 13, "VALOR_DESPESA"),
         Quantia(241, 13, "VALOR_DESCONTO"),
         // The amount paid includes the expenses.
-        Gancho([](Leitura& l) {
+        PassoProprio([](Leitura& l) {
             const double despesa = l.ColunaNumero(QStringLiteral("VALOR_DESPESA"));
             l.Define(QStringLiteral("VALOR_PAGO"), l.Quantia(254, 13, QStringLiteral("VALOR_PAGO")) + (despesa > 0 ? despesa : 0));
         }),

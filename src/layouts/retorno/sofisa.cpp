@@ -1,8 +1,8 @@
 // Readers of Sofisa, Voiter and Prosper on Itaú's return layout.
 #include "layouts/retorno/sofisa.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
-#include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/itau.h"
 
 namespace kt::layouts::retorno {

@@ -1,9 +1,9 @@
 // Banco Votorantim's (655) CNAB 400 return reader. No header line is read; the
 // occurrence is at 101 and one 8-character motive field is decoded twice.
 #include "layouts/retorno/votorantim.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
-#include "layouts/retorno/bradesco.h"
 
 namespace kt::layouts::retorno {
 
@@ -207,7 +207,7 @@ LeitorRetorno LeitorVotorantim()
         Texto(63, 10, "NOSSO_NUMERO"),
         LocalizaTitulo(kBanco),
         LeChaveConta(38, 10),
-        Gancho([](Leitura& l) {
+        PassoProprio([](Leitura& l) {
             l.numeroConta = 0;
             l.identificacaoEmpresaBanco.clear();
         }),
@@ -219,7 +219,7 @@ LeitorRetorno LeitorVotorantim()
         Quantia(254, 13, "VALOR_PAGO"),
         // No header value is kept, so the credit date has no fallback.
         DataComCabecalho(296, 6, "DATA_CREDITO", 111),
-        Gancho([rejeicao = TabelaMotivos(MotivosRejeicaoVotorantim()),
+        PassoProprio([rejeicao = TabelaMotivos(MotivosRejeicaoVotorantim()),
                 aviso = TabelaMotivos(MotivosAvisoVotorantim())](Leitura& l) {
             const QString campo = l.Texto(367, 8);
             l.motivo.clear();

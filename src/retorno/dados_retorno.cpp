@@ -1,0 +1,254 @@
+#include "retorno/dados_retorno.h"
+
+#include "core/erros.h"
+#include "core/formato.h"
+#include "core/global_library.h"
+#include "core/rotinas.h"
+#include "retorno/consultas_retorno.h"
+
+namespace retorno {
+
+namespace {
+
+QString sql(const char* s) { return QString::fromUtf8(s); }
+
+QString SqlBanco()
+{
+    return sql("/*PRG #7884*/\n"
+               "SELECT b.codigo_banco, b.nome, b.retorno_cobranca_eletronica, b.prefixo_retorno, b.extensao_retorno,\n"
+               "       CAST(trim(replace(b.prefixo_retorno, '.', '')) AS varchar(20)) AS prefixo_retorno_sem_ponto,\n"
+               "       CAST(COALESCE((SELECT c.utiliza_cobrebemx\n"
+               "                        FROM kevra_fin.conta_corrente c\n"
+               "                        JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+               "                       WHERE a.codigo_banco = b.codigo_banco\n"
+               "                       ORDER BY c.sequencial_conta_corrente LIMIT 1), 0) AS numeric(1,0)) AS utiliza_cobrebemx,\n"
+               "       CAST(CASE WHEN EXISTS (SELECT 1\n"
+               "                                FROM kevra_fin.conta_corrente c\n"
+               "                                JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+               "                               WHERE a.codigo_banco = b.codigo_banco\n"
+               "                                 AND trim(c.retorno_cobranca_eletronica) <> '')\n"
+               "                 THEN 1 ELSE 0 END AS numeric(1,0)) AS retorno_cobranca_conta,\n"
+               "       CAST((SELECT count(*)\n"
+               "               FROM kevra_fin.conta_corrente c\n"
+               "               JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+               "              WHERE a.codigo_banco = b.codigo_banco AND c.layout_remessa = 0) AS numeric(5,0)) AS possui_cnab240\n"
+               "  FROM kevra_fin.banco b\n"
+               " WHERE b.codigo_banco = CAST(:CODIGO_BANCO AS numeric)");
+}
+
+QString SqlContaCorrente()
+{
+    return sql("/*PRG #7884*/\n"
+               "SELECT c.utiliza_cobrebemx, a.codigo_agencia, a.digito AS digito_agencia, c.numero_conta, c.digito AS digito_conta,\n"
+               "       c.sequencial_conta_corrente, c.nome, c.layout_remessa, c.layout_retorno, count(*) OVER () AS qtde\n"
+               "  FROM kevra_fin.conta_corrente c\n"
+               "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+               " WHERE c.ativa = 'S' AND a.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
+               "   AND (c.codigo_empresa = CAST(:CODIGO_EMPRESA AS numeric)\n"
+               "        OR c.codigo_empresa IN (SELECT f.codigo_empresa FROM kevra_fis.filial f\n"
+               "                                 WHERE f.codigo_empresa_filial = CAST(:CODIGO_EMPRESA AS numeric)))\n"
+               "   AND (COALESCE(trim(CAST(:NUMERO_CONTA AS varchar)), '0') = '0' OR ") +
+           MesmaConta(QStringLiteral("NUMERO_CONTA")) +
+           sql(")\n"
+               "   AND (COALESCE(CAST(:SEQUENCIAL_CONTA_CORRENTE AS numeric), 0) = 0\n"
+               "        OR c.sequencial_conta_corrente = CAST(:SEQUENCIAL_CONTA_CORRENTE AS numeric))\n"
+               " ORDER BY c.sequencial_conta_corrente");
+}
+
+bool editando(const kt::DataSet& ds) { return ds.State() == kt::DataSetState::Edit || ds.State() == kt::DataSetState::Insert; }
+
+} // namespace
+
+QString MesmaConta(const QString& parametro)
+{
+    const QString p = QStringLiteral("CAST(:%1 AS varchar)").arg(parametro);
+    const auto numero = [](const QString& e) {
+        return QStringLiteral("CASE WHEN trim(%1) ~ '^[0-9]+$' THEN CAST(trim(%1) AS numeric) END").arg(e);
+    };
+    return QStringLiteral("(trim(c.numero_conta) = trim(%1) OR %2 = %3)").arg(p, numero(QStringLiteral("c.numero_conta")), numero(p));
+}
+
+DadosRetorno::DadosRetorno(Ligacao ligacao)
+    : qryRetorno(&Conexao(), QStringLiteral("qryRetorno")),
+      dspRetorno(&qryRetorno),
+      cdsRetorno(QStringLiteral("cdsRetorno"), &dspRetorno),
+      qryErros(&Conexao(), QStringLiteral("qryErros")),
+      dspErros(&qryErros),
+      cdsErros(QStringLiteral("cdsErros"), &dspErros),
+      qryLog(&Conexao(), QStringLiteral("qryLog")),
+      dspLog(&qryLog),
+      cdsLog(QStringLiteral("cdsLog"), &dspLog),
+      qryLogItem(&Conexao(), QStringLiteral("qryLogItem")),
+      dspLogItem(&qryLogItem),
+      cdsLogItem(QStringLiteral("cdsLogItem"), &dspLogItem),
+      qryBanco(&Conexao(), QStringLiteral("qryBanco")),
+      qryContaCorrente(&Conexao(), QStringLiteral("qryContaCorrente")),
+      Q_RetornoPlugBoleto(&Conexao(), QStringLiteral("Q_RetornoPlugBoleto")),
+      DSP_RetornoPlugBoleto(&Q_RetornoPlugBoleto),
+      CDS_RetornoPlugBoleto(QStringLiteral("CDS_RetornoPlugBoleto"), &DSP_RetornoPlugBoleto),
+      ligacao_(std::move(ligacao))
+{
+    dspRetorno.TableName = QStringLiteral("KEVRA_FIN.ARQUIVO_RETORNO");
+    dspErros.TableName = QStringLiteral("KEVRA_FIN.LOG_RETORNO_ERRO");
+    dspLog.TableName = QStringLiteral("KEVRA_FIN.LOG_RETORNO");
+    dspLogItem.TableName = QStringLiteral("KEVRA_FIN.LOG_RETORNO_ITEM");
+
+    // ---- return rows: defaults, company, immediate store
+    qryRetorno.SetSQL(SqlLinhasRetorno());
+    qryRetorno.AfterOpen = [this](kt::DataSet& ds) {
+        kt::SetKeyFields(ds, {QStringLiteral("ID_ARQUIVO_RETORNO")});
+        kt::SetFieldFlags(ds,
+                          {QStringLiteral("NOME"), QStringLiteral("DESC_SITUACAO"), QStringLiteral("SITUACAO"),
+                           QStringLiteral("REJEITADO"), QStringLiteral("VALOR_ABERTO"), QStringLiteral("VALOR_LIQUIDAR_RETORNO"),
+                           QStringLiteral("LAYOUT_REMESSA"), QStringLiteral("LAYOUT_RETORNO"), QStringLiteral("DATA_BAIXA"),
+                           QStringLiteral("PAGO_PIX")},
+                          kt::ProviderFlags{false, false, false});
+    };
+    cdsRetorno.AfterInsert = [this](kt::DataSet& ds) {
+        const auto campo = [&ds](const char* nome) -> kt::Field& { return ds.FieldByName(QString::fromLatin1(nome)); };
+        campo("ID_ARQUIVO_RETORNO").SetAsFloat(ligacao_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_ARQUIVO_RETORNO")));
+        campo("SEQUENCIAL_RETORNO").SetAsFloat(retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
+        for (const char* zero : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO", "PROCESSADO"})
+            campo(zero).SetAsInteger(0);
+        campo("CONCILIADO").SetAsString(QStringLiteral("S"));
+        for (const char* zero : {"VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_ACRESCIMO", "VALOR_DESCONTO", "VALOR_BRUTO",
+                                 "SELECIONA", "EXCLUIDO"})
+            campo(zero).SetAsInteger(0);
+        campo("COMPLEMENTO").SetAsString(QString());
+        campo("DATA_OPERACAO").Clear();
+    };
+    cdsRetorno.BeforePost = [this](kt::DataSet& ds) {
+        kt::Field& empresa = ds.FieldByName(QStringLiteral("CODIGO_EMPRESA"));
+        if (empresa.IsNull() || empresa.AsFloat() == 0)
+            empresa.SetAsFloat(retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+    };
+    cdsRetorno.AfterPost = [this](kt::DataSet&) { cdsRetorno.ApplyUpdates(-1); };
+    cdsRetorno.BeforeOpen = [this](kt::DataSet&) { avisadas_.clear(); };
+    cdsRetorno.OnReconcileError = [this](kt::ClientDataSet&, kt::ReconcileRow& linha, const kt::ReconcileError& e) {
+        return linhaRecusada(linha, e);
+    };
+
+    // ---- error rows: stored by processing, never here
+    qryErros.SetSQL(sql("/*PRG #7884*/\n"
+                        "SELECT e.linha, e.mensagem, e.id_log_retorno_erro, e.id_log_retorno\n"
+                        "  FROM kevra_fin.log_retorno_erro e\n"
+                        " WHERE e.id_log_retorno IN (SELECT l.id_log_retorno FROM kevra_fin.log_retorno l\n"
+                        "                             WHERE l.sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric))\n"
+                        " ORDER BY e.linha, e.id_log_retorno_erro"));
+    qryErros.AfterOpen = [](kt::DataSet& ds) { kt::SetKeyFields(ds, {QStringLiteral("ID_LOG_RETORNO_ERRO")}); };
+
+    // ---- the import log row and its items
+    qryLog.SetSQL(sql("/*PRG #7884*/ SELECT * FROM kevra_fin.log_retorno"
+                      " WHERE sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric) ORDER BY id_log_retorno"));
+    qryLog.BeforeOpen = [this](kt::DataSet&) {
+        qryLog.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
+    };
+    qryLog.AfterOpen = [](kt::DataSet& ds) { kt::SetKeyFields(ds, {QStringLiteral("ID_LOG_RETORNO")}); };
+    cdsLog.AfterInsert = [this](kt::DataSet& ds) {
+        ds.FieldByName(QStringLiteral("ID_LOG_RETORNO")).SetAsFloat(ligacao_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO")));
+        ds.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
+        ds.FieldByName(QStringLiteral("DATA")).SetAsDateTime(DataHoraServidor());
+        ds.FieldByName(QStringLiteral("EXCLUIDO")).SetAsInteger(0);
+    };
+    cdsLog.AfterPost = [this](kt::DataSet&) { LogGravado(); };
+    cdsLog.OnReconcileError = [this](kt::ClientDataSet&, kt::ReconcileRow&, const kt::ReconcileError& e) {
+        recusaLog_ = e.message;
+        return kt::ReconcileAction::Skip;
+    };
+    qryLogItem.SetSQL(sql("/*PRG #7884*/ SELECT * FROM kevra_fin.log_retorno_item"
+                          " WHERE id_log_retorno = CAST(:ID_LOG_RETORNO AS numeric) ORDER BY id_log_retorno_item"));
+    qryLogItem.AfterOpen = [](kt::DataSet& ds) { kt::SetKeyFields(ds, {QStringLiteral("ID_LOG_RETORNO_ITEM")}); };
+
+    // ---- bank, accounts and the service rows
+    qryBanco.SetSQL(SqlBanco());
+    qryContaCorrente.SetSQL(SqlContaCorrente());
+    Q_RetornoPlugBoleto.SetSQL(SqlLinhasServico());
+    Q_RetornoPlugBoleto.BeforeOpen = [this](kt::DataSet&) {
+        Q_RetornoPlugBoleto.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO"))
+            .SetAsFloat(retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
+    };
+    CDS_RetornoPlugBoleto.LogChanges = false;   // the ticks live only in the window
+}
+
+void DadosRetorno::AbreLinhas(double sequencialRetorno)
+{
+    cdsRetorno.Close();
+    qryRetorno.ParamByName(QStringLiteral("sequencial_retorno")).SetAsFloat(sequencialRetorno);
+    cdsRetorno.Open();
+}
+
+double DadosRetorno::RetornoExibido()
+{
+    return qryRetorno.ParamByName(QStringLiteral("sequencial_retorno")).Value().toDouble();
+}
+
+void DadosRetorno::RecarregaErros(double sequencialRetorno)
+{
+    cdsErros.Close();
+    qryErros.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(sequencialRetorno);
+    cdsErros.Open();
+}
+
+void DadosRetorno::RecarregaLogs(double sequencialRetorno)
+{
+    cdsLog.Close();
+    cdsLog.Open();
+    cdsLogItem.Close();
+    qryLogItem.ParamByName(QStringLiteral("ID_LOG_RETORNO"))
+        .SetAsFloat(cdsLog.IsEmpty() ? 0 : cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).AsFloat());
+    cdsLogItem.Open();
+    RecarregaErros(sequencialRetorno);
+}
+
+void DadosRetorno::AbreBanco(double codigoBanco)
+{
+    qryBanco.Close();
+    qryBanco.ParamByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(codigoBanco);
+    qryBanco.Open();
+}
+
+void DadosRetorno::LogGravado()
+{
+    kt::ClientDataSet& r = retorno();
+    const bool emEdicao = editando(r);
+    const bool emDia = r.CurrentUpdateStatus() == kt::UpdateStatus::Unmodified;
+    if (!emEdicao)
+        r.Edit();
+    const double importados = cdsLog.FieldByName(QStringLiteral("IMPORTADOS")).AsFloat();
+    const double rejeitados = cdsLog.FieldByName(QStringLiteral("REJEITADOS")).AsFloat();
+    r.FieldByName(QStringLiteral("REGISTROS_IMPORTADOS")).SetAsFloat(importados);
+    r.FieldByName(QStringLiteral("REGISTROS_REJEITADOS")).SetAsFloat(rejeitados);
+    r.FieldByName(QStringLiteral("TOTAL_REGISTROS")).SetAsFloat(importados + rejeitados);
+    r.FieldByName(QStringLiteral("PROCESSADO")).SetValue(cdsLog.FieldByName(QStringLiteral("PROCESSADO")).Value());
+    if (!emEdicao) {
+        // Only columns the table does not hold changed: the row stays as stored, and is
+        // not left in edit for the window's close to ask about.
+        r.Post();
+        if (emDia)
+            r.CommitChange(r.CurrentRowId(), kt::UpdateStatus::Modified);
+    }
+    recusaLog_.clear();
+    cdsLog.ApplyUpdates(-1);
+    if (!recusaLog_.isEmpty())
+        throw Erro(QStringLiteral("O registro de importação do retorno não foi gravado no banco de dados:\r") + recusaLog_);
+}
+
+kt::ReconcileAction DadosRetorno::linhaRecusada(const kt::ReconcileRow& linha, const kt::ReconcileError& recusa)
+{
+    if (avisadas_.insert(linha.rowId).second) {
+        const int indice = cdsRetorno.FieldIndex(QStringLiteral("LINHA"));
+        QVariant numero;
+        if (indice >= 0 && static_cast<size_t>(indice) < linha.newValues.size() && linha.newValues[static_cast<size_t>(indice)])
+            numero = *linha.newValues[static_cast<size_t>(indice)];
+        else if (indice >= 0 && static_cast<size_t>(indice) < linha.oldValues.size() && linha.oldValues[static_cast<size_t>(indice)])
+            numero = *linha.oldValues[static_cast<size_t>(indice)];
+        ligacao_.ExibeMensagem(QStringLiteral("A linha %1 do retorno não foi gravada no banco de dados e continua na lista, em itálico, "
+                                              "como não gravada.\r\r%2")
+                                   .arg(kt::VariantToStr(numero), recusa.message),
+                               erro);
+    }
+    // Kept pending: the next store sends it again.
+    return kt::ReconcileAction::Skip;
+}
+
+} // namespace retorno

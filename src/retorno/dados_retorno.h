@@ -1,0 +1,78 @@
+#pragma once
+// The datasets of one return as the import and the processing work on them: its rows
+// (KEVRA_FIN.ARQUIVO_RETORNO), its error rows, its log row and log items, its bank row,
+// its accounts and the boleto service's rows, with what happens on their events: a row
+// appended takes its defaults and, before its post, the return's company; every posted
+// row and log row is stored at once; a log row stored puts its counters on the return.
+// A row the database refuses is reported once and stays in the dataset, pending, so
+// that nothing is lost unseen.
+//
+// The return detail window and the engines' test context both hold one; the window adds
+// only the grids' captions (chained after the queries' own AfterOpen).
+
+#include "core/client_dataset.h"
+#include "core/db/query.h"
+#include "core/mensagens.h"
+
+#include <QString>
+
+#include <functional>
+#include <set>
+
+namespace retorno {
+
+class DadosRetorno {
+public:
+    struct Ligacao {
+        // The return list's current row: the return these datasets belong to.
+        std::function<kt::ClientDataSet&()> retorno;
+        std::function<int(const QString&, TtipoMensagem)> ExibeMensagem;
+        std::function<double(const QString&)> ProximoSequencial;
+    };
+
+    explicit DadosRetorno(Ligacao ligacao);
+    DadosRetorno(const DadosRetorno&) = delete;
+    DadosRetorno& operator=(const DadosRetorno&) = delete;
+
+    // The rows, the log row with its items, and the error rows of the return, read again.
+    void AbreLinhas(double sequencialRetorno);
+    void RecarregaLogs(double sequencialRetorno);
+    void RecarregaErros(double sequencialRetorno);
+    void AbreBanco(double codigoBanco);
+    // The return shown: the one whose rows were opened last.
+    double RetornoExibido();
+    // The log row was stored: its counters and processed flag go to the return row.
+    void LogGravado();
+
+    kt::Query qryRetorno;
+    kt::Provider dspRetorno;
+    kt::ClientDataSet cdsRetorno;
+    kt::Query qryErros;
+    kt::Provider dspErros;
+    kt::ClientDataSet cdsErros;
+    kt::Query qryLog;
+    kt::Provider dspLog;
+    kt::ClientDataSet cdsLog;
+    kt::Query qryLogItem;
+    kt::Provider dspLogItem;
+    kt::ClientDataSet cdsLogItem;
+    kt::Query qryBanco;
+    kt::Query qryContaCorrente;
+    kt::Query Q_RetornoPlugBoleto;
+    kt::Provider DSP_RetornoPlugBoleto;
+    kt::ClientDataSet CDS_RetornoPlugBoleto;
+
+private:
+    kt::ClientDataSet& retorno() const { return ligacao_.retorno(); }
+    kt::ReconcileAction linhaRecusada(const kt::ReconcileRow& linha, const kt::ReconcileError& recusa);
+
+    Ligacao ligacao_;
+    std::set<qint64> avisadas_;   // refused rows already reported
+    QString recusaLog_;           // the database's refusal of the log row
+};
+
+// The account number of a statement (alias c) is the text of the parameter, or the same
+// number when both are digits only ("0012345" is account 12345).
+QString MesmaConta(const QString& parametro);
+
+} // namespace retorno

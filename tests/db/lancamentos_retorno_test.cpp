@@ -1,0 +1,329 @@
+// Money safety of the return side, driven through the import and processing engines over
+// their context on the real database (no window): a return processed once however many
+// windows try, a bank payment posted once whatever return brings it, a title that changed
+// since the import, titles and accounts of the return's company and bank only, a reader
+// that fails, a service upload that fails, a row settled by a retry, and the amounts of a
+// payment made by the discount date.
+#include "core/erros.h"
+#include "core/guarda.h"
+#include "core/layouts_exportados.h"
+#include "retorno/casamento_retorno.h"
+#include "retorno/servico_boleto_retorno.h"
+#include "support/banco_teste.h"
+#include "support/contexto_retorno_banco.h"
+#include "support/janelas_roteiro.h"
+#include "support/mensagens_roteiro.h"
+#include "support/processamento_teste.h"
+#include "support/remessa_janelas_teste.h"
+#include "support/retorno_janelas_teste.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kt;
+using namespace kt::teste;
+
+namespace {
+
+struct LancamentosRetorno : ::testing::Test {
+    QTemporaryDir pasta;
+
+    void SetUp() override
+    {
+        ConectaTeste();
+        RecomecaRetornos();
+        RecomecaProcessamento();
+        Roteiro().limpa();
+        Roteiro().respostaPadrao = mrYes;
+        RoteiroDialogo().limpa();
+    }
+    void TearDown() override
+    {
+        Roteiro().respostaPadrao = mrOk;
+        LimpaProcessamento();
+    }
+
+    QString Arquivo(const QString& nome, const QByteArray& conteudo = QByteArray("02RETORNO01COBRANCA\r\n"))
+    {
+        return EscreveArquivo(pasta.path(), nome, conteudo);
+    }
+};
+
+QString Recebimentos(double titulo)
+{
+    return Linhas(QStringLiteral("SELECT valor_bruto, valor_liquido FROM kevra_fin.recebimento_titulo"
+                                 " WHERE sequencial_titulo_receber = CAST(:T AS numeric) ORDER BY 1"),
+                  {{QStringLiteral("T"), titulo}});
+}
+
+QString Erros(double retorno)
+{
+    return Linhas(QStringLiteral("SELECT e.linha || '|' || e.mensagem FROM kevra_fin.log_retorno_erro e"
+                                 "  JOIN kevra_fin.log_retorno l USING (id_log_retorno)"
+                                 " WHERE l.sequencial_retorno = CAST(:R AS numeric) ORDER BY e.linha"),
+                  {{QStringLiteral("R"), retorno}});
+}
+
+const QString kJaProcessado =
+    QStringLiteral("Este retorno já foi processado em outra janela ou por outro usuário. Nada foi lançado de novo.");
+
+// ---------------------------------------------------------------- one return, one run
+
+// Two windows show the same pending return; the second one's click comes after the first
+// one's commit: it posts nothing and leaves the log row as the first run wrote it.
+TEST_F(LancamentosRetorno, AReturnProcessedInAnotherWindowIsNotPostedAgain)
+{
+    CriaRetornoImportado(75001, 75001, 1, Arquivo(QStringLiteral("CB100401.RET")));
+    CriaLinha(75001, 75001, 1, 75001, {{QStringLiteral("valor_pago"), 60.0}, {QStringLiteral("valor_bruto"), 60.0}});
+    ContextoRetornoBanco primeira(75001), segunda(75001);
+
+    primeira.Processa();
+    EXPECT_EQ(Roteiro().textos().last(), QStringLiteral("Processamento concluído!\rForam processadas 1 linhas."));
+    const QString depoisDaPrimeira = Recebimentos(75001);
+    ASSERT_FALSE(depoisDaPrimeira.isEmpty());
+
+    Roteiro().limpa();
+    segunda.Processa();
+    EXPECT_EQ(Roteiro().textos(), (QStringList{QStringLiteral("Deseja realmente processar os títulos importados?"), kJaProcessado}));
+    EXPECT_EQ(Recebimentos(75001), depoisDaPrimeira);
+    EXPECT_EQ(Conta(QStringLiteral("kevra_fin.movimento_bancario WHERE sequencial_conta_corrente = 75001")), 1);
+    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("1|0|1"));
+    EXPECT_EQ(segunda.Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat(), 1);
+    EXPECT_TRUE(segunda.eventos.contains(QStringLiteral("processado")));
+}
+
+// The same bank payment (bank, bank number, occurrence, date, amount) in a second return,
+// as when one file is imported twice: the second run posts nothing and says where the
+// payment was posted; once that row is excluded the rest of the return goes through.
+TEST_F(LancamentosRetorno, APaymentPostedFromAnotherReturnBecomesAnErrorRow)
+{
+    const QMap<QString, QVariant> parcial{{QStringLiteral("valor_pago"), 60.0}, {QStringLiteral("valor_bruto"), 60.0}};
+    CriaRetornoImportado(75001, 75001, 1, Arquivo(QStringLiteral("CB100402.RET")));
+    CriaLinha(75001, 75001, 1, 75001, parcial);
+    CriaRetornoImportado(75002, 75001, 2, Arquivo(QStringLiteral("CB100403.RET")));
+    CriaLinha(75002, 75002, 1, 75001, parcial);
+    CriaLinha(75003, 75002, 2, 75002);
+    ContextoRetornoBanco(75001).Processa();
+    const QString depoisDaPrimeira = Recebimentos(75001);
+
+    Roteiro().limpa();
+    ContextoRetornoBanco(75002).Processa();
+    EXPECT_TRUE(Roteiro().textos().contains(
+        QStringLiteral("Existe 1 linha(s) com inconsistência no Retorno.\rAcerte essas inconsistências e tente processar novamente.")))
+        << Roteiro().textos().join(u'\n').toStdString();
+    EXPECT_EQ(Recebimentos(75001), depoisDaPrimeira);
+    EXPECT_EQ(Recebimentos(75002), QString());
+    const QString erro = Erros(75002);
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("1|")) && erro.contains(QStringLiteral("Pagamento já lançado pelo retorno 75001 (linha 1)")))
+        << erro.toStdString();
+
+    Executa(QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET excluido = 1 WHERE id_arquivo_retorno = 75002"));
+    Roteiro().limpa();
+    ContextoRetornoBanco(75002).Processa();
+    EXPECT_EQ(Roteiro().textos().last(), QStringLiteral("Processamento concluído!\rForam processadas 1 linhas."));
+    EXPECT_EQ(Recebimentos(75001), depoisDaPrimeira);
+    EXPECT_EQ(Recebimentos(75002), QStringLiteral("100|100"));
+}
+
+// A receipt posted on the title between the import and the processing: the row's amounts
+// were worked out from an open value that is gone, so it posts nothing.
+TEST_F(LancamentosRetorno, ATitleThatChangedSinceTheImportIsNotPostedWithTheOldAmounts)
+{
+    CriaRetornoImportado(75001, 75001, 1);
+    CriaLinha(75001, 75001, 1, 75001);
+    ContextoRetornoBanco ctx(75001);
+    Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET valor_recebido = 40 WHERE sequencial_titulo_receber = 75001"));
+
+    ctx.Processa();
+    EXPECT_EQ(Liquidacoes(), kNada);
+    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("0|1|0"));
+    const QString erro = Erros(75001);
+    EXPECT_TRUE(erro.contains(QStringLiteral("O valor em aberto do título mudou desde a importação (era 100,00, agora é 60,00)")))
+        << erro.toStdString();
+}
+
+// A row a run rejected and a later run settles is no longer flagged rejected.
+TEST_F(LancamentosRetorno, ARowSettledByARetryIsNoLongerRejected)
+{
+    CriaRetornoImportado(75001, 75001, 1);
+    CriaLinha(75001, 75001, 1, 75099);
+    ContextoRetornoBanco(75001).Processa();
+    ASSERT_EQ(Valor(QStringLiteral("SELECT rejeitado FROM kevra_fin.arquivo_retorno WHERE id_arquivo_retorno = 75001")).toInt(), 1);
+
+    Executa(QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET sequencial_titulo_receber = 75001 WHERE id_arquivo_retorno = 75001"));
+    Roteiro().limpa();
+    ContextoRetornoBanco(75001).Processa();
+    EXPECT_EQ(Roteiro().textos().last(), QStringLiteral("Processamento concluído!\rForam processadas 1 linhas."));
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT situacao, rejeitado FROM kevra_fin.arquivo_retorno WHERE id_arquivo_retorno = 75001")),
+              QStringLiteral("O|0"));
+}
+
+// ---------------------------------------------------------------- matching
+
+// Company 1's return finds only company 1's titles and accounts, and only accounts of its
+// bank, whatever key or number the line carries.
+TEST_F(LancamentosRetorno, MatchingLooksOnlyAmongTheReturnsCompanyAndBank)
+{
+    CriaRetorno(75001, 75001, kManha);
+    ContextoRetornoBanco ctx(75001);
+    EXPECT_EQ(ctx.LocalizaSequencialTitulo(75001, 75002, QString(), 0), 75002);
+    EXPECT_EQ(ctx.LocalizaSequencialTitulo(75001, 0, QStringLiteral("75001000003"), 0), 75003);
+    Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET codigo_empresa = 12 WHERE sequencial_titulo_receber IN (75002, 75003)"));
+    EXPECT_EQ(ctx.LocalizaSequencialTitulo(75001, 75002, QString(), 0), 0) << "by the key in the control field";
+    EXPECT_EQ(ctx.LocalizaSequencialTitulo(75001, 0, QStringLiteral("75001000003"), 0), 0) << "by the bank's number";
+
+    struct Caso {
+        const char* nome;
+        double chaveLida;
+        double numero;
+        double esperada;
+    };
+    for (const Caso& c : {Caso{"the key read names an account of the bank", 75001, 0, 75001},
+                          Caso{"the key read names an account of another bank (341)", 75003, 0, 0},
+                          Caso{"the number of an account of the bank", 0, 75001, 75001},
+                          Caso{"the number of an account of another bank", 0, 75003, 0}}) {
+        SCOPED_TRACE(c.nome);
+        double conta = c.chaveLida, original = 0, caucionada = 0;
+        ctx.LocalizaChaveConta(75001, c.numero, QString(), 0, conta, original, caucionada, 0);
+        EXPECT_EQ(conta, c.esperada);
+    }
+    Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET codigo_empresa = 12 WHERE sequencial_conta_corrente = 75001"));
+    double conta = 0, original = 0, caucionada = 0;
+    ctx.LocalizaChaveConta(75001, 75001, QString(), 0, conta, original, caucionada, 0);
+    EXPECT_EQ(conta, 0) << "an account of another company";
+}
+
+// A title paid in full by its discount date gets no discount: the gross is what was paid.
+TEST_F(LancamentosRetorno, AFullPaymentBeforeTheDiscountDateGetsNoDiscount)
+{
+    Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET valor = 1850.40, desconto = 1.5,"
+                           " data_desconto = TIMESTAMP '2025-03-09 00:00:00' WHERE sequencial_titulo_receber = 75001"));
+    CriaRetorno(75001, 75001, kManha);
+    CriaLinha(75001, 75001, 1, 75001, {{QStringLiteral("valor_pago"), 1850.40}});
+    ContextoRetornoBanco ctx(75001);
+    ASSERT_TRUE(ctx.cdsRetorno().Locate(QStringLiteral("ID_ARQUIVO_RETORNO"), 75001));
+    ctx.BuscaDadosTitulo(75001, 75001, 75001, false, false, true, false, false);
+    EXPECT_EQ(ctx.cdsRetorno().FieldByName(QStringLiteral("VALOR_DESCONTO")).AsFloat(), 0);
+    EXPECT_DOUBLE_EQ(ctx.cdsRetorno().FieldByName(QStringLiteral("VALOR_BRUTO")).AsFloat(), 1850.40);
+}
+
+TEST(ValoresDoPagamento, TheDiscountCoversOnlyWhatTheBankPaidShort)
+{
+    struct Caso {
+        const char* nome;
+        double aberto, pago;
+        bool noPrazo;
+        double percentual;
+        double desconto, acrescimo, bruto;
+    };
+    for (const Caso& c : {
+             Caso{"paid in full by the discount date", 1850.40, 1850.40, true, 1.5, 0, 0, 1850.40},
+             Caso{"paid less the discount by its date", 1850.40, 1822.64, true, 1.5, 27.76, 0, 1850.40},
+             Caso{"paid part by the discount date: the title's discount only", 1000, 500, true, 2, 20, 0, 520},
+             Caso{"paid above the open value", 1000, 1100, true, 2, 0, 100, 1000},
+             Caso{"paid short after the discount date", 1000, 900, false, 2, 100, 0, 1000},
+             Caso{"paid in full after the discount date", 1000, 1000, false, 2, 0, 0, 1000},
+         }) {
+        SCOPED_TRACE(c.nome);
+        const retorno::ValoresPagamento v = retorno::ValoresDoPagamento(c.aberto, c.pago, c.noPrazo, c.percentual);
+        EXPECT_NEAR(v.desconto, c.desconto, 0.005);
+        EXPECT_NEAR(v.acrescimo, c.acrescimo, 0.005);
+        EXPECT_NEAR(v.bruto, c.bruto, 0.005);
+        EXPECT_LE(v.bruto, c.aberto + 0.005);
+    }
+}
+
+// ---------------------------------------------------------------- the import
+
+// A reader that stores two rows and fails on the third line.
+void LeitorQueFalhaNaTerceira(TContextoRetorno** form)
+{
+    DataSet& linhas = (*form)->cdsRetorno();
+    for (int linha : {1, 2}) {
+        linhas.Append();
+        linhas.FieldByName(QStringLiteral("LINHA")).SetAsInteger(linha);
+        linhas.Post();
+    }
+    throw Erro(QStringLiteral("Linha 3: registro inválido."));
+}
+
+TLayoutRetorno SoOLeitorQueFalha(const QString&) { return &LeitorQueFalhaNaTerceira; }
+
+// A re-import whose reader fails at line 3 of 5: the earlier rows and log row are back,
+// nothing of the new file stays, the failure is said once and processing is not offered.
+TEST_F(LancamentosRetorno, AReaderThatFailsMidwayLeavesTheReturnAsItWas)
+{
+    const QString antigo = Arquivo(QStringLiteral("CB100404.RET"));
+    CriaRetornoImportado(75001, 75001, 2, antigo);
+    CriaLinha(75001, 75001, 1, 75001);
+    CriaLinha(75002, 75001, 2, 75002);
+    const QString linhasAntes = Linhas(QStringLiteral("SELECT id_arquivo_retorno, linha FROM kevra_fin.arquivo_retorno"
+                                                      " WHERE sequencial_retorno = 75001 ORDER BY 1"));
+    ContextoRetornoBanco ctx(75001);
+    const BuscaLayoutRetornoFn anterior = InstalaBuscaLayoutRetorno(&SoOLeitorQueFalha);
+    RoteiroDialogo().respostas = {Arquivo(QStringLiteral("CB100405.RET"))};
+    ctx.Importa();
+    InstalaBuscaLayoutRetorno(anterior);
+
+    EXPECT_EQ(Roteiro().textos(), (QStringList{QStringLiteral("Deseja realmente sobrepor os registros já carregados?\r\r"
+                                                              "OBS: TODOS OS REGISTROS DESSE RETORNO SERÃO APAGADOS!"),
+                                               QStringLiteral("Linha 3: registro inválido.")}));
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT id_arquivo_retorno, linha FROM kevra_fin.arquivo_retorno"
+                                    " WHERE sequencial_retorno = 75001 ORDER BY 1")),
+              linhasAntes);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT arquivo FROM kevra_fin.log_retorno WHERE sequencial_retorno = 75001")).toString(), antigo);
+    EXPECT_EQ(ctx.cdsRetorno().RecordCount(), 2);
+    EXPECT_FALSE(ctx.eventos.contains(QStringLiteral("processamento")));
+}
+
+// Incomplete rebate parameters are said once, before anything of the return changes.
+TEST_F(LancamentosRetorno, IncompleteRebateParametersStopTheImportBeforeItStarts)
+{
+    CriaRetornoImportado(75001, 75001, 1);
+    CriaLinha(75001, 75001, 1, 75001);
+    ParametrosEmpresa(QStringLiteral("I"), QString(), 0);
+    ContextoRetornoBanco ctx(75001);
+    RoteiroDialogo().respostas = {Arquivo(QStringLiteral("CB100406.RET"))};
+    ctx.Importa();
+    ASSERT_EQ(Roteiro().textos().size(), 2) << Roteiro().textos().join(u'\n').toStdString();
+    EXPECT_TRUE(Roteiro().textos()[1].startsWith(QStringLiteral("Nos parametros financeiros foi informado")));
+    EXPECT_EQ(Conta(QStringLiteral("kevra_fin.arquivo_retorno WHERE sequencial_retorno = 75001")), 1);
+}
+
+// A file of the same name and content as one another return of the account was
+// processed from is imported again only when the user says so.
+TEST_F(LancamentosRetorno, AFileAlreadyProcessedForTheAccountIsImportedAgainOnlyWhenConfirmed)
+{
+    const QString arquivo = Arquivo(QStringLiteral("CB100407.RET"));
+    CriaRetornoImportado(75001, 75001, 1, arquivo);
+    Executa(QStringLiteral("UPDATE kevra_fin.retorno SET arquivo_retorno = :T WHERE sequencial_retorno = 75001"),
+            {{QStringLiteral("T"), QStringLiteral("02RETORNO01COBRANCA\r\n")}});
+    Executa(QStringLiteral("UPDATE kevra_fin.log_retorno SET processado = 1 WHERE sequencial_retorno = 75001"));
+    CriaRetorno(75002, 75001, kManha);
+    ContextoRetornoBanco ctx(75002);
+    Roteiro().respostas = {mrNo};
+    RoteiroDialogo().respostas = {arquivo};
+    ctx.Importa();
+    EXPECT_EQ(Roteiro().textos(), QStringList{QStringLiteral("O arquivo \"CB100407.RET\" já foi importado no retorno 75001 desta "
+                                                             "conta.\r\rDeseja importá-lo de novo neste retorno?")});
+    EXPECT_EQ(Conta(QStringLiteral("kevra_fin.log_retorno WHERE sequencial_retorno = 75002")), 0);
+}
+
+// A service account's upload that does not succeed deletes none of the return's rows.
+TEST_F(LancamentosRetorno, AServiceUploadThatFailsDeletesNothing)
+{
+    CriaRetornoImportado(75001, 75002, 2);
+    CriaLinha(75001, 75001, 1, 75001, {{QStringLiteral("sequencial_conta_corrente"), 75002}});
+    CriaLinha(75002, 75001, 2, 75002, {{QStringLiteral("sequencial_conta_corrente"), 75002}});
+    TServicoBoletoRetorno::instala(nullptr);   // the service is not available
+    ContextoRetornoBanco ctx(75001);
+    RoteiroDialogo().respostas = {Arquivo(QStringLiteral("CB100408.RET"))};
+    ctx.Importa();
+    EXPECT_EQ(Roteiro().textos().size(), 1) << Roteiro().textos().join(u'\n').toStdString();
+    EXPECT_EQ(Conta(QStringLiteral("kevra_fin.arquivo_retorno WHERE sequencial_retorno = 75001")), 2);
+    EXPECT_FALSE(ctx.eventos.contains(QStringLiteral("enviado")));
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// Every remittance writer of the table below runs through the same checks: its export is
+// found by name, it writes the hand-built expected file over its rows, it refuses the
+// layout items it does not take with their messages (leaving an earlier file as it was),
+// it writes header and trailer alone without rows, and a control character in a name or
+// an address becomes a blank while one in a field of digits stops the file.
+#include "layouts/remessa/abc_brasil.h"
+#include "layouts/remessa/citibank.h"
+#include "layouts/remessa/factoring.h"
+#include "layouts/remessa/fibra.h"
+#include "layouts/remessa/votorantim_prosper.h"
+
+#include "linhas_citibank.h"
+#include "linhas_fibra.h"
+#include "remessa_casos.h"
+#include "support/arquivo_esperado.h"
+#include "support/linhas_factoring.h"
+
+#include "host/exports.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kt::teste;
+
+struct EscritorDaTabela {
+    EscritorRemessa escritor;   // export, routine, refusal messages and refused items
+    PreparaLinhas linhas;       // the rows of its expected file, on item 1
+    const char* esperado;       // the expected file; nullptr when it needs the database (tests/db)
+    int cep;                    // where the detail writes CEP_CLIENTE, a field of digits (0: not checked here)
+    QString item2 = {};         // the message for item 2 when it is not the one of the other items
+};
+
+// gtest names a case's writer by its export.
+void PrintTo(const EscritorDaTabela& e, std::ostream* os) { *os << e.escritor.nome; }
+
+void LinhasFactoring(ContextoMemoria& c) { AdicionaLinhasFactoring(c.linhas); }
+
+// Indusval's file takes entries only: the Fibra rows, each an entry.
+void LinhasFibraSoEntradas(ContextoMemoria& c)
+{
+    LinhasFibra(c);
+    AlteraColuna(c, "CODIGO_INSTRUCAO_COBRANCA", "01", 0);
+}
+
+QString Mensagem(const char* texto) { return QString::fromUtf8(texto); }
+
+QString Cnab240(const char* para) { return Mensagem("Layout \"CNAB240\" não disponível para ") + Mensagem(para) + u'.'; }
+QString Outros(const char* para) { return Mensagem("Layout não disponível para ") + Mensagem(para) + u'.'; }
+
+EscritorDaTabela Escritor(const char* exportacao, RotinaRemessa rotina, const char* para, PreparaLinhas linhas,
+                          const char* esperado, int cep, std::vector<int> recusados = {0, 2, 3, -1}, QString item2 = {})
+{
+    return {{exportacao, rotina, Cnab240(para), Outros(para), std::move(recusados)}, std::move(linhas), esperado, cep,
+            std::move(item2)};
+}
+
+const std::vector<EscritorDaTabela>& Tabela()
+{
+    static const std::vector<EscritorDaTabela> t = {
+        Escritor("ex_gera_remessa_cobranca_votorantim", GeraRemessaCobrancaVotorantim, "o Banco Votorantim", LinhasFactoring,
+                 "remessa/votorantim_400.txt", 304),
+        Escritor("ex_gera_remessa_cobranca_prosper", GeraRemessaCobrancaProsper, "o Banco Prosper", LinhasFactoring,
+                 "remessa/prosper_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_zfac", GeraRemessaCobrancaZFAC, "a Factoring ZFAC", LinhasFactoring,
+                 "remessa/zfac_400.txt", 371),
+        Escritor("ex_gera_remessa_cobranca_trend_bank", GeraRemessaCobrancaTrendBank, "o Banco TrendBank", LinhasFactoring,
+                 "remessa/trendbank_400.txt", 371),
+        // Kobold's check digit comes from the host's database: its expected file is
+        // compared in tests/db (remessa_kobold_test.cpp).
+        Escritor("ex_gera_remessa_cobranca_kobold", GeraRemessaCobrancaKobold, "a Factoring Kobold", LinhasFactoring,
+                 nullptr, 0),
+        Escritor("ex_gera_remessa_cobranca_factoring_na", GeraRemessaCobrancaFactoringNA, "a Factoring NA",
+                 LinhasFactoring, "remessa/factoring_na_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_creditpartners", GeraRemessaCobrancaCreditPartners, "a Credit Partners",
+                 LinhasFactoring, "remessa/credit_partners_400.txt", 327),
+        // The Fibra family over the rows of linhas_fibra.cpp.
+        Escritor("ex_gera_remessa_cobranca_fibra", GeraRemessaCobrancaFibra, "o Banco Fibra", LinhasFibra,
+                 "remessa/fibra.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_fibra_v3", GeraRemessaCobrancaFibraV3, "o Banco Fibra", LinhasFibra,
+                 "remessa/fibra_v3.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_voiter", GeraRemessaCobrancaVoiter, "o Banco Voiter", LinhasFibra,
+                 "remessa/voiter.txt", 327, {0, 2, 3, -1},
+                 Mensagem("Layout \"CNAB444\" não disponível para o Banco Voiter.")),
+        Escritor("ex_gera_remessa_cobranca_c6bank", GeraRemessaCobrancaC6Bank, "o Banco C6Bank", LinhasFibra,
+                 "remessa/c6bank.txt", 327, {0, 3, -1}),
+        Escritor("ex_gera_remessa_cobranca_banconordeste", GeraRemessaCobrancaBancoNordeste, "o Banco do Nordeste",
+                 LinhasFibra, "remessa/banconordeste.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_intercap", GeraRemessaCobrancaINTERCAP, "o Banco INTERCAP", LinhasFibra,
+                 "remessa/intercap.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_indusval", GeraRemessaCobrancaIndusval, "o Banco Indusval",
+                 LinhasFibraSoEntradas, "remessa/indusval.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_pine", GeraRemessaCobrancaPine, "o Banco Pine S/A", LinhasFibra,
+                 "remessa/pine.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_fibra_v4", GeraRemessaCobrancaFibraV4, "o Banco Fibra", LinhasFibra,
+                 "remessa/fibra_v4.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_fibra_v5", GeraRemessaCobrancaFibraV5, "o Banco Fibra", LinhasFibra,
+                 "remessa/fibra_v5.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_abc_brasilv2", GeraRemessaCobrancaAbcBrasilV2, "o Banco ABC Brasil",
+                 LinhasFibra, "remessa/abc_brasilv2.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_abc_brasil", GeraRemessaCobrancaAbcBrasil, "o Banco ABC Brasil", LinhasFibra,
+                 "remessa/abc_brasil.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_industrial_brasilv2", GeraRemessaCobrancaIndustrialBrasilV2,
+                 "o Banco Industrial do Brasil", LinhasFibra, "remessa/industrial_brasilv2.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_industrial_brasilv3", GeraRemessaCobrancaIndustrialBrasilV3,
+                 "o Banco Industrial do Brasil", LinhasFibra, "remessa/industrial_brasilv3.txt", 327),
+        // The CitiBank family over the rows of linhas_citibank.cpp.
+        Escritor("ex_gera_remessa_cobranca_citibank", GeraRemessaCobrancaCitiBank, "o Banco CitiBank", LinhasCitiBank,
+                 "remessa/citibank.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_hsbc", GeraRemessaCobrancaHSBC, "o Banco HSBC", LinhasCitiBank,
+                 "remessa/hsbc.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_unibanco", GeraRemessaCobrancaUnibanco, "o Banco Unibanco", LinhasCitiBank,
+                 "remessa/unibanco.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_rural", GeraRemessaCobrancaRural, "o Banco Rural", LinhasCitiBank,
+                 "remessa/rural.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_bic", GeraRemessaCobrancaBic, "o Banco BIC", LinhasCitiBank, "remessa/bic.txt",
+                 328),
+    };
+    return t;
+}
+
+class Escritores : public RemessaFamilia, public ::testing::WithParamInterface<EscritorDaTabela> {
+protected:
+    Escritores() { linhas = GetParam().linhas; }
+    const EscritorRemessa& escritor() const { return GetParam().escritor; }
+};
+
+TEST_P(Escritores, ArquivoIgualAoEsperado)
+{
+    if (!GetParam().esperado)
+        GTEST_SKIP() << "arquivo esperado conferido no banco (tests/db)";
+    auto c = Contexto(1);
+    ConfereComEsperado(escritor().rotina, *c, c->linhas, GetParam().esperado);
+}
+
+// Through its export as through its routine.
+TEST_P(Escritores, RecusaOsLayoutsQueNaoAceita)
+{
+    if (GetParam().item2.isEmpty()) {
+        ConfereRecusas({escritor()});
+        return;
+    }
+    EscritorRemessa semItem2 = escritor();
+    std::erase(semItem2.recusados, 2);
+    ConfereRecusas({semItem2});
+    EscritorRemessa item2 = escritor();
+    item2.outros = GetParam().item2;
+    item2.recusados = {2};
+    ConfereRecusas({item2});
+}
+
+// Without rows: the header as the expected file opens it, numbered 1, and the trailer, 2.
+TEST_P(Escritores, SemLinhasCabecalhoETrailer)
+{
+    // The writer's context as for its expected file (Q_Banco and Q_Parametros included), with no rows.
+    auto c = Contexto(1, QStringLiteral("vazio.REM"));
+    c->linhas.EmptyDataSet();
+    const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    const QList<QByteArray> l = RegistrosSemCr(r);
+    ASSERT_EQ(l.size(), 2);
+    QByteArray abertura("01REMESSA0");
+    int tamanho = 400;
+    if (GetParam().esperado) {
+        const std::vector<RegistroEsperado> esperado = LeArquivoEsperado(QString::fromLatin1(GetParam().esperado));
+        abertura = esperado.front().texto.left(10).toLatin1();
+        tamanho = static_cast<int>(esperado.front().texto.size());
+    }
+    EXPECT_EQ(l[0].size(), tamanho);
+    EXPECT_EQ(l[0].left(10), abertura);
+    EXPECT_EQ(l[0].right(6), "000001");
+    EXPECT_EQ(l[1].size(), tamanho);
+    EXPECT_EQ(l[1].left(1), "9");
+    EXPECT_EQ(l[1].right(6), "000002");
+}
+
+// A tab and a control byte in the payer's name and a line break in the address are
+// written as blanks: the file keeps its records, each of its length, with no control
+// byte but the line ends; in a column of digits one stops the file, naming title and field.
+TEST_P(Escritores, CaracteresDeControle)
+{
+    if (GetParam().cep == 0)
+        GTEST_SKIP() << "escritor conferido no banco (tests/db)";
+    {
+        auto c = Contexto(1);
+        AlteraColuna(*c, "RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("JOSé\tDA\001SILVA"));
+        AlteraColuna(*c, "ENDERECO_CLIENTE", QStringLiteral("RUA A, 1\r\nFUNDOS"));
+        const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
+        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+        const QList<QByteArray> l = RegistrosSemCr(r);
+        ASSERT_EQ(l.size(), static_cast<qsizetype>(LeArquivoEsperado(QString::fromLatin1(GetParam().esperado)).size()));
+        for (const QByteArray& registro : l) {
+            EXPECT_EQ(registro.size(), 400);
+            for (char ch : registro)
+                EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << registro.toStdString();
+        }
+        const QString detalhe = QString::fromLatin1(l.value(1));
+        EXPECT_TRUE(detalhe.contains(QStringLiteral("JOSe DA SILVA"))) << detalhe.toStdString();
+        EXPECT_TRUE(detalhe.contains(QStringLiteral("RUA A, 1  FUNDOS"))) << detalhe.toStdString();
+    }
+    auto c = Contexto(1);
+    EscreveAnterior(c->nome_arquivo);
+    AlteraColuna(*c, "CEP_CLIENTE", QStringLiteral("0123\t456"));
+    const QString mensagem = Mensagem("O campo CEP_CLIENTE (posições %1 a %2) do título nf123-1 contém um caractere de "
+                                      "controle. O arquivo não foi gerado.")
+                                 .arg(GetParam().cep)
+                                 .arg(GetParam().cep + 7);
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(escritor().rotina, *c), *c, mensagem));
+}
+
+// C6 under "CNAB 444" appends the row's access key to its detail; a row without one keeps
+// its 400 positions.
+class RemessaC6Item2 : public RemessaFamilia {
+protected:
+    RemessaC6Item2() { linhas = LinhasFibra; }
+};
+
+TEST_F(RemessaC6Item2, ArquivoIgualAoEsperado)
+{
+    auto c = Contexto(2);
+    ConfereComEsperado(GeraRemessaCobrancaC6Bank, *c, c->linhas, "remessa/c6bank_444.txt");
+}
+
+std::string NomeDoCaso(const ::testing::TestParamInfo<EscritorDaTabela>& i)
+{
+    return std::string(i.param.escritor.nome).substr(sizeof("ex_gera_remessa_cobranca_") - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Remessa, Escritores, ::testing::ValuesIn(Tabela()), NomeDoCaso);
+
+} // namespace
