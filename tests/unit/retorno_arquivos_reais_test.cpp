@@ -598,6 +598,129 @@ TEST_F(LinhasDanificadas, MarcaDeOrdemDeBytesEUtf8)
     EXPECT_EQ(DecodificaRetorno(QByteArray("JOS\xC9")), QString::fromUtf8("JOSÉ"));   // Windows-1252 stays
 }
 
+// ---- the bank code of the header, per reader ------------------------------------------
+
+// For each reader family, a header code it accepts and one it refuses, with the refusal's
+// whole text. CNAB 400 keeps the code at 77-79 of "02RETORNO..."; CNAB 240 at 1-3 of a
+// header with "0" at 8 and "2" at 143. The Bradesco-layout readers also take Bradesco's
+// own files (237) and Athena's (000); the readers of correspondent files take any code,
+// so only a header that is no return header is refused there.
+struct CasoCabecalho {
+    const char* exportacao;
+    int item;
+    int banco;              // the return's bank (codigo_banco, and qryBanco for the generic ones)
+    const char* aceito;
+    const char* recusado;
+    const char* doBanco;    // how the message names the reader's bank
+    const char* achado;     // the refusal's reason; empty: "o cabeçalho indica o banco <recusado>"
+};
+
+const CasoCabecalho kCabecalhos[] = {
+    {"ex_importa_retorno_cobranca_bradesco", 1, 237, "237", "341", "do Banco Bradesco", ""},
+    {"ex_importa_retorno_cobranca_bradesco", 1, 237, "000", "   ", "do Banco Bradesco", "o cabeçalho indica o banco em branco"},
+    {"ex_importa_retorno_cobranca_athena", 1, 237, "000", "033", "do Banco Athena", ""},
+    {"ex_importa_retorno_cobranca_ouribank", 1, 712, "712", "341", "do Banco Ouribank", ""},
+    {"ex_importa_retorno_cobranca_qi_quata", 1, 329, "329", "341", "do Banco QI SCD", ""},
+    {"ex_importa_retorno_cobranca_bradesco_generica", 1, 94, "094", "341", "do BANCO GENERICO", ""},
+    {"ex_importa_retorno_cobranca_trend_bank", 1, 237, "237", "633", "da Factoring TrendBank", ""},
+    {"ex_importa_retorno_cobranca_BMP", 1, 274, "274", "341", "do Banco BMP Money Plus", ""},
+    {"ex_importa_retorno_cobranca_BMP", 1, 274, "237", "033", "do Banco BMP Money Plus", ""},
+    {"ex_importa_retorno_cobranca_cruzeirodosul", 1, 229, "229", "237", "do Banco Cruzeiro do Sul", ""},
+    {"ex_importa_retorno_cobranca_rendimento", 1, 633, "633", "237", "do Banco Rendimento", ""},
+    {"ex_importa_retorno_cobranca_itau_jan00", 1, 341, "341", "237", "do Banco Itaú", ""},
+    // C6 Bank's files carry its own code, the one its title and account lookups use.
+    {"ex_importa_retorno_cobranca_c6bank", 1, 336, "336", "237", "do Banco Itaú", ""},
+    {"ex_importa_retorno_cobranca_c6bank", 1, 336, "341", "033", "do Banco Itaú", ""},
+    {"ex_importa_retorno_cobranca_ubspactual", 1, 208, "208", "341", "do Banco Ubs Pactual", ""},
+    {"ex_importa_retorno_cobranca_kobold", 1, 341, "341", "237", "do Banco Itaú", ""},
+    {"ex_importa_retorno_cobranca_safra", 1, 422, "422", "237", "do Banco Safra", ""},
+    {"ex_importa_retorno_cobranca_hsbc", 1, 399, "399", "237", "do Banco HSBC", ""},
+    {"ex_importa_retorno_cobranca_fibra", 1, 224, "224", "237", "do Banco Fibra", ""},
+    {"ex_importa_retorno_cobranca_abc_brasil", 1, 246, "246", "237", "do Banco Abc Brasil", ""},
+    {"ex_importa_retorno_cobranca_daycoval", 1, 707, "707", "237", "do Banco Daycoval", ""},
+    {"ex_importa_retorno_cobranca_rural", 1, 453, "453", "237", "do Banco Rural", ""},
+    {"ex_importa_retorno_cobranca_indusval", 1, 653, "653", "237", "do Indusval", ""},
+    {"ex_importa_retorno_cobranca_pine", 1, 643, "643", "237", "do Banco Pine S/A", ""},
+    {"ex_importa_retorno_cobranca_citibank", 1, 745, "745", "237", "do Banco CitiBank", ""},
+    {"ex_importa_retorno_cobranca_brasil", 1, 1, "001", "237", "do Banco do Brasil", ""},
+    {"ex_importa_retorno_cobranca_santander", 1, 33, "033", "341", "do Banco Santander", ""},
+    {"ex_importa_retorno_cobranca_bic", 1, 320, "320", "033", "do Banco BIC", ""},
+    {"ex_importa_retorno_cobranca_banconordeste", 1, 4, "004", "001", "do Banco Nordeste", ""},
+    {"ex_importa_retorno_cobranca_industrial_brasil", 1, 604, "604", "237", "do Banco Industrial do Brasil", ""},
+    {"ex_importa_retorno_cobranca_banestes", 1, 21, "021", "237", "do Banco Banestes", ""},
+    {"ex_importa_retorno_cobranca_votorantim", 1, 655, "655", "237", "do Banco Votorantim", ""},
+    {"ex_importa_retorno_cobranca_sicredi", 1, 748, "748", "237", "do Banco Sicredi", ""},
+    {"ex_importa_retorno_cobranca_caixa", 1, 104, "104", "237", "do Banco Caixa", ""},
+    {"ex_importa_retorno_cobranca_sicoob", 1, 756, "756", "001", "do Banco do Sicoob", ""},
+    // Correspondents: the header holds whatever bank the account's correspondent is.
+    {"ex_importa_retorno_cobranca_sofisa", 1, 637, "001", nullptr, "do Banco Sofisa",
+     "o cabeçalho é de um arquivo de remessa"},
+    {"ex_importa_retorno_cobranca_correspondente_autbank", 1, 341, "237", nullptr, "deste Banco",
+     "o cabeçalho é de um arquivo de remessa"},
+    // CNAB 240.
+    {"ex_importa_retorno_cobranca_cnab240", 0, 341, "341", "237", "do Banco 341", ""},
+    {"ex_importa_retorno_cobranca_sicoob", 0, 756, "756", "748", "do Banco do Sicoob", ""},
+};
+
+class CabecalhoDoBanco : public ::testing::Test {
+protected:
+    ResultadoRetorno Le(ContextoRetornoMemoria& ctx, const CasoCabecalho& c, const QStringList& linhas)
+    {
+        ctx.cabecalhoDoBanco = false;
+        ctx.itemLayout = c.item;
+        ctx.codigo_banco = c.banco;
+        ctx.banco.Append();
+        ctx.banco.FieldByName(QStringLiteral("CODIGO_BANCO")).SetValue(c.banco);
+        ctx.banco.FieldByName(QStringLiteral("NOME")).SetValue(QStringLiteral("BANCO GENERICO"));
+        ctx.banco.Post();
+        ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB.RET"), linhas);
+        exportacaoAtual = BuscaLayoutRetorno(QString::fromLatin1(c.exportacao));
+        EXPECT_NE(exportacaoAtual, nullptr) << c.exportacao;
+        return ExecutaRetorno(ChamaExportacao, ctx);
+    }
+    QTemporaryDir pasta;
+};
+
+QStringList Arquivo(const CasoCabecalho& c, const char* codigo, bool remessa = false)
+{
+    if (c.item == 0)
+        return {LinhaTeste(240).Em(1, QString::fromLatin1(codigo) + QStringLiteral("00000")).Em(143, QStringLiteral("2")).Texto(),
+                Registro240("3").Em(14, QStringLiteral("T")).Em(16, QStringLiteral("02")).Texto()};
+    return {LinhaTeste()
+                .Em(1, remessa ? QStringLiteral("01REMESSA01COBRANCA") : QStringLiteral("02RETORNO01COBRANCA"))
+                .Em(77, QString::fromLatin1(codigo))
+                .Texto(),
+            Liquidacao().Em(109, QStringLiteral("02")).Texto(), LinhaTeste().Em(1, QStringLiteral("9")).Texto()};
+}
+
+TEST_F(CabecalhoDoBanco, CadaFamiliaAceitaOSeuCodigoERecusaOutro)
+{
+    for (const CasoCabecalho& c : kCabecalhos) {
+        SCOPED_TRACE(std::string(c.exportacao) + " item " + std::to_string(c.item) + " " + c.aceito);
+        {
+            ContextoRetornoMemoria ctx;
+            const ResultadoRetorno r = Le(ctx, c, Arquivo(c, c.aceito));
+            EXPECT_TRUE(r.concluiu) << r.erro.toStdString();
+            for (const auto& m : ctx.mensagens)
+                EXPECT_FALSE(m.first.contains(u"não é um retorno")) << m.first.toStdString();
+        }
+        ContextoRetornoMemoria ctx;
+        const ResultadoRetorno r =
+            Le(ctx, c, c.recusado ? Arquivo(c, c.recusado) : Arquivo(c, c.aceito, /*remessa=*/true));
+        EXPECT_TRUE(r.abortou);
+        EXPECT_TRUE(ctx.gravadas.empty());
+        const QString achado = *c.achado ? QString::fromUtf8(c.achado)
+                                         : QStringLiteral("o cabeçalho indica o banco ") + QString::fromLatin1(c.recusado);
+        if (ctx.mensagens.size() != 1u) {
+            ADD_FAILURE() << ctx.mensagens.size() << " mensagens";
+            continue;
+        }
+        EXPECT_EQ(ctx.mensagens[0].first, QStringLiteral("O arquivo CB.RET não é um retorno %1: %2. Nada foi importado.")
+                                              .arg(QString::fromUtf8(c.doBanco), achado));
+        EXPECT_EQ(ctx.mensagens[0].second, TtipoMensagem::alerta);
+    }
+}
+
 // ---- names stored in the demo and fixture data ---------------------------------------
 
 TEST(NomesGravados, CadaLeitorECadaEscritorDosDadosEUmaExportacao)

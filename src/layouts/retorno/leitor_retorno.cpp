@@ -169,8 +169,10 @@ QString confereCabecalho(const Leitura& l)
     const int proprio = ResolveBanco(l, l.leitor.bancoArquivo);
     bool ok = CampoValido(l.linhas.first(), leitor240 ? 1 : 77, 3, TipoCampo::Numero) && !codigo.isEmpty();
     const int banco = codigo.toInt();
+    const std::vector<int>& outros = l.leitor.outrosBancosCabecalho;
     ok = ok && (banco == proprio
-                || std::find(familia.codigos.begin(), familia.codigos.end(), banco) != familia.codigos.end());
+                || std::find(familia.codigos.begin(), familia.codigos.end(), banco) != familia.codigos.end()
+                || std::find(outros.begin(), outros.end(), banco) != outros.end());
     if (ok)
         return QString();
     return QStringLiteral("o cabeçalho indica o banco ") + (codigo.isEmpty() ? QStringLiteral("em branco") : codigo);

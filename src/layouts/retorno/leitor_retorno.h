@@ -45,7 +45,8 @@
 //
 // Before any row, the first record must be a return header of the reader's layout
 // (CNAB 400/444: "0", "2" at 2 and "RETORNO" at 3-9; CNAB 240: "0" at 8 and "2" at 143)
-// whose bank code is one that the reader's family writes there (BancosDoCabecalho);
+// whose bank code is one that the reader's family writes there (BancosDoCabecalho) or
+// one of the reader's own (outrosBancosCabecalho);
 // another file is refused with one message and the silent abort, and nothing is read.
 //
 // A line whose occurrence settles a title and whose amount or date field is not a
@@ -192,6 +193,9 @@ struct LeitorRetorno {
     // reader's own.
     LeiauteRetorno leiaute = LeiauteRetorno::Cnab400;
     FamiliaCabecalho familia = FamiliaCabecalho::Propria;
+    // Codes of the reader's own that its header may carry besides those of its family
+    // (a bank whose file names are checked under another bank's code).
+    std::vector<int> outrosBancosCabecalho;
 };
 
 // The bank codes a return header may carry for a reader of the family, besides the
