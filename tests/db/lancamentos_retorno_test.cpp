@@ -8,6 +8,7 @@
 #include "core/guarda.h"
 #include "core/layouts_exportados.h"
 #include "retorno/casamento_retorno.h"
+#include "retorno/revisao_retorno.h"
 #include "retorno/servico_boleto_retorno.h"
 #include "support/banco_teste.h"
 #include "support/contexto_retorno_banco.h"
@@ -17,8 +18,13 @@
 #include "support/remessa_janelas_teste.h"
 #include "support/retorno_janelas_teste.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +98,73 @@ TEST_F(LancamentosRetorno, AReturnProcessedInAnotherWindowIsNotPostedAgain)
     EXPECT_EQ(ContadoresDoLog(), QStringLiteral("1|0|1"));
     EXPECT_EQ(segunda.Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat(), 1);
     EXPECT_TRUE(segunda.eventos.contains(QStringLiteral("processado")));
+}
+
+// The other session of the race below: this program started again with the database of
+// the program that runs the race, processing the return it names (KT_RETORNO_CONCORRENTE);
+// what it says goes to its output, one message a line.
+TEST(LancamentosRetornoOutraSessao, DISABLED_ProcessaORetorno)
+{
+    const double retorno = qEnvironmentVariable("KT_RETORNO_CONCORRENTE").toDouble();
+    ASSERT_GT(retorno, 0) << "only run by the race test";
+    ConectaTeste();
+    Roteiro().limpa();
+    Roteiro().respostaPadrao = mrYes;
+    ContextoRetornoBanco ctx(retorno);
+    ctx.Processa();
+    for (QString texto : Roteiro().textos())
+        std::cout << "MENSAGEM: " << texto.replace(u'\r', QStringLiteral("\\r")).toStdString() << std::endl;
+    Roteiro().respostaPadrao = mrOk;
+}
+
+// Two sessions process one pending return at the same time: another program holds the
+// return in the middle of its run (a trigger keeps it asleep after its first settlement
+// statement) while this one, whose window showed the return pending, asks for it. This
+// one waits for the other's commit and then finds the return processed: one receipt, one
+// bank movement, one instruction, the log row as the other run wrote it.
+TEST_F(LancamentosRetorno, TwoSessionsProcessingOneReturnAtOncePostItOnce)
+{
+    CriaRetornoImportado(75001, 75001, 1, Arquivo(QStringLiteral("CB100409.RET")));
+    CriaLinha(75001, 75001, 1, 75001, {{QStringLiteral("valor_pago"), 60.0}, {QStringLiteral("valor_bruto"), 60.0}});
+    ExecutaComoDono(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION kevra_fin.kt_teste_espera() RETURNS trigger LANGUAGE plpgsql AS $$"
+        " BEGIN PERFORM pg_sleep(3); RETURN NEW; END; $$;"
+        "CREATE TRIGGER kt_teste_espera BEFORE INSERT ON kevra_fin.instrucao_titulo FOR EACH ROW"
+        " WHEN (NEW.sequencial_titulo_receber = 75001) EXECUTE FUNCTION kevra_fin.kt_teste_espera();"));
+    ContextoRetornoBanco minha(75001);
+
+    QProcess outra;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("KT_BANCO_TESTE"), BancoTeste());
+    ambiente.insert(QStringLiteral("KT_RETORNO_CONCORRENTE"), QStringLiteral("75001"));
+    outra.setProcessEnvironment(ambiente);
+    outra.setProcessChannelMode(QProcess::MergedChannels);
+    outra.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=LancamentosRetornoOutraSessao.DISABLED_ProcessaORetorno"),
+                 QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_color=no")});
+    ASSERT_TRUE(outra.waitForStarted(10000));
+    try {
+        EsperaOutraSessaoDormir([&] { return !outra.waitForFinished(0); });
+    } catch (const std::exception& e) {
+        outra.kill();
+        outra.waitForFinished(10000);
+        FAIL() << e.what() << "\n" << outra.readAll().toStdString();
+    }
+
+    Roteiro().limpa();
+    minha.Processa();
+    ASSERT_TRUE(outra.waitForFinished(60000));
+    const QString saida = QString::fromLocal8Bit(outra.readAll());
+    EXPECT_EQ(outra.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("MENSAGEM: Processamento concluído!\\rForam processadas 1 linhas.")))
+        << saida.toStdString();
+
+    EXPECT_EQ(Roteiro().textos(), (QStringList{QStringLiteral("Deseja realmente processar os títulos importados?"), kJaProcessado}));
+    EXPECT_EQ(Recebimentos(75001), QStringLiteral("60|60"));
+    EXPECT_EQ(Conta(QStringLiteral("kevra_fin.movimento_bancario WHERE sequencial_conta_corrente = 75001")), 1);
+    EXPECT_EQ(Conta(QStringLiteral("kevra_fin.instrucao_titulo WHERE sequencial_titulo_receber = 75001")), 1);
+    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("1|0|1"));
+    EXPECT_EQ(minha.Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat(), 1);
 }
 
 // The same bank payment (bank, bank number, occurrence, date, amount) in a second return,
@@ -233,6 +306,33 @@ TEST(ValoresDoPagamento, TheDiscountCoversOnlyWhatTheBankPaidShort)
         EXPECT_NEAR(v.bruto, c.bruto, 0.005);
         EXPECT_LE(v.bruto, c.aberto + 0.005);
     }
+}
+
+// ---------------------------------------------------------------- audit
+
+// An audit row keeps each text cut to the width of its column, whatever the width the
+// host's table gives it; a text longer than its column loses the audit row no more.
+TEST_F(LancamentosRetorno, AuditTextsAreCutToTheirColumnsWidth)
+{
+    Executa(QStringLiteral("UPDATE kevra.config_kevra SET ativa_log_auditoria = 0"));
+    const QString form = QStringLiteral("F_ArquivoRetornoDetalhe ") + QString(40, u'F');
+    const QString action = QStringLiteral("Alteração de título ") + QString(50, u'A');
+    const QString observacao = retorno::ObservacaoTrocaTitulo(QStringLiteral("C:/RETORNO/CB100410.RET"), 12, 75001, 75002);
+    ASSERT_GT(observacao.size(), 100);
+    struct Caso {
+        const char* nome;
+        int larguraObservacao;
+    };
+    for (const Caso& c : {Caso{"observation column of 4000", 4000}, Caso{"observation column of 50", 50}}) {
+        SCOPED_TRACE(c.nome);
+        ExecutaComoDono(QStringLiteral("DELETE FROM kevra.log_kevra;"
+                                       "ALTER TABLE kevra.log_kevra ALTER COLUMN observacao TYPE varchar(%1)")
+                            .arg(c.larguraObservacao));
+        EXPECT_TRUE(retorno::GravaLogAuditoria(form, action, observacao));
+        EXPECT_EQ(Linhas(QStringLiteral("SELECT form, action, observacao FROM kevra.log_kevra")),
+                  form.left(50) + u'|' + action.left(50) + u'|' + observacao.left(c.larguraObservacao));
+    }
+    ExecutaComoDono(QStringLiteral("DELETE FROM kevra.log_kevra; ALTER TABLE kevra.log_kevra ALTER COLUMN observacao TYPE varchar(4000)"));
 }
 
 // ---------------------------------------------------------------- the import
