@@ -7,6 +7,7 @@
 #include "core/erros.h"
 #include "core/guarda.h"
 #include "core/layouts_exportados.h"
+#include "layouts/retorno/leitor_retorno.h"
 #include "retorno/casamento_retorno.h"
 #include "retorno/revisao_retorno.h"
 #include "retorno/servico_boleto_retorno.h"
@@ -350,6 +351,107 @@ void LeitorQueFalhaNaTerceira(TContextoRetorno** form)
 }
 
 TLayoutRetorno SoOLeitorQueFalha(const QString&) { return &LeitorQueFalhaNaTerceira; }
+
+// A reader on the frame every bank reader follows, for a file of lines "1<title key in
+// 10><text>": a line whose text is "QUEBRA" stops inside its reading, one whose text is
+// "VALOR" carries a settling amount that is not a number, one whose text is "LONGO"
+// carries a bank number longer than the table's column.
+void LeitorDeTeste(TContextoRetorno** form)
+{
+    using namespace kt::layouts::retorno;
+    static const LeitorRetorno leitor = [] {
+        LeitorRetorno r;
+        r.bancoArquivo = 75001;
+        r.itensComMensagem = {};
+        r.familia = FamiliaCabecalho::Correspondente;   // the test bank's code does not fit the header
+        r.liquida = [](Leitura&) { return true; };
+        RegistroDetalhe d;
+        d.reconhece = DetalheTipo({"1"});
+        d.passos = {
+            Numero(2, 10, "SEQUENCIAL_TITULO_RECEBER"),
+            PassoProprio([](Leitura& l) {
+                l.Define(QStringLiteral("LINHA"), l.numeroLinha);
+                l.Define(QStringLiteral("CODIGO_OCORRENCIA"), 6);
+                const QString texto = l.Texto(12, 10);
+                if (texto == u"QUEBRA")
+                    throw Erro(QStringLiteral("título sem vencimento"));
+                const bool longo = texto == u"LONGO";
+                l.Define(QStringLiteral("NOSSO_NUMERO"), longo ? QString(40, u'9') : texto);
+                l.Define(QStringLiteral("VALOR_PAGO"), longo ? 1.0 : l.Quantia(12, 6, QStringLiteral("VALOR_PAGO")));
+            }),
+        };
+        r.registros = {d};
+        return r;
+    }();
+    LeRetorno(**form, leitor);
+}
+
+TLayoutRetorno SoOLeitorDeTeste(const QString&) { return &LeitorDeTeste; }
+
+QByteArray ArquivoDeTeste(std::initializer_list<const char*> detalhes)
+{
+    QByteArray a("02RETORNO01COBRANCA         75001\r\n");
+    for (const char* d : detalhes)
+        a += QByteArray(d) + "\r\n";
+    return a + "9\r\n";
+}
+
+// The end of an import says how many rows were read and which lines were refused, and
+// every refused line has its error row, stored with the rows: the reader's own for a
+// settlement it refused, one of the import's for a line that stopped in the middle.
+TEST_F(LancamentosRetorno, AnImportCountsItsRowsAndKeepsAnErrorRowForEveryLineNotRead)
+{
+    CriaRetornoImportado(75001, 75001, 0);
+    ContextoRetornoBanco ctx(75001);
+    const BuscaLayoutRetornoFn anterior = InstalaBuscaLayoutRetorno(&SoOLeitorDeTeste);
+    RoteiroDialogo().respostas = {Arquivo(QStringLiteral("CB100411.RET"),
+                                          ArquivoDeTeste({"10000075001010000", "10000075002QUEBRA", "10000075003VALOR",
+                                                          "10000075004010000"}))};
+    Roteiro().respostas = {mrOk, mrOk, mrNo};
+    ctx.Importa();
+    InstalaBuscaLayoutRetorno(anterior);
+
+    ASSERT_EQ(Roteiro().textos().size(), 3) << Roteiro().textos().join(u'\n').toStdString();
+    EXPECT_EQ(Roteiro().textos()[1], QStringLiteral("Processo de Importação de títulos do Arquivo concluído!\r\rLinhas lidas: 2\r"
+                                                    "Linhas recusadas: 2 (linhas 3, 4; o motivo de cada uma está nos erros do "
+                                                    "retorno)"));
+    EXPECT_EQ(Roteiro().textos()[2], QStringLiteral("Deseja processar o retorno?"));
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT linha, sequencial_titulo_receber FROM kevra_fin.arquivo_retorno"
+                                    " WHERE sequencial_retorno = 75001 ORDER BY linha")),
+              QStringLiteral("2|75001\n5|75004"));
+    EXPECT_EQ(Erros(75001), QStringLiteral("3|Linha 3 não lida: título sem vencimento\n"
+                                           "4|Linha 4 recusada: liquidação com valor ou data inválidos ou cortados em VALOR_PAGO "
+                                           "(posição 12, 6 caracteres)."));
+    EXPECT_EQ(Conta(QStringLiteral("kevra_fin.log_retorno_erro WHERE id_log_retorno IS NULL OR id_log_retorno = 0")), 0);
+}
+
+// A row the database refuses while the reader stores it: the import fails as a whole,
+// said once; the rows and the log row of the earlier import are back, and processing is
+// not offered for rows the table does not keep.
+TEST_F(LancamentosRetorno, ARowTheDatabaseRefusesUndoesTheWholeImport)
+{
+    const QString antigo = Arquivo(QStringLiteral("CB100412.RET"));
+    CriaRetornoImportado(75001, 75001, 1, antigo);
+    CriaLinha(75001, 75001, 1, 75001);
+    ContextoRetornoBanco ctx(75001);
+    const BuscaLayoutRetornoFn anterior = InstalaBuscaLayoutRetorno(&SoOLeitorDeTeste);
+    RoteiroDialogo().respostas = {Arquivo(QStringLiteral("CB100413.RET"),
+                                          ArquivoDeTeste({"10000075002010000", "10000075003LONGO", "10000075004010000"}))};
+    ctx.Importa();
+    InstalaBuscaLayoutRetorno(anterior);
+
+    ASSERT_EQ(Roteiro().textos().size(), 2) << Roteiro().textos().join(u'\n').toStdString();
+    EXPECT_TRUE(Roteiro().textos()[1].startsWith(
+        QStringLiteral("O banco de dados não aceitou 1 linha(s) do arquivo (linhas 3): nada foi importado e o retorno continua "
+                       "como estava.\r\r")))
+        << Roteiro().textos()[1].toStdString();
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT id_arquivo_retorno, linha FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = 75001")),
+              QStringLiteral("75001|1"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT arquivo FROM kevra_fin.log_retorno WHERE sequencial_retorno = 75001")).toString(), antigo);
+    EXPECT_EQ(ctx.cdsRetorno().RecordCount(), 1);
+    EXPECT_EQ(ctx.cdsRetorno().ChangeCount(), 0);
+    EXPECT_FALSE(ctx.eventos.contains(QStringLiteral("processamento")));
+}
 
 // A re-import whose reader fails at line 3 of 5: the earlier rows and log row are back,
 // nothing of the new file stays, the failure is said once and processing is not offered.
