@@ -190,10 +190,13 @@ void TImportacaoRetorno::RecusasDoBanco::anota(const kt::ClientDataSet& ds, cons
 
 QString TImportacaoRetorno::RecusasDoBanco::mensagem() const
 {
-    return QStringLiteral("O banco de dados não aceitou %1 linha(s) do arquivo (linhas %2): nada foi importado e o retorno "
-                          "continua como estava.\r\r%3")
-        .arg(linhas.isEmpty() ? 1 : linhas.size())
-        .arg(linhas.isEmpty() ? QStringLiteral("?") : linhas.join(QStringLiteral(", ")), primeira);
+    const QString fim = QStringLiteral(": nada foi importado e o retorno continua como estava.");
+    if (linhas.isEmpty())
+        return QStringLiteral("O banco de dados não aceitou linhas do arquivo") + fim;
+    return QStringLiteral("O banco de dados não aceitou %1 linha(s) do arquivo (linhas %2)")
+               .arg(linhas.size())
+               .arg(linhas.join(QStringLiteral(", "))) +
+           fim + QStringLiteral("\r\r") + primeira;
 }
 
 void TImportacaoRetorno::gravaErrosDaLeitura()
