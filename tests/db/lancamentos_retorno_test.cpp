@@ -8,6 +8,7 @@
 #include "core/guarda.h"
 #include "core/layouts_exportados.h"
 #include "layouts/retorno/leitor_retorno.h"
+#include "layouts/retorno/sicredi.h"
 #include "retorno/casamento_retorno.h"
 #include "retorno/revisao_retorno.h"
 #include "retorno/servico_boleto_retorno.h"
@@ -451,6 +452,39 @@ TEST_F(LancamentosRetorno, ARowTheDatabaseRefusesUndoesTheWholeImport)
     EXPECT_EQ(ctx.cdsRetorno().RecordCount(), 1);
     EXPECT_EQ(ctx.cdsRetorno().ChangeCount(), 0);
     EXPECT_FALSE(ctx.eventos.contains(QStringLiteral("processamento")));
+}
+
+void LeitorSicredi(TContextoRetorno** form) { ImportaRetornoCobrancaSicredi(*form); }
+TLayoutRetorno SoOSicredi(const QString&) { return &LeitorSicredi; }
+
+// A Sicredi line is matched by the bank's title number, never by the document number at
+// 117: the remittance writes the title's own number there, which may be the key of some
+// other title of the company.
+TEST_F(LancamentosRetorno, ASicrediLineIsNotMatchedByItsDocumentNumber)
+{
+    Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET codigo_banco = 748, numero_titulo_banco = '75002'"
+                           " WHERE sequencial_titulo_receber = 75002"));
+    CriaRetorno(75001, 75001, kManha);
+    ContextoRetornoBanco ctx(75001);
+    const auto linha = [](std::initializer_list<std::pair<int, const char*>> campos) {
+        QByteArray l(400, ' ');
+        for (auto [posicao, texto] : campos)
+            l.replace(posicao - 1, static_cast<int>(qstrlen(texto)), texto);
+        return l + "\r\n";
+    };
+    const QByteArray arquivo = linha({{1, "02RETORNO01COBRANCA"}, {77, "748"}}) +
+                               linha({{1, "1"}, {48, "000000000075002"}, {109, "06"}, {111, "070325"}, {117, "0000075001"},
+                                      {254, "0000000010000"}, {395, "000002"}}) +
+                               linha({{1, "9"}, {395, "000003"}});
+    const BuscaLayoutRetornoFn anterior = InstalaBuscaLayoutRetorno(&SoOSicredi);
+    RoteiroDialogo().respostas = {Arquivo(QStringLiteral("CB100414.CRT"), arquivo)};
+    Roteiro().respostaPadrao = mrNo;
+    ctx.Importa();
+    InstalaBuscaLayoutRetorno(anterior);
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT linha, seu_numero, sequencial_titulo_receber FROM kevra_fin.arquivo_retorno"
+                                    " WHERE sequencial_retorno = 75001")),
+              QStringLiteral("2|0000075001|75002"))
+        << Roteiro().textos().join(u'\n').toStdString();
 }
 
 // A re-import whose reader fails at line 3 of 5: the earlier rows and log row are back,
