@@ -1,9 +1,11 @@
 // Money safety of the return side, driven through the import and processing engines over
 // their context on the real database (no window): a return processed once however many
-// windows try, a bank payment posted once whatever return brings it, a title that changed
-// since the import, titles and accounts of the return's company and bank only, a reader
-// that fails, a service upload that fails, a row settled by a retry, and the amounts of a
-// payment made by the discount date.
+// windows or sessions try, a bank payment posted once whatever return brings it, a title
+// that changed since the import, titles and accounts of the return's company and bank
+// only, a Sicredi line matched by its bank number, a reader that fails, the import's
+// counts and error rows, a row the database refuses, a service upload that fails, a row
+// settled by a retry, audit texts cut to their columns, and the amounts of a payment made
+// by the discount date.
 #include "core/erros.h"
 #include "core/guarda.h"
 #include "core/layouts_exportados.h"
