@@ -31,6 +31,11 @@ const QDateTime kManha(kDia, QTime(9, 0));
 const QString kSobrepor = QStringLiteral("Deseja realmente sobrepor os registros já carregados?\r\r"
                                          "OBS: TODOS OS REGISTROS DESSE RETORNO SERÃO APAGADOS!");
 const QString kConcluido = QStringLiteral("Processo de Importação de títulos do Arquivo concluído!");
+// The end of a reading of `lidas` rows with no line refused.
+QString Concluido(int lidas)
+{
+    return kConcluido + QStringLiteral("\r\rLinhas lidas: %1\rLinhas recusadas: 0").arg(lidas);
+}
 const QString kProcessar = QStringLiteral("Deseja processar o retorno?");
 const QString kNaoImportou = QStringLiteral("Não foi possível Importar os títulos do arquivo retorno!");
 const QString kRotinaBradesco = QStringLiteral("ex_importa_retorno_cobranca_bradesco");
@@ -274,7 +279,7 @@ TEST_F(ImportacaoRetorno, TheDemoBradescoAccountImportsAHandBuiltFile)
     auto lista = ListaRetornos(237, kDia, kDia);
     bool progressoDurante = false;
     Roteiro().aoMostrar = [&](const Caixa& c) {
-        if (c.texto == kConcluido)
+        if (c.texto.startsWith(kConcluido))
             progressoDurante = lista->findChild<QProgressBar*>(QStringLiteral("ProgressaoImportacao"))->isVisible();
     };
     Importa(*lista, 74001, arquivo, [&](TF_ArquivoRetornoDetalhe& det) {
@@ -295,7 +300,7 @@ TEST_F(ImportacaoRetorno, TheDemoBradescoAccountImportsAHandBuiltFile)
         EXPECT_EQ(rows.ChangeCount(), 0);
     });
     EXPECT_TRUE(progressoDurante);
-    EXPECT_EQ(Mostradas(), (QStringList{kConcluido, kProcessar}));
+    EXPECT_EQ(Mostradas(), (QStringList{Concluido(3), kProcessar}));
     EXPECT_EQ(NomesPedidos(), QStringList{kRotinaBradesco});
     ASSERT_EQ(RoteiroDialogo().aberturas.size(), 1u);
     EXPECT_EQ(RoteiroDialogo().aberturas[0].diretorio, QString());   // the company had no return directory yet
@@ -315,7 +320,7 @@ TEST_F(ImportacaoRetorno, TheDemoBradescoAccountImportsAHandBuiltFile)
     Roteiro().respostas = {mrYes};
     const QString segundo = Arquivo(QStringLiteral("CB081201.RET"), ArquivoBradesco({kEntrada}));
     Importa(*lista, 74001, segundo);
-    EXPECT_EQ(Mostradas(), (QStringList{kSobrepor, kConcluido, kProcessar}));
+    EXPECT_EQ(Mostradas(), (QStringList{kSobrepor, Concluido(1), kProcessar}));
     ASSERT_EQ(RoteiroDialogo().aberturas.size(), 1u);
     EXPECT_EQ(RoteiroDialogo().aberturas[0].diretorio, pasta.path());
     EXPECT_EQ(LinhasGravadas(74001), QStringList{kLinhaEntrada.mid(1).prepend(u'2')});
@@ -339,7 +344,7 @@ TEST_F(ImportacaoRetorno, AnImportedFileIsProcessedWhenTheUserAsksForIt)
     Importa(*lista, 74002, arquivo);
     const QStringList mostradas = Mostradas();
     ASSERT_GE(mostradas.size(), 2) << mostradas.join(u'\n').toStdString();
-    EXPECT_EQ(mostradas.mid(0, 2), (QStringList{kConcluido, kProcessar}));
+    EXPECT_EQ(mostradas.mid(0, 2), (QStringList{Concluido(1), kProcessar}));
     EXPECT_EQ(Valor(QStringLiteral("SELECT processado FROM kevra_fin.log_retorno WHERE sequencial_retorno = 74002")).toInt(), 1)
         << mostradas.join(u'\n').toStdString();
     EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber = 74002")).toInt(), 1);
@@ -396,7 +401,7 @@ TEST_F(ImportacaoRetorno, TheBankOrTheAccountNamesTheReader)
         });
         EXPECT_EQ(NomesPedidos(), c.pedidos);
         const bool leu = !c.pedidos.isEmpty() && !c.pedidos[0].endsWith(u' ');
-        EXPECT_EQ(Mostradas(), leu ? (QStringList{kSobrepor, kConcluido, kProcessar}) : (QStringList{kSobrepor, kNaoImportou}));
+        EXPECT_EQ(Mostradas(), leu ? (QStringList{kSobrepor, Concluido(2), kProcessar}) : (QStringList{kSobrepor, kNaoImportou}));
         EXPECT_EQ(Linhas(retorno), leu ? 2 : 1);   // nothing read: the earlier row stays
         EXPECT_EQ(LogDoRetorno(retorno).isEmpty(), !leu);
     }
@@ -516,7 +521,7 @@ TEST_F(ImportacaoRetorno, CommandsDuringTheReadingAreRefused)
     Importa(*lista, 74033, Arquivo(QStringLiteral("CB071202.RET"), ArquivoBradesco({kLiquidacao})));
     EXPECT_EQ(Mostradas(), (QStringList{kSobrepor,
                                         QStringLiteral("Aguarde o fim da importação ou do processamento do retorno para fechar a janela."),
-                                        kConcluido, kProcessar}));
+                                        Concluido(2), kProcessar}));
     EXPECT_EQ(Linhas(74033), 2);
     EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.log_retorno WHERE sequencial_retorno = 74033 AND processado = 1")).toInt(),
               0);
@@ -549,7 +554,7 @@ TEST_F(ImportacaoRetorno, ACobreBemXAccountIsReadByTheComponent)
         EXPECT_TRUE(det.B_ProcessarRetorno->isEnabled());
     });
     EXPECT_TRUE(NomesPedidos().isEmpty());
-    EXPECT_EQ(Mostradas(), (QStringList{kConcluido, kProcessar}));
+    EXPECT_EQ(Mostradas(), (QStringList{Concluido(2), kProcessar}));
     EXPECT_EQ(LinhasGravadas(74041),
               (QStringList{QStringLiteral("1|1001|74003|6|07/12/2026|08/12/2026|2.75|1500.00|-||00000000101|0000074003000000000001001|1|1|1"),
                            QStringLiteral("2|74001|74003|3|07/12/2026|-|0.00|0.00|-|Nosso número inválido, Carteira inválida|00000074001|"

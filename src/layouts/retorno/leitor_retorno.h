@@ -20,7 +20,9 @@
 // recognises appends a row (or edits the current one), runs the record's steps in
 // order, sets the flags, posts the row and runs the record's after-post hook. Any
 // exception inside one line, the silent abort included, cancels that line's row and
-// the loop goes on: rows posted before stay stored.
+// the loop goes on: rows posted before stay stored. Every detail line that gave no row
+// is noted, with why, in the context's linhasNaoLidas (the import gives each its error
+// row and counts them).
 //
 // A detail record is a list of steps: reads of a field into a column or into a working
 // value (1-based position and length, as the layout tables give them), the lookups of
