@@ -134,15 +134,31 @@ protected:
 // consultations of this fixture); the other writers' are in remessa_escritores_test.cpp.
 TEST_F(CaixaSicredi, ArquivosIguaisAosEsperados)
 {
-    const std::vector<std::pair<RotinaRemessa, const char*>> casos = {
-        {GeraRemessaCobrancaCaixa, "remessa/caixa_400.txt"},
-        {GeraRemessaCobrancaCaixaV2, "remessa/caixa_v2.txt"},
-        {GeraRemessaCobrancaCaixaV3, "remessa/caixa_v3.txt"},
+    struct Caso {
+        RotinaRemessa rotina;
+        const char* fixture;
+        bool sicredi;   // Sicredi's species of one character
+        QVariant codigoCliente = {};   // the first row's, when the file needs another
     };
-    for (const auto& [rotina, fixture] : casos) {
-        SCOPED_TRACE(fixture);
+    const std::vector<Caso> casos = {
+        {GeraRemessaCobrancaCaixa, "remessa/caixa_400.txt", false},
+        {GeraRemessaCobrancaCaixaV2, "remessa/caixa_v2.txt", false},
+        {GeraRemessaCobrancaCaixaV3, "remessa/caixa_v3.txt", false},
+        // The template writes the whole customer code in its five positions.
+        {GeraRemessaCobrancaSicredi, "remessa/sicredi_400.txt", true, 34567},
+        {GeraRemessaCobrancaSicrediv1, "remessa/sicredi_v1.txt", true},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.fixture);
         auto c = Contexto();
-        ConfereComEsperado(rotina, *c, c->qryRemessaCNAB400(), fixture);
+        if (k.sicredi)
+            EspecieSicredi(*c);
+        if (k.codigoCliente.isValid()) {
+            c->qryRemessaCNAB400().Edit();
+            c->qryRemessaCNAB400().FieldByName("CODIGO_CLIENTE").SetValue(k.codigoCliente);
+            c->qryRemessaCNAB400().Post();
+        }
+        ConfereComEsperado(k.rotina, *c, c->qryRemessaCNAB400(), k.fixture);
     }
 }
 
