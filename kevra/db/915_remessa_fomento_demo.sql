@@ -3,7 +3,8 @@
 -- account at each, whose own writer export (CONTA_CORRENTE.REMESSA_COBRANCA_ELETRONICA)
 -- writes its CNAB 400 files, and one remittance per account holding a registration, a
 -- change of due date and a write-off still to be sent, so that "Gerar Arquivo" on it
--- writes the file. Banco Votorantim keeps its clearing code 655; the other collectors have
+-- writes the file. The remittances are 98521 to 98527 (account 21 to 27), in the range the
+-- window tests keep when they clear the remittances they made. Banco Votorantim keeps its clearing code 655; the other collectors have
 -- codes of the host's bank table, 901 to 906, that name no bank of the clearing house.
 
 INSERT INTO kevra_fin.banco (codigo_banco, nome, layout_arquivo_remessa, prefixo_remessa, extensao_remessa,
@@ -108,12 +109,12 @@ SELECT 20 + 10 * n + k, 1200 + 10 * n + k, 7020 + n
 
 INSERT INTO kevra_fin.remessa (sequencial_remessa, codigo_empresa, codigo_banco, sequencial_conta_corrente, data,
                                numero_remessa, identificador_remessa)
-SELECT 20 + n, 1, banco, 20 + n, TIMESTAMP '2026-12-14 09:00:00' + n * INTERVAL '7 minute', 1, '1412001'
+SELECT 98520 + n, 1, banco, 20 + n, TIMESTAMP '2026-12-14 09:00:00' + n * INTERVAL '7 minute', 1, '1412001'
   FROM (VALUES (1, 655), (2, 901), (3, 902), (4, 903), (5, 904), (6, 905), (7, 906)) AS c (n, banco);
 
 INSERT INTO kevra_fin.instrucao_titulo (sequencial_instrucao_receber, sequencial_titulo_receber, codigo_instrucao_cobranca,
                                         sequencial_remessa, data, usuario, complemento, situacao_aprovacao)
-SELECT 400 + 10 * n + k, 1200 + 10 * n + k, i.codigo, 20 + n,
+SELECT 400 + 10 * n + k, 1200 + 10 * n + k, i.codigo, 98520 + n,
        TIMESTAMP '2026-12-12 10:00:00' + (10 * n + k) * INTERVAL '3 minute', 'kevra', i.complemento, 'A'
   FROM generate_series(1, 7) AS n
  CROSS JOIN (VALUES (1, 1, NULL), (2, 6, '10/03/2027'), (3, 2, NULL)) AS i (k, codigo, complemento);

@@ -26,18 +26,19 @@ namespace {
 struct ContaDemo {
     const char* escritor;
     double banco;
-    double conta;   // and its remittance: the account's number
+    double conta;
+    double remessa;
     const char* arquivo;
 };
 
 const ContaDemo kContas[] = {
-    {"ex_gera_remessa_cobranca_votorantim", 655, 21, "VT1412001.REM"},
-    {"ex_gera_remessa_cobranca_prosper", 901, 22, "PR1412001.REM"},
-    {"ex_gera_remessa_cobranca_zfac", 902, 23, "ZF1412001.REM"},
-    {"ex_gera_remessa_cobranca_trend_bank", 903, 24, "TB1412001.REM"},
-    {"ex_gera_remessa_cobranca_kobold", 904, 25, "KB1412001.REM"},
-    {"ex_gera_remessa_cobranca_factoring_na", 905, 26, "NA1412001.REM"},
-    {"ex_gera_remessa_cobranca_creditpartners", 906, 27, "CP1412001.REM"},
+    {"ex_gera_remessa_cobranca_votorantim", 655, 21, 98521, "VT1412001.REM"},
+    {"ex_gera_remessa_cobranca_prosper", 901, 22, 98522, "PR1412001.REM"},
+    {"ex_gera_remessa_cobranca_zfac", 902, 23, 98523, "ZF1412001.REM"},
+    {"ex_gera_remessa_cobranca_trend_bank", 903, 24, 98524, "TB1412001.REM"},
+    {"ex_gera_remessa_cobranca_kobold", 904, 25, 98525, "KB1412001.REM"},
+    {"ex_gera_remessa_cobranca_factoring_na", 905, 26, 98526, "NA1412001.REM"},
+    {"ex_gera_remessa_cobranca_creditpartners", 906, 27, 98527, "CP1412001.REM"},
 };
 
 constexpr double kEmpresaDemo = 1;
@@ -59,6 +60,7 @@ TEST(RemessaDemonstracao, CadaContaGeraSeuArquivo)
     for (const ContaDemo& d : kContas) {
         SCOPED_TRACE(d.escritor);
         const QString conta = QString::number(d.conta);
+        const QString remessa = QString::number(d.remessa);
         // The account names its writer, and the name is a writer export.
         EXPECT_EQ(ValorSql(QStringLiteral("SELECT remessa_cobranca_eletronica FROM kevra_fin.conta_corrente"
                                           " WHERE sequencial_conta_corrente = %1").arg(conta)),
@@ -67,7 +69,7 @@ TEST(RemessaDemonstracao, CadaContaGeraSeuArquivo)
         const int layout = ValorSql(QStringLiteral("SELECT layout_remessa FROM kevra_fin.conta_corrente"
                                                    " WHERE sequencial_conta_corrente = %1").arg(conta)).toInt();
         const int pendentes = ValorSql(QStringLiteral("SELECT count(*) FROM kevra_fin.instrucao_titulo"
-                                                      " WHERE sequencial_remessa = %1").arg(conta)).toInt();
+                                                      " WHERE sequencial_remessa = %1").arg(remessa)).toInt();
         ASSERT_EQ(pendentes, 3);
 
         QTemporaryDir pasta;
@@ -80,10 +82,10 @@ TEST(RemessaDemonstracao, CadaContaGeraSeuArquivo)
             Desfaz desfaz;
             ContextoBanco ctx;
             ctx.itemLayout = layout;
-            ctx.Abre(d.conta, d.banco, d.conta, kEmpresaDemo);
+            ctx.Abre(d.remessa, d.banco, d.conta, kEmpresaDemo);
             ctx.nome_arquivo = caminho;
-            RemessaDaLista lista(d.conta);
-            InstrucoesDaRemessa instrucoes(d.conta);
+            RemessaDaLista lista(d.remessa);
+            InstrucoesDaRemessa instrucoes(d.remessa);
             TGeracaoRemessa g;
             g.form = &ctx;
             g.Q_Remessa = &ctx.Q_Remessa;
@@ -103,14 +105,14 @@ TEST(RemessaDemonstracao, CadaContaGeraSeuArquivo)
             }
             // Stamped inside the transaction with the file's name.
             EXPECT_EQ(ValorSql(QStringLiteral("SELECT nome_arquivo FROM kevra_fin.remessa WHERE sequencial_remessa = %1")
-                                   .arg(conta)),
+                                   .arg(remessa)),
                       produzido ? caminho : QString());
         }
         ASSERT_TRUE(produzido) << falha.toStdString() << " " << Roteiro().textos().join(u'|').toStdString();
         EXPECT_EQ(Roteiro().textos(), QStringList{kGeracaoConcluida});
         // The rollback left the demo remittance as it was.
         EXPECT_EQ(ValorSql(QStringLiteral("SELECT COALESCE(nome_arquivo, '-') FROM kevra_fin.remessa"
-                                          " WHERE sequencial_remessa = %1").arg(conta)),
+                                          " WHERE sequencial_remessa = %1").arg(remessa)),
                   QStringLiteral("-"));
 
         // Header, a detail per instruction, trailer: each record of 400 characters and CR LF,
