@@ -1,5 +1,6 @@
 #include "support/servico_boleto_falso.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -37,7 +38,14 @@ bool RequisicaoRecebida::temCabecalho(const QByteArray& nome) const
 
 ServicoBoletoFalso::ServicoBoletoFalso(int maxRequisicoes, int vidaMs) : maxRequisicoes_(maxRequisicoes), vidaMs_(vidaMs) {}
 
-ServicoBoletoFalso::~ServicoBoletoFalso() { para(); }
+ServicoBoletoFalso::~ServicoBoletoFalso()
+{
+    para();
+    // The server and the sockets still in their handshake go now, and the sockets already
+    // handed to deleteLater with them: no event loop runs after a test to delete them.
+    servidor_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 void ServicoBoletoFalso::usaTLS(const QSslCertificate& certificado, const QSslKey& chave)
 {
