@@ -189,20 +189,20 @@ TEST_F(ProcessamentoTeste, ServiceFetchWritesTheRowsAndTheLogRow)
     servico->consulta = DuasLinhasDoServico;
     auto lista = ListaRetornos(75001, kDia, kDia);
     AbreDetalhe(*lista, 75001, [&](TF_ArquivoRetornoDetalhe& det) {
-        EXPECT_EQ(det.pnlPaginas->currentWidget(), det.PNL_RetornoPlugBoleto);
+        EXPECT_EQ(Controle<QStackedWidget>(det, "pnlPaginas").currentWidget(), &Controle(det, "PNL_RetornoPlugBoleto"));
         det.ArquivoImportado = QStringLiteral("/srv/retorno/PB100301.RET");
         Roteiro().limpa();
         QString rotulo;
-        Roteiro().aoMostrar = [&](const Caixa&) { rotulo = det.LBL_SituacaoProcessamento->isVisible() ? QStringLiteral("visível") : QString(); };
+        Roteiro().aoMostrar = [&](const Caixa&) { rotulo = Controle<QLabel>(det, "LBL_SituacaoProcessamento").isVisible() ? QStringLiteral("visível") : QString(); };
         ExecutaProtegido([&] { det.B_ConsultaRetornoPlugBoletoClick(); });
         EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Processo de Consulta de títulos no Plug Boleto concluído!")});
         EXPECT_EQ(Roteiro().mostradas[0].titulo, QStringLiteral(".:: Informação ::."));
         EXPECT_TRUE(rotulo.isEmpty());
         EXPECT_EQ(pausas, QList<int>{4000});
-        EXPECT_EQ(det.LBL_SituacaoProcessamento->text(), QStringLiteral("Processo de Consulta de Títulos Concluido!"));
-        EXPECT_EQ(det.CDS_RetornoPlugBoleto.RecordCount(), 2);
-        EXPECT_TRUE(det.B_ProcessarRetorno->isEnabled());
-        EXPECT_TRUE(det.B_ConsultaRetornoPlugBoleto->isEnabled());
+        EXPECT_EQ(Controle<QLabel>(det, "LBL_SituacaoProcessamento").text(), QStringLiteral("Processo de Consulta de Títulos Concluido!"));
+        EXPECT_EQ(det.LinhasServico().RecordCount(), 2);
+        EXPECT_TRUE(Botao(det, "B_ProcessarRetorno").isEnabled());
+        EXPECT_TRUE(Botao(det, "B_ConsultaRetornoPlugBoleto").isEnabled());
         EXPECT_EQ(det.cursor().shape(), Qt::ArrowCursor);
     });
     EXPECT_EQ(LinhasDoRetorno(), QStringLiteral("75001|~\n75002|N"));
@@ -236,8 +236,8 @@ TEST_F(ProcessamentoTeste, ServiceFetchOverLoadedRowsAsksAndReplacesOnlyWhenItSu
         ExecutaProtegido([&] { det.B_ConsultaRetornoPlugBoletoClick(); });
         EXPECT_EQ(Mostradas(), (QStringList{sobrepor, QStringLiteral("Serviço fora do ar")}));
         EXPECT_EQ(LinhasDoRetorno(), QStringLiteral("75003|S"));
-        EXPECT_FALSE(det.LBL_SituacaoProcessamento->isVisible());
-        EXPECT_TRUE(det.B_ConsultaRetornoPlugBoleto->isEnabled());
+        EXPECT_FALSE(Controle<QLabel>(det, "LBL_SituacaoProcessamento").isVisible());
+        EXPECT_TRUE(Botao(det, "B_ConsultaRetornoPlugBoleto").isEnabled());
 
         servico->consulta = DuasLinhasDoServico;
         Roteiro().limpa();
@@ -267,7 +267,7 @@ TEST_F(ProcessamentoTeste, ServicePageTicksAndDeletesTheTickedRows)
         CriaLinha(75000 + i, 75001, 0, 75000 + i, {{QStringLiteral("sequencial_conta_corrente"), 75002}});
     auto lista = ListaRetornos(75001, kDia, kDia);
     AbreDetalhe(*lista, 75001, [&](TF_ArquivoRetornoDetalhe& det) {
-        ClientDataSet& l = det.CDS_RetornoPlugBoleto;
+        ClientDataSet& l = det.LinhasServico();
         const auto marcadas = [&l] {
             QStringList m;
             for (int i = 0; i < l.RecordCount(); ++i)
