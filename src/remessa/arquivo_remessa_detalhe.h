@@ -33,6 +33,10 @@ public:
 
     TF_ArquivoRemessa* Lista() const;
 
+private:
+    // The window's controls and datasets are its own: the writers reach the queries
+    // through their context, tests find the controls by their object names.
+
     // ---- header
     QDateEdit* cxDBDateEditDATA;   // always read-only: shows the row's DATA
     TkvDBEdit* DBEditNUMERO_REMESSA;
@@ -88,6 +92,7 @@ public:
     kt::Query m_Q_Banco;
     kt::Query m_Q_Parametros;
 
+public:
     // ---- writer context
     int rgLayoutItemIndex() const override;
     kt::DataSet& qryRemessaCNAB400() override { return m_qryRemessaCNAB400; }
@@ -97,7 +102,28 @@ public:
     kt::DataSet& Q_Banco() override { return m_Q_Banco; }
     kt::DataSet& Q_Parametros() override { return m_Q_Parametros; }
 
-    // ---- handlers
+    // ---- commands, as their controls run them
+    void B_NovoClick() override;
+    // The generation's checks: every instruction has a bank mapping; a title in
+    // homologation uses a species without homologation (true stops the generation).
+    bool VerificaInstrucoesDePara();
+    bool VerificaEspecieHomologada();
+
+    // The current row of the list: the remittance this window edits.
+    kt::ClientDataSet& Remessa() const;
+    double SequencialRemessa() const;
+    // The instructions attached to the remittance and their summary per instruction, as
+    // the window shows them.
+    kt::ClientDataSet& Instrucoes() { return CDS_InstrucaoTitulo; }
+    kt::ClientDataSet& Resumo() { return CDS_Resumo; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    // However the window goes away, the remittance it filled is free again.
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    // ---- the window's own handlers and helpers
     void FormCreate() override;
     void FormShow() override;
     void FormClose(TCloseAction& Action) override;
@@ -105,7 +131,6 @@ public:
     void b_ExcluiClick();
     void b_removeClick();
     void b_cancelaClick();
-    void B_NovoClick() override;
     // The generation of the remittance file (its own source file).
     void b_EnviarClick();
     void DBEditNUMERO_CONTAExit();
@@ -126,22 +151,8 @@ public:
 
     // Aborts when the instruction belongs to the remittance and the remittance was sent.
     void verificaDelecaoInstrucao(double sequencial_instrucao_receber, double sequencial_remessa);
-    // The generation's checks: every instruction has a bank mapping; a title in
-    // homologation uses a species without homologation (true stops the generation).
-    bool VerificaInstrucoesDePara();
-    bool VerificaEspecieHomologada();
     void AtualizaSituacaoRemessa();
 
-    // The current row of the list: the remittance this window edits.
-    kt::ClientDataSet& Remessa() const;
-    double SequencialRemessa() const;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
-    // However the window goes away, the remittance it filled is free again.
-    void hideEvent(QHideEvent* e) override;
-
-private:
     void MarcaSelecao(int de, int para);
     void InverteSelecao();
     void AbreArquivoRemessa();

@@ -226,7 +226,7 @@ void TF_ArquivoRemessaDetalheAdiciona::B_OKClick()
         p.bordero = kt::StrToFloat(Edit3->text());
     }
     // A boleto-service remittance carries one instruction code: the one it holds already.
-    kt::ClientDataSet& instrucoes = detalhe_.CDS_InstrucaoTitulo;
+    kt::ClientDataSet& instrucoes = detalhe_.Instrucoes();
     const bool temInstrucoes = instrucoes.Active() && !instrucoes.IsEmpty();
     if (temInstrucoes && TipoServicoBoleto(detalhe_.Lista()->TipoParametrizacaoBoleto()))
         p.instrucaoServico = instrucoes.FieldByName(QStringLiteral("CODIGO_INSTRUCAO_COBRANCA")).AsString();

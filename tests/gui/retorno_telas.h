@@ -3,7 +3,6 @@
 // period, and the detail window of a return opened through the list's edit command.
 
 #include "forms/num_edit.h"
-#include "forms/speed_button.h"
 #include "gui/remessa_telas.h"
 #include "retorno/arquivo_retorno.h"
 #include "retorno/arquivo_retorno_detalhe.h"
@@ -12,8 +11,6 @@
 #include <QDateEdit>
 
 #include <functional>
-#include <stdexcept>
-#include <string>
 
 namespace kt::teste {
 
@@ -39,18 +36,6 @@ inline std::unique_ptr<TF_ArquivoRetorno> ListaRetornos(double banco, const QDat
     ExecutaProtegido([&] { lista->B_LocalizaClick(); });
     return lista;
 }
-
-// A control of a window by its object name, as the user finds it on the screen: the
-// windows keep their controls to themselves.
-template <class T = QWidget>
-T& Controle(const QWidget& janela, const char* nome)
-{
-    T* c = janela.findChild<T*>(QString::fromLatin1(nome));
-    if (!c)
-        throw std::runtime_error(std::string("controle ausente: ") + nome);
-    return *c;
-}
-inline SpeedButton& Botao(const QWidget& janela, const char* nome) { return Controle<SpeedButton>(janela, nome); }
 
 inline TF_ArquivoRetornoDetalhe& DetalheRetorno(QDialog& d) { return dynamic_cast<TF_ArquivoRetornoDetalhe&>(d); }
 
