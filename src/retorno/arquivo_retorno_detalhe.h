@@ -16,13 +16,15 @@
 // the window's TCasamentoRetorno.
 //
 // The list's data control creates it with the list as owner; the window reads that list,
-// and no other, for the whole of its life.
+// and no other, for the whole of its life, through what the list offers its detail window
+// (retorno::ListaRetornos).
 
 #include "core/db/query.h"
 #include "forms/base_forms.h"
 #include "layouts/contexto_retorno.h"
 #include "retorno/dados_retorno.h"
 #include "retorno/importacao_retorno.h"
+#include "retorno/janelas_retorno.h"
 #include "retorno/processamento_retorno.h"
 #include "retorno/retorno_plugboleto.h"
 #include "retorno/revisao_retorno.h"
@@ -39,7 +41,6 @@ class QLabel;
 class QProgressBar;
 class QStackedWidget;
 class TCasamentoRetorno;
-class TF_ArquivoRetorno;
 class TkvDBEdit;
 class TkvPesquisa;
 class TRadioGroup;
@@ -58,7 +59,6 @@ public:
     explicit TF_ArquivoRetornoDetalhe(QWidget* owner);
     ~TF_ArquivoRetornoDetalhe() override;
 
-    TF_ArquivoRetorno* Lista() const;
     // The list's current row: the return this window shows.
     kt::ClientDataSet& Retorno() const override;
 
@@ -283,7 +283,8 @@ private:
     void atualizaCorrige();
     bool temLinhas() const;
 
-    QPointer<TF_ArquivoRetorno> lista_;
+    QPointer<QWidget> dono_;   // the list window, while it lives
+    retorno::ListaRetornos* lista_ = nullptr;
     QProgressBar* barraProcessamento_ = nullptr;   // the bar of the running processing
     std::unique_ptr<TCasamentoRetorno> casamento_;
     double FSequencialContaCorrente = 0;
