@@ -9,17 +9,18 @@
 // It is also the context of every remittance writer (TContextoRemessa): nome_arquivo,
 // rgLayout, the row queries, Q_Banco and Q_Parametros, the field fittings and the message
 // box. The list's data control creates it with the list as owner; the window reads that
-// list, and no other, for the whole of its life.
+// list, and no other, for the whole of its life, through what the list offers its detail
+// window (remessa::ListaRemessas).
 
 #include "forms/base_forms.h"
 #include "layouts/contexto_remessa.h"
+#include "remessa/janelas_remessa.h"
 
 #include <QPointer>
 
 class QDateEdit;
 class QLabel;
 class QTabWidget;
-class TF_ArquivoRemessa;
 class TkvDBEdit;
 class TkvPesquisa;
 class TRadioGroup;
@@ -31,7 +32,8 @@ public:
     explicit TF_ArquivoRemessaDetalhe(QWidget* owner);
     ~TF_ArquivoRemessaDetalhe() override;
 
-    TF_ArquivoRemessa* Lista() const;
+    // The list that opened the window, as the window works on it.
+    remessa::ListaRemessas* Lista() const { return lista_; }
 
 private:
     // The window's controls and datasets are its own: the writers reach the queries
@@ -165,6 +167,7 @@ private:
     void marcaAdvertencia(double sequencialInstrucao);
     bool inserindo() const;
 
-    QPointer<TF_ArquivoRemessa> lista_;
+    QPointer<QWidget> dono_;   // the list window, while it lives
+    remessa::ListaRemessas* lista_ = nullptr;
     bool falhas_ = false;
 };

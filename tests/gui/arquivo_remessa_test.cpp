@@ -361,7 +361,7 @@ TEST_F(ListaRemessa, EachDetailWindowReadsItsOwnList)
     const auto olha = [](Visto& v) {
         return [&v](QDialog& d) {
             TF_ArquivoRemessaDetalhe& det = Detalhe(d);
-            v.lista = det.Lista();
+            v.lista = dynamic_cast<TF_ArquivoRemessa*>(det.Lista());
             v.banco = det.Remessa().FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat();
             v.bancoDoContexto = det.Q_Banco().FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat();
             v.conta = Controle<TkvDBEdit>(det, "DBEditNUMERO_CONTA").text();
