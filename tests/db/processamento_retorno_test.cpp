@@ -69,6 +69,8 @@ const QString kPergunta = QStringLiteral("Deseja realmente processar os títulos
 const QString kInconsistente =
     QStringLiteral("Existe 1 linha(s) com inconsistência no Retorno.\rAcerte essas inconsistências e tente processar novamente.");
 
+// ---------------------------------------------------------------- a run that commits
+
 TEST_F(ProcessamentoRetorno, AllRowsSettledCommitStoresTheLogTheFileAndRenamesIt)
 {
     const QString arquivo = Arquivo(QStringLiteral("CB100301.RET"));
@@ -151,6 +153,8 @@ TEST_F(ProcessamentoRetorno, RenameRefusedAfterTheCommitIsSaidAndKeepsBothFiles)
     EXPECT_EQ(f.readAll(), QByteArray("arquivo de outro mes\r\n"));
     EXPECT_EQ(ContadoresDoLog(), QStringLiteral("1|0|1"));
 }
+
+// ---------------------------------------------------------------- runs rolled back
 
 TEST_F(ProcessamentoRetorno, OneFailedRowRollsTheWholeRunBackAndKeepsItsFlagAndErrorRow)
 {
@@ -317,6 +321,8 @@ TEST_F(ProcessamentoRetorno, MalformedComplementEndsTheRunWithoutFlaggingTheRow)
     EXPECT_EQ(ContadoresDoLog(), QStringLiteral("0|1|0"));
 }
 
+// ---------------------------------------------------------------- the settlement rules
+
 TEST_F(ProcessamentoRetorno, CompanyParametersAndAccountDecideWhatARowSettles)
 {
     struct Caso {
@@ -449,6 +455,8 @@ TEST_F(ProcessamentoRetorno, BorderoTitlesSettleByTheirNegotiationsSettlementTyp
     }
 }
 
+// ---------------------------------------------------------------- preconditions
+
 TEST_F(ProcessamentoRetorno, RefusedPreconditionsWriteNothing)
 {
     const QString semLinhas = QStringLiteral("Não existe nenhum título importado para processar o retorno.\r\r"
@@ -525,6 +533,8 @@ TEST_F(ProcessamentoRetorno, ReturnWithoutALogRowGetsOneAndEndsProcessed)
               1);
 }
 
+// ---------------------------------------------------------------- the rows of the boleto service
+
 TEST_F(ProcessamentoRetorno, ServiceRowsAreSettledFromTheirTitlesAmounts)
 {
     const QString arquivo = Arquivo(QStringLiteral("PB100305.RET"));
@@ -588,6 +598,8 @@ TEST_F(ProcessamentoRetorno, ServiceRunRolledBackStoresTheLogRowsCounters)
                   .toString(),
               QStringLiteral("-"));
 }
+
+// ---------------------------------------------------------------- the processed file
 
 TEST(ProcessamentoArquivo, ProcessedFileNameTakesTheExtensionBak)
 {

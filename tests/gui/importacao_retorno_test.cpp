@@ -5,7 +5,6 @@
 // tested over the engine's context in tests/db/importacao_retorno_test.cpp.
 #include "core/layouts_exportados.h"
 #include "gui/retorno_telas.h"
-#include "host/exports.h"
 #include "retorno/servico_boleto_retorno.h"
 #include "support/banco_teste.h"
 #include "core/servicos.h"
@@ -14,8 +13,6 @@
 #include "support/servico_boleto_falso.h"
 #include "support/teste_plug_boleto.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>

@@ -5,19 +5,14 @@
 // tested over the engine's context in tests/db/processamento_retorno_test.cpp.
 #include "core/servicos.h"
 #include "gui/retorno_telas.h"
-#include "retorno/processamento_retorno.h"
 #include "retorno/servico_boleto_retorno.h"
 #include "support/banco_teste.h"
 #include "support/processamento_teste.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-
-#include <thread>
 
 using namespace kt;
 using namespace kt::teste;
