@@ -151,7 +151,9 @@ void BM_RemessaBradesco400(benchmark::State& state)
     state.counters["memoria_extra_kB"] = static_cast<double>(crescimentoKb);
 }
 
-BENCHMARK(BM_RemessaBradesco400)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The largest remittance a six-digit record number can hold: 999,997 titles between the
+// header and the trailer (a million would be refused before a byte is written).
+BENCHMARK(BM_RemessaBradesco400)->Arg(10000)->Arg(100000)->Arg(999997)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -26,6 +26,7 @@
 // said it was concluded, and a generation wrote its file), 1 when it was not, 2 when the
 // host could not start; after kLimiteSegundos it gives up with 3.
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
@@ -167,6 +168,11 @@ struct Respostas {
     bool erro = false;
     bool desistiu = false;
     bool disse(const QString& texto) const { return mensagens.contains(texto); }
+    // A message that begins with the text (the import's end adds its counts).
+    bool disseComeco(const QString& inicio) const
+    {
+        return std::any_of(mensagens.begin(), mensagens.end(), [&](const QString& m) { return m.startsWith(inicio); });
+    }
 };
 
 // The user at the module's modal windows, every 20 ms: a message box is printed and
@@ -375,7 +381,7 @@ int importaRetorno(FnJanela retorno, const QString& chave, const QString& arquiv
     alteraEFecha(lista, usuario);
     std::printf("kevra_host: Importar Arquivo %s\n", clicado ? "clicado" : "não alcançado");
     const bool feito =
-        clicado && !r.erro && !r.desistiu && r.disse(QStringLiteral("Processo de Importação de títulos do Arquivo concluído!"));
+        clicado && !r.erro && !r.desistiu && r.disseComeco(QStringLiteral("Processo de Importação de títulos do Arquivo concluído!"));
     std::printf("kevra_host: %s\n", feito ? "arquivo importado" : "nenhum arquivo importado");
     return feito ? 0 : 1;
 }

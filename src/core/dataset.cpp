@@ -92,9 +92,11 @@ Field::Field(DataSet* dataSet, int index, FieldDef def) : ds_(dataSet), index_(i
 
 QVariant Field::Value() const { return ds_->fieldValue(index_); }
 
+const QVariant& Field::ValueRef() const { return ds_->fieldValueRef(index_); }
+
 void Field::SetValue(const QVariant& valor) { ds_->setFieldValue(index_, Converte(valor)); }
 
-bool Field::IsNull() const { return isNull(Value()); }
+bool Field::IsNull() const { return isNull(ds_->fieldValueRef(index_)); }
 
 QVariant Field::Converte(const QVariant& v) const
 {
@@ -177,19 +179,32 @@ QVariant Field::Converte(const QVariant& v) const
     return v;
 }
 
+const QString* Field::TextoGuardado() const
+{
+    if (def_.type != FieldType::String && def_.type != FieldType::Memo)
+        return nullptr;
+    const QVariant& v = ds_->fieldValueRef(index_);
+    if (v.typeId() != QMetaType::QString || v.isNull())
+        return nullptr;
+    return static_cast<const QString*>(v.constData());
+}
+
 QString Field::AsString() const
 {
-    const QVariant v = Value();
+    const QVariant& v = ds_->fieldValueRef(index_);
     if (isNull(v))
         return QString();
-    if (def_.type == FieldType::String || def_.type == FieldType::Memo)
+    if (def_.type == FieldType::String || def_.type == FieldType::Memo) {
+        if (v.typeId() == QMetaType::QString)
+            return *static_cast<const QString*>(v.constData());
         return v.toString();
+    }
     return VariantToStr(v);
 }
 
 qint64 Field::AsLargeInt() const
 {
-    const QVariant v = Value();
+    const QVariant& v = ds_->fieldValueRef(index_);
     switch (def_.type) {
     case FieldType::String:
     case FieldType::Memo:
@@ -220,7 +235,7 @@ double Field::AsFloat() const
 {
     if (def_.type == FieldType::String || def_.type == FieldType::Memo)
         return StrToFloat(AsString());
-    const QVariant v = Value();
+    const QVariant& v = ds_->fieldValueRef(index_);
     if (isNull(v))
         return 0;
     if (isNumberVariant(v))
@@ -232,7 +247,7 @@ double Field::AsFloat() const
 
 QDateTime Field::AsDateTime() const
 {
-    const QVariant v = Value();
+    const QVariant& v = ds_->fieldValueRef(index_);
     if (def_.type == FieldType::String || def_.type == FieldType::Memo)
         return StrToDateTime(AsString());
     if (isNull(v))
@@ -248,7 +263,7 @@ QDateTime Field::AsDateTime() const
 
 bool Field::AsBoolean() const
 {
-    const QVariant v = Value();
+    const QVariant& v = ds_->fieldValueRef(index_);
     if (isNull(v))
         return false;
     if (v.typeId() == QMetaType::QString)
@@ -258,7 +273,7 @@ bool Field::AsBoolean() const
 
 QByteArray Field::AsBytes() const
 {
-    const QVariant v = Value();
+    const QVariant& v = ds_->fieldValueRef(index_);
     if (isNull(v))
         return QByteArray();
     if (v.typeId() == QMetaType::QByteArray)
@@ -493,13 +508,16 @@ DataSet::Row* DataSet::currentRow() const
     return view_[static_cast<size_t>(cur_)];
 }
 
-QVariant DataSet::fieldValue(int index) const
+QVariant DataSet::fieldValue(int index) const { return fieldValueRef(index); }
+
+const QVariant& DataSet::fieldValueRef(int index) const
 {
+    static const QVariant nulo;
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
         return buffer_[static_cast<size_t>(index)];
     const Row* r = currentRow();
     if (!r)
-        return QVariant();
+        return nulo;
     return r->values[static_cast<size_t>(index)];
 }
 

@@ -63,11 +63,16 @@ public:
     DataSet& Owner() const { return *ds_; }
 
     QVariant Value() const;
+    // The value where the row keeps it: valid until the row or the dataset changes.
+    const QVariant& ValueRef() const;
     void SetValue(const QVariant& valor);
     bool IsNull() const;
     void Clear() { SetValue(QVariant()); }
 
     QString AsString() const;
+    // The text of a text field where the row keeps it, or null when the value is not kept
+    // as text (a null, another type): a caller that only reads it then takes AsString.
+    const QString* TextoGuardado() const;
     int AsInteger() const;
     qint64 AsLargeInt() const;
     double AsFloat() const;
@@ -287,6 +292,9 @@ private:
     };
 
     QVariant fieldValue(int index) const;
+    // The same value where it is kept (a null value when there is no current row): the
+    // field readers convert from it without copying it first.
+    const QVariant& fieldValueRef(int index) const;
     void setFieldValue(int index, const QVariant& valor);
     Row* currentRow() const;
     void rebuildView(qint64 manter = -1);   // keeps the row with this id current

@@ -19,6 +19,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class TContextoRetorno {
 public:
     virtual ~TContextoRetorno() = default;
@@ -29,6 +31,16 @@ public:
     double codigo_banco = 0;
     // Account key that the import resolved for the return's account number.
     double SeqConta = 0;
+
+    // The detail lines the last reading could not turn into a row (their number in the
+    // file, what stopped them, and whether the reader gave them an error row), in file
+    // order; the import says how many and keeps an error row for each.
+    struct LinhaNaoLida {
+        int linha = 0;
+        QString motivo;
+        bool comErro = false;
+    };
+    std::vector<LinhaNaoLida> linhasNaoLidas;
 
     // ItemIndex of the layout radio group rgLayout: 0 "CNAB240 Febraban", 1 "CNAB 400",
     // 2 "CNAB 444", 3 "CNAB240 Autbank".

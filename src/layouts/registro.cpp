@@ -320,13 +320,15 @@ double Linha::Numero(const Coluna& coluna)
 {
     kt::Field& f = Dado(coluna);
     if (!ehTexto(f)) {
-        const QVariant v = f.Value();
+        const QVariant& v = f.ValueRef();
         if (v.typeId() == QMetaType::Double)
             return *static_cast<const double*>(v.constData());
         return f.AsFloat();
     }
     // Amounts come as digit strings: read those directly, anything else as the field would.
-    const QString t = f.AsString();
+    const QString* guardado = f.TextoGuardado();
+    const QString copia = guardado ? QString() : f.AsString();
+    const QString& t = guardado ? *guardado : copia;
     if (t.isEmpty() || t.size() > 15)
         return kt::StrToFloat(t);
     qint64 n = 0;
@@ -341,7 +343,7 @@ double Linha::Numero(const Coluna& coluna)
 int Linha::Inteiro(const Coluna& coluna)
 {
     kt::Field& f = Dado(coluna);
-    const QVariant v = f.Value();
+    const QVariant& v = f.ValueRef();
     if (v.typeId() == QMetaType::Int)
         return *static_cast<const int*>(v.constData());
     return f.AsInteger();
@@ -442,7 +444,12 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
     registro.reserve(tabela.Tamanho());
     for (const Campo& c : tabela.plano_) {
         const qsizetype antes = registro.size();
-        const QString valor = valorDoCampo(c, linha);
+        // A column kept as text is read where the row keeps it, without a copy.
+        const QString* guardado = nullptr;
+        if (c.fonte == Campo::Fonte::Coluna)
+            guardado = linha.Dado(c.coluna).TextoGuardado();
+        const QString copia = guardado ? QString() : valorDoCampo(c, linha);
+        const QString& valor = guardado ? *guardado : copia;
         if (c.fonte == Campo::Fonte::NumeroRegistro && valor.size() > c.largura)
             recusaNumeracao(linha, c);
         const bool cabe = AplicaRegra(registro, c.regra, valor, c.largura);

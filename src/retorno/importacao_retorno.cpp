@@ -13,10 +13,12 @@
 #include "forms/servicos_janela.h"
 #include "retorno/cobrebemx_retorno.h"
 #include "retorno/servico_boleto_retorno.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -135,14 +137,24 @@ void TImportacaoRetorno::leArquivo()
     }
     confereParametros();
     confereArquivoNovo(arquivo, conta);
-    // The old rows go with the new ones, or stay: a reader that fails, a missing reader
-    // or a lost session leave the return as it was.
+    // The old rows go with the new ones, or stay: a reader that fails, a missing reader,
+    // a row the database refuses or a lost session leave the return as it was.
+    kt::ClientDataSet& linhas = form_.LinhasRetorno();
+    RecusasDoBanco recusas;
+    const kt::ReconcileHandler avisoPorLinha = linhas.OnReconcileError;
+    // A refused row is said once, with the others, by the failure of the whole import.
+    linhas.OnReconcileError = [&recusas, &linhas](kt::ClientDataSet&, kt::ReconcileRow& linha, const kt::ReconcileError& e) {
+        recusas.anota(linhas, linha, e);
+        return kt::ReconcileAction::Skip;
+    };
+    const auto restaura = qScopeGuard([&] { linhas.OnReconcileError = avisoPorLinha; });
+    form_.Leitura().linhasNaoLidas.clear();
     Conexao().StartTransaction();
     try {
         excluiLinhas();
         bool lido = false;
-        form_.LinhasRetorno().Close();
-        form_.LinhasRetorno().Open();
+        linhas.Close();
+        linhas.Open();
         if (form_.UtilizaCobreBemX() == 1) {
             ImportaRetornoCobreBemX();
             lido = true;
@@ -151,12 +163,83 @@ void TImportacaoRetorno::leArquivo()
         }
         if (!lido)
             Abort();   // said already; nothing of it is kept
+        if (linhas.ChangeCount() > 0 || !recusas.linhas.isEmpty())
+            throw Erro(recusas.mensagem());
+        gravaErrosDaLeitura();
         Conexao().Commit();
     } catch (...) {
         desfazLeitura();
         throw;
     }
-    form_.ExibeMensagem(QStringLiteral("Processo de Importação de títulos do Arquivo concluído!"), informacao);
+    form_.ExibeMensagem(mensagemDeConclusao(), informacao);
+}
+
+void TImportacaoRetorno::RecusasDoBanco::anota(const kt::ClientDataSet& ds, const kt::ReconcileRow& linha,
+                                               const kt::ReconcileError& e)
+{
+    if (!vistas.insert(linha.rowId).second)
+        return;
+    const int indice = ds.FieldIndex(QStringLiteral("LINHA"));
+    QVariant numero;
+    if (indice >= 0 && static_cast<size_t>(indice) < linha.newValues.size() && linha.newValues[static_cast<size_t>(indice)])
+        numero = *linha.newValues[static_cast<size_t>(indice)];
+    linhas << (numero.isNull() ? QStringLiteral("?") : kt::VariantToStr(numero));
+    if (primeira.isEmpty())
+        primeira = e.message;
+}
+
+QString TImportacaoRetorno::RecusasDoBanco::mensagem() const
+{
+    const QString fim = QStringLiteral(": nada foi importado e o retorno continua como estava.");
+    if (linhas.isEmpty())
+        return QStringLiteral("O banco de dados não aceitou linhas do arquivo") + fim;
+    return QStringLiteral("O banco de dados não aceitou %1 linha(s) do arquivo (linhas %2)")
+               .arg(linhas.size())
+               .arg(linhas.join(QStringLiteral(", "))) +
+           fim + QStringLiteral("\r\r") + primeira;
+}
+
+void TImportacaoRetorno::gravaErrosDaLeitura()
+{
+    TContextoRetorno& leitura = form_.Leitura();
+    // Every detail line that gave no row has its error row, the reader's or one of its own.
+    for (const TContextoRetorno::LinhaNaoLida& l : leitura.linhasNaoLidas) {
+        if (!l.comErro)
+            kt::layouts::retorno::AcrescentaErro(leitura, l.linha,
+                                                 QStringLiteral("Linha %1 não lida: %2").arg(l.linha).arg(l.motivo));
+    }
+    // The reading's error rows are stored with its rows, under the log row written after
+    // it (on a first import the reader saw none).
+    auto* erros = dynamic_cast<kt::ClientDataSet*>(&leitura.cdsErros());
+    if (!erros || erros->ChangeCount() == 0)
+        return;
+    const QVariant log = form_.Log().FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value();
+    for (erros->First(); !erros->Eof(); erros->Next()) {
+        kt::Field& chave = erros->FieldByName(QStringLiteral("ID_LOG_RETORNO"));
+        if (chave.IsNull() || chave.AsFloat() == 0) {
+            erros->Edit();
+            chave.SetValue(log);
+            erros->Post();
+        }
+    }
+    if (erros->ApplyUpdates(-1) > 0)
+        throw Erro(QStringLiteral("As mensagens de erro das linhas não lidas não foram gravadas no banco de dados: nada foi "
+                                  "importado e o retorno continua como estava."));
+}
+
+QString TImportacaoRetorno::mensagemDeConclusao() const
+{
+    const std::vector<TContextoRetorno::LinhaNaoLida>& naoLidas = form_.Leitura().linhasNaoLidas;
+    QString texto = QStringLiteral("Processo de Importação de títulos do Arquivo concluído!\r\rLinhas lidas: %1\rLinhas recusadas: %2")
+                        .arg(form_.LinhasRetorno().RecordCount())
+                        .arg(naoLidas.size());
+    if (!naoLidas.empty()) {
+        QStringList numeros;
+        for (const TContextoRetorno::LinhaNaoLida& l : naoLidas)
+            numeros << QString::number(l.linha);
+        texto += QStringLiteral(" (linhas %1; o motivo de cada uma está nos erros do retorno)").arg(numeros.join(QStringLiteral(", ")));
+    }
+    return texto;
 }
 
 void TImportacaoRetorno::desfazLeitura()
@@ -166,6 +249,15 @@ void TImportacaoRetorno::desfazLeitura()
             Conexao().Rollback();
     } catch (const std::exception&) {
         // The error that stopped the reading is the one to report.
+    }
+    form_.Leitura().linhasNaoLidas.clear();
+    try {
+        // The error rows of the reading go with it.
+        if (auto* erros = dynamic_cast<kt::ClientDataSet*>(&form_.Leitura().cdsErros())) {
+            cancelaEdicao(*erros);
+            erros->CancelUpdates();
+        }
+    } catch (const std::exception&) {
     }
     try {
         kt::ClientDataSet& linhas = form_.LinhasRetorno();

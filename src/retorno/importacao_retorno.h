@@ -20,8 +20,10 @@
 #include "layouts/contexto_retorno.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
+#include <set>
 
 class TImportacaoRetorno {
 public:
@@ -104,7 +106,22 @@ public:
     kt::Query Q_Titulo;
 
 private:
+    // The rows the database refused while the reader stored them: their line numbers and
+    // the first refusal's text.
+    struct RecusasDoBanco {
+        QStringList linhas;
+        QString primeira;
+        std::set<qint64> vistas;
+        void anota(const kt::ClientDataSet& ds, const kt::ReconcileRow& linha, const kt::ReconcileError& e);
+        QString mensagem() const;
+    };
+
     void importaArquivo();
+    // An error row for every detail line the reader could not read (unless it gave one),
+    // and the reading's error rows stored, inside the import's transaction.
+    void gravaErrosDaLeitura();
+    // The end of a reading: how many rows were read and which lines were refused.
+    QString mensagemDeConclusao() const;
     void leArquivo();
     void encerraImportacao(const std::exception_ptr& falha);
     void enviaAoServico();

@@ -160,12 +160,19 @@ bool GravaLogAuditoria(const QString& form, const QString& action, const QString
         const QVariant ativa = BuscaConfiguracao(QStringLiteral("ativa_log_auditoria"));
         if (!ativa.isValid() || ativa.isNull() || ativa.toInt() != 0)
             return false;
+        // Each text cut to the width its column has in the host's table (50 when the
+        // table does not say): a longer text would make the insert fail and the audit row
+        // be lost.
+        const auto corte = [](const char* coluna) {
+            return QStringLiteral("left(CAST(:%1 AS text), COALESCE((SELECT character_maximum_length"
+                                  " FROM information_schema.columns WHERE table_schema = 'kevra' AND table_name = 'log_kevra'"
+                                  " AND column_name = '%2'), 50))")
+                .arg(QString::fromLatin1(coluna).toUpper(), QString::fromLatin1(coluna));
+        };
         Conexao().exec(QStringLiteral("/*PRG #7885*/ INSERT INTO kevra.log_kevra (usuario, data, form, action, observacao)\n"
-                                      "VALUES (session_user, CAST(clock_timestamp() AS timestamp(0)), :FORM, :ACTION, :OBSERVACAO)"),
-                       {{QStringLiteral("FORM"), form.left(50)},
-                        {QStringLiteral("ACTION"), action.left(50)},
-                        // The whole observation: cut to 50 it would lose the line and both keys.
-                        {QStringLiteral("OBSERVACAO"), observacao.left(4000)}});
+                                      "VALUES (session_user, CAST(clock_timestamp() AS timestamp(0)), %1, %2, %3)")
+                           .arg(corte("form"), corte("action"), corte("observacao")),
+                       {{QStringLiteral("FORM"), form}, {QStringLiteral("ACTION"), action}, {QStringLiteral("OBSERVACAO"), observacao}});
         return true;
     } catch (const std::exception&) {
         return false;

@@ -79,8 +79,8 @@ bool TrocaTitulo(kt::DataSet& linhas, double chave);
 // ---------------------------------------------------------------- audit and logs
 
 // One row of KEVRA.LOG_KEVRA (the login, the server's clock, the form, the action and the
-// observation) when the configuration's "ativa_log_auditoria" is 0; true when it was
-// written. A failed insert is not reported: the audit never stops the review.
+// observation, each text cut to its column's width) when the configuration's
+// "ativa_log_auditoria" is 0; true when it was written. A failed insert is not reported: the audit never stops the review.
 bool GravaLogAuditoria(const QString& form, const QString& action, const QString& observacao);
 
 // Deletes every log row of the return with its error rows and log items, in one statement.

@@ -30,6 +30,11 @@ const QDateTime kManha(QDate(2026, 11, 12), QTime(9, 0));
 const QString kSobrepor = QStringLiteral("Deseja realmente sobrepor os registros já carregados?\r\r"
                                          "OBS: TODOS OS REGISTROS DESSE RETORNO SERÃO APAGADOS!");
 const QString kConcluido = QStringLiteral("Processo de Importação de títulos do Arquivo concluído!");
+// The end of a reading of `lidas` rows with no line refused.
+QString Concluido(int lidas)
+{
+    return kConcluido + QStringLiteral("\r\rLinhas lidas: %1\rLinhas recusadas: 0").arg(lidas);
+}
 const QString kProcessar = QStringLiteral("Deseja processar o retorno?");
 const QString kNaoImportou = QStringLiteral("Não foi possível Importar os títulos do arquivo retorno!");
 const QString kRotinaBradesco = QStringLiteral("ex_importa_retorno_cobranca_bradesco");
@@ -80,7 +85,7 @@ TEST_F(ImportacaoRetornoBanco, TheDemoBradescoAccountImportsAHandBuiltFile)
     const QString arquivo = Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao, kEntrada, kTituloLiquidado}));
     ContextoRetornoBanco ctx(74001);
     Importa(ctx, arquivo);
-    EXPECT_EQ(Mostradas(), (QStringList{kConcluido, kProcessar}));
+    EXPECT_EQ(Mostradas(), (QStringList{Concluido(3), kProcessar}));
     EXPECT_EQ(NomesPedidos(), QStringList{kRotinaBradesco});
     ASSERT_EQ(RoteiroDialogo().aberturas.size(), 1u);
     EXPECT_EQ(RoteiroDialogo().aberturas[0].diretorio, QString());   // no return directory yet
@@ -113,7 +118,7 @@ TEST_F(ImportacaoRetornoBanco, TheDemoBradescoAccountImportsAHandBuiltFile)
     const QString segundo = Arquivo(QStringLiteral("CB081201.RET"), ArquivoBradesco({kEntrada}));
     ctx.Recarrega();
     Importa(ctx, segundo);
-    EXPECT_EQ(Mostradas(), (QStringList{kSobrepor, kConcluido, kProcessar}));
+    EXPECT_EQ(Mostradas(), (QStringList{kSobrepor, Concluido(1), kProcessar}));
     ASSERT_EQ(RoteiroDialogo().aberturas.size(), 1u);
     EXPECT_EQ(RoteiroDialogo().aberturas[0].diretorio, pasta.path());
     EXPECT_EQ(LinhasGravadas(74001), QStringList{kLinhaEntrada.mid(1).prepend(u'2')});
@@ -137,7 +142,7 @@ TEST_F(ImportacaoRetornoBanco, AnImportedFileIsProcessedWhenTheUserAsksForIt)
     Importa(ctx, arquivo);
     const QStringList mostradas = Mostradas();
     ASSERT_GE(mostradas.size(), 2) << mostradas.join(u'\n').toStdString();
-    EXPECT_EQ(mostradas.mid(0, 2), (QStringList{kConcluido, kProcessar}));
+    EXPECT_EQ(mostradas.mid(0, 2), (QStringList{Concluido(1), kProcessar}));
     EXPECT_TRUE(ctx.eventos.contains(QStringLiteral("processado"))) << ctx.eventos.join(u',').toStdString();
     EXPECT_EQ(Valor(QStringLiteral("SELECT processado FROM kevra_fin.log_retorno WHERE sequencial_retorno = 74002")).toInt(), 1)
         << mostradas.join(u'\n').toStdString();
@@ -194,7 +199,7 @@ TEST_F(ImportacaoRetornoBanco, TheBankOrTheAccountNamesTheReader)
         Importa(ctx, arquivo);
         EXPECT_EQ(NomesPedidos(), c.pedidos);
         const bool leu = !c.pedidos.isEmpty() && !c.pedidos[0].endsWith(u' ');
-        EXPECT_EQ(Mostradas(), leu ? (QStringList{kSobrepor, kConcluido, kProcessar}) : (QStringList{kSobrepor, kNaoImportou}));
+        EXPECT_EQ(Mostradas(), leu ? (QStringList{kSobrepor, Concluido(2), kProcessar}) : (QStringList{kSobrepor, kNaoImportou}));
         EXPECT_EQ(QuantasLinhas(retorno), leu ? 2 : 1);   // nothing read: the earlier row stays
         EXPECT_EQ(LogDoRetorno(retorno).isEmpty(), !leu);
     }
@@ -329,7 +334,7 @@ TEST_F(ImportacaoRetornoBanco, ACobreBemXAccountIsReadByTheComponent)
     EXPECT_TRUE(ctx.LinhasRetorno().FieldByName(QStringLiteral("DATA_BAIXA")).IsNull());
     EXPECT_EQ(ctx.eventos.last(), QStringLiteral("importação encerrada 1 1")) << ctx.eventos.join(u',').toStdString();
     EXPECT_TRUE(NomesPedidos().isEmpty());
-    EXPECT_EQ(Mostradas(), (QStringList{kConcluido, kProcessar}));
+    EXPECT_EQ(Mostradas(), (QStringList{Concluido(2), kProcessar}));
     EXPECT_EQ(LinhasGravadas(74041),
               (QStringList{QStringLiteral("1|1001|74003|6|07/12/2026|08/12/2026|2.75|1500.00|-||00000000101|0000074003000000000001001|1|1|1"),
                            QStringLiteral("2|74001|74003|3|07/12/2026|-|0.00|0.00|-|Nosso número inválido, Carteira inválida|00000074001|"

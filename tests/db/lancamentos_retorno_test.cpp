@@ -1,13 +1,18 @@
 // Money safety of the return side, driven through the import and processing engines over
 // their context on the real database (no window): a return processed once however many
-// windows try, a bank payment posted once whatever return brings it, a title that changed
-// since the import, titles and accounts of the return's company and bank only, a reader
-// that fails, a service upload that fails, a row settled by a retry, and the amounts of a
-// payment made by the discount date.
+// windows or sessions try, a bank payment posted once whatever return brings it, a title
+// that changed since the import, titles and accounts of the return's company and bank
+// only, a Sicredi line matched by its bank number, a reader that fails, the import's
+// counts and error rows, a row the database refuses, a service upload that fails, a row
+// settled by a retry, audit texts cut to their columns, and the amounts of a payment made
+// by the discount date.
 #include "core/erros.h"
 #include "core/guarda.h"
 #include "core/layouts_exportados.h"
+#include "layouts/retorno/leitor_retorno.h"
+#include "layouts/retorno/sicredi.h"
 #include "retorno/casamento_retorno.h"
+#include "retorno/revisao_retorno.h"
 #include "retorno/servico_boleto_retorno.h"
 #include "support/banco_teste.h"
 #include "support/contexto_retorno_banco.h"
@@ -17,8 +22,13 @@
 #include "support/remessa_janelas_teste.h"
 #include "support/retorno_janelas_teste.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +102,73 @@ TEST_F(LancamentosRetorno, AReturnProcessedInAnotherWindowIsNotPostedAgain)
     EXPECT_EQ(ContadoresDoLog(), QStringLiteral("1|0|1"));
     EXPECT_EQ(segunda.Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat(), 1);
     EXPECT_TRUE(segunda.eventos.contains(QStringLiteral("processado")));
+}
+
+// The other session of the race below: this program started again with the database of
+// the program that runs the race, processing the return it names (KT_RETORNO_CONCORRENTE);
+// what it says goes to its output, one message a line.
+TEST(LancamentosRetornoOutraSessao, DISABLED_ProcessaORetorno)
+{
+    const double retorno = qEnvironmentVariable("KT_RETORNO_CONCORRENTE").toDouble();
+    ASSERT_GT(retorno, 0) << "only run by the race test";
+    ConectaTeste();
+    Roteiro().limpa();
+    Roteiro().respostaPadrao = mrYes;
+    ContextoRetornoBanco ctx(retorno);
+    ctx.Processa();
+    for (QString texto : Roteiro().textos())
+        std::cout << "MENSAGEM: " << texto.replace(u'\r', QStringLiteral("\\r")).toStdString() << std::endl;
+    Roteiro().respostaPadrao = mrOk;
+}
+
+// Two sessions process one pending return at the same time: another program holds the
+// return in the middle of its run (a trigger keeps it asleep after its first settlement
+// statement) while this one, whose window showed the return pending, asks for it. This
+// one waits for the other's commit and then finds the return processed: one receipt, one
+// bank movement, one instruction, the log row as the other run wrote it.
+TEST_F(LancamentosRetorno, TwoSessionsProcessingOneReturnAtOncePostItOnce)
+{
+    CriaRetornoImportado(75001, 75001, 1, Arquivo(QStringLiteral("CB100409.RET")));
+    CriaLinha(75001, 75001, 1, 75001, {{QStringLiteral("valor_pago"), 60.0}, {QStringLiteral("valor_bruto"), 60.0}});
+    ExecutaComoDono(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION kevra_fin.kt_teste_espera() RETURNS trigger LANGUAGE plpgsql AS $$"
+        " BEGIN PERFORM pg_sleep(3); RETURN NEW; END; $$;"
+        "CREATE TRIGGER kt_teste_espera BEFORE INSERT ON kevra_fin.instrucao_titulo FOR EACH ROW"
+        " WHEN (NEW.sequencial_titulo_receber = 75001) EXECUTE FUNCTION kevra_fin.kt_teste_espera();"));
+    ContextoRetornoBanco minha(75001);
+
+    QProcess outra;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("KT_BANCO_TESTE"), BancoTeste());
+    ambiente.insert(QStringLiteral("KT_RETORNO_CONCORRENTE"), QStringLiteral("75001"));
+    outra.setProcessEnvironment(ambiente);
+    outra.setProcessChannelMode(QProcess::MergedChannels);
+    outra.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=LancamentosRetornoOutraSessao.DISABLED_ProcessaORetorno"),
+                 QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_color=no")});
+    ASSERT_TRUE(outra.waitForStarted(10000));
+    try {
+        EsperaOutraSessaoDormir([&] { return !outra.waitForFinished(0); });
+    } catch (const std::exception& e) {
+        outra.kill();
+        outra.waitForFinished(10000);
+        FAIL() << e.what() << "\n" << outra.readAll().toStdString();
+    }
+
+    Roteiro().limpa();
+    minha.Processa();
+    ASSERT_TRUE(outra.waitForFinished(60000));
+    const QString saida = QString::fromLocal8Bit(outra.readAll());
+    EXPECT_EQ(outra.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("MENSAGEM: Processamento concluído!\\rForam processadas 1 linhas.")))
+        << saida.toStdString();
+
+    EXPECT_EQ(Roteiro().textos(), (QStringList{QStringLiteral("Deseja realmente processar os títulos importados?"), kJaProcessado}));
+    EXPECT_EQ(Recebimentos(75001), QStringLiteral("60|60"));
+    EXPECT_EQ(Conta(QStringLiteral("kevra_fin.movimento_bancario WHERE sequencial_conta_corrente = 75001")), 1);
+    EXPECT_EQ(Conta(QStringLiteral("kevra_fin.instrucao_titulo WHERE sequencial_titulo_receber = 75001")), 1);
+    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("1|0|1"));
+    EXPECT_EQ(minha.Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat(), 1);
 }
 
 // The same bank payment (bank, bank number, occurrence, date, amount) in a second return,
@@ -235,6 +312,33 @@ TEST(ValoresDoPagamento, TheDiscountCoversOnlyWhatTheBankPaidShort)
     }
 }
 
+// ---------------------------------------------------------------- audit
+
+// An audit row keeps each text cut to the width of its column, whatever the width the
+// host's table gives it; a text longer than its column loses the audit row no more.
+TEST_F(LancamentosRetorno, AuditTextsAreCutToTheirColumnsWidth)
+{
+    Executa(QStringLiteral("UPDATE kevra.config_kevra SET ativa_log_auditoria = 0"));
+    const QString form = QStringLiteral("F_ArquivoRetornoDetalhe ") + QString(40, u'F');
+    const QString action = QStringLiteral("Alteração de título ") + QString(50, u'A');
+    const QString observacao = retorno::ObservacaoTrocaTitulo(QStringLiteral("C:/RETORNO/CB100410.RET"), 12, 75001, 75002);
+    ASSERT_GT(observacao.size(), 100);
+    struct Caso {
+        const char* nome;
+        int larguraObservacao;
+    };
+    for (const Caso& c : {Caso{"observation column of 4000", 4000}, Caso{"observation column of 50", 50}}) {
+        SCOPED_TRACE(c.nome);
+        ExecutaComoDono(QStringLiteral("DELETE FROM kevra.log_kevra;"
+                                       "ALTER TABLE kevra.log_kevra ALTER COLUMN observacao TYPE varchar(%1)")
+                            .arg(c.larguraObservacao));
+        EXPECT_TRUE(retorno::GravaLogAuditoria(form, action, observacao));
+        EXPECT_EQ(Linhas(QStringLiteral("SELECT form, action, observacao FROM kevra.log_kevra")),
+                  form.left(50) + u'|' + action.left(50) + u'|' + observacao.left(c.larguraObservacao));
+    }
+    ExecutaComoDono(QStringLiteral("DELETE FROM kevra.log_kevra; ALTER TABLE kevra.log_kevra ALTER COLUMN observacao TYPE varchar(4000)"));
+}
+
 // ---------------------------------------------------------------- the import
 
 // A reader that stores two rows and fails on the third line.
@@ -250,6 +354,140 @@ void LeitorQueFalhaNaTerceira(TContextoRetorno** form)
 }
 
 TLayoutRetorno SoOLeitorQueFalha(const QString&) { return &LeitorQueFalhaNaTerceira; }
+
+// A reader on the frame every bank reader follows, for a file of lines "1<title key in
+// 10><text>": a line whose text is "QUEBRA" stops inside its reading, one whose text is
+// "VALOR" carries a settling amount that is not a number, one whose text is "LONGO"
+// carries a bank number longer than the table's column.
+void LeitorDeTeste(TContextoRetorno** form)
+{
+    using namespace kt::layouts::retorno;
+    static const LeitorRetorno leitor = [] {
+        LeitorRetorno r;
+        r.bancoArquivo = 75001;
+        r.itensComMensagem = {};
+        r.familia = FamiliaCabecalho::Correspondente;   // the test bank's code does not fit the header
+        r.liquida = [](Leitura&) { return true; };
+        RegistroDetalhe d;
+        d.reconhece = DetalheTipo({"1"});
+        d.passos = {
+            Numero(2, 10, "SEQUENCIAL_TITULO_RECEBER"),
+            PassoProprio([](Leitura& l) {
+                l.Define(QStringLiteral("LINHA"), l.numeroLinha);
+                l.Define(QStringLiteral("CODIGO_OCORRENCIA"), 6);
+                const QString texto = l.Texto(12, 10);
+                if (texto == u"QUEBRA")
+                    throw Erro(QStringLiteral("título sem vencimento"));
+                const bool longo = texto == u"LONGO";
+                l.Define(QStringLiteral("NOSSO_NUMERO"), longo ? QString(40, u'9') : texto);
+                l.Define(QStringLiteral("VALOR_PAGO"), longo ? 1.0 : l.Quantia(12, 6, QStringLiteral("VALOR_PAGO")));
+            }),
+        };
+        r.registros = {d};
+        return r;
+    }();
+    LeRetorno(**form, leitor);
+}
+
+TLayoutRetorno SoOLeitorDeTeste(const QString&) { return &LeitorDeTeste; }
+
+QByteArray ArquivoDeTeste(std::initializer_list<const char*> detalhes)
+{
+    QByteArray a("02RETORNO01COBRANCA         75001\r\n");
+    for (const char* d : detalhes)
+        a += QByteArray(d) + "\r\n";
+    return a + "9\r\n";
+}
+
+// The end of an import says how many rows were read and which lines were refused, and
+// every refused line has its error row, stored with the rows: the reader's own for a
+// settlement it refused, one of the import's for a line that stopped in the middle.
+TEST_F(LancamentosRetorno, AnImportCountsItsRowsAndKeepsAnErrorRowForEveryLineNotRead)
+{
+    CriaRetornoImportado(75001, 75001, 0);
+    ContextoRetornoBanco ctx(75001);
+    const BuscaLayoutRetornoFn anterior = InstalaBuscaLayoutRetorno(&SoOLeitorDeTeste);
+    RoteiroDialogo().respostas = {Arquivo(QStringLiteral("CB100411.RET"),
+                                          ArquivoDeTeste({"10000075001010000", "10000075002QUEBRA", "10000075003VALOR",
+                                                          "10000075004010000"}))};
+    Roteiro().respostas = {mrOk, mrOk, mrNo};
+    ctx.Importa();
+    InstalaBuscaLayoutRetorno(anterior);
+
+    ASSERT_EQ(Roteiro().textos().size(), 3) << Roteiro().textos().join(u'\n').toStdString();
+    EXPECT_EQ(Roteiro().textos()[1], QStringLiteral("Processo de Importação de títulos do Arquivo concluído!\r\rLinhas lidas: 2\r"
+                                                    "Linhas recusadas: 2 (linhas 3, 4; o motivo de cada uma está nos erros do "
+                                                    "retorno)"));
+    EXPECT_EQ(Roteiro().textos()[2], QStringLiteral("Deseja processar o retorno?"));
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT linha, sequencial_titulo_receber FROM kevra_fin.arquivo_retorno"
+                                    " WHERE sequencial_retorno = 75001 ORDER BY linha")),
+              QStringLiteral("2|75001\n5|75004"));
+    EXPECT_EQ(Erros(75001), QStringLiteral("3|Linha 3 não lida: título sem vencimento\n"
+                                           "4|Linha 4 recusada: liquidação com valor ou data inválidos ou cortados em VALOR_PAGO "
+                                           "(posição 12, 6 caracteres)."));
+    EXPECT_EQ(Conta(QStringLiteral("kevra_fin.log_retorno_erro WHERE id_log_retorno IS NULL OR id_log_retorno = 0")), 0);
+}
+
+// A row the database refuses while the reader stores it: the import fails as a whole,
+// said once; the rows and the log row of the earlier import are back, and processing is
+// not offered for rows the table does not keep.
+TEST_F(LancamentosRetorno, ARowTheDatabaseRefusesUndoesTheWholeImport)
+{
+    const QString antigo = Arquivo(QStringLiteral("CB100412.RET"));
+    CriaRetornoImportado(75001, 75001, 1, antigo);
+    CriaLinha(75001, 75001, 1, 75001);
+    ContextoRetornoBanco ctx(75001);
+    const BuscaLayoutRetornoFn anterior = InstalaBuscaLayoutRetorno(&SoOLeitorDeTeste);
+    RoteiroDialogo().respostas = {Arquivo(QStringLiteral("CB100413.RET"),
+                                          ArquivoDeTeste({"10000075002010000", "10000075003LONGO", "10000075004010000"}))};
+    ctx.Importa();
+    InstalaBuscaLayoutRetorno(anterior);
+
+    ASSERT_EQ(Roteiro().textos().size(), 2) << Roteiro().textos().join(u'\n').toStdString();
+    EXPECT_TRUE(Roteiro().textos()[1].startsWith(
+        QStringLiteral("O banco de dados não aceitou 1 linha(s) do arquivo (linhas 3): nada foi importado e o retorno continua "
+                       "como estava.\r\r")))
+        << Roteiro().textos()[1].toStdString();
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT id_arquivo_retorno, linha FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = 75001")),
+              QStringLiteral("75001|1"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT arquivo FROM kevra_fin.log_retorno WHERE sequencial_retorno = 75001")).toString(), antigo);
+    EXPECT_EQ(ctx.cdsRetorno().RecordCount(), 1);
+    EXPECT_EQ(ctx.cdsRetorno().ChangeCount(), 0);
+    EXPECT_FALSE(ctx.eventos.contains(QStringLiteral("processamento")));
+}
+
+void LeitorSicredi(TContextoRetorno** form) { ImportaRetornoCobrancaSicredi(*form); }
+TLayoutRetorno SoOSicredi(const QString&) { return &LeitorSicredi; }
+
+// A Sicredi line is matched by the bank's title number, never by the document number at
+// 117: the remittance writes the title's own number there, which may be the key of some
+// other title of the company.
+TEST_F(LancamentosRetorno, ASicrediLineIsNotMatchedByItsDocumentNumber)
+{
+    Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET codigo_banco = 748, numero_titulo_banco = '75002'"
+                           " WHERE sequencial_titulo_receber = 75002"));
+    CriaRetorno(75001, 75001, kManha);
+    ContextoRetornoBanco ctx(75001);
+    const auto linha = [](std::initializer_list<std::pair<int, const char*>> campos) {
+        QByteArray l(400, ' ');
+        for (auto [posicao, texto] : campos)
+            l.replace(posicao - 1, static_cast<int>(qstrlen(texto)), texto);
+        return l + "\r\n";
+    };
+    const QByteArray arquivo = linha({{1, "02RETORNO01COBRANCA"}, {77, "748"}}) +
+                               linha({{1, "1"}, {48, "000000000075002"}, {109, "06"}, {111, "070325"}, {117, "0000075001"},
+                                      {254, "0000000010000"}, {395, "000002"}}) +
+                               linha({{1, "9"}, {395, "000003"}});
+    const BuscaLayoutRetornoFn anterior = InstalaBuscaLayoutRetorno(&SoOSicredi);
+    RoteiroDialogo().respostas = {Arquivo(QStringLiteral("CB100414.CRT"), arquivo)};
+    Roteiro().respostaPadrao = mrNo;
+    ctx.Importa();
+    InstalaBuscaLayoutRetorno(anterior);
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT linha, seu_numero, sequencial_titulo_receber FROM kevra_fin.arquivo_retorno"
+                                    " WHERE sequencial_retorno = 75001")),
+              QStringLiteral("2|0000075001|75002"))
+        << Roteiro().textos().join(u'\n').toStdString();
+}
 
 // A re-import whose reader fails at line 3 of 5: the earlier rows and log row are back,
 // nothing of the new file stays, the failure is said once and processing is not offered.

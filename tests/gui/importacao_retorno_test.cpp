@@ -29,6 +29,11 @@ const QDateTime kManha(kDia, QTime(9, 0));
 const QString kSobrepor = QStringLiteral("Deseja realmente sobrepor os registros já carregados?\r\r"
                                          "OBS: TODOS OS REGISTROS DESSE RETORNO SERÃO APAGADOS!");
 const QString kConcluido = QStringLiteral("Processo de Importação de títulos do Arquivo concluído!");
+// The end of a reading of `lidas` rows with no line refused.
+QString Concluido(int lidas)
+{
+    return kConcluido + QStringLiteral("\r\rLinhas lidas: %1\rLinhas recusadas: 0").arg(lidas);
+}
 const QString kProcessar = QStringLiteral("Deseja processar o retorno?");
 
 // A reader during which the user clicks "Processar Retorno" and closes the window, as the
@@ -100,7 +105,7 @@ TEST_F(ImportacaoRetorno, TheWindowFollowsTheImport)
     auto lista = ListaRetornos(237, kDia, kDia);
     bool progressoDurante = false;
     Roteiro().aoMostrar = [&](const Caixa& c) {
-        if (c.texto == kConcluido)
+        if (c.texto.startsWith(kConcluido))
             progressoDurante = Controle<QProgressBar>(*lista, "ProgressaoImportacao").isVisible();
     };
     Importa(*lista, 74001, arquivo, [&](TF_ArquivoRetornoDetalhe& det) {
@@ -113,7 +118,7 @@ TEST_F(ImportacaoRetorno, TheWindowFollowsTheImport)
         EXPECT_EQ(det.ArquivoImportado, arquivo);
     });
     EXPECT_TRUE(progressoDurante);
-    EXPECT_EQ(Mostradas(), (QStringList{kConcluido, kProcessar}));
+    EXPECT_EQ(Mostradas(), (QStringList{Concluido(2), kProcessar}));
     EXPECT_EQ(Valor(QStringLiteral("SELECT diretorio_retorno FROM kevra_fin.parametros WHERE codigo_empresa = 1")).toString(), pasta.path());
 
     Roteiro().limpa();
@@ -174,7 +179,7 @@ TEST_F(ImportacaoRetorno, CommandsDuringTheReadingAreRefused)
     Importa(*lista, 74033, Arquivo(QStringLiteral("CB071202.RET"), ArquivoBradesco({kLiquidacao})));
     EXPECT_EQ(Mostradas(), (QStringList{kSobrepor,
                                         QStringLiteral("Aguarde o fim da importação ou do processamento do retorno para fechar a janela."),
-                                        kConcluido, kProcessar}));
+                                        Concluido(2), kProcessar}));
     EXPECT_EQ(QuantasLinhas(74033), 2);
     EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.log_retorno WHERE sequencial_retorno = 74033 AND processado = 1")).toInt(),
               0);

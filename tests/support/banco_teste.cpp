@@ -31,7 +31,15 @@ QString pastaCluster()
     return QString::fromLocal8Bit(d);
 }
 
-QString nomeBanco() { return QStringLiteral("kt_t%1").arg(getpid()); }
+// A program started by another test program as a second session works on that
+// program's database (KT_BANCO_TESTE), which it neither creates nor drops.
+QString bancoDeOutroPrograma() { return qEnvironmentVariable("KT_BANCO_TESTE"); }
+
+QString nomeBanco()
+{
+    const QString outro = bancoDeOutroPrograma();
+    return outro.isEmpty() ? QStringLiteral("kt_t%1").arg(getpid()) : outro;
+}
 
 // A second session of the test login, beside the module's.
 std::unique_ptr<Connection> segundaSessao()
@@ -87,6 +95,8 @@ QString ServidorTeste()
 {
     static std::once_flag feito;
     std::call_once(feito, [] {
+        if (!bancoDeOutroPrograma().isEmpty())
+            return;
         Connection c(QStringLiteral("criacao"));
         c.Database = pastaCluster() + QStringLiteral("/postgres");
         c.UserName = QStringLiteral("kevra");
@@ -123,6 +133,28 @@ std::thread EncerraSessaoQuandoDormir(int pid)
             ADD_FAILURE() << e.what();
         }
     });
+}
+
+QString BancoTeste()
+{
+    ServidorTeste();
+    return nomeBanco();
+}
+
+void EsperaOutraSessaoDormir(const std::function<bool()>& continua)
+{
+    auto c = segundaSessao();
+    const QString banco = BancoTeste();
+    esperaAte(
+        [&] {
+            if (!continua())
+                throw Erro(QStringLiteral("a outra sessão terminou antes de chegar ao pg_sleep"));
+            const Result r = c->exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = CAST(:BANCO AS name)"
+                                                    " AND wait_event = 'PgSleep'"),
+                                     {{QStringLiteral("BANCO"), banco}});
+            return QByteArray(r.text(0, 0)) != "0";
+        },
+        "outra sessão em pg_sleep");
 }
 
 void ConectaTeste(const QString& empresa)

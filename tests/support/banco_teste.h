@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <thread>
+
 
 namespace kt::teste {
 
@@ -13,6 +15,12 @@ QString ServidorTeste();
 QString SenhaTeste();
 // A connection text as the host passes it.
 QString TextoConexaoTeste(const QString& empresa = QStringLiteral("1"));
+// The name of this program's database. A program whose environment has KT_BANCO_TESTE
+// works on that database instead (a second session started by another test program).
+QString BancoTeste();
+// Returns once a session of this program's database waits in pg_sleep (a trigger of the
+// test holds it there); `continua` false (the other program ended) or 20 s fail.
+void EsperaOutraSessaoDormir(const std::function<bool()>& continua);
 // Connects Global_Library's connection to the test database (company 1).
 void ConectaTeste(const QString& empresa = QStringLiteral("1"));
 // Runs SQL as the owner of the objects (postgres), for fixtures the login may not write.

@@ -190,16 +190,32 @@ TEST_F(RemessaCnab240, ArquivosIguaisAosEsperados)
         RotinaRemessa rotina;
         int item;
         const char* fixture;
+        int banco = 756;
+        const char* nomeBanco = nullptr;   // NOME_BANCO_REMESSA of the bank, when not Sicoob's
     };
     const std::vector<Golden> casos = {
         {GeraRemessaCobrancaCNAB240, 0, "remessa/cnab240_756.txt"},
         {GeraRemessaCobrancaCNAB240, 1, "remessa/cnab240_756_item1.txt"},
         {GeraRemessaCobrancaSicoob, 0, "remessa/sicoob_240.txt"},
         {GeraRemessaCobrancaSicoob, 1, "remessa/sicoob_400.txt"},
+        // Each bank that the generic writer treats apart, and one that it does not.
+        {GeraRemessaCobrancaCNAB240, 0, "remessa/cnab240_001.txt", 1, "Banco do Brasil S.A."},
+        {GeraRemessaCobrancaCNAB240, 0, "remessa/cnab240_021.txt", 21, "Banestes S.A."},
+        {GeraRemessaCobrancaCNAB240, 0, "remessa/cnab240_133.txt", 133, "Cresol Confederação"},
+        {GeraRemessaCobrancaCNAB240, 0, "remessa/cnab240_237.txt", 237, "Banco Bradesco S.A."},
+        {GeraRemessaCobrancaCNAB240, 0, "remessa/cnab240_341.txt", 341, "Banco Itaú S.A."},
     };
     for (const Golden& g : casos) {
         SCOPED_TRACE(g.fixture);
-        auto c = Contexto(g.item);
+        auto c = Contexto(g.item, g.banco);
+        if (g.nomeBanco) {
+            for (c->linhas.First(); !c->linhas.Eof(); c->linhas.Next()) {
+                c->linhas.Edit();
+                c->linhas.FieldByName("NOME_BANCO_REMESSA").SetValue(QString::fromUtf8(g.nomeBanco));
+                c->linhas.Post();
+            }
+            c->linhas.First();
+        }
         ConfereComEsperado(g.rotina, *c, c->linhas, g.fixture);
     }
 }

@@ -7,11 +7,13 @@
 #include "layouts/remessa/citibank.h"
 #include "layouts/remessa/factoring.h"
 #include "layouts/remessa/fibra.h"
+#include "layouts/remessa/sicredi.h"
 #include "layouts/remessa/votorantim_prosper.h"
 
 #include "linhas_citibank.h"
 #include "linhas_fibra.h"
 #include "remessa_casos.h"
+#include "remessa_linhas_caixa_sicredi.h"
 #include "support/arquivo_esperado.h"
 #include "support/linhas_factoring.h"
 
@@ -41,6 +43,21 @@ void LinhasFibraSoEntradas(ContextoMemoria& c)
 {
     LinhasFibra(c);
     AlteraColuna(c, "CODIGO_INSTRUCAO_COBRANCA", "01", 0);
+}
+
+// The Caixa and Sicredi rows with Sicredi's species; the template writer writes the whole
+// customer code in five positions, so the first row's has five digits.
+void LinhasSicredi(ContextoMemoria& c)
+{
+    AdicionaLinhasCaixaSicredi(c.linhas);
+    EspecieSicredi(c);
+    AlteraColuna(c, "CODIGO_CLIENTE", 34567);
+}
+
+void LinhasSicrediV1(ContextoMemoria& c)
+{
+    AdicionaLinhasCaixaSicredi(c.linhas);
+    EspecieSicredi(c);
 }
 
 QString Mensagem(const char* texto) { return QString::fromUtf8(texto); }
@@ -115,14 +132,24 @@ const std::vector<EscritorDaTabela>& Tabela()
                  "remessa/rural.txt", 327),
         Escritor("ex_gera_remessa_cobranca_bic", GeraRemessaCobrancaBic, "o Banco BIC", LinhasCitiBank, "remessa/bic.txt",
                  328),
+        // Sicredi's message records read the host's template: the consultations of the
+        // Caixa and Sicredi rows answer them (the fixture installs them for every writer).
+        Escritor("ex_gera_remessa_cobranca_sicredi", GeraRemessaCobrancaSicredi, "o Banco Sicredi", LinhasSicredi,
+                 "remessa/sicredi_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_sicrediv1", GeraRemessaCobrancaSicrediv1, "o Banco Sicredi", LinhasSicrediV1,
+                 "remessa/sicredi_v1.txt", 327),
     };
     return t;
 }
 
 class Escritores : public RemessaFamilia, public ::testing::WithParamInterface<EscritorDaTabela> {
 protected:
-    Escritores() { linhas = GetParam().linhas; }
+    Escritores() : anterior(kt::layouts::DefineConsultas(&consultas)) { linhas = GetParam().linhas; }
+    ~Escritores() override { kt::layouts::DefineConsultas(anterior); }
     const EscritorRemessa& escritor() const { return GetParam().escritor; }
+
+    ConsultasMemoria consultas;
+    kt::layouts::ConsultasBoleto* anterior;
 };
 
 TEST_P(Escritores, ArquivoIgualAoEsperado)

@@ -12,6 +12,7 @@
 #include "core/texto_banco.h"
 #include "support/contexto_retorno_memoria.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -58,8 +59,8 @@ const ArquivoReal kArquivos[] = {
     {"brc_CBR64310.RET", "ex_importa_retorno_cobranca_brasil", 1, 1, 26, 6, 90.64},
     {"lb_cnab400_banco_brasil.ret", "ex_importa_retorno_cobranca_brasil", 1, 1, 1, 6, 25.00},
     {"lb_cnab400_bb.ret", "ex_importa_retorno_cobranca_brasil", 1, 1, 1, 2, 100.00},
-    // Its settlement holds "0000217 01000" where the layout keeps the fee (176-188): not an
-    // amount, so the line is refused rather than settled.
+    // Its settlement holds "001110" where the layout keeps the credit date (296-301): day
+    // 00 is not a date, so the line is refused rather than settled.
     {"brc_CNAB400BANCONORDESTE.RET", "ex_importa_retorno_cobranca_banconordeste", 1, 4, 0, 6, 175.00},
     {"lb_cnab400_bnb.ret", "ex_importa_retorno_cobranca_banconordeste", 1, 4, 10, 2, 0},
     {"lb_cnab400_cef.ret", "ex_importa_retorno_cobranca_caixa", 1, 104, 1, 2, 100.00},
@@ -272,6 +273,171 @@ TEST_F(ArquivosReais, ArquivosDeOutroBancoOuLayoutSaoRecusados)
     }
 }
 
+// Single lines of the real files, each field worked out by hand from the line's bytes at
+// the positions of its bank's layout: the first title, a settlement and, where the file
+// has one, a line that settles nothing. `registro` is the row's LINHA: the record's
+// sequence number (395-400) in CNAB 400, the title's place among the segments T in
+// CNAB 240. Amounts carry two implied decimals; DDMMYY dates take the century of the
+// 50-year window (09 is 2009, 23 is 2023); a date of zeros or blanks stays null.
+struct LinhaReal {
+    const char* arquivo;
+    const char* exportacao;
+    int item;
+    int banco;
+    int linha;              // the line in the file (for the trace)
+    int registro;
+    const char* nossoNumero;
+    int ocorrencia;
+    double pago;
+    double despesa;
+    QDate movimento;
+    QDate credito;          // null when the line leaves it so
+};
+
+QDate D(int a, int m, int d) { return QDate(a, m, d); }
+
+const LinhaReal kLinhasReais[] = {
+    // Bradesco: 71-81, 109-110, 254-266, 176-188 + 189-201, 111-116, 296-301 (blank: the
+    // header's 380-385).
+    {"brc_CNAB400BRADESCO.RET", "ex_importa_retorno_cobranca_bradesco", 1, 237, 2, 2, "00000000030", 2, 1450.00, 1.60,
+     D(2015, 5, 15), D(2015, 5, 15)},
+    {"brc_CNAB400BRADESCO.RET", "ex_importa_retorno_cobranca_bradesco", 1, 237, 3, 3, "51350000004", 2, 0, 1.60,
+     D(2015, 5, 15), D(2015, 5, 15)},   // 296-301 blank, header 150515
+    {"brc_CNAB400BRADESCO.RET", "ex_importa_retorno_cobranca_bradesco", 1, 237, 7, 7, "50980000002", 10, 0, 0,
+     D(2015, 5, 15), D(2015, 5, 15)},
+    // 296-301 blank: the header's 130412, two days after the occurrence.
+    {"lb_cnab400_bradesco.ret", "ex_importa_retorno_cobranca_bradesco", 1, 237, 2, 2, "00000000009", 2, 0, 2.52,
+     D(2012, 4, 11), D(2012, 4, 13)},
+    {"lb_cnab400_bradesco.ret", "ex_importa_retorno_cobranca_bradesco", 1, 237, 3, 3, "00000000009", 6, 5.00, 0,
+     D(2012, 4, 11), D(2012, 4, 13)},
+    {"lb_cnab400_bradesco.ret", "ex_importa_retorno_cobranca_bradesco", 1, 237, 4, 4, "00000000018", 17, 0.02, 0,
+     D(2012, 4, 11), D(2012, 4, 13)},
+    // Ouribank, Bradesco's layout: 296-301 "000000" is not blank, so no header date.
+    {"lb_cnab400_ourinvest.ret", "ex_importa_retorno_cobranca_ouribank", 1, 712, 2, 2, "00000000002", 2, 100.00, 0,
+     D(2023, 4, 30), QDate()},
+    // Itaú: 63-70, 109-110, 254-266 plus the fee at 176-188 when there is one, 111-116,
+    // 296-301 (no header date).
+    {"brc_CNAB400ITAU.RET", "ex_importa_retorno_cobranca_itau_jan00", 1, 341, 2, 2, "00000011", 6, 40.00, 2.10,
+     D(2013, 5, 20), D(2013, 5, 21)},   // 37,90 + 2,10
+    {"brc_CNAB400ITAU.RET", "ex_importa_retorno_cobranca_itau_jan00", 1, 341, 42, 42, "00003136", 6, 49.77, 2.10,
+     D(2013, 5, 20), D(2013, 5, 21)},   // 47,67 + 2,10
+    {"brc_CNAB400ITAU.RET", "ex_importa_retorno_cobranca_itau_jan00", 1, 341, 53, 53, "27714592", 9, 4.20, 2.10,
+     D(2013, 5, 20), QDate()},          // 2,10 + 2,10; 296-301 blank
+    {"brc_CNAB400ITAU.RET", "ex_importa_retorno_cobranca_itau_novoCNAB400", 1, 341, 2, 2, "00000011", 6, 40.00, 2.10,
+     D(2013, 5, 20), D(2013, 5, 21)},
+    {"brc_CNAB400ITAU.RET", "ex_importa_retorno_cobranca_itau_novoCNAB400", 1, 341, 53, 53, "27714592", 9, 4.20,
+     2.10, D(2013, 5, 20), QDate()},
+    {"lb_cnab400_itau.ret", "ex_importa_retorno_cobranca_itau_jan00", 1, 341, 2, 2, "00231327", 6, 213.30, 3.33,
+     D(2013, 6, 20), D(2013, 6, 21)},   // 209,97 + 3,33
+    {"lb_cnab400_itau.ret", "ex_importa_retorno_cobranca_itau_jan00", 1, 341, 3, 3, "00123442", 25, 367.85, 3.33,
+     D(2013, 6, 20), D(2013, 6, 21)},   // 364,52 + 3,33
+    // Santander: 63-70, 109-110, 254-266 alone, 176-188 + 189-201, 111-116, 296-301.
+    {"brc_CNAB400SANTANDER.RET", "ex_importa_retorno_cobranca_santander", 1, 33, 2, 2, "00000011", 6, 37.90, 2.10,
+     D(2013, 5, 20), D(2013, 5, 21)},
+    {"brc_CNAB400SANTANDER.RET", "ex_importa_retorno_cobranca_santander", 1, 33, 52, 52, "27615123", 6, 42.88, 2.10,
+     D(2013, 5, 20), D(2013, 5, 21)},
+    {"brc_CNAB400SANTANDER.RET", "ex_importa_retorno_cobranca_santander", 1, 33, 53, 53, "27714592", 9, 2.10, 2.10,
+     D(2013, 5, 20), QDate()},
+    {"lb_cnab400_santander.ret", "ex_importa_retorno_cobranca_santander", 1, 33, 2, 2, "00000019", 2, 100.00, 0,
+     D(2016, 10, 20), QDate()},
+    {"lb_cnab400_santander_pix.ret", "ex_importa_retorno_cobranca_santander", 1, 33, 2, 2, "00000019", 2, 100.00, 0,
+     D(2016, 10, 20), QDate()},
+    // Banco do Brasil, records "7": 64-80, 109-110, 254-266, 189-201, 111-116, 176-181.
+    {"brc_CBR64310.RET", "ex_importa_retorno_cobranca_brasil", 1, 1, 2, 2, "16224200000000003", 6, 90.64, 0,
+     D(2009, 1, 20), D(2009, 1, 22)},
+    {"brc_CBR64310.RET", "ex_importa_retorno_cobranca_brasil", 1, 1, 27, 27, "16224200000000055", 6, 567.38, 0,
+     D(2009, 1, 20), D(2009, 1, 22)},
+    {"lb_cnab400_banco_brasil.ret", "ex_importa_retorno_cobranca_brasil", 1, 1, 2, 2, "11122450000000290", 6, 25.00, 0,
+     D(2015, 9, 8), D(2015, 9, 10)},
+    {"lb_cnab400_bb.ret", "ex_importa_retorno_cobranca_brasil", 1, 1, 2, 2, "12345670000000001", 2, 100.00, 0,
+     D(2016, 10, 20), QDate()},
+    // Banco do Nordeste: 63-70, 109-110, 254-266, 176-188 + 189-201, 111-116, 296-301.
+    {"lb_cnab400_bnb.ret", "ex_importa_retorno_cobranca_banconordeste", 1, 4, 2, 2, "09908714", 2, 0, 2.46,
+     D(2017, 3, 7), QDate()},
+    {"lb_cnab400_bnb.ret", "ex_importa_retorno_cobranca_banconordeste", 1, 4, 5, 5, "09907980", 6, 2345.25, 0,
+     D(2017, 3, 7), D(2017, 3, 8)},
+    {"lb_cnab400_bnb.ret", "ex_importa_retorno_cobranca_banconordeste", 1, 4, 11, 11, "09907971", 6, 4723.64, 0,
+     D(2017, 3, 7), D(2017, 3, 8)},
+    // Caixa: 57-73, 109-110, 254-266, 176-188, 111-116, 294-299.
+    {"lb_cnab400_cef.ret", "ex_importa_retorno_cobranca_caixa", 1, 104, 2, 2, "14000000000000001", 2, 100.00, 0,
+     D(2016, 10, 20), QDate()},
+    // Sicredi: 48-62 (" 00000162000015"), 109-110, 254-266 plus 176-188, 111-116,
+    // 329-336 YYYYMMDD ("00000000").
+    {"lb_cnab400_sicredi.ret", "ex_importa_retorno_cobranca_sicredi", 1, 748, 2, 2, "00000162000015", 2, 100.00, 0,
+     D(2016, 11, 11), QDate()},
+    // HSBC: 63-73, 109-110, 254-266, 176-188, 111-116 for both dates.
+    {"lb_cnab400_hsbc.ret", "ex_importa_retorno_cobranca_hsbc", 1, 399, 2, 2, "12345000010", 2, 100.00, 0,
+     D(2016, 10, 20), D(2016, 10, 20)},
+    // Pine: 63-76, 109-110, 254-266, 189-201 (blank), 111-116, 386-391.
+    {"lb_cnab400_pine.ret", "ex_importa_retorno_cobranca_pine", 1, 643, 2, 2, "01044552172", 6, 11642.98, 0,
+     D(2023, 1, 13), D(2023, 1, 13)},
+    {"lb_cnab400_pine.ret", "ex_importa_retorno_cobranca_pine", 1, 643, 6, 6, "01044786531", 6, 42165.85, 0,
+     D(2023, 1, 13), D(2023, 1, 13)},
+    // Fibra: 63-73, 109-110, 254-266, 176-188, 111-116; the credit date at 296-301 (blank
+    // in this file) or, version 4, 386-391.
+    {"lb_cnab400_fibra.ret", "ex_importa_retorno_cobranca_fibra", 1, 224, 2, 2, "00113365383", 6, 58590.00, 0,
+     D(2023, 1, 13), QDate()},
+    {"lb_cnab400_fibra.ret", "ex_importa_retorno_cobranca_fibra", 1, 224, 6, 6, "00113583803", 6, 2354.40, 0,
+     D(2023, 1, 13), QDate()},
+    {"lb_cnab400_fibra.ret", "ex_importa_retorno_cobranca_fibra", 1, 224, 8, 8, "00114045208", 2, 0, 4.50,
+     D(2023, 1, 13), QDate()},
+    {"lb_cnab400_fibra.ret", "ex_importa_retorno_cobranca_fibrav4", 1, 224, 2, 2, "00113365383", 6, 58590.00, 0,
+     D(2023, 1, 13), D(2023, 1, 16)},
+    {"lb_cnab400_fibra.ret", "ex_importa_retorno_cobranca_fibrav4", 1, 224, 8, 8, "00114045208", 2, 0, 4.50,
+     D(2023, 1, 13), D(2023, 1, 13)},
+    // CNAB 240: segment T 38-57 (the title number), 16-17; its segment U 78-92, 108-122,
+    // 138-145 and 146-153 (DDMMYYYY).
+    {"brc_CNAB240.RET", "ex_importa_retorno_cobranca_cnab240", 0, 1, 3, 1, "14499570000020673", 17, 344.00, 0.04,
+     D(2011, 12, 29), D(2012, 1, 2)},
+    {"brc_CNAB240.RET", "ex_importa_retorno_cobranca_cnab240", 0, 1, 71, 35, "14499570007451702", 17, 380.00, 0,
+     D(2011, 12, 29), D(2012, 1, 2)},
+    {"lb_cnab240_banco_brasil.ret", "ex_importa_retorno_cobranca_cnab240", 0, 1, 3, 1, "32948600000000196", 6, 40.00, 0,
+     D(2011, 3, 21), D(2011, 3, 23)},
+    {"lb_cnab240_banco_brasil.ret", "ex_importa_retorno_cobranca_cnab240", 0, 1, 11, 5, "32948600000005048", 6, 28.80,
+     0, D(2011, 3, 21), D(2011, 3, 23)},
+    {"brc_CNAB240SANTANDER.RET", "ex_importa_retorno_cobranca_cnab240", 0, 33, 3, 1, "00000000014062000", 2, 10.00, 0,
+     D(2016, 4, 1), D(2016, 4, 1)},
+    {"brc_CNAB240SANTANDER.RET", "ex_importa_retorno_cobranca_cnab240", 0, 33, 5, 2, "00000000014062000", 6, 10.00, 0,
+     D(2016, 4, 1), D(2016, 4, 4)},
+    {"lb_cnab240_santander.ret", "ex_importa_retorno_cobranca_cnab240", 0, 33, 3, 1, "00000000010401", 17, 11.00, 0,
+     D(2014, 6, 4), D(2014, 6, 5)},
+    {"brc_CNAB240SICREDI.CRT", "ex_importa_retorno_cobranca_cnab240", 0, 748, 3, 1, "172000595", 2, 0, 0,
+     D(2017, 4, 6), QDate()},           // 146-153 blank
+    {"brc_CNAB240SICREDI.CRT", "ex_importa_retorno_cobranca_cnab240", 0, 748, 5, 2, "172000595", 28, 0, 0,
+     D(2017, 4, 6), D(2017, 4, 6)},
+    {"lb_cnab240_caixa.ret", "ex_importa_retorno_cobranca_cnab240", 0, 104, 3, 1, "240000000111369979", 6, 80.00, 0,
+     D(2014, 1, 6), D(2014, 1, 7)},
+    {"lb_cnab240_caixa.ret", "ex_importa_retorno_cobranca_cnab240", 0, 104, 17, 8, "240000000000319990", 6, 420.00, 0,
+     D(2014, 1, 6), D(2014, 1, 7)},
+    {"lb_cnab240_btg.ret", "ex_importa_retorno_cobranca_cnab240", 0, 208, 3, 1, "00000000000000000268", 2, 0, 0,
+     D(2021, 6, 15), QDate()},
+    {"lb_cnab240_btg.ret", "ex_importa_retorno_cobranca_cnab240", 0, 208, 5, 2, "00000000000000000268", 6, 800.00, 0,
+     D(2021, 6, 15), D(2021, 6, 15)},
+};
+
+TEST_F(ArquivosReais, LinhasConferidasCampoACampo)
+{
+    for (const LinhaReal& e : kLinhasReais) {
+        SCOPED_TRACE(std::string(e.arquivo) + " " + e.exportacao + " linha " + std::to_string(e.linha));
+        ContextoRetornoMemoria ctx;
+        ctx.liquida[{6, e.banco}] = 1;
+        const ResultadoRetorno r = Le(ctx, e.exportacao, e.item, e.banco, Bytes(e.arquivo), QString::fromLatin1(e.arquivo));
+        ASSERT_TRUE(r.concluiu) << r.erro.toStdString()
+                                << (ctx.mensagens.empty() ? std::string() : ctx.mensagens[0].first.toStdString());
+        ASSERT_TRUE(ctx.retorno.Locate(QStringLiteral("LINHA"), e.registro)) << "sem a linha " << e.registro;
+        auto campo = [&](const char* n) { return ctx.retorno.FieldByName(QString::fromLatin1(n)); };
+        EXPECT_EQ(campo("NOSSO_NUMERO").AsString(), QString::fromLatin1(e.nossoNumero));
+        EXPECT_EQ(campo("CODIGO_OCORRENCIA").AsInteger(), e.ocorrencia);
+        EXPECT_NEAR(campo("VALOR_PAGO").AsFloat(), e.pago, 0.005);
+        EXPECT_NEAR(campo("VALOR_DESPESA").AsFloat(), e.despesa, 0.005);
+        EXPECT_EQ(campo("DATA_MOVIMENTO").AsDateTime().date(), e.movimento);
+        EXPECT_EQ(campo("DATA_CREDITO").IsNull(), e.credito.isNull());
+        if (!e.credito.isNull()) {
+            EXPECT_EQ(campo("DATA_CREDITO").AsDateTime().date(), e.credito);
+        }
+    }
+}
+
 // ---- damaged files, by hand -------------------------------------------------------
 
 QString Cabecalho400(const char* banco)
@@ -430,6 +596,131 @@ TEST_F(LinhasDanificadas, MarcaDeOrdemDeBytesEUtf8)
         EXPECT_TRUE(ctx.mensagens.empty());
     }
     EXPECT_EQ(DecodificaRetorno(QByteArray("JOS\xC9")), QString::fromUtf8("JOSÉ"));   // Windows-1252 stays
+}
+
+// ---- the bank code of the header, per reader ------------------------------------------
+
+// For each reader family, a header code it accepts and one it refuses, with the refusal's
+// whole text. CNAB 400 keeps the code at 77-79 of "02RETORNO..."; CNAB 240 at 1-3 of a
+// header with "0" at 8 and "2" at 143. The Bradesco-layout readers also take Bradesco's
+// own files (237) and Athena's (000); the readers of correspondent files take any code,
+// so only a header that is no return header is refused there.
+struct CasoCabecalho {
+    const char* exportacao;
+    int item;
+    int banco;              // the return's bank (codigo_banco, and qryBanco for the generic ones)
+    const char* aceito;
+    const char* recusado;
+    const char* doBanco;    // how the message names the reader's bank
+    const char* achado;     // the refusal's reason; empty: "o cabeçalho indica o banco <recusado>"
+};
+
+const CasoCabecalho kCabecalhos[] = {
+    {"ex_importa_retorno_cobranca_bradesco", 1, 237, "237", "341", "do Banco Bradesco", ""},
+    {"ex_importa_retorno_cobranca_bradesco", 1, 237, "000", "   ", "do Banco Bradesco", "o cabeçalho indica o banco em branco"},
+    {"ex_importa_retorno_cobranca_athena", 1, 237, "000", "033", "do Banco Athena", ""},
+    {"ex_importa_retorno_cobranca_ouribank", 1, 712, "712", "341", "do Banco Ouribank", ""},
+    {"ex_importa_retorno_cobranca_qi_quata", 1, 329, "329", "341", "do Banco QI SCD", ""},
+    {"ex_importa_retorno_cobranca_bradesco_generica", 1, 94, "094", "341", "do BANCO GENERICO", ""},
+    {"ex_importa_retorno_cobranca_bocombbm107", 1, 107, "107", "237", "do BANCO GENERICO", ""},
+    {"ex_importa_retorno_cobranca_trend_bank", 1, 237, "237", "633", "da Factoring TrendBank", ""},
+    {"ex_importa_retorno_cobranca_BMP", 1, 274, "274", "341", "do Banco BMP Money Plus", ""},
+    {"ex_importa_retorno_cobranca_BMP", 1, 274, "237", "033", "do Banco BMP Money Plus", ""},
+    {"ex_importa_retorno_cobranca_cruzeirodosul", 1, 229, "229", "237", "do Banco Cruzeiro do Sul", ""},
+    {"ex_importa_retorno_cobranca_rendimento", 1, 633, "633", "237", "do Banco Rendimento", ""},
+    {"ex_importa_retorno_cobranca_itau_jan00", 1, 341, "341", "237", "do Banco Itaú", ""},
+    // C6 Bank's files carry its own code, the one its title and account lookups use.
+    {"ex_importa_retorno_cobranca_c6bank", 1, 336, "336", "237", "do Banco Itaú", ""},
+    {"ex_importa_retorno_cobranca_c6bank", 1, 336, "341", "033", "do Banco Itaú", ""},
+    {"ex_importa_retorno_cobranca_ubspactual", 1, 208, "208", "341", "do Banco Ubs Pactual", ""},
+    {"ex_importa_retorno_cobranca_kobold", 1, 341, "341", "237", "do Banco Itaú", ""},
+    {"ex_importa_retorno_cobranca_safra", 1, 422, "422", "237", "do Banco Safra", ""},
+    {"ex_importa_retorno_cobranca_hsbc", 1, 399, "399", "237", "do Banco HSBC", ""},
+    {"ex_importa_retorno_cobranca_fibra", 1, 224, "224", "237", "do Banco Fibra", ""},
+    {"ex_importa_retorno_cobranca_abc_brasil", 1, 246, "246", "237", "do Banco Abc Brasil", ""},
+    {"ex_importa_retorno_cobranca_daycoval", 1, 707, "707", "237", "do Banco Daycoval", ""},
+    {"ex_importa_retorno_cobranca_rural", 1, 453, "453", "237", "do Banco Rural", ""},
+    {"ex_importa_retorno_cobranca_indusval", 1, 653, "653", "237", "do Indusval", ""},
+    {"ex_importa_retorno_cobranca_pine", 1, 643, "643", "237", "do Banco Pine S/A", ""},
+    {"ex_importa_retorno_cobranca_citibank", 1, 745, "745", "237", "do Banco CitiBank", ""},
+    {"ex_importa_retorno_cobranca_brasil", 1, 1, "001", "237", "do Banco do Brasil", ""},
+    {"ex_importa_retorno_cobranca_fidcs_exodus", 1, 1, "001", "237", "do Banco do Brasil", ""},
+    {"ex_importa_retorno_cobranca_santander", 1, 33, "033", "341", "do Banco Santander", ""},
+    {"ex_importa_retorno_cobranca_bic", 1, 320, "320", "033", "do Banco BIC", ""},
+    {"ex_importa_retorno_cobranca_banconordeste", 1, 4, "004", "001", "do Banco Nordeste", ""},
+    {"ex_importa_retorno_cobranca_industrial_brasil", 1, 604, "604", "237", "do Banco Industrial do Brasil", ""},
+    {"ex_importa_retorno_cobranca_banestes", 1, 21, "021", "237", "do Banco Banestes", ""},
+    {"ex_importa_retorno_cobranca_votorantim", 1, 655, "655", "237", "do Banco Votorantim", ""},
+    {"ex_importa_retorno_cobranca_sicredi", 1, 748, "748", "237", "do Banco Sicredi", ""},
+    {"ex_importa_retorno_cobranca_caixa", 1, 104, "104", "237", "do Banco Caixa", ""},
+    {"ex_importa_retorno_cobranca_sicoob", 1, 756, "756", "001", "do Banco do Sicoob", ""},
+    // Correspondents: the header holds whatever bank the account's correspondent is.
+    {"ex_importa_retorno_cobranca_sofisa", 1, 637, "001", nullptr, "do Banco Sofisa",
+     "o cabeçalho é de um arquivo de remessa"},
+    {"ex_importa_retorno_cobranca_correspondente_autbank", 1, 341, "237", nullptr, "deste Banco",
+     "o cabeçalho é de um arquivo de remessa"},
+    // CNAB 240.
+    {"ex_importa_retorno_cobranca_cnab240", 0, 341, "341", "237", "do Banco 341", ""},
+    {"ex_importa_retorno_cobranca_sicoob", 0, 756, "756", "748", "do Banco do Sicoob", ""},
+};
+
+class CabecalhoDoBanco : public ::testing::Test {
+protected:
+    ResultadoRetorno Le(ContextoRetornoMemoria& ctx, const CasoCabecalho& c, const QStringList& linhas)
+    {
+        ctx.cabecalhoDoBanco = false;
+        ctx.itemLayout = c.item;
+        ctx.codigo_banco = c.banco;
+        ctx.banco.Append();
+        ctx.banco.FieldByName(QStringLiteral("CODIGO_BANCO")).SetValue(c.banco);
+        ctx.banco.FieldByName(QStringLiteral("NOME")).SetValue(QStringLiteral("BANCO GENERICO"));
+        ctx.banco.Post();
+        ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB.RET"), linhas);
+        exportacaoAtual = BuscaLayoutRetorno(QString::fromLatin1(c.exportacao));
+        EXPECT_NE(exportacaoAtual, nullptr) << c.exportacao;
+        return ExecutaRetorno(ChamaExportacao, ctx);
+    }
+    QTemporaryDir pasta;
+};
+
+QStringList Arquivo(const CasoCabecalho& c, const char* codigo, bool remessa = false)
+{
+    if (c.item == 0)
+        return {LinhaTeste(240).Em(1, QString::fromLatin1(codigo) + QStringLiteral("00000")).Em(143, QStringLiteral("2")).Texto(),
+                Registro240("3").Em(14, QStringLiteral("T")).Em(16, QStringLiteral("02")).Texto()};
+    return {LinhaTeste()
+                .Em(1, remessa ? QStringLiteral("01REMESSA01COBRANCA") : QStringLiteral("02RETORNO01COBRANCA"))
+                .Em(77, QString::fromLatin1(codigo))
+                .Texto(),
+            Liquidacao().Em(109, QStringLiteral("02")).Texto(), LinhaTeste().Em(1, QStringLiteral("9")).Texto()};
+}
+
+TEST_F(CabecalhoDoBanco, CadaFamiliaAceitaOSeuCodigoERecusaOutro)
+{
+    for (const CasoCabecalho& c : kCabecalhos) {
+        SCOPED_TRACE(std::string(c.exportacao) + " item " + std::to_string(c.item) + " " + c.aceito);
+        {
+            ContextoRetornoMemoria ctx;
+            const ResultadoRetorno r = Le(ctx, c, Arquivo(c, c.aceito));
+            EXPECT_TRUE(r.concluiu) << r.erro.toStdString();
+            for (const auto& m : ctx.mensagens)
+                EXPECT_FALSE(m.first.contains(u"não é um retorno")) << m.first.toStdString();
+        }
+        ContextoRetornoMemoria ctx;
+        const ResultadoRetorno r =
+            Le(ctx, c, c.recusado ? Arquivo(c, c.recusado) : Arquivo(c, c.aceito, /*remessa=*/true));
+        EXPECT_TRUE(r.abortou);
+        EXPECT_TRUE(ctx.gravadas.empty());
+        const QString achado = *c.achado ? QString::fromUtf8(c.achado)
+                                         : QStringLiteral("o cabeçalho indica o banco ") + QString::fromLatin1(c.recusado);
+        if (ctx.mensagens.size() != 1u) {
+            ADD_FAILURE() << ctx.mensagens.size() << " mensagens";
+            continue;
+        }
+        EXPECT_EQ(ctx.mensagens[0].first, QStringLiteral("O arquivo CB.RET não é um retorno %1: %2. Nada foi importado.")
+                                              .arg(QString::fromUtf8(c.doBanco), achado));
+        EXPECT_EQ(ctx.mensagens[0].second, TtipoMensagem::alerta);
+    }
 }
 
 // ---- names stored in the demo and fixture data ---------------------------------------

@@ -1,6 +1,7 @@
 // The Cruzeiro do Sul, Rendimento, TrendBank, Factoring NA and Credit Partners readers
 // over hand-built return files, and the Rendimento and factoring motive tables.
 #include "casos_retorno.h"
+#include "retorno_cnab400_comum.h"
 
 #include "layouts/retorno/bocombbm107.h"
 #include "layouts/retorno/cruzeirodosul.h"
@@ -69,6 +70,7 @@ QStringList ChamadasCruzeiro()
     for (int oc : {6, 2, 6})
         c << "LocalizaSequencialTitulo(229, 777, 123456789012, 0)"
           << "LocalizaChaveConta(229, 23456, 00090123401234567, 777, 42, 0)"
+          << "LocalizaSequencialTitulo(229, 12345, , 0)"
           << "BuscaDadosTitulo(42, 42, 12345, 11111)"
           << QStringLiteral("BuscaInstrucaoBancoLiquida(%1, 229)").arg(oc);
     return c;
@@ -85,7 +87,7 @@ const CasoRetorno kCruzeiro{
             {"CODIGO_EMPRESA_BANCO", kNulo},
             {"SEU_NUMERO", "0000012345"},
             {"NOSSO_NUMERO", "123456789012"},
-            {"SEQUENCIAL_TITULO_RECEBER", 777},   // the title found, not the document number
+            {"SEQUENCIAL_TITULO_RECEBER", 12345},   // the document's title, whose data the row takes
             {"SEQUENCIAL_CONTA_CORRENTE", 42},
             {"SEQUENCIAL_CONTA_ORIGINAL", 42},
             {"CARTEIRA_BANCO", kNulo},
@@ -391,6 +393,33 @@ TEST(RetornoRendimentoFactoring, CadaLeitorLeOSeuLayout)
     ASSERT_TRUE(pasta.isValid());
     for (const CasoRetorno* c : {&kCruzeiro, &kRendimento, &kTrendBank, &kFactoringNa, &kCreditPartners})
         ConfereCaso(*c, pasta.path());
+}
+
+// A Cruzeiro do Sul row names one title: the one whose data (open value, account,
+// parameters) it takes is the one processing settles.
+TEST(RetornoRendimentoFactoring, CruzeiroDoSulUmSoTitulo)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<double> inexistentes;   // keys that name no title of the company
+        const char* documento;              // positions 117-126
+        double titulo;                      // SEQUENCIAL_TITULO_RECEBER and BuscaDadosTitulo's key
+    };
+    for (const Caso& c : {Caso{"the document names a title", {}, "0000012345", 12345},
+                          Caso{"the document names no title: the title found", {12345}, "0000012345", 777},
+                          Caso{"no document number", {}, "0000000000", 777},
+                          Caso{"both agree", {}, "0000000777", 777},
+                          Caso{"neither names a title", {777, 12345}, "0000012345", 0}}) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.titulosInexistentes = c.inexistentes;
+        const QStringList linhas = Arquivo({DetalheCruzeiro("06", "150125").Em(117, L(c.documento))});
+        const std::vector<QVariantMap> g = cnab400::Le(ImportaRetornoCobrancaCruzeiroDoSul, linhas, ctx);
+        ASSERT_EQ(g.size(), 1u);
+        EXPECT_EQ(g[0].value("SEQUENCIAL_TITULO_RECEBER").toDouble(), c.titulo);
+        EXPECT_EQ(ctx.chamadas.filter(QStringLiteral("BuscaDadosTitulo")),
+                  QStringList{QStringLiteral("BuscaDadosTitulo(42, 42, %1, 11111)").arg(c.titulo)});
+    }
 }
 
 TEST(RetornoRendimentoFactoring, ItensDoLayoutEMensagens)

@@ -205,4 +205,34 @@ TEST(LeitoresSantander, ErrosDoBancoNordeste)
     EXPECT_EQ(CompletaZeros(QStringLiteral("123"), 2), QStringLiteral("123"));
 }
 
+// On a paid line positions 280 to 356 hold the payment's data (the credit date at 296
+// among them), not error flags: a settling line keeps no motive, whatever digits "1"
+// stand there; the line that does not settle still gets its errors.
+TEST(LeitoresSantander, LinhaPagaDoBancoNordesteNaoTemErros)
+{
+    const Leitor& nordeste = Leitores()[3];
+    // Credit date 11/01/25 at 296 (flags 17 and 18 as a flag field would read them) and
+    // a "1" at 280.
+    const QString pagamento = QStringLiteral("1") + QString(15, u'0') + QStringLiteral("110125") + QString(55, u'0');
+    struct Caso {
+        const char* nome;
+        const char* ocorrencia;
+        const char* motivo;
+        double liquida;
+    };
+    for (const Caso& c : {Caso{"settled (06)", "06", "", 1},
+                          Caso{"refused instruction (03)", "03",
+                               "Falta valor do IOC, Falta valor do título, Vencimento Inválido, Falta vencimento desconto", 0}}) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.liquida[{6, 4}] = 1;
+        const std::vector<QVariantMap> g =
+            Le(nordeste.rotina, {LinhaTeste().Em(1, Detalhe(nordeste, "1", c.ocorrencia)).Em(280, pagamento).Texto()}, ctx);
+        ASSERT_EQ(g.size(), 1u);
+        EXPECT_EQ(g[0].value("MOTIVO_REJEICAO").toString(), QString::fromUtf8(c.motivo));
+        EXPECT_EQ(g[0].value("EXECUTA_MOV_BANCARIO").toDouble(), c.liquida);
+        EXPECT_EQ(Repr(g[0].value("DATA_CREDITO")), Repr(QVariant(Dia(2025, 1, 11))));
+    }
+}
+
 } // namespace

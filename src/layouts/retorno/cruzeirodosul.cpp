@@ -1,6 +1,6 @@
 // The Banco Cruzeiro do Sul return reader. The bank returns, in the document number,
-// the title key that the module's Cruzeiro do Sul remittance wrote there; the title's
-// data come from that key.
+// the title key that the module's Cruzeiro do Sul remittance wrote there; the row's
+// title and the title's data come from one key.
 #include "layouts/retorno/cruzeirodosul.h"
 #include "layouts/retorno/leitor_retorno.h"
 
@@ -20,6 +20,20 @@ void CreditoPelaOcorrencia(Leitura& l)
     const int oc = l.Ocorrencia();
     if (l.Texto(111, 6) != u"000000" && (oc == 6 || oc == 7 || oc == 8))
         l.Define(QStringLiteral("DATA_CREDITO"), l.Data(111, 6, QStringLiteral("DATA_CREDITO")));
+}
+
+// The document number at 117 is the title key the module's remittance wrote there; the
+// row's title and the title its data come from are one and the same: the document's
+// title when it is one of the return's company, else the title the line was matched to.
+void UmSoTitulo(Leitura& l)
+{
+    const double documento = l.chaveTitulo;
+    const double achado = l.ColunaNumero(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
+    double chave = achado;
+    if (documento > 0 && documento != achado && l.ctx.LocalizaSequencialTitulo(kBanco, documento, QString(), 0) == documento)
+        chave = documento;
+    l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), chave);
+    l.chaveTitulo = chave;
 }
 
 LeitorRetorno LeitorCruzeiroDoSul()
@@ -43,6 +57,7 @@ LeitorRetorno LeitorCruzeiroDoSul()
         PassoProprio(CreditoPelaOcorrencia),
         Texto(117, 10, "SEU_NUMERO"),
         LeChaveTitulo(117, 10),
+        PassoProprio(UmSoTitulo),
         Quantia(176, 13, "VALOR_DESPESA"),
         Quantia(254, 13, "VALOR_PAGO"),
         PassoProprio([](Leitura& l) { l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString()); }),

@@ -142,6 +142,7 @@ LeitorRetorno LeitorLayoutItau(const VarianteItau& v)
     r.mensagemNome = v.mensagemNome;
     r.mensagemLayout = v.mensagemLayout;
     r.familia = v.familia;
+    r.outrosBancosCabecalho = v.outrosBancosCabecalho;
     r.itensLidos = v.le444 ? std::vector<int>{1, 2} : std::vector<int>{1};
     r.bancoLiquidacao = v.bancoLiquidacao;
     if (!v.ocorrenciasLiquidam.empty()) {
@@ -227,6 +228,8 @@ void ImportaRetornoCobrancaC6Bank(TContextoRetorno*& form)
         VarianteItau v = varianteItau(QStringLiteral("C6Bank"));
         v.le444 = true;
         v.bancoTitulo = v.bancoConta = 336;
+        // Its file names are checked under Itaú's code, but its files carry its own.
+        v.outrosBancosCabecalho = {336};
         v.nossoNumeroTamanho = 11;
         v.motivosTamanho = 16;
         return v;

@@ -37,6 +37,7 @@ struct VarianteItau {
     QString mensagemNome;
     QString mensagemLayout;
     FamiliaCabecalho familia = FamiliaCabecalho::Propria;  // header codes besides bancoArquivo
+    std::vector<int> outrosBancosCabecalho;                // and these
 };
 
 LeitorRetorno LeitorLayoutItau(const VarianteItau& v);

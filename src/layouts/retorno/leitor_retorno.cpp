@@ -169,11 +169,23 @@ QString confereCabecalho(const Leitura& l)
     const int proprio = ResolveBanco(l, l.leitor.bancoArquivo);
     bool ok = CampoValido(l.linhas.first(), leitor240 ? 1 : 77, 3, TipoCampo::Numero) && !codigo.isEmpty();
     const int banco = codigo.toInt();
+    const std::vector<int>& outros = l.leitor.outrosBancosCabecalho;
     ok = ok && (banco == proprio
-                || std::find(familia.codigos.begin(), familia.codigos.end(), banco) != familia.codigos.end());
+                || std::find(familia.codigos.begin(), familia.codigos.end(), banco) != familia.codigos.end()
+                || std::find(outros.begin(), outros.end(), banco) != outros.end());
     if (ok)
         return QString();
     return QStringLiteral("o cabeçalho indica o banco ") + (codigo.isEmpty() ? QStringLiteral("em branco") : codigo);
+}
+
+// Why a detail line gave no row, for its error row.
+QString motivoDaFalha(const std::exception& e)
+{
+    if (dynamic_cast<const EAbort*>(&e))
+        return QStringLiteral("leitura da linha interrompida");
+    if (const auto* erro = dynamic_cast<const Erro*>(&e))
+        return erro->mensagem();
+    return QString::fromUtf8(e.what());
 }
 
 void processaDetalhe(Leitura& l, const RegistroDetalhe& r)
@@ -449,6 +461,7 @@ void AcrescentaErro(TContextoRetorno& ctx, const QVariant& linha, const QString&
 void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
 {
     Leitura l(ctx, leitor);
+    ctx.linhasNaoLidas.clear();
 
     if (!ctx.NomeArquivoPadraoBanco(ResolveBanco(l, leitor.bancoArquivo), ctx.ArquivoImportado)) {
         ctx.ExibeMensagem(mensagemComBanco(l, leitor.mensagemNome), TtipoMensagem::alerta);
@@ -492,15 +505,25 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
                 }
             }
         } catch (const LinhaRecusada&) {
+            bool comErro = false;
             try {
                 recusaLinha(l, *registro);
+                comErro = true;
             } catch (...) {
                 cancelaLinha(l.retorno);
             }
             recusadas << QString::number(l.numeroLinha);
-        } catch (...) {
-            // A bad line loses only its own row.
+            ctx.linhasNaoLidas.push_back(
+                {l.numeroLinha, QStringLiteral("liquidação com valor ou data inválidos ou cortados"), comErro});
+        } catch (const std::exception& e) {
+            // A bad line loses only its own row; the import says which and why.
             cancelaLinha(l.retorno);
+            if (registro)
+                ctx.linhasNaoLidas.push_back({l.numeroLinha, motivoDaFalha(e), false});
+        } catch (...) {
+            cancelaLinha(l.retorno);
+            if (registro)
+                ctx.linhasNaoLidas.push_back({l.numeroLinha, QStringLiteral("erro desconhecido"), false});
         }
     }
     if (!recusadas.isEmpty()) {

@@ -20,7 +20,9 @@
 // recognises appends a row (or edits the current one), runs the record's steps in
 // order, sets the flags, posts the row and runs the record's after-post hook. Any
 // exception inside one line, the silent abort included, cancels that line's row and
-// the loop goes on: rows posted before stay stored.
+// the loop goes on: rows posted before stay stored. Every detail line that gave no row
+// is noted, with why, in the context's linhasNaoLidas (the import gives each its error
+// row and counts them).
 //
 // A detail record is a list of steps: reads of a field into a column or into a working
 // value (1-based position and length, as the layout tables give them), the lookups of
@@ -45,7 +47,8 @@
 //
 // Before any row, the first record must be a return header of the reader's layout
 // (CNAB 400/444: "0", "2" at 2 and "RETORNO" at 3-9; CNAB 240: "0" at 8 and "2" at 143)
-// whose bank code is one that the reader's family writes there (BancosDoCabecalho);
+// whose bank code is one that the reader's family writes there (BancosDoCabecalho) or
+// one of the reader's own (outrosBancosCabecalho);
 // another file is refused with one message and the silent abort, and nothing is read.
 //
 // A line whose occurrence settles a title and whose amount or date field is not a
@@ -192,6 +195,9 @@ struct LeitorRetorno {
     // reader's own.
     LeiauteRetorno leiaute = LeiauteRetorno::Cnab400;
     FamiliaCabecalho familia = FamiliaCabecalho::Propria;
+    // Codes of the reader's own that its header may carry besides those of its family
+    // (a bank whose file names are checked under another bank's code).
+    std::vector<int> outrosBancosCabecalho;
 };
 
 // The bank codes a return header may carry for a reader of the family, besides the

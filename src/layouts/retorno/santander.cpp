@@ -249,15 +249,29 @@ void ImportaRetornoCobrancaBic(TContextoRetorno*& form)
 
 void ImportaRetornoCobrancaBancoNordeste(TContextoRetorno*& form)
 {
-    static const LeitorRetorno leitor = LeitorLayoutSantander([] {
-        VarianteSantander v = VarianteDoBanco(4, QStringLiteral("Banco Nordeste"), QString());
-        v.mensagemLayout = QStringLiteral("Layout \"CNAB240\" não disponível para o Banco Nordeste");
-        v.numeroContaPosicao = 24;
-        v.numeroContaTamanho = 7;
-        v.identificacaoPosicao = 38;
-        v.identificacaoTamanho = 25;
-        v.motivo = PassoProprio(DescreveErrosNordeste);
-        return v;
-    }());
+    static const LeitorRetorno leitor = [] {
+        LeitorRetorno r = LeitorLayoutSantander([] {
+            VarianteSantander v = VarianteDoBanco(4, QStringLiteral("Banco Nordeste"), QString());
+            v.mensagemLayout = QStringLiteral("Layout \"CNAB240\" não disponível para o Banco Nordeste");
+            v.numeroContaPosicao = 24;
+            v.numeroContaTamanho = 7;
+            v.identificacaoPosicao = 38;
+            v.identificacaoTamanho = 25;
+            v.motivo = PassoProprio(DescreveErrosNordeste);
+            return v;
+        }());
+        // The error flags are those of a refused instruction: on a paid line the same
+        // positions hold the credit date and other data of the payment, whose digits
+        // "1" are no errors, so a settling line keeps no motive text.
+        r.liquida = [](Leitura& l) {
+            const bool liquida = l.ctx.BuscaInstrucaoBancoLiquida(l.Ocorrencia(), 4) > 0;
+            if (liquida) {
+                l.motivo.clear();
+                l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString());
+            }
+            return liquida;
+        };
+        return r;
+    }();
     LeRetorno(*form, leitor);
 }
