@@ -182,6 +182,10 @@ double TF_ArquivoRemessa::EmpresaSelecionada() const
     return v.isValid() ? v.toDouble() : 0;
 }
 
+QString TF_ArquivoRemessa::NumeroContaDaLista() const { return EDT_ContaCorrente->text(); }
+
+void TF_ArquivoRemessa::AbreAssistentePlugBoletoDaLista(QWidget* dono) { AbreAssistentePlugBoleto(*this, dono); }
+
 void TF_ArquivoRemessa::LiberaRemessas()
 {
     kt::Connection* c = Global_Library ? &Global_Library->DBXConnection : nullptr;

@@ -12,6 +12,7 @@
 
 #include "core/db/query.h"
 #include "forms/base_forms.h"
+#include "remessa/janelas_remessa.h"
 
 #include <QImage>
 #include <QPointer>
@@ -27,7 +28,7 @@ class QProgressBar;
 class TkvDataControl;
 class TkvFiltro;
 
-class TF_ArquivoRemessa : public TCF_EntryGrid7 {
+class TF_ArquivoRemessa : public TCF_EntryGrid7, public remessa::ListaRemessas {
     Q_OBJECT
 public:
     explicit TF_ArquivoRemessa(QWidget* parent = nullptr);
@@ -62,6 +63,19 @@ public:
     void PropoeNumero(double numero) { numeroProposto_ = numero; }
     // The remittances this list created and is filling are free again.
     void LiberaRemessas();
+
+    // ---- what the detail window works on
+    kt::ClientDataSet& RemessasDaLista() override { return Main_CDS; }
+    double EmpresaDaLista() const override { return EmpresaSelecionada(); }
+    double BancoDaLista() const override { return Codigo_Banco(); }
+    double ContaDaLista() const override { return Sequencial_CT_Corrente(); }
+    QString NumeroContaDaLista() const override;
+    QString NomeContaDaLista() const override { return FNomeConta; }
+    QString TipoBoletoDaLista() override { return TipoParametrizacaoBoleto(); }
+    double NumeroRemessaDaLista() const override { return Numero_Remessa; }
+    void PropoeNumeroDaLista(double numero) override { PropoeNumero(numero); }
+    void LiberaRemessasDaLista() override { LiberaRemessas(); }
+    void AbreAssistentePlugBoletoDaLista(QWidget* dono) override;
 
     // ---- controls and data
     TkvFiltro* kvFiltro1;

@@ -14,7 +14,6 @@
 #include "forms/radio_group.h"
 #include "forms/relacao_falhas.h"
 #include "forms/servicos_janela.h"
-#include "remessa/arquivo_remessa.h"
 #include "remessa/arquivo_remessa_detalhe_adiciona.h"
 #include "remessa/remessa_plugboleto.h"
 #include "remessa/geracao.h"
@@ -98,13 +97,14 @@ TF_ArquivoRemessaDetalhe::TF_ArquivoRemessaDetalhe(QWidget* owner)
       m_Q_BradescoRegistro7(&Conexao(), QStringLiteral("Q_BradescoRegistro7")),
       m_Q_Banco(&Conexao(), QStringLiteral("Q_Banco")),
       m_Q_Parametros(&Conexao(), QStringLiteral("Q_Parametros")),
-      lista_(qobject_cast<TF_ArquivoRemessa*>(owner))
+      dono_(owner),
+      lista_(dynamic_cast<remessa::ListaRemessas*>(owner))
 {
     if (!lista_)
         throw Erro(QStringLiteral("TF_ArquivoRemessaDetalhe: a janela precisa da lista de remessas que a abriu."));
     setObjectName(QStringLiteral("F_ArquivoRemessaDetalhe"));
     setWindowTitle(QStringLiteral("Arquivo de Remessa Detalhe"));
-    kt::ClientDataSet* linha = &lista_->Main_CDS;
+    kt::ClientDataSet* linha = &lista_->RemessasDaLista();
 
     // ---- tool bar
     b_Enviar = CriaBotao(QStringLiteral("b_Enviar"), QStringLiteral("Ge&rar Arquivo"), QStringLiteral("Gerar o arquivo de remessa"),
@@ -341,9 +341,7 @@ TF_ArquivoRemessaDetalhe::~TF_ArquivoRemessaDetalhe()
     cxGrid2->SetDataSource(nullptr);
 }
 
-TF_ArquivoRemessa* TF_ArquivoRemessaDetalhe::Lista() const { return lista_.data(); }
-
-kt::ClientDataSet& TF_ArquivoRemessaDetalhe::Remessa() const { return lista_->Main_CDS; }
+kt::ClientDataSet& TF_ArquivoRemessaDetalhe::Remessa() const { return lista_->RemessasDaLista(); }
 
 double TF_ArquivoRemessaDetalhe::SequencialRemessa() const
 {
@@ -408,10 +406,10 @@ void TF_ArquivoRemessaDetalhe::FormShow()
     reabreInstrucoes();
     atualizaBotoesInstrucoes();
 
-    if (novo && !remessa::RemessaConfiguradaNoBanco(c, lista_->Codigo_Banco()))
+    if (novo && !remessa::RemessaConfiguradaNoBanco(c, lista_->BancoDaLista()))
         ExibeMensagem(QStringLiteral("É necessário configurar a Remessa no Cadastro de Bancos!"), alerta);
 
-    PreparaBanco(m_Q_Banco, lista_->Codigo_Banco(), lista_->Sequencial_CT_Corrente());
+    PreparaBanco(m_Q_Banco, lista_->BancoDaLista(), lista_->ContaDaLista());
     m_Q_Banco.Open();
     kt::Field& conta = r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"));
     if (!conta.IsNull()) {
@@ -425,7 +423,7 @@ void TF_ArquivoRemessaDetalhe::FormShow()
     LBL_Msgs->setStyleSheet(QString());
     AtualizaSituacaoRemessa();
 
-    const QString contaDaLista = lista_->EDT_ContaCorrente->text();
+    const QString contaDaLista = lista_->NumeroContaDaLista();
     if (!contaDaLista.isEmpty()) {
         // The list's account first, so that the numbering of a new row sees it.
         if (novo)
@@ -438,8 +436,8 @@ void TF_ArquivoRemessaDetalhe::FormShow()
         kvPesquisa1->setEnabled(true);
     }
     DBTextNOME_CONTA_CORRENTE->setText(r.FieldByName(QStringLiteral("NOME_CONTA_CORRENTE")).AsString());
-    if (!DBEditNUMERO_CONTA->text().isEmpty() && !lista_->FNomeConta.isEmpty())
-        DBTextNOME_CONTA_CORRENTE->setText(lista_->FNomeConta);
+    if (!DBEditNUMERO_CONTA->text().isEmpty() && !lista_->NomeContaDaLista().isEmpty())
+        DBTextNOME_CONTA_CORRENTE->setText(lista_->NomeContaDaLista());
 
     const QString tipo = conta.IsNull() ? QString() : TipoRemessaConta(conta.AsFloat());
     b_Enviar->setText(tipo == QLatin1String("PA") ? QStringLiteral("Enviar Arquivo") : QStringLiteral("Ge&rar Arquivo"));
@@ -448,15 +446,15 @@ void TF_ArquivoRemessaDetalhe::FormShow()
 void TF_ArquivoRemessaDetalhe::FormClose(TCloseAction& Action)
 {
     TCF_DetailGrid7::FormClose(Action);
-    if (Action != caNone && lista_)
-        lista_->LiberaRemessas();
+    if (Action != caNone && dono_)
+        lista_->LiberaRemessasDaLista();
 }
 
 void TF_ArquivoRemessaDetalhe::hideEvent(QHideEvent* e)
 {
     TCF_DetailGrid7::hideEvent(e);
-    if (lista_)
-        lista_->LiberaRemessas();
+    if (dono_)
+        lista_->LiberaRemessasDaLista();
 }
 
 void TF_ArquivoRemessaDetalhe::reabreInstrucoes()
@@ -532,7 +530,7 @@ void TF_ArquivoRemessaDetalhe::DBEditNUMERO_CONTAExit()
     kt::ClientDataSet& r = Remessa();
     if (inserindo()) {
         const double banco = r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat();
-        const double empresa = lista_->EmpresaSelecionada();
+        const double empresa = lista_->EmpresaDaLista();
         kt::Field& conta = r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"));
         std::optional<remessa::ContaRemessa> escolhida;
         if (conta.IsNull()) {
@@ -557,9 +555,9 @@ void TF_ArquivoRemessaDetalhe::DBEditNUMERO_CONTAExit()
             escolhida && escolhida->numeracaoAnual
                 ? remessa::ProximoNumeroRemessaAnual(c, empresa, banco, escolhida->sequencial,
                                                      r.FieldByName(QStringLiteral("DATA")).AsDateTime().date())
-                : lista_->Numero_Remessa;
+                : lista_->NumeroRemessaDaLista();
         r.FieldByName(QStringLiteral("NUMERO_REMESSA")).SetAsFloat(numero);
-        lista_->PropoeNumero(numero);
+        lista_->PropoeNumeroDaLista(numero);
     }
     kt::Field& conta = r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"));
     if (!conta.IsNull()) {
@@ -678,11 +676,11 @@ void TF_ArquivoRemessaDetalhe::b_cancelaClick()
 
 void TF_ArquivoRemessaDetalhe::B_NovoClick()
 {
-    if (TipoServicoBoleto(lista_->TipoParametrizacaoBoleto())) {
+    if (TipoServicoBoleto(lista_->TipoBoletoDaLista())) {
         // New remittances of the boleto service come from its wizard, not from a row.
         if (inserindo())
             Remessa().Cancel();
-        AbreAssistentePlugBoleto(*lista_, this);
+        lista_->AbreAssistentePlugBoletoDaLista(this);
         Abort();
     }
     TCF_DetailGrid7::B_NovoClick();

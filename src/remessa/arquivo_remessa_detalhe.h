@@ -9,17 +9,18 @@
 // It is also the context of every remittance writer (TContextoRemessa): nome_arquivo,
 // rgLayout, the row queries, Q_Banco and Q_Parametros, the field fittings and the message
 // box. The list's data control creates it with the list as owner; the window reads that
-// list, and no other, for the whole of its life.
+// list, and no other, for the whole of its life, through what the list offers its detail
+// window (remessa::ListaRemessas).
 
 #include "forms/base_forms.h"
 #include "layouts/contexto_remessa.h"
+#include "remessa/janelas_remessa.h"
 
 #include <QPointer>
 
 class QDateEdit;
 class QLabel;
 class QTabWidget;
-class TF_ArquivoRemessa;
 class TkvDBEdit;
 class TkvPesquisa;
 class TRadioGroup;
@@ -31,7 +32,12 @@ public:
     explicit TF_ArquivoRemessaDetalhe(QWidget* owner);
     ~TF_ArquivoRemessaDetalhe() override;
 
-    TF_ArquivoRemessa* Lista() const;
+    // The list that opened the window, as the window works on it.
+    remessa::ListaRemessas* Lista() const { return lista_; }
+
+private:
+    // The window's controls and datasets are its own: the writers reach the queries
+    // through their context, tests find the controls by their object names.
 
     // ---- header
     QDateEdit* cxDBDateEditDATA;   // always read-only: shows the row's DATA
@@ -88,6 +94,7 @@ public:
     kt::Query m_Q_Banco;
     kt::Query m_Q_Parametros;
 
+public:
     // ---- writer context
     int rgLayoutItemIndex() const override;
     kt::DataSet& qryRemessaCNAB400() override { return m_qryRemessaCNAB400; }
@@ -97,7 +104,28 @@ public:
     kt::DataSet& Q_Banco() override { return m_Q_Banco; }
     kt::DataSet& Q_Parametros() override { return m_Q_Parametros; }
 
-    // ---- handlers
+    // ---- commands, as their controls run them
+    void B_NovoClick() override;
+    // The generation's checks: every instruction has a bank mapping; a title in
+    // homologation uses a species without homologation (true stops the generation).
+    bool VerificaInstrucoesDePara();
+    bool VerificaEspecieHomologada();
+
+    // The current row of the list: the remittance this window edits.
+    kt::ClientDataSet& Remessa() const;
+    double SequencialRemessa() const;
+    // The instructions attached to the remittance and their summary per instruction, as
+    // the window shows them.
+    kt::ClientDataSet& Instrucoes() { return CDS_InstrucaoTitulo; }
+    kt::ClientDataSet& Resumo() { return CDS_Resumo; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    // However the window goes away, the remittance it filled is free again.
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    // ---- the window's own handlers and helpers
     void FormCreate() override;
     void FormShow() override;
     void FormClose(TCloseAction& Action) override;
@@ -105,7 +133,6 @@ public:
     void b_ExcluiClick();
     void b_removeClick();
     void b_cancelaClick();
-    void B_NovoClick() override;
     // The generation of the remittance file (its own source file).
     void b_EnviarClick();
     void DBEditNUMERO_CONTAExit();
@@ -126,22 +153,8 @@ public:
 
     // Aborts when the instruction belongs to the remittance and the remittance was sent.
     void verificaDelecaoInstrucao(double sequencial_instrucao_receber, double sequencial_remessa);
-    // The generation's checks: every instruction has a bank mapping; a title in
-    // homologation uses a species without homologation (true stops the generation).
-    bool VerificaInstrucoesDePara();
-    bool VerificaEspecieHomologada();
     void AtualizaSituacaoRemessa();
 
-    // The current row of the list: the remittance this window edits.
-    kt::ClientDataSet& Remessa() const;
-    double SequencialRemessa() const;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
-    // However the window goes away, the remittance it filled is free again.
-    void hideEvent(QHideEvent* e) override;
-
-private:
     void MarcaSelecao(int de, int para);
     void InverteSelecao();
     void AbreArquivoRemessa();
@@ -154,6 +167,7 @@ private:
     void marcaAdvertencia(double sequencialInstrucao);
     bool inserindo() const;
 
-    QPointer<TF_ArquivoRemessa> lista_;
+    QPointer<QWidget> dono_;   // the list window, while it lives
+    remessa::ListaRemessas* lista_ = nullptr;
     bool falhas_ = false;
 };

@@ -9,7 +9,6 @@
 #include "core/servicos.h"
 #include "forms/kv_pesquisa.h"
 #include "forms/pesquisa_global_kv.h"
-#include "remessa/arquivo_remessa.h"
 #include "remessa/arquivo_remessa_detalhe.h"
 #include "remessa/geracao.h"
 
@@ -180,7 +179,7 @@ void TF_ArquivoRemessaDetalheAdiciona::FormShow()
     LimpaClausulaIn(1);
     InsereClausulaIn(1, r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat());
     LimpaClausulaIn(2);
-    InsereClausulaIn(2, detalhe_.Lista()->EmpresaSelecionada());
+    InsereClausulaIn(2, detalhe_.Lista()->EmpresaDaLista());
     const QDate hoje = kt::Relogio::atual().agora().date();
     cxDateEdit1->setDate(hoje);
     cxDateEdit2->setDate(hoje);
@@ -197,7 +196,7 @@ remessa::PedidoAnexacao TF_ArquivoRemessaDetalheAdiciona::Pedido() const
     p.codigoBanco = r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat();
     // A listed remittance belongs to the list's company.
     p.codigoEmpresa = p.escopo == EscopoAnexacao::GeradasEm || p.escopo == EscopoAnexacao::PastasFechadas
-                          ? detalhe_.Lista()->EmpresaSelecionada()
+                          ? detalhe_.Lista()->EmpresaDaLista()
                           : r.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
     p.dataRemessa = r.FieldByName(QStringLiteral("DATA")).AsDateTime().date();
     if (CheckBox1->isChecked())
@@ -226,9 +225,9 @@ void TF_ArquivoRemessaDetalheAdiciona::B_OKClick()
         p.bordero = kt::StrToFloat(Edit3->text());
     }
     // A boleto-service remittance carries one instruction code: the one it holds already.
-    kt::ClientDataSet& instrucoes = detalhe_.CDS_InstrucaoTitulo;
+    kt::ClientDataSet& instrucoes = detalhe_.Instrucoes();
     const bool temInstrucoes = instrucoes.Active() && !instrucoes.IsEmpty();
-    if (temInstrucoes && TipoServicoBoleto(detalhe_.Lista()->TipoParametrizacaoBoleto()))
+    if (temInstrucoes && TipoServicoBoleto(detalhe_.Lista()->TipoBoletoDaLista()))
         p.instrucaoServico = instrucoes.FieldByName(QStringLiteral("CODIGO_INSTRUCAO_COBRANCA")).AsString();
     if (p.escopo == EscopoAnexacao::TituloAvulso && temInstrucoes && remessa::ContasDaAnexacaoAvulsa(c, p) > 1) {
         ExibeMensagem(QStringLiteral("A conta da instrução a ser inserida é diferente das que já foram inseridas !"), erro);

@@ -8,7 +8,6 @@
 #include "core/erros.h"
 #include "core/mensagens.h"
 #include "forms/speed_button.h"
-#include "remessa/arquivo_remessa.h"
 #include "remessa/geracao.h"
 #include "remessa/janelas_geracao.h"
 #include "remessa/linhas_remessa.h"
@@ -52,7 +51,7 @@ void TF_ArquivoRemessaDetalhe::b_EnviarClick()
     const double conta = campoConta.IsNull() ? 0 : campoConta.AsFloat();
     Aviso aviso(LBL_AvisoRemessa);
 
-    PreparaParametros(m_Q_Parametros, lista_->EmpresaSelecionada());
+    PreparaParametros(m_Q_Parametros, lista_->EmpresaDaLista());
     m_Q_Parametros.Open();
     PreparaBanco(m_Q_Banco, banco, campoConta.IsNull() ? QVariant() : QVariant(conta));
     m_Q_Banco.Open();

@@ -344,6 +344,17 @@ void TF_ArquivoRetorno::SetarDiretorioRetorno(const QString& Diretorio, double E
                    {{QStringLiteral("DIRETORIO"), Diretorio}, {QStringLiteral("EMPRESA"), Empresa}});
 }
 
+double TF_ArquivoRetorno::BancoDaLista() const { return nedtCodBanco->Value(); }
+
+QString TF_ArquivoRetorno::NomeBancoDaLista() const { return lblBanco->text(); }
+
+void TF_ArquivoRetorno::RecarregaRetornos()
+{
+    Main_CDS.Close();
+    SetarParametroMainQuery();
+    Main_CDS.Open();
+}
+
 void TF_ArquivoRetorno::SetarParametroMainQuery()
 {
     Main_QRY.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(EmpresaSelecionada());

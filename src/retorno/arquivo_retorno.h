@@ -13,6 +13,7 @@
 
 #include "core/db/query.h"
 #include "forms/base_forms.h"
+#include "retorno/janelas_retorno.h"
 
 #include <QPointer>
 
@@ -27,7 +28,7 @@ class TNumEdit;
 class TkvDataControl;
 class TkvPesquisa;
 
-class TF_ArquivoRetorno : public TCF_EntryGrid7 {
+class TF_ArquivoRetorno : public TCF_EntryGrid7, public retorno::ListaRetornos {
     Q_OBJECT
 public:
     explicit TF_ArquivoRetorno(QWidget* parent = nullptr);
@@ -50,6 +51,16 @@ public:
 
     // The company chosen in comboEmpresas (qryEmpresa's CODIGO_EMPRESA); 0 for "< Todas >".
     double EmpresaSelecionada() const;
+
+    // ---- what the detail window works on
+    kt::ClientDataSet& RetornosDaLista() override { return Main_CDS; }
+    double EmpresaDaLista() const override { return EmpresaSelecionada(); }
+    QString DiretorioDaLista() const override { return DiretorioRetorno; }
+    void LembraDiretorio(const QString& diretorio) override { DiretorioRetorno = diretorio; }
+    void GravaDiretorio(const QString& diretorio, double empresa) override { SetarDiretorioRetorno(diretorio, empresa); }
+    double BancoDaLista() const override;
+    QString NomeBancoDaLista() const override;
+    void RecarregaRetornos() override;
 
     // ---- controls and data
     QComboBox* comboEmpresas;
@@ -122,14 +133,3 @@ private:
 // it is destroyed.
 extern QPointer<QWidget> F_ArquivoRetorno;
 
-namespace retorno {
-
-// Only the named fields are shown, in the dataset's order, with these captions; every
-// field is read-only (the window opens the ones it edits).
-void MostraColunas(kt::DataSet& ds, std::initializer_list<std::pair<const char*, const char*>> colunas);
-// The grid style sheet of the return windows (Default2, with its band header).
-void AplicaEstiloRetorno(kt::DBGrid& grade);
-// The grid's export button (hint "Exportar").
-kt::SpeedButton* BotaoExportar(QWidget* pai);
-
-} // namespace retorno

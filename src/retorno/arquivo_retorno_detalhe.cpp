@@ -16,7 +16,6 @@
 #include "forms/radio_group.h"
 #include "forms/rotinas_janela.h"
 #include "contas_cobranca/contas_cobranca.h"
-#include "retorno/arquivo_retorno.h"
 #include "retorno/casamento_retorno.h"
 #include "retorno/consultas_retorno.h"
 
@@ -85,7 +84,8 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
       CDS_RetornoPlugBoleto(dados_.CDS_RetornoPlugBoleto),
       qryInserirNaoConciliado(&Conexao(), QStringLiteral("qryInserirNaoConciliado")),
       qryInserirConciliado(&Conexao(), QStringLiteral("qryInserirConciliado")),
-      lista_(qobject_cast<TF_ArquivoRetorno*>(owner))
+      dono_(owner),
+      lista_(dynamic_cast<retorno::ListaRetornos*>(owner))
 {
     if (!lista_)
         throw Erro(QStringLiteral("TF_ArquivoRetornoDetalhe: a janela precisa da lista de retornos que a abriu."));
@@ -94,7 +94,7 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
 
     TCasamentoRetorno::Formulario f;
     f.cdsRetorno = &m_cdsRetorno;
-    f.linhaLista = [this]() -> kt::DataSet* { return lista_ ? &lista_->Main_CDS : nullptr; };
+    f.linhaLista = [this]() -> kt::DataSet* { return dono_ ? &lista_->RetornosDaLista() : nullptr; };
     f.ExibeMensagem = [this](const QString& m, TtipoMensagem t) { return ExibeMensagem(m, t); };
     f.ProcessaEventos = [] { QCoreApplication::processEvents(); };
     casamento_ = std::make_unique<TCasamentoRetorno>(std::move(f));
@@ -121,7 +121,7 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     DBTBanco->setObjectName(QStringLiteral("DBTBanco"));
     DBEContaCorrente = new TkvDBEdit(dados);
     DBEContaCorrente->setObjectName(QStringLiteral("DBEContaCorrente"));
-    DBEContaCorrente->SetDataField(&lista_->Main_CDS, QStringLiteral("NUMERO_CONTA"));
+    DBEContaCorrente->SetDataField(&lista_->RetornosDaLista(), QStringLiteral("NUMERO_CONTA"));
     DBEContaCorrente->setMaximumWidth(120);
     kvPesquisa1 = new TkvPesquisa(dados);
     kvPesquisa1->setObjectName(QStringLiteral("kvPesquisa1"));
@@ -374,9 +374,7 @@ TF_ArquivoRetornoDetalhe::~TF_ArquivoRetornoDetalhe()
     CXG_RetornoPlugBoleto->SetDataSource(nullptr);
 }
 
-TF_ArquivoRetorno* TF_ArquivoRetornoDetalhe::Lista() const { return lista_.data(); }
-
-kt::ClientDataSet& TF_ArquivoRetornoDetalhe::Retorno() const { return lista_->Main_CDS; }
+kt::ClientDataSet& TF_ArquivoRetornoDetalhe::Retorno() const { return lista_->RetornosDaLista(); }
 
 bool TF_ArquivoRetornoDetalhe::temLinhas() const { return m_cdsRetorno.Active() && !m_cdsRetorno.IsEmpty(); }
 
@@ -503,11 +501,11 @@ void TF_ArquivoRetornoDetalhe::FormShow()
     }
     // 8-9
     RecarregaLogs();
-    lista_->DiretorioRetorno.clear();
+    lista_->LembraDiretorio(QString());
     const QVariant diretorio = BuscaValorCampo(QStringLiteral("KEVRA_FIN.PARAMETROS"), QStringLiteral("DIRETORIO_RETORNO"),
-                                               QStringLiteral("CODIGO_EMPRESA"), QString(), lista_->EmpresaSelecionada());
+                                               QStringLiteral("CODIGO_EMPRESA"), QString(), lista_->EmpresaDaLista());
     if (diretorio.isValid() && !diretorio.isNull())
-        lista_->DiretorioRetorno = diretorio.toString();
+        lista_->LembraDiretorio(diretorio.toString());
     // 10
     const bool excluido = linha("EXCLUIDO").AsFloat() != 0;
     const bool processado = linha("PROCESSADO").AsFloat() != 0;
@@ -682,7 +680,7 @@ void TF_ArquivoRetornoDetalhe::resolveConta(double chaveEscolhida)
     if (ehZeroOuVazio(numero))
         return;
     const double banco = r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat();
-    const double empresa = lista_->EmpresaSelecionada();
+    const double empresa = lista_->EmpresaDaLista();
     const double atual = r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat();
     const double conhecida = chaveEscolhida > 0 ? chaveEscolhida : atual > 0 ? atual : contaEntrada_;
     qryContaCorrente.Close();
@@ -799,7 +797,7 @@ void TF_ArquivoRetornoDetalhe::GravaRetorno()
     }
 }
 
-double TF_ArquivoRetornoDetalhe::EmpresaSelecionada() const { return Lista()->EmpresaSelecionada(); }
+double TF_ArquivoRetornoDetalhe::EmpresaSelecionada() const { return lista_->EmpresaDaLista(); }
 
 void TF_ArquivoRetornoDetalhe::RecarregaErros()
 {
@@ -850,26 +848,20 @@ void TF_ArquivoRetornoDetalhe::ServicoProcessado()
     HabilitaBotoesPlugBoleto(false);
 }
 
-QString TF_ArquivoRetornoDetalhe::DiretorioRetorno() const { return Lista()->DiretorioRetorno; }
+QString TF_ArquivoRetornoDetalhe::DiretorioRetorno() const { return lista_->DiretorioDaLista(); }
 
 void TF_ArquivoRetornoDetalhe::SetarDiretorioRetorno(const QString& diretorio, double empresa)
 {
-    Lista()->SetarDiretorioRetorno(diretorio, empresa);
+    lista_->GravaDiretorio(diretorio, empresa);
 }
 
-double TF_ArquivoRetornoDetalhe::CodigoBancoLista() const { return Lista()->nedtCodBanco->Value(); }
+double TF_ArquivoRetornoDetalhe::CodigoBancoLista() const { return lista_->BancoDaLista(); }
 
-QString TF_ArquivoRetornoDetalhe::NomeBancoLista() const { return Lista()->lblBanco->text(); }
+QString TF_ArquivoRetornoDetalhe::NomeBancoLista() const { return lista_->NomeBancoDaLista(); }
 
-kt::DataSet& TF_ArquivoRetornoDetalhe::RetornosLista() { return Lista()->Main_CDS; }
+kt::DataSet& TF_ArquivoRetornoDetalhe::RetornosLista() { return lista_->RetornosDaLista(); }
 
-void TF_ArquivoRetornoDetalhe::RecarregaLista()
-{
-    TF_ArquivoRetorno& lista = *Lista();
-    lista.Main_CDS.Close();
-    lista.SetarParametroMainQuery();
-    lista.Main_CDS.Open();
-}
+void TF_ArquivoRetornoDetalhe::RecarregaLista() { lista_->RecarregaRetornos(); }
 
 void TF_ArquivoRetornoDetalhe::ProgressoVisivel(bool visivel) { ProgressaoImportacao->setVisible(visivel); }
 

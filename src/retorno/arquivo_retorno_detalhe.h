@@ -16,13 +16,15 @@
 // the window's TCasamentoRetorno.
 //
 // The list's data control creates it with the list as owner; the window reads that list,
-// and no other, for the whole of its life.
+// and no other, for the whole of its life, through what the list offers its detail window
+// (retorno::ListaRetornos).
 
 #include "core/db/query.h"
 #include "forms/base_forms.h"
 #include "layouts/contexto_retorno.h"
 #include "retorno/dados_retorno.h"
 #include "retorno/importacao_retorno.h"
+#include "retorno/janelas_retorno.h"
 #include "retorno/processamento_retorno.h"
 #include "retorno/retorno_plugboleto.h"
 #include "retorno/revisao_retorno.h"
@@ -39,7 +41,6 @@ class QLabel;
 class QProgressBar;
 class QStackedWidget;
 class TCasamentoRetorno;
-class TF_ArquivoRetorno;
 class TkvDBEdit;
 class TkvPesquisa;
 class TRadioGroup;
@@ -58,13 +59,15 @@ public:
     explicit TF_ArquivoRetornoDetalhe(QWidget* owner);
     ~TF_ArquivoRetornoDetalhe() override;
 
-    TF_ArquivoRetorno* Lista() const;
     // The list's current row: the return this window shows.
     kt::ClientDataSet& Retorno() const override;
 
     // The account key resolved for the return by the account resolution.
     double SequencialContaCorrente() const { return FSequencialContaCorrente; }
-    void SetSequencialContaCorrente(double valor) { FSequencialContaCorrente = valor; }
+
+private:
+    // The window's controls and datasets are its own: the engines reach the datasets
+    // through their contexts, tests find the controls by their object names.
 
     // ---- header
     QLabel* DBTData;
@@ -126,7 +129,9 @@ public:
     // The boleto service writes its rows through these, one execution per row.
     kt::Query qryInserirNaoConciliado;
     kt::Query qryInserirConciliado;
+    QAction* ExcluiLinha;   // the rows grid's own delete (Ctrl+Del)
 
+public:
     // ---- reader context
     int rgLayoutItemIndex() const override;
     void ProgressaoInicia(int maximo) override;
@@ -149,28 +154,10 @@ public:
     int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco) override;
     int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco) override;
     QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta) override;
-    bool ValidarPadraoNomeArquivo(double SeqContaCorrente);
-    QString TipoComplemento(double ACod);
-    kt::Query& qryLocalizaTitulo();
 
-    // ---- handlers
-    void FormCreate() override;
-    void FormShow() override;
+    // ---- commands, as their controls run them (also while a control is disabled)
     void DBEContaCorrenteExit();
-    void DBEContaCorrenteKeyDown(QKeyEvent& tecla);
-    void kvPesquisa1Param(TkvPesquisa& pesquisa);
-    void kvPesquisa1Click();
-    void B_ImportarArquivoClick();
     void B_ProcessarRetornoClick();
-    // Runs a command of the window unless another one is running (then nothing happens);
-    // true when it ran.
-    bool ExecutaSozinho(const std::function<void()>& comando);
-    bool Ocupada() const { return ocupado_; }
-
-    // The key of the one account with that number of the bank and company (any company
-    // or bank when 0); several: the one the return already has, if it is among them.
-    // None or several otherwise: a message and a silent abort.
-    double BuscaChaveContaPorNumero(double empresa, double banco, const QString& numeroConta, double chaveConhecida = 0);
 
     // ---- processing and the boleto service page (retorno/processamento_retorno.h,
     //      retorno/retorno_plugboleto.h)
@@ -179,8 +166,6 @@ public:
     void B_MarcarTodosPlugBoletoClick();
     void B_DesmarcarTodosPlugBoletoClick();
     void B_InverterSelecaoPlugBoletoClick();
-    int RetornadoCartCobranca(double ASequencial);
-    int RetornaTitCartCobranca(double ACod, double ATipoCobranca1, double ATipoCobranca2);
     // ---- end of processing and the boleto service page
 
     // ---- the contexts of the import, the processing and the service page
@@ -236,25 +221,47 @@ public:
 
     // ---- review of the rows: ticks, exclusion, corrections, details, export, clean-up
     // (retorno/arquivo_retorno_detalhe_revisao.cpp)
-    QAction* ExcluiLinha;   // the rows grid's own delete (Ctrl+Del)
-    // The colours of a cell of the rows grid.
-    retorno::CoresLinha DtvRetornoCustomDrawCell(int linha, bool selecionada) const;
-    void b_SelecionarTodosClick();
-    void b_DesmarcarTodosClick();
-    void b_InverterSelecaoClick();
     void btnExcluirClick();
-    void B_CorrigeClick();
-    void btnDetalhesClick();
-    void btnExportaExcelClick();
     void DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButtonClick();
-    void cdsRetornoAfterScroll(kt::DataSet& ds);
-    void cdsRetornoAfterDelete(kt::DataSet& ds);
-    void FormClose(TCloseAction& Action) override;
     // Starts a log item of the current row (cdsLogItem inserting, from the service list
     // for a service account, else from cdsRetorno); the processing fills the rest.
     void CadastrarLogItem();
 
 private:
+    // ---- the window's own handlers and helpers
+    void SetSequencialContaCorrente(double valor) { FSequencialContaCorrente = valor; }
+    bool ValidarPadraoNomeArquivo(double SeqContaCorrente);
+    QString TipoComplemento(double ACod);
+    kt::Query& qryLocalizaTitulo();
+    void FormCreate() override;
+    void FormShow() override;
+    void DBEContaCorrenteKeyDown(QKeyEvent& tecla);
+    void kvPesquisa1Param(TkvPesquisa& pesquisa);
+    void kvPesquisa1Click();
+    void B_ImportarArquivoClick();
+    // Runs a command of the window unless another one is running (then nothing happens);
+    // true when it ran.
+    bool ExecutaSozinho(const std::function<void()>& comando);
+    bool Ocupada() const { return ocupado_; }
+
+    // The key of the one account with that number of the bank and company (any company
+    // or bank when 0); several: the one the return already has, if it is among them.
+    // None or several otherwise: a message and a silent abort.
+    double BuscaChaveContaPorNumero(double empresa, double banco, const QString& numeroConta, double chaveConhecida = 0);
+    int RetornadoCartCobranca(double ASequencial);
+    int RetornaTitCartCobranca(double ACod, double ATipoCobranca1, double ATipoCobranca2);
+    // The colours of a cell of the rows grid.
+    retorno::CoresLinha DtvRetornoCustomDrawCell(int linha, bool selecionada) const;
+    void b_SelecionarTodosClick();
+    void b_DesmarcarTodosClick();
+    void b_InverterSelecaoClick();
+    void B_CorrigeClick();
+    void btnDetalhesClick();
+    void btnExportaExcelClick();
+    void cdsRetornoAfterScroll(kt::DataSet& ds);
+    void cdsRetornoAfterDelete(kt::DataSet& ds);
+    void FormClose(TCloseAction& Action) override;
+
     // ---- review of the rows (retorno/arquivo_retorno_detalhe_revisao.cpp)
     void LigaRevisao();
     bool GravaLogAuditoria(const QString& form, const QString& action, const QString& observacao);
@@ -276,7 +283,8 @@ private:
     void atualizaCorrige();
     bool temLinhas() const;
 
-    QPointer<TF_ArquivoRetorno> lista_;
+    QPointer<QWidget> dono_;   // the list window, while it lives
+    retorno::ListaRetornos* lista_ = nullptr;
     QProgressBar* barraProcessamento_ = nullptr;   // the bar of the running processing
     std::unique_ptr<TCasamentoRetorno> casamento_;
     double FSequencialContaCorrente = 0;

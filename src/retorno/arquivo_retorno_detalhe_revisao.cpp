@@ -13,7 +13,6 @@
 #include "forms/rotinas_janela.h"
 #include "forms/servicos_janela.h"
 #include "contas_cobranca/contas_cobranca.h"
-#include "retorno/arquivo_retorno.h"
 #include "retorno/arquivo_retorno_detalhe_titulo.h"
 
 #include <QAction>
@@ -313,7 +312,7 @@ void TF_ArquivoRetornoDetalhe::CadastrarLogItem()
     dados.idLogRetorno = m_cdsLog.IsEmpty() ? 0 : m_cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).AsFloat();
     dados.servico = servico;
     dados.tipoDescontoCobranca = BuscaValorCampo(QStringLiteral("KEVRA_FIN.PARAMETROS"), QStringLiteral("TIPO_DESCONTO_COBRANCA"),
-                                                 QStringLiteral("CODIGO_EMPRESA"), QString(), lista_->EmpresaSelecionada())
+                                                 QStringLiteral("CODIGO_EMPRESA"), QString(), lista_->EmpresaDaLista())
                                      .toString();
     dados.retornoDataBaixaTitulo =
         BuscaValorCampo(QStringLiteral("KEVRA_FIN.CONTA_CORRENTE"), QStringLiteral("RETORNO_DATA_BAIXA_TITULO"),

@@ -58,11 +58,11 @@ QString InstrucoesDaRemessa(double remessa)
 
 void Marca(TF_ArquivoRemessaDetalhe& d, double instrucao)
 {
-    DataSetModel& m = *d.DTS_InstrucaoTitulo;
+    DataSetModel& m = Controle<kt::DataSetModel>(d, "DTS_InstrucaoTitulo");
     const int coluna = m.ColumnOf(QStringLiteral("SELECIONA"));
-    const int chave = d.CDS_InstrucaoTitulo.FieldIndex(QStringLiteral("SEQUENCIAL_INSTRUCAO_RECEBER"));
+    const int chave = d.Instrucoes().FieldIndex(QStringLiteral("SEQUENCIAL_INSTRUCAO_RECEBER"));
     for (int i = 0; i < m.rowCount(); ++i) {
-        if (d.CDS_InstrucaoTitulo.ValueAt(i, chave).toDouble() == instrucao) {
+        if (d.Instrucoes().ValueAt(i, chave).toDouble() == instrucao) {
             ASSERT_TRUE(m.setData(m.index(i, coluna), Qt::Checked, Qt::CheckStateRole));
         }
     }
@@ -76,14 +76,14 @@ TEST_F(DetalheRemessa, AttachedInstructionsAndTheirSummaryAreShown)
     bool excluiHabilitado = false;
     RoteiroModal().roteiros.push_back([&](QDialog& d) {
         TF_ArquivoRemessaDetalhe& det = Detalhe(d);
-        EXPECT_FALSE(det.b_Exclui->isEnabled());
-        det.b_Adiciona->Click();
-        titulos = Coluna(det.CDS_InstrucaoTitulo, "NUMERO_TITULO");
-        situacoes = Coluna(det.CDS_InstrucaoTitulo, "SITUACAO");
-        resumo = Coluna(det.CDS_Resumo, "DESCRICAO_INSTRUCAO");
-        valores = Coluna(det.CDS_Resumo, "VALOR");
-        excluiHabilitado = det.b_Exclui->isEnabled() && det.b_remove->isEnabled() && det.b_Enviar->isEnabled();
-        det.PageControl1->setCurrentWidget(det.TS_Resumo);
+        EXPECT_FALSE(Botao(det, "b_Exclui").isEnabled());
+        Botao(det, "b_Adiciona").Click();
+        titulos = Coluna(det.Instrucoes(), "NUMERO_TITULO");
+        situacoes = Coluna(det.Instrucoes(), "SITUACAO");
+        resumo = Coluna(det.Resumo(), "DESCRICAO_INSTRUCAO");
+        valores = Coluna(det.Resumo(), "VALOR");
+        excluiHabilitado = Botao(det, "b_Exclui").isEnabled() && Botao(det, "b_remove").isEnabled() && Botao(det, "b_Enviar").isEnabled();
+        Controle<QTabWidget>(det, "PageControl1").setCurrentWidget(&Controle(det, "TS_Resumo"));
         Captura(det, QStringLiteral("detalhe_resumo"));
         d.close();
     });
@@ -175,7 +175,7 @@ TEST_F(DetalheRemessa, DialogInputsFollowTheScopeAndItsRefusalsWriteNothing)
             EXPECT_TRUE(a.isVisible());
             a.B_Cancela->Click();
         });
-        det.b_Adiciona->Click();
+        Botao(det, "b_Adiciona").Click();
     });
     EXPECT_EQ(estados, (QStringList{QStringLiteral("00011"), QStringLiteral("10011"), QStringLiteral("01000"), QStringLiteral("00011"),
                                     QStringLiteral("00100")}));
@@ -192,32 +192,32 @@ TEST_F(DetalheRemessa, DetachingKeepsATitlesInstructionsTogether)
         Marca(det, 103);
         Marca(det, 104);
         Roteiro().respostas = {mrNo};
-        det.b_Exclui->Click();   // declined: nothing happens
+        Botao(det, "b_Exclui").Click();   // declined: nothing happens
         EXPECT_EQ(InstrucoesDaRemessa(1), QStringLiteral("101,103,104,201"));
         Roteiro().limpa();
         Roteiro().respostas = {mrYes};
-        det.b_Exclui->Click();
+        Botao(det, "b_Exclui").Click();
         EXPECT_EQ(Mostradas(), (QStringList{QStringLiteral("Deseja remover o(s) registro(s) selecionado(s) ?"),
                                             QStringLiteral("Não é permitido excluir a instrução pois existem outras relacionadas nesta "
                                                            "remessa. Por favor verifique!\rCódigo Instrução 1 do Título 12346-01")}));
         EXPECT_EQ(InstrucoesDaRemessa(1), QStringLiteral("101,103,201"));
-        EXPECT_EQ(det.CDS_InstrucaoTitulo.RecordCount(), 3);
+        EXPECT_EQ(det.Instrucoes().RecordCount(), 3);
         // Both of the title's instructions together go.
         Marca(det, 103);
         Marca(det, 201);
         Roteiro().limpa();
         Roteiro().respostas = {mrYes};
-        det.b_Exclui->Click();
+        Botao(det, "b_Exclui").Click();
         EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Deseja remover o(s) registro(s) selecionado(s) ?")});
         EXPECT_EQ(InstrucoesDaRemessa(1), QStringLiteral("101"));
         // All of them.
         Roteiro().limpa();
         Roteiro().respostas = {mrYes};
-        det.b_remove->Click();
+        Botao(det, "b_remove").Click();
         EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Deseja remover todos os títulos dessa remessa ?")});
         EXPECT_EQ(InstrucoesDaRemessa(1), QString());
-        EXPECT_FALSE(det.b_Exclui->isEnabled());
-        EXPECT_FALSE(det.b_remove->isEnabled());
+        EXPECT_FALSE(Botao(det, "b_Exclui").isEnabled());
+        EXPECT_FALSE(Botao(det, "b_remove").isEnabled());
     });
 }
 
@@ -227,19 +227,19 @@ TEST_F(DetalheRemessa, SentRemittanceIsOnlyUndoneByPermittedUsers)
                            " usuario = 'kevra' WHERE sequencial_remessa = 1"));
     auto lista = ListaComConta(QStringLiteral("0012345"));
     AbreRemessa(*lista, 1, [&](TF_ArquivoRemessaDetalhe& det) {
-        for (kt::SpeedButton* b : {det.b_Adiciona, det.b_Exclui, det.b_remove, det.b_Enviar})
+        for (kt::SpeedButton* b : {&Botao(det, "b_Adiciona"), &Botao(det, "b_Exclui"), &Botao(det, "b_remove"), &Botao(det, "b_Enviar")})
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_FALSE(det.Adiciona1->isEnabled());
-        EXPECT_TRUE(det.b_cancela->isVisible());
-        EXPECT_TRUE(det.b_cancela->isEnabled());
-        EXPECT_EQ(Coluna(det.CDS_InstrucaoTitulo, "SITUACAO"), QStringList(3, QStringLiteral("Enviado")));
+        EXPECT_TRUE(Botao(det, "b_cancela").isVisible());
+        EXPECT_TRUE(Botao(det, "b_cancela").isEnabled());
+        EXPECT_EQ(Coluna(det.Instrucoes(), "SITUACAO"), QStringList(3, QStringLiteral("Enviado")));
         Captura(det, QStringLiteral("detalhe_enviada"));
         Roteiro().respostas = {mrYes};
-        det.b_cancela->Click();
+        Botao(det, "b_cancela").Click();
         EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Deseja desfazer essa remessa ?")});
-        for (kt::SpeedButton* b : {det.b_Adiciona, det.b_Exclui, det.b_remove, det.b_Enviar})
+        for (kt::SpeedButton* b : {&Botao(det, "b_Adiciona"), &Botao(det, "b_Exclui"), &Botao(det, "b_remove"), &Botao(det, "b_Enviar")})
             EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-        EXPECT_FALSE(det.b_cancela->isEnabled());
+        EXPECT_FALSE(Botao(det, "b_cancela").isEnabled());
     });
     // The send date goes; the file name and the user stay.
     EXPECT_EQ(Valor(QStringLiteral("SELECT coalesce(data_envio::text, '-') || '|' || nome_arquivo || '|' || usuario"
@@ -249,7 +249,7 @@ TEST_F(DetalheRemessa, SentRemittanceIsOnlyUndoneByPermittedUsers)
 
     Executa(QStringLiteral("UPDATE kevra_rh.funcionario SET permite_desfazer_remessa_banc = 0"));
     bool visivel = true;
-    AbreRemessa(*lista, 1, [&](TF_ArquivoRemessaDetalhe& det) { visivel = det.b_cancela->isVisible(); });
+    AbreRemessa(*lista, 1, [&](TF_ArquivoRemessaDetalhe& det) { visivel = Botao(det, "b_cancela").isVisible(); });
     EXPECT_FALSE(visivel);
 }
 
@@ -259,9 +259,9 @@ TEST_F(DetalheRemessa, DetachingFromASentRemittanceStopsAtTheFirstInstruction)
     AbreRemessa(*lista, 1, [&](TF_ArquivoRemessaDetalhe& det) {
         // Sent by another window after this one read it.
         Executa(QStringLiteral("UPDATE kevra_fin.remessa SET data_envio = TIMESTAMP '2026-12-02 00:00:00' WHERE sequencial_remessa = 1"));
-        det.B_SelecionarTodos->Click();
+        Botao(det, "B_SelecionarTodos").Click();
         Roteiro().respostas = {mrYes};
-        det.b_Exclui->Click();
+        Botao(det, "b_Exclui").Click();
         ASSERT_EQ(Roteiro().mostradas.size(), 2u);
         EXPECT_EQ(Roteiro().mostradas[1].texto, QStringLiteral("Não é permitida a exclusão da instrução 101 pois já foi gerado o arquivo!"));
         EXPECT_EQ(Roteiro().mostradas[1].icone, Icone::Pergunta);
@@ -274,17 +274,17 @@ TEST_F(DetalheRemessa, SelectionButtonsMarkUnmarkAndInvert)
 {
     auto lista = ListaComConta(QStringLiteral("0012345"));
     AbreRemessa(*lista, 1, [&](TF_ArquivoRemessaDetalhe& det) {
-        const auto marcas = [&] { return Coluna(det.CDS_InstrucaoTitulo, "SELECIONA").join(QString()); };
+        const auto marcas = [&] { return Coluna(det.Instrucoes(), "SELECIONA").join(QString()); };
         EXPECT_EQ(marcas(), QStringLiteral("000"));
         Marca(det, 103);
         EXPECT_EQ(marcas(), QStringLiteral("010"));
-        det.B_InverterSelecao->Click();
+        Botao(det, "B_InverterSelecao").Click();
         EXPECT_EQ(marcas(), QStringLiteral("101"));
-        det.B_SelecionarTodos->Click();
+        Botao(det, "B_SelecionarTodos").Click();
         EXPECT_EQ(marcas(), QStringLiteral("111"));
-        det.B_DesmarcarTodos->Click();
+        Botao(det, "B_DesmarcarTodos").Click();
         EXPECT_EQ(marcas(), QStringLiteral("000"));
-        EXPECT_EQ(det.CDS_InstrucaoTitulo.ChangeCount(), 0);   // a selection is never a change to save
+        EXPECT_EQ(det.Instrucoes().ChangeCount(), 0);   // a selection is never a change to save
     });
 }
 
@@ -293,13 +293,13 @@ TEST_F(DetalheRemessa, StateBoxFailuresAndTheFileLink)
     Executa(QStringLiteral("UPDATE kevra_fin.remessa SET situacao = 'E', mensagem = 'Remessa Encaminhada ao Banco' WHERE sequencial_remessa = 1"));
     auto lista = ListaComConta(QStringLiteral("0012345"));
     AbreRemessa(*lista, 1, [&](TF_ArquivoRemessaDetalhe& det) {
-        EXPECT_EQ(det.DBT_Tipo->text(), QStringLiteral("Mirovant (Manual)"));
-        EXPECT_EQ(det.DBT_Situacao->text(), QStringLiteral("Enviada"));
-        EXPECT_EQ(det.LBL_Msgs->text(), QStringLiteral("Remessa Encaminhada ao Banco"));
-        QTest::mouseClick(det.LBL_Msgs, Qt::LeftButton);   // no failures: no click action
+        EXPECT_EQ(Controle<QLabel>(det, "DBT_Tipo").text(), QStringLiteral("Mirovant (Manual)"));
+        EXPECT_EQ(Controle<QLabel>(det, "DBT_Situacao").text(), QStringLiteral("Enviada"));
+        EXPECT_EQ(Controle<QLabel>(det, "LBL_Msgs").text(), QStringLiteral("Remessa Encaminhada ao Banco"));
+        QTest::mouseClick(&Controle<QLabel>(det, "LBL_Msgs"), Qt::LeftButton);   // no failures: no click action
         EXPECT_TRUE(RoteiroModal().exibidas.filter(QStringLiteral("TF_RelacaoFalhas")).isEmpty());
         // No file yet.
-        QTest::mouseClick(det.DBT_Arquivo, Qt::LeftButton);
+        QTest::mouseClick(&Controle<QLabel>(det, "DBT_Arquivo"), Qt::LeftButton);
         EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Arquivo Inexistente ou não localizado.")});
     });
 
@@ -317,11 +317,11 @@ TEST_F(DetalheRemessa, StateBoxFailuresAndTheFileLink)
     RoteiroModal().limpa();
     Roteiro().limpa();
     AbreRemessa(*lista, 1, [&](TF_ArquivoRemessaDetalhe& det) {
-        EXPECT_EQ(det.LBL_Msgs->text(), QStringLiteral("Existem 2 falha(s)"));
-        EXPECT_TRUE(det.LBL_Msgs->styleSheet().contains(QStringLiteral("red")));
-        QTest::mouseClick(det.LBL_Msgs, Qt::LeftButton);
+        EXPECT_EQ(Controle<QLabel>(det, "LBL_Msgs").text(), QStringLiteral("Existem 2 falha(s)"));
+        EXPECT_TRUE(Controle<QLabel>(det, "LBL_Msgs").styleSheet().contains(QStringLiteral("red")));
+        QTest::mouseClick(&Controle<QLabel>(det, "LBL_Msgs"), Qt::LeftButton);
         EXPECT_EQ(RoteiroModal().exibidas.filter(QStringLiteral("TF_RelacaoFalhas")).size(), 1);
-        QTest::mouseClick(det.DBT_Arquivo, Qt::LeftButton);
+        QTest::mouseClick(&Controle<QLabel>(det, "DBT_Arquivo"), Qt::LeftButton);
         EXPECT_EQ(RoteiroEditor().abertos, QStringList{arquivo});
         EXPECT_TRUE(Mostradas().isEmpty());
     });
@@ -330,8 +330,8 @@ TEST_F(DetalheRemessa, StateBoxFailuresAndTheFileLink)
     Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET tipo_remessa = 'PA' WHERE sequencial_conta_corrente = 1;"
                            "UPDATE kevra_fin.remessa SET arquivo = '{\"titulos\":[1001]}' WHERE sequencial_remessa = 1"));
     AbreRemessa(*lista, 1, [&](TF_ArquivoRemessaDetalhe& det) {
-        EXPECT_EQ(det.b_Enviar->text(), QStringLiteral("Enviar Arquivo"));
-        QTest::mouseClick(det.DBT_Arquivo, Qt::LeftButton);
+        EXPECT_EQ(Botao(det, "b_Enviar").text(), QStringLiteral("Enviar Arquivo"));
+        QTest::mouseClick(&Controle<QLabel>(det, "DBT_Arquivo"), Qt::LeftButton);
     });
     const QString automatico = QCoreApplication::applicationDirPath() + QStringLiteral("/MIROVANTAutomatica.txt");
     EXPECT_EQ(RoteiroPrograma().abertos, QStringList{automatico});
@@ -356,8 +356,8 @@ TEST_F(DetalheRemessa, GenerationChecksMarkTheOffendingInstructions)
     QVariant cor;
     AbreRemessa(*lista, 1, [&](TF_ArquivoRemessaDetalhe& det) {
         dePara = det.VerificaInstrucoesDePara();
-        situacoes = Coluna(det.CDS_InstrucaoTitulo, "SITUACAO");
-        cor = det.DTS_InstrucaoTitulo->data(det.DTS_InstrucaoTitulo->index(1, 1), Qt::ForegroundRole);
+        situacoes = Coluna(det.Instrucoes(), "SITUACAO");
+        cor = Controle<kt::DataSetModel>(det, "DTS_InstrucaoTitulo").data(Controle<kt::DataSetModel>(det, "DTS_InstrucaoTitulo").index(1, 1), Qt::ForegroundRole);
         naoHomologada = det.VerificaEspecieHomologada();
         Executa(QStringLiteral("INSERT INTO kevra_fin.homologacao_boleto (id_homologacao_boleto, sequencial_conta_corrente,"
                                " id_especie_cobranca, homologado) VALUES (90001, 1, 1, 0)"));
@@ -391,7 +391,7 @@ TEST_F(DetalheRemessa, AnnualNumberingOfTheWindowAndItsMessages)
     auto lista = ListaComConta(QStringLiteral("0012345"));
     QString mostrado;
     RoteiroModal().roteiros.push_back([&](QDialog& d) {
-        mostrado = Detalhe(d).DBEditNUMERO_REMESSA->text();
+        mostrado = Controle<TkvDBEdit>(d, "DBEditNUMERO_REMESSA").text();
         Detalhe(d).B_Grava->Click();
     });
     lista->B_Novo->Click();
@@ -458,9 +458,9 @@ TEST_F(DetalheRemessa, NewcomersWalkFromTheHostsExport)
     RoteiroModal().roteiros.push_back([&](QDialog& d) {
         TF_ArquivoRemessaDetalhe& det = Detalhe(d);
         Captura(det, QStringLiteral("passeio_2_detalhe_novo"));
-        det.b_Adiciona->Click();
-        mostradas = det.DTS_InstrucaoTitulo->rowCount();
-        instrucoes = Coluna(det.CDS_InstrucaoTitulo, "DESCRICAO");
+        Botao(det, "b_Adiciona").Click();
+        mostradas = Controle<kt::DataSetModel>(det, "DTS_InstrucaoTitulo").rowCount();
+        instrucoes = Coluna(det.Instrucoes(), "DESCRICAO");
         Captura(det, QStringLiteral("passeio_4_detalhe_com_instrucoes"));
         det.B_Grava->Click();
     });

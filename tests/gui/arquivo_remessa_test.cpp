@@ -159,10 +159,10 @@ TEST_F(ListaRemessa, NewRemittanceIsNumberedCheckedAndSaved)
     bool pesquisaHabilitada = true;
     RoteiroModal().roteiros.push_back([&](QDialog& d) {
         TF_ArquivoRemessaDetalhe& det = Detalhe(d);
-        numeroMostrado = det.DBEditNUMERO_REMESSA->text();
-        contaMostrada = det.DBEditNUMERO_CONTA->text();
+        numeroMostrado = Controle<TkvDBEdit>(det, "DBEditNUMERO_REMESSA").text();
+        contaMostrada = Controle<TkvDBEdit>(det, "DBEditNUMERO_CONTA").text();
         layout = det.rgLayoutItemIndex();
-        pesquisaHabilitada = det.kvPesquisa1->isEnabled();
+        pesquisaHabilitada = Controle<TkvPesquisa>(det, "kvPesquisa1").isEnabled();
         EXPECT_EQ(det.Lista(), lista.get());
         Captura(det, QStringLiteral("detalhe_remessa_nova"));
         Grava(d);
@@ -331,7 +331,7 @@ TEST_F(ListaRemessa, CleanUpSparesTheRemittanceAnotherWindowIsFilling)
     double criada = 0;
     bool sobreviveu = false;
     RoteiroModal().roteiros.push_back([&](QDialog& d) {
-        Detalhe(d).b_Adiciona->Click();   // saves the new remittance, then opens the dialog
+        Botao(d, "b_Adiciona").Click();   // saves the new remittance, then opens the dialog
         d.close();
     });
     RoteiroModal().roteiros.push_back([&](QDialog& d) {
@@ -361,10 +361,10 @@ TEST_F(ListaRemessa, EachDetailWindowReadsItsOwnList)
     const auto olha = [](Visto& v) {
         return [&v](QDialog& d) {
             TF_ArquivoRemessaDetalhe& det = Detalhe(d);
-            v.lista = det.Lista();
+            v.lista = dynamic_cast<TF_ArquivoRemessa*>(det.Lista());
             v.banco = det.Remessa().FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat();
             v.bancoDoContexto = det.Q_Banco().FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat();
-            v.conta = det.DBEditNUMERO_CONTA->text();
+            v.conta = Controle<TkvDBEdit>(det, "DBEditNUMERO_CONTA").text();
             Grava(d);
         };
     };

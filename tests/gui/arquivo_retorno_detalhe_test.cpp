@@ -111,10 +111,10 @@ TEST_F(DetalheRetornoTeste, RefusedRowIsReportedOnceAndStaysListedAsNotStored)
         EXPECT_TRUE(Roteiro().mostradas[0].texto.startsWith(kNaoGravada)) << Roteiro().mostradas[0].texto.toStdString();
         EXPECT_GT(Roteiro().mostradas[0].texto.size(), kNaoGravada.size());   // the database's reason follows
         EXPECT_EQ(Roteiro().mostradas[0].titulo, QStringLiteral(".:: Erro ::."));
-        ClientDataSet& rows = det.m_cdsRetorno;
+        ClientDataSet& rows = det.LinhasRetorno();
         ASSERT_EQ(rows.RecordCount(), 1);
         EXPECT_EQ(rows.UpdateStatusAt(0), UpdateStatus::Inserted);
-        EXPECT_TRUE(det.dtsRetorno->data(det.dtsRetorno->index(0, 1), Qt::FontRole).value<QFont>().italic());
+        EXPECT_TRUE(Controle<kt::DataSetModel>(det, "dtsRetorno").data(Controle<kt::DataSetModel>(det, "dtsRetorno").index(0, 1), Qt::FontRole).value<QFont>().italic());
 
         // The next line is stored; the refused one is not reported again.
         const double boa = LinhaDoLeitor(det, 8, 0, 10);
@@ -185,7 +185,7 @@ TEST_F(DetalheRetornoTeste, ServiceInsertStatementsWriteOneRowEach)
     CriaRetorno(72001, 1, kManha);
     auto lista = ListaRetornos(237, kDia, kDia);
     AbreDetalhe(*lista, 72001, [&](TF_ArquivoRetornoDetalhe& det) {
-        for (Query* q : {&det.qryInserirNaoConciliado, &det.qryInserirConciliado}) {
+        for (Query* q : {&det.InsereNaoConciliado(), &det.InsereConciliado()}) {
             for (int i = 0; i < q->ParamCount(); ++i)
                 q->Params(i).SetValue(0);
             q->ParamByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetValue(72001);
@@ -195,7 +195,7 @@ TEST_F(DetalheRetornoTeste, ServiceInsertStatementsWriteOneRowEach)
             q->ParamByName(QStringLiteral("COMPLEMENTO")).SetValue(QString());
             for (const char* data : {"DATA_MOVIMENTO", "DATA_CREDITO", "DATA_OPERACAO"})
                 q->ParamByName(QString::fromLatin1(data)).SetValue(kManha);
-            if (q == &det.qryInserirNaoConciliado)
+            if (q == &det.InsereNaoConciliado())
                 q->ParamByName(QStringLiteral("CONCILIADO")).SetValue(QStringLiteral("N"));
             EXPECT_EQ(q->ExecSQL(), 1) << q->Name().toStdString();
         }
@@ -213,9 +213,9 @@ TEST_F(DetalheRetornoTeste, ServiceInsertStatementsWriteOneRowEach)
 QStringList Habilitados(TF_ArquivoRetornoDetalhe& d)
 {
     QStringList h;
-    for (QWidget* w : std::initializer_list<QWidget*>{d.B_ImportarArquivo, d.B_ProcessarRetorno, d.B_Grava, d.B_Novo, d.B_Sair,
-                                                      d.btnExportaExcel, d.btnDetalhes, d.btnExcluir, d.B_Corrige,
-                                                      d.B_ConsultaRetornoPlugBoleto, d.DBEContaCorrente, d.kvPesquisa1})
+    for (QWidget* w : std::initializer_list<QWidget*>{&Botao(d, "B_ImportarArquivo"), &Botao(d, "B_ProcessarRetorno"), d.B_Grava, d.B_Novo, d.B_Sair,
+                                                      &Botao(d, "btnExportaExcel"), &Botao(d, "btnDetalhes"), &Botao(d, "btnExcluir"), &Botao(d, "B_Corrige"),
+                                                      &Botao(d, "B_ConsultaRetornoPlugBoleto"), &Controle<TkvDBEdit>(d, "DBEContaCorrente"), &Controle<TkvPesquisa>(d, "kvPesquisa1")})
         if (w->isEnabled())
             h << w->objectName();
     return h;
@@ -287,11 +287,11 @@ TEST_F(DetalheRetornoTeste, ShowSetsTheButtonsByTheReturnsState)
             if (!c.mensagens.isEmpty()) {
                 EXPECT_EQ(Roteiro().mostradas[0].titulo, QStringLiteral(".:: Informação ::."));
             }
-            EXPECT_FALSE(det.rgLayout->isEnabled());
-            EXPECT_EQ(det.LBL_SituacaoPB->text(), QStringLiteral("Em Processamento"));
-            EXPECT_EQ(det.pnlPaginas->currentWidget(), det.pnlTitulos);
-            if (!det.m_cdsRetorno.IsEmpty()) {
-                EXPECT_EQ(det.m_cdsRetorno.FieldByName(QStringLiteral("SELECIONA")).ReadOnly, !c.gradeEditavel);
+            EXPECT_FALSE(Controle<TRadioGroup>(det, "rgLayout").isEnabled());
+            EXPECT_EQ(Controle<QLabel>(det, "LBL_SituacaoPB").text(), QStringLiteral("Em Processamento"));
+            EXPECT_EQ(Controle<QStackedWidget>(det, "pnlPaginas").currentWidget(), &Controle(det, "pnlTitulos"));
+            if (!det.LinhasRetorno().IsEmpty()) {
+                EXPECT_EQ(det.LinhasRetorno().FieldByName(QStringLiteral("SELECIONA")).ReadOnly, !c.gradeEditavel);
             }
             if (QString::fromLatin1(c.nome) == QLatin1String("processado com linhas"))
                 Captura(det, QStringLiteral("retorno_detalhe_processado"));
@@ -311,12 +311,12 @@ TEST_F(DetalheRetornoTeste, ProcessedBoletoServiceReturnShowsItsStateAndKeepsIts
                            " WHERE sequencial_retorno = 72001"));
     auto lista = ListaRetornos(237, kDia, kDia);
     AbreDetalhe(*lista, 72001, [&](TF_ArquivoRetornoDetalhe& det) {
-        EXPECT_EQ(det.LBL_SituacaoPB->text(), QStringLiteral("Processado"));
-        EXPECT_EQ(det.pnlPaginas->currentWidget(), det.PNL_RetornoPlugBoleto);
-        for (QWidget* w : std::initializer_list<QWidget*>{det.B_ProcessarRetorno, det.B_ImportarArquivo, det.B_ConsultaRetornoPlugBoleto,
-                                                          det.B_ExcluiTituloPlugBoleto})
+        EXPECT_EQ(Controle<QLabel>(det, "LBL_SituacaoPB").text(), QStringLiteral("Processado"));
+        EXPECT_EQ(Controle<QStackedWidget>(det, "pnlPaginas").currentWidget(), &Controle(det, "PNL_RetornoPlugBoleto"));
+        for (QWidget* w : std::initializer_list<QWidget*>{&Botao(det, "B_ProcessarRetorno"), &Botao(det, "B_ImportarArquivo"), &Botao(det, "B_ConsultaRetornoPlugBoleto"),
+                                                          &Botao(det, "B_ExcluiTituloPlugBoleto")})
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-        EXPECT_EQ(det.CDS_RetornoPlugBoleto.RecordCount(), 1);
+        EXPECT_EQ(det.LinhasServico().RecordCount(), 1);
         Captura(det, QStringLiteral("retorno_detalhe_plugboleto"));
     });
 }
@@ -334,9 +334,9 @@ TEST_F(DetalheRetornoTeste, UploadedBoletoServiceReturnWithoutRowsCanStillBeFetc
                 {{QStringLiteral("T"), QString::fromLatin1(token)}});
         auto lista = ListaRetornos(237, kDia, kDia);
         AbreDetalhe(*lista, 72001, [&](TF_ArquivoRetornoDetalhe& det) {
-            EXPECT_EQ(det.B_ConsultaRetornoPlugBoleto->isEnabled(), *token != 0);
-            EXPECT_FALSE(det.B_ProcessarRetorno->isEnabled());
-            EXPECT_FALSE(det.B_ExcluiTituloPlugBoleto->isEnabled());
+            EXPECT_EQ(Botao(det, "B_ConsultaRetornoPlugBoleto").isEnabled(), *token != 0);
+            EXPECT_FALSE(Botao(det, "B_ProcessarRetorno").isEnabled());
+            EXPECT_FALSE(Botao(det, "B_ExcluiTituloPlugBoleto").isEnabled());
         });
         LiberaJanelasDoModulo();
     }
@@ -384,10 +384,10 @@ TEST_F(DetalheRetornoTeste, AccountResolutionMessages)
             EXPECT_TRUE(det.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).IsNull());
         }
         // Not found: the number is gone from the field and the row.
-        EXPECT_TRUE(det.DBEContaCorrente->text().isEmpty());
+        EXPECT_TRUE(Controle<TkvDBEdit>(det, "DBEContaCorrente").text().isEmpty());
         EXPECT_TRUE(det.Retorno().FieldByName(QStringLiteral("NUMERO_CONTA")).IsNull());
-        EXPECT_TRUE(det.Label6->text().isEmpty());
-        EXPECT_EQ(det.pnlPaginas->currentWidget(), det.pnlTitulos);
+        EXPECT_TRUE(Controle<QLabel>(det, "Label6").text().isEmpty());
+        EXPECT_EQ(Controle<QStackedWidget>(det, "pnlPaginas").currentWidget(), &Controle(det, "pnlTitulos"));
         EXPECT_EQ(ContaDoRetorno(72001), QStringLiteral("-"));
         det.Retorno().Cancel();
         det.B_Sair->Click();
@@ -406,7 +406,7 @@ TEST_F(DetalheRetornoTeste, AccountFoundIsStoredWithItsLayoutAndCobreBemXFlag)
         EXPECT_EQ(det.SequencialContaCorrente(), 1);
         EXPECT_EQ(det.rgLayoutItemIndex(), 0);
         EXPECT_EQ(det.UtilizaCobreBemX(), 1);
-        EXPECT_EQ(det.Label6->text(), QStringLiteral("Bradesco Cobrança"));
+        EXPECT_EQ(Controle<QLabel>(det, "Label6").text(), QStringLiteral("Bradesco Cobrança"));
         EXPECT_EQ(det.Retorno().State(), DataSetState::Browse);
         EXPECT_EQ(ContaDoRetorno(72001), QStringLiteral("1"));
         det.B_Sair->Click();
@@ -431,11 +431,11 @@ TEST_F(DetalheRetornoTeste, SharedAccountNumberIsResolvedByTheLookupAndKeptOnThe
                     p.cdsPesquisa.SetRecNo(i + 1);
             p.B_OK->click();
         });
-        det.kvPesquisa1->Click();
+        Controle<TkvPesquisa>(det, "kvPesquisa1").Click();
         EXPECT_EQ(linhas, 2);
         EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
         EXPECT_EQ(det.SequencialContaCorrente(), 72020);
-        EXPECT_EQ(det.Label6->text(), QStringLiteral("Bradesco Segunda"));
+        EXPECT_EQ(Controle<QLabel>(det, "Label6").text(), QStringLiteral("Bradesco Segunda"));
         EXPECT_EQ(ContaDoRetorno(72001), QStringLiteral("72020"));
         det.B_Sair->Click();
     });
@@ -445,8 +445,8 @@ TEST_F(DetalheRetornoTeste, SharedAccountNumberIsResolvedByTheLookupAndKeptOnThe
     AbreDetalhe(*lista, 72001, [&](TF_ArquivoRetornoDetalhe& det) {
         EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
         EXPECT_EQ(det.SequencialContaCorrente(), 72020);
-        EXPECT_EQ(det.Label6->text(), QStringLiteral("Bradesco Segunda"));
-        EXPECT_FALSE(det.DBEContaCorrente->isEnabled());
+        EXPECT_EQ(Controle<QLabel>(det, "Label6").text(), QStringLiteral("Bradesco Segunda"));
+        EXPECT_FALSE(Controle<TkvDBEdit>(det, "DBEContaCorrente").isEnabled());
         det.B_Sair->Click();
     });
     EXPECT_EQ(ContaDoRetorno(72001), QStringLiteral("72020"));
@@ -458,12 +458,12 @@ TEST_F(DetalheRetornoTeste, BoletoServiceAccountShowsTheServicePageWithoutTheTit
     CriaRetorno(72001, 72020, kManha);
     auto lista = ListaRetornos(237, kDia, kDia);
     AbreDetalhe(*lista, 72001, [&](TF_ArquivoRetornoDetalhe& det) {
-        EXPECT_EQ(det.pnlPaginas->currentWidget(), det.PNL_RetornoPlugBoleto);
-        for (QWidget* w : std::initializer_list<QWidget*>{det.b_SelecionarTodos, det.b_DesmarcarTodos, det.b_InverterSelecao,
-                                                          det.btnExportaExcel, det.pnlBotoesTitulos})
+        EXPECT_EQ(Controle<QStackedWidget>(det, "pnlPaginas").currentWidget(), &Controle(det, "PNL_RetornoPlugBoleto"));
+        for (QWidget* w : std::initializer_list<QWidget*>{&Botao(det, "b_SelecionarTodos"), &Botao(det, "b_DesmarcarTodos"), &Botao(det, "b_InverterSelecao"),
+                                                          &Botao(det, "btnExportaExcel"), &Controle(det, "pnlBotoesTitulos")})
             EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
-        EXPECT_EQ(det.LBL_SituacaoPB->text(), QStringLiteral("Em Processamento"));
-        EXPECT_EQ(det.Label6->text(), QStringLiteral("Bradesco PlugBoleto"));
+        EXPECT_EQ(Controle<QLabel>(det, "LBL_SituacaoPB").text(), QStringLiteral("Em Processamento"));
+        EXPECT_EQ(Controle<QLabel>(det, "Label6").text(), QStringLiteral("Bradesco PlugBoleto"));
         det.B_Sair->Click();
     });
     EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
@@ -478,7 +478,7 @@ TEST_F(DetalheRetornoTeste, F3InTheAccountFieldOpensTheLookupOnce)
         RoteiroModal().roteiros.push_back([](QDialog& d) { dynamic_cast<TF_PesquisaGlobal_kv&>(d).B_Cancela->click(); });
         RoteiroModal().roteiros.push_back([](QDialog& d) { dynamic_cast<TF_PesquisaGlobal_kv&>(d).B_Cancela->click(); });
         QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
-        QApplication::sendEvent(det.DBEContaCorrente, &f3);
+        QApplication::sendEvent(&Controle<TkvDBEdit>(det, "DBEContaCorrente"), &f3);
         EXPECT_EQ(RoteiroModal().exibidas, QStringList{QStringLiteral("TF_PesquisaGlobal_kv")});
         RoteiroModal().roteiros.clear();
         det.Retorno().Cancel();

@@ -92,8 +92,8 @@ void RetornoItau(double retorno, std::initializer_list<int> linhas)
 // The grid's own check-box click on a row.
 void Marca(TF_ArquivoRetornoDetalhe& det, int linha, bool marcada)
 {
-    const QModelIndex i = det.dtsRetorno->index(linha, det.dtsRetorno->ColumnOf(QStringLiteral("SELECIONA")));
-    ASSERT_TRUE(det.dtsRetorno->setData(i, marcada ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
+    const QModelIndex i = Controle<kt::DataSetModel>(det, "dtsRetorno").index(linha, Controle<kt::DataSetModel>(det, "dtsRetorno").ColumnOf(QStringLiteral("SELECIONA")));
+    ASSERT_TRUE(Controle<kt::DataSetModel>(det, "dtsRetorno").setData(i, marcada ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
 }
 
 TEST_F(RevisaoRetorno, TicksOfTheRowsShownAreStoredAtOnce)
@@ -101,19 +101,19 @@ TEST_F(RevisaoRetorno, TicksOfTheRowsShownAreStoredAtOnce)
     RetornoItau(76001, {1, 2, 3, 4});
     auto lista = ListaRetornos(341, kDia, kDia);
     AbreDetalhe(*lista, 76001, [&](TF_ArquivoRetornoDetalhe& det) {
-        det.b_SelecionarTodos->Click();
+        Botao(det, "b_SelecionarTodos").Click();
         EXPECT_EQ(Coluna(76001, "seleciona"), QStringLiteral("1,1,1,1"));
         Marca(det, 1, false);
         Marca(det, 3, false);
-        det.b_InverterSelecao->Click();
+        Botao(det, "b_InverterSelecao").Click();
         EXPECT_EQ(Coluna(76001, "seleciona"), QStringLiteral("0,1,0,1"));
         // A filter on the list: only the rows shown change.
-        det.m_cdsRetorno.SetFilter(FieldFilter(det.m_cdsRetorno, QStringLiteral("LINHA"), FilterOperator::GreaterEqual, 3));
-        det.m_cdsRetorno.SetFiltered(true);
-        det.b_DesmarcarTodos->Click();
-        det.m_cdsRetorno.SetFiltered(false);
+        det.LinhasRetorno().SetFilter(FieldFilter(det.LinhasRetorno(), QStringLiteral("LINHA"), FilterOperator::GreaterEqual, 3));
+        det.LinhasRetorno().SetFiltered(true);
+        Botao(det, "b_DesmarcarTodos").Click();
+        det.LinhasRetorno().SetFiltered(false);
         EXPECT_EQ(Coluna(76001, "seleciona"), QStringLiteral("0,1,0,0"));
-        EXPECT_EQ(det.m_cdsRetorno.ChangeCount(), 0);
+        EXPECT_EQ(det.LinhasRetorno().ChangeCount(), 0);
         det.B_Sair->Click();
     });
     EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
@@ -128,7 +128,7 @@ TEST_F(RevisaoRetorno, ExclusionExcludesTheTickedRowsForGood)
     AbreDetalhe(*lista, 76001, [&](TF_ArquivoRetornoDetalhe& det) {
         // Declined: nothing changes.
         Roteiro().respostas = {mrNo};
-        det.btnExcluir->Click();
+        Botao(det, "btnExcluir").Click();
         ASSERT_EQ(Roteiro().mostradas.size(), 1u);
         EXPECT_EQ(Roteiro().mostradas[0].titulo, QStringLiteral(".:: Confirmação de Exclusão ::."));
         EXPECT_EQ(Roteiro().mostradas[0].texto, QStringLiteral("Deseja realmente excluir o registro selecionado?"));
@@ -138,37 +138,37 @@ TEST_F(RevisaoRetorno, ExclusionExcludesTheTickedRowsForGood)
 
         Roteiro().limpa();
         Roteiro().respostas = {mrYes};
-        det.btnExcluir->Click();
+        Botao(det, "btnExcluir").Click();
         EXPECT_EQ(Coluna(76001, "excluido"), QStringLiteral("0,1,1,0"));
         EXPECT_EQ(Coluna(76001, "seleciona"), QStringLiteral("0,0,0,0"));
-        EXPECT_TRUE(det.btnExcluir->isEnabled());
-        EXPECT_TRUE(det.B_ProcessarRetorno->isEnabled());
-        EXPECT_TRUE(det.btnDetalhes->isEnabled());
-        EXPECT_FALSE(det.B_ImportarArquivo->isEnabled());
-        EXPECT_FALSE(det.DBEContaCorrente->isEnabled());
-        EXPECT_FALSE(det.kvPesquisa1->isEnabled());
+        EXPECT_TRUE(Botao(det, "btnExcluir").isEnabled());
+        EXPECT_TRUE(Botao(det, "B_ProcessarRetorno").isEnabled());
+        EXPECT_TRUE(Botao(det, "btnDetalhes").isEnabled());
+        EXPECT_FALSE(Botao(det, "B_ImportarArquivo").isEnabled());
+        EXPECT_FALSE(Controle<TkvDBEdit>(det, "DBEContaCorrente").isEnabled());
+        EXPECT_FALSE(Controle<TkvPesquisa>(det, "kvPesquisa1").isEnabled());
         // The excluded rows show in grey.
-        EXPECT_EQ(det.dtsRetorno->data(det.dtsRetorno->index(1, 1), Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
-        EXPECT_EQ(det.dtsRetorno->data(det.dtsRetorno->index(3, 1), Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
-        det.m_cdsRetorno.SetRecNo(4);
+        EXPECT_EQ(Controle<kt::DataSetModel>(det, "dtsRetorno").data(Controle<kt::DataSetModel>(det, "dtsRetorno").index(1, 1), Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
+        EXPECT_EQ(Controle<kt::DataSetModel>(det, "dtsRetorno").data(Controle<kt::DataSetModel>(det, "dtsRetorno").index(3, 1), Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
+        det.LinhasRetorno().SetRecNo(4);
         Captura(det, QStringLiteral("revisao_linhas_excluidas"));
 
         // Nothing ticked any more: the alert, and the rows keep their values.
         Roteiro().limpa();
         Roteiro().respostas = {mrYes};
-        det.btnExcluir->Click();
+        Botao(det, "btnExcluir").Click();
         ASSERT_EQ(Roteiro().mostradas.size(), 2u);
         EXPECT_EQ(Roteiro().mostradas[1].titulo, QStringLiteral(".:: Advertência ::."));
         EXPECT_EQ(Roteiro().mostradas[1].texto, kNenhum);
         EXPECT_EQ(Coluna(76001, "excluido"), QStringLiteral("0,1,1,0"));
 
         // The situation and the rejected flag never reach the table through the list.
-        det.m_cdsRetorno.First();
-        det.m_cdsRetorno.Edit();
-        det.m_cdsRetorno.FieldByName(QStringLiteral("SITUACAO")).SetAsString(QStringLiteral("R"));
-        det.m_cdsRetorno.FieldByName(QStringLiteral("REJEITADO")).SetAsInteger(1);
-        det.m_cdsRetorno.FieldByName(QStringLiteral("CARTEIRA_BANCO")).SetAsInteger(109);
-        det.m_cdsRetorno.Post();
+        det.LinhasRetorno().First();
+        det.LinhasRetorno().Edit();
+        det.LinhasRetorno().FieldByName(QStringLiteral("SITUACAO")).SetAsString(QStringLiteral("R"));
+        det.LinhasRetorno().FieldByName(QStringLiteral("REJEITADO")).SetAsInteger(1);
+        det.LinhasRetorno().FieldByName(QStringLiteral("CARTEIRA_BANCO")).SetAsInteger(109);
+        det.LinhasRetorno().Post();
         EXPECT_EQ(Coluna(76001, "coalesce(situacao, '-') || rejeitado || carteira_banco"), QStringLiteral("-0109,-,-,-"));
         det.B_Sair->Click();
     });
@@ -179,7 +179,7 @@ TEST_F(RevisaoRetorno, ExclusionWithoutRowsSaysSo)
     CriaRetorno(76001, 2, kManha);
     auto lista = ListaRetornos(341, kDia, kDia);
     AbreDetalhe(*lista, 76001, [&](TF_ArquivoRetornoDetalhe& det) {
-        EXPECT_FALSE(det.btnExcluir->isEnabled());
+        EXPECT_FALSE(Botao(det, "btnExcluir").isEnabled());
         ExecutaProtegido([&] { det.btnExcluirClick(); });
         ASSERT_EQ(Roteiro().mostradas.size(), 1u);
         EXPECT_EQ(Roteiro().mostradas[0].texto, kNenhum);
@@ -225,10 +225,10 @@ TEST_F(RevisaoRetorno, TitleLookupChangesTheRowsTitleAndAuditsTheChange)
                                            " Linha(1), chave Tit. Antiga(), chave Tit. Nova(76002)|true|true");
     auto lista = ListaRetornos(341, kDia, kDia);
     AbreDetalhe(*lista, 76001, [&](TF_ArquivoRetornoDetalhe& det) {
-        ClientDataSet& linhas = det.m_cdsRetorno;
-        kt::DBGrid& grade = *det.cxGridRetorno;
-        const int colunaChave = det.dtsRetorno->ColumnOf(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
-        grade.setCurrentIndex(det.dtsRetorno->index(0, colunaChave));
+        ClientDataSet& linhas = det.LinhasRetorno();
+        kt::DBGrid& grade = Controle<kt::DBGrid>(det, "cxGridRetorno");
+        const int colunaChave = Controle<kt::DataSetModel>(det, "dtsRetorno").ColumnOf(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
+        grade.setCurrentIndex(Controle<kt::DataSetModel>(det, "dtsRetorno").index(0, colunaChave));
 
         // F3 on the column: every title of the return's bank, whatever its state; cancelled, nothing changes.
         Pesquisa vista;
@@ -242,7 +242,7 @@ TEST_F(RevisaoRetorno, TitleLookupChangesTheRowsTitleAndAuditsTheChange)
         EXPECT_TRUE(Auditoria().isEmpty());
 
         // The cell's button: the key is never typed, only chosen; the change waits for the row to be left.
-        grade.edit(det.dtsRetorno->index(0, colunaChave));
+        grade.edit(Controle<kt::DataSetModel>(det, "dtsRetorno").index(0, colunaChave));
         auto* editor = grade.findChild<QLineEdit*>(QStringLiteral("editor_SEQUENCIAL_TITULO_RECEBER"));
         ASSERT_NE(editor, nullptr);
         EXPECT_TRUE(editor->isReadOnly());
@@ -301,7 +301,7 @@ TEST_F(RevisaoRetorno, ACorrectedRowTakesTheNewTitlesAmounts)
     AbreDetalhe(*lista, 75001, [&](TF_ArquivoRetornoDetalhe& det) {
         EscolheTitulo(75001);
         det.DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButtonClick();
-        det.m_cdsRetorno.CheckBrowseMode();
+        det.LinhasRetorno().CheckBrowseMode();
     });
     EXPECT_EQ(Linhas(QStringLiteral("SELECT sequencial_titulo_receber, valor_titulo, valor_pago, valor_bruto, codigo_historico,"
                                     "       numero_titulo FROM kevra_fin.arquivo_retorno WHERE id_arquivo_retorno = 75001")),
@@ -323,16 +323,16 @@ TEST_F(RevisaoRetorno, CorrigeTurnsItausUnregisteredTitleRejectionIntoOccurrence
     auto lista = ListaRetornos(341, kDia, kDia);
     AbreDetalhe(*lista, 76001, [&](TF_ArquivoRetornoDetalhe& det) {
         // Red until processing starts in this window.
-        EXPECT_EQ(det.dtsRetorno->data(det.dtsRetorno->index(1, 1), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
-        EXPECT_TRUE(det.B_Corrige->isEnabled());
-        det.m_cdsRetorno.Next();
-        EXPECT_FALSE(det.B_Corrige->isEnabled());
-        det.m_cdsRetorno.First();
-        EXPECT_TRUE(det.B_Corrige->isEnabled());
-        det.B_Corrige->Click();
+        EXPECT_EQ(Controle<kt::DataSetModel>(det, "dtsRetorno").data(Controle<kt::DataSetModel>(det, "dtsRetorno").index(1, 1), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        EXPECT_TRUE(Botao(det, "B_Corrige").isEnabled());
+        det.LinhasRetorno().Next();
+        EXPECT_FALSE(Botao(det, "B_Corrige").isEnabled());
+        det.LinhasRetorno().First();
+        EXPECT_TRUE(Botao(det, "B_Corrige").isEnabled());
+        Botao(det, "B_Corrige").Click();
         EXPECT_EQ(Coluna(76001, "codigo_ocorrencia || ':' || coalesce(descricao_ocorrencia, '-')"),
                   QStringLiteral("12:Entrada Confirmada após Correção,16:-"));
-        EXPECT_FALSE(det.B_Corrige->isEnabled());
+        EXPECT_FALSE(Botao(det, "B_Corrige").isEnabled());
         EXPECT_TRUE(Auditoria().isEmpty());
         det.B_Sair->Click();
     });
@@ -357,8 +357,8 @@ TEST_F(RevisaoRetorno, DetailsShowTheRowsTitleAndNothingForARowWithoutOne)
                               .join(u'|');
                 t.B_Sair->Click();
             });
-            det.btnDetalhes->Click();
-            det.m_cdsRetorno.Next();
+            Botao(det, "btnDetalhes").Click();
+            det.LinhasRetorno().Next();
         }
         EXPECT_EQ(vistos, (QStringList{QStringLiteral("R-76001|30/11/2026|15/12/2026|1.234,56|Revisão Têxtil Ltda|Revisão"),
                                        QStringLiteral("|||||")}));
@@ -373,7 +373,7 @@ TEST_F(RevisaoRetorno, ExportWritesTheRowsGrid)
     auto lista = ListaRetornos(341, kDia, kDia);
     AbreDetalhe(*lista, 76001, [&](TF_ArquivoRetornoDetalhe& det) {
         RoteiroDialogo().respostas.push_back(arquivo);
-        det.btnExportaExcel->Click();
+        Botao(det, "btnExportaExcel").Click();
     });
     // Cells as shown (the raw value of a text is its UTF-16 bytes).
     QStringList celulas;
@@ -417,19 +417,19 @@ TEST_F(RevisaoRetorno, DeletingTheLastRowRemovesTheReturnsLogs)
     AbreDetalhe(*lista, 76001, [&](TF_ArquivoRetornoDetalhe& det) {
         ASSERT_EQ(det.cdsErros().RecordCount(), 1);
         Roteiro().respostas = {mrNo};
-        det.ExcluiLinha->trigger();
+        Controle<QAction>(det, "ExcluiLinha").trigger();
         EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Deseja excluir registro?")});
         EXPECT_EQ(Coluna(76001, "linha"), QStringLiteral("1"));
 
         Roteiro().respostas = {mrYes};
-        det.ExcluiLinha->trigger();
+        Controle<QAction>(det, "ExcluiLinha").trigger();
         EXPECT_TRUE(Coluna(76001, "linha").isEmpty());
         EXPECT_EQ(Logs(76001), 0);
         EXPECT_TRUE(det.cdsErros().IsEmpty());
         EXPECT_TRUE(det.cdsLog().IsEmpty());
-        EXPECT_TRUE(det.DBTArquivo->text().isEmpty());
-        EXPECT_TRUE(det.B_ImportarArquivo->isEnabled());
-        EXPECT_FALSE(det.btnExcluir->isEnabled());
+        EXPECT_TRUE(Controle<QLabel>(det, "DBTArquivo").text().isEmpty());
+        EXPECT_TRUE(Botao(det, "B_ImportarArquivo").isEnabled());
+        EXPECT_FALSE(Botao(det, "btnExcluir").isEnabled());
         det.B_Sair->Click();
     });
 }
@@ -456,14 +456,14 @@ TEST_F(RevisaoRetorno, LogItemStartsFromTheCurrentRow)
     auto lista = ListaRetornos(341, kDia, kDia);
     AbreDetalhe(*lista, 76001, [&](TF_ArquivoRetornoDetalhe& det) {
         det.CadastrarLogItem();
-        ASSERT_EQ(det.cdsLogItem.State(), DataSetState::Insert);
-        const auto f = [&](const char* n) { return det.cdsLogItem.FieldByName(QString::fromLatin1(n)).Value(); };
+        ASSERT_EQ(det.LogItens().State(), DataSetState::Insert);
+        const auto f = [&](const char* n) { return det.LogItens().FieldByName(QString::fromLatin1(n)).Value(); };
         EXPECT_GE(f("ID_LOG_RETORNO_ITEM").toDouble(), 1000);
         EXPECT_EQ(f("ID_LOG_RETORNO").toDouble(), 76001);
         EXPECT_EQ(f("SEQUENCIAL_TITULO_RECEBER").toDouble(), 76001);
         EXPECT_EQ(f("VALOR_PAGO").toDouble(), 50);
         EXPECT_EQ(f("DATA_LIQUIDACAO").toDateTime(), QDateTime(QDate(2026, 11, 10), QTime(0, 0)));
-        det.cdsLogItem.Cancel();
+        det.LogItens().Cancel();
         det.B_Sair->Click();
     });
 }

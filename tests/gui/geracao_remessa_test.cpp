@@ -82,7 +82,7 @@ struct GeracaoPelaJanela : ::testing::Test {
     }
 
     // "Gerar Arquivo" in the detail window; true when the window stayed open.
-    static bool Gera(TF_ArquivoRemessa& lista) { return NoDetalhe(lista, [](TF_ArquivoRemessaDetalhe& d) { d.b_Enviar->Click(); }); }
+    static bool Gera(TF_ArquivoRemessa& lista) { return NoDetalhe(lista, [](TF_ArquivoRemessaDetalhe& d) { Botao(d, "b_Enviar").Click(); }); }
 
     QString Caminho(const RemessaDaFamilia& f) const { return pasta.filePath(f.arquivo); }
 
@@ -143,15 +143,15 @@ TEST_F(GeracaoPelaJanela, EachFamilysFileIsWrittenAndTheRemittanceRecorded)
                 return;
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* det = qobject_cast<TF_ArquivoRemessaDetalhe*>(w))
-                    avisoDuranteAGeracao = avisoDuranteAGeracao || det->LBL_AvisoRemessa->isVisible();
+                    avisoDuranteAGeracao = avisoDuranteAGeracao || Controle<QLabel>(*det, "LBL_AvisoRemessa").isVisible();
         };
         TF_ArquivoRemessa& lista = Lista(f);
         QString legenda;
         bool aviso = true;
         const bool aberta = NoDetalhe(lista, [&](TF_ArquivoRemessaDetalhe& d) {
-            legenda = d.b_Enviar->text();
-            d.b_Enviar->Click();
-            aviso = d.LBL_AvisoRemessa->isVisible();
+            legenda = Botao(d, "b_Enviar").text();
+            Botao(d, "b_Enviar").Click();
+            aviso = Controle<QLabel>(d, "LBL_AvisoRemessa").isVisible();
         });
         EXPECT_EQ(legenda, QStringLiteral("Ge&rar Arquivo"));
         EXPECT_EQ(Mostradas(), QStringList{kGeracaoConcluida});
@@ -221,11 +221,11 @@ TEST_F(GeracaoPelaJanela, TheAccountsDirectoryServesTheNextGenerations)
         dialogo.B_OK->Click();
     });
     const bool aberta = NoDetalhe(lista, [](TF_ArquivoRemessaDetalhe& d) {
-        ASSERT_TRUE(d.b_cancela->isEnabled());
-        ASSERT_FALSE(d.b_Enviar->isEnabled());
-        d.b_cancela->Click();
-        ASSERT_TRUE(d.b_Enviar->isEnabled());
-        d.b_Enviar->Click();
+        ASSERT_TRUE(Botao(d, "b_cancela").isEnabled());
+        ASSERT_FALSE(Botao(d, "b_Enviar").isEnabled());
+        Botao(d, "b_cancela").Click();
+        ASSERT_TRUE(Botao(d, "b_Enviar").isEnabled());
+        Botao(d, "b_Enviar").Click();
     });
     EXPECT_FALSE(aberta);
     EXPECT_EQ(diretorio, pasta.path()) << Mostradas().join(u'\n').toStdString();
@@ -240,7 +240,7 @@ TEST_F(GeracaoPelaJanela, TheAccountsDirectoryServesTheNextGenerations)
     EXPECT_FALSE(QFile::exists(QDir(pasta.path()).filePath(QStringLiteral("../fora.REM"))));
     EXPECT_EQ(Carimbo(f.remessa), CarimboDeHoje(Caminho(f)));
 
-    NoDetalhe(lista, [](TF_ArquivoRemessaDetalhe& d) { QTest::mouseClick(d.DBT_Arquivo, Qt::LeftButton); });
+    NoDetalhe(lista, [](TF_ArquivoRemessaDetalhe& d) { QTest::mouseClick(&Controle<QLabel>(d, "DBT_Arquivo"), Qt::LeftButton); });
     EXPECT_EQ(RoteiroEditor().abertos, QStringList{Caminho(f)});
 
     // The account's directory removed: the dialog's path is no path.
@@ -300,9 +300,9 @@ TEST_F(GeracaoPelaJanela, ARefusedOrFailedGenerationRecordsNothing)
         TF_ArquivoRemessa& lista = Lista(f);
         bool habilitado = false, aviso = true;
         const bool aberta = NoDetalhe(lista, [&](TF_ArquivoRemessaDetalhe& d) {
-            d.b_Enviar->Click();
-            habilitado = d.b_Enviar->isEnabled();
-            aviso = d.LBL_AvisoRemessa->isVisible();
+            Botao(d, "b_Enviar").Click();
+            habilitado = Botao(d, "b_Enviar").isEnabled();
+            aviso = Controle<QLabel>(d, "LBL_AvisoRemessa").isVisible();
         });
         ASSERT_EQ(Mostradas().size(), 1) << Mostradas().join(u'\n').toStdString();
         EXPECT_TRUE(Mostradas()[0].startsWith(c.mensagem)) << Mostradas()[0].toStdString();
@@ -361,9 +361,9 @@ TEST_F(GeracaoPelaJanela, TheSealIsWrittenThenItsDivergenceRefusesTheFile)
     });
     bool habilitado = false;
     const bool aberta = NoDetalhe(lista, [&](TF_ArquivoRemessaDetalhe& d) {
-        d.b_cancela->Click();
-        d.b_Enviar->Click();
-        habilitado = d.b_Enviar->isEnabled();
+        Botao(d, "b_cancela").Click();
+        Botao(d, "b_Enviar").Click();
+        habilitado = Botao(d, "b_Enviar").isEnabled();
     });
     EXPECT_TRUE(aberta);
     EXPECT_TRUE(habilitado);

@@ -64,6 +64,18 @@ inline QStringList Titulos(const QAbstractItemModel& m)
 }
 
 // The texts of the boxes shown since the last clearing.
+// A control of a window by its object name, as the user finds it on the screen: the
+// windows keep their controls to themselves.
+template <class T = QWidget>
+T& Controle(const QWidget& janela, const char* nome)
+{
+    T* c = janela.findChild<T*>(QString::fromLatin1(nome));
+    if (!c)
+        throw std::runtime_error(std::string("controle ausente: ") + nome);
+    return *c;
+}
+inline SpeedButton& Botao(const QWidget& janela, const char* nome) { return Controle<SpeedButton>(janela, nome); }
+
 inline QStringList Mostradas() { return Roteiro().textos(); }
 
 // A picture of the window for a person to look at, under the build tree (not a check).

@@ -161,5 +161,12 @@ QString Liquidacoes()
 }
 const QString kNada = QStringLiteral("0 movimentos, 0 recebimentos, 0 faturas, 0 instruções, 0 itens");
 
+void CriaRetornoServico(double retorno, const QString& token)
+{
+    CriaRetorno(retorno, 75002, kManha);
+    Executa(QStringLiteral("UPDATE kevra_fin.retorno SET token_retorno_plugboleto = :T WHERE sequencial_retorno = :R"),
+            {{QStringLiteral("T"), token.isEmpty() ? QVariant() : QVariant(token)}, {QStringLiteral("R"), retorno}});
+}
+
 
 } // namespace kt::teste

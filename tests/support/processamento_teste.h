@@ -34,6 +34,8 @@ QString ContadoresDoLog();
 void CriaLinha(double id, double retorno, int linha, double titulo, const QMap<QString, QVariant>& muda = {});
 // A return of the account, imported from the file (its log row names it).
 void CriaRetornoImportado(double retorno, double conta, int linhas, const QString& arquivo = QString());
+// A return of the boleto service account 75002 with the service's protocol (none when empty).
+void CriaRetornoServico(double retorno, const QString& token = QStringLiteral("prot-75001"));
 void ParametrosEmpresa(const QString& desconto, const QString& acrescimo = QString(), double abatimento = 7503);
 // What runs left behind: settlements, instructions, items of the 75xxx range.
 QString Liquidacoes();

@@ -1,0 +1,409 @@
+// The import of a bank return file through its engine over the real database, without a
+// window: the demo Bradesco account and a hand-built return file through the real reader,
+// a second file into the same return, processing asked for at the end, the reader named
+// by the bank or by the account, the refusals and cancels, a failing reader, a file of
+// another bank, the CobreBemX component and the upload to the boleto service.
+#include "core/erros.h"
+#include "core/layouts_exportados.h"
+#include "retorno/servico_boleto_retorno.h"
+#include "support/banco_teste.h"
+#include "support/contexto_retorno_banco.h"
+#include "support/contexto_retorno_memoria.h"
+#include "support/importacao_teste.h"
+#include "support/janelas_roteiro.h"
+#include "support/mensagens_roteiro.h"
+#include "support/remessa_janelas_teste.h"
+#include "support/retorno_janelas_teste.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kt;
+using namespace kt::teste;
+
+namespace {
+
+const QDateTime kManha(QDate(2026, 11, 12), QTime(9, 0));
+const QString kSobrepor = QStringLiteral("Deseja realmente sobrepor os registros já carregados?\r\r"
+                                         "OBS: TODOS OS REGISTROS DESSE RETORNO SERÃO APAGADOS!");
+const QString kConcluido = QStringLiteral("Processo de Importação de títulos do Arquivo concluído!");
+// The end of a reading of `lidas` rows with no line refused.
+QString Concluido(int lidas)
+{
+    return kConcluido + QStringLiteral("\r\rLinhas lidas: %1\rLinhas recusadas: 0").arg(lidas);
+}
+const QString kProcessar = QStringLiteral("Deseja processar o retorno?");
+const QString kNaoImportou = QStringLiteral("Não foi possível Importar os títulos do arquivo retorno!");
+const QString kRotinaBradesco = QStringLiteral("ex_importa_retorno_cobranca_bradesco");
+const QString kRotinaGenerica = QStringLiteral("ex_importa_retorno_cobranca_bradesco_generica");
+
+QStringList Mostradas() { return Roteiro().textos(); }
+
+struct ImportacaoRetornoBanco : ::testing::Test {
+    QTemporaryDir pasta;
+    BuscaLayoutRetornoFn anterior = nullptr;
+
+    void SetUp() override
+    {
+        ConectaTeste();
+        RecomecaRetornos();
+        LimpaImportacoes();
+        Roteiro().limpa();
+        Roteiro().respostaPadrao = mrNo;   // "Deseja processar o retorno?": not here
+        RoteiroDialogo().limpa();
+        NomesPedidos().clear();
+        anterior = InstalaBuscaLayoutRetorno(&BuscaGravada);
+    }
+    void TearDown() override
+    {
+        InstalaBuscaLayoutRetorno(anterior);
+        Roteiro().respostaPadrao = mrOk;
+        LimpaImportacoes();
+    }
+
+    QString Arquivo(const QString& nome, const QStringList& linhas) const { return EscreveArquivoRetorno(pasta.path(), nome, linhas); }
+
+    // "Importar Arquivo" on the context's return, the file chosen in the dialog (empty:
+    // cancelled).
+    static void Importa(ContextoRetornoBanco& ctx, const QString& arquivo)
+    {
+        RoteiroDialogo().respostas.push_back(arquivo);
+        ctx.Importa();
+    }
+};
+
+// The demo Bradesco account, a file built by hand in the chosen folder: the rows hold the
+// file's values, the log row is written, the settled title shows its settlement; a second
+// file replaces the rows and reuses the log row.
+TEST_F(ImportacaoRetornoBanco, TheDemoBradescoAccountImportsAHandBuiltFile)
+{
+    CriaTituloLiquidado();
+    CriaRetorno(74001, 1, kManha);
+    const QString arquivo = Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao, kEntrada, kTituloLiquidado}));
+    ContextoRetornoBanco ctx(74001);
+    Importa(ctx, arquivo);
+    EXPECT_EQ(Mostradas(), (QStringList{Concluido(3), kProcessar}));
+    EXPECT_EQ(NomesPedidos(), QStringList{kRotinaBradesco});
+    ASSERT_EQ(RoteiroDialogo().aberturas.size(), 1u);
+    EXPECT_EQ(RoteiroDialogo().aberturas[0].diretorio, QString());   // no return directory yet
+    EXPECT_EQ(ctx.DiretorioRetorno(), pasta.path());                  // the chosen file's folder
+    EXPECT_EQ(ctx.ArquivoImportado, arquivo);
+    EXPECT_TRUE(ctx.eventos.contains(QStringLiteral("arquivo ") + arquivo)) << ctx.eventos.join(u',').toStdString();
+    EXPECT_EQ(ctx.eventos.last(), QStringLiteral("importação encerrada 1 1"));
+    // The settlement of title 74001 is shown on its row, and only there.
+    ClientDataSet& rows = ctx.LinhasRetorno();
+    ASSERT_TRUE(rows.Locate(QStringLiteral("LINHA"), 4));
+    EXPECT_EQ(rows.FieldByName(QStringLiteral("DATA_BAIXA")).AsDateTime(), QDateTime(QDate(2026, 12, 6), QTime(0, 0)));
+    EXPECT_EQ(rows.FieldByName(QStringLiteral("PAGO_PIX")).AsInteger(), 1);
+    ASSERT_TRUE(rows.Locate(QStringLiteral("LINHA"), 2));
+    EXPECT_TRUE(rows.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull());
+    EXPECT_EQ(rows.ChangeCount(), 0);
+    const QStringList gravadas = LinhasGravadas(74001);
+    ASSERT_EQ(gravadas.size(), 3);
+    EXPECT_EQ(gravadas[0], kLinhaLiquidacao);
+    EXPECT_EQ(gravadas[1], kLinhaEntrada);
+    EXPECT_TRUE(gravadas[2].startsWith(QStringLiteral("4|74001|1|6|07/12/2026|08/12/2026|0.00|980.00|"))) << gravadas[2].toStdString();
+    const QString log = LogDoRetorno(74001);
+    EXPECT_TRUE(log.startsWith(arquivo + QStringLiteral("|OK|3|0|0|-|0|"))) << log.toStdString();
+
+    // A second file: the user confirms, the dialog opens in the folder of the first, the
+    // rows are the new file's, the log row is the same one (key and date) with the new
+    // file and count.
+    Roteiro().limpa();
+    RoteiroDialogo().limpa();
+    Roteiro().respostas = {mrYes};
+    const QString segundo = Arquivo(QStringLiteral("CB081201.RET"), ArquivoBradesco({kEntrada}));
+    ctx.Recarrega();
+    Importa(ctx, segundo);
+    EXPECT_EQ(Mostradas(), (QStringList{kSobrepor, Concluido(1), kProcessar}));
+    ASSERT_EQ(RoteiroDialogo().aberturas.size(), 1u);
+    EXPECT_EQ(RoteiroDialogo().aberturas[0].diretorio, pasta.path());
+    EXPECT_EQ(LinhasGravadas(74001), QStringList{kLinhaEntrada.mid(1).prepend(u'2')});
+    EXPECT_EQ(LogDoRetorno(74001), QString(log).replace(arquivo + QStringLiteral("|OK|3|"), segundo + QStringLiteral("|OK|1|")));
+}
+
+// Answering "Sim" to "Deseja processar o retorno?" goes on into processing: the imported
+// line settles its title, the return is flagged processed and its file kept as ".BAK".
+TEST_F(ImportacaoRetornoBanco, AnImportedFileIsProcessedWhenTheUserAsksForIt)
+{
+    ExecutaComoDono(QStringLiteral(
+        "INSERT INTO kevra_fin.titulo_receber SELECT (jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
+        " || jsonb_build_object('sequencial_titulo_receber', 74002, 'numero_titulo', '74002-01', 'numero_titulo_banco', '00000074002',"
+        "                       'data_baixa', NULL, 'valor_recebido', NULL))).*"
+        "  FROM kevra_fin.titulo_receber t WHERE t.sequencial_titulo_receber = 1001;"));
+    CriaRetorno(74002, 1, kManha);
+    const DetalheBradesco liquidacao{"000000000074002", "00000074002", "06", "0000000000245", "0000000000030", "0000000150000", "081226", ""};
+    const QString arquivo = Arquivo(QStringLiteral("CB091201.RET"), ArquivoBradesco({liquidacao}));
+    Roteiro().respostaPadrao = mrYes;
+    ContextoRetornoBanco ctx(74002);
+    Importa(ctx, arquivo);
+    const QStringList mostradas = Mostradas();
+    ASSERT_GE(mostradas.size(), 2) << mostradas.join(u'\n').toStdString();
+    EXPECT_EQ(mostradas.mid(0, 2), (QStringList{Concluido(1), kProcessar}));
+    EXPECT_TRUE(ctx.eventos.contains(QStringLiteral("processado"))) << ctx.eventos.join(u',').toStdString();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT processado FROM kevra_fin.log_retorno WHERE sequencial_retorno = 74002")).toInt(), 1)
+        << mostradas.join(u'\n').toStdString();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber = 74002")).toInt(), 1);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT string_agg(DISTINCT situacao, ',') FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = 74002"))
+                  .toString(),
+              QStringLiteral("O"));
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_TRUE(QFile::exists(pasta.filePath(QStringLiteral("CB091201.BAK"))));
+}
+
+// Which reader runs: the bank's name as stored, unless some account of the bank has a
+// reader of its own; then the return's account number decides (its account's trimmed
+// name, or the bank's trimmed). A name that is not a reader export reads nothing, and
+// the rows of the earlier import stay.
+TEST_F(ImportacaoRetornoBanco, TheBankOrTheAccountNamesTheReader)
+{
+    CriaContaBradesco(74001, QStringLiteral("740001"));
+    CriaContaBradesco(74002, QStringLiteral("740002"));
+    struct Caso {
+        const char* nome;
+        QString rotinaBanco;
+        QString rotinaConta;   // of account 74001
+        double conta;          // the return's
+        QString numero;        // typed over the return's account number, when given
+        QStringList pedidos;
+    };
+    const QString comBranco = kRotinaBradesco + u' ';
+    const std::vector<Caso> casos = {
+        {"no account has its own reader", kRotinaBradesco, QString(), 74002, QString(), {kRotinaBradesco}},
+        {"the account's own reader, trimmed", kRotinaBradesco, kRotinaGenerica + u' ', 74001, QString(), {kRotinaGenerica}},
+        {"another account's reader: the bank's, trimmed", comBranco, kRotinaGenerica, 74002, QString(), {kRotinaBradesco}},
+        {"the bank's name is used as stored", comBranco, QString(), 74002, QString(), {comBranco}},
+        {"no account of the bank has the number", kRotinaBradesco, kRotinaGenerica, 74002, QStringLiteral("999999"), {}},
+        {"no name at all", QString(), QString(), 74002, QString(), {}},
+    };
+    const QString arquivo = Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao, kEntrada}));
+    double retorno = 74010;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ++retorno;
+        RotinaDoBanco(c.rotinaBanco);
+        RotinaDaConta(74001, c.rotinaConta);
+        CriaRetorno(retorno, c.conta, kManha);
+        CriaLinhaRetorno(retorno, retorno, 9);
+        ContextoRetornoBanco ctx(retorno);
+        Roteiro().limpa();
+        Roteiro().respostas = {mrYes};
+        NomesPedidos().clear();
+        if (!c.numero.isEmpty()) {
+            ctx.Retorno().Edit();
+            ctx.Retorno().FieldByName(QStringLiteral("NUMERO_CONTA")).SetAsString(c.numero);
+        }
+        Importa(ctx, arquivo);
+        EXPECT_EQ(NomesPedidos(), c.pedidos);
+        const bool leu = !c.pedidos.isEmpty() && !c.pedidos[0].endsWith(u' ');
+        EXPECT_EQ(Mostradas(), leu ? (QStringList{kSobrepor, Concluido(2), kProcessar}) : (QStringList{kSobrepor, kNaoImportou}));
+        EXPECT_EQ(QuantasLinhas(retorno), leu ? 2 : 1);   // nothing read: the earlier row stays
+        EXPECT_EQ(LogDoRetorno(retorno).isEmpty(), !leu);
+    }
+}
+
+// What leaves everything as it was: no account on the return, the user keeping the
+// loaded rows, the dialog cancelled (processing is still offered for the rows there).
+TEST_F(ImportacaoRetornoBanco, RefusalsAndCancelsKeepTheReturnAsItWas)
+{
+    CriaRetorno(74021, 0, kManha, 237);
+    {
+        ContextoRetornoBanco ctx(74021);
+        Importa(ctx, QString());
+    }
+    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Cota Corrente não informada! Por favor, verifique! ")});
+    EXPECT_EQ(Roteiro().mostradas[0].titulo, QStringLiteral(".:: Erro ::."));
+    EXPECT_TRUE(RoteiroDialogo().aberturas.empty());
+
+    CriaRetorno(74022, 1, kManha);
+    CriaLinhaRetorno(74022, 74022, 5);
+    ContextoRetornoBanco ctx(74022);
+    Roteiro().limpa();
+    RoteiroDialogo().limpa();
+    Roteiro().respostas = {mrNo};
+    Importa(ctx, QStringLiteral("/nao/usado.RET"));
+    EXPECT_EQ(Mostradas(), QStringList{kSobrepor});
+    EXPECT_TRUE(RoteiroDialogo().aberturas.empty());
+    EXPECT_EQ(QuantasLinhas(74022), 1);
+
+    Roteiro().limpa();
+    RoteiroDialogo().limpa();
+    ctx.eventos.clear();
+    Roteiro().respostas = {mrYes};
+    Importa(ctx, QString());
+    EXPECT_EQ(Mostradas(), (QStringList{kSobrepor, kProcessar}));
+    EXPECT_EQ(RoteiroDialogo().aberturas.size(), 1u);
+    EXPECT_EQ(QuantasLinhas(74022), 1);
+    EXPECT_TRUE(NomesPedidos().isEmpty());
+    EXPECT_EQ(ctx.DiretorioRetorno(), QString());
+    EXPECT_EQ(ctx.eventos.last(), QStringLiteral("importação encerrada 1 1")) << ctx.eventos.join(u',').toStdString();
+}
+
+// A reader that refuses the file name stores nothing; one that fails after storing a row
+// leaves nothing of its reading: its failure is said once and nothing is offered.
+TEST_F(ImportacaoRetornoBanco, AFailedReaderKeepsNothingOfItsReading)
+{
+    CriaContaBradesco(74002, QStringLiteral("740002"));
+    ExecutaComoDono(QStringLiteral("UPDATE kevra_fin.conta_corrente SET valida_prefixo_ext_retorno = 1 WHERE sequencial_conta_corrente = 74002"));
+    CriaRetorno(74031, 74002, kManha);
+    {
+        ContextoRetornoBanco ctx(74031);
+        Importa(ctx, Arquivo(QStringLiteral("OUTRO.TXT"), ArquivoBradesco({kLiquidacao})));
+    }
+    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Nome do arquivo fora do padrão para o Banco Bradesco.\r"
+                                                      "Verifique os prefixos e extensões de retorno, cadastrados no Banco.")});
+    EXPECT_EQ(QuantasLinhas(74031), 0);
+    EXPECT_TRUE(LogDoRetorno(74031).isEmpty());
+
+    RotinaDoBanco(QStringLiteral("teste_falha"));
+    CriaRetorno(74032, 1, kManha);
+    Roteiro().limpa();
+    ContextoRetornoBanco ctx(74032);
+    Importa(ctx, Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao})));
+    EXPECT_EQ(Mostradas(), (QStringList{QStringLiteral("Falha do leitor de teste.")}));
+    EXPECT_EQ(Roteiro().mostradas[0].titulo, QStringLiteral("Erro"));
+    EXPECT_EQ(QuantasLinhas(74032), 0);
+    EXPECT_TRUE(LogDoRetorno(74032).isEmpty());
+    EXPECT_EQ(ctx.LinhasRetorno().RecordCount(), 0);
+}
+
+// A file that is not a Bradesco return, chosen on the Bradesco account: the reader refuses
+// it by its header and says why; no row of it is stored, no log row is written, and the
+// import does not say it ended.
+TEST_F(ImportacaoRetornoBanco, AFileOfAnotherBankIsRefusedAndStoresNothing)
+{
+    const struct {
+        const char* arquivo;
+        QString cabecalho;
+        const char* achado;
+    } casos[] = {
+        {"ITAU.RET", LinhaTeste().Em(1, QStringLiteral("02RETORNO01COBRANCA")).Em(77, QStringLiteral("341BANCO ITAU SA")).Texto(),
+         "o cabeçalho indica o banco 341"},
+        {"CB071202.REM", LinhaTeste().Em(1, QStringLiteral("01REMESSA01COBRANCA")).Em(77, QStringLiteral("237BRADESCO")).Texto(),
+         "o cabeçalho é de um arquivo de remessa"},
+    };
+    double retorno = 74041;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        CriaRetorno(retorno, 1, kManha);
+        Roteiro().limpa();
+        RoteiroDialogo().limpa();
+        QStringList arquivo = ArquivoBradesco({kLiquidacao, kEntrada});
+        arquivo.first() = c.cabecalho;
+        ContextoRetornoBanco ctx(retorno);
+        Importa(ctx, Arquivo(QString::fromLatin1(c.arquivo), arquivo));
+        EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("O arquivo %1 não é um retorno do Banco Bradesco: %2. Nada foi importado.")
+                                               .arg(QString::fromLatin1(c.arquivo), QString::fromUtf8(c.achado))});
+        EXPECT_EQ(QuantasLinhas(retorno), 0);
+        EXPECT_TRUE(LogDoRetorno(retorno).isEmpty());
+        EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.log_retorno_erro e JOIN kevra_fin.log_retorno l"
+                                       " ON l.id_log_retorno = e.id_log_retorno WHERE l.sequencial_retorno = CAST(:R AS numeric)"),
+                        {{QStringLiteral("R"), retorno}})
+                      .toInt(),
+                  0);
+        ++retorno;
+    }
+}
+
+// An account flagged for CobreBemX: the component reads the file, no exported reader is
+// called, the rows and the log row are written; the settlement refresh is not run.
+TEST_F(ImportacaoRetornoBanco, ACobreBemXAccountIsReadByTheComponent)
+{
+    CriaTituloLiquidado();
+    CriaContaBradesco(74003, QStringLiteral("740003"), QStringLiteral("MM"), 1);
+    CriaRetorno(74041, 74003, kManha);
+    QFile f(QDir(pasta.path()).filePath(QStringLiteral("CB071201.RET")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[ContaCorrente]\nCodigoAgencia=3393-5\nNumeroContaCorrente=740003-0\n"
+                           "[ArquivoRetorno]\nLayout=CNAB400\n"
+                           "[Ocorrencia 1]\nNumeroControle=0000074003000000000001001\nContaCorrente=740003\nNossoNumero=00000000101\n"
+                           "CodigoOcorrencia=06\nDataOcorrencia=07/12/2026\nDataCredito=08/12/2026\nValorTaxaCobranca=2.45\n"
+                           "ValorOutrasDespesas=0.30\nValorPago=1500.00\nPagamento=True\n"
+                           "[Ocorrencia 2]\nNumeroControle=0000074003000000000074001\nContaCorrente=740003\nNossoNumero=00000074001\n"
+                           "CodigoOcorrencia=03\nDataOcorrencia=07/12/2026\nPagamento=False\n"
+                           "Motivo=Nosso número inválido\nMotivo=Carteira inválida\n")
+                .toUtf8());
+    f.close();
+    ContextoRetornoBanco ctx(74041);
+    Importa(ctx, f.fileName());
+    EXPECT_EQ(ctx.UtilizaCobreBemX(), 1);
+    ASSERT_TRUE(ctx.LinhasRetorno().Locate(QStringLiteral("LINHA"), 2));
+    EXPECT_TRUE(ctx.LinhasRetorno().FieldByName(QStringLiteral("DATA_BAIXA")).IsNull());
+    EXPECT_EQ(ctx.eventos.last(), QStringLiteral("importação encerrada 1 1")) << ctx.eventos.join(u',').toStdString();
+    EXPECT_TRUE(NomesPedidos().isEmpty());
+    EXPECT_EQ(Mostradas(), (QStringList{Concluido(2), kProcessar}));
+    EXPECT_EQ(LinhasGravadas(74041),
+              (QStringList{QStringLiteral("1|1001|74003|6|07/12/2026|08/12/2026|2.75|1500.00|-||00000000101|0000074003000000000001001|1|1|1"),
+                           QStringLiteral("2|74001|74003|3|07/12/2026|-|0.00|0.00|-|Nosso número inválido, Carteira inválida|00000074001|"
+                                          "0000074003000000000074001|1|0|1")}));
+    EXPECT_TRUE(LogDoRetorno(74041).startsWith(f.fileName() + QStringLiteral("|OK|2|0|0|-|0|"))) << LogDoRetorno(74041).toStdString();
+}
+
+// Plays the boleto service: keeps the text it was sent and stores a protocol as the
+// service does.
+class ServicoRoteiro : public TServicoBoletoRetorno {
+public:
+    explicit ServicoRoteiro(QStringList& textos) : textos_(textos) {}
+    void EnviaArquivoRetorno(DataSet& Main_CDS, const QString& textoArquivo) override
+    {
+        textos_ << textoArquivo;
+        Executa(QStringLiteral("UPDATE kevra_fin.retorno SET token_retorno_plugboleto = 'PROTOCOLO-1'"
+                               " WHERE sequencial_retorno = CAST(:R AS numeric)"),
+                {{QStringLiteral("R"), Main_CDS.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat()}});
+    }
+
+private:
+    QStringList& textos_;
+};
+
+// A service account: the file's text goes to the service (by its byte-order mark or the
+// ANSI code page, lines ended by CR LF), the return's rows are gone, no log row, no
+// offer; the context goes on with the same return, its protocol now known.
+TEST_F(ImportacaoRetornoBanco, AServiceAccountUploadsTheFile)
+{
+    QStringList enviados;
+    struct Instalado {
+        std::unique_ptr<TServicoBoletoRetorno> anterior;
+        ~Instalado() { TServicoBoletoRetorno::instala(std::move(anterior)); }
+    } servico{TServicoBoletoRetorno::instala(std::make_unique<ServicoRoteiro>(enviados))};
+    CriaContaBradesco(74004, QStringLiteral("740004"), QStringLiteral("PM"));
+    CriaRetorno(74050, 1, kManha.addSecs(60));   // listed before the service's return
+    CriaRetorno(74051, 74004, kManha);
+    CriaLinhaRetorno(74051, 74051, 1);
+    const QString ansi = QDir(pasta.path()).filePath(QStringLiteral("PB071201.RET"));
+    QFile f(ansi);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("01 CONCEI\xC7\xC3O\r\n02 linha\n03 fim"));
+    f.close();
+    const QString utf8 = QDir(pasta.path()).filePath(QStringLiteral("PB081201.RET"));
+    QFile g(utf8);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(QByteArray("\xEF\xBB\xBF") + QStringLiteral("01 CONCEIÇÃO\r\n").toUtf8());
+    g.close();
+    ContextoRetornoBanco ctx(74051);
+    Importa(ctx, QString());   // cancelled: nothing deleted, nothing sent
+    EXPECT_EQ(QuantasLinhas(74051), 1);
+    EXPECT_TRUE(enviados.isEmpty());
+    Importa(ctx, ansi);
+    EXPECT_EQ(ctx.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat(), 74051);
+    EXPECT_EQ(ctx.Retorno().FieldByName(QStringLiteral("TOKEN_RETORNO_PLUGBOLETO")).AsString(), QStringLiteral("PROTOCOLO-1"));
+    EXPECT_TRUE(ctx.LinhasServico().IsEmpty());
+    EXPECT_EQ(ctx.eventos.last(), QStringLiteral("enviado")) << ctx.eventos.join(u',').toStdString();
+    EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
+    EXPECT_EQ(QuantasLinhas(74051), 0);
+    EXPECT_TRUE(LogDoRetorno(74051).isEmpty());
+    EXPECT_TRUE(NomesPedidos().isEmpty());
+    ASSERT_EQ(enviados.size(), 1);
+    EXPECT_EQ(enviados[0], QStringLiteral("01 CONCEIÇÃO\r\n02 linha\r\n03 fim\r\n"));
+    EXPECT_EQ(ctx.DiretorioRetorno(), pasta.path());
+
+    RoteiroDialogo().limpa();
+    Importa(ctx, utf8);
+    ASSERT_EQ(enviados.size(), 2);
+    EXPECT_EQ(enviados[1], QStringLiteral("01 CONCEIÇÃO\r\n"));
+}
+
+} // namespace
