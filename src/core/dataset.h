@@ -301,6 +301,12 @@ private:
     QString name_;
     std::vector<std::unique_ptr<Field>> fields_;
     QHash<QString, int> fieldIndex_;      // upper-case name -> index
+    // The same for ASCII names, looked up without building the upper-case name: open
+    // addressing by a hash that ignores ASCII case; -1 marks a free slot.
+    std::vector<int> asciiSlots_;
+    int findAscii(QStringView name) const;   // index, -1 when absent, -2 when not ASCII
+    void rebuildAsciiSlots();             // after a field is added
+    void acrescentaAscii(const Field& f);
     std::vector<std::unique_ptr<Row>> rows_;
     std::vector<Row*> view_;              // visible rows, in order
     bool idsInOrder_ = true;              // rows_ ordered by id: lookups by id bisect
