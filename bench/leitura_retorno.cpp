@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 
 namespace {
@@ -37,6 +38,8 @@ namespace {
 using namespace kt::teste;
 using Relogio = std::chrono::steady_clock;
 
+using kt::bench::devolveLivre;
+using kt::bench::kbEmUso;
 using kt::bench::kbStatus;
 using kt::bench::zeraPico;
 
@@ -187,23 +190,27 @@ void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, in
     QTemporaryDir pasta;
     const QString arquivo = escreve(pasta.filePath(QStringLiteral("CB150101.RET")), n, gera);
     double leitor = 0, simples = 0;
-    long crescimentoKb = 0, linhasKb = 0;
+    long crescimentoKb = std::numeric_limits<long>::min(), linhasKb = 0, picoKb = 0;
     size_t gravadas = 0;
     for (auto _ : state) {
         auto ctx = std::make_unique<ContextoLeitura>();
         ctx->ArquivoImportado = arquivo;
         ctx->codigo_banco = banco;
         ctx->liquida[{6, static_cast<int>(banco)}] = 1;
-        const long antes = kbStatus("VmRSS:");
+        devolveLivre();
+        const long antes = kbStatus("VmRSS:"), emUsoAntes = kbEmUso();
         zeraPico();
         const auto inicio = Relogio::now();
         const ResultadoRetorno r = ExecutaRetorno(rotina, *ctx);
         const double t = std::chrono::duration<double>(Relogio::now() - inicio).count();
         leitor += t;
         state.SetIterationTime(t);
-        const long pico = kbStatus("VmHWM:") - antes, depois = kbStatus("VmRSS:") - antes;
-        crescimentoKb = std::max(crescimentoKb, pico - depois);
-        linhasKb = std::max(linhasKb, depois);
+        // The peak resident growth less the heap the rows and the context still hold: what
+        // the reading needed only while it ran (buffers, copies of the file).
+        const long pico = kbStatus("VmHWM:") - antes, retidos = kbEmUso() - emUsoAntes;
+        crescimentoKb = std::max(crescimentoKb, pico - retidos);
+        picoKb = std::max(picoKb, pico);
+        linhasKb = std::max(linhasKb, retidos);
         if (!r.concluiu) {
             state.SkipWithError(("o leitor não concluiu: " + r.erro).toStdString().c_str());
             return;
@@ -226,8 +233,10 @@ void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, in
     state.counters["linhas/s"] = n * it / leitor;
     state.counters["simples_ms"] = 1000 * simples / it;
     state.counters["vezes_leitura_simples"] = leitor / simples;
-    // Peak growth beyond what is still held after the read (the rows and the context's copies).
+    // Peak growth beyond what is still held after the read (the rows and the context's own).
+    // Near zero (or below: pages of the rows not touched yet) when nothing but the rows grows.
     state.counters["pico_extra_kB"] = static_cast<double>(crescimentoKb);
+    state.counters["pico_kB"] = static_cast<double>(picoKb);
     state.counters["linhas_kB"] = static_cast<double>(linhasKb);
     state.counters["posts"] = static_cast<double>(gravadas);
 }

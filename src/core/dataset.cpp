@@ -597,13 +597,13 @@ QVariant DataSet::fieldValue(int index) const
     return r->values[static_cast<size_t>(index)];
 }
 
-void DataSet::setFieldValue(int index, const QVariant& valor)
+void DataSet::setFieldValue(int index, QVariant valor)
 {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         throw Erro(QStringLiteral("%1: O conjunto de dados não está em modo de edição ou inserção")
                        .arg(name_.isEmpty() ? QStringLiteral("DataSet") : name_));
     Field& f = *fields_[static_cast<size_t>(index)];
-    buffer_[static_cast<size_t>(index)] = valor;
+    buffer_[static_cast<size_t>(index)] = std::move(valor);
     modified_ = true;
     if (f.OnChange)
         f.OnChange(f);

@@ -287,7 +287,7 @@ private:
     };
 
     QVariant fieldValue(int index) const;
-    void setFieldValue(int index, const QVariant& valor);
+    void setFieldValue(int index, QVariant valor);
     Row* currentRow() const;
     void rebuildView(qint64 manter = -1);   // keeps the row with this id current
     bool passes(const Row& r) const;
