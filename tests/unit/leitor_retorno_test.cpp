@@ -116,6 +116,8 @@ TEST_F(Conversoes, LinhasLidasDoArquivoIguaisAsDoTextoInteiro)
         QByteArray("JOS\xC3\x89\r\nOK\r\n"),                          // UTF-8 without a mark
         QByteArray("\xEF\xBB\xBFJOS\xC3\x89\r\nX\xEF\xBB\xBFY\r\n"),  // marked UTF-8
         QByteArray("\xEF\xBB\xBF"),
+        QByteArray("\xEF\xBB\xBF" "A\r\n\xEF\xBB\xBF" "B\xC3\x89"),        // a mark opening a later line
+        QByteArray("A\xC3\x89\r\n\xEF\xBB\xBF" "B"),                        // the same without the first mark
         QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "A\r\n"),               // two marks
         QByteArray("\xEF\xBB\xBFJOS\xC9\r\nB\r\n"),                   // marked, not UTF-8
         QByteArray("\xEF\xBB\xBF" "A\xC3\r\nB\xC3"),
