@@ -4,6 +4,11 @@
 // how much the peak memory grows while the reader runs, beyond what the rows themselves
 // hold once it is done.
 //
+// The context is the tests' in-memory form without what only the tests need: it does not
+// write each lookup call down as text nor copy each posted row into a map (a real form
+// stores the row instead), and the files carry their own header, so the name check does
+// not rewrite them. What is timed is the reader, its field conversions and the rows.
+//
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON && ninja -C build-rel bench_leitura_retorno
 //   build-rel/bin/bench_leitura_retorno                       (10k and 100k lines)
 //   KT_BENCH_1M=1 build-rel/bin/bench_leitura_retorno         (also 1M lines)
@@ -25,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 
 namespace {
@@ -32,8 +38,59 @@ namespace {
 using namespace kt::teste;
 using Relogio = std::chrono::steady_clock;
 
+using kt::bench::devolveLivre;
+using kt::bench::kbEmUso;
 using kt::bench::kbStatus;
 using kt::bench::zeraPico;
+
+// The tests' context less its call log and its copies of the posted rows.
+class ContextoLeitura : public ContextoRetornoMemoria {
+public:
+    ContextoLeitura()
+    {
+        // The form's defaults of a new row, its fields found once.
+        std::vector<kt::Field*> zerados;
+        for (const char* n : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO",
+                              "PROCESSADO", "VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_ACRESCIMO",
+                              "VALOR_DESCONTO", "VALOR_BRUTO", "SELECIONA", "EXCLUIDO"})
+            zerados.push_back(&retorno.FieldByName(QString::fromLatin1(n)));
+        kt::Field* id = &retorno.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO"));
+        kt::Field* conciliado = &retorno.FieldByName(QStringLiteral("CONCILIADO"));
+        kt::Field* operacao = &retorno.FieldByName(QStringLiteral("DATA_OPERACAO"));
+        retorno.AfterInsert = [this, zerados, id, conciliado, operacao](kt::DataSet&) {
+            id->SetValue(proximaLinha++);
+            for (kt::Field* f : zerados)
+                f->SetValue(0.0);
+            conciliado->SetValue(QStringLiteral("S"));
+            operacao->Clear();
+        };
+        retorno.AfterPost = [this](kt::DataSet&) { ++postadas; };
+    }
+
+    bool NomeArquivoPadraoBanco(double, const QString&) override { return true; }
+    double LocalizaSequencialTitulo(double, double chaveTitulo, const QString&, double) override
+    {
+        return chaveTitulo > 0 ? chaveTitulo : 0;
+    }
+    void LocalizaChaveConta(double, double, const QString&, double, double& chaveConta, double& chaveContaOriginal,
+                            double& cobrancaCaucionada, double) override
+    {
+        chaveContaOriginal = chaveConta > 0 ? chaveConta : 0;
+        cobrancaCaucionada = 0;
+    }
+    bool BuscaDadosTitulo(double ContaCorrente, double, double TituloReceber, bool, bool, bool, bool, bool) override
+    {
+        return TituloReceber > 0 && ContaCorrente > 0;
+    }
+    int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco) override
+    {
+        auto it = liquida.find({InstrucaoRecebida, Banco});
+        return it == liquida.end() ? 0 : it->second;
+    }
+
+    size_t postadas = 0;
+    double proximaLinha = 1;
+};
 
 // Writes the lines, each ended by CR LF, straight to the file (a million lines do not go
 // through a QStringList).
@@ -60,7 +117,7 @@ QString escreve(const QString& caminho, int linhas, Gera gera)
 QString linhaBradesco(int i, int total)
 {
     if (i == 0)
-        return LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(380, QStringLiteral("150125")).Texto();
+        return LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, QStringLiteral("237")).Em(380, QStringLiteral("150125")).Texto();
     if (i == total - 1)
         return LinhaTeste().Em(1, QStringLiteral("9")).Em(395, QStringLiteral("%1").arg(i + 1, 6, 10, QChar(u'0'))).Texto();
     return LinhaTeste()
@@ -84,7 +141,7 @@ LinhaTeste registro240(const char* tipo) { return LinhaTeste(240).Em(1, QStringL
 QString linha240(int i, int total)
 {
     if (i == 0)
-        return registro240("0").Texto();
+        return registro240("0").Em(143, QStringLiteral("2")).Texto();
     if (i == 1)
         return registro240("1").Em(9, QStringLiteral("R01")).Em(200, QStringLiteral("15012025")).Texto();
     if (i == total - 2)
@@ -133,23 +190,27 @@ void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, in
     QTemporaryDir pasta;
     const QString arquivo = escreve(pasta.filePath(QStringLiteral("CB150101.RET")), n, gera);
     double leitor = 0, simples = 0;
-    long crescimentoKb = 0, linhasKb = 0;
+    long crescimentoKb = std::numeric_limits<long>::min(), linhasKb = 0, picoKb = 0;
     size_t gravadas = 0;
     for (auto _ : state) {
-        auto ctx = std::make_unique<ContextoRetornoMemoria>();
+        auto ctx = std::make_unique<ContextoLeitura>();
         ctx->ArquivoImportado = arquivo;
         ctx->codigo_banco = banco;
         ctx->liquida[{6, static_cast<int>(banco)}] = 1;
-        const long antes = kbStatus("VmRSS:");
+        devolveLivre();
+        const long antes = kbStatus("VmRSS:"), emUsoAntes = kbEmUso();
         zeraPico();
         const auto inicio = Relogio::now();
         const ResultadoRetorno r = ExecutaRetorno(rotina, *ctx);
         const double t = std::chrono::duration<double>(Relogio::now() - inicio).count();
         leitor += t;
         state.SetIterationTime(t);
-        const long pico = kbStatus("VmHWM:") - antes, depois = kbStatus("VmRSS:") - antes;
-        crescimentoKb = std::max(crescimentoKb, pico - depois);
-        linhasKb = std::max(linhasKb, depois);
+        // The peak resident growth less the heap the rows and the context still hold: what
+        // the reading needed only while it ran (buffers, copies of the file).
+        const long pico = kbStatus("VmHWM:") - antes, retidos = kbEmUso() - emUsoAntes;
+        crescimentoKb = std::max(crescimentoKb, pico - retidos);
+        picoKb = std::max(picoKb, pico);
+        linhasKb = std::max(linhasKb, retidos);
         if (!r.concluiu) {
             state.SkipWithError(("o leitor não concluiu: " + r.erro).toStdString().c_str());
             return;
@@ -159,7 +220,7 @@ void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, in
             state.SkipWithError("número de linhas lidas inesperado");
             return;
         }
-        gravadas = ctx->gravadas.size();
+        gravadas = ctx->postadas;
         state.PauseTiming();
         ctx.reset();
         long contadas = 0;
@@ -172,8 +233,10 @@ void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, in
     state.counters["linhas/s"] = n * it / leitor;
     state.counters["simples_ms"] = 1000 * simples / it;
     state.counters["vezes_leitura_simples"] = leitor / simples;
-    // Peak growth beyond what is still held after the read (the rows and the context's copies).
+    // Peak growth beyond what is still held after the read (the rows and the context's own).
+    // Near zero (or below: pages of the rows not touched yet) when nothing but the rows grows.
     state.counters["pico_extra_kB"] = static_cast<double>(crescimentoKb);
+    state.counters["pico_kB"] = static_cast<double>(picoKb);
     state.counters["linhas_kB"] = static_cast<double>(linhasKb);
     state.counters["posts"] = static_cast<double>(gravadas);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The benchmarks' memory figures, from /proc (Linux).
 
+#include <malloc.h>
+
 #include <fstream>
 #include <string>
 
@@ -22,6 +24,20 @@ inline void zeraPico()
 {
     std::ofstream f("/proc/self/clear_refs");
     f << "5";
+}
+
+// Heap bytes in use, in kB: what freeing gives back shows here, not in the resident size.
+inline long kbEmUso()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
+}
+
+// Gives the heap's free memory back to the system, so that the resident size that
+// follows grows with what is allocated, not with what was freed before.
+inline void devolveLivre()
+{
+    malloc_trim(0);
 }
 
 } // namespace kt::bench

@@ -344,6 +344,7 @@ Field& DataSet::AddField(const FieldDef& def)
     const int idx = FieldCount();
     fields_.push_back(std::make_unique<Field>(this, idx, def));
     fieldIndex_.insert(chave, idx);
+    rebuildAsciiSlots();
     return *fields_.back();
 }
 
@@ -362,10 +363,101 @@ void DataSet::ClearFields()
         throw Erro(QStringLiteral("Não é possível remover campos de '%1' aberto").arg(name_));
     fields_.clear();
     fieldIndex_.clear();
+    asciiSlots_.clear();
+}
+
+namespace {
+
+char16_t dobra(char16_t u)
+{
+    return u >= u'a' && u <= u'z' ? static_cast<char16_t>(u - 32) : u;
+}
+
+// Hash of a name with ASCII letters folded to upper case, from its length and a few of
+// its characters (names differ at their ends); false when the name holds a character
+// outside ASCII (its upper case is not a plain fold).
+bool hashAscii(QStringView nome, size_t& hash)
+{
+    const char16_t* c = nome.utf16();
+    const qsizetype n = nome.size();
+    char16_t todos = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        todos |= c[i];
+    if (todos >= 0x80)
+        return false;
+    size_t h = static_cast<size_t>(n) * 0x9E3779B97F4A7C15ull;
+    if (n > 0) {
+        const qsizetype amostras[] = {0, 1, n / 2, n - 3, n - 2, n - 1};
+        for (qsizetype i : amostras)
+            if (i >= 0 && i < n)
+                h = (h ^ dobra(c[i])) * 0x100000001B3ull;
+    }
+    hash = h ^ (h >> 29);
+    return true;
+}
+
+// Equal with ASCII case folded (both ASCII).
+bool iguaisAscii(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (dobra(a[i].unicode()) != dobra(b[i].unicode()))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void DataSet::rebuildAsciiSlots()
+{
+    // The newest field goes in; the table doubles and is filled again past a third full.
+    if (asciiSlots_.size() < fields_.size() * 3) {
+        size_t n = 16;
+        while (n < fields_.size() * 6)
+            n *= 2;
+        asciiSlots_.assign(n, -1);
+    } else if (!fields_.empty()) {
+        acrescentaAscii(*fields_.back());
+        return;
+    }
+    for (const auto& f : fields_)
+        acrescentaAscii(*f);
+}
+
+void DataSet::acrescentaAscii(const Field& f)
+{
+    size_t h = 0;
+    // ASCII names only: their upper case is the ASCII fold the lookup compares by.
+    if (!hashAscii(f.FieldName(), h))
+        return;
+    const size_t mascara = asciiSlots_.size() - 1;
+    size_t i = h & mascara;
+    while (asciiSlots_[i] >= 0)
+        i = (i + 1) & mascara;
+    asciiSlots_[i] = f.Index();
+}
+
+int DataSet::findAscii(QStringView name) const
+{
+    size_t h = 0;
+    if (asciiSlots_.empty() || !hashAscii(name, h))
+        return -2;
+    const size_t mascara = asciiSlots_.size() - 1;
+    for (size_t i = h & mascara; asciiSlots_[i] >= 0; i = (i + 1) & mascara) {
+        const Field& f = *fields_[static_cast<size_t>(asciiSlots_[i])];
+        if (iguaisAscii(name, f.FieldName()))
+            return f.Index();
+    }
+    return -1;
 }
 
 Field* DataSet::FindField(const QString& name) const
 {
+    // Found by the ASCII fold; a miss goes on to the full upper case (a name such as
+    // "ıd" folds to "ID" only there).
+    if (const int i = findAscii(name); i >= 0)
+        return fields_[static_cast<size_t>(i)].get();
     auto it = fieldIndex_.constFind(upper(name));
     return it == fieldIndex_.constEnd() ? nullptr : fields_[static_cast<size_t>(*it)].get();
 }
@@ -380,6 +472,8 @@ Field& DataSet::FieldByName(const QString& name) const
 
 int DataSet::FieldIndex(const QString& name) const
 {
+    if (const int i = findAscii(name); i >= 0)
+        return i;
     auto it = fieldIndex_.constFind(upper(name));
     return it == fieldIndex_.constEnd() ? -1 : *it;
 }
@@ -521,13 +615,13 @@ const QVariant& DataSet::fieldValueRef(int index) const
     return r->values[static_cast<size_t>(index)];
 }
 
-void DataSet::setFieldValue(int index, const QVariant& valor)
+void DataSet::setFieldValue(int index, QVariant valor)
 {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         throw Erro(QStringLiteral("%1: O conjunto de dados não está em modo de edição ou inserção")
                        .arg(name_.isEmpty() ? QStringLiteral("DataSet") : name_));
     Field& f = *fields_[static_cast<size_t>(index)];
-    buffer_[static_cast<size_t>(index)] = valor;
+    buffer_[static_cast<size_t>(index)] = std::move(valor);
     modified_ = true;
     if (f.OnChange)
         f.OnChange(f);
@@ -774,7 +868,8 @@ void DataSet::Post()
             r->seq = nextSeq_++;
             changed_.insert(r->id);
         }
-        r->values = buffer_;
+        // A filter runs before the state goes back to browse and may read the buffer.
+        r->values = filtered_ ? buffer_ : std::move(buffer_);
         linhaNotificada = cur_;
         if (filtered_) {
             rebuildView();
@@ -783,7 +878,7 @@ void DataSet::Post()
     } else {
         auto nova = std::make_unique<Row>();
         nova->id = nextId_++;
-        nova->values = buffer_;
+        nova->values = filtered_ ? buffer_ : std::move(buffer_);
         if (LogChanges) {
             nova->status = UpdateStatus::Inserted;
             nova->seq = nextSeq_++;

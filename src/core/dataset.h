@@ -295,7 +295,7 @@ private:
     // The same value where it is kept (a null value when there is no current row): the
     // field readers convert from it without copying it first.
     const QVariant& fieldValueRef(int index) const;
-    void setFieldValue(int index, const QVariant& valor);
+    void setFieldValue(int index, QVariant valor);
     Row* currentRow() const;
     void rebuildView(qint64 manter = -1);   // keeps the row with this id current
     bool passes(const Row& r) const;
@@ -309,6 +309,12 @@ private:
     QString name_;
     std::vector<std::unique_ptr<Field>> fields_;
     QHash<QString, int> fieldIndex_;      // upper-case name -> index
+    // The same for ASCII names, looked up without building the upper-case name: open
+    // addressing by a hash that ignores ASCII case; -1 marks a free slot.
+    std::vector<int> asciiSlots_;
+    int findAscii(QStringView name) const;   // index, -1 when absent, -2 when not ASCII
+    void rebuildAsciiSlots();             // after a field is added
+    void acrescentaAscii(const Field& f);
     std::vector<std::unique_ptr<Row>> rows_;
     std::vector<Row*> view_;              // visible rows, in order
     bool idsInOrder_ = true;              // rows_ ordered by id: lookups by id bisect

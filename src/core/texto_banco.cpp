@@ -203,7 +203,14 @@ QByteArray CodificaAnsi(const QString& texto)
 QString DecodificaAnsi(const QByteArray& bytes)
 {
     QString r(bytes.size(), Qt::Uninitialized);
-    QChar* d = r.data();
+    DecodificaAnsi(QByteArrayView(bytes), r);
+    return r;
+}
+
+void DecodificaAnsi(QByteArrayView bytes, QString& destino)
+{
+    destino.resize(bytes.size());
+    QChar* d = destino.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const unsigned char b = static_cast<unsigned char>(bytes[i]);
         if (b >= 0x80 && b <= 0x9F && kAlta1252[b - 0x80] != 0)
@@ -211,7 +218,6 @@ QString DecodificaAnsi(const QByteArray& bytes)
         else
             d[i] = QChar(static_cast<char16_t>(b));
     }
-    return r;
 }
 
 QByteArray LeArquivoBytes(const QString& caminho)

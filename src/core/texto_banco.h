@@ -24,6 +24,8 @@ QString TrimControles(const QString& texto);
 QByteArray CodificaAnsi(const QString& texto);
 void CodificaAnsi(const QString& texto, QByteArray& destino);
 QString DecodificaAnsi(const QByteArray& bytes);
+// The same into `destino`, whose buffer is reused when it is not shared.
+void DecodificaAnsi(QByteArrayView bytes, QString& destino);
 
 // The bytes of a bank file; raises with the file's name and the system's reason when it
 // cannot be opened or read.

@@ -232,3 +232,46 @@ TEST(LibExit, ReleasesTheLookupDialogThenTheDataFormAndClosesTheConnection)
 }
 
 } // namespace
+
+namespace {
+
+// Rows whose columns repeat the row before's text keep their own values: equal texts of
+// any type, nulls between them, an empty text, and an edit of one row that leaves the
+// others as fetched.
+TEST(Consulta, ValoresRepetidosDeLinhaEmLinha)
+{
+    teste::ConectaTeste();
+    Query q(&Conexao());
+    q.SetSQL(QStringLiteral(
+        "SELECT * FROM (VALUES (1, 'a'::varchar, 1.5::numeric(10,2), TIMESTAMP '2026-12-01 10:00'),"
+        " (2, 'a', 1.5, TIMESTAMP '2026-12-01 10:00'), (3, NULL, NULL, NULL), (4, 'a', 2.5, TIMESTAMP '2026-12-02'),"
+        " (5, '', 2.5, TIMESTAMP '2026-12-02'), (6, '', NULL, TIMESTAMP '2026-12-02'), (7, 'b', 2.5, NULL))"
+        " v(n, texto, valor, quando) ORDER BY n"));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 7);
+    const QStringList textos{"a", "a", "", "a", "", "", "b"};
+    const QList<bool> textoNulo{false, false, true, false, false, false, false};
+    const QList<double> valores{1.5, 1.5, 0, 2.5, 2.5, 0, 2.5};
+    const QList<bool> valorNulo{false, false, true, false, false, true, false};
+    const QList<QDateTime> quando{QDateTime(QDate(2026, 12, 1), QTime(10, 0)), QDateTime(QDate(2026, 12, 1), QTime(10, 0)),
+                                  QDateTime(), QDateTime(QDate(2026, 12, 2), QTime(0, 0)),
+                                  QDateTime(QDate(2026, 12, 2), QTime(0, 0)), QDateTime(QDate(2026, 12, 2), QTime(0, 0)),
+                                  QDateTime()};
+    for (int i = 0; i < 7; ++i) {
+        const QVariant t = q.ValueAt(i, 1);
+        EXPECT_EQ(t.isNull(), textoNulo[i]) << i;
+        EXPECT_EQ(t.toString(), textos[i]) << i;
+        EXPECT_EQ(q.ValueAt(i, 2).isNull(), valorNulo[i]) << i;
+        EXPECT_DOUBLE_EQ(q.ValueAt(i, 2).toDouble(), valores[i]) << i;
+        EXPECT_EQ(q.ValueAt(i, 3).toDateTime(), quando[i]) << i;
+    }
+    q.First();
+    q.Edit();
+    q.FieldByName(QStringLiteral("TEXTO")).SetValue(QStringLiteral("mudou"));
+    q.Post();
+    EXPECT_EQ(q.ValueAt(0, 1).toString(), QStringLiteral("mudou"));
+    EXPECT_EQ(q.ValueAt(1, 1).toString(), QStringLiteral("a"));
+    EXPECT_EQ(q.ValueAt(3, 1).toString(), QStringLiteral("a"));
+}
+
+} // namespace

@@ -188,3 +188,34 @@ TEST(DataSetEstados, EditOnEmptyInsertsAndDeleteOnEmptyRaises)
 }
 
 } // namespace
+
+namespace {
+
+// Fields found by name in any case, among many fields with names alike, names outside
+// ASCII included, after the fields are cleared and added again too.
+TEST(CamposPorNome, QualquerCaixaEntreMuitosCampos)
+{
+    DataSet ds(QStringLiteral("cdsMuitos"));
+    for (int vez = 0; vez < 2; ++vez) {
+        ds.ClearFields();
+        for (int i = 0; i < 150; ++i)
+            ds.AddField(QStringLiteral("Valor_%1").arg(i), FieldType::Float);
+        ds.AddField(QString::fromUtf8("DESCRIÇÃO"), FieldType::String);
+        ds.AddField(QString::fromUtf8("ıd"), FieldType::String);
+        for (int i = 0; i < 150; ++i) {
+            const QString nome = QStringLiteral("valor_%1").arg(i);
+            ASSERT_NE(ds.FindField(nome), nullptr) << nome.toStdString();
+            EXPECT_EQ(ds.FindField(nome)->Index(), i);
+            EXPECT_EQ(ds.FieldIndex(nome.toUpper()), i);
+        }
+        EXPECT_EQ(ds.FieldIndex(QString::fromUtf8("descrição")), 150);
+        EXPECT_EQ(ds.FieldIndex(QStringLiteral("ID")), 151);      // the upper case of "ıd"
+        EXPECT_EQ(ds.FindField(QStringLiteral("VALOR_150")), nullptr);
+        EXPECT_EQ(ds.FindField(QStringLiteral("VALOR_")), nullptr);
+        EXPECT_EQ(ds.FindField(QString()), nullptr);
+        EXPECT_EQ(ds.FieldIndex(QStringLiteral("ALOR_1")), -1);
+        EXPECT_THROW(ds.FieldByName(QStringLiteral("VALORX1")), Erro);
+    }
+}
+
+} // namespace

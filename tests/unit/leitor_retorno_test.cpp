@@ -6,6 +6,9 @@
 #include "core/servicos.h"
 #include "support/contexto_retorno_memoria.h"
 
+#include "core/erros.h"
+
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -95,6 +98,60 @@ TEST_F(Conversoes, LinhasTerminadasPorCrLfLfOuCr)
     EXPECT_EQ(LinhasDoArquivo(QStringLiteral("a\r\nb\nc\rd")), (QStringList{"a", "b", "c", "d"}));
     EXPECT_EQ(LinhasDoArquivo(QStringLiteral("a\r\n\r\nb\r\n")), (QStringList{"a", "", "b"}));
     EXPECT_TRUE(LinhasDoArquivo(QString()).isEmpty());
+}
+
+// The lines read from the file a block at a time are the lines of the whole text, in
+// every encoding the reader tells apart, whatever block the line ends fall in.
+TEST_F(Conversoes, LinhasLidasDoArquivoIguaisAsDoTextoInteiro)
+{
+    const QByteArray casos[] = {
+        QByteArray(),
+        QByteArray("a"),
+        QByteArray("a\r\nb\nc\rd"),
+        QByteArray("a\r\n\r\nb\r\n"),
+        QByteArray("\r\n\r\n"),
+        QByteArray("\r\r\n\n\r"),
+        QByteArray("abc\r"),
+        QByteArray("JOS\xC9\r\nA\x80\x81\x9F\r\n"),                 // Windows-1252
+        QByteArray("JOS\xC3\x89\r\nOK\r\n"),                          // UTF-8 without a mark
+        QByteArray("\xEF\xBB\xBFJOS\xC3\x89\r\nX\xEF\xBB\xBFY\r\n"),  // marked UTF-8
+        QByteArray("\xEF\xBB\xBF"),
+        QByteArray("\xEF\xBB\xBF" "A\r\n\xEF\xBB\xBF" "B\xC3\x89"),        // a mark opening a later line
+        QByteArray("A\xC3\x89\r\n\xEF\xBB\xBF" "B"),                        // the same without the first mark
+        QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "A\r\n"),               // two marks
+        QByteArray("\xEF\xBB\xBFJOS\xC9\r\nB\r\n"),                   // marked, not UTF-8
+        QByteArray("\xEF\xBB\xBF" "A\xC3\r\nB\xC3"),
+        QByteArray("OK\r\nJOS\xC3"),                                  // UTF-8 cut at the end
+        QByteArray("A\xC3\r\n\xA9Z"),                                 // a sequence cut by a line end
+        QByteArray("\xED\xA0\x80\r\n"),                               // a surrogate: not UTF-8
+        QByteArray("linha sem fim de linha no fim"),
+    };
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("RET.TXT"));
+    int i = 0;
+    for (const QByteArray& bytes : casos) {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        const QStringList esperadas = LinhasDoArquivo(DecodificaRetorno(bytes));
+        for (qsizetype bloco : {1, 2, 3, 5, 1 << 16}) {
+            const LinhasRetorno linhas(caminho, bloco);
+            QStringList lidas;
+            for (const QString& l : linhas)
+                lidas << l;
+            EXPECT_EQ(lidas, esperadas) << "caso " << i << ", bloco " << bloco;
+            EXPECT_EQ(linhas.size(), esperadas.size()) << "caso " << i;
+            EXPECT_EQ(linhas.first(), esperadas.value(0)) << "caso " << i;
+            // A second pass reads the same lines again.
+            QStringList deNovo;
+            for (const QString& l : linhas)
+                deNovo << l;
+            EXPECT_EQ(deNovo, esperadas) << "caso " << i;
+        }
+        ++i;
+    }
+    EXPECT_THROW(LinhasRetorno(pasta.filePath(QStringLiteral("NAO_EXISTE.RET"))), Erro);
 }
 
 TEST_F(Conversoes, MotivosDeUmaTabelaEAlteracoesDaVariante)

@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
 
 #include <libpq-fe.h>
@@ -276,13 +277,30 @@ void Query::Fetch()
     const int nr = r.rows();
     ReserveRows(static_cast<size_t>(nr));
     const size_t nf = static_cast<size_t>(FieldCount());
+    // A column whose text is the same as in the row before takes that row's value: the
+    // conversion depends on the text alone, and the rows share one copy of it (columns of
+    // the account, the company or the totals repeat on every row).
+    struct Anterior {
+        const char* texto = nullptr;
+        int tamanho = 0;
+        QVariant valor;
+    };
+    std::vector<Anterior> anteriores(static_cast<size_t>(nc));
     for (int i = 0; i < nr; ++i) {
         std::vector<QVariant> linha(nf);
         for (int c = 0; c < nc; ++c) {
             const int d = destino[static_cast<size_t>(c)];
             if (d < 0 || r.isNull(i, c))
                 continue;
-            linha[static_cast<size_t>(d)] = ParseValue(tipos[static_cast<size_t>(c)], r.columnType(c), r.text(i, c), r.length(i, c));
+            const char* texto = r.text(i, c);
+            const int tamanho = r.length(i, c);
+            Anterior& a = anteriores[static_cast<size_t>(c)];
+            if (!a.texto || a.tamanho != tamanho || std::memcmp(a.texto, texto, static_cast<size_t>(tamanho)) != 0) {
+                a.valor = ParseValue(tipos[static_cast<size_t>(c)], r.columnType(c), texto, tamanho);
+                a.texto = texto;
+                a.tamanho = tamanho;
+            }
+            linha[static_cast<size_t>(d)] = a.valor;
         }
         AppendRaw(std::move(linha));
     }

@@ -5,25 +5,40 @@
 #include "core/servicos.h"
 #include "core/texto_banco.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kt::layouts::retorno {
 
 namespace {
 
-QString semControles(QStringView texto)
+QStringView semControlesVista(QStringView texto)
 {
     qsizetype i = 0, f = texto.size();
     while (i < f && texto[i].unicode() <= 32)
         ++i;
     while (f > i && texto[f - 1].unicode() <= 32)
         --f;
-    return texto.mid(i, f - i).toString();
+    return texto.mid(i, f - i);
+}
+
+QString semControles(QStringView texto)
+{
+    return semControlesVista(texto).toString();
+}
+
+// The field's text as CampoTexto gives it, without a copy.
+QStringView campoVista(const QString& linha, int posicao, int tamanho)
+{
+    if (posicao < 1 || tamanho <= 0 || posicao > linha.size())
+        return QStringView();
+    return semControlesVista(QStringView(linha).mid(posicao - 1, tamanho));
 }
 
 bool soDigitos(QStringView t)
@@ -33,9 +48,21 @@ bool soDigitos(QStringView t)
 
 // Two-digit years within 50 years of the current one, as the date conversion expands
 // them: with the clock in 2026, 25 is 2025 and 80 is 1980.
+// The current year while a reading runs (0 outside one): the clock is asked once per
+// reading, not once per date.
+thread_local int anoDaLeitura = 0;
+
+struct AnoDaLeitura {
+    AnoDaLeitura() : anterior(anoDaLeitura) { anoDaLeitura = Relogio::atual().agora().date().year(); }
+    ~AnoDaLeitura() { anoDaLeitura = anterior; }
+    AnoDaLeitura(const AnoDaLeitura&) = delete;
+    AnoDaLeitura& operator=(const AnoDaLeitura&) = delete;
+    int anterior;
+};
+
 int expandeAno(int aa)
 {
-    const int base = Relogio::atual().agora().date().year() - 50;
+    const int base = (anoDaLeitura ? anoDaLeitura : Relogio::atual().agora().date().year()) - 50;
     int ano = (base / 100) * 100 + aa;
     if (ano < base)
         ano += 100;
@@ -54,6 +81,14 @@ QVariant dataNula()
 {
     return QVariant(QMetaType(QMetaType::QDateTime));
 }
+
+// Two digits at i (already checked to be digits).
+int doisDigitos(QStringView v, qsizetype i)
+{
+    return (v[i].unicode() - u'0') * 10 + (v[i + 1].unicode() - u'0');
+}
+
+QVariant dataDaVista(QStringView texto);
 
 QString mensagemComBanco(const Leitura& l, const QString& mensagem)
 {
@@ -218,16 +253,32 @@ QString CampoTexto(const QString& linha, int posicao, int tamanho)
     return semControles(QStringView(linha).mid(posicao - 1, tamanho));
 }
 
-double TextoNumero(const QString& texto)
+namespace {
+
+double numeroDaVista(QStringView texto)
 {
     // Bank files hold numbers as digits alone; anything else would read a sign, a
     // decimal comma or an exponent into an amount or a key.
-    const QString t = semControles(texto);
+    const QStringView t = semControlesVista(texto);
     if (!soDigitos(t))
         return 0;
+    if (t.size() <= 19) {
+        // Exact in 64 bits, and converted to the nearest double as toDouble rounds it.
+        quint64 n = 0;
+        for (QChar c : t)
+            n = n * 10 + static_cast<quint64>(c.unicode() - u'0');
+        return static_cast<double>(n);
+    }
     bool ok = false;
     const double v = t.toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0;
+}
+
+} // namespace
+
+double TextoNumero(const QString& texto)
+{
+    return numeroDaVista(texto);
 }
 
 bool CampoValido(const QString& linha, int posicao, int tamanho, TipoCampo tipo)
@@ -238,7 +289,7 @@ bool CampoValido(const QString& linha, int posicao, int tamanho, TipoCampo tipo)
         return true;                     // wholly past a right-trimmed line's end: blank
     if (linha.size() < posicao - 1 + tamanho)
         return false;                    // the line ends inside a zero-filled field
-    const QString t = semControles(QStringView(linha).mid(posicao - 1, tamanho));
+    const QStringView t = semControlesVista(QStringView(linha).mid(posicao - 1, tamanho));
     if (t.isEmpty())
         return true;
     if (!soDigitos(t))
@@ -249,18 +300,18 @@ bool CampoValido(const QString& linha, int posicao, int tamanho, TipoCampo tipo)
     case TipoCampo::Numero:
         return true;
     case TipoCampo::DataDDMMAA:
-        return t.size() == 6 && !TextoData(t).isNull();
+        return t.size() == 6 && !dataDaVista(t).isNull();
     case TipoCampo::DataDDMMAAAA:
-        return !TextoDataDDMMAAAA(t).isNull();
+        return !TextoDataDDMMAAAA(t.toString()).isNull();
     case TipoCampo::DataAAAAMMDD:
-        return !TextoDataAAAAMMDD(t).isNull();
+        return !TextoDataAAAAMMDD(t.toString()).isNull();
     }
     return true;
 }
 
 double CampoNumero(const QString& linha, int posicao, int tamanho)
 {
-    return TextoNumero(CampoTexto(linha, posicao, tamanho));
+    return numeroDaVista(campoVista(linha, posicao, tamanho));
 }
 
 double CampoValor(const QString& linha, int posicao, int tamanho)
@@ -270,18 +321,26 @@ double CampoValor(const QString& linha, int posicao, int tamanho)
 
 QVariant TextoData(const QString& texto)
 {
-    const QString t = semControles(texto);
-    if (t == u"000000" || t.size() < 6)
+    return dataDaVista(texto);
+}
+
+namespace {
+
+QVariant dataDaVista(QStringView texto)
+{
+    const QStringView v = semControlesVista(texto);
+    if (v == u"000000" || v.size() < 6)
         return dataNula();
-    const QStringView v(t);
     if (!soDigitos(v.mid(0, 2)) || !soDigitos(v.mid(2, 2)) || !soDigitos(v.mid(4, 2)))
         return dataNula();
-    return dataValida(expandeAno(v.mid(4, 2).toInt()), v.mid(2, 2).toInt(), v.mid(0, 2).toInt());
+    return dataValida(expandeAno(doisDigitos(v, 4)), doisDigitos(v, 2), doisDigitos(v, 0));
 }
+
+} // namespace
 
 QVariant CampoData(const QString& linha, int posicao, int tamanho)
 {
-    return TextoData(CampoTexto(linha, posicao, tamanho));
+    return dataDaVista(campoVista(linha, posicao, tamanho));
 }
 
 QVariant TextoDataAAAAMMDD(const QString& texto)
@@ -339,6 +398,241 @@ QString DecodificaRetorno(const QByteArray& bytes)
     return DecodificaAnsi(bytes);
 }
 
+// ---------------------------------------------------------------- LinhasRetorno
+
+namespace {
+
+enum class Codificacao { Ansi, Utf8 };
+
+bool soAscii(QByteArrayView b)
+{
+    const char* p = b.data();
+    const char* f = p + b.size();
+    for (; f - p >= 8; p += 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ull)
+            return false;
+    }
+    for (; p < f; ++p)
+        if (*p & 0x80)
+            return false;
+    return true;
+}
+
+// Strict UTF-8 (a sequence cut by the end is an error too), as DecodificaRetorno checks it.
+bool utf8Valido(QByteArrayView b, std::vector<QChar>& rascunho)
+{
+    rascunho.resize(static_cast<size_t>(b.size()) + 1);
+    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    d.appendToBuffer(rascunho.data(), b);
+    return !d.hasError();
+}
+
+} // namespace
+
+struct LinhasRetorno::Arquivo {
+    QString caminho;
+    qsizetype inicio = 0;                // past the byte order mark
+    qsizetype bloco = 1 << 16;
+    Codificacao codificacao = Codificacao::Ansi;
+};
+
+// Reads the lines in turn: from the file (its bytes split at CR LF, LF or a lone CR, as
+// LinhasDoArquivo splits the text) or from the lines in memory.
+class LinhasRetorno::Cursor {
+public:
+    explicit Cursor(const QStringList& memoria) : memoria_(&memoria) {}
+    explicit Cursor(std::shared_ptr<const Arquivo> arquivo) : arquivo_(std::move(arquivo))
+    {
+        abre(arquivo_->caminho, arquivo_->inicio);
+    }
+    Cursor(const QString& caminho, qsizetype bloco) : bloco_(bloco) { abre(caminho, 0); }
+
+    // The next line into atual; false at the end.
+    bool avanca()
+    {
+        if (memoria_) {
+            if (++indice_ >= memoria_->size())
+                return false;
+            atual = memoria_->at(indice_);
+            return true;
+        }
+        QByteArrayView bruta;
+        if (!proximaBruta(bruta))
+            return false;
+        if (arquivo_->codificacao == Codificacao::Utf8)
+            atual = utf8_.decode(bruta);
+        else
+            DecodificaAnsi(bruta, atual);
+        return true;
+    }
+
+    // The next line's bytes (valid until the next call); false at the end.
+    bool proximaBruta(QByteArrayView& linha)
+    {
+        for (;;) {
+            const char* base = buffer_.constData();
+            const qsizetype n = buffer_.size();
+            const char* inicio = base + pos_;
+            const qsizetype resto = n - pos_;
+            const char* lf = resto > 0 ? static_cast<const char*>(std::memchr(inicio, '\n', static_cast<size_t>(resto))) : nullptr;
+            const qsizetype ate = lf ? lf - inicio : resto;
+            const char* cr = ate > 0 ? static_cast<const char*>(std::memchr(inicio, '\r', static_cast<size_t>(ate))) : nullptr;
+            if (cr && (cr + 1 < base + n || fim_)) {
+                // CR LF or a lone CR (a CR that ends the block waits for the next byte).
+                linha = QByteArrayView(inicio, cr - inicio);
+                pos_ = (cr - base) + (cr + 1 < base + n && cr[1] == '\n' ? 2 : 1);
+                return true;
+            }
+            if (lf && !cr) {
+                linha = QByteArrayView(inicio, lf - inicio);
+                pos_ = (lf - base) + 1;
+                return true;
+            }
+            if (fim_) {
+                if (resto <= 0)
+                    return false;
+                linha = QByteArrayView(inicio, resto);
+                pos_ = n;
+                return true;
+            }
+            le();
+        }
+    }
+
+    // Skips a UTF-8 byte order mark at the start; true when there was one.
+    bool pulaMarca()
+    {
+        static const QByteArrayView marca("\xEF\xBB\xBF");
+        while (buffer_.size() - pos_ < marca.size() && !fim_)
+            le();
+        if (!QByteArrayView(buffer_).sliced(pos_).startsWith(marca))
+            return false;
+        pos_ += marca.size();
+        return true;
+    }
+
+    QString atual;
+
+private:
+    void abre(const QString& caminho, qsizetype inicio)
+    {
+        arquivoAberto_.setFileName(caminho);
+        if (!arquivoAberto_.open(QIODevice::ReadOnly))
+            throw Erro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, arquivoAberto_.errorString()));
+        if (arquivo_)
+            bloco_ = arquivo_->bloco;
+        if (inicio > 0 && !arquivoAberto_.seek(inicio))
+            erroDeLeitura();
+    }
+
+    // Keeps what is left of the block and appends the next one.
+    void le()
+    {
+        buffer_.remove(0, pos_);
+        pos_ = 0;
+        const qsizetype antes = buffer_.size();
+        buffer_.resize(antes + bloco_);
+        const qint64 lidos = arquivoAberto_.read(buffer_.data() + antes, bloco_);
+        if (lidos < 0)
+            erroDeLeitura();
+        buffer_.resize(antes + static_cast<qsizetype>(lidos));
+        if (lidos == 0)
+            fim_ = true;
+    }
+
+    [[noreturn]] void erroDeLeitura()
+    {
+        throw Erro(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(arquivoAberto_.fileName(), arquivoAberto_.errorString()));
+    }
+
+    const QStringList* memoria_ = nullptr;
+    qsizetype indice_ = -1;
+    std::shared_ptr<const Arquivo> arquivo_;
+    QFile arquivoAberto_;
+    qsizetype bloco_ = 1 << 16;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;
+    bool fim_ = false;
+    QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+};
+
+LinhasRetorno::LinhasRetorno(const QString& caminho, qsizetype bloco)
+{
+    static const QByteArrayView bom("\xEF\xBB\xBF");
+    auto arquivo = std::make_shared<Arquivo>();
+    arquivo->caminho = caminho;
+    arquivo->bloco = std::max<qsizetype>(bloco, 1);
+
+    Cursor c(caminho, arquivo->bloco);
+    QByteArrayView bruta;
+    QByteArray primeira;
+    bool ascii = true, utf8 = true;
+    const bool comMarca = c.pulaMarca();
+    std::vector<QChar> rascunho;
+    while (c.proximaBruta(bruta)) {
+        if (total_ == 0) {
+            primeira = bruta.toByteArray();
+            // A second mark right after the first: the whole text is decoded at once.
+            if (comMarca && bruta.startsWith(bom))
+                utf8 = false;
+        }
+        ++total_;
+        if (utf8 && !soAscii(bruta)) {
+            ascii = false;
+            utf8 = utf8Valido(bruta, rascunho);
+        }
+    }
+    if (comMarca && !utf8) {
+        // Marked UTF-8 that is not valid: decoded whole, as DecodificaRetorno does.
+        *this = LinhasRetorno(LinhasDoArquivo(DecodificaRetorno(LeArquivoBytes(caminho))));
+        return;
+    }
+    arquivo->inicio = comMarca ? bom.size() : 0;
+    arquivo->codificacao = comMarca || (!ascii && utf8) ? Codificacao::Utf8 : Codificacao::Ansi;
+    if (total_ > 0) {
+        if (arquivo->codificacao == Codificacao::Utf8)
+            primeira_ = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
+                            .decode(primeira);
+        else
+            DecodificaAnsi(primeira, primeira_);
+    }
+    arquivo_ = std::move(arquivo);
+}
+
+LinhasRetorno::LinhasRetorno(QStringList linhas) : memoria_(std::move(linhas))
+{
+    total_ = memoria_.size();
+    if (total_ > 0)
+        primeira_ = memoria_.first();
+}
+
+LinhasRetorno::const_iterator LinhasRetorno::begin() const
+{
+    const_iterator it;
+    if (total_ == 0)
+        return it;
+    it.cursor_ = arquivo_ ? std::make_shared<Cursor>(arquivo_) : std::make_shared<Cursor>(memoria_);
+    if (!it.cursor_->avanca())
+        it.cursor_.reset();
+    return it;
+}
+
+const QString& LinhasRetorno::const_iterator::operator*() const { return cursor_->atual; }
+
+LinhasRetorno::const_iterator& LinhasRetorno::const_iterator::operator++()
+{
+    if (cursor_ && !cursor_->avanca())
+        cursor_.reset();
+    return *this;
+}
+
+bool LinhasRetorno::const_iterator::operator==(const const_iterator& outro) const
+{
+    return cursor_ == outro.cursor_;
+}
+
 Leitura::Leitura(TContextoRetorno& contexto, const LeitorRetorno& l)
     : ctx(contexto), leitor(l), retorno(contexto.cdsRetorno())
 {
@@ -380,24 +674,42 @@ QVariant Leitura::DataAAAAMMDD(int posicao, const QString& coluna)
     return TextoDataAAAAMMDD(Texto(posicao, 8));
 }
 
+Field& Leitura::campo(const QString& coluna) const
+{
+    // Keyed by the text's address, and checked against the field's name: another text at
+    // a reused address is looked up again.
+    const void* chave = coluna.constData();
+    const auto it = campos_.constFind(chave);
+    if (it != campos_.constEnd() && *it < retorno.FieldCount()) {
+        Field& f = retorno.Fields(*it);
+        if (f.FieldName() == coluna)
+            return f;
+    }
+    Field& f = retorno.FieldByName(coluna);
+    if (f.FieldName() == coluna)
+        campos_.insert(chave, f.Index());
+    return f;
+}
+
 void Leitura::Define(const QString& coluna, const QVariant& valor)
 {
-    retorno.FieldByName(coluna).SetValue(valor);
+    campo(coluna).SetValue(valor);
 }
 
 QVariant Leitura::Coluna(const QString& coluna) const
 {
-    return retorno.FieldByName(coluna).Value();
+    return campo(coluna).Value();
 }
 
 double Leitura::ColunaNumero(const QString& coluna) const
 {
-    return retorno.FieldByName(coluna).AsFloat();
+    return campo(coluna).AsFloat();
 }
 
 int Leitura::Ocorrencia() const
 {
-    return retorno.FieldByName(QStringLiteral("CODIGO_OCORRENCIA")).AsInteger();
+    static const QString ocorrencia = QStringLiteral("CODIGO_OCORRENCIA");
+    return campo(ocorrencia).AsInteger();
 }
 
 int ResolveBanco(const Leitura& l, double codigo)
@@ -462,13 +774,14 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
 {
     Leitura l(ctx, leitor);
     ctx.linhasNaoLidas.clear();
+    const AnoDaLeitura ano;
 
     if (!ctx.NomeArquivoPadraoBanco(ResolveBanco(l, leitor.bancoArquivo), ctx.ArquivoImportado)) {
         ctx.ExibeMensagem(mensagemComBanco(l, leitor.mensagemNome), TtipoMensagem::alerta);
         Abort();
     }
 
-    l.linhas = LinhasDoArquivo(DecodificaRetorno(LeArquivoBytes(ctx.ArquivoImportado)));
+    l.linhas = LinhasRetorno(ctx.ArquivoImportado);
     ctx.ProgressaoInicia(static_cast<int>(l.linhas.size()));
 
     const int item = ctx.rgLayoutItemIndex();

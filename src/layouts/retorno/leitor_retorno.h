@@ -67,6 +67,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace kt::layouts::retorno {
@@ -93,6 +94,45 @@ QStringList LinhasDoArquivo(const QString& conteudo);
 // converter's output), so that positions count characters; anything else is the
 // Windows-1252 banks send.
 QString DecodificaRetorno(const QByteArray& bytes);
+
+// The lines of a return file as LinhasDoArquivo(DecodificaRetorno(bytes)) gives them,
+// read from the file again on every pass instead of held whole: one pass on opening
+// counts the lines, keeps the first one and settles the encoding; iterating reads the
+// file in blocks and decodes one line at a time. Lines may also be given in memory.
+class LinhasRetorno {
+    struct Arquivo;
+    class Cursor;
+
+public:
+    LinhasRetorno() = default;
+    // Raises Erro when the file cannot be opened or read. `bloco`: bytes read at a time.
+    explicit LinhasRetorno(const QString& caminho, qsizetype bloco = 1 << 16);
+    explicit LinhasRetorno(QStringList linhas);
+
+    qsizetype size() const { return total_; }
+    bool isEmpty() const { return total_ == 0; }
+    const QString& first() const { return primeira_; }
+
+    class const_iterator {
+    public:
+        const QString& operator*() const;
+        const_iterator& operator++();
+        bool operator!=(const const_iterator& outro) const { return !(*this == outro); }
+        bool operator==(const const_iterator& outro) const;
+
+    private:
+        friend class LinhasRetorno;
+        std::shared_ptr<Cursor> cursor_;
+    };
+    const_iterator begin() const;
+    const_iterator end() const { return const_iterator(); }
+
+private:
+    std::shared_ptr<const Arquivo> arquivo_;   // null for lines in memory
+    QStringList memoria_;
+    qsizetype total_ = 0;
+    QString primeira_;
+};
 
 // The kinds of number fields, for the check that a field holds what it should: digits
 // alone (blanks for none), and for dates a calendar day or zeros.
@@ -130,7 +170,7 @@ struct Leitura {
     QString linha;                       // the current line
     int numeroLinha = 0;                 // its number in the file (1 for the header)
     std::vector<CampoRecusado> recusados;  // amount and date fields of this line that are invalid
-    QStringList linhas;                  // the whole file, for readers with a first pass
+    LinhasRetorno linhas;                // the file's lines, for readers with a first pass
     QString dataCabecalho;               // header value, replaced by every header line
     double chaveTitulo = 0;
     double chaveConta = 0;
@@ -157,6 +197,12 @@ struct Leitura {
     QVariant Coluna(const QString& coluna) const;
     double ColunaNumero(const QString& coluna) const;
     int Ocorrencia() const;              // CODIGO_OCORRENCIA read back as an integer
+
+private:
+    // The column of that name, found once per name text: the steps name their columns
+    // with the same strings line after line.
+    Field& campo(const QString& coluna) const;
+    mutable QHash<const void*, int> campos_;
 };
 
 using Passo = std::function<void(Leitura&)>;
