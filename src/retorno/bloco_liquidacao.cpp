@@ -318,12 +318,17 @@ kt::Param& TValidaInstrucao::ParamByName(const QString& nome)
 
 void TValidaInstrucao::ExecSQL()
 {
-    kt::Query tipo(conexao_);
-    tipo.SetSQL(QStringLiteral("SELECT tipo_complemento FROM kevra_fin.instrucao_cobranca"
-                               " WHERE codigo_instrucao_cobranca = CAST(:codigo AS numeric)"));
-    tipo.ParamByName(QStringLiteral("codigo")).SetValue(codigo_.Value());
-    tipo.Open();
-    const QString t = tipo.IsEmpty() ? QString() : tipo.Fields(0).AsString().trimmed();
+    const QString chave = codigo_.Value().toString();
+    auto achado = tipos_.constFind(chave);
+    if (achado == tipos_.constEnd()) {
+        kt::Query tipo(conexao_);
+        tipo.SetSQL(QStringLiteral("SELECT tipo_complemento FROM kevra_fin.instrucao_cobranca"
+                                   " WHERE codigo_instrucao_cobranca = CAST(:codigo AS numeric)"));
+        tipo.ParamByName(QStringLiteral("codigo")).SetValue(codigo_.Value());
+        tipo.Open();
+        achado = tipos_.insert(chave, tipo.IsEmpty() ? QString() : tipo.Fields(0).AsString().trimmed());
+    }
+    const QString t = *achado;
     QString complemento = complemento_.Value().toString();
     if (complemento.isEmpty())
         complemento = QStringLiteral("-");

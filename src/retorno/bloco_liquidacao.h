@@ -16,6 +16,7 @@
 #include "core/db/connection.h"
 #include "core/db/query.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -60,9 +61,12 @@ public:
     // (DD/MM/YYYY), a number for 'N' (the host's number format); raises when it does
     // not. Other types and unknown instructions pass.
     void ExecSQL();
+    // The complement types read so far are read again from the next call on.
+    void Esquece() { tipos_.clear(); }
 
 private:
     kt::Connection* conexao_;
+    QHash<QString, QString> tipos_;   // complement type by instruction code
     kt::Param codigo_{QStringLiteral("codigo_instrucao_cobranca")};
     kt::Param complemento_{QStringLiteral("complemento")};
 };

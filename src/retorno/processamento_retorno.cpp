@@ -315,6 +315,10 @@ void TProcessamentoRetorno::Executa()
 void TProcessamentoRetorno::Processa()
 {
     const kt::LoggedJob trabalho(QStringLiteral("processamento de retorno"));
+    // What a run reads once (the account's settlement date rule, the instructions'
+    // complement types) is read again by every run.
+    Q_ContaCorrente.Close();
+    Q_ValidaInstrucao.Esquece();
     bool completo = false;
     std::exception_ptr falha;
     try {
@@ -656,10 +660,13 @@ QString TProcessamentoRetorno::TipoDesconto() const
 void TProcessamentoRetorno::IniciaItem()
 {
     kt::DataSet& linhas = Linhas();
-    Q_ContaCorrente.Close();
-    Q_ContaCorrente.ParamByName(QStringLiteral("sequencial_conta_corrente"))
-        .SetAsFloat(num(linhas.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"))));
-    Q_ContaCorrente.Open();
+    const double conta = num(linhas.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")));
+    if (!Q_ContaCorrente.Active() || conta != contaAberta_) {
+        Q_ContaCorrente.Close();
+        Q_ContaCorrente.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(conta);
+        Q_ContaCorrente.Open();
+        contaAberta_ = conta;
+    }
     retorno::DadosItemLog dados;
     dados.retornoDataBaixaTitulo =
         Q_ContaCorrente.IsEmpty() ? QString() : Q_ContaCorrente.FieldByName(QStringLiteral("RETORNO_DATA_BAIXA_TITULO")).AsString();
@@ -737,14 +744,15 @@ void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste)
     p("COMPLEMENTO", campo("COMPLEMENTO").Value());
     p("INSTRUCAO_ABATIMENTO_COBRANCA",
       qryParametros.IsEmpty() ? 0.0 : num(qryParametros.FieldByName(QStringLiteral("INSTRUCAO_ABATIMENTO_COBRANCA"))));
-    if (!servico_ && retorno::BorderoTitulo(titulo) != 0)
+    const double bordero = servico_ ? 0 : retorno::BorderoTitulo(titulo);
+    if (bordero != 0)
         p("RETORNA_TIT_CARTEIRA_COBRANCA",
           retorno::RetornaTitCartCobranca(instrucao, num(campo("TIPO_COBRANCA1")), num(campo("TIPO_COBRANCA2"))));
 
     if (insereRecebimento == 1) {
         double insereFatura = 0, tipoBaixa = num(campo("CODIGO_TIPO_BAIXA"));
         if (!servico_)
-            RegrasBordero(titulo, insereFatura, tipoBaixa);
+            RegrasBordero(titulo, bordero, insereFatura, tipoBaixa);
         p("INSERE_RECEBIMENTO_FATURA", insereFatura);
         p("CODIGO_TIPO_BAIXA", tipoBaixa);
         p("CODIGO_EMPRESA", num(campo("CODIGO_EMPRESA")));
@@ -768,9 +776,8 @@ void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste)
         p("IDENTIFICADOR_TITULO_BANCO", numOuNulo(campo("IDENTIFICADOR_TITULO_BANCO")));
 }
 
-void TProcessamentoRetorno::RegrasBordero(double titulo, double& insereFatura, double& tipoBaixa)
+void TProcessamentoRetorno::RegrasBordero(double titulo, double bordero, double& insereFatura, double& tipoBaixa)
 {
-    const double bordero = retorno::BorderoTitulo(titulo);
     if (bordero == 0)
         return;
     kt::DataSet& linhas = Linhas();

@@ -147,7 +147,7 @@ private:
     void CalculaValoresServico(double titulo);
     void IniciaItem();
     void DefineParametros(bool instrucaoExiste);
-    void RegrasBordero(double titulo, double& insereFatura, double& tipoBaixa);
+    void RegrasBordero(double titulo, double bordero, double& insereFatura, double& tipoBaixa);
     void ValidaComplemento();
     void FalhaLinha(const QString& erro);
 
@@ -171,6 +171,7 @@ private:
     kt::Query qryParametros;
     kt::Query Q_Titulo;
     kt::Query Q_ContaCorrente;
+    double contaAberta_ = 0;   // the account Q_ContaCorrente holds during a run
     kt::Query Q_BorderoDados;
     kt::Query Q_TituloTravado;
 
