@@ -91,6 +91,10 @@ CREATE TABLE kevra_fin.arquivo_retorno (
 -- The return's rows, and within it a title's: processing updates a title's row of the
 -- return once per row, which must not scan the whole return.
 CREATE INDEX arquivo_retorno_retorno ON kevra_fin.arquivo_retorno (sequencial_retorno, sequencial_titulo_receber);
+-- A payment by its bank number and occurrence: processing looks up, for every row it
+-- posts, whether another return already posted the same payment, which must not scan
+-- every return ever imported.
+CREATE INDEX arquivo_retorno_pagamento ON kevra_fin.arquivo_retorno (nosso_numero, codigo_ocorrencia);
 CREATE SEQUENCE kevra_fin.sq_arquivo_retorno START 1000;
 
 -- ---------------------------------------------------------------- import log
