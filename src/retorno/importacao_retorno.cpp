@@ -155,6 +155,10 @@ void TImportacaoRetorno::leArquivo()
         bool lido = false;
         linhas.Close();
         linhas.Open();
+        // The grids see the rows once the reading is over, however it ends: a grid that
+        // follows every field the reader sets sizes its columns again each time.
+        linhas.DisableControls();
+        const auto religa = qScopeGuard([&linhas] { linhas.EnableControls(); });
         if (form_.UtilizaCobreBemX() == 1) {
             ImportaRetornoCobreBemX();
             lido = true;
