@@ -162,10 +162,10 @@ struct Leitor {
     RotinaRetorno rotina;
     const char* nomeRotina;     // as the export list names it
     Arquivo arquivo;            // the file of the layout item it reads
-    bool le444;                 // item 2 (CNAB 444) reads the same lines, 444 long
+    bool le444;                 // item 2 (CNAB 444) reads that file too, and its lines made 444 long
     size_t linhas;              // rows stored from that file
-    const char* mensagemNome;   // a refused file name
-    const char* mensagemLayout; // item 0 (CNAB 240); null: a CNAB 240 reader, item 0 reads
+    const char* nomeRecusado;   // whom a refused file name's message names; null: Kobold's text
+    const char* mensagemLayout; // what item 0 (CNAB 240) shows; null: a CNAB 240 reader, item 0 reads
     Prepara prepara = nullptr;
     OutroItem outro = {};
 };
@@ -181,7 +181,7 @@ QString Nome(const char* banco)
 
 const std::vector<Leitor>& Tabela()
 {
-    // Bank wording: "o Banco X" in the name message, "o X" in the layout message.
+    // The name message names "o Banco X", the layout message mostly "o X".
     static const std::vector<Leitor> t = {
         // Bradesco layout.
         {"ex_importa_retorno_cobranca_bradesco", ROTINA(ImportaRetornoCobrancaBradesco), Arquivo400Geral, true, 1,
@@ -321,13 +321,15 @@ const std::vector<Leitor>& Tabela()
     return t;
 }
 
+#undef ROTINA
+
 // Kobold's name message says where else the prefixes are kept.
 QString MensagemNome(const Leitor& e)
 {
-    if (!e.mensagemNome)
+    if (!e.nomeRecusado)
         return U("Nome do arquivo fora do padrão para o Banco Itaú .\rVerifique os prefixos e extensões de retorno, "
                  "cadastrados no Banco ou na Conta.");
-    return Nome(e.mensagemNome);
+    return Nome(e.nomeRecusado);
 }
 
 // The export found by name, called as the host calls it.
