@@ -58,33 +58,19 @@ struct Leitor {
     bool carteira;                // CARTEIRA_BANCO 3, given to the account lookup
     bool dataOperacao;            // DATA_OPERACAO gets the occurrence date
     const char* motivo0304;       // occurrence 03, codes 03 and 04
-    const char* mensagemNome;
-    const char* mensagemLayout;
 };
 
 const std::vector<Leitor>& Leitores()
 {
     static const std::vector<Leitor> l = {
         {"abc_brasil", ImportaRetornoCobrancaAbcBrasil, 246, false, false, "1234567890123", "CORR0001", true, true,
-         "CEP inválido - Não temos cobrador - Cobrador não Localizado, Sigla do Estado inválida",
-         "Nome do arquivo fora do padrão para o Banco Abc Brasil.\rVerifique os prefixos e extensões de retorno, "
-         "cadastrados no Banco.",
-         "Layout \"CNAB240\" não disponível para o Abc Brasil."},
+         "CEP inválido - Não temos cobrador - Cobrador não Localizado, Sigla do Estado inválida"},
         {"correspondente_autbank", ImportaRetornoCobrancaCorrespondenteAutBank, kBancoDaLista, true, false, "CORR0001",
-         nullptr, false, false, "CEP inválido - Não temos cobrador - Cobrador não Localizado, Sigla do Estado inválida",
-         "Nome do arquivo fora do padrão para este Banco.\rVerifique os prefixos e extensões de retorno, cadastrados "
-         "no Banco.",
-         "Layout \"CNAB240\" não disponível para este banco."},
+         nullptr, false, false, "CEP inválido - Não temos cobrador - Cobrador não Localizado, Sigla do Estado inválida"},
         {"daycoval", ImportaRetornoCobrancaDaycoval, 707, false, true, "CORR0001", nullptr, false, false,
-         "CEP inválido - não temos cobrador - Cobrador não Localizado, Sigla de estado inválida",
-         "Nome do arquivo fora do padrão para o Banco Daycoval.\rVerifique os prefixos e extensões de retorno, "
-         "cadastrados no Banco.",
-         "Layout \"CNAB240\" não disponível para o Banco Daycoval."},
+         "CEP inválido - não temos cobrador - Cobrador não Localizado, Sigla de estado inválida"},
         {"daycoval_102018", ImportaRetornoCobrancaDaycovalv102018, 707, false, true, "1234567890123", "CORR0001",
-         false, true, "CEP inválido - não temos cobrador - Cobrador não Localizado, Sigla de estado inválida",
-         "Nome do arquivo fora do padrão para o Banco Daycoval.\rVerifique os prefixos e extensões de retorno, "
-         "cadastrados no Banco.",
-         "Layout \"CNAB240\" não disponível para o Banco Daycoval."},
+         false, true, "CEP inválido - não temos cobrador - Cobrador não Localizado, Sigla de estado inválida"},
     };
     return l;
 }
@@ -174,15 +160,6 @@ TEST_F(LeitoresAbcBrasil, CadaLeitorLeOLayoutComAsSuasDiferencas)
             EXPECT_EQ(ctx.gravadas[i].value("EXECUTA_RET_INSTRUCAO").toDouble(), 1) << i;
             EXPECT_EQ(ctx.gravadas[i].value("EXECUTA_MOV_BANCARIO").toDouble(), liquida[i]) << i;
         }
-    }
-}
-
-TEST_F(LeitoresAbcBrasil, ItensDoLayoutEMensagens)
-{
-    for (const Leitor& e : Leitores()) {
-        SCOPED_TRACE(e.nome);
-        VerificaItensEMensagens(e.rotina, arquivo, false, 3, QString::fromUtf8(e.mensagemNome),
-                                QString::fromUtf8(e.mensagemLayout));
     }
 }
 

@@ -235,29 +235,6 @@ TEST(RetornoBMPBocom107, CadaLeitorLeOSeuLayout)
         ConfereCaso(c, pasta.path());
 }
 
-TEST(RetornoBMPBocom107, ItensDoLayoutEMensagens)
-{
-    QTemporaryDir pasta;
-    ASSERT_TRUE(pasta.isValid());
-    const auto arquivo = [&](const QStringList& linhas) {
-        return EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), linhas.mid(1, 1));
-    };
-    {
-        SCOPED_TRACE("BMP");
-        VerificaItensEMensagens(ImportaRetornoCobrancaBMP, arquivo(ArquivoBMP(400)), true, 1,
-                                U("Nome do arquivo fora do padrão para o Banco BMP Money Plus.\rVerifique os "
-                                  "prefixos e extensões de retorno, cadastrados no Banco."),
-                                U("Layout \"CNAB240\" não disponível para o BMP Money Plus."));
-    }
-    {
-        SCOPED_TRACE("Bocom BBM 107");
-        VerificaItensEMensagens(ImportaRetornoCobrancaBocomBBM107, arquivo(ArquivoBocom107(400)), true, 1,
-                                U("Nome do arquivo fora do padrão para o BOCOM BBM.\rVerifique os prefixos e "
-                                  "extensões de retorno, cadastrados no Banco."),
-                                U("Layout \"CNAB240\" não disponível para o BOCOM BBM."), PreparaBocom107);
-    }
-}
-
 TEST(RetornoBMPBocom107, BocomUsaOBancoDoRetorno)
 {
     // Another bank row, another code for the name check, both lookups and the settlement.

@@ -1,6 +1,7 @@
 // The Banco do Brasil layout readers (Banco do Brasil, FIDCS Exodus): fields, lookups,
-// record types, the pledged-collection credit date with the header's date, settlement,
-// messages and the motive table.
+// record types, the pledged-collection credit date with the header's date, settlement
+// and the motive table (the layout items and messages are in the table of every
+// reader, leitores_retorno_tabela_test).
 #include "layouts/retorno/brasil.h"
 
 #include "retorno_cnab400_comum.h"
@@ -66,7 +67,6 @@ struct Leitor {
     bool copiaOperacao;
     double despesa, pago, linha;
     const char* motivo;
-    const char* nomeMensagem, *layoutMensagem;
 };
 
 LinhaTeste DetalheBrasil02(const char* ocorrencia) { return DetalheBrasil(ocorrencia, "00"); }
@@ -79,13 +79,12 @@ const std::vector<Leitor>& Leitores()
           "LocalizaChaveConta(1, 98765, 0000000042000000000012345, 12345, 42, 0)",
           "BuscaDadosTitulo(42, 42, 12345, 11111)", "BuscaInstrucaoBancoLiquida(2, 1)"},
          42, "0000000042000000000012345", "12345670000012345", 2.0, 3.0, true, 1.5, 123.45, 2,
-         "Por meio Magnético/Teletransmissao", "Banco do Brasil", "Layout \"CNAB240\" não disponível para o Banco do Brasil."},
+         "Por meio Magnético/Teletransmissao"},
         {"fidcs_exodus", ImportaRetornoCobrancaFIDCSEXODUS, DetalheExodus,
          {"NomeArquivoPadraoBanco(1, RET.TXT)", "LocalizaSequencialTitulo(1, 12346, NOSSOEXODUS0001, 0)",
           "LocalizaChaveConta(1, 54321, 0000000043000000000012346, 12346, 43, 0)",
           "BuscaDadosTitulo(43, 43, 12346, 11111)"},
-         43, "0000000043000000000012346", "NOSSOEXODUS0001", QVariant(), QVariant(), false, 0.75, 543.21, 3, "", "Banco do Brasil",
-         "Layout \"CNAB240\" não disponível para a Factoring FIDCS EXODUS."},
+         43, "0000000043000000000012346", "NOSSOEXODUS0001", QVariant(), QVariant(), false, 0.75, 543.21, 3, ""},
     };
     return l;
 }
@@ -193,11 +192,6 @@ TEST(LeitoresBrasil, LiquidacaoDoExodusPorListaFixa)
     for (size_t i = 0; i < casos.size(); ++i)
         EXPECT_EQ(g[i].value("EXECUTA_MOV_BANCARIO").toDouble(), casos[i].second) << casos[i].first;
     EXPECT_TRUE(ctx.chamadas.filter(QStringLiteral("BuscaInstrucaoBancoLiquida")).isEmpty());
-}
-
-TEST(LeitoresBrasil, ItensDoLayoutEMensagens)
-{
-    VerificaItensEMensagensDe(Leitores(), [](const Leitor&) { return Arquivo(); }, [](const Leitor&) { return 1u; });
 }
 
 TEST(LeitoresBrasil, MotivosPorGrupoDeOcorrencias)

@@ -60,28 +60,6 @@ inline void VerificaCamposComuns(const QVariantMap& r)
     EXPECT_EQ(r.value("EXECUTA_RET_INSTRUCAO").toDouble(), 1);
 }
 
-// The name message of a bank, as its readers write it.
-inline QString MensagemNome(const char* banco)
-{
-    return QString::fromUtf8("Nome do arquivo fora do padrão para o %1.\rVerifique os prefixos e extensões de "
-                             "retorno, cadastrados no Banco.")
-        .arg(QString::fromUtf8(banco));
-}
-
-// The layout items and the messages (VerificaItensEMensagens, "CNAB 400" alone) of each
-// reader of a table (members nome, rotina, nomeMensagem and layoutMensagem), over the
-// file that `arquivo` gives for it, of which it reads `linhas` rows.
-template <typename Leitor, typename Arquivo, typename Linhas>
-void VerificaItensEMensagensDe(const std::vector<Leitor>& leitores, Arquivo arquivo, Linhas linhas)
-{
-    QTemporaryDir pasta;
-    for (const Leitor& e : leitores) {
-        SCOPED_TRACE(e.nome);
-        VerificaItensEMensagens(e.rotina, EscreveArquivoRetorno(pasta.path(), QStringLiteral("RET.TXT"), arquivo(e)),
-                                false, linhas(e), MensagemNome(e.nomeMensagem), QString::fromUtf8(e.layoutMensagem));
-    }
-}
-
 // The fields at the positions the Santander layout shares with Pine, Unibanco and
 // Citibank: the control field at 38 (account key 42, title key 12345), the occurrence,
 // the movement date 10/01/2025, expenses 1.50 at 176 and 0.25 at 189, the amount paid

@@ -25,21 +25,15 @@ struct Leitor {
     bool le444;
     const char* nossoNumero;   // as read from the lines below
     int codigosMotivo;         // codes read from 378
-    const char* nomeMensagem;
-    const char* layoutMensagem;
 };
 
 const std::vector<Leitor>& Leitores()
 {
     static const std::vector<Leitor> l = {
-        {"itau_jan00", ImportaRetornoCobrancaItauVersaoJan00, 341, false, true, "12345678", 4, "Banco Itaú",
-         "Layout \"CNAB240\" não disponível para o Itaú."},
-        {"itau_novoCNAB400", ImportaRetornoCobrancaItauNovoCNAB400, 341, false, false, "12345678", 4, "Banco Itaú",
-         "Layout \"CNAB240\" não disponível para o Itaú."},
-        {"c6bank", ImportaRetornoCobrancaC6Bank, 336, false, true, "12345678901", 8, "Banco Itaú",
-         "Layout \"CNAB240\" não disponível para o C6Bank."},
-        {"ubspactual", ImportaRetornoCobrancaUbsPactual, 208, true, false, "12345678", 4, "Banco Ubs Pactual",
-         "Layout \"CNAB240\" não disponível para o Ubs Pactual."},
+        {"itau_jan00", ImportaRetornoCobrancaItauVersaoJan00, 341, false, true, "12345678", 4},
+        {"itau_novoCNAB400", ImportaRetornoCobrancaItauNovoCNAB400, 341, false, false, "12345678", 4},
+        {"c6bank", ImportaRetornoCobrancaC6Bank, 336, false, true, "12345678901", 8},
+        {"ubspactual", ImportaRetornoCobrancaUbsPactual, 208, true, false, "12345678", 4},
     };
     return l;
 }
@@ -184,19 +178,6 @@ TEST_F(LeitoresItau, CobrancaCaucionadaSoMudaACreditoDoUbsPactual)
         ASSERT_TRUE(ExecutaRetorno(e.rotina, ctx).concluiu);
         ASSERT_FALSE(ctx.gravadas.empty());
         EXPECT_EQ(ctx.gravadas[0].value("DATA_CREDITO").toDateTime(), e.ubs ? Dia(2025, 1, 10) : Dia(2025, 1, 20));
-    }
-}
-
-TEST_F(LeitoresItau, ItensDoLayoutEMensagens)
-{
-    const QString arquivo = ArquivoPrincipal();
-    for (const Leitor& e : Leitores()) {
-        SCOPED_TRACE(e.nome);
-        VerificaItensEMensagens(e.rotina, arquivo, e.le444, 3,
-                                QString::fromUtf8("Nome do arquivo fora do padrão para o %1.\rVerifique os prefixos e "
-                                                  "extensões de retorno, cadastrados no Banco.")
-                                    .arg(QString::fromUtf8(e.nomeMensagem)),
-                                QString::fromUtf8(e.layoutMensagem));
     }
 }
 

@@ -117,14 +117,6 @@ TEST_F(LeitorKobold, LeOLayoutDaFactoring)
     EXPECT_TRUE(Linhas(ctx.erros).empty());
 }
 
-TEST_F(LeitorKobold, ItensDoLayoutEMensagens)
-{
-    VerificaItensEMensagens(ImportaRetornoCobrancaKobold, arquivo, false, std::size(kCasos),
-                            QString::fromUtf8("Nome do arquivo fora do padrão para o Banco Itaú .\rVerifique os "
-                                              "prefixos e extensões de retorno, cadastrados no Banco ou na Conta."),
-                            QString::fromUtf8("Layout \"CNAB240\" não disponível para o Kobold."));
-}
-
 TEST(MotivosKobold, TabelaCompleta)
 {
     const TabelaDeMotivos& t = MotivosKobold();

@@ -1,5 +1,6 @@
 // The Pine, Unibanco and Citibank readers: fields, lookups and their bank codes, record
-// types, credit dates, settlement, messages and the three motive tables.
+// types, credit dates, settlement and the three motive tables (the layout items and
+// messages are in the table of every reader, leitores_retorno_tabela_test).
 #include "layouts/retorno/pine_unibanco_citibank.h"
 
 #include "retorno_cnab400_comum.h"
@@ -27,22 +28,18 @@ struct Leitor {
     QDateTime credito, creditoCaucionada;
     const char* motivo;         // of the motive field below, under occurrence 06
     std::pair<int, const char*> campoMotivo;
-    const char* nomeMensagem, *layoutMensagem;
 };
 
 const std::vector<Leitor>& Leitores()
 {
     static const std::vector<Leitor> l = {
         {"pine", ImportaRetornoCobrancaPine, 643, true, false, kIdent, "DOC0000001", "11222222222777", -1, 0.25,
-         Dia(2025, 1, 20), Dia(2025, 1, 10), "LIQUIDAÇÃO NORMAL, BAIXA AUTOMÁTICA", {302, "0609"}, "Banco Pine S/A",
-         "Layout \"CNAB240\" não disponível para o Pine S/A."},
+         Dia(2025, 1, 20), Dia(2025, 1, 10), "LIQUIDAÇÃO NORMAL, BAIXA AUTOMÁTICA", {302, "0609"}},
         {"unibanco", ImportaRetornoCobrancaUnibanco, 409, true, false, "00000643000", kControle, "1122222222", -1,
          1.75, Dia(2025, 1, 10), Dia(2025, 1, 10),
-         "Tipo de transação / código do movimento inválido, Nosso número inválido, Outros Motivos", {380, "050899"},
-         "Banco Unibanco", "Layout \"CNAB240\" não disponível para o Unibanco."},
+         "Tipo de transação / código do movimento inválido, Nosso número inválido, Outros Motivos", {380, "050899"}},
         {"citibank", ImportaRetornoCobrancaCitiBank, 745, false, true, kIdent, kControle, "222222222777",
-         643000000012345.0, 1.75, Dia(2025, 1, 19), Dia(2025, 1, 10), "Por saldo, Por conta", {302, "0102"},
-         "Banco CitiBank", "Layout \"CNAB240\" não disponível para o CitiBank."},
+         643000000012345.0, 1.75, Dia(2025, 1, 19), Dia(2025, 1, 10), "Por saldo, Por conta", {302, "0102"}},
     };
     return l;
 }
@@ -114,11 +111,6 @@ TEST(LeitoresPineUnibancoCitibank, SemInstrucaoQueLiquideNaoHaMovimento)
         ASSERT_EQ(g.size(), 1u);
         EXPECT_EQ(g[0].value("EXECUTA_MOV_BANCARIO").toDouble(), 0);
     }
-}
-
-TEST(LeitoresPineUnibancoCitibank, ItensDoLayoutEMensagens)
-{
-    VerificaItensEMensagensDe(Leitores(), Arquivo, [](const Leitor& e) { return e.leTipos78 ? 3u : 1u; });
 }
 
 TEST(LeitoresPineUnibancoCitibank, CitibankTomaAChaveDoTituloSemProcurar)

@@ -422,36 +422,6 @@ TEST(RetornoRendimentoFactoring, CruzeiroDoSulUmSoTitulo)
     }
 }
 
-TEST(RetornoRendimentoFactoring, ItensDoLayoutEMensagens)
-{
-    QTemporaryDir pasta;
-    ASSERT_TRUE(pasta.isValid());
-    const auto nome = [](const char* banco) {
-        return U("Nome do arquivo fora do padrão para %1.\rVerifique os prefixos e extensões de retorno, "
-                 "cadastrados no Banco.").arg(U(banco));
-    };
-    const auto layout = [](const char* banco) {
-        return U("Layout \"CNAB240\" não disponível para %1.").arg(U(banco));
-    };
-    struct Caso {
-        const CasoRetorno& leitor;
-        QString mensagemNome, mensagemLayout;
-    } casos[] = {
-        {kCruzeiro, nome("o Banco Cruzeiro do Sul"), layout("o Banco Cruzeiro do Sul")},
-        {kRendimento, nome("o Banco Rendimento"), layout("o Rendimento")},
-        {kTrendBank, nome("a Factoring TrendBank"), layout("a Factoring TrendBank")},
-        {kFactoringNa, nome("o Banco Bradesco"), layout("o Factoring NA")},
-        {kCreditPartners, nome("o Banco Bradesco"), layout("o Bradesco")},
-    };
-    // Only CNAB 400 is read; CNAB 444 reads nothing and says nothing.
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.leitor.nome);
-        const QString arquivo =
-            EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), c.leitor.linhas.mid(1, 1));
-        VerificaItensEMensagens(c.leitor.rotina, arquivo, false, 1, c.mensagemNome, c.mensagemLayout);
-    }
-}
-
 // ---- motive tables ----------------------------------------------------------------
 
 TEST(MotivosRendimentoFactoring, ContagemDosGrupos)

@@ -55,8 +55,6 @@ struct Leitor {
     QDateTime credito;
     QString motivo;                // motive field of the line
     const char* textoMotivo;
-    const char* mensagemNome;
-    const char* mensagemLayout;
 };
 
 const std::vector<Leitor>& Leitores()
@@ -72,10 +70,7 @@ const std::vector<Leitor>& Leitores()
          nullptr,
          Dia(2025, 1, 20),
          Flags({1, 61}),
-         "CÓDIGO MOEDA INVÁLIDO, DEPOSITÁRIA NÃO CADASTRADA",
-         "Nome do arquivo fora do padrão para o Banco Rural.\rVerifique os prefixos e extensões de retorno, "
-         "cadastrados no Banco.",
-         "Layout \"CNAB240\" não disponível para o Rural."},
+         "CÓDIGO MOEDA INVÁLIDO, DEPOSITÁRIA NÃO CADASTRADA"},
         // No account key and no account number: the account comes by the company's
         // identification; the title is looked up under bank 246.
         {"indusval",
@@ -88,10 +83,7 @@ const std::vector<Leitor>& Leitores()
          "00000000123456ABCDEF",
          Dia(2025, 1, 21),
          QStringLiteral("51"),
-         "Ocorrencia Aceita",
-         "Nome do arquivo fora do padrão para o Indusval.\rVerifique os prefixos e extensões de retorno, cadastrados "
-         "no Banco.",
-         "Layout \"CNAB240\" não disponível para o Indusval."},
+         "Ocorrencia Aceita"},
     };
     return l;
 }
@@ -153,16 +145,6 @@ TEST_F(LeitoresRural, CadaLeitorLeOSeuLayout)
         EXPECT_EQ(g.value("LINHA").toDouble(), 2);
         EXPECT_EQ(g.value("EXECUTA_RET_INSTRUCAO").toDouble(), 1);
         EXPECT_EQ(g.value("EXECUTA_MOV_BANCARIO").toDouble(), 1);
-    }
-}
-
-TEST_F(LeitoresRural, ItensDoLayoutEMensagens)
-{
-    const QString caminho = Escreve({Detalhe("02", QString()).Texto()});
-    for (const Leitor& e : Leitores()) {
-        SCOPED_TRACE(e.nome);
-        VerificaItensEMensagens(e.rotina, caminho, false, 1, QString::fromUtf8(e.mensagemNome),
-                                QString::fromUtf8(e.mensagemLayout));
     }
 }
 

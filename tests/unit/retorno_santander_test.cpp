@@ -1,6 +1,7 @@
 // The Santander-layout readers (Santander, Santander Banespa, BIC, Banco do Nordeste):
 // what each reads from a hand-built return file, the bank codes of its lookups, its
-// settlement rule and messages, the BIC motive and the Banco do Nordeste error flags.
+// settlement rule, the BIC motive and the Banco do Nordeste error flags (the layout
+// items and messages are in the table of every reader, leitores_retorno_tabela_test).
 #include "layouts/retorno/santander.h"
 
 #include "retorno_cnab400_comum.h"
@@ -27,8 +28,6 @@ struct Leitor {
     bool copiaOperacao;
     QVariant credito, creditoCaucionada;  // DATA_CREDITO, and for a pledged account
     const char* motivo;
-    const char* nomeMensagem;
-    const char* layoutMensagem;
     std::vector<std::pair<int, const char*>> campos;  // what this reader alone reads
 };
 
@@ -41,17 +40,13 @@ const std::vector<Leitor>& Leitores()
 {
     static const std::vector<Leitor> l = {
         {"santander", ImportaRetornoCobrancaSantander, 33, false, false, 5678, kIdent, "87654321", kNulo,
-         QString::fromLatin1(kIdent), true, Dia(2025, 1, 20), Dia(2025, 1, 20), "", "Banco Santander",
-         "Layout \"CNAB240\" não disponível para o Santander.", {{296, "200125"}}},
+         QString::fromLatin1(kIdent), true, Dia(2025, 1, 20), Dia(2025, 1, 20), "", {{296, "200125"}}},
         {"banespa", ImportaRetornoCobrancaBanespa, 33, true, false, 0, kIdent, "87654321", kNulo,
-         QString::fromLatin1(kIdent), false, Dia(2025, 1, 20), Dia(2025, 1, 20), "", "Banco Santander Banespa",
-         "Layout \"CNAB240\" não disponível para o Santander Banespa.", {{296, "200125"}}},
+         QString::fromLatin1(kIdent), false, Dia(2025, 1, 20), Dia(2025, 1, 20), "", {{296, "200125"}}},
         {"bic", ImportaRetornoCobrancaBic, 320, true, true, 0, "1234000056", "55556666", 1234000056.0, kNulo, false,
-         Dia(2025, 1, 18), Dia(2025, 1, 10), "Sacado com nome, CNPJ/CPF inválidos", "Banco BIC",
-         "Layout \"CNAB240\" não disponível para o Bic.", {{293, "180125"}, {135, "16"}}},
+         Dia(2025, 1, 18), Dia(2025, 1, 10), "Sacado com nome, CNPJ/CPF inválidos", {{293, "180125"}, {135, "16"}}},
         {"banconordeste", ImportaRetornoCobrancaBancoNordeste, 4, false, false, 56780, kControle, "87654321", kNulo,
-         kNulo, false, kNulo, kNulo, "Falta valor do IOC, Estado inválido", "Banco Nordeste",
-         "Layout \"CNAB240\" não disponível para o Banco Nordeste",
+         kNulo, false, kNulo, kNulo, "Falta valor do IOC, Estado inválido",
          {{280, "10000000000000000000000000000000100000000000000000000000000000000000000000000"}}},
     };
     return l;
@@ -131,11 +126,6 @@ TEST(LeitoresSantander, Liquidacao)
             EXPECT_EQ(g[i].value("EXECUTA_MOV_BANCARIO").toDouble(), esperado[i]) << i;
         EXPECT_EQ(ctx.chamadas.filter(QStringLiteral("BuscaInstrucaoBancoLiquida")).size(), e.liquidaPorLista ? 0 : 6);
     }
-}
-
-TEST(LeitoresSantander, ItensDoLayoutEMensagens)
-{
-    VerificaItensEMensagensDe(Leitores(), Arquivo, [](const Leitor& e) { return e.leTipos78 ? 3u : 1u; });
 }
 
 TEST(LeitoresSantander, SantanderSemDataDeMovimento)

@@ -202,15 +202,11 @@ TEST_F(LeitoresSicredi, ArquivoSemTrailerEUltimoTrailer)
     }
 }
 
-TEST_F(LeitoresSicredi, ItensDoLayoutEMensagens)
+TEST_F(LeitoresSicredi, ContaSoConferidaNoLayoutLido)
 {
     const QString caminho = Escreve({Detalhe("06", "").Texto(), Trailer("01234")});
     for (const Leitor& e : kLeitores) {
         SCOPED_TRACE(e.nome);
-        VerificaItensEMensagens(e.rotina, caminho, false, 1,
-                                QString::fromUtf8("Nome do arquivo fora do padrão para o Banco Sicredi.\rVerifique "
-                                                  "os prefixos e extensões de retorno, cadastrados no Banco."),
-                                QString::fromUtf8("Layout \"CNAB240\" não disponível para o Sicredi."));
         // The account check runs only for the layout read: a file of another account
         // asks nothing when CNAB 240 is chosen.
         ContextoRetornoMemoria ctx;

@@ -30,7 +30,6 @@ struct Leitor {
     bool copiaOperacao;
     double desconto, pago;
     QDate credito;
-    const char* nomeBanco;          // in both messages
 };
 
 const char* const kControle = "0000000042000000000012345";
@@ -41,13 +40,13 @@ const std::vector<Leitor>& Leitores()
 {
     static const std::vector<Leitor> l = {
         {"sofisa", ImportaRetornoCobrancaSofisa, 637, true, "12345600000007", -1, kId20, 0, 4, kControle,
-         "SOFISA0000095", "12345678", true, 0, 100, QDate(2025, 1, 25), "Sofisa"},
+         "SOFISA0000095", "12345678", true, 0, 100, QDate(2025, 1, 25)},
         {"sofisa_v2", ImportaRetornoCobrancaSofisaV2, 637, true, "12345600000007", -1, kId20, 0, 4, kControle,
-         "SOFISA0000095", "12345678901", true, 0, 100, QDate(2025, 1, 25), "Sofisa"},
+         "SOFISA0000095", "12345678901", true, 0, 100, QDate(2025, 1, 25)},
         {"voiter", ImportaRetornoCobrancaVoiter, 653, false, nullptr, -1, kId12, 12345, 0, "DOC0000117", "12345678",
-         nullptr, true, 1, 102.5, QDate(2025, 1, 20), "Voiter"},
+         nullptr, true, 1, 102.5, QDate(2025, 1, 20)},
         {"prosper", ImportaRetornoCobrancaProsper, 638, false, nullptr, 123456, kId12, 0, 0, kControle,
-         "123456789012", nullptr, false, 0, 100, QDate(2025, 1, 10), "Prosper"},
+         "123456789012", nullptr, false, 0, 100, QDate(2025, 1, 10)},
     };
     return l;
 }
@@ -158,19 +157,6 @@ TEST_F(LeitoresSofisa, CadaLeitorLeOsSeusCampos)
             EXPECT_EQ(g.value("EXECUTA_MOV_BANCARIO").toDouble(), 1);
         }
         EXPECT_TRUE(Linhas(ctx.erros).empty());
-    }
-}
-
-TEST_F(LeitoresSofisa, ItensDoLayoutEMensagens)
-{
-    for (const Leitor& e : Leitores()) {
-        SCOPED_TRACE(e.nome);
-        const QString banco = QString::fromLatin1(e.nomeBanco);
-        VerificaItensEMensagens(e.rotina, arquivo, false, e.registros78 ? 3 : 1,
-                                QString::fromUtf8("Nome do arquivo fora do padrão para o Banco %1.\rVerifique os "
-                                                  "prefixos e extensões de retorno, cadastrados no Banco.")
-                                    .arg(banco),
-                                QString::fromUtf8("Layout \"CNAB240\" não disponível para o %1.").arg(banco));
     }
 }
 

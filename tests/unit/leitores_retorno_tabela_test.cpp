@@ -1,0 +1,443 @@
+// Every return reader export in one table: the layout items it reads (with the rows of
+// a small hand-built file), the layout message of the item it has not, and the message
+// of a refused file name. Each row runs once through the export found by its name, as
+// the host reaches it, and once through its entry routine; the table must name every
+// reader of the export list, so a new reader without a row fails here.
+#include "host/exports.h"
+#include "layouts/retorno/abc_brasil.h"
+#include "layouts/retorno/bmp.h"
+#include "layouts/retorno/bocombbm107.h"
+#include "layouts/retorno/bradesco.h"
+#include "layouts/retorno/brasil.h"
+#include "layouts/retorno/caixa.h"
+#include "layouts/retorno/cnab240.h"
+#include "layouts/retorno/cruzeirodosul.h"
+#include "layouts/retorno/factoring.h"
+#include "layouts/retorno/fibra.h"
+#include "layouts/retorno/industrial_brasil.h"
+#include "layouts/retorno/itau.h"
+#include "layouts/retorno/kobold.h"
+#include "layouts/retorno/pine_unibanco_citibank.h"
+#include "layouts/retorno/rendimento.h"
+#include "layouts/retorno/rural.h"
+#include "layouts/retorno/safra.h"
+#include "layouts/retorno/santander.h"
+#include "layouts/retorno/sicredi.h"
+#include "layouts/retorno/sofisa.h"
+#include "layouts/retorno/votorantim.h"
+
+#include "leitores_retorno_teste.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kt::teste;
+using namespace kt::layouts::retorno;
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// ---- the files ----------------------------------------------------------------------
+
+// A CNAB 400 title line of record type `tipo`: control field at 38 (account key 42,
+// title key 12345), title number at 63, occurrence 06 at 109 dated 10/01/2025 at 111,
+// expenses 1.50 at 176, amount paid 123.45 at 254, sequence number at 395.
+QString Detalhe400(const char* tipo, int sequencia)
+{
+    return LinhaTeste()
+        .Em(1, QString::fromLatin1(tipo))
+        .Em(38, QStringLiteral("0000000042000000000012345"))
+        .Em(63, QStringLiteral("12345678"))
+        .Em(109, QStringLiteral("06"))
+        .Em(111, QStringLiteral("100125"))
+        .Em(176, QStringLiteral("0000000000150"))
+        .Em(254, QStringLiteral("0000000012345"))
+        .Em(395, QStringLiteral("%1").arg(sequencia, 6, 10, QChar(u'0')))
+        .Texto();
+}
+
+// Header "02RETORNO01COBRANCA", title lines of record types 1, 7, 8 and 2, trailer "9"
+// (with `contaNoTrailer` at 6 when given). A reader of type 1 alone reads one row, one
+// of types 1, 7 and 8 three, Banco do Brasil's (type 7) one.
+QStringList Arquivo400(const char* contaNoTrailer = "")
+{
+    return {LinhaTeste().Em(1, QStringLiteral("02RETORNO01COBRANCA")).Em(395, QStringLiteral("000001")).Texto(),
+            Detalhe400("1", 2),
+            Detalhe400("7", 3),
+            Detalhe400("8", 4),
+            Detalhe400("2", 5),
+            LinhaTeste()
+                .Em(1, QStringLiteral("9"))
+                .Em(6, QString::fromLatin1(contaNoTrailer))
+                .Em(395, QStringLiteral("000006"))
+                .Texto()};
+}
+
+QStringList Arquivo400Geral() { return Arquivo400(); }
+
+// Sicredi's trailer carries the account code 01234 at 6.
+QStringList Arquivo400Sicredi() { return Arquivo400("01234"); }
+
+// The same lines, 444 characters long (blanks after 400).
+QStringList Arquivo444()
+{
+    QStringList linhas = Arquivo400();
+    for (QString& l : linhas)
+        l = l.leftJustified(444, u' ');
+    return linhas;
+}
+
+// A FEBRABAN CNAB 240 file of bank 341: file header ("0" at 8, "2" at 143), one title
+// (segment T, occurrence 06 at 16, bank number at 38; segment U, amount paid 123.45 at
+// 78, dates 10/01/2025 at 138 and 13/01/2025 at 146), file trailer ("9" at 8). The row
+// of the title is stored on its T and again on its U: two stores.
+QString Registro240(const char* tipo, const char* lote = "0001")
+{
+    return LinhaTeste(240).Em(1, QStringLiteral("341")).Em(4, QString::fromLatin1(lote)).Em(8, QString::fromLatin1(tipo)).Texto();
+}
+QStringList Arquivo240()
+{
+    const auto segmento = [](const char* letra) {
+        return LinhaTeste(240)
+            .Em(1, QStringLiteral("34100013"))
+            .Em(9, letra[0] == 'T' ? QStringLiteral("00001") : QStringLiteral("00002"))
+            .Em(14, QString::fromLatin1(letra))
+            .Em(16, QStringLiteral("06"));
+    };
+    return {LinhaTeste(240).Em(1, QStringLiteral("34100000")).Em(143, QStringLiteral("2")).Texto(),
+            segmento("T").Em(38, QStringLiteral("00000000000012345678")).Texto(),
+            segmento("U")
+                .Em(78, QStringLiteral("000000000012345"))
+                .Em(138, QStringLiteral("10012025"))
+                .Em(146, QStringLiteral("13012025"))
+                .Texto(),
+            Registro240("9", "9999")};
+}
+
+// ---- the context each reader needs ----------------------------------------------------
+
+// The generic readers name the bank of the return's row in their messages.
+void BancoExemplo(ContextoRetornoMemoria& ctx)
+{
+    ctx.banco.Append();
+    ctx.banco.FieldByName(QStringLiteral("CODIGO_BANCO")).SetValue(999);
+    ctx.banco.FieldByName(QStringLiteral("NOME")).SetValue(QStringLiteral("Banco Exemplo S/A"));
+    ctx.banco.Post();
+}
+void BancoBocom(ContextoRetornoMemoria& ctx)
+{
+    ctx.banco.Append();
+    ctx.banco.FieldByName(QStringLiteral("CODIGO_BANCO")).SetValue(107);
+    ctx.banco.FieldByName(QStringLiteral("NOME")).SetValue(QStringLiteral("BOCOM BBM"));
+    ctx.banco.Post();
+}
+// Sicredi checks the trailer's account against the return's: both are account 30.
+void ContaSicredi(ContextoRetornoMemoria& ctx)
+{
+    ctx.SeqConta = 30;
+    ctx.contasPorNumero[1234] = 30;
+}
+// The generic CNAB 240 reader is the return's bank's.
+void Banco341(ContextoRetornoMemoria& ctx) { ctx.codigo_banco = 341; }
+
+// ---- the table ------------------------------------------------------------------------
+
+using Arquivo = QStringList (*)();
+using Prepara = void (*)(ContextoRetornoMemoria&);
+
+// A second layout item a reader reads, from a file of its own.
+struct OutroItem {
+    int item = -1;
+    Arquivo arquivo = nullptr;
+    size_t linhas = 0;
+};
+
+struct Leitor {
+    const char* exportacao;
+    RotinaRetorno rotina;
+    const char* nomeRotina;     // as the export list names it
+    Arquivo arquivo;            // the file of the layout item it reads
+    bool le444;                 // item 2 (CNAB 444) reads that file too, and its lines made 444 long
+    size_t linhas;              // rows stored from that file
+    const char* nomeRecusado;   // whom a refused file name's message names; null: Kobold's text
+    const char* mensagemLayout; // what item 0 (CNAB 240) shows; null: a CNAB 240 reader, item 0 reads
+    Prepara prepara = nullptr;
+    OutroItem outro = {};
+};
+
+#define ROTINA(r) r, #r
+
+QString Nome(const char* banco)
+{
+    return U("Nome do arquivo fora do padrão para %1.\rVerifique os prefixos e extensões de retorno, cadastrados no "
+             "Banco.")
+        .arg(U(banco));
+}
+
+const std::vector<Leitor>& Tabela()
+{
+    // The name message names "o Banco X", the layout message mostly "o X".
+    static const std::vector<Leitor> t = {
+        // Bradesco layout.
+        {"ex_importa_retorno_cobranca_bradesco", ROTINA(ImportaRetornoCobrancaBradesco), Arquivo400Geral, true, 1,
+         "o Banco Bradesco", "Layout \"CNAB240\" não disponível para o Bradesco."},
+        {"ex_importa_retorno_cobranca_athena", ROTINA(ImportaRetornoCobrancaAthena), Arquivo400Geral, true, 1,
+         "o Banco Athena", "Layout \"CNAB240\" não disponível para o Athena."},
+        {"ex_importa_retorno_cobranca_bocombbm", ROTINA(ImportaRetornoCobrancaBocomBBM), Arquivo400Geral, true, 1,
+         "o Banco Bocom BBM", "Layout \"CNAB240\" não disponível para o Bocom BBM."},
+        {"ex_importa_retorno_cobranca_sulinvest", ROTINA(ImportaRetornoCobrancaSulInvest), Arquivo400Geral, false, 1,
+         "o Banco Bradesco", "Layout \"CNAB240\" não disponível para o Bradesco."},
+        {"ex_importa_retorno_cobranca_vale_cred", ROTINA(ImportaRetornoCobrancaValeCred), Arquivo400Geral, false, 1,
+         "o Factoring ValeCred", "Layout \"CNAB240\" não disponível para a ValeCred."},
+        {"ex_importa_retorno_cobranca_sifra_opiniao", ROTINA(ImportaRetornoCobrancaSifraOpiniao), Arquivo400Geral,
+         false, 1, "o Banco Sifra/Opinião", "Layout \"CNAB240\" não disponível para o Sifra/Opinião."},
+        {"ex_importa_retorno_RedFactoring", ROTINA(ImportaRetornoCobrancaRedFactoring), Arquivo400Geral, false, 1,
+         "o Banco Bradesco", "Layout \"CNAB240\" não disponível para o Bradesco."},
+        {"ex_importa_retorno_cobranca_qi_quata", ROTINA(ImportaRetornoCobrancaQIQuata), Arquivo400Geral, true, 1,
+         "o Banco QI SCD", "Layout \"CNAB240\" não disponível para o QI SCD."},
+        {"ex_importa_retorno_cobranca_uy3", ROTINA(ImportaRetornoCobrancaUY3), Arquivo400Geral, true, 1, "o Banco UY3",
+         "Layout \"CNAB240\" não disponível para o UY3."},
+        {"ex_importa_retorno_cobranca_finaxis", ROTINA(ImportaRetornoCobrancaFinaxis), Arquivo400Geral, true, 1,
+         "o Banco Finaxis", "Layout \"CNAB240\" não disponível para o Finaxis."},
+        {"ex_importa_retorno_cobranca_ouribank", ROTINA(ImportaRetornoCobrancaOuribank), Arquivo400Geral, true, 1,
+         "o Banco Ouribank", "Layout \"CNAB240\" não disponível para o Ouribank."},
+        {"ex_importa_retorno_cobranca_bradesco_generica", ROTINA(ImportaRetornoCobrancaBradescoGenerica),
+         Arquivo400Geral, true, 1, "o Banco Exemplo S/A", "Layout \"CNAB240\" não disponível para o Banco Exemplo S/A.",
+         BancoExemplo},
+        {"ex_importa_retorno_cobranca_BMP", ROTINA(ImportaRetornoCobrancaBMP), Arquivo400Geral, true, 1,
+         "o Banco BMP Money Plus", "Layout \"CNAB240\" não disponível para o BMP Money Plus."},
+        {"ex_importa_retorno_cobranca_bocombbm107", ROTINA(ImportaRetornoCobrancaBocomBBM107), Arquivo400Geral, true,
+         1, "o BOCOM BBM", "Layout \"CNAB240\" não disponível para o BOCOM BBM.", BancoBocom},
+        // Itaú layout.
+        {"ex_importa_retorno_cobranca_itau_jan00", ROTINA(ImportaRetornoCobrancaItauVersaoJan00), Arquivo400Geral,
+         true, 1, "o Banco Itaú", "Layout \"CNAB240\" não disponível para o Itaú."},
+        {"ex_importa_retorno_cobranca_itau_novoCNAB400", ROTINA(ImportaRetornoCobrancaItauNovoCNAB400),
+         Arquivo400Geral, false, 1, "o Banco Itaú", "Layout \"CNAB240\" não disponível para o Itaú."},
+        {"ex_importa_retorno_cobranca_c6bank", ROTINA(ImportaRetornoCobrancaC6Bank), Arquivo400Geral, true, 1,
+         "o Banco Itaú", "Layout \"CNAB240\" não disponível para o C6Bank."},
+        {"ex_importa_retorno_cobranca_ubspactual", ROTINA(ImportaRetornoCobrancaUbsPactual), Arquivo400Geral, false,
+         1, "o Banco Ubs Pactual", "Layout \"CNAB240\" não disponível para o Ubs Pactual."},
+        {"ex_importa_retorno_cobranca_kobold", ROTINA(ImportaRetornoCobrancaKobold), Arquivo400Geral, false, 1,
+         nullptr, "Layout \"CNAB240\" não disponível para o Kobold."},
+        // Sofisa, Voiter and Prosper: records 7 and 8 are titles too for Sofisa.
+        {"ex_importa_retorno_cobranca_sofisa", ROTINA(ImportaRetornoCobrancaSofisa), Arquivo400Geral, false, 3,
+         "o Banco Sofisa", "Layout \"CNAB240\" não disponível para o Sofisa."},
+        {"ex_importa_retorno_cobranca_sofisa_v2", ROTINA(ImportaRetornoCobrancaSofisaV2), Arquivo400Geral, false, 3,
+         "o Banco Sofisa", "Layout \"CNAB240\" não disponível para o Sofisa."},
+        {"ex_importa_retorno_cobranca_voiter", ROTINA(ImportaRetornoCobrancaVoiter), Arquivo400Geral, false, 1,
+         "o Banco Voiter", "Layout \"CNAB240\" não disponível para o Voiter."},
+        {"ex_importa_retorno_cobranca_prosper", ROTINA(ImportaRetornoCobrancaProsper), Arquivo400Geral, false, 1,
+         "o Banco Prosper", "Layout \"CNAB240\" não disponível para o Prosper."},
+        // Santander layout: BIC reads records 7 and 8 too.
+        {"ex_importa_retorno_cobranca_santander", ROTINA(ImportaRetornoCobrancaSantander), Arquivo400Geral, false, 1,
+         "o Banco Santander", "Layout \"CNAB240\" não disponível para o Santander."},
+        {"ex_importa_retorno_cobranca_banespa", ROTINA(ImportaRetornoCobrancaBanespa), Arquivo400Geral, false, 1,
+         "o Banco Santander Banespa", "Layout \"CNAB240\" não disponível para o Santander Banespa."},
+        {"ex_importa_retorno_cobranca_bic", ROTINA(ImportaRetornoCobrancaBic), Arquivo400Geral, false, 3,
+         "o Banco BIC", "Layout \"CNAB240\" não disponível para o Bic."},
+        // No full stop: the message is the bank's as it has always been shown.
+        {"ex_importa_retorno_cobranca_banconordeste", ROTINA(ImportaRetornoCobrancaBancoNordeste), Arquivo400Geral,
+         false, 1, "o Banco Nordeste", "Layout \"CNAB240\" não disponível para o Banco Nordeste"},
+        // Banco do Brasil layout: Banco do Brasil reads record 7, FIDCS Exodus record 1.
+        {"ex_importa_retorno_cobranca_brasil", ROTINA(ImportaRetornoCobrancaBrasil), Arquivo400Geral, false, 1,
+         "o Banco do Brasil", "Layout \"CNAB240\" não disponível para o Banco do Brasil."},
+        {"ex_importa_retorno_cobranca_fidcs_exodus", ROTINA(ImportaRetornoCobrancaFIDCSEXODUS), Arquivo400Geral,
+         false, 1, "o Banco do Brasil", "Layout \"CNAB240\" não disponível para a Factoring FIDCS EXODUS."},
+        // Pine, Unibanco, Citibank: Citibank reads records 7 and 8 too.
+        {"ex_importa_retorno_cobranca_pine", ROTINA(ImportaRetornoCobrancaPine), Arquivo400Geral, false, 1,
+         "o Banco Pine S/A", "Layout \"CNAB240\" não disponível para o Pine S/A."},
+        {"ex_importa_retorno_cobranca_unibanco", ROTINA(ImportaRetornoCobrancaUnibanco), Arquivo400Geral, false, 1,
+         "o Banco Unibanco", "Layout \"CNAB240\" não disponível para o Unibanco."},
+        {"ex_importa_retorno_cobranca_citibank", ROTINA(ImportaRetornoCobrancaCitiBank), Arquivo400Geral, false, 3,
+         "o Banco CitiBank", "Layout \"CNAB240\" não disponível para o CitiBank."},
+        // ABC Brasil layout.
+        {"ex_importa_retorno_cobranca_abc_brasil", ROTINA(ImportaRetornoCobrancaAbcBrasil), Arquivo400Geral, false, 1,
+         "o Banco Abc Brasil", "Layout \"CNAB240\" não disponível para o Abc Brasil."},
+        {"ex_importa_retorno_cobranca_correspondente_autbank", ROTINA(ImportaRetornoCobrancaCorrespondenteAutBank),
+         Arquivo400Geral, false, 1, "este Banco", "Layout \"CNAB240\" não disponível para este banco."},
+        {"ex_importa_retorno_cobranca_daycoval", ROTINA(ImportaRetornoCobrancaDaycoval), Arquivo400Geral, false, 1,
+         "o Banco Daycoval", "Layout \"CNAB240\" não disponível para o Banco Daycoval."},
+        {"ex_importa_retorno_cobranca_daycoval_102018", ROTINA(ImportaRetornoCobrancaDaycovalv102018), Arquivo400Geral,
+         false, 1, "o Banco Daycoval", "Layout \"CNAB240\" não disponível para o Banco Daycoval."},
+        // Rural layout.
+        {"ex_importa_retorno_cobranca_rural", ROTINA(ImportaRetornoCobrancaRural), Arquivo400Geral, false, 1,
+         "o Banco Rural", "Layout \"CNAB240\" não disponível para o Rural."},
+        {"ex_importa_retorno_cobranca_indusval", ROTINA(ImportaRetornoCobrancaIndusval), Arquivo400Geral, false, 1,
+         "o Indusval", "Layout \"CNAB240\" não disponível para o Indusval."},
+        // Sicredi.
+        {"ex_importa_retorno_cobranca_sicredi", ROTINA(ImportaRetornoCobrancaSicredi), Arquivo400Sicredi, false, 1,
+         "o Banco Sicredi", "Layout \"CNAB240\" não disponível para o Sicredi.", ContaSicredi},
+        {"ex_importa_retorno_cobranca_sicredi_v2", ROTINA(ImportaRetornoCobrancaSicrediV2), Arquivo400Sicredi, false,
+         1, "o Banco Sicredi", "Layout \"CNAB240\" não disponível para o Sicredi.", ContaSicredi},
+        // Rendimento and the factorings.
+        {"ex_importa_retorno_cobranca_cruzeirodosul", ROTINA(ImportaRetornoCobrancaCruzeiroDoSul), Arquivo400Geral,
+         false, 1, "o Banco Cruzeiro do Sul", "Layout \"CNAB240\" não disponível para o Banco Cruzeiro do Sul."},
+        {"ex_importa_retorno_cobranca_rendimento", ROTINA(ImportaRetornoCobrancaRendimento), Arquivo400Geral, false, 1,
+         "o Banco Rendimento", "Layout \"CNAB240\" não disponível para o Rendimento."},
+        {"ex_importa_retorno_cobranca_trend_bank", ROTINA(ImportaRetornoCobrancaTrendBank), Arquivo400Geral, false, 1,
+         "a Factoring TrendBank", "Layout \"CNAB240\" não disponível para a Factoring TrendBank."},
+        {"ex_importa_retorno_cobranca_factoring_na", ROTINA(ImportaRetornoCobrancaFactoringNa), Arquivo400Geral, false,
+         1, "o Banco Bradesco", "Layout \"CNAB240\" não disponível para o Factoring NA."},
+        {"ex_importa_retorno_cobranca_creditpartners", ROTINA(ImportaRetornoCobrancaCreditPartners), Arquivo400Geral,
+         false, 1, "o Banco Bradesco", "Layout \"CNAB240\" não disponível para o Bradesco."},
+        // Caixa, Fibra, Safra and HSBC, Industrial do Brasil, Votorantim.
+        {"ex_importa_retorno_cobranca_caixa", ROTINA(ImportaRetornoCobrancaCaixa), Arquivo400Geral, false, 1,
+         "o Banco Caixa", "Layout \"CNAB240\" não disponível para o banco Caixa."},
+        {"ex_importa_retorno_cobranca_caixav2", ROTINA(ImportaRetornoCobrancaCaixaV2), Arquivo400Geral, false, 1,
+         "o Banco Caixa", "Layout \"CNAB240\" não disponível para o banco Caixa."},
+        {"ex_importa_retorno_cobranca_fibra", ROTINA(ImportaRetornoCobrancaFibra), Arquivo400Geral, false, 1,
+         "o Banco Fibra", "Layout \"CNAB240\" não disponível para o Fibra."},
+        {"ex_importa_retorno_cobranca_fibrav3", ROTINA(ImportaRetornoCobrancaFibraV3), Arquivo400Geral, false, 1,
+         "o Banco Fibra", "Layout \"CNAB240\" não disponível para o Fibra."},
+        {"ex_importa_retorno_cobranca_fibrav4", ROTINA(ImportaRetornoCobrancaFibraV4), Arquivo400Geral, false, 1,
+         "o Banco Fibra", "Layout \"CNAB240\" não disponível para o Fibra."},
+        {"ex_importa_retorno_cobranca_safra", ROTINA(ImportaRetornoCobrancaSafra), Arquivo400Geral, false, 1,
+         "o Banco Safra", "Layout \"CNAB240\" não disponível para o Safra."},
+        {"ex_importa_retorno_cobranca_safrav1", ROTINA(ImportaRetornoCobrancaSafrav1), Arquivo400Geral, false, 1,
+         "o Banco Safra", "Layout \"CNAB240\" não disponível para o Safra."},
+        {"ex_importa_retorno_cobranca_hsbc", ROTINA(ImportaRetornoCobrancaHSBC), Arquivo400Geral, false, 1,
+         "o Banco HSBC", "Layout \"CNAB240\" não disponível para o HSBC."},
+        {"ex_importa_retorno_cobranca_industrial_brasil", ROTINA(ImportaRetornoCobrancaIndustrialBrasil),
+         Arquivo400Geral, false, 1, "o Banco Industrial do Brasil",
+         "Layout \"CNAB240\" não disponível para o Banco Industrial do Brasil."},
+        {"ex_importa_retorno_cobranca_banestes", ROTINA(ImportaRetornoCobrancaBanestes), Arquivo400Geral, false, 1,
+         "o Banco Banestes", "Layout \"CNAB240\" não disponível para o Banco Banestes."},
+        {"ex_importa_retorno_cobranca_paulista", ROTINA(ImportaRetornoCobrancaPaulista), Arquivo400Geral, false, 1,
+         "o Banco Paulista", "Layout \"CNAB240\" não disponível para o Banco Paulista."},
+        {"ex_importa_retorno_cobranca_votorantim", ROTINA(ImportaRetornoCobrancaVotorantim), Arquivo400Geral, false, 1,
+         "o Banco Votorantim", "Layout \"CNAB240\" não disponível para o Votorantim."},
+        // CNAB 240: the generic reader reads items 0 and 1 (its title number elsewhere);
+        // Sicoob's item 1 is its CNAB 400 layout, of record type 1.
+        {"ex_importa_retorno_cobranca_cnab240", ROTINA(ImportaRetornoCobrancaCNAB240), Arquivo240, false, 2,
+         "o Banco 341", nullptr, Banco341, {1, Arquivo240, 2}},
+        {"ex_importa_retorno_cobranca_sicoob", ROTINA(ImportaRetornoCobrancaSicoob), Arquivo240, false, 2,
+         "o Banco do Sicoob", nullptr, nullptr, {1, Arquivo400Geral, 1}},
+    };
+    return t;
+}
+
+#undef ROTINA
+
+// Kobold's name message says where else the prefixes are kept.
+QString MensagemNome(const Leitor& e)
+{
+    if (!e.nomeRecusado)
+        return U("Nome do arquivo fora do padrão para o Banco Itaú .\rVerifique os prefixos e extensões de retorno, "
+                 "cadastrados no Banco ou na Conta.");
+    return Nome(e.nomeRecusado);
+}
+
+// The export found by name, called as the host calls it.
+TLayoutRetorno exportacaoAtual = nullptr;
+void PelaExportacao(TContextoRetorno*& form)
+{
+    TContextoRetorno* p = form;
+    exportacaoAtual(&p);
+}
+
+// Rows stored from these lines under that layout item, with no message.
+void ConfereLeitura(RotinaRetorno rotina, const Leitor& e, const QString& arquivo, int item, size_t linhas)
+{
+    SCOPED_TRACE(item);
+    ContextoRetornoMemoria ctx;
+    if (e.prepara)
+        e.prepara(ctx);
+    ctx.ArquivoImportado = arquivo;
+    ctx.itemLayout = item;
+    const ResultadoRetorno r = ExecutaRetorno(rotina, ctx);
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    EXPECT_EQ(ctx.gravadas.size(), linhas);
+    EXPECT_TRUE(ctx.mensagens.empty()) << (ctx.mensagens.empty() ? std::string() : ctx.mensagens[0].first.toStdString());
+}
+
+// A CNAB 400 reader: VerificaItensEMensagens over its file (item 0 shows the layout
+// message, 1 and, for CNAB 444, 2 read the rows, 3 reads nothing; a refused name shows
+// the name message), then CNAB 444 on lines 444 long. A CNAB 240 reader: item 0 and its
+// other item read, 2 and 3 read nothing silently, and a refused name aborts after the
+// name check alone.
+void ConfereLeitor(RotinaRetorno rotina, const Leitor& e, const QString& pasta)
+{
+    const QString arquivo = EscreveArquivoRetorno(pasta, QStringLiteral("CB150101.RET"), e.arquivo());
+    if (e.mensagemLayout) {
+        std::function<void(ContextoRetornoMemoria&)> prepara;
+        if (e.prepara)
+            prepara = e.prepara;
+        VerificaItensEMensagens(rotina, arquivo, e.le444, e.linhas, MensagemNome(e), U(e.mensagemLayout), prepara);
+        if (e.le444)
+            ConfereLeitura(rotina, e, EscreveArquivoRetorno(pasta, QStringLiteral("CB444.RET"), Arquivo444()), 2,
+                           e.linhas);
+        return;
+    }
+    ConfereLeitura(rotina, e, arquivo, 0, e.linhas);
+    if (e.outro.arquivo)
+        ConfereLeitura(rotina, e, EscreveArquivoRetorno(pasta, QStringLiteral("OUTRO.RET"), e.outro.arquivo()),
+                       e.outro.item, e.outro.linhas);
+    for (int item : {2, 3})
+        ConfereLeitura(rotina, e, arquivo, item, 0);
+    ContextoRetornoMemoria recusado;
+    if (e.prepara)
+        e.prepara(recusado);
+    recusado.ArquivoImportado = arquivo;
+    recusado.itemLayout = 0;
+    recusado.nomeAceito = false;
+    EXPECT_TRUE(ExecutaRetorno(rotina, recusado).abortou);
+    EXPECT_TRUE(recusado.gravadas.empty());
+    EXPECT_EQ(recusado.chamadas.size(), 1);
+    ASSERT_EQ(recusado.mensagens.size(), 1u);
+    EXPECT_EQ(recusado.mensagens[0].first, MensagemNome(e));
+    EXPECT_EQ(recusado.mensagens[0].second, TtipoMensagem::alerta);
+}
+
+TEST(TabelaDosLeitores, CadaExportacaoPeloNomeEPelaRotina)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    for (const Leitor& e : Tabela()) {
+        SCOPED_TRACE(e.exportacao);
+        exportacaoAtual = BuscaLayoutRetorno(QString::fromLatin1(e.exportacao));
+        ASSERT_NE(exportacaoAtual, nullptr);
+        {
+            SCOPED_TRACE("pela exportação");
+            ConfereLeitor(PelaExportacao, e, pasta.path());
+        }
+        {
+            SCOPED_TRACE("pela rotina");
+            ConfereLeitor(e.rotina, e, pasta.path());
+        }
+    }
+}
+
+// The table names each reader of the export list once, with the routine the list gives
+// its export; the list is read as the library's build reads it.
+TEST(TabelaDosLeitores, NomeiaCadaLeitorDaListaDeExportacoes)
+{
+    QFile lista(QStringLiteral(KT_SOURCE_DIR "/src/host/exports.list"));
+    ASSERT_TRUE(lista.open(QIODevice::ReadOnly | QIODevice::Text));
+    QMap<QString, QString> rotinas;
+    const QRegularExpression linha(QStringLiteral("^retorno\\s+(\\S+)\\s+(\\S+)\\s*$"));
+    while (!lista.atEnd()) {
+        const QRegularExpressionMatch m = linha.match(QString::fromUtf8(lista.readLine()).trimmed());
+        if (m.hasMatch())
+            rotinas.insert(m.captured(1), m.captured(2));
+    }
+    ASSERT_FALSE(rotinas.isEmpty());
+    EXPECT_EQ(QSet<QString>(rotinas.keyBegin(), rotinas.keyEnd()),
+              QSet<QString>(NomesLayoutRetorno().begin(), NomesLayoutRetorno().end()));
+
+    QSet<QString> naTabela;
+    for (const Leitor& e : Tabela()) {
+        const QString nome = QString::fromLatin1(e.exportacao);
+        EXPECT_FALSE(naTabela.contains(nome)) << "duas linhas para " << e.exportacao;
+        naTabela.insert(nome);
+        EXPECT_EQ(rotinas.value(nome), QString::fromLatin1(e.nomeRotina)) << e.exportacao;
+    }
+    for (const QString& nome : rotinas.keys())
+        EXPECT_TRUE(naTabela.contains(nome)) << "leitor sem linha na tabela: " << nome.toStdString();
+}
+
+} // namespace
