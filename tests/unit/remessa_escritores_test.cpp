@@ -4,14 +4,26 @@
 // it writes header and trailer alone without rows, and a control character in a name or
 // an address becomes a blank while one in a field of digits stops the file.
 #include "layouts/remessa/abc_brasil.h"
+#include "layouts/remessa/brasil_cbr641.h"
+#include "layouts/remessa/caixa.h"
 #include "layouts/remessa/citibank.h"
+#include "layouts/remessa/daycoval.h"
 #include "layouts/remessa/factoring.h"
 #include "layouts/remessa/fibra.h"
+#include "layouts/remessa/industrial_banestes.h"
+#include "layouts/remessa/safra.h"
+#include "layouts/remessa/santander.h"
 #include "layouts/remessa/sicredi.h"
 #include "layouts/remessa/votorantim_prosper.h"
 
+#include "linhas_autbank.h"
+#include "linhas_brasil.h"
 #include "linhas_citibank.h"
+#include "linhas_daycoval.h"
 #include "linhas_fibra.h"
+#include "linhas_industrial_banestes.h"
+#include "linhas_safra.h"
+#include "linhas_santander.h"
 #include "remessa_casos.h"
 #include "remessa_linhas_caixa_sicredi.h"
 #include "support/arquivo_esperado.h"
@@ -31,6 +43,9 @@ struct EscritorDaTabela {
     const char* esperado;       // the expected file; nullptr when it needs the database (tests/db)
     int cep;                    // where the detail writes CEP_CLIENTE, a field of digits (0: not checked here)
     QString item2 = {};         // the message for item 2 when it is not the one of the other items
+    QString semLinhas = {};     // the message refusing a remittance without rows, when the writer refuses one
+    const char* titulo = "nf123-1";   // NUMERO_TITULO of the first row, as a refusal names it
+    bool leConfiguracao = false;      // the header reads the host's settings (Q_Parametros), always there in the host
 };
 
 // gtest names a case's writer by its export.
@@ -60,6 +75,8 @@ void LinhasSicrediV1(ContextoMemoria& c)
     EspecieSicredi(c);
 }
 
+void LinhasCaixa(ContextoMemoria& c) { AdicionaLinhasCaixaSicredi(c.linhas); }
+
 QString Mensagem(const char* texto) { return QString::fromUtf8(texto); }
 
 QString Cnab240(const char* para) { return Mensagem("Layout \"CNAB240\" não disponível para ") + Mensagem(para) + u'.'; }
@@ -70,6 +87,36 @@ EscritorDaTabela Escritor(const char* exportacao, RotinaRemessa rotina, const ch
 {
     return {{exportacao, rotina, Cnab240(para), Outros(para), std::move(recusados)}, std::move(linhas), esperado, cep,
             std::move(item2)};
+}
+
+// A writer whose refusals name it in two different ways.
+EscritorDaTabela Escritor(const char* exportacao, RotinaRemessa rotina, const char* cnab240, const char* outros,
+                          PreparaLinhas linhas, const char* esperado, int cep)
+{
+    return {{exportacao, rotina, Cnab240(cnab240), Outros(outros), {0, 2, 3, -1}}, std::move(linhas), esperado, cep};
+}
+
+// The first row's title number when it is not "nf123-1".
+EscritorDaTabela ComTitulo(EscritorDaTabela e, const char* titulo)
+{
+    e.titulo = titulo;
+    return e;
+}
+
+// A writer whose header reads the host's settings, which a context with nothing lacks.
+EscritorDaTabela LeConfiguracao(EscritorDaTabela e)
+{
+    e.leConfiguracao = true;
+    return e;
+}
+
+// Banco do Brasil's writers check the agreement before writing: a remittance without rows
+// has an empty one, and is refused.
+EscritorDaTabela EscritorBrasil(EscritorDaTabela e)
+{
+    e.semLinhas = Mensagem("Layout \"CNAB400\" para convênios de 0 dígitos não disponível para o Banco do Brasil.\r"
+                           "Convênio informado: ");
+    return e;
 }
 
 const std::vector<EscritorDaTabela>& Tabela()
@@ -128,8 +175,8 @@ const std::vector<EscritorDaTabela>& Tabela()
                  "remessa/hsbc.txt", 327),
         Escritor("ex_gera_remessa_cobranca_unibanco", GeraRemessaCobrancaUnibanco, "o Banco Unibanco", LinhasCitiBank,
                  "remessa/unibanco.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_rural", GeraRemessaCobrancaRural, "o Banco Rural", LinhasCitiBank,
-                 "remessa/rural.txt", 327),
+        LeConfiguracao(Escritor("ex_gera_remessa_cobranca_rural", GeraRemessaCobrancaRural, "o Banco Rural",
+                                LinhasCitiBank, "remessa/rural.txt", 327)),
         Escritor("ex_gera_remessa_cobranca_bic", GeraRemessaCobrancaBic, "o Banco BIC", LinhasCitiBank, "remessa/bic.txt",
                  328),
         // Sicredi's message records read the host's template: the consultations of the
@@ -138,6 +185,57 @@ const std::vector<EscritorDaTabela>& Tabela()
                  "remessa/sicredi_400.txt", 327),
         Escritor("ex_gera_remessa_cobranca_sicrediv1", GeraRemessaCobrancaSicrediv1, "o Banco Sicredi", LinhasSicrediV1,
                  "remessa/sicredi_v1.txt", 327),
+        // Caixa's message records read the same template as Sicredi's.
+        Escritor("ex_gera_remessa_cobranca_caixa", GeraRemessaCobrancaCaixa, "o Banco Caixa", LinhasCaixa,
+                 "remessa/caixa_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_caixav2", GeraRemessaCobrancaCaixaV2, "o Banco Caixa", LinhasCaixa,
+                 "remessa/caixa_v2.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_caixav3", GeraRemessaCobrancaCaixaV3, "o Banco Caixa", LinhasCaixa,
+                 "remessa/caixa_v3.txt", 327),
+        // The Safra family over the rows of linhas_safra.cpp.
+        Escritor("ex_gera_remessa_cobranca_safra", GeraRemessaCobrancaSafra, "o Banco Safra", LinhasSafra,
+                 "remessa/safra_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_safrav1", GeraRemessaCobrancaSafrav1, "o Banco Safra", LinhasSafra,
+                 "remessa/safra_v1.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_safrav2", GeraRemessaCobrancaSafrav2, "o Banco Safra", LinhasSafra,
+                 "remessa/safra_v2.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_safrav3", GeraRemessaCobrancaSafrav3, "o Banco Safra", LinhasSafra,
+                 "remessa/safra_v3.txt", 327),
+        // The Daycoval family over the rows of linhas_daycoval.cpp, and the AutBank
+        // correspondent on remittance bank 623.
+        Escritor("ex_gera_remessa_cobranca_daycoval", GeraRemessaCobrancaDaycoval, "o Banco Daycoval", LinhasDaycoval,
+                 "remessa/daycoval_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_daycovalv1", GeraRemessaCobrancaDaycovalv1, "o Banco Daycoval",
+                 LinhasDaycoval, "remessa/daycoval_v1.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_daycoval_102018", GeraRemessaCobrancaDaycovalv102018, "o Banco Daycoval",
+                 LinhasDaycoval, "remessa/daycoval_102018.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_daycovalv2", GeraRemessaCobrancaDaycovalV2, "o Banco Daycoval",
+                 LinhasDaycoval, "remessa/daycoval_v2.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_correspondente_autbank", GeraRemessaCobrancaCorrespondenteAutBank,
+                 "o Banco informado", LinhasAutBank, "remessa/autbank_623.txt", 327),
+        // Santander and Banespa over the rows of linhas_santander.cpp.
+        Escritor("ex_gera_remessa_cobranca_santander", GeraRemessaCobrancaSantander, "o Banco Santander Banespa",
+                 LinhasSantander, "remessa/santander_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_santanderV2_0", GeraRemessaCobrancaSantanderV2_0, "o Banco Santander Banespa",
+                 LinhasSantander, "remessa/santander_v2_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_banespa", GeraRemessaCobrancaBanespa, "o Banco Santander Banespa",
+                 LinhasSantander, "remessa/banespa_400.txt", 327),
+        // Banco do Brasil's CBR641 writers over the rows of linhas_brasil.cpp.
+        EscritorBrasil(Escritor("ex_gera_remessa_cobranca_brasil", GeraRemessaCobrancaBrasil, "o Banco do Brasil",
+                                LinhasBrasil, "remessa/brasil_400.txt", 327)),
+        EscritorBrasil(Escritor("ex_gera_remessa_cobranca_brasil_cbr641_7pos", GeraRemessaCobrancaBrasil_CBR641_7POS,
+                                "o Banco do Brasil", LinhasBrasil, "remessa/brasil_7pos_400.txt", 327)),
+        EscritorBrasil(Escritor("ex_gera_remessa_cobranca_fidcs_exodus", GeraRemessaCobrancaFIDCSEXODUS,
+                                "o Banco do Brasil utilizando a Factoring FIDCS EXODUS",
+                                "o Banco do Brasil com a utilização da Factoring FIDCS EXODUS", LinhasBrasil,
+                                "remessa/fidcs_exodus_400.txt", 327)),
+        // Industrial do Brasil and Banestes over the rows of linhas_industrial_banestes.cpp.
+        ComTitulo(Escritor("ex_gera_remessa_cobranca_industrial_brasil", GeraRemessaCobrancaIndustrialBrasil,
+                           "o Banco Industrial do Brasil", LinhasIndustrial, "remessa/industrial_brasil_400.txt", 327),
+                  "123-1"),
+        ComTitulo(Escritor("ex_gera_remessa_cobranca_banestes", GeraRemessaCobrancaBanestes, "o Banco Banestes",
+                           LinhasIndustrial, "remessa/banestes_400.txt", 327),
+                  "123-1"),
     };
     return t;
 }
@@ -176,16 +274,24 @@ TEST_P(Escritores, RecusaOsLayoutsQueNaoAceita)
     ConfereRecusas({item2});
 }
 
-// Without rows: the header as the expected file opens it, numbered 1, and the trailer, 2.
+// Without rows: the header as the expected file opens it, numbered 1, and the trailer, 2;
+// the same over a context with nothing at all (no rows, no bank, no settings) unless the
+// header reads the host's settings. A writer
+// that refuses an empty remittance does so with its message, leaving an earlier file.
 TEST_P(Escritores, SemLinhasCabecalhoETrailer)
 {
     // The writer's context as for its expected file (Q_Banco and Q_Parametros included), with no rows.
     auto c = Contexto(1, QStringLiteral("vazio.REM"));
     c->linhas.EmptyDataSet();
-    const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
-    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-    const QList<QByteArray> l = RegistrosSemCr(r);
-    ASSERT_EQ(l.size(), 2);
+    ContextoMemoria nada;
+    nada.nome_arquivo = pasta.filePath(QStringLiteral("nada.REM"));
+    if (!GetParam().semLinhas.isEmpty()) {
+        for (ContextoMemoria* ctx : {c.get(), &nada}) {
+            EscreveAnterior(ctx->nome_arquivo);
+            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(escritor().rotina, *ctx), *ctx, GetParam().semLinhas));
+        }
+        return;
+    }
     QByteArray abertura("01REMESSA0");
     int tamanho = 400;
     if (GetParam().esperado) {
@@ -193,12 +299,22 @@ TEST_P(Escritores, SemLinhasCabecalhoETrailer)
         abertura = esperado.front().texto.left(10).toLatin1();
         tamanho = static_cast<int>(esperado.front().texto.size());
     }
-    EXPECT_EQ(l[0].size(), tamanho);
-    EXPECT_EQ(l[0].left(10), abertura);
-    EXPECT_EQ(l[0].right(6), "000001");
-    EXPECT_EQ(l[1].size(), tamanho);
-    EXPECT_EQ(l[1].left(1), "9");
-    EXPECT_EQ(l[1].right(6), "000002");
+    std::vector<ContextoMemoria*> contextos = {c.get()};
+    if (!GetParam().leConfiguracao)
+        contextos.push_back(&nada);
+    for (ContextoMemoria* ctx : contextos) {
+        SCOPED_TRACE(ctx == &nada ? "contexto sem nada" : "contexto do arquivo esperado");
+        const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *ctx);
+        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+        const QList<QByteArray> l = RegistrosSemCr(r);
+        ASSERT_EQ(l.size(), 2);
+        EXPECT_EQ(l[0].size(), tamanho);
+        EXPECT_EQ(l[0].left(10), abertura);
+        EXPECT_EQ(l[0].right(6), "000001");
+        EXPECT_EQ(l[1].size(), tamanho);
+        EXPECT_EQ(l[1].left(1), "9");
+        EXPECT_EQ(l[1].right(6), "000002");
+    }
 }
 
 // A tab and a control byte in the payer's name and a line break in the address are
@@ -228,10 +344,11 @@ TEST_P(Escritores, CaracteresDeControle)
     auto c = Contexto(1);
     EscreveAnterior(c->nome_arquivo);
     AlteraColuna(*c, "CEP_CLIENTE", QStringLiteral("0123\t456"));
-    const QString mensagem = Mensagem("O campo CEP_CLIENTE (posições %1 a %2) do título nf123-1 contém um caractere de "
+    const QString mensagem = Mensagem("O campo CEP_CLIENTE (posições %1 a %2) do título %3 contém um caractere de "
                                       "controle. O arquivo não foi gerado.")
                                  .arg(GetParam().cep)
-                                 .arg(GetParam().cep + 7);
+                                 .arg(GetParam().cep + 7)
+                                 .arg(QString::fromLatin1(GetParam().titulo));
     EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(escritor().rotina, *c), *c, mensagem));
 }
 
