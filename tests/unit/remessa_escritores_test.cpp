@@ -4,6 +4,7 @@
 // it writes header and trailer alone without rows, and a control character in a name or
 // an address becomes a blank while one in a field of digits stops the file.
 #include "layouts/remessa/abc_brasil.h"
+#include "layouts/remessa/bradesco.h"
 #include "layouts/remessa/brasil_cbr641.h"
 #include "layouts/remessa/caixa.h"
 #include "layouts/remessa/citibank.h"
@@ -17,6 +18,7 @@
 #include "layouts/remessa/votorantim_prosper.h"
 
 #include "linhas_autbank.h"
+#include "linhas_bradesco.h"
 #include "linhas_brasil.h"
 #include "linhas_citibank.h"
 #include "linhas_daycoval.h"
@@ -46,6 +48,9 @@ struct EscritorDaTabela {
     QString semLinhas = {};     // the message refusing a remittance without rows, when the writer refuses one
     const char* titulo = "nf123-1";   // NUMERO_TITULO of the first row, as a refusal names it
     bool leConfiguracao = false;      // the header reads the host's settings (Q_Parametros), always there in the host
+    const char* endereco = "ENDERECO_CLIENTE";   // the column of the payer's address the detail writes
+    PreparaLinhas linhasItem2 = {};   // the rows of its expected file on item 2 ("CNAB 444"), when it has one
+    const char* esperadoItem2 = nullptr;
 };
 
 // gtest names a case's writer by its export.
@@ -91,9 +96,25 @@ EscritorDaTabela Escritor(const char* exportacao, RotinaRemessa rotina, const ch
 
 // A writer whose refusals name it in two different ways.
 EscritorDaTabela Escritor(const char* exportacao, RotinaRemessa rotina, const char* cnab240, const char* outros,
-                          PreparaLinhas linhas, const char* esperado, int cep)
+                          PreparaLinhas linhas, const char* esperado, int cep, std::vector<int> recusados = {0, 2, 3, -1})
 {
-    return {{exportacao, rotina, Cnab240(cnab240), Outros(outros), {0, 2, 3, -1}}, std::move(linhas), esperado, cep};
+    return {{exportacao, rotina, Cnab240(cnab240), Outros(outros), std::move(recusados)}, std::move(linhas), esperado,
+            cep};
+}
+
+// A writer that writes the payer's address from another column.
+EscritorDaTabela ComEndereco(EscritorDaTabela e, const char* coluna)
+{
+    e.endereco = coluna;
+    return e;
+}
+
+// A writer that also writes "CNAB 444" (item 2): its expected file there, over these rows.
+EscritorDaTabela ComItem2(EscritorDaTabela e, PreparaLinhas linhas, const char* esperado)
+{
+    e.linhasItem2 = std::move(linhas);
+    e.esperadoItem2 = esperado;
+    return e;
 }
 
 // The first row's title number when it is not "nf123-1".
@@ -108,6 +129,28 @@ EscritorDaTabela LeConfiguracao(EscritorDaTabela e)
 {
     e.leConfiguracao = true;
     return e;
+}
+
+// The Bradesco rows of LAYOUT_REMESSA 1 (the detail without the access key) and 2 (with
+// it), the guarantor of record 7 registered.
+void LinhasBradesco400(ContextoMemoria& c)
+{
+    LinhasBradesco(c, 1);
+    CadastraAvalista(c);
+}
+
+void LinhasBradesco444(ContextoMemoria& c)
+{
+    LinhasBradesco(c, 2);
+    CadastraAvalista(c);
+}
+
+// A Bradesco-skeleton writer taking item 2, with both expected files.
+EscritorDaTabela Bradesco(const char* exportacao, RotinaRemessa rotina, const char* para, const char* esperado,
+                          const char* esperado444)
+{
+    return ComItem2(Escritor(exportacao, rotina, para, LinhasBradesco400, esperado, 327, {0, 3, -1}), LinhasBradesco444,
+                    esperado444);
 }
 
 // Banco do Brasil's writers check the agreement before writing: a remittance without rows
@@ -146,8 +189,11 @@ const std::vector<EscritorDaTabela>& Tabela()
         Escritor("ex_gera_remessa_cobranca_voiter", GeraRemessaCobrancaVoiter, "o Banco Voiter", LinhasFibra,
                  "remessa/voiter.txt", 327, {0, 2, 3, -1},
                  Mensagem("Layout \"CNAB444\" não disponível para o Banco Voiter.")),
-        Escritor("ex_gera_remessa_cobranca_c6bank", GeraRemessaCobrancaC6Bank, "o Banco C6Bank", LinhasFibra,
-                 "remessa/c6bank.txt", 327, {0, 3, -1}),
+        // C6 under "CNAB 444" appends the row's access key to its detail; a row without one
+        // keeps its 400 positions.
+        ComItem2(Escritor("ex_gera_remessa_cobranca_c6bank", GeraRemessaCobrancaC6Bank, "o Banco C6Bank", LinhasFibra,
+                          "remessa/c6bank.txt", 327, {0, 3, -1}),
+                 LinhasFibra, "remessa/c6bank_444.txt"),
         Escritor("ex_gera_remessa_cobranca_banconordeste", GeraRemessaCobrancaBancoNordeste, "o Banco do Nordeste",
                  LinhasFibra, "remessa/banconordeste.txt", 327),
         Escritor("ex_gera_remessa_cobranca_intercap", GeraRemessaCobrancaINTERCAP, "o Banco INTERCAP", LinhasFibra,
@@ -185,6 +231,48 @@ const std::vector<EscritorDaTabela>& Tabela()
                  "remessa/sicredi_400.txt", 327),
         Escritor("ex_gera_remessa_cobranca_sicrediv1", GeraRemessaCobrancaSicrediv1, "o Banco Sicredi", LinhasSicrediV1,
                  "remessa/sicredi_v1.txt", 327),
+        // The Bradesco skeleton over the rows of linhas_bradesco.cpp; the writers taking item 2
+        // append the access key there.
+        // The plain Bradesco detail writes the address as the host formats it.
+        ComEndereco(Bradesco("ex_gera_remessa_cobranca_bradesco", GeraRemessaCobrancaBradesco, "o Banco Bradesco",
+                             "remessa/bradesco_400.txt", "remessa/bradesco_444.txt"),
+                    "ENDERECO_CLIENTE_FORMATADO"),
+        Bradesco("ex_gera_remessa_cobranca_athena", GeraRemessaCobrancaAthena, "o Banco Athena", "remessa/athena_400.txt",
+                 "remessa/athena_444.txt"),
+        Escritor("ex_gera_remessa_cobranca_sulinvest", GeraRemessaCobrancaSulInvest, "o Banco Bradesco",
+                 LinhasBradesco400, "remessa/sulinvest_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_vale_cred", GeraRemessaCobrancaValeCred, "a factoring Vale Cred",
+                 "a Factoring Vale Cred", LinhasBradesco400, "remessa/vale_cred_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_bradesco_factoring", GeraRemessaCobrancaBradescoFactoring, "o Banco Bradesco",
+                 LinhasBradesco400, "remessa/bradesco_factoring_400.txt", 327),
+        Bradesco("ex_gera_remessa_cobranca_bradesco_sacador", GeraRemessaCobrancaBradescoSacador, "o Banco Bradesco",
+                 "remessa/bradesco_sacador_400.txt", "remessa/bradesco_sacador_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_bradesco_sacador_registro7", GeraRemessaCobrancaBradescoSacadorRegistro7,
+                 "o Banco Bradesco", "remessa/bradesco_registro7_400.txt", "remessa/bradesco_registro7_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_qi_quata", GeraRemessaCobrancaQIQuata, "o Banco QI SCD",
+                 "remessa/qi_quata_400.txt", "remessa/qi_quata_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_qi_quata_v2", GeraRemessaCobrancaQIQuataV2, "o Banco QI SCD",
+                 "remessa/qi_quata_v2_400.txt", "remessa/qi_quata_v2_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_uy3", GeraRemessaCobrancaUY3, "o Banco UY3", "remessa/uy3_400.txt",
+                 "remessa/uy3_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_finaxis", GeraRemessaCobrancaFinaxis, "o Banco Finaxis",
+                 "remessa/finaxis_400.txt", "remessa/finaxis_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_bradesco_generica", GeraRemessaCobrancaBradescoGenerica, "o BANCO EXEMPLO",
+                 "remessa/bradesco_generica_400.txt", "remessa/bradesco_generica_444.txt"),
+        // BMP takes item 2 but never appends the key.
+        Bradesco("ex_gera_remessa_cobranca_BMP", GeraRemessaCobrancaBMP, "o Banco BMP Money Plus", "remessa/bmp_400.txt",
+                 "remessa/bmp_400.txt"),
+        Bradesco("ex_gera_remessa_cobranca_bocombbm", GeraRemessaCobrancaBocomBBM, "o Banco Bocom BBM",
+                 "remessa/bocom_bbm_400.txt", "remessa/bocom_bbm_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_bocombradesco", GeraRemessaCobrancaBocomCorrespBradesco, "o Banco Bocom BBM",
+                 "remessa/bocom_bradesco_400.txt", "remessa/bocom_bradesco_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_sifra_bradesco", GeraRemessaCobrancaSifraBradesco, "o Banco Bradesco",
+                 "remessa/sifra_bradesco_400.txt", "remessa/sifra_bradesco_444.txt"),
+        ComItem2(Escritor("ex_gera_remessa_cobranca_ouribank", GeraRemessaCobrancaOuribank, "o Banco Ouribank",
+                          "o Banco OuriBank", LinhasBradesco400, "remessa/ouribank_400.txt", 327, {0, 3, -1}),
+                 LinhasBradesco444, "remessa/ouribank_444.txt"),
+        Escritor("ex_gera_remessa_cobranca_sifra_opiniao", GeraRemessaCobrancaSifraOpiniao, "o Banco Sifra - Opiniao",
+                 "o Banco Bradesco", LinhasBradesco400, "remessa/sifra_opiniao_400.txt", 327),
         // Caixa's message records read the same template as Sicredi's.
         Escritor("ex_gera_remessa_cobranca_caixa", GeraRemessaCobrancaCaixa, "o Banco Caixa", LinhasCaixa,
                  "remessa/caixa_400.txt", 327),
@@ -258,6 +346,16 @@ TEST_P(Escritores, ArquivoIgualAoEsperado)
     ConfereComEsperado(escritor().rotina, *c, c->linhas, GetParam().esperado);
 }
 
+// Item 2 ("CNAB 444") over its own rows, for the writers that take it.
+TEST_P(Escritores, ArquivoDoItem2IgualAoEsperado)
+{
+    if (!GetParam().esperadoItem2)
+        GTEST_SKIP() << "escritor sem arquivo esperado no item 2";
+    linhas = GetParam().linhasItem2;
+    auto c = Contexto(2);
+    ConfereComEsperado(escritor().rotina, *c, c->linhas, GetParam().esperadoItem2);
+}
+
 // Through its export as through its routine.
 TEST_P(Escritores, RecusaOsLayoutsQueNaoAceita)
 {
@@ -327,7 +425,7 @@ TEST_P(Escritores, CaracteresDeControle)
     {
         auto c = Contexto(1);
         AlteraColuna(*c, "RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("JOSé\tDA\001SILVA"));
-        AlteraColuna(*c, "ENDERECO_CLIENTE", QStringLiteral("RUA A, 1\r\nFUNDOS"));
+        AlteraColuna(*c, GetParam().endereco, QStringLiteral("RUA A, 1\r\nFUNDOS"));
         const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         const QList<QByteArray> l = RegistrosSemCr(r);
@@ -350,19 +448,6 @@ TEST_P(Escritores, CaracteresDeControle)
                                  .arg(GetParam().cep + 7)
                                  .arg(QString::fromLatin1(GetParam().titulo));
     EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(escritor().rotina, *c), *c, mensagem));
-}
-
-// C6 under "CNAB 444" appends the row's access key to its detail; a row without one keeps
-// its 400 positions.
-class RemessaC6Item2 : public RemessaFamilia {
-protected:
-    RemessaC6Item2() { linhas = LinhasFibra; }
-};
-
-TEST_F(RemessaC6Item2, ArquivoIgualAoEsperado)
-{
-    auto c = Contexto(2);
-    ConfereComEsperado(GeraRemessaCobrancaC6Bank, *c, c->linhas, "remessa/c6bank_444.txt");
 }
 
 std::string NomeDoCaso(const ::testing::TestParamInfo<EscritorDaTabela>& i)
