@@ -8,10 +8,12 @@
 #include "layouts/remessa/brasil_cbr641.h"
 #include "layouts/remessa/caixa.h"
 #include "layouts/remessa/citibank.h"
+#include "layouts/remessa/cruzeirodosul.h"
 #include "layouts/remessa/daycoval.h"
 #include "layouts/remessa/factoring.h"
 #include "layouts/remessa/fibra.h"
 #include "layouts/remessa/industrial_banestes.h"
+#include "layouts/remessa/itau.h"
 #include "layouts/remessa/safra.h"
 #include "layouts/remessa/santander.h"
 #include "layouts/remessa/sicredi.h"
@@ -24,6 +26,7 @@
 #include "linhas_daycoval.h"
 #include "linhas_fibra.h"
 #include "linhas_industrial_banestes.h"
+#include "linhas_itau.h"
 #include "linhas_safra.h"
 #include "linhas_santander.h"
 #include "remessa_casos.h"
@@ -153,6 +156,22 @@ EscritorDaTabela Bradesco(const char* exportacao, RotinaRemessa rotina, const ch
                     esperado444);
 }
 
+// The Itaú rows with the legacy writer's rows beside them, as the host opens both.
+void LinhasItauComLegado(ContextoMemoria& c)
+{
+    LinhasItau(c);
+    LinhasItauLegado(c, 341);
+}
+
+// UBS Pactual's file over the Itaú rows with the first title numbered as its layout cuts it.
+void LinhasUbs(ContextoMemoria& c)
+{
+    LinhasItauComLegado(c);
+    AlteraColuna(c, "NUMERO_TITULO", "000123-001");
+}
+
+EscritorDaTabela Itau(EscritorDaTabela e) { return ComTitulo(std::move(e), "nf00000123-001"); }
+
 // Banco do Brasil's writers check the agreement before writing: a remittance without rows
 // has an empty one, and is refused.
 EscritorDaTabela EscritorBrasil(EscritorDaTabela e)
@@ -273,6 +292,26 @@ const std::vector<EscritorDaTabela>& Tabela()
                  LinhasBradesco444, "remessa/ouribank_444.txt"),
         Escritor("ex_gera_remessa_cobranca_sifra_opiniao", GeraRemessaCobrancaSifraOpiniao, "o Banco Sifra - Opiniao",
                  "o Banco Bradesco", LinhasBradesco400, "remessa/sifra_opiniao_400.txt", 327),
+        // The Itaú family over the rows of linhas_itau.cpp, whose first title is
+        // nf00000123-001; under "CNAB 444" every record has 444 positions (Evolut's detail alone).
+        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_jan00", GeraRemessaCobrancaItauVersaoJan00, "o Banco Itaú",
+                          LinhasItauComLegado, "remessa/itau_400.txt", 327, {0, 3, -1}),
+                 LinhasItauComLegado, "remessa/itau_444.txt")),
+        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_jan00Evolut", GeraRemessaCobrancaItauVersaoJan00Evolut,
+                          "o Banco Itaú", LinhasItauComLegado, "remessa/itau_400.txt", 327, {0, 3, -1}),
+                 LinhasItauComLegado, "remessa/itau_evolut_444.txt")),
+        ComTitulo(Escritor("ex_gera_remessa_cobranca_ubspactual", GeraRemessaCobrancaUbsPactual, "o Banco Itaú",
+                           LinhasUbs, "remessa/itau_ubs_400.txt", 327),
+                  "000123-001"),
+        // Under "CNAB 444" PIX decides no occurrence and writes no record 3.
+        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_jan00_qrcodepix", GeraRemessaCobrancaItauVersaoJan00QRCodePix,
+                          "o Banco Itaú", LinhasItauComLegado, "remessa/itau_pix_400.txt", 327, {0, 3, -1}),
+                 LinhasItauComLegado, "remessa/itau_444.txt")),
+        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_novoCNAB400", GeraRemessaCobrancaItauNovoCNAB400, "o Banco Itaú",
+                          LinhasItauComLegado, "remessa/itau_novo_400.txt", 327, {0, 3, -1}),
+                 LinhasItauComLegado, "remessa/itau_444.txt")),
+        Itau(Escritor("ex_gera_remessa_cobranca_cruzeirodosul", GeraRemessaCobrancaCruzeiroDoSul,
+                      "o Banco Cruzeiro do Sul", LinhasItauComLegado, "remessa/cruzeirodosul_400.txt", 327)),
         // Caixa's message records read the same template as Sicredi's.
         Escritor("ex_gera_remessa_cobranca_caixa", GeraRemessaCobrancaCaixa, "o Banco Caixa", LinhasCaixa,
                  "remessa/caixa_400.txt", 327),
