@@ -17,6 +17,7 @@
 #include "layouts/remessa/safra.h"
 #include "layouts/remessa/santander.h"
 #include "layouts/remessa/sicredi.h"
+#include "layouts/remessa/sofisa.h"
 #include "layouts/remessa/votorantim_prosper.h"
 
 #include "linhas_autbank.h"
@@ -29,6 +30,7 @@
 #include "linhas_itau.h"
 #include "linhas_safra.h"
 #include "linhas_santander.h"
+#include "linhas_sofisa.h"
 #include "remessa_casos.h"
 #include "remessa_linhas_caixa_sicredi.h"
 #include "support/arquivo_esperado.h"
@@ -52,6 +54,7 @@ struct EscritorDaTabela {
     const char* titulo = "nf123-1";   // NUMERO_TITULO of the first row, as a refusal names it
     bool leConfiguracao = false;      // the header reads the host's settings (Q_Parametros), always there in the host
     const char* endereco = "ENDERECO_CLIENTE";   // the column of the payer's address the detail writes
+    const char* enderecoEscrito = "RUA A, 1  FUNDOS";   // "RUA A, 1\r\nFUNDOS" as the detail writes it
     PreparaLinhas linhasItem2 = {};   // the rows of its expected file on item 2 ("CNAB 444"), when it has one
     const char* esperadoItem2 = nullptr;
 };
@@ -109,6 +112,13 @@ EscritorDaTabela Escritor(const char* exportacao, RotinaRemessa rotina, const ch
 EscritorDaTabela ComEndereco(EscritorDaTabela e, const char* coluna)
 {
     e.endereco = coluna;
+    return e;
+}
+
+// A writer whose address keeps letters and digits only: the comma becomes a blank too.
+EscritorDaTabela SoAlfanumericos(EscritorDaTabela e)
+{
+    e.enderecoEscrito = "RUA A  1  FUNDOS";
     return e;
 }
 
@@ -171,6 +181,19 @@ void LinhasUbs(ContextoMemoria& c)
 }
 
 EscritorDaTabela Itau(EscritorDaTabela e) { return ComTitulo(std::move(e), "nf00000123-001"); }
+
+// The Sofisa rows of LAYOUT_REMESSA 1 and 2, the guarantor of record 5 registered.
+void LinhasSofisa400(ContextoMemoria& c)
+{
+    LinhasSofisa(c, 1);
+    CadastraAvalista(c);
+}
+
+void LinhasSofisa444(ContextoMemoria& c)
+{
+    LinhasSofisa(c, 2);
+    CadastraAvalista(c);
+}
 
 // Banco do Brasil's writers check the agreement before writing: a remittance without rows
 // has an empty one, and is refused.
@@ -312,6 +335,31 @@ const std::vector<EscritorDaTabela>& Tabela()
                  LinhasItauComLegado, "remessa/itau_444.txt")),
         Itau(Escritor("ex_gera_remessa_cobranca_cruzeirodosul", GeraRemessaCobrancaCruzeiroDoSul,
                       "o Banco Cruzeiro do Sul", LinhasItauComLegado, "remessa/cruzeirodosul_400.txt", 327)),
+        // The Sofisa family over the rows of linhas_sofisa.cpp; Sofisa's address keeps
+        // letters and digits only. Sofisa v2 appends the key where the row's LAYOUT_REMESSA
+        // is 2; v2 with guarantor is written the same on item 2 over rows of LAYOUT_REMESSA 1.
+        SoAlfanumericos(Escritor("ex_gera_remessa_cobranca_sofisa", GeraRemessaCobrancaSofisa, "o Banco Sofisa",
+                                 LinhasSofisa400, "remessa/sofisa_v1.txt", 327, {0, 3, -1})),
+        SoAlfanumericos(ComItem2(Escritor("ex_gera_remessa_cobranca_sofisav2", GeraRemessaCobrancaSofisaV2,
+                                          "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v2_400.txt", 327,
+                                          {0, 3, -1}),
+                                 LinhasSofisa444, "remessa/sofisa_v2_444.txt")),
+        SoAlfanumericos(ComItem2(Escritor("ex_gera_remessa_cobranca_sofisav2_sacador", GeraRemessaCobrancaSofisaV2sacador,
+                                          "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v2_sacador.txt", 327,
+                                          {0, 3, -1}),
+                                 LinhasSofisa400, "remessa/sofisa_v2_sacador.txt")),
+        SoAlfanumericos(Escritor("ex_gera_remessa_cobranca_sofisav3_sacador", GeraRemessaCobrancaSofisaV3sacador,
+                                 "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v3_sacador.txt", 327, {0, 3, -1})),
+        SoAlfanumericos(Escritor("ex_gera_remessa_cobranca_sofisav4_sacador", GeraRemessaCobrancaSofisaV4sacador,
+                                 "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v4_sacador.txt", 327, {0, 3, -1})),
+        Escritor("ex_gera_remessa_cobranca_rendimento", GeraRemessaCobrancaRendimento, "o Banco Rendimento",
+                 LinhasSofisa400, "remessa/rendimento_v1.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_rendimento_v2", GeraRemessaCobrancaRendimentoV2, "o Banco Rendimento",
+                 LinhasSofisa400, "remessa/rendimento_v2.txt", 327),
+        // Bocom BBM 107 carries the key in record 4, on both items.
+        ComItem2(Escritor("ex_gera_remessa_cobranca_bocombbm107", GeraRemessaCobrancaBocomBBM107, "o Banco Bocom BBM",
+                          LinhasSofisa400, "remessa/bocombbm107.txt", 327, {0, 3, -1}),
+                 LinhasSofisa444, "remessa/bocombbm107.txt"),
         // Caixa's message records read the same template as Sicredi's.
         Escritor("ex_gera_remessa_cobranca_caixa", GeraRemessaCobrancaCaixa, "o Banco Caixa", LinhasCaixa,
                  "remessa/caixa_400.txt", 327),
@@ -476,7 +524,7 @@ TEST_P(Escritores, CaracteresDeControle)
         }
         const QString detalhe = QString::fromLatin1(l.value(1));
         EXPECT_TRUE(detalhe.contains(QStringLiteral("JOSe DA SILVA"))) << detalhe.toStdString();
-        EXPECT_TRUE(detalhe.contains(QStringLiteral("RUA A, 1  FUNDOS"))) << detalhe.toStdString();
+        EXPECT_TRUE(detalhe.contains(QString::fromLatin1(GetParam().enderecoEscrito))) << detalhe.toStdString();
     }
     auto c = Contexto(1);
     EscreveAnterior(c->nome_arquivo);
