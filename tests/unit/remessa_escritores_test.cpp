@@ -1,8 +1,10 @@
 // Every remittance writer of the table below runs through the same checks: its export is
-// found by name, it writes the hand-built expected file over its rows, it refuses the
-// layout items it does not take with their messages (leaving an earlier file as it was),
-// it writes header and trailer alone without rows, and a control character in a name or
-// an address becomes a blank while one in a field of digits stops the file.
+// found by name, it writes the hand-built expected file over its rows (and its "CNAB 444"
+// file on item 2 where it has one), it refuses the layout items it does not take with
+// their messages (leaving an earlier file as it was), it writes header and trailer alone
+// without rows, over its own context emptied and over one with nothing (or refuses an
+// empty remittance with its message), and a control character in a name or an address
+// becomes a blank while one in a field of digits stops the file.
 #include "layouts/remessa/abc_brasil.h"
 #include "layouts/remessa/bradesco.h"
 #include "layouts/remessa/brasil_cbr641.h"
@@ -39,6 +41,9 @@
 #include "host/exports.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -433,16 +438,6 @@ TEST_P(Escritores, ArquivoIgualAoEsperado)
     ConfereComEsperado(escritor().rotina, *c, c->linhas, GetParam().esperado);
 }
 
-// Item 2 ("CNAB 444") over its own rows, for the writers that take it.
-TEST_P(Escritores, ArquivoDoItem2IgualAoEsperado)
-{
-    if (!GetParam().esperadoItem2)
-        GTEST_SKIP() << "escritor sem arquivo esperado no item 2";
-    linhas = GetParam().linhasItem2;
-    auto c = Contexto(2);
-    ConfereComEsperado(escritor().rotina, *c, c->linhas, GetParam().esperadoItem2);
-}
-
 // Through its export as through its routine.
 TEST_P(Escritores, RecusaOsLayoutsQueNaoAceita)
 {
@@ -537,11 +532,31 @@ TEST_P(Escritores, CaracteresDeControle)
     EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(escritor().rotina, *c), *c, mensagem));
 }
 
+// The rows of the table with an expected file on item 2 ("CNAB 444").
+std::vector<EscritorDaTabela> ComArquivoDoItem2()
+{
+    std::vector<EscritorDaTabela> t;
+    std::copy_if(Tabela().begin(), Tabela().end(), std::back_inserter(t),
+                 [](const EscritorDaTabela& e) { return e.esperadoItem2 != nullptr; });
+    return t;
+}
+
+// Item 2 over its own rows, for the writers that take it.
+class EscritoresItem2 : public Escritores {};
+
+TEST_P(EscritoresItem2, ArquivoIgualAoEsperado)
+{
+    linhas = GetParam().linhasItem2;
+    auto c = Contexto(2);
+    ConfereComEsperado(escritor().rotina, *c, c->linhas, GetParam().esperadoItem2);
+}
+
 std::string NomeDoCaso(const ::testing::TestParamInfo<EscritorDaTabela>& i)
 {
     return std::string(i.param.escritor.nome).substr(sizeof("ex_gera_remessa_cobranca_") - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Remessa, Escritores, ::testing::ValuesIn(Tabela()), NomeDoCaso);
+INSTANTIATE_TEST_SUITE_P(Remessa, EscritoresItem2, ::testing::ValuesIn(ComArquivoDoItem2()), NomeDoCaso);
 
 } // namespace
