@@ -1,6 +1,8 @@
-// The Bradesco family of remittance writers against their hand-built golden files, their
-// refusals, and what every writer of the skeleton must hold (no partial file, no record
-// of the wrong length, Windows-1252 with CR LF).
+// The Bradesco family of remittance writers: the golden files where the rows' layout and
+// the layout item differ, and what every writer of the skeleton must hold (no partial
+// file, no record of the wrong length, Windows-1252 with CR LF). Each writer's own golden
+// files, refusals and empty remittance are rows of the writer table
+// (remessa_escritores_test.cpp).
 #include "layouts/remessa/bradesco.h"
 
 #include "core/formato.h"
@@ -98,83 +100,23 @@ struct Golden {
     const char* fixture;
 };
 
+// The golden files over rows of the other layout than the item's.
 TEST_F(RemessaBradesco, ArquivosIguaisAosEsperados)
 {
     const std::vector<Golden> casos = {
-        {"bradesco", 1, 1, "remessa/bradesco_400.txt"},
-        {"bradesco", 2, 2, "remessa/bradesco_444.txt"},
         // The key follows the row's LAYOUT_REMESSA, not the radio item.
         {"bradesco", 1, 2, "remessa/bradesco_444.txt"},
         {"bradesco", 2, 1, "remessa/bradesco_400.txt"},
-        {"athena", 1, 1, "remessa/athena_400.txt"},
-        {"athena", 2, 2, "remessa/athena_444.txt"},
-        {"bradesco_sacador", 1, 1, "remessa/bradesco_sacador_400.txt"},
-        {"bradesco_sacador", 2, 2, "remessa/bradesco_sacador_444.txt"},
-        {"bradesco_factoring", 1, 1, "remessa/bradesco_factoring_400.txt"},
-        {"sulinvest", 1, 1, "remessa/sulinvest_400.txt"},
-        {"vale_cred", 1, 1, "remessa/vale_cred_400.txt"},
         // Writers that accept only item 1 never append the key, whatever the rows say.
         {"bradesco_factoring", 1, 2, "remessa/bradesco_factoring_400.txt"},
         {"sulinvest", 1, 2, "remessa/sulinvest_400.txt"},
         {"vale_cred", 1, 2, "remessa/vale_cred_400.txt"},
-        {"bradesco_registro7", 1, 1, "remessa/bradesco_registro7_400.txt"},
-        {"bradesco_registro7", 2, 2, "remessa/bradesco_registro7_444.txt"},
-        {"qi_quata", 1, 1, "remessa/qi_quata_400.txt"},
-        {"qi_quata", 2, 2, "remessa/qi_quata_444.txt"},
-        {"qi_quata_v2", 1, 1, "remessa/qi_quata_v2_400.txt"},
-        {"qi_quata_v2", 2, 2, "remessa/qi_quata_v2_444.txt"},
-        {"uy3", 1, 1, "remessa/uy3_400.txt"},
-        {"uy3", 2, 2, "remessa/uy3_444.txt"},
-        {"finaxis", 1, 1, "remessa/finaxis_400.txt"},
-        {"finaxis", 2, 2, "remessa/finaxis_444.txt"},
-        {"bradesco_generica", 1, 1, "remessa/bradesco_generica_400.txt"},
-        {"bradesco_generica", 2, 2, "remessa/bradesco_generica_444.txt"},
-        {"bmp", 1, 1, "remessa/bmp_400.txt"},
-        {"bmp", 2, 2, "remessa/bmp_400.txt"},   // BMP never appends the key
-        {"bocom_bbm", 1, 1, "remessa/bocom_bbm_400.txt"},
-        {"bocom_bbm", 2, 2, "remessa/bocom_bbm_444.txt"},
-        {"bocom_bradesco", 1, 1, "remessa/bocom_bradesco_400.txt"},
-        {"bocom_bradesco", 2, 2, "remessa/bocom_bradesco_444.txt"},
-        {"sifra_bradesco", 1, 1, "remessa/sifra_bradesco_400.txt"},
-        {"sifra_bradesco", 2, 2, "remessa/sifra_bradesco_444.txt"},
-        {"ouribank", 1, 1, "remessa/ouribank_400.txt"},
-        {"ouribank", 2, 2, "remessa/ouribank_444.txt"},
-        {"sifra_opiniao", 1, 1, "remessa/sifra_opiniao_400.txt"},
         {"sifra_opiniao", 1, 2, "remessa/sifra_opiniao_400.txt"},
     };
     for (const Golden& g : casos) {
         SCOPED_TRACE(std::string(g.escritor) + " item " + std::to_string(g.item) + " " + g.fixture);
         auto c = Contexto(g.item, g.layoutRemessa);
         ConfereComEsperado(PorNome(g.escritor).rotina, *c, c->linhas, g.fixture);
-    }
-}
-
-TEST_F(RemessaBradesco, RecusaOsLayoutsQueNaoAceitaSemTocarNoArquivo)
-{
-    for (const EscritorRemessa& e : Escritores()) {
-        for (int item : e.recusados) {
-            SCOPED_TRACE(std::string(e.nome) + " item " + std::to_string(item));
-            auto c = Contexto(item, 1, QStringLiteral("%1_%2.REM").arg(e.nome).arg(item));
-            EscreveAnterior(c->nome_arquivo);
-            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, item == 0 ? e.cnab240 : e.outros));
-        }
-    }
-}
-
-TEST_F(RemessaBradesco, SemLinhasCabecalhoETrailer)
-{
-    for (const EscritorRemessa& e : Escritores()) {
-        SCOPED_TRACE(e.nome);
-        ContextoMemoria c;
-        c.nome_arquivo = pasta.filePath(QStringLiteral("%1_vazio.REM").arg(e.nome));
-        const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
-        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-        const QList<QByteArray> registros = Registros(r.arquivo);
-        ASSERT_EQ(registros.size(), 2);
-        EXPECT_EQ(registros[0].size(), 401);
-        EXPECT_EQ(registros[0].left(1), "0");
-        EXPECT_EQ(registros[1].left(1), "9");
-        EXPECT_EQ(registros[1].mid(394, 6), "000002");
     }
 }
 

@@ -1,10 +1,12 @@
-// The Banco do Brasil CBR641 writers (template, 7POS, FIDCS Exodus) against their
-// hand-built golden files, their refusals of layout items and agreements, the protest
-// rules and the fields the golden rows do not reach.
+// The Banco do Brasil CBR641 writers (template, 7POS, FIDCS Exodus): their refusals of
+// agreements, the protest rules and the fields the golden rows do not reach; their golden
+// files and refusals of layout items are rows of the writer table
+// (remessa_escritores_test.cpp).
 #include "layouts/remessa/brasil_cbr641.h"
 
 #include "core/erros.h"
 #include "host/exports.h"
+#include "linhas_brasil.h"
 #include "linhas_titulos.h"
 #include "remessa_casos.h"
 #include "support/contexto_memoria.h"
@@ -35,123 +37,6 @@ const std::vector<EscritorRemessa>& Escritores()
     return e;
 }
 
-// Three titles: a registration with a fine and protest under instruction 06, a write-off,
-// and a registration ("1") of discounted collection without protest days.
-void LinhasBrasil(ContextoMemoria& ctx)
-{
-    const Valores comum = {
-        {"CODIGO_EMPRESA_BANCO", "1234567"},
-        {"PREFIXO_AGENCIA", "1234"},
-        {"DIGITO_AGENCIA", "x"},
-        {"CONTA_CORRENTE", "12345"},
-        {"DIGITO_CONTA_CORRENTE", "6"},
-        {"NOME_EMPRESA", QString::fromUtf8("Comércio Ltda")},
-        {"DATA_REMESSA", "150125"},
-        {"NUMERO_REMESSA", 42},
-        {"TIPO_INSCRICAO_EMPRESA", "02"},
-        {"INSCRICAO_EMPRESA", "99888777000166"},
-        {"ACEITE_COBRANCA", "s"},
-        {"VARIACAO_CARTEIRA", "19"},
-        {"DIAS_RECEB_APOS_VENCIMENTO", 30},
-        {"TOTAL_LINHAS", "000005"},
-    };
-    const std::vector<Valores> titulos = {
-        {
-            {"SEQUENCIAL_LINHA", "000002"},
-            {"SEU_NUMERO", "0000000001000000000000101"},
-            {"NOSSO_NUMERO", "12345670000000001"},
-            {"CARTEIRA_IMPRESSAO", "17"},
-            {"TIPO_COBRANCA", 4.0},
-            {"CODIGO_INSTRUCAO_COBRANCA", "01"},
-            {"NUMERO_TITULO", "nf123-1"},
-            {"DATA_VENCIMENTO", "280225"},
-            {"VALOR", "0000000123456"},
-            {"DATA_EMISSAO", "150125"},
-            {"DIAS_PROTESTO", 10},
-            {"INSTRUCAO_1", "06"},
-            {"VALOR_MORA_DIARIA", "0000000000041"},
-            {"DATA_DESCONTO", "200225"},
-            {"VALOR_DESCONTO", "0000000001500"},
-            {"VALOR_ABATIMENTO", "0000000000300"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "12345678000195"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São João, 12 - apto 3")},
-            {"BAIRRO_CLIENTE", QString::fromUtf8("Jardim São José")},
-            {"CEP_CLIENTE", "01234000"},
-            {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
-            {"UF_CLIENTE", "sp"},
-            {"OBSERVACAO", "Pedido 77 entrega parcial"},
-            {"PORCENTAGEM_MULTA", 2.0},
-            {"DATA_MULTA", "010325"},
-            {"PORCENTAGEM_MULTA_CHAR", "0200"},
-            {"POSSUE_APENAS_INST_ABATIMENTO", 1.0},
-        },
-        {
-            {"SEQUENCIAL_LINHA", "000003"},
-            {"SEU_NUMERO", "0000000001000000000000102"},
-            {"NOSSO_NUMERO", "98765"},
-            {"CARTEIRA_IMPRESSAO", "31"},
-            {"TIPO_COBRANCA", 0.0},
-            {"CODIGO_INSTRUCAO_COBRANCA", "02"},
-            {"NUMERO_TITULO", "123456789012"},
-            {"DATA_VENCIMENTO", "100325"},
-            {"VALOR", "0000000050000"},
-            {"DATA_EMISSAO", "160125"},
-            {"DIAS_PROTESTO", 31},
-            {"INSTRUCAO_1", "06"},
-            {"VALOR_MORA_DIARIA", "0000000000000"},
-            {"DATA_DESCONTO", "000000"},
-            {"VALOR_DESCONTO", "0000000000000"},
-            {"VALOR_ABATIMENTO", "0000000000000"},
-            {"TIPO_INSCRICAO_CLIENTE", "01"},
-            {"CPF_CNPJ_CLIENTE", "12345678909"},
-            {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira Ferreira"},
-            {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima, 1500 cj 121 bloco B"},
-            {"BAIRRO_CLIENTE", "Itaim Bibi"},
-            {"CEP_CLIENTE", "04538132"},
-            {"CIDADE_CLIENTE", "Sao Jose dos Campos"},
-            {"UF_CLIENTE", "SP"},
-            {"OBSERVACAO", " "},
-            {"PORCENTAGEM_MULTA", 0.0},
-            {"DATA_MULTA", "110325"},
-            {"PORCENTAGEM_MULTA_CHAR", "0000"},
-            {"POSSUE_APENAS_INST_ABATIMENTO", 0.0},
-        },
-        {
-            {"SEQUENCIAL_LINHA", "000004"},
-            {"SEU_NUMERO", "0000000001000000000000103"},
-            {"NOSSO_NUMERO", ""},
-            {"CARTEIRA_IMPRESSAO", "11"},
-            {"TIPO_COBRANCA", 2.0},
-            {"CODIGO_INSTRUCAO_COBRANCA", "1"},
-            {"NUMERO_TITULO", "abc/9"},
-            {"DATA_VENCIMENTO", "310325"},
-            {"VALOR", "0000000000999"},
-            {"DATA_EMISSAO", "170125"},
-            {"DIAS_PROTESTO", 0},
-            {"INSTRUCAO_1", "00"},
-            {"VALOR_MORA_DIARIA", "0000000000000"},
-            {"DATA_DESCONTO", "000000"},
-            {"VALOR_DESCONTO", "0000000000150"},
-            {"VALOR_ABATIMENTO", "0000000000200"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "98765432000110"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
-            {"CEP_CLIENTE", "13010000"},
-            {"CIDADE_CLIENTE", " Campinas"},
-            {"UF_CLIENTE", "SP"},
-            {"OBSERVACAO", QString::fromUtf8("Obs: ação")},
-            {"PORCENTAGEM_MULTA", 0.4},
-            {"DATA_MULTA", "010425"},
-            {"PORCENTAGEM_MULTA_CHAR", "0040"},
-            {"POSSUE_APENAS_INST_ABATIMENTO", 0.0},
-        },
-    };
-    AdicionaTitulos(ctx.linhas, comum, titulos);
-}
-
 class RemessaBrasil : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(pasta.isValid()); }
@@ -173,37 +58,6 @@ protected:
     QTemporaryDir pasta;
     int arquivos = 0;
 };
-
-TEST_F(RemessaBrasil, ArquivosIguaisAosEsperados)
-{
-    const std::vector<std::pair<RotinaRemessa, const char*>> casos = {
-        {GeraRemessaCobrancaBrasil, "remessa/brasil_400.txt"},
-        {GeraRemessaCobrancaBrasil_CBR641_7POS, "remessa/brasil_7pos_400.txt"},
-        {GeraRemessaCobrancaFIDCSEXODUS, "remessa/fidcs_exodus_400.txt"},
-    };
-    for (const auto& [rotina, fixture] : casos) {
-        SCOPED_TRACE(fixture);
-        auto c = Contexto();
-        ConfereComEsperado(rotina, *c, c->linhas, fixture);
-    }
-}
-
-TEST_F(RemessaBrasil, RecusaLayoutsPeloExport)
-{
-    for (const EscritorRemessa& e : Escritores()) {
-        const TLayoutRemessa exportado = BuscaLayoutRemessa(QString::fromLatin1(e.nome));
-        ASSERT_NE(exportado, nullptr) << e.nome;
-        for (int item : e.recusados) {
-            SCOPED_TRACE(std::string(e.nome) + " item " + std::to_string(item));
-            auto c = Contexto(item);
-            TContextoRemessa* form = c.get();
-            EXPECT_THROW(exportado(&form), EAbort);
-            c->mensagens.clear();
-            EscreveAnterior(c->nome_arquivo);
-            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, item == 0 ? e.cnab240 : e.outros));
-        }
-    }
-}
 
 // The agreement is checked after the layout item, by its length as stored; an empty
 // remittance has an empty agreement.

@@ -1,5 +1,6 @@
 // The Caixa and Sicredi writers and the boleto message builder they share, with the
-// host's template and lookups answered in memory.
+// host's template and lookups answered in memory; their golden files are rows of the
+// writer table (remessa_escritores_test.cpp), over the same rows and lookups.
 #include "layouts/remessa/caixa.h"
 #include "layouts/remessa/mensagem_boleto.h"
 #include "layouts/remessa/sicredi.h"
@@ -52,32 +53,16 @@ protected:
     int arquivos = 0;
 };
 
-// The expected files of the Caixa writers; Sicredi's are in the table of
-// remessa_escritores_test.cpp, over the same rows and consultations.
-TEST_F(CaixaSicredi, ArquivosIguaisAosEsperados)
-{
-    const std::vector<std::pair<RotinaRemessa, const char*>> casos = {
-        {GeraRemessaCobrancaCaixa, "remessa/caixa_400.txt"},
-        {GeraRemessaCobrancaCaixaV2, "remessa/caixa_v2.txt"},
-        {GeraRemessaCobrancaCaixaV3, "remessa/caixa_v3.txt"},
-    };
-    for (const auto& [rotina, fixture] : casos) {
-        SCOPED_TRACE(fixture);
-        auto c = Contexto();
-        ConfereComEsperado(rotina, *c, c->qryRemessaCNAB400(), fixture);
-    }
-}
-
+// Sicredi's writers over the Caixa rows as they are (Sicredi's species not set); the Caixa
+// writers' refusals, and both banks' expected files, are rows of the table of
+// remessa_escritores_test.cpp.
 TEST_F(CaixaSicredi, RecusaOsOutrosLayouts)
 {
     struct Caso {
         RotinaRemessa rotina;
         const char* banco;
     };
-    for (const Caso& k : std::vector<Caso>{{GeraRemessaCobrancaCaixa, "Caixa"},
-                                           {GeraRemessaCobrancaCaixaV2, "Caixa"},
-                                           {GeraRemessaCobrancaCaixaV3, "Caixa"},
-                                           {GeraRemessaCobrancaSicredi, "Sicredi"},
+    for (const Caso& k : std::vector<Caso>{{GeraRemessaCobrancaSicredi, "Sicredi"},
                                            {GeraRemessaCobrancaSicrediv1, "Sicredi"}}) {
         for (int item : {0, 2, 3, -1}) {
             SCOPED_TRACE(std::string(k.banco) + " " + std::to_string(item));

@@ -52,10 +52,13 @@ void RemessaFamilia::ConfereRecusas(const std::vector<EscritorRemessa>& escritor
             const QString mensagem = item == 0 ? e.cnab240 : e.outros;
             TContextoRemessa* form = c.get();
             EXPECT_THROW(exportado(&form), EAbort);
+            EXPECT_EQ(form, c.get());
             ASSERT_EQ(c->mensagens.size(), 1u);
             EXPECT_EQ(c->mensagens[0], std::make_pair(mensagem, erro));
             c->mensagens.clear();
             EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, mensagem));
+            // A refused writer never looked the guarantor up.
+            EXPECT_EQ(c->registro7.aberturas, 0);
         }
     }
 }

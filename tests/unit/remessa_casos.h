@@ -42,8 +42,9 @@ protected:
     // A context with the family's rows on the given layout item.
     std::unique_ptr<ContextoMemoria> Contexto(int item, const QString& arquivo = QStringLiteral("REMESSA.REM"));
 
-    // Every writer refuses each of its refused items with its message, through its export,
-    // leaving an earlier file as it was.
+    // Every writer refuses each of its refused items with its message, through its export
+    // (which keeps the form it was given), leaving an earlier file as it was and without
+    // looking the guarantor up.
     void ConfereRecusas(const std::vector<EscritorRemessa>& escritores);
     // With no rows each writer writes the header and the trailer, numbered 1 and 2.
     void ConfereSemLinhas(const std::vector<EscritorRemessa>& escritores);

@@ -1,17 +1,38 @@
 // Every remittance writer of the table below runs through the same checks: its export is
-// found by name, it writes the hand-built expected file over its rows, it refuses the
-// layout items it does not take with their messages (leaving an earlier file as it was),
-// it writes header and trailer alone without rows, and a control character in a name or
-// an address becomes a blank while one in a field of digits stops the file.
+// found by name, it writes the hand-built expected file over its rows (and its "CNAB 444"
+// file on item 2 where it has one), it refuses the layout items it does not take with
+// their messages (leaving an earlier file as it was), it writes header and trailer alone
+// without rows, over its own context emptied and over one with nothing (or refuses an
+// empty remittance with its message), and a control character in a name or an address
+// becomes a blank while one in a field of digits stops the file.
 #include "layouts/remessa/abc_brasil.h"
+#include "layouts/remessa/bradesco.h"
+#include "layouts/remessa/brasil_cbr641.h"
+#include "layouts/remessa/caixa.h"
 #include "layouts/remessa/citibank.h"
+#include "layouts/remessa/cruzeirodosul.h"
+#include "layouts/remessa/daycoval.h"
 #include "layouts/remessa/factoring.h"
 #include "layouts/remessa/fibra.h"
+#include "layouts/remessa/industrial_banestes.h"
+#include "layouts/remessa/itau.h"
+#include "layouts/remessa/safra.h"
+#include "layouts/remessa/santander.h"
 #include "layouts/remessa/sicredi.h"
+#include "layouts/remessa/sofisa.h"
 #include "layouts/remessa/votorantim_prosper.h"
 
+#include "linhas_autbank.h"
+#include "linhas_bradesco.h"
+#include "linhas_brasil.h"
 #include "linhas_citibank.h"
+#include "linhas_daycoval.h"
 #include "linhas_fibra.h"
+#include "linhas_industrial_banestes.h"
+#include "linhas_itau.h"
+#include "linhas_safra.h"
+#include "linhas_santander.h"
+#include "linhas_sofisa.h"
 #include "remessa_casos.h"
 #include "remessa_linhas_caixa_sicredi.h"
 #include "support/arquivo_esperado.h"
@@ -20,6 +41,9 @@
 #include "host/exports.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -31,6 +55,13 @@ struct EscritorDaTabela {
     const char* esperado;       // the expected file; nullptr when it needs the database (tests/db)
     int cep;                    // where the detail writes CEP_CLIENTE, a field of digits (0: not checked here)
     QString item2 = {};         // the message for item 2 when it is not the one of the other items
+    QString semLinhas = {};     // the message refusing a remittance without rows, when the writer refuses one
+    const char* titulo = "nf123-1";   // NUMERO_TITULO of the first row, as a refusal names it
+    bool leConfiguracao = false;      // the header reads the host's settings (Q_Parametros), always there in the host
+    const char* endereco = "ENDERECO_CLIENTE";   // the column of the payer's address the detail writes
+    const char* enderecoEscrito = "RUA A, 1  FUNDOS";   // "RUA A, 1\r\nFUNDOS" as the detail writes it
+    PreparaLinhas linhasItem2 = {};   // the rows of its expected file on item 2 ("CNAB 444"), when it has one
+    const char* esperadoItem2 = nullptr;
 };
 
 // gtest names a case's writer by its export.
@@ -60,6 +91,8 @@ void LinhasSicrediV1(ContextoMemoria& c)
     EspecieSicredi(c);
 }
 
+void LinhasCaixa(ContextoMemoria& c) { AdicionaLinhasCaixaSicredi(c.linhas); }
+
 QString Mensagem(const char* texto) { return QString::fromUtf8(texto); }
 
 QString Cnab240(const char* para) { return Mensagem("Layout \"CNAB240\" não disponível para ") + Mensagem(para) + u'.'; }
@@ -70,6 +103,110 @@ EscritorDaTabela Escritor(const char* exportacao, RotinaRemessa rotina, const ch
 {
     return {{exportacao, rotina, Cnab240(para), Outros(para), std::move(recusados)}, std::move(linhas), esperado, cep,
             std::move(item2)};
+}
+
+// A writer whose refusals name it in two different ways.
+EscritorDaTabela Escritor(const char* exportacao, RotinaRemessa rotina, const char* cnab240, const char* outros,
+                          PreparaLinhas linhas, const char* esperado, int cep, std::vector<int> recusados = {0, 2, 3, -1})
+{
+    return {{exportacao, rotina, Cnab240(cnab240), Outros(outros), std::move(recusados)}, std::move(linhas), esperado,
+            cep};
+}
+
+// A writer that writes the payer's address from another column.
+EscritorDaTabela ComEndereco(EscritorDaTabela e, const char* coluna)
+{
+    e.endereco = coluna;
+    return e;
+}
+
+// A writer whose address keeps letters and digits only: the comma becomes a blank too.
+EscritorDaTabela SoAlfanumericos(EscritorDaTabela e)
+{
+    e.enderecoEscrito = "RUA A  1  FUNDOS";
+    return e;
+}
+
+// A writer that also writes "CNAB 444" (item 2): its expected file there, over these rows.
+EscritorDaTabela ComItem2(EscritorDaTabela e, PreparaLinhas linhas, const char* esperado)
+{
+    e.linhasItem2 = std::move(linhas);
+    e.esperadoItem2 = esperado;
+    return e;
+}
+
+// The first row's title number when it is not "nf123-1".
+EscritorDaTabela ComTitulo(EscritorDaTabela e, const char* titulo)
+{
+    e.titulo = titulo;
+    return e;
+}
+
+// A writer whose header reads the host's settings, which a context with nothing lacks.
+EscritorDaTabela LeConfiguracao(EscritorDaTabela e)
+{
+    e.leConfiguracao = true;
+    return e;
+}
+
+// The Bradesco rows of LAYOUT_REMESSA 1 (the detail without the access key) and 2 (with
+// it), the guarantor of record 7 registered.
+void LinhasBradesco400(ContextoMemoria& c)
+{
+    LinhasBradesco(c, 1);
+    CadastraAvalista(c);
+}
+
+void LinhasBradesco444(ContextoMemoria& c)
+{
+    LinhasBradesco(c, 2);
+    CadastraAvalista(c);
+}
+
+// A Bradesco-skeleton writer taking item 2, with both expected files.
+EscritorDaTabela Bradesco(const char* exportacao, RotinaRemessa rotina, const char* para, const char* esperado,
+                          const char* esperado444)
+{
+    return ComItem2(Escritor(exportacao, rotina, para, LinhasBradesco400, esperado, 327, {0, 3, -1}), LinhasBradesco444,
+                    esperado444);
+}
+
+// The Itaú rows with the legacy writer's rows beside them, as the host opens both.
+void LinhasItauComLegado(ContextoMemoria& c)
+{
+    LinhasItau(c);
+    LinhasItauLegado(c, 341);
+}
+
+// UBS Pactual's file over the Itaú rows with the first title numbered as its layout cuts it.
+void LinhasUbs(ContextoMemoria& c)
+{
+    LinhasItauComLegado(c);
+    AlteraColuna(c, "NUMERO_TITULO", "000123-001");
+}
+
+EscritorDaTabela Itau(EscritorDaTabela e) { return ComTitulo(std::move(e), "nf00000123-001"); }
+
+// The Sofisa rows of LAYOUT_REMESSA 1 and 2, the guarantor of record 5 registered.
+void LinhasSofisa400(ContextoMemoria& c)
+{
+    LinhasSofisa(c, 1);
+    CadastraAvalista(c);
+}
+
+void LinhasSofisa444(ContextoMemoria& c)
+{
+    LinhasSofisa(c, 2);
+    CadastraAvalista(c);
+}
+
+// Banco do Brasil's writers check the agreement before writing: a remittance without rows
+// has an empty one, and is refused.
+EscritorDaTabela EscritorBrasil(EscritorDaTabela e)
+{
+    e.semLinhas = Mensagem("Layout \"CNAB400\" para convênios de 0 dígitos não disponível para o Banco do Brasil.\r"
+                           "Convênio informado: ");
+    return e;
 }
 
 const std::vector<EscritorDaTabela>& Tabela()
@@ -99,8 +236,11 @@ const std::vector<EscritorDaTabela>& Tabela()
         Escritor("ex_gera_remessa_cobranca_voiter", GeraRemessaCobrancaVoiter, "o Banco Voiter", LinhasFibra,
                  "remessa/voiter.txt", 327, {0, 2, 3, -1},
                  Mensagem("Layout \"CNAB444\" não disponível para o Banco Voiter.")),
-        Escritor("ex_gera_remessa_cobranca_c6bank", GeraRemessaCobrancaC6Bank, "o Banco C6Bank", LinhasFibra,
-                 "remessa/c6bank.txt", 327, {0, 3, -1}),
+        // C6 under "CNAB 444" appends the row's access key to its detail; a row without one
+        // keeps its 400 positions.
+        ComItem2(Escritor("ex_gera_remessa_cobranca_c6bank", GeraRemessaCobrancaC6Bank, "o Banco C6Bank", LinhasFibra,
+                          "remessa/c6bank.txt", 327, {0, 3, -1}),
+                 LinhasFibra, "remessa/c6bank_444.txt"),
         Escritor("ex_gera_remessa_cobranca_banconordeste", GeraRemessaCobrancaBancoNordeste, "o Banco do Nordeste",
                  LinhasFibra, "remessa/banconordeste.txt", 327),
         Escritor("ex_gera_remessa_cobranca_intercap", GeraRemessaCobrancaINTERCAP, "o Banco INTERCAP", LinhasFibra,
@@ -128,8 +268,8 @@ const std::vector<EscritorDaTabela>& Tabela()
                  "remessa/hsbc.txt", 327),
         Escritor("ex_gera_remessa_cobranca_unibanco", GeraRemessaCobrancaUnibanco, "o Banco Unibanco", LinhasCitiBank,
                  "remessa/unibanco.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_rural", GeraRemessaCobrancaRural, "o Banco Rural", LinhasCitiBank,
-                 "remessa/rural.txt", 327),
+        LeConfiguracao(Escritor("ex_gera_remessa_cobranca_rural", GeraRemessaCobrancaRural, "o Banco Rural",
+                                LinhasCitiBank, "remessa/rural.txt", 327)),
         Escritor("ex_gera_remessa_cobranca_bic", GeraRemessaCobrancaBic, "o Banco BIC", LinhasCitiBank, "remessa/bic.txt",
                  328),
         // Sicredi's message records read the host's template: the consultations of the
@@ -138,6 +278,144 @@ const std::vector<EscritorDaTabela>& Tabela()
                  "remessa/sicredi_400.txt", 327),
         Escritor("ex_gera_remessa_cobranca_sicrediv1", GeraRemessaCobrancaSicrediv1, "o Banco Sicredi", LinhasSicrediV1,
                  "remessa/sicredi_v1.txt", 327),
+        // The Bradesco skeleton over the rows of linhas_bradesco.cpp; the writers taking item 2
+        // append the access key there.
+        // The plain Bradesco detail writes the address as the host formats it.
+        ComEndereco(Bradesco("ex_gera_remessa_cobranca_bradesco", GeraRemessaCobrancaBradesco, "o Banco Bradesco",
+                             "remessa/bradesco_400.txt", "remessa/bradesco_444.txt"),
+                    "ENDERECO_CLIENTE_FORMATADO"),
+        Bradesco("ex_gera_remessa_cobranca_athena", GeraRemessaCobrancaAthena, "o Banco Athena", "remessa/athena_400.txt",
+                 "remessa/athena_444.txt"),
+        Escritor("ex_gera_remessa_cobranca_sulinvest", GeraRemessaCobrancaSulInvest, "o Banco Bradesco",
+                 LinhasBradesco400, "remessa/sulinvest_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_vale_cred", GeraRemessaCobrancaValeCred, "a factoring Vale Cred",
+                 "a Factoring Vale Cred", LinhasBradesco400, "remessa/vale_cred_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_bradesco_factoring", GeraRemessaCobrancaBradescoFactoring, "o Banco Bradesco",
+                 LinhasBradesco400, "remessa/bradesco_factoring_400.txt", 327),
+        Bradesco("ex_gera_remessa_cobranca_bradesco_sacador", GeraRemessaCobrancaBradescoSacador, "o Banco Bradesco",
+                 "remessa/bradesco_sacador_400.txt", "remessa/bradesco_sacador_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_bradesco_sacador_registro7", GeraRemessaCobrancaBradescoSacadorRegistro7,
+                 "o Banco Bradesco", "remessa/bradesco_registro7_400.txt", "remessa/bradesco_registro7_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_qi_quata", GeraRemessaCobrancaQIQuata, "o Banco QI SCD",
+                 "remessa/qi_quata_400.txt", "remessa/qi_quata_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_qi_quata_v2", GeraRemessaCobrancaQIQuataV2, "o Banco QI SCD",
+                 "remessa/qi_quata_v2_400.txt", "remessa/qi_quata_v2_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_uy3", GeraRemessaCobrancaUY3, "o Banco UY3", "remessa/uy3_400.txt",
+                 "remessa/uy3_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_finaxis", GeraRemessaCobrancaFinaxis, "o Banco Finaxis",
+                 "remessa/finaxis_400.txt", "remessa/finaxis_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_bradesco_generica", GeraRemessaCobrancaBradescoGenerica, "o BANCO EXEMPLO",
+                 "remessa/bradesco_generica_400.txt", "remessa/bradesco_generica_444.txt"),
+        // BMP takes item 2 but never appends the key.
+        Bradesco("ex_gera_remessa_cobranca_BMP", GeraRemessaCobrancaBMP, "o Banco BMP Money Plus", "remessa/bmp_400.txt",
+                 "remessa/bmp_400.txt"),
+        Bradesco("ex_gera_remessa_cobranca_bocombbm", GeraRemessaCobrancaBocomBBM, "o Banco Bocom BBM",
+                 "remessa/bocom_bbm_400.txt", "remessa/bocom_bbm_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_bocombradesco", GeraRemessaCobrancaBocomCorrespBradesco, "o Banco Bocom BBM",
+                 "remessa/bocom_bradesco_400.txt", "remessa/bocom_bradesco_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_sifra_bradesco", GeraRemessaCobrancaSifraBradesco, "o Banco Bradesco",
+                 "remessa/sifra_bradesco_400.txt", "remessa/sifra_bradesco_444.txt"),
+        ComItem2(Escritor("ex_gera_remessa_cobranca_ouribank", GeraRemessaCobrancaOuribank, "o Banco Ouribank",
+                          "o Banco OuriBank", LinhasBradesco400, "remessa/ouribank_400.txt", 327, {0, 3, -1}),
+                 LinhasBradesco444, "remessa/ouribank_444.txt"),
+        Escritor("ex_gera_remessa_cobranca_sifra_opiniao", GeraRemessaCobrancaSifraOpiniao, "o Banco Sifra - Opiniao",
+                 "o Banco Bradesco", LinhasBradesco400, "remessa/sifra_opiniao_400.txt", 327),
+        // The Itaú family over the rows of linhas_itau.cpp, whose first title is
+        // nf00000123-001; under "CNAB 444" every record has 444 positions (Evolut's detail alone).
+        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_jan00", GeraRemessaCobrancaItauVersaoJan00, "o Banco Itaú",
+                          LinhasItauComLegado, "remessa/itau_400.txt", 327, {0, 3, -1}),
+                 LinhasItauComLegado, "remessa/itau_444.txt")),
+        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_jan00Evolut", GeraRemessaCobrancaItauVersaoJan00Evolut,
+                          "o Banco Itaú", LinhasItauComLegado, "remessa/itau_400.txt", 327, {0, 3, -1}),
+                 LinhasItauComLegado, "remessa/itau_evolut_444.txt")),
+        ComTitulo(Escritor("ex_gera_remessa_cobranca_ubspactual", GeraRemessaCobrancaUbsPactual, "o Banco Itaú",
+                           LinhasUbs, "remessa/itau_ubs_400.txt", 327),
+                  "000123-001"),
+        // Under "CNAB 444" PIX decides no occurrence and writes no record 3.
+        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_jan00_qrcodepix", GeraRemessaCobrancaItauVersaoJan00QRCodePix,
+                          "o Banco Itaú", LinhasItauComLegado, "remessa/itau_pix_400.txt", 327, {0, 3, -1}),
+                 LinhasItauComLegado, "remessa/itau_444.txt")),
+        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_novoCNAB400", GeraRemessaCobrancaItauNovoCNAB400, "o Banco Itaú",
+                          LinhasItauComLegado, "remessa/itau_novo_400.txt", 327, {0, 3, -1}),
+                 LinhasItauComLegado, "remessa/itau_444.txt")),
+        Itau(Escritor("ex_gera_remessa_cobranca_cruzeirodosul", GeraRemessaCobrancaCruzeiroDoSul,
+                      "o Banco Cruzeiro do Sul", LinhasItauComLegado, "remessa/cruzeirodosul_400.txt", 327)),
+        // The Sofisa family over the rows of linhas_sofisa.cpp; Sofisa's address keeps
+        // letters and digits only. Sofisa v2 appends the key where the row's LAYOUT_REMESSA
+        // is 2; v2 with guarantor is written the same on item 2 over rows of LAYOUT_REMESSA 1.
+        SoAlfanumericos(Escritor("ex_gera_remessa_cobranca_sofisa", GeraRemessaCobrancaSofisa, "o Banco Sofisa",
+                                 LinhasSofisa400, "remessa/sofisa_v1.txt", 327, {0, 3, -1})),
+        SoAlfanumericos(ComItem2(Escritor("ex_gera_remessa_cobranca_sofisav2", GeraRemessaCobrancaSofisaV2,
+                                          "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v2_400.txt", 327,
+                                          {0, 3, -1}),
+                                 LinhasSofisa444, "remessa/sofisa_v2_444.txt")),
+        SoAlfanumericos(ComItem2(Escritor("ex_gera_remessa_cobranca_sofisav2_sacador", GeraRemessaCobrancaSofisaV2sacador,
+                                          "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v2_sacador.txt", 327,
+                                          {0, 3, -1}),
+                                 LinhasSofisa400, "remessa/sofisa_v2_sacador.txt")),
+        SoAlfanumericos(Escritor("ex_gera_remessa_cobranca_sofisav3_sacador", GeraRemessaCobrancaSofisaV3sacador,
+                                 "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v3_sacador.txt", 327, {0, 3, -1})),
+        SoAlfanumericos(Escritor("ex_gera_remessa_cobranca_sofisav4_sacador", GeraRemessaCobrancaSofisaV4sacador,
+                                 "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v4_sacador.txt", 327, {0, 3, -1})),
+        Escritor("ex_gera_remessa_cobranca_rendimento", GeraRemessaCobrancaRendimento, "o Banco Rendimento",
+                 LinhasSofisa400, "remessa/rendimento_v1.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_rendimento_v2", GeraRemessaCobrancaRendimentoV2, "o Banco Rendimento",
+                 LinhasSofisa400, "remessa/rendimento_v2.txt", 327),
+        // Bocom BBM 107 carries the key in record 4, on both items.
+        ComItem2(Escritor("ex_gera_remessa_cobranca_bocombbm107", GeraRemessaCobrancaBocomBBM107, "o Banco Bocom BBM",
+                          LinhasSofisa400, "remessa/bocombbm107.txt", 327, {0, 3, -1}),
+                 LinhasSofisa444, "remessa/bocombbm107.txt"),
+        // Caixa's message records read the same template as Sicredi's.
+        Escritor("ex_gera_remessa_cobranca_caixa", GeraRemessaCobrancaCaixa, "o Banco Caixa", LinhasCaixa,
+                 "remessa/caixa_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_caixav2", GeraRemessaCobrancaCaixaV2, "o Banco Caixa", LinhasCaixa,
+                 "remessa/caixa_v2.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_caixav3", GeraRemessaCobrancaCaixaV3, "o Banco Caixa", LinhasCaixa,
+                 "remessa/caixa_v3.txt", 327),
+        // The Safra family over the rows of linhas_safra.cpp.
+        Escritor("ex_gera_remessa_cobranca_safra", GeraRemessaCobrancaSafra, "o Banco Safra", LinhasSafra,
+                 "remessa/safra_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_safrav1", GeraRemessaCobrancaSafrav1, "o Banco Safra", LinhasSafra,
+                 "remessa/safra_v1.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_safrav2", GeraRemessaCobrancaSafrav2, "o Banco Safra", LinhasSafra,
+                 "remessa/safra_v2.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_safrav3", GeraRemessaCobrancaSafrav3, "o Banco Safra", LinhasSafra,
+                 "remessa/safra_v3.txt", 327),
+        // The Daycoval family over the rows of linhas_daycoval.cpp, and the AutBank
+        // correspondent on remittance bank 623.
+        Escritor("ex_gera_remessa_cobranca_daycoval", GeraRemessaCobrancaDaycoval, "o Banco Daycoval", LinhasDaycoval,
+                 "remessa/daycoval_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_daycovalv1", GeraRemessaCobrancaDaycovalv1, "o Banco Daycoval",
+                 LinhasDaycoval, "remessa/daycoval_v1.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_daycoval_102018", GeraRemessaCobrancaDaycovalv102018, "o Banco Daycoval",
+                 LinhasDaycoval, "remessa/daycoval_102018.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_daycovalv2", GeraRemessaCobrancaDaycovalV2, "o Banco Daycoval",
+                 LinhasDaycoval, "remessa/daycoval_v2.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_correspondente_autbank", GeraRemessaCobrancaCorrespondenteAutBank,
+                 "o Banco informado", LinhasAutBank, "remessa/autbank_623.txt", 327),
+        // Santander and Banespa over the rows of linhas_santander.cpp.
+        Escritor("ex_gera_remessa_cobranca_santander", GeraRemessaCobrancaSantander, "o Banco Santander Banespa",
+                 LinhasSantander, "remessa/santander_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_santanderV2_0", GeraRemessaCobrancaSantanderV2_0, "o Banco Santander Banespa",
+                 LinhasSantander, "remessa/santander_v2_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_banespa", GeraRemessaCobrancaBanespa, "o Banco Santander Banespa",
+                 LinhasSantander, "remessa/banespa_400.txt", 327),
+        // Banco do Brasil's CBR641 writers over the rows of linhas_brasil.cpp.
+        EscritorBrasil(Escritor("ex_gera_remessa_cobranca_brasil", GeraRemessaCobrancaBrasil, "o Banco do Brasil",
+                                LinhasBrasil, "remessa/brasil_400.txt", 327)),
+        EscritorBrasil(Escritor("ex_gera_remessa_cobranca_brasil_cbr641_7pos", GeraRemessaCobrancaBrasil_CBR641_7POS,
+                                "o Banco do Brasil", LinhasBrasil, "remessa/brasil_7pos_400.txt", 327)),
+        EscritorBrasil(Escritor("ex_gera_remessa_cobranca_fidcs_exodus", GeraRemessaCobrancaFIDCSEXODUS,
+                                "o Banco do Brasil utilizando a Factoring FIDCS EXODUS",
+                                "o Banco do Brasil com a utilização da Factoring FIDCS EXODUS", LinhasBrasil,
+                                "remessa/fidcs_exodus_400.txt", 327)),
+        // Industrial do Brasil and Banestes over the rows of linhas_industrial_banestes.cpp.
+        ComTitulo(Escritor("ex_gera_remessa_cobranca_industrial_brasil", GeraRemessaCobrancaIndustrialBrasil,
+                           "o Banco Industrial do Brasil", LinhasIndustrial, "remessa/industrial_brasil_400.txt", 327),
+                  "123-1"),
+        ComTitulo(Escritor("ex_gera_remessa_cobranca_banestes", GeraRemessaCobrancaBanestes, "o Banco Banestes",
+                           LinhasIndustrial, "remessa/banestes_400.txt", 327),
+                  "123-1"),
     };
     return t;
 }
@@ -176,16 +454,24 @@ TEST_P(Escritores, RecusaOsLayoutsQueNaoAceita)
     ConfereRecusas({item2});
 }
 
-// Without rows: the header as the expected file opens it, numbered 1, and the trailer, 2.
+// Without rows: the header as the expected file opens it, numbered 1, and the trailer, 2;
+// the same over a context with nothing at all (no rows, no bank, no settings) unless the
+// header reads the host's settings. A writer
+// that refuses an empty remittance does so with its message, leaving an earlier file.
 TEST_P(Escritores, SemLinhasCabecalhoETrailer)
 {
     // The writer's context as for its expected file (Q_Banco and Q_Parametros included), with no rows.
     auto c = Contexto(1, QStringLiteral("vazio.REM"));
     c->linhas.EmptyDataSet();
-    const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
-    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-    const QList<QByteArray> l = RegistrosSemCr(r);
-    ASSERT_EQ(l.size(), 2);
+    ContextoMemoria nada;
+    nada.nome_arquivo = pasta.filePath(QStringLiteral("nada.REM"));
+    if (!GetParam().semLinhas.isEmpty()) {
+        for (ContextoMemoria* ctx : {c.get(), &nada}) {
+            EscreveAnterior(ctx->nome_arquivo);
+            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(escritor().rotina, *ctx), *ctx, GetParam().semLinhas));
+        }
+        return;
+    }
     QByteArray abertura("01REMESSA0");
     int tamanho = 400;
     if (GetParam().esperado) {
@@ -193,12 +479,22 @@ TEST_P(Escritores, SemLinhasCabecalhoETrailer)
         abertura = esperado.front().texto.left(10).toLatin1();
         tamanho = static_cast<int>(esperado.front().texto.size());
     }
-    EXPECT_EQ(l[0].size(), tamanho);
-    EXPECT_EQ(l[0].left(10), abertura);
-    EXPECT_EQ(l[0].right(6), "000001");
-    EXPECT_EQ(l[1].size(), tamanho);
-    EXPECT_EQ(l[1].left(1), "9");
-    EXPECT_EQ(l[1].right(6), "000002");
+    std::vector<ContextoMemoria*> contextos = {c.get()};
+    if (!GetParam().leConfiguracao)
+        contextos.push_back(&nada);
+    for (ContextoMemoria* ctx : contextos) {
+        SCOPED_TRACE(ctx == &nada ? "contexto sem nada" : "contexto do arquivo esperado");
+        const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *ctx);
+        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+        const QList<QByteArray> l = RegistrosSemCr(r);
+        ASSERT_EQ(l.size(), 2);
+        EXPECT_EQ(l[0].size(), tamanho);
+        EXPECT_EQ(l[0].left(10), abertura);
+        EXPECT_EQ(l[0].right(6), "000001");
+        EXPECT_EQ(l[1].size(), tamanho);
+        EXPECT_EQ(l[1].left(1), "9");
+        EXPECT_EQ(l[1].right(6), "000002");
+    }
 }
 
 // A tab and a control byte in the payer's name and a line break in the address are
@@ -211,7 +507,7 @@ TEST_P(Escritores, CaracteresDeControle)
     {
         auto c = Contexto(1);
         AlteraColuna(*c, "RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("JOSé\tDA\001SILVA"));
-        AlteraColuna(*c, "ENDERECO_CLIENTE", QStringLiteral("RUA A, 1\r\nFUNDOS"));
+        AlteraColuna(*c, GetParam().endereco, QStringLiteral("RUA A, 1\r\nFUNDOS"));
         const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         const QList<QByteArray> l = RegistrosSemCr(r);
@@ -223,29 +519,36 @@ TEST_P(Escritores, CaracteresDeControle)
         }
         const QString detalhe = QString::fromLatin1(l.value(1));
         EXPECT_TRUE(detalhe.contains(QStringLiteral("JOSe DA SILVA"))) << detalhe.toStdString();
-        EXPECT_TRUE(detalhe.contains(QStringLiteral("RUA A, 1  FUNDOS"))) << detalhe.toStdString();
+        EXPECT_TRUE(detalhe.contains(QString::fromLatin1(GetParam().enderecoEscrito))) << detalhe.toStdString();
     }
     auto c = Contexto(1);
     EscreveAnterior(c->nome_arquivo);
     AlteraColuna(*c, "CEP_CLIENTE", QStringLiteral("0123\t456"));
-    const QString mensagem = Mensagem("O campo CEP_CLIENTE (posições %1 a %2) do título nf123-1 contém um caractere de "
+    const QString mensagem = Mensagem("O campo CEP_CLIENTE (posições %1 a %2) do título %3 contém um caractere de "
                                       "controle. O arquivo não foi gerado.")
                                  .arg(GetParam().cep)
-                                 .arg(GetParam().cep + 7);
+                                 .arg(GetParam().cep + 7)
+                                 .arg(QString::fromLatin1(GetParam().titulo));
     EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(escritor().rotina, *c), *c, mensagem));
 }
 
-// C6 under "CNAB 444" appends the row's access key to its detail; a row without one keeps
-// its 400 positions.
-class RemessaC6Item2 : public RemessaFamilia {
-protected:
-    RemessaC6Item2() { linhas = LinhasFibra; }
-};
-
-TEST_F(RemessaC6Item2, ArquivoIgualAoEsperado)
+// The rows of the table with an expected file on item 2 ("CNAB 444").
+std::vector<EscritorDaTabela> ComArquivoDoItem2()
 {
+    std::vector<EscritorDaTabela> t;
+    std::copy_if(Tabela().begin(), Tabela().end(), std::back_inserter(t),
+                 [](const EscritorDaTabela& e) { return e.esperadoItem2 != nullptr; });
+    return t;
+}
+
+// Item 2 over its own rows, for the writers that take it.
+class EscritoresItem2 : public Escritores {};
+
+TEST_P(EscritoresItem2, ArquivoIgualAoEsperado)
+{
+    linhas = GetParam().linhasItem2;
     auto c = Contexto(2);
-    ConfereComEsperado(GeraRemessaCobrancaC6Bank, *c, c->linhas, "remessa/c6bank_444.txt");
+    ConfereComEsperado(escritor().rotina, *c, c->linhas, GetParam().esperadoItem2);
 }
 
 std::string NomeDoCaso(const ::testing::TestParamInfo<EscritorDaTabela>& i)
@@ -254,5 +557,6 @@ std::string NomeDoCaso(const ::testing::TestParamInfo<EscritorDaTabela>& i)
 }
 
 INSTANTIATE_TEST_SUITE_P(Remessa, Escritores, ::testing::ValuesIn(Tabela()), NomeDoCaso);
+INSTANTIATE_TEST_SUITE_P(Remessa, EscritoresItem2, ::testing::ValuesIn(ComArquivoDoItem2()), NomeDoCaso);
 
 } // namespace

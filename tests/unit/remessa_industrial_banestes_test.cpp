@@ -1,9 +1,11 @@
-// The Industrial do Brasil and Banestes writers against their hand-built golden files,
-// their refusals and the choices the golden rows do not reach.
+// The Industrial do Brasil and Banestes writers: the choices the golden rows do not reach
+// and the trailer of the empty remittance; their golden files and refusals are rows of the
+// writer table (remessa_escritores_test.cpp).
 #include "layouts/remessa/industrial_banestes.h"
 
 #include "core/erros.h"
 #include "host/exports.h"
+#include "linhas_industrial_banestes.h"
 #include "linhas_titulos.h"
 #include "remessa_casos.h"
 #include "support/contexto_memoria.h"
@@ -30,120 +32,6 @@ const std::vector<EscritorRemessa>& Escritores()
     return e;
 }
 
-void LinhasIndustrial(ContextoMemoria& ctx)
-{
-    const Valores comum = {
-        {"CODIGO_EMPRESA_BANCO", "123456789"},
-        {"NOME_EMPRESA", QString::fromUtf8("Comércio Ltda")},
-        {"NOME_BANCO", "Banco Correspondente Ltda"},
-        {"DATA_REMESSA", "150125"},
-        {"TIPO_INSCRICAO_SACADOR", "02"},
-        {"TIPO_INSCRICAO_EMPRESA", "02"},
-        {"INSCRICAO_EMPRESA", "99888777000166"},
-        {"TIPO_INSCRICAO_AGENCIA", "02"},
-        {"INSCRICAO_AGENCIA", "11222333000144"},
-        {"TIPO_CNPJ_REMESSA", "E"},
-        {"LOGRADOURO_SACADOR", "Av. Paulista, 1000"},
-        {"BAIRRO_SACADOR", "Bela Vista"},
-        {"CEP_SACADOR", "01310100"},
-        {"CIDADE_SACADOR", QString::fromUtf8("São Paulo")},
-        {"ESTADO_SACADOR", "sp"},
-        {"SACADOR_AVALISTA", QString::fromUtf8("Avalista Ação S/A")},
-        {"VALOR_MULTA_FORMATADO", "0000002469"},
-    };
-    const std::vector<Valores> titulos = {
-        {
-            {"SEU_NUMERO", "0000000001000000000000101"},
-            {"NOSSO_NUMERO", "ab123"},
-            {"CARTEIRA_IMPRESSAO", "3"},
-            {"CODIGO_INSTRUCAO_COBRANCA", "24"},
-            {"NUMERO_TITULO", "123-1"},
-            {"DATA_VENCIMENTO", "280225"},
-            {"VALOR", "0000000123456"},
-            {"CODIGO_BANCO", 21},
-            {"ACEITE_COBRANCA", "s"},
-            {"DATA_EMISSAO", "150125"},
-            {"INSTRUCAO_1", "6"},
-            {"INSTRUCAO_2", "10"},
-            {"VALOR_MORA_DIARIA", "0000000000041"},
-            {"DATA_DESCONTO", "200225"},
-            {"VALOR_DESCONTO", "0000000001500"},
-            {"VALOR_ABATIMENTO", "0000000000300"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "12345678000195"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São João, 12 - apto 3")},
-            {"BAIRRO_CLIENTE", QString::fromUtf8("Jardim São José")},
-            {"CEP_CLIENTE", "01234000"},
-            {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
-            {"UF_CLIENTE", "sp"},
-            {"IMPRIME_SACADOR_AVALISTA", 1},
-            {"DIAS_PROTESTO", 5},
-            {"PORCENTAGEM_MULTA", 2.5},
-            {"PORCENTAGEM_MULTA_CHAR", "0250"},
-            {"IMPRIME_BOLETO", 1},
-        },
-        {
-            {"SEU_NUMERO", "0000000001000000000000102"},
-            {"NOSSO_NUMERO", "9876543210123"},
-            {"CARTEIRA_IMPRESSAO", "1"},
-            {"CODIGO_INSTRUCAO_COBRANCA", "02"},
-            {"NUMERO_TITULO", "1234567890"},
-            {"DATA_VENCIMENTO", "100325"},
-            {"VALOR", "0000000050000"},
-            {"CODIGO_BANCO", 237},
-            {"ACEITE_COBRANCA", "N"},
-            {"DATA_EMISSAO", "160125"},
-            {"INSTRUCAO_1", "00"},
-            {"INSTRUCAO_2", "00"},
-            {"VALOR_MORA_DIARIA", "0000000000000"},
-            {"DATA_DESCONTO", "000000"},
-            {"VALOR_DESCONTO", "0000000000000"},
-            {"VALOR_ABATIMENTO", "0000000000000"},
-            {"TIPO_INSCRICAO_CLIENTE", "01"},
-            {"CPF_CNPJ_CLIENTE", "12345678909"},
-            {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira Ferreira"},
-            {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima, 1500 cj 121 bloco B"},
-            {"BAIRRO_CLIENTE", "Itaim Bibi"},
-            {"CEP_CLIENTE", "04538132"},
-            {"CIDADE_CLIENTE", "Sao Jose dos Campos"},
-            {"UF_CLIENTE", "SP"},
-            {"IMPRIME_SACADOR_AVALISTA", 0},
-            {"DIAS_PROTESTO", 0},
-            {"IMPRIME_BOLETO", 0},
-        },
-        {
-            {"SEU_NUMERO", "0000000001000000000000103"},
-            {"NOSSO_NUMERO", ""},
-            {"CARTEIRA_IMPRESSAO", "4"},
-            {"CODIGO_INSTRUCAO_COBRANCA", "01"},
-            {"NUMERO_TITULO", "abc9"},
-            {"DATA_VENCIMENTO", "310325"},
-            {"VALOR", "0000000000999"},
-            {"CODIGO_BANCO", 604},
-            {"ACEITE_COBRANCA", ""},
-            {"DATA_EMISSAO", "170125"},
-            {"INSTRUCAO_1", "1"},
-            {"INSTRUCAO_2", ""},
-            {"VALOR_MORA_DIARIA", "1000000000010"},
-            {"DATA_DESCONTO", "000000"},
-            {"VALOR_DESCONTO", "0000000000000"},
-            {"VALOR_ABATIMENTO", "0000000000200"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "98765432000110"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
-            {"CEP_CLIENTE", "13010000"},
-            {"CIDADE_CLIENTE", " Campinas"},
-            {"UF_CLIENTE", "SP"},
-            {"IMPRIME_SACADOR_AVALISTA", 1},
-            {"DIAS_PROTESTO", 30},
-            {"PORCENTAGEM_MULTA", 0.0},
-        },
-    };
-    AdicionaTitulos(ctx.linhas, comum, titulos);
-}
-
 class RemessaIndustrialBanestes : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(pasta.isValid()); }
@@ -165,36 +53,6 @@ protected:
     QTemporaryDir pasta;
     int arquivos = 0;
 };
-
-TEST_F(RemessaIndustrialBanestes, ArquivosIguaisAosEsperados)
-{
-    const std::vector<std::pair<RotinaRemessa, const char*>> casos = {
-        {GeraRemessaCobrancaIndustrialBrasil, "remessa/industrial_brasil_400.txt"},
-        {GeraRemessaCobrancaBanestes, "remessa/banestes_400.txt"},
-    };
-    for (const auto& [rotina, fixture] : casos) {
-        SCOPED_TRACE(fixture);
-        auto c = Contexto();
-        ConfereComEsperado(rotina, *c, c->linhas, fixture);
-    }
-}
-
-TEST_F(RemessaIndustrialBanestes, RecusaLayoutsPeloExport)
-{
-    for (const EscritorRemessa& e : Escritores()) {
-        const TLayoutRemessa exportado = BuscaLayoutRemessa(QString::fromLatin1(e.nome));
-        ASSERT_NE(exportado, nullptr) << e.nome;
-        for (int item : e.recusados) {
-            SCOPED_TRACE(std::string(e.nome) + " item " + std::to_string(item));
-            auto c = Contexto(item);
-            TContextoRemessa* form = c.get();
-            EXPECT_THROW(exportado(&form), EAbort);
-            c->mensagens.clear();
-            EscreveAnterior(c->nome_arquivo);
-            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, item == 0 ? e.cnab240 : e.outros));
-        }
-    }
-}
 
 TEST_F(RemessaIndustrialBanestes, CarteiraAparadaNoIndustrial)
 {

@@ -1,5 +1,7 @@
-// The Itaú family and Cruzeiro do Sul remittance writers against their hand-built golden
-// files, their two record lengths, their refusals, and the legacy writer's rows.
+// The Itaú family and Cruzeiro do Sul remittance writers: their two record lengths, the
+// empty remittance in each form, the legacy writer's golden file, refusals and rows. The
+// other writers' golden files and refusals are rows of the writer table
+// (remessa_escritores_test.cpp).
 #include "layouts/remessa/cruzeirodosul.h"
 #include "layouts/remessa/itau.h"
 
@@ -86,34 +88,12 @@ protected:
     QTemporaryDir pasta;
 };
 
+// The legacy writer's golden file, from the legacy rows on item 0; the other writers'
+// are rows of the writer table.
 TEST_F(RemessaItau, ArquivosIguaisAosEsperados)
 {
-    struct Golden {
-        const char* escritor;
-        int item;
-        const char* fixture;
-        Ajuste ajuste;
-    };
-    const std::vector<Golden> casos = {
-        {"jan00", 1, "remessa/itau_400.txt", {}},
-        {"jan00", 2, "remessa/itau_444.txt", {}},
-        {"evolut", 1, "remessa/itau_400.txt", {}},
-        {"evolut", 2, "remessa/itau_evolut_444.txt", {}},
-        {"ubs", 1, "remessa/itau_ubs_400.txt", {"NUMERO_TITULO", "000123-001"}},
-        {"pix", 1, "remessa/itau_pix_400.txt", {}},
-        // The CNAB 444 form decides no PIX occurrence and writes no record 3.
-        {"pix", 2, "remessa/itau_444.txt", {}},
-        {"novo", 1, "remessa/itau_novo_400.txt", {}},
-        {"novo", 2, "remessa/itau_444.txt", {}},
-        {"cruzeiro", 1, "remessa/cruzeirodosul_400.txt", {}},
-        {"legado", 0, "remessa/itau_legado.txt", {}},
-    };
-    for (const Golden& g : casos) {
-        SCOPED_TRACE(std::string(g.escritor) + " item " + std::to_string(g.item) + " " + g.fixture);
-        auto c = Contexto(g.item, QStringLiteral("%1_%2.REM").arg(g.escritor).arg(g.item));
-        Ajusta(c->linhas, g.ajuste);
-        ConfereComEsperado(PorNome(g.escritor).rotina, *c, Linhas(*c, g.escritor), g.fixture);
-    }
+    auto c = Contexto(0, QStringLiteral("legado_0.REM"));
+    ConfereComEsperado(GeraRemessaCobrancaItau, *c, c->arquivoItau, "remessa/itau_legado.txt");
 }
 
 // The family's CNAB 444 form is chosen for the whole file by the layout item, not by the
@@ -159,9 +139,12 @@ TEST_F(RemessaItau, TamanhosDosRegistrosEmCadaForma)
     EXPECT_EQ(Trecho(evolut, 5, 395, 400), "000005");
 }
 
+// The legacy writer's refusals; the other writers' are rows of the writer table
+// (remessa_escritores_test.cpp), over the same rows.
 TEST_F(RemessaItau, RecusaOsLayoutsQueNaoAceitaSemTocarNoArquivo)
 {
-    for (const EscritorRemessa& e : Escritores()) {
+    {
+        const EscritorRemessa& e = PorNome("legado");
         for (int item : e.recusados) {
             SCOPED_TRACE(std::string(e.nome) + " item " + std::to_string(item));
             auto c = Contexto(item, QStringLiteral("%1_%2.REM").arg(e.nome).arg(item));

@@ -1,7 +1,9 @@
-// The Safra writers (template, v1, v2, v3) against their hand-built golden files, their
-// refusals, the empty remittance and the rules the golden rows do not reach.
+// The rules of the Safra writers (template, v1, v2, v3) that their golden rows do not
+// reach; their golden files, refusals and empty remittance are rows of the writer table
+// (remessa_escritores_test.cpp).
 #include "layouts/remessa/safra.h"
 
+#include "linhas_safra.h"
 #include "linhas_titulos.h"
 #include "remessa_casos.h"
 
@@ -25,137 +27,10 @@ const std::vector<EscritorRemessa>& Escritores()
     return e;
 }
 
-// Row 1: a registration with protest, fine, interest, an undated discount and a rebate;
-// row 2: a change with a rebate and nothing else; row 3: a registration of TIPO_COBRANCA 1
-// with a dated discount, a fine and interest, no rebate.
-void LinhasSafra(ContextoMemoria& c)
-{
-    const Valores comum = {
-        {"NOME_EMPRESA", QString::fromUtf8("Comércio Ltda")},
-        {"IDENTIFICACAO_EMPRESA_COBRANCA", "778899"},
-        {"DATA_REMESSA", "150125"},
-        {"NUMERO_REMESSA", 42},
-        {"TIPO_INSCRICAO_EMPRESA", "02"},
-        {"INSCRICAO_EMPRESA", "99888777000166"},
-        {"CODIGO_BANCO", 422},
-        {"QTD_TITULOS", 3.0},
-        {"VALOR_TOTAL_TITULOS", 1234.56},
-        {"TOTAL_LINHAS", "000005"},
-    };
-    AdicionaTitulos(c.linhas, comum, {
-        {
-            {"SEQUENCIAL_LINHA", "000002"},
-            {"SEU_NUMERO", "0000000001000000000000101"},
-            {"NOSSO_NUMERO", "12345678a"},
-            {"MOEDA", 0},
-            {"DIAS_PROTESTO", 5},
-            {"TIPO_COBRANCA", 0.0},
-            {"CODIGO_INSTRUCAO_COBRANCA", "01"},
-            {"NUMERO_TITULO", "nf123-1"},
-            {"DATA_VENCIMENTO", "280225"},
-            {"VALOR", "0000000123456"},
-            {"ACEITE_COBRANCA", "S"},
-            {"DATA_EMISSAO", "150125"},
-            {"VALOR_MORA_DIARIA_S_FORMATO", 1.5},
-            {"VALOR_MULTA_DIARIA", 0.33},
-            {"PORCENTAGEM_MULTA", 2.0},
-            {"DATA_MULTA", "010325"},
-            {"DATA_DESCONTO", "000000"},
-            {"VALOR_DESCONTO", "0000000001050"},
-            {"VALOR_ABATIMENTO", "0000000000500"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "12345678000195"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São João, 12")},
-            {"BAIRRO_CLIENTE", QString::fromUtf8("Jardim América")},
-            {"CEP_CLIENTE", "01234000"},
-            {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
-            {"UF_CLIENTE", "sp"},
-        },
-        {
-            {"SEQUENCIAL_LINHA", "000003"},
-            {"SEU_NUMERO", "0000000001000000000000102"},
-            {"NOSSO_NUMERO", "77"},
-            {"MOEDA", 9},
-            {"DIAS_PROTESTO", 0},
-            {"TIPO_COBRANCA", 2.0},
-            {"CODIGO_INSTRUCAO_COBRANCA", "06"},
-            {"NUMERO_TITULO", "123456789012"},
-            {"DATA_VENCIMENTO", "100325"},
-            {"VALOR", "0000000050000"},
-            {"ACEITE_COBRANCA", "N"},
-            {"DATA_EMISSAO", "160125"},
-            {"VALOR_MORA_DIARIA_S_FORMATO", 0.0},
-            {"VALOR_MULTA_DIARIA", 0.0},
-            {"PORCENTAGEM_MULTA", 0.0},
-            {"DATA_MULTA", "110325"},
-            {"DATA_DESCONTO", "000000"},
-            {"VALOR_DESCONTO", "0000000000000"},
-            {"VALOR_ABATIMENTO", "0000000000500"},
-            {"TIPO_INSCRICAO_CLIENTE", "01"},
-            {"CPF_CNPJ_CLIENTE", "12345678909"},
-            {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira Ferreira"},
-            {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima, 1500"},
-            {"BAIRRO_CLIENTE", "Itaim Bibi"},
-            {"CEP_CLIENTE", "04538132"},
-            {"CIDADE_CLIENTE", "Rio de Janeiro"},
-            {"UF_CLIENTE", "RJ"},
-        },
-        {
-            {"SEQUENCIAL_LINHA", "000004"},
-            {"SEU_NUMERO", "0000000001000000000000103"},
-            {"NOSSO_NUMERO", "1234567890"},
-            {"MOEDA", 0},
-            {"DIAS_PROTESTO", 10},
-            {"TIPO_COBRANCA", 1.0},
-            {"CODIGO_INSTRUCAO_COBRANCA", "01"},
-            {"NUMERO_TITULO", "dup-3"},
-            {"DATA_VENCIMENTO", "310325"},
-            {"VALOR", "0000000000999"},
-            {"ACEITE_COBRANCA", ""},
-            {"DATA_EMISSAO", "170125"},
-            {"VALOR_MORA_DIARIA_S_FORMATO", 0.1},
-            {"VALOR_MULTA_DIARIA", 0.0},
-            {"PORCENTAGEM_MULTA", 2.5},
-            {"DATA_MULTA", "010425"},
-            {"DATA_DESCONTO", "200325"},
-            {"VALOR_DESCONTO", "0000000000250"},
-            {"VALOR_ABATIMENTO", "0000000000000"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "98765432000110"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
-            {"BAIRRO_CLIENTE", "Centro"},
-            {"CEP_CLIENTE", "13010000"},
-            {"CIDADE_CLIENTE", " Campinas"},
-            {"UF_CLIENTE", "SP"},
-        },
-    });
-}
-
 class RemessaSafra : public RemessaFamilia {
 protected:
     RemessaSafra() { linhas = LinhasSafra; }
 };
-
-TEST_F(RemessaSafra, ArquivosIguaisAosEsperados)
-{
-    const std::vector<std::pair<const char*, const char*>> casos = {
-        {"ex_gera_remessa_cobranca_safra", "remessa/safra_400.txt"},
-        {"ex_gera_remessa_cobranca_safrav1", "remessa/safra_v1.txt"},
-        {"ex_gera_remessa_cobranca_safrav2", "remessa/safra_v2.txt"},
-        {"ex_gera_remessa_cobranca_safrav3", "remessa/safra_v3.txt"},
-    };
-    for (const auto& [escritor, fixture] : casos) {
-        SCOPED_TRACE(escritor);
-        auto c = Contexto(1);
-        ConfereComEsperado(PorNome(Escritores(), escritor).rotina, *c, c->linhas, fixture);
-    }
-}
-
-TEST_F(RemessaSafra, RecusaOsLayoutsQueNaoAceita) { ConfereRecusas(Escritores()); }
-
-TEST_F(RemessaSafra, SemLinhasCabecalhoETrailer) { ConfereSemLinhas(Escritores()); }
 
 TEST_F(RemessaSafra, CamposDasLinhas)
 {

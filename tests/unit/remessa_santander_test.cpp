@@ -1,9 +1,11 @@
-// The Santander writers (Santander, version 2.0, Banespa) against their hand-built golden
-// files, their refusals and the fields the golden rows do not reach.
+// The Santander writers (Santander, version 2.0, Banespa): the fields the golden rows do
+// not reach and the trailer of the empty remittance; their golden files and refusals are
+// rows of the writer table (remessa_escritores_test.cpp).
 #include "layouts/remessa/santander.h"
 
 #include "core/erros.h"
 #include "host/exports.h"
+#include "linhas_santander.h"
 #include "linhas_titulos.h"
 #include "remessa_casos.h"
 #include "support/contexto_memoria.h"
@@ -29,122 +31,6 @@ const std::vector<EscritorRemessa>& Escritores()
     return e;
 }
 
-void LinhasSantander(ContextoMemoria& ctx)
-{
-    const Valores comum = {
-        {"IDENTIFICACAO_EMPRESA_COBRANCA", "4567890123"},
-        {"NOME_EMPRESA", QString::fromUtf8("Comércio Ltda")},
-        {"DATA_REMESSA", "150125"},
-        {"TIPO_INSCRICAO_EMPRESA", "02"},
-        {"INSCRICAO_EMPRESA", "99888777000166"},
-        {"CONTA_CORRENTE", "12345678"},
-        {"DIGITO_CONTA_CORRENTE", "9"},
-        {"PREFIXO_AGENCIA", "123"},
-        {"DIGITO_AGENCIA", "4"},
-        {"SACADOR_AVALISTA", QString::fromUtf8("Avalista Ação S/A")},
-        {"TOTAL_LINHAS", "000005"},
-        {"VALOR_TOTAL_TITULOS", 1744.55},
-        {"QTD_TITULOS", 3.0},
-    };
-    const std::vector<Valores> titulos = {
-        {
-            {"SEQUENCIAL_LINHA", "000002"},
-            {"SEU_NUMERO", "0000000001000000000000101"},
-            {"NOSSO_NUMERO", "00012345"},
-            {"VALOR_MULTA", 24.69},
-            {"PORCENTAGEM_MULTA", 2.5},
-            {"CARTEIRA_IMPRESSAO", "5"},
-            {"CODIGO_INSTRUCAO_COBRANCA", "01"},
-            {"NUMERO_TITULO", "nf123-1"},
-            {"DATA_VENCIMENTO", "280225"},
-            {"VALOR", "0000000123456"},
-            {"IMPRIME_BOLETO", 1},
-            {"ESPECIE_BOLETO", "01"},
-            {"ACEITE_COBRANCA", "S"},
-            {"DATA_EMISSAO", "150125"},
-            {"INSTRUCAO_1", "6"},
-            {"INSTRUCAO_2", "10"},
-            {"VALOR_MORA_DIARIA", "0000000000041"},
-            {"DATA_DESCONTO", "200225"},
-            {"VALOR_DESCONTO", "0000000001500"},
-            {"VALOR_ABATIMENTO", "0000000000300"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "12345678000195"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São João, 12 - apto 3")},
-            {"BAIRRO_CLIENTE", QString::fromUtf8("Jardim São José")},
-            {"CEP_CLIENTE", "01234000"},
-            {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
-            {"UF_CLIENTE", "sp"},
-            {"IMPRIME_SACADOR_AVALISTA", 1},
-            {"DIAS_PROTESTO", 5},
-        },
-        {
-            {"SEQUENCIAL_LINHA", "000003"},
-            {"SEU_NUMERO", "0000000001000000000000102"},
-            {"NOSSO_NUMERO", "98765"},
-            {"VALOR_MULTA", 0.0},
-            {"PORCENTAGEM_MULTA", 0.0},
-            {"CARTEIRA_IMPRESSAO", ""},
-            {"CODIGO_INSTRUCAO_COBRANCA", "02"},
-            {"NUMERO_TITULO", "123456789012"},
-            {"DATA_VENCIMENTO", "100325"},
-            {"VALOR", "0000000050000"},
-            {"IMPRIME_BOLETO", 0},
-            {"ESPECIE_BOLETO", "2"},
-            {"ACEITE_COBRANCA", "s"},
-            {"DATA_EMISSAO", "160125"},
-            {"INSTRUCAO_1", "00"},
-            {"INSTRUCAO_2", ""},
-            {"VALOR_MORA_DIARIA", "0000000000000"},
-            {"DATA_DESCONTO", "000000"},
-            {"VALOR_DESCONTO", "0000000000000"},
-            {"VALOR_ABATIMENTO", "0000000000000"},
-            {"TIPO_INSCRICAO_CLIENTE", "01"},
-            {"CPF_CNPJ_CLIENTE", "12345678909"},
-            {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira Ferreira"},
-            {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima, 1500 cj 121 bloco B"},
-            {"BAIRRO_CLIENTE", "Itaim Bibi"},
-            {"CEP_CLIENTE", "04538132"},
-            {"CIDADE_CLIENTE", "Sao Jose dos Campos"},
-            {"UF_CLIENTE", "SP"},
-            {"IMPRIME_SACADOR_AVALISTA", 0},
-        },
-        {
-            {"SEQUENCIAL_LINHA", "000004"},
-            {"SEU_NUMERO", "0000000001000000000000103"},
-            {"NOSSO_NUMERO", " 777"},
-            {"VALOR_MULTA", 5.0},
-            {"PORCENTAGEM_MULTA", 0.126},
-            {"CARTEIRA_IMPRESSAO", "12"},
-            {"CODIGO_INSTRUCAO_COBRANCA", "06"},
-            {"NUMERO_TITULO", "abc/9"},
-            {"DATA_VENCIMENTO", "310325"},
-            {"VALOR", "0000000000999"},
-            {"IMPRIME_BOLETO", 1},
-            {"ESPECIE_BOLETO", "DM"},
-            {"ACEITE_COBRANCA", "N"},
-            {"DATA_EMISSAO", "170125"},
-            {"INSTRUCAO_1", "123"},
-            {"INSTRUCAO_2", "5"},
-            {"VALOR_MORA_DIARIA", "0000000000010"},
-            {"DATA_DESCONTO", "000000"},
-            {"VALOR_DESCONTO", "0000000000000"},
-            {"VALOR_ABATIMENTO", "0000000000200"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "98765432000110"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
-            {"CEP_CLIENTE", "13010000"},
-            {"CIDADE_CLIENTE", " Campinas"},
-            {"UF_CLIENTE", "SP"},
-            {"IMPRIME_SACADOR_AVALISTA", 1},
-            {"DIAS_PROTESTO", 30},
-        },
-    };
-    AdicionaTitulos(ctx.linhas, comum, titulos);
-}
-
 class RemessaSantander : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(pasta.isValid()); }
@@ -168,38 +54,6 @@ protected:
     int arquivos = 0;
 };
 
-TEST_F(RemessaSantander, ArquivosIguaisAosEsperados)
-{
-    const std::vector<std::pair<RotinaRemessa, const char*>> casos = {
-        {GeraRemessaCobrancaSantander, "remessa/santander_400.txt"},
-        {GeraRemessaCobrancaSantanderV2_0, "remessa/santander_v2_400.txt"},
-        {GeraRemessaCobrancaBanespa, "remessa/banespa_400.txt"},
-    };
-    for (const auto& [rotina, fixture] : casos) {
-        SCOPED_TRACE(fixture);
-        auto c = Contexto();
-        ConfereComEsperado(rotina, *c, c->linhas, fixture);
-    }
-}
-
-TEST_F(RemessaSantander, RecusaLayoutsPeloExport)
-{
-    for (const EscritorRemessa& e : Escritores()) {
-        const TLayoutRemessa exportado = BuscaLayoutRemessa(QString::fromLatin1(e.nome));
-        ASSERT_NE(exportado, nullptr) << e.nome;
-        for (int item : e.recusados) {
-            SCOPED_TRACE(std::string(e.nome) + " item " + std::to_string(item));
-            auto c = Contexto(item);
-            TContextoRemessa* form = c.get();
-            EXPECT_THROW(exportado(&form), EAbort);
-            c->mensagens.clear();
-            EscreveAnterior(c->nome_arquivo);
-            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, item == 0 ? e.cnab240 : e.outros));
-        }
-    }
-}
-
-// Positions 383-385 by the account and its digit: the template's marker, then Banespa's.
 TEST_F(RemessaSantander, ComplementoDaConta)
 {
     struct Caso {

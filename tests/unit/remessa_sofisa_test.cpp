@@ -1,6 +1,7 @@
 // The Sofisa family of remittance writers (Sofisa in five versions, Rendimento in two,
-// Bocom BBM 107) against their hand-built golden files, their refusals, their optional
-// records and the field rules the golden rows do not reach.
+// Bocom BBM 107): the golden files where the rows' layout and the layout item differ,
+// their optional records and the field rules the golden rows do not reach. Each writer's
+// own golden files and refusals are rows of the writer table (remessa_escritores_test.cpp).
 #include "layouts/remessa/sofisa.h"
 
 #include "core/erros.h"
@@ -105,24 +106,15 @@ TEST_F(RemessaSofisa, ArquivosIguaisAosEsperados)
         int layoutRemessa;
         const char* fixture;
     };
+    // The golden files over rows of the other layout than the item's.
     const std::vector<Golden> casos = {
-        {"ex_gera_remessa_cobranca_sofisav2", 1, 1, "remessa/sofisa_v2_400.txt"},
-        {"ex_gera_remessa_cobranca_sofisav2", 2, 2, "remessa/sofisa_v2_444.txt"},
         // The key follows the row's LAYOUT_REMESSA, not the radio item.
         {"ex_gera_remessa_cobranca_sofisav2", 1, 2, "remessa/sofisa_v2_444.txt"},
         {"ex_gera_remessa_cobranca_sofisav2", 2, 1, "remessa/sofisa_v2_400.txt"},
-        {"ex_gera_remessa_cobranca_sofisa", 1, 1, "remessa/sofisa_v1.txt"},
-        {"ex_gera_remessa_cobranca_sofisav2_sacador", 2, 1, "remessa/sofisa_v2_sacador.txt"},
-        {"ex_gera_remessa_cobranca_sofisav3_sacador", 1, 1, "remessa/sofisa_v3_sacador.txt"},
-        {"ex_gera_remessa_cobranca_sofisav4_sacador", 1, 1, "remessa/sofisa_v4_sacador.txt"},
-        {"ex_gera_remessa_cobranca_rendimento", 1, 1, "remessa/rendimento_v1.txt"},
         // Rendimento never writes the key.
         {"ex_gera_remessa_cobranca_rendimento", 1, 2, "remessa/rendimento_v1.txt"},
-        {"ex_gera_remessa_cobranca_rendimento_v2", 1, 1, "remessa/rendimento_v2.txt"},
         {"ex_gera_remessa_cobranca_rendimento_v2", 1, 2, "remessa/rendimento_v2.txt"},
         // Bocom BBM 107 carries the key in record 4: both items, any LAYOUT_REMESSA.
-        {"ex_gera_remessa_cobranca_bocombbm107", 1, 1, "remessa/bocombbm107.txt"},
-        {"ex_gera_remessa_cobranca_bocombbm107", 2, 2, "remessa/bocombbm107.txt"},
         {"ex_gera_remessa_cobranca_bocombbm107", 1, 2, "remessa/bocombbm107.txt"},
     };
     for (const Golden& g : casos) {
@@ -130,31 +122,6 @@ TEST_F(RemessaSofisa, ArquivosIguaisAosEsperados)
                      std::to_string(g.layoutRemessa) + " " + g.fixture);
         auto c = Contexto(g.item, g.layoutRemessa);
         ConfereComEsperado(PorNome(g.escritor).rotina, *c, c->linhas, g.fixture);
-    }
-}
-
-// Every export of the family reaches its own routine: both refuse the same items with the
-// same messages, and a refusal leaves an existing file as it was.
-TEST_F(RemessaSofisa, RecusaOsLayoutsQueNaoAceitaPeloExport)
-{
-    for (const Escritor& e : Escritores()) {
-        const TLayoutRemessa exportado = BuscaLayoutRemessa(QString::fromLatin1(e.nome));
-        ASSERT_NE(exportado, nullptr) << e.nome;
-        for (int item : e.recusados) {
-            SCOPED_TRACE(std::string(e.nome) + " item " + std::to_string(item));
-            auto c = Contexto(item, 1, QStringLiteral("%1_%2.REM").arg(QString::fromLatin1(e.nome)).arg(item));
-            EscreveAnterior(c->nome_arquivo);
-            const QString mensagem = item == 0 ? e.cnab240 : e.outros;
-            TContextoRemessa* form = c.get();
-            EXPECT_THROW(exportado(&form), EAbort);
-            EXPECT_EQ(form, c.get());
-            ASSERT_EQ(c->mensagens.size(), 1u);
-            EXPECT_EQ(c->mensagens[0], std::make_pair(mensagem, erro));
-            c->mensagens.clear();
-            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, mensagem));
-            // The refused writer never looked the guarantor up.
-            EXPECT_EQ(c->registro7.aberturas, 0);
-        }
     }
 }
 
