@@ -12,6 +12,9 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // Columns sized to their contents measure the rows on the screen and the hundred
+    // nearest them, not a thousand rows at every layout of a grid of a large return.
+    horizontalHeader()->setResizeContentsPrecision(100);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) {
         if (OnDblClick)
             ExecutaProtegido(OnDblClick);
