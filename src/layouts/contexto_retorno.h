@@ -81,6 +81,9 @@ public:
     virtual int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco) = 0;
     // Greater than 0 when the bank's occurrence settles the title.
     virtual int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco) = 0;
+    // A reader starts (true) or ends (false) reading a file: while it reads, what depends
+    // only on a bank's occurrence may be asked once per occurrence. Nothing by default.
+    virtual void LeituraEmCurso(bool emCurso) {}
     // The reader name for an account number of a bank; seqConta gets that account's key
     // (0 and an empty name when the bank has no account with that number).
     virtual QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta) = 0;

@@ -426,6 +426,8 @@ bool TF_ArquivoRetornoDetalhe::BuscaDadosTitulo(double ContaCorrente, double Con
                                         SetarValorRecebimento, SetarDadosConta, SetarDadosAgencia);
 }
 
+void TF_ArquivoRetornoDetalhe::LeituraEmCurso(bool emCurso) { casamento_->LembraOcorrencias(emCurso); }
+
 int TF_ArquivoRetornoDetalhe::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco)
 {
     return casamento_->BuscaInstrucaoBanco(InstrucaoRecebida, Banco);

@@ -152,6 +152,7 @@ public:
                           bool SetarDadosParametros, bool SetarValorRecebimento, bool SetarDadosConta,
                           bool SetarDadosAgencia) override;
     int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco) override;
+    void LeituraEmCurso(bool emCurso) override;
     int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco) override;
     QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta) override;
 

@@ -7,7 +7,9 @@
 #include "core/texto_banco.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
+#include <QPair>
 
 #include <algorithm>
 #include <optional>
@@ -267,6 +269,9 @@ ValoresPagamento ValoresDoPagamento(double aberto, double pago, bool noPrazoDoDe
 struct TCasamentoRetorno::Impl {
     Formulario f;
     kt::Query qryLocalizaTitulo{nullptr, QStringLiteral("qryLocalizaTitulo")};
+    bool lembra = false;
+    QHash<QPair<int, int>, int> instrucoes, liquidas;   // by (occurrence, bank)
+    QHash<int, QString> descricoes;                      // by instruction
 
     explicit Impl(Formulario formulario) : f(std::move(formulario)) { qryLocalizaTitulo.SetSQL(sqlLocalizaTitulo()); }
 
@@ -438,10 +443,21 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
         }
         return *instrucao;
     };
-    if (SetarDadosOcorrencia)
-        campo("DESCRICAO_OCORRENCIA")
-            .SetValue(kt::VariantToStr(BuscaValorCampo(QStringLiteral("KEVRA_FIN.INSTRUCAO_COBRANCA"), QStringLiteral("DESCRICAO"),
-                                                       QStringLiteral("CODIGO_INSTRUCAO_COBRANCA"), QString(), instrucaoInterna())));
+    if (SetarDadosOcorrencia) {
+        const int codigo = instrucaoInterna();
+        const auto descricao = [codigo] {
+            return kt::VariantToStr(BuscaValorCampo(QStringLiteral("KEVRA_FIN.INSTRUCAO_COBRANCA"), QStringLiteral("DESCRICAO"),
+                                                    QStringLiteral("CODIGO_INSTRUCAO_COBRANCA"), QString(), codigo));
+        };
+        if (!d_->lembra)
+            campo("DESCRICAO_OCORRENCIA").SetValue(descricao());
+        else {
+            auto it = d_->descricoes.constFind(codigo);
+            if (it == d_->descricoes.constEnd())
+                it = d_->descricoes.insert(codigo, descricao());
+            campo("DESCRICAO_OCORRENCIA").SetValue(*it);
+        }
+    }
 
     const QString chaveTitulo = kt::FloatToStr(TituloReceber);
     const QString chaveConta = kt::FloatToStr(ContaCorrente);
@@ -507,19 +523,42 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
     return achou;
 }
 
+void TCasamentoRetorno::LembraOcorrencias(bool ligado)
+{
+    d_->lembra = ligado;
+    d_->instrucoes.clear();
+    d_->liquidas.clear();
+    d_->descricoes.clear();
+}
+
 int TCasamentoRetorno::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco)
 {
+    const QPair<int, int> chave(InstrucaoRecebida, Banco);
+    if (d_->lembra) {
+        const auto it = d_->instrucoes.constFind(chave);
+        if (it != d_->instrucoes.constEnd())
+            return *it;
+    }
     const QVariant v = primeiroValor(sql("/*PRG #7885*/\nSELECT pkg_instrucao_cobranca.troca_instrucao_cobranca("
                                          "CAST(:BANCO AS numeric), CAST(:INSTRUCAO AS numeric), 'RET')"),
                                      {{QStringLiteral("BANCO"), Banco}, {QStringLiteral("INSTRUCAO"), InstrucaoRecebida}});
-    return static_cast<int>(numero(v));
+    const int instrucao = static_cast<int>(numero(v));
+    if (d_->lembra)
+        d_->instrucoes.insert(chave, instrucao);
+    return instrucao;
 }
 
 int TCasamentoRetorno::BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco)
 {
     if (InstrucaoRecebida <= 0 || Banco <= 0)
         return 0;
-    return static_cast<int>(numero(primeiroValor(
+    const QPair<int, int> chave(InstrucaoRecebida, Banco);
+    if (d_->lembra) {
+        const auto it = d_->liquidas.constFind(chave);
+        if (it != d_->liquidas.constEnd())
+            return *it;
+    }
+    const int liquida = static_cast<int>(numero(primeiroValor(
         sql("/*PRG #7885*/\n"
             "SELECT COALESCE(ib.liquida_titulo, 0)\n"
             "  FROM kevra_fin.instrucao_banco ib\n"
@@ -531,6 +570,9 @@ int TCasamentoRetorno::BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Ban
                 "   AND COALESCE(ic.gera_remessa, 0) = 0\n"
                 " ORDER BY ib.codigo_instrucao_cobranca LIMIT 1"),
         {{QStringLiteral("BANCO"), Banco}, {QStringLiteral("INSTRUCAO"), InstrucaoRecebida}})));
+    if (d_->lembra)
+        d_->liquidas.insert(chave, liquida);
+    return liquida;
 }
 
 bool TCasamentoRetorno::NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo)

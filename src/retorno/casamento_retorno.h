@@ -68,6 +68,10 @@ public:
                           bool SetarDadosConta, bool SetarDadosAgencia);
     int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco);
     int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco);
+    // While on, the answers that depend only on a bank's occurrence (its instruction,
+    // whether it settles, the instruction's description) are asked once each; turned on
+    // or off, what was kept is forgotten. On for a file's reading or a processing run.
+    void LembraOcorrencias(bool ligado);
     bool NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo);
     bool ValidarPadraoNomeArquivo(double SeqContaCorrente);
     QString TipoComplemento(double ACod);

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -319,6 +320,8 @@ void TProcessamentoRetorno::Processa()
     // complement types) is read again by every run.
     Q_ContaCorrente.Close();
     Q_ValidaInstrucao.Esquece();
+    form_.Casamento().LembraOcorrencias(true);
+    const auto fimDoProcessamento = qScopeGuard([this] { form_.Casamento().LembraOcorrencias(false); });
     bool completo = false;
     std::exception_ptr falha;
     try {

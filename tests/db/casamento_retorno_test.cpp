@@ -451,6 +451,28 @@ TEST_F(CasamentoRetorno, InstructionOfAnOccurrenceAndWhetherItSettles)
     EXPECT_EQ(casamento->BuscaInstrucaoBancoLiquida(-6, 71001), 0);
 }
 
+// While a file is read (or a return processed) an occurrence's instruction and whether it
+// settles are asked once; the next run asks again, so a mapping changed between two runs
+// is what the second one reads.
+TEST_F(CasamentoRetorno, OccurrenceAnswersLastOneRun)
+{
+    casamento->LembraOcorrencias(true);
+    EXPECT_EQ(casamento->BuscaInstrucaoBanco(6, 71001), 50);
+    EXPECT_EQ(casamento->BuscaInstrucaoBancoLiquida(6, 71001), 1);
+    casamento->LembraOcorrencias(false);
+
+    ExecutaComoDono(QStringLiteral("UPDATE kevra_fin.instrucao_banco SET liquida_titulo = 0"
+                                   " WHERE codigo_banco = 71001 AND codigo_instrucao_cobranca = 50;"
+                                   "UPDATE kevra_fin.instrucao_banco SET codigo_instrucao = '66'"
+                                   " WHERE codigo_banco = 71001 AND codigo_instrucao_cobranca = 50"));
+    EXPECT_EQ(casamento->BuscaInstrucaoBanco(6, 71001), 6);
+    EXPECT_EQ(casamento->BuscaInstrucaoBancoLiquida(6, 71001), 0);
+    casamento->LembraOcorrencias(true);
+    EXPECT_EQ(casamento->BuscaInstrucaoBanco(66, 71001), 50);
+    EXPECT_EQ(casamento->BuscaInstrucaoBancoLiquida(66, 71001), 0);
+    casamento->LembraOcorrencias(false);
+}
+
 // ---------------------------------------------------------------- file names
 
 TEST_F(CasamentoRetorno, FileNameCheckedOnlyForAccountsThatAskForIt)

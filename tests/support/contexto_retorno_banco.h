@@ -55,6 +55,7 @@ public:
                           bool SetarDadosParametros, bool SetarValorRecebimento, bool SetarDadosConta, bool SetarDadosAgencia) override;
     int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco) override;
     int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco) override;
+    void LeituraEmCurso(bool emCurso) override { casamento_.LembraOcorrencias(emCurso); }
     QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta) override;
 
     // ---- both engines

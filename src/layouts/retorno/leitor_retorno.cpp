@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -775,6 +776,8 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
     Leitura l(ctx, leitor);
     ctx.linhasNaoLidas.clear();
     const AnoDaLeitura ano;
+    ctx.LeituraEmCurso(true);
+    const auto fimDaLeitura = qScopeGuard([&ctx] { ctx.LeituraEmCurso(false); });
 
     if (!ctx.NomeArquivoPadraoBanco(ResolveBanco(l, leitor.bancoArquivo), ctx.ArquivoImportado)) {
         ctx.ExibeMensagem(mensagemComBanco(l, leitor.mensagemNome), TtipoMensagem::alerta);
