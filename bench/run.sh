@@ -19,14 +19,14 @@ fi
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j"${JOBS:-4}" --target \
-  bench_remessa_bradesco bench_leitura_retorno bench_linhas_remessa bench_processamento_retorno
+  bench_remessa_bradesco bench_leitura_retorno bench_linhas_remessa bench_importacao_retorno bench_processamento_retorno
 
 "$ROOT/tools/kevra-db.sh" start "$PGDIR" >/dev/null
 trap '"$ROOT/tools/kevra-db.sh" stop "$PGDIR" >/dev/null 2>&1 || true' EXIT
 
 export KT_PGDIR="$PGDIR" QT_QPA_PLATFORM=offscreen
 export KT77013_CONFIG="$BUILD/lib/M51872_KT77013.ini"
-for b in remessa_bradesco leitura_retorno linhas_remessa processamento_retorno; do
+for b in remessa_bradesco leitura_retorno linhas_remessa importacao_retorno processamento_retorno; do
   echo "== bench_$b"
   "$BUILD/bin/bench_$b" --benchmark_counters_tabular=true "$@"
 done
