@@ -16,6 +16,7 @@
 #include "core/global_library.h"
 #include "gui/retorno_telas.h"
 #include "host/inicializacao.h"
+#include "janelas_banco.h"
 #include "support/banco_teste.h"
 #include "support/contexto_retorno_memoria.h"
 #include "support/importacao_teste.h"
@@ -145,39 +146,11 @@ void BM_ImportacaoRetorno(benchmark::State& state)
         simples += insercoesSimples(retorno, base, n);
         state.ResumeTiming();
     }
-    const double it = static_cast<double>(state.iterations());
-    state.counters["simples_ms"] = 1000 * simples / it;
-    state.counters["vezes_simples"] = importacao / simples;
-    state.counters["us_por_linha"] = 1e6 * importacao / it / n;
+    kt::bench::FigurasDoRetorno(state, importacao, simples, n);
 }
 
-void tamanhos(benchmark::internal::Benchmark* b)
-{
-    b->Arg(1000)->Arg(10000);
-    if (std::getenv("KT_BENCH_50K"))
-        b->Arg(50000);
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-}
-BENCHMARK(BM_ImportacaoRetorno)->Apply(tamanhos);
+BENCHMARK(BM_ImportacaoRetorno)->Apply(kt::bench::TamanhosDeRetorno);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    try {
-        ConectaTeste();
-        Roteiro();
-        RecomecaJanelasRetorno();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FinalizaBiblioteca();
-    return 0;
-}
+int main(int argc, char** argv) { return kt::bench::ExecutaComJanelas(argc, argv); }

@@ -14,6 +14,7 @@
 #include "core/global_library.h"
 #include "gui/retorno_telas.h"
 #include "host/inicializacao.h"
+#include "janelas_banco.h"
 #include "support/banco_teste.h"
 #include "support/mensagens_roteiro.h"
 #include "support/remessa_janelas_teste.h"
@@ -193,41 +194,17 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
         simples += escritasSimples(n);
         state.ResumeTiming();
     }
-    const double it = static_cast<double>(state.iterations());
-    state.counters["simples_ms"] = 1000 * simples / it;
-    state.counters["vezes_simples"] = processamento / simples;
-    state.counters["us_por_linha"] = 1e6 * processamento / it / n;
+    kt::bench::FigurasDoRetorno(state, processamento, simples, n);
 }
 
-void tamanhos(benchmark::internal::Benchmark* b)
-{
-    b->Arg(1000)->Arg(10000);
-    if (std::getenv("KT_BENCH_50K"))
-        b->Arg(50000);
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-}
-BENCHMARK(BM_ProcessamentoRetorno)->Apply(tamanhos);
+BENCHMARK(BM_ProcessamentoRetorno)->Apply(kt::bench::TamanhosDeRetorno);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    try {
-        ConectaTeste();
-        Roteiro();
-        RecomecaJanelasRetorno();
+    return kt::bench::ExecutaComJanelas(argc, argv, [] {
         CarregaFixtureSql(QStringLiteral("retorno/processamento.sql"));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    Roteiro().respostaPadrao = mrYes;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FinalizaBiblioteca();
-    return 0;
+        Roteiro().respostaPadrao = mrYes;
+    });
 }

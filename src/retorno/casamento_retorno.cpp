@@ -273,6 +273,18 @@ struct TCasamentoRetorno::Impl {
     QHash<QPair<int, int>, int> instrucoes, liquidas;   // by (occurrence, bank)
     QHash<int, QString> descricoes;                      // by instruction
 
+    // The answer kept for the key while LembraOcorrencias is on; asked every time otherwise.
+    template <class Chave, class Valor, class Pergunta>
+    Valor lembrado(QHash<Chave, Valor>& guardados, const Chave& chave, Pergunta pergunta)
+    {
+        if (!lembra)
+            return pergunta();
+        auto it = guardados.constFind(chave);
+        if (it == guardados.constEnd())
+            it = guardados.insert(chave, pergunta());
+        return *it;
+    }
+
     explicit Impl(Formulario formulario) : f(std::move(formulario)) { qryLocalizaTitulo.SetSQL(sqlLocalizaTitulo()); }
 
     kt::DataSet* lista() const { return f.linhaLista ? f.linhaLista() : nullptr; }
@@ -449,14 +461,7 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
             return kt::VariantToStr(BuscaValorCampo(QStringLiteral("KEVRA_FIN.INSTRUCAO_COBRANCA"), QStringLiteral("DESCRICAO"),
                                                     QStringLiteral("CODIGO_INSTRUCAO_COBRANCA"), QString(), codigo));
         };
-        if (!d_->lembra)
-            campo("DESCRICAO_OCORRENCIA").SetValue(descricao());
-        else {
-            auto it = d_->descricoes.constFind(codigo);
-            if (it == d_->descricoes.constEnd())
-                it = d_->descricoes.insert(codigo, descricao());
-            campo("DESCRICAO_OCORRENCIA").SetValue(*it);
-        }
+        campo("DESCRICAO_OCORRENCIA").SetValue(d_->lembrado(d_->descricoes, codigo, descricao));
     }
 
     const QString chaveTitulo = kt::FloatToStr(TituloReceber);
@@ -533,46 +538,31 @@ void TCasamentoRetorno::LembraOcorrencias(bool ligado)
 
 int TCasamentoRetorno::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco)
 {
-    const QPair<int, int> chave(InstrucaoRecebida, Banco);
-    if (d_->lembra) {
-        const auto it = d_->instrucoes.constFind(chave);
-        if (it != d_->instrucoes.constEnd())
-            return *it;
-    }
-    const QVariant v = primeiroValor(sql("/*PRG #7885*/\nSELECT pkg_instrucao_cobranca.troca_instrucao_cobranca("
-                                         "CAST(:BANCO AS numeric), CAST(:INSTRUCAO AS numeric), 'RET')"),
-                                     {{QStringLiteral("BANCO"), Banco}, {QStringLiteral("INSTRUCAO"), InstrucaoRecebida}});
-    const int instrucao = static_cast<int>(numero(v));
-    if (d_->lembra)
-        d_->instrucoes.insert(chave, instrucao);
-    return instrucao;
+    return d_->lembrado(d_->instrucoes, qMakePair(InstrucaoRecebida, Banco), [&] {
+        return static_cast<int>(numero(primeiroValor(sql("/*PRG #7885*/\nSELECT pkg_instrucao_cobranca.troca_instrucao_cobranca("
+                                                         "CAST(:BANCO AS numeric), CAST(:INSTRUCAO AS numeric), 'RET')"),
+                                                     {{QStringLiteral("BANCO"), Banco}, {QStringLiteral("INSTRUCAO"), InstrucaoRecebida}})));
+    });
 }
 
 int TCasamentoRetorno::BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco)
 {
     if (InstrucaoRecebida <= 0 || Banco <= 0)
         return 0;
-    const QPair<int, int> chave(InstrucaoRecebida, Banco);
-    if (d_->lembra) {
-        const auto it = d_->liquidas.constFind(chave);
-        if (it != d_->liquidas.constEnd())
-            return *it;
-    }
-    const int liquida = static_cast<int>(numero(primeiroValor(
-        sql("/*PRG #7885*/\n"
-            "SELECT COALESCE(ib.liquida_titulo, 0)\n"
-            "  FROM kevra_fin.instrucao_banco ib\n"
-            "  JOIN kevra_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = ib.codigo_instrucao_cobranca\n"
-            " WHERE ib.codigo_banco = CAST(:BANCO AS numeric)\n"
-            "   AND ") +
-            comoNumero(QStringLiteral("ib.codigo_instrucao")) +
-            sql(" = CAST(:INSTRUCAO AS numeric)\n"
-                "   AND COALESCE(ic.gera_remessa, 0) = 0\n"
-                " ORDER BY ib.codigo_instrucao_cobranca LIMIT 1"),
-        {{QStringLiteral("BANCO"), Banco}, {QStringLiteral("INSTRUCAO"), InstrucaoRecebida}})));
-    if (d_->lembra)
-        d_->liquidas.insert(chave, liquida);
-    return liquida;
+    return d_->lembrado(d_->liquidas, qMakePair(InstrucaoRecebida, Banco), [&] {
+        return static_cast<int>(numero(primeiroValor(
+            sql("/*PRG #7885*/\n"
+                "SELECT COALESCE(ib.liquida_titulo, 0)\n"
+                "  FROM kevra_fin.instrucao_banco ib\n"
+                "  JOIN kevra_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = ib.codigo_instrucao_cobranca\n"
+                " WHERE ib.codigo_banco = CAST(:BANCO AS numeric)\n"
+                "   AND ") +
+                comoNumero(QStringLiteral("ib.codigo_instrucao")) +
+                sql(" = CAST(:INSTRUCAO AS numeric)\n"
+                    "   AND COALESCE(ic.gera_remessa, 0) = 0\n"
+                    " ORDER BY ib.codigo_instrucao_cobranca LIMIT 1"),
+            {{QStringLiteral("BANCO"), Banco}, {QStringLiteral("INSTRUCAO"), InstrucaoRecebida}})));
+    });
 }
 
 bool TCasamentoRetorno::NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo)
