@@ -675,42 +675,25 @@ QVariant Leitura::DataAAAAMMDD(int posicao, const QString& coluna)
     return TextoDataAAAAMMDD(Texto(posicao, 8));
 }
 
-Field& Leitura::campo(const QString& coluna) const
-{
-    // Keyed by the text's address, and checked against the field's name: another text at
-    // a reused address is looked up again.
-    const void* chave = coluna.constData();
-    const auto it = campos_.constFind(chave);
-    if (it != campos_.constEnd() && *it < retorno.FieldCount()) {
-        Field& f = retorno.Fields(*it);
-        if (f.FieldName() == coluna)
-            return f;
-    }
-    Field& f = retorno.FieldByName(coluna);
-    if (f.FieldName() == coluna)
-        campos_.insert(chave, f.Index());
-    return f;
-}
-
 void Leitura::Define(const QString& coluna, const QVariant& valor)
 {
-    campo(coluna).SetValue(valor);
+    retorno.FieldByName(coluna).SetValue(valor);
 }
 
 QVariant Leitura::Coluna(const QString& coluna) const
 {
-    return campo(coluna).Value();
+    return retorno.FieldByName(coluna).Value();
 }
 
 double Leitura::ColunaNumero(const QString& coluna) const
 {
-    return campo(coluna).AsFloat();
+    return retorno.FieldByName(coluna).AsFloat();
 }
 
 int Leitura::Ocorrencia() const
 {
     static const QString ocorrencia = QStringLiteral("CODIGO_OCORRENCIA");
-    return campo(ocorrencia).AsInteger();
+    return retorno.FieldByName(ocorrencia).AsInteger();
 }
 
 int ResolveBanco(const Leitura& l, double codigo)

@@ -197,12 +197,6 @@ struct Leitura {
     QVariant Coluna(const QString& coluna) const;
     double ColunaNumero(const QString& coluna) const;
     int Ocorrencia() const;              // CODIGO_OCORRENCIA read back as an integer
-
-private:
-    // The column of that name, found once per name text: the steps name their columns
-    // with the same strings line after line.
-    Field& campo(const QString& coluna) const;
-    mutable QHash<const void*, int> campos_;
 };
 
 using Passo = std::function<void(Leitura&)>;
