@@ -1,5 +1,6 @@
 #include "remessa/linhas_remessa.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <vector>
@@ -268,9 +269,11 @@ const char* const kNossoNumero =
     "    ELSE d2.nnb0 END\n"
     "END";
 
-// The rows of the remittance that go to the bank. A title linked to several invoices is
-// sent once, with its first invoice: one row per instruction, never per invoice.
-const char* const kOrigemRemessa =
+// The rows of the remittance that go to the bank: the joins that decide which rows there
+// are (every one by a key, so each instruction comes once per configuration row) and the
+// condition. A title linked to several invoices is sent once, with its first invoice: one
+// row per instruction, never per invoice.
+const char* const kJuncoesRemessa =
         "  JOIN kevra_fin.instrucao_titulo i ON i.sequencial_remessa = par.remessa\n"
     "  JOIN kevra_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca\n"
     "  JOIN kevra_fin.instrucao_banco ib ON ib.codigo_banco = par.banco\n"
@@ -286,7 +289,10 @@ const char* const kOrigemRemessa =
     "  JOIN kevra_fis.empresa emp ON emp.codigo_empresa = cc.codigo_empresa\n"
     "  JOIN kevra_fin.parametros pr ON pr.codigo_empresa = t.codigo_empresa\n"
     "  CROSS JOIN kevra.config_kevra s\n"
-    "  JOIN kevra_fin.banco br ON br.codigo_banco = par.banco\n"
+    "  JOIN kevra_fin.banco br ON br.codigo_banco = par.banco\n";
+
+// What the columns read besides: each join finds at most one row.
+const char* const kJuncoesColunasRemessa =
     "  LEFT JOIN kevra_fin.banco bt ON bt.codigo_banco = t.codigo_banco\n"
     "  LEFT JOIN kevra_fin.banco bc ON bc.codigo_banco = t.banco_correspondente\n"
     "  LEFT JOIN kevra.cep cp ON cp.cep = c.cep\n"
@@ -299,21 +305,95 @@ const char* const kOrigemRemessa =
     "                      ORDER BY n.sequencial_nota_saida\n"
     "                      LIMIT 1) ns ON true\n";
 
+// An instruction whose code only updates the title (ATUALIZA_TITULO 1, not a registration)
+// goes with the title's registration in the same remittance (a code of
+// OCORRENCIA_PLUGBOLETO 99) instead of on a row of its own: the host's
+// POSSUE_INSTRUCAO_REMESSA, read here from the joined code and the remittance's
+// instructions, since asking the routine row by row took most of the filter's time.
 const char* const kFiltroRemessa =
     " WHERE i.situacao_aprovacao = 'A'\n"
     "   AND ic.gera_remessa = 1\n"
     "   AND ib.nao_enviar IS DISTINCT FROM 1\n"
-    "   AND kevra_fin.possue_instrucao_remessa(i.sequencial_remessa, i.sequencial_titulo_receber,\n"
-    "                                          i.codigo_instrucao_cobranca, ib.codigo_instrucao) = 0";
+    "   AND NOT (ic.atualiza_titulo IS NOT DISTINCT FROM 1 AND ic.ocorrencia_plugboleto IS DISTINCT FROM 99\n"
+    "            AND EXISTS (SELECT 1\n"
+    "                          FROM kevra_fin.instrucao_titulo it\n"
+    "                          JOIN kevra_fin.instrucao_cobranca ir\n"
+    "                            ON ir.codigo_instrucao_cobranca = it.codigo_instrucao_cobranca\n"
+    "                         WHERE it.sequencial_remessa = i.sequencial_remessa\n"
+    "                           AND it.sequencial_titulo_receber = i.sequencial_titulo_receber\n"
+    "                           AND ir.ocorrencia_plugboleto = 99))";
+
+// The bank's occurrence code of each host instruction (TROCA_INSTRUCAO_COBRANCA 'REM'),
+// asked once per instruction code of the bank instead of once per row.
+const char* const kOcorrenciaBanco =
+    "  JOIN LATERAL (SELECT b.codigo_instrucao_cobranca,\n"
+    "                       pkg_instrucao_cobranca.troca_instrucao_cobranca(par.banco, b.codigo_instrucao_cobranca, 'REM')\n"
+    "                           AS codigo_remessa\n"
+    "                  FROM kevra_fin.instrucao_banco b\n"
+    "                 WHERE b.codigo_banco = par.banco\n"
+    "                OFFSET 0) tr ON tr.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca\n";
 
 // Values only the main rows need.
+// The company's and the account's: the same on every row of the remittance.
+const char* const kDerivadosConta =
+    "       CASE emp.tipo_pessoa WHEN 'F' THEN '01' WHEN 'J' THEN '02' END AS tipo_empresa,\n"
+    "       COALESCE(cc.imprime_sacador_avalista = 1, false) AS avalista\n";
 const char* const kDerivadosRemessa =
     "CROSS JOIN LATERAL (SELECT\n"
     "       CASE WHEN d.nnb IS NULL OR d.nnb = '.' THEN '0' ELSE d.nnb END AS nnb0,\n"
-    "       COALESCE(NULLIF(trim(ca.carteira_remessa), ''), ca.carteira_impressao) AS carteira,\n"
-    "       CASE emp.tipo_pessoa WHEN 'F' THEN '01' WHEN 'J' THEN '02' END AS tipo_empresa,\n"
-    "       COALESCE(cc.imprime_sacador_avalista = 1, false) AS avalista\n"
-    "   ) d2";
+    "       COALESCE(NULLIF(trim(ca.carteira_remessa), ''), ca.carteira_impressao) AS carteira,\n";
+
+// The remittance's own row: its account, agency, company and bank, one row per
+// configuration row as in the row statement.
+const char* const kJuncoesConta =
+    "  JOIN kevra_fin.remessa r ON r.sequencial_remessa = par.remessa\n"
+    "  JOIN kevra_fin.conta_corrente cc ON cc.sequencial_conta_corrente = r.sequencial_conta_corrente\n"
+    "  JOIN kevra_fin.agencia ag ON ag.sequencial_agencia = cc.sequencial_agencia\n"
+    "  JOIN kevra_fis.empresa emp ON emp.codigo_empresa = cc.codigo_empresa\n"
+    "  CROSS JOIN kevra.config_kevra s\n"
+    "  JOIN kevra_fin.banco br ON br.codigo_banco = par.banco\n";
+
+// A column whose value is the same on every row: it reads nothing but the remittance,
+// its account, agency, company and bank, the configuration, the parameters and the
+// totals (quoted texts aside), and no window.
+bool porRemessa(const Coluna& c)
+{
+    static const QRegularExpression literal(QStringLiteral("'[^']*'"));
+    static const QRegularExpression referencia(QStringLiteral("\\b([a-z_][a-z0-9_]*)\\.([a-z_][a-z0-9_]*)"));
+    static const QStringList proprios = {QStringLiteral("cc"), QStringLiteral("ag"), QStringLiteral("emp"),
+                                         QStringLiteral("r"),  QStringLiteral("br"), QStringLiteral("s"),
+                                         QStringLiteral("par"), QStringLiteral("tot"), QStringLiteral("kevra"),
+                                         QStringLiteral("pkg_remessa")};
+    QString e = c.expressao;
+    e.remove(literal);
+    if (e.contains(QStringLiteral("OVER")))
+        return false;
+    for (auto it = referencia.globalMatch(e); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString alias = m.captured(1);
+        if (alias == u"d2" && (m.captured(2) == u"tipo_empresa" || m.captured(2) == u"avalista"))
+            continue;
+        if (!proprios.contains(alias))
+            return false;
+    }
+    return true;
+}
+
+// What the host's routines answer for a row, read from the rows the statement already
+// joins (see kevra/db/README.md): the installment (PARCELA: the one or two digits after the
+// title number's last '-', else 1, as the number format writes it, sign blank first), the
+// open value (PKG_TITULO_RECEBER.VALOR_ABERTO) and the rebate a row carries
+// (VALOR_ABATIMENTO_REMESSA: a rebate code's complement, else the title's ABATIMENTO).
+// Asked once per row, the routines were most of the statement's time.
+const char* const kParcela =
+    "substr(CASE WHEN t.numero_titulo IS NOT NULL\n"
+    "            THEN to_char(COALESCE(substring(t.numero_titulo FROM '(?:^|-)([0-9]{1,2})$')::numeric, 1), '00') END, 2, 2)";
+const char* const kValorAberto =
+    "CASE WHEN t.data_baixa IS NOT NULL THEN 0\n"
+    "            ELSE greatest(t.valor - COALESCE(t.abatimento, 0) - COALESCE(t.valor_recebido, 0), 0) END";
+const char* const kAbatimento =
+    "CASE WHEN ic.campo_modificacao = 'A' THEN kevra_fin.numero_complemento(i.complemento)\n"
+    "                 ELSE t.abatimento END";
 
 QString sqlRemessaCNAB400()
 {
@@ -395,7 +475,7 @@ QString sqlRemessaCNAB400()
     };
     static const Colunas instrucao = {
         valor("codigo_instrucao_cobranca",
-              sql("pkg_instrucao_cobranca.troca_instrucao_cobranca(par.banco, i.codigo_instrucao_cobranca, 'REM')")),
+              sql("tr.codigo_remessa")),
         coluna("codigo_instrucao", "ib.codigo_instrucao"),
         valor("retorna_tit_carteira_cobranca", sql("COALESCE(ib.retorna_tit_carteira_cobranca, 0)::numeric(1,0)")),
         coluna("tipo_cobranca1", "ib.tipo_cobranca1"),
@@ -404,8 +484,10 @@ QString sqlRemessaCNAB400()
         coluna("sequencial_remessa", "i.sequencial_remessa"),
         texto("data_instrucao", data("i.data", "YYYYMMDD")),
         valor("possue_apenas_inst_abatimento",
-              sql("kevra_fin.apenas_instrucao_abatimento(i.sequencial_remessa, i.sequencial_titulo_receber,\n"
-                  "            i.codigo_instrucao_cobranca)")),
+              sql("CASE WHEN ic.campo_modificacao = 'A'\n"
+                  "            THEN kevra_fin.apenas_instrucao_abatimento(i.sequencial_remessa, i.sequencial_titulo_receber,\n"
+                  "                 i.codigo_instrucao_cobranca)\n"
+                  "            ELSE 0::numeric END")),
     };
     static const Colunas titulo = {
         coluna("sequencial_titulo_receber", "t.sequencial_titulo_receber"),
@@ -427,7 +509,7 @@ QString sqlRemessaCNAB400()
         texto("seu_numero", seuNumero()),
         texto("chave", inteiro(sql("t.sequencial_titulo_receber"), 11)),
         texto("identificador_titulo_banco", sql("COALESCE(NULLIF(t.identificador_titulo_banco, ''), '000000000')")),
-        texto("parcela", sql("substr(kevra_fin.parcela(t.sequencial_titulo_receber), 2, 2)")),
+        texto("parcela", sql(kParcela)),
         texto("nosso_numero", sql("NULLIF(trim(") + sql(kNossoNumero) + sql("), '')")),
         valor("nosso_numero_bradesco", sql("CASE WHEN t.codigo_banco IN (237, 457) OR t.banco_correspondente = 238\n"
                                            "            THEN pkg_remessa.numero_titulo_bradesco(ca.carteira_impressao, d.nnb) END")),
@@ -467,7 +549,7 @@ QString sqlRemessaCNAB400()
     // (CobreBemX accounts not rounded, except at bank 756).
     static const Colunas valores = {
         texto("valor", dual(sql("t.valor"), 13)),
-        texto("valor_aberto", digitos(sql("pkg_titulo_receber.valor_aberto(t.sequencial_titulo_receber)"), 13)),
+        texto("valor_aberto", digitos(sql(kValorAberto), 13)),
         valor("valor_multa", arredondado("d.multa_valor")),
         texto("valor_multa_formatado", digitos(sql("round(d.multa_valor, 2)"), 10)),
         valor("valor_multa_diaria", sql("round(round(d.multa_valor, 2) / 30, 2)::numeric(15,2)")),
@@ -493,10 +575,7 @@ QString sqlRemessaCNAB400()
         coluna("porcentagem_desconto", "t.desconto"),
         texto("valor_abatimento",
               sql("CASE WHEN par.banco = 604 THEN ") + digitos(sql("COALESCE(t.abatimento, 0)"), 13) + sql("\n            ELSE ") +
-                  dual(sql("COALESCE(CASE WHEN i.situacao_aprovacao = 'A' THEN kevra_fin.valor_abatimento_remessa(i.sequencial_remessa,\n"
-                           "                 t.sequencial_titulo_receber, i.sequencial_instrucao_receber, i.codigo_instrucao_cobranca,\n"
-                           "                 ib.codigo_instrucao) ELSE 0 END, 0)"),
-                       13) +
+                  dual(sql("COALESCE(CASE WHEN i.situacao_aprovacao = 'A' THEN ") + sql(kAbatimento) + sql(" ELSE 0 END, 0)"), 13) +
                   sql(" END")),
     };
     static const Colunas cliente = {
@@ -536,25 +615,65 @@ QString sqlRemessaCNAB400()
     // when the statement starts, the same on every row.
     static const Colunas contadores = {
         texto("sequencial_linha", inteiro(sql("row_number() OVER ordem + 1"), 6)),
-        texto("total_linhas", inteiro(sql("count(*) OVER todas + 2"), 6)),
-        valor("qtd_titulos", sql("(dense_rank() OVER titulos + dense_rank() OVER titulos_desc - 1)::numeric(10,0)")),
-        valor("valor_total_titulos", sql("(sum(t.valor) OVER todas)::numeric(17,2)")),
-        texto("qtde_cobranca_simples", inteiro(sql("3 * count(*) FILTER (WHERE ca.tipo_cobranca = 0) OVER todas"), 6)),
-        texto("qtde_cobranca_caucionada", inteiro(sql("3 * count(*) FILTER (WHERE ca.tipo_cobranca = 1) OVER todas"), 6)),
-        texto("qtde_cobranca_descontada", inteiro(sql("3 * count(*) FILTER (WHERE ca.tipo_cobranca = 2) OVER todas"), 6)),
-        texto("qtde_cobranca_vinculada", inteiro(sql("3 * count(*) FILTER (WHERE ca.tipo_cobranca = 4) OVER todas"), 6)),
-        texto("valor_cobranca_simples", digitos(sql("COALESCE(sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 0) OVER todas, 0)"), 17)),
-        texto("valor_cobranca_caucionada", digitos(sql("COALESCE(sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 1) OVER todas, 0)"), 17)),
-        texto("valor_cobranca_descontada", digitos(sql("COALESCE(sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 2) OVER todas, 0)"), 17)),
-        texto("valor_cobranca_vinculada", digitos(sql("COALESCE(sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 4) OVER todas, 0)"), 17)),
+        texto("total_linhas", inteiro(sql("tot.linhas + 2"), 6)),
+        valor("qtd_titulos", sql("tot.titulos::numeric(10,0)")),
+        valor("valor_total_titulos", sql("tot.valor::numeric(17,2)")),
+        texto("qtde_cobranca_simples", inteiro(sql("3 * tot.simples"), 6)),
+        texto("qtde_cobranca_caucionada", inteiro(sql("3 * tot.caucionada"), 6)),
+        texto("qtde_cobranca_descontada", inteiro(sql("3 * tot.descontada"), 6)),
+        texto("qtde_cobranca_vinculada", inteiro(sql("3 * tot.vinculada"), 6)),
+        texto("valor_cobranca_simples", digitos(sql("COALESCE(tot.valor_simples, 0)"), 17)),
+        texto("valor_cobranca_caucionada", digitos(sql("COALESCE(tot.valor_caucionada, 0)"), 17)),
+        texto("valor_cobranca_descontada", digitos(sql("COALESCE(tot.valor_descontada, 0)"), 17)),
+        texto("valor_cobranca_vinculada", digitos(sql("COALESCE(tot.valor_vinculada, 0)"), 17)),
         texto("data_processamento", data("statement_timestamp()", "DD/MM/YYYY")),
     };
-    Linhas l;
-    l.porLinha = {&empresa, &kContaPbx, &carteira, &instrucao, &titulo, &remessa, &datas, &kDatasCbx, &valores, &cliente, &nota};
-    l.comBanco = true;
-    l.origem = sql(kOrigemRemessa) + sql(kDerivados) + u'\n' + sql(kDerivadosRemessa) + u'\n' + sql(kFiltroRemessa);
-    l.porLinha.push_back(&contadores);
-    return monta(l);
+    const std::vector<const Colunas*> grupos = {&empresa, &kContaPbx, &carteira, &instrucao, &titulo, &remessa,
+                                                &datas,   &kDatasCbx, &valores,  &cliente,   &nota,   &contadores};
+
+    // The columns that are the same on every row are worked out once, in the remittance's
+    // row (h), and the rows take them from there; the totals go through the rows once, on
+    // the joins that decide them alone; the rows' own sort gives their sequence.
+    QStringList itens, daRemessa;
+    for (const Colunas* g : grupos)
+        for (const Coluna& c : *g) {
+            const QString item = c.tipo == Tipo::Texto
+                                     ? QStringLiteral("CAST(") + c.expressao + QStringLiteral(" AS varchar) AS ") + c.nome
+                                     : c.expressao + QStringLiteral(" AS ") + c.nome;
+            if (porRemessa(c)) {
+                daRemessa << item;
+                itens << QStringLiteral("h.") + c.nome + QStringLiteral(" AS ") + c.nome;
+            } else {
+                itens << item;
+            }
+        }
+    const QString separador = QStringLiteral(",\n       ");
+    QString r = sql("/*PRG# 7572*/\n"
+                    "WITH par AS NOT MATERIALIZED (SELECT CAST(:SEQUENCIAL_REMESSA AS numeric) AS remessa,\n"
+                    "                                     CAST(:CODIGO_BANCO AS numeric) AS banco)\n"
+                    "SELECT ");
+    r += itens.join(separador);
+    r += sql("\n  FROM par\n") + sql(kJuncoesRemessa) + sql(kJuncoesColunasRemessa) + sql(kOcorrenciaBanco) +
+         sql("  JOIN (SELECT s.id_config AS h_config,\n       ") + daRemessa.join(separador) +
+         sql("\n          FROM par\n") + sql(kJuncoesConta) + sql("  CROSS JOIN LATERAL (SELECT\n") + sql(kDerivadosConta) +
+         sql("   ) d2\n"
+             "  CROSS JOIN (SELECT count(*) AS linhas, count(DISTINCT t.sequencial_titulo_receber) AS titulos,\n"
+             "                     sum(t.valor) AS valor,\n"
+             "                     count(*) FILTER (WHERE ca.tipo_cobranca = 0) AS simples,\n"
+             "                     count(*) FILTER (WHERE ca.tipo_cobranca = 1) AS caucionada,\n"
+             "                     count(*) FILTER (WHERE ca.tipo_cobranca = 2) AS descontada,\n"
+             "                     count(*) FILTER (WHERE ca.tipo_cobranca = 4) AS vinculada,\n"
+             "                     sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 0) AS valor_simples,\n"
+             "                     sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 1) AS valor_caucionada,\n"
+             "                     sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 2) AS valor_descontada,\n"
+             "                     sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 4) AS valor_vinculada\n"
+             "                FROM par\n") +
+         sql(kJuncoesRemessa) + sql(kFiltroRemessa) + sql(") tot\n"
+                                                         "        OFFSET 0) h ON h.h_config = s.id_config\n") +
+         sql(kDerivados) + u'\n' + sql(kDerivadosRemessa) + sql(kDerivadosConta) + sql("   ) d2\n") + sql(kFiltroRemessa) +
+         sql("\nWINDOW ordem AS (ORDER BY t.sequencial_titulo_receber, i.sequencial_instrucao_receber)\n"
+             " ORDER BY t.sequencial_titulo_receber, i.sequencial_instrucao_receber");
+    return r;
 }
 
 // ------------------------------------------------------------------ Q_ArquivoItau, Q_ArquivoReal
