@@ -86,17 +86,34 @@ $$;
 -- ---------------------------------------------------------------- bank numbers (PKG_REMESSA)
 
 -- Bradesco: the number in 11 digits and the modulo 11 digit (weights 2 to 7) of wallet and
--- number, 'P' for remainder 1.
+-- number, 'P' for remainder 1. Wallet and number always make 13 digits, so the weighted sum
+-- is written out (weights 2 to 7 from the right, cyclically) instead of looping: the rows
+-- of a remittance call this once or twice each.
 CREATE FUNCTION pkg_remessa.numero_titulo_bradesco(p_carteira varchar, p_numero varchar) RETURNS varchar
 LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
 DECLARE
-    n varchar := pkg_remessa.digitos(p_numero, 11);
+    n varchar;
+    s varchar;
     r integer;
 BEGIN
     IF p_numero IS NULL THEN
         RETURN NULL;
     END IF;
-    r := pkg_remessa.resto_modulo11(pkg_remessa.digitos(p_carteira, 2) || n, 7);
+    n := pkg_remessa.digitos(p_numero, 11);
+    s := pkg_remessa.digitos(p_carteira, 2) || n;
+    r := ((ascii(substr(s, 1, 1)) - 48) * 2 +
+          (ascii(substr(s, 2, 1)) - 48) * 7 +
+          (ascii(substr(s, 3, 1)) - 48) * 6 +
+          (ascii(substr(s, 4, 1)) - 48) * 5 +
+          (ascii(substr(s, 5, 1)) - 48) * 4 +
+          (ascii(substr(s, 6, 1)) - 48) * 3 +
+          (ascii(substr(s, 7, 1)) - 48) * 2 +
+          (ascii(substr(s, 8, 1)) - 48) * 7 +
+          (ascii(substr(s, 9, 1)) - 48) * 6 +
+          (ascii(substr(s, 10, 1)) - 48) * 5 +
+          (ascii(substr(s, 11, 1)) - 48) * 4 +
+          (ascii(substr(s, 12, 1)) - 48) * 3 +
+          (ascii(substr(s, 13, 1)) - 48) * 2) % 11;
     RETURN n || CASE r WHEN 0 THEN '0' WHEN 1 THEN 'P' ELSE (11 - r)::varchar END;
 END;
 $$;

@@ -291,19 +291,23 @@ const char* const kJuncoesRemessa =
     "  CROSS JOIN kevra.config_kevra s\n"
     "  JOIN kevra_fin.banco br ON br.codigo_banco = par.banco\n";
 
-// What the columns read besides: each join finds at most one row.
+// What the columns read besides: each join finds at most one row (of a title's invoices,
+// the first).
 const char* const kJuncoesColunasRemessa =
     "  LEFT JOIN kevra_fin.banco bt ON bt.codigo_banco = t.codigo_banco\n"
     "  LEFT JOIN kevra_fin.banco bc ON bc.codigo_banco = t.banco_correspondente\n"
     "  LEFT JOIN kevra.cep cp ON cp.cep = c.cep\n"
     "  LEFT JOIN kevra.cidade ci ON ci.codigo_cidade = cp.codigo_cidade\n"
-    "  LEFT JOIN LATERAL (SELECT n.sequencial_nota_saida, n.nota_saida, n.serie, n.data_emissao, n.valor_total,\n"
-    "                            n.chave_acesso_nfe\n"
-    "                       FROM kevra_fin.relacionamento_titulo_receber rt\n"
-    "                       JOIN kevra_mat.nota_saida n ON n.sequencial_nota_saida = rt.sequencial_nota_saida\n"
-    "                      WHERE rt.sequencial_titulo_receber = t.sequencial_titulo_receber\n"
-    "                      ORDER BY n.sequencial_nota_saida\n"
-    "                      LIMIT 1) ns ON true\n";
+    "  LEFT JOIN (SELECT DISTINCT ON (rt.sequencial_titulo_receber) rt.sequencial_titulo_receber AS ns_titulo,\n"
+    "                    n.sequencial_nota_saida, n.nota_saida, n.serie, n.data_emissao, n.valor_total, n.chave_acesso_nfe\n"
+    "               FROM kevra_fin.relacionamento_titulo_receber rt\n"
+    "               JOIN kevra_mat.nota_saida n ON n.sequencial_nota_saida = rt.sequencial_nota_saida\n"
+    "              WHERE rt.sequencial_titulo_receber IN (SELECT it.sequencial_titulo_receber\n"
+    "                                                      FROM par\n"
+    "                                                      JOIN kevra_fin.instrucao_titulo it\n"
+    "                                                        ON it.sequencial_remessa = par.remessa)\n"
+    "              ORDER BY rt.sequencial_titulo_receber, n.sequencial_nota_saida) ns\n"
+    "         ON ns.ns_titulo = t.sequencial_titulo_receber\n";
 
 // An instruction whose code only updates the title (ATUALIZA_TITULO 1, not a registration)
 // goes with the title's registration in the same remittance (a code of
@@ -319,7 +323,7 @@ const char* const kFiltroRemessa =
     "                          FROM kevra_fin.instrucao_titulo it\n"
     "                          JOIN kevra_fin.instrucao_cobranca ir\n"
     "                            ON ir.codigo_instrucao_cobranca = it.codigo_instrucao_cobranca\n"
-    "                         WHERE it.sequencial_remessa = i.sequencial_remessa\n"
+    "                         WHERE it.sequencial_remessa = par.remessa\n"
     "                           AND it.sequencial_titulo_receber = i.sequencial_titulo_receber\n"
     "                           AND ir.ocorrencia_plugboleto = 99))";
 
@@ -614,7 +618,7 @@ QString sqlRemessaCNAB400()
     // A CNAB 240 title takes three segments. The processing date is the server's clock
     // when the statement starts, the same on every row.
     static const Colunas contadores = {
-        texto("sequencial_linha", inteiro(sql("row_number() OVER ordem + 1"), 6)),
+        texto("sequencial_linha", inteiro(sql("k.ordem + 1"), 6)),
         texto("total_linhas", inteiro(sql("tot.linhas + 2"), 6)),
         valor("qtd_titulos", sql("tot.titulos::numeric(10,0)")),
         valor("valor_total_titulos", sql("tot.valor::numeric(17,2)")),
@@ -631,9 +635,10 @@ QString sqlRemessaCNAB400()
     const std::vector<const Colunas*> grupos = {&empresa, &kContaPbx, &carteira, &instrucao, &titulo, &remessa,
                                                 &datas,   &kDatasCbx, &valores,  &cliente,   &nota,   &contadores};
 
-    // The columns that are the same on every row are worked out once, in the remittance's
-    // row (h), and the rows take them from there; the totals go through the rows once, on
-    // the joins that decide them alone; the rows' own sort gives their sequence.
+    // Three steps. k: which rows there are and their order, on narrow rows (the joins
+    // that decide them and the condition); h: the columns that are the same on every row,
+    // the totals among them, worked out once; then each row of k takes its own rows again
+    // by their keys and its columns.
     QStringList itens, daRemessa;
     for (const Colunas* g : grupos)
         for (const Coluna& c : *g) {
@@ -648,31 +653,38 @@ QString sqlRemessaCNAB400()
             }
         }
     const QString separador = QStringLiteral(",\n       ");
+    QString juncoesLinhas = sql(kJuncoesRemessa);
+    juncoesLinhas.replace(sql("JOIN kevra_fin.instrucao_titulo i ON i.sequencial_remessa = par.remessa"),
+                          sql("JOIN kevra_fin.instrucao_titulo i ON i.sequencial_remessa = par.remessa\n"
+                              "                                       AND i.sequencial_instrucao_receber = k.instrucao"));
+    juncoesLinhas.replace(sql("CROSS JOIN kevra.config_kevra s"), sql("JOIN kevra.config_kevra s ON s.id_config = k.configuracao"));
     QString r = sql("/*PRG# 7572*/\n"
                     "WITH par AS NOT MATERIALIZED (SELECT CAST(:SEQUENCIAL_REMESSA AS numeric) AS remessa,\n"
-                    "                                     CAST(:CODIGO_BANCO AS numeric) AS banco)\n"
-                    "SELECT ");
+                    "                                     CAST(:CODIGO_BANCO AS numeric) AS banco),\n"
+                    "k AS MATERIALIZED (SELECT i.sequencial_instrucao_receber AS instrucao, s.id_config AS configuracao,\n"
+                    "                          t.sequencial_titulo_receber AS titulo, t.valor, ca.tipo_cobranca,\n"
+                    "                          row_number() OVER (ORDER BY t.sequencial_titulo_receber,\n"
+                    "                                                      i.sequencial_instrucao_receber) AS ordem\n"
+                    "                     FROM par\n") +
+                sql(kJuncoesRemessa) + sql(kFiltroRemessa) + sql(")\nSELECT ");
     r += itens.join(separador);
-    r += sql("\n  FROM par\n") + sql(kJuncoesRemessa) + sql(kJuncoesColunasRemessa) + sql(kOcorrenciaBanco) +
+    r += sql("\n  FROM par\n  CROSS JOIN k\n") + juncoesLinhas + sql(kJuncoesColunasRemessa) + sql(kOcorrenciaBanco) +
          sql("  JOIN (SELECT s.id_config AS h_config,\n       ") + daRemessa.join(separador) +
          sql("\n          FROM par\n") + sql(kJuncoesConta) + sql("  CROSS JOIN LATERAL (SELECT\n") + sql(kDerivadosConta) +
          sql("   ) d2\n"
-             "  CROSS JOIN (SELECT count(*) AS linhas, count(DISTINCT t.sequencial_titulo_receber) AS titulos,\n"
-             "                     sum(t.valor) AS valor,\n"
-             "                     count(*) FILTER (WHERE ca.tipo_cobranca = 0) AS simples,\n"
-             "                     count(*) FILTER (WHERE ca.tipo_cobranca = 1) AS caucionada,\n"
-             "                     count(*) FILTER (WHERE ca.tipo_cobranca = 2) AS descontada,\n"
-             "                     count(*) FILTER (WHERE ca.tipo_cobranca = 4) AS vinculada,\n"
-             "                     sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 0) AS valor_simples,\n"
-             "                     sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 1) AS valor_caucionada,\n"
-             "                     sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 2) AS valor_descontada,\n"
-             "                     sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 4) AS valor_vinculada\n"
-             "                FROM par\n") +
-         sql(kJuncoesRemessa) + sql(kFiltroRemessa) + sql(") tot\n"
-                                                         "        OFFSET 0) h ON h.h_config = s.id_config\n") +
-         sql(kDerivados) + u'\n' + sql(kDerivadosRemessa) + sql(kDerivadosConta) + sql("   ) d2\n") + sql(kFiltroRemessa) +
-         sql("\nWINDOW ordem AS (ORDER BY t.sequencial_titulo_receber, i.sequencial_instrucao_receber)\n"
-             " ORDER BY t.sequencial_titulo_receber, i.sequencial_instrucao_receber");
+             "  CROSS JOIN (SELECT count(*) AS linhas, count(DISTINCT k.titulo) AS titulos, sum(k.valor) AS valor,\n"
+             "                     count(*) FILTER (WHERE k.tipo_cobranca = 0) AS simples,\n"
+             "                     count(*) FILTER (WHERE k.tipo_cobranca = 1) AS caucionada,\n"
+             "                     count(*) FILTER (WHERE k.tipo_cobranca = 2) AS descontada,\n"
+             "                     count(*) FILTER (WHERE k.tipo_cobranca = 4) AS vinculada,\n"
+             "                     sum(k.valor) FILTER (WHERE k.tipo_cobranca = 0) AS valor_simples,\n"
+             "                     sum(k.valor) FILTER (WHERE k.tipo_cobranca = 1) AS valor_caucionada,\n"
+             "                     sum(k.valor) FILTER (WHERE k.tipo_cobranca = 2) AS valor_descontada,\n"
+             "                     sum(k.valor) FILTER (WHERE k.tipo_cobranca = 4) AS valor_vinculada\n"
+             "                FROM k) tot\n"
+             "        OFFSET 0) h ON h.h_config = s.id_config\n") +
+         sql(kDerivados) + u'\n' + sql(kDerivadosRemessa) + sql(kDerivadosConta) + sql("   ) d2\n") +
+         sql(" ORDER BY k.ordem");
     return r;
 }
 
