@@ -327,15 +327,11 @@ const char* const kFiltroRemessa =
     "                           AND it.sequencial_titulo_receber = i.sequencial_titulo_receber\n"
     "                           AND ir.ocorrencia_plugboleto = 99))";
 
-// The bank's occurrence code of each host instruction (TROCA_INSTRUCAO_COBRANCA 'REM'),
-// asked once per instruction code of the bank instead of once per row.
+// The bank's occurrence code of the row's instruction, as TROCA_INSTRUCAO_COBRANCA 'REM'
+// gives it: the joined bank row's code, trimmed, zero-filled to two digits.
 const char* const kOcorrenciaBanco =
-    "  JOIN LATERAL (SELECT b.codigo_instrucao_cobranca,\n"
-    "                       pkg_instrucao_cobranca.troca_instrucao_cobranca(par.banco, b.codigo_instrucao_cobranca, 'REM')\n"
-    "                           AS codigo_remessa\n"
-    "                  FROM kevra_fin.instrucao_banco b\n"
-    "                 WHERE b.codigo_banco = par.banco\n"
-    "                OFFSET 0) tr ON tr.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca\n";
+    "CAST(CASE WHEN length(trim(ib.codigo_instrucao)) < 2 THEN lpad(trim(ib.codigo_instrucao), 2, '0')\n"
+    "                 ELSE trim(ib.codigo_instrucao) END AS varchar)";
 
 // Values only the main rows need.
 // The company's and the account's: the same on every row of the remittance.
@@ -347,26 +343,25 @@ const char* const kDerivadosRemessa =
     "       CASE WHEN d.nnb IS NULL OR d.nnb = '.' THEN '0' ELSE d.nnb END AS nnb0,\n"
     "       COALESCE(NULLIF(trim(ca.carteira_remessa), ''), ca.carteira_impressao) AS carteira,\n";
 
-// The remittance's own row: its account, agency, company and bank, one row per
-// configuration row as in the row statement.
+// The remittance's own row: its account, agency, company and bank, each by its key (at most
+// one row, and the one every row of the remittance joins).
 const char* const kJuncoesConta =
     "  JOIN kevra_fin.remessa r ON r.sequencial_remessa = par.remessa\n"
     "  JOIN kevra_fin.conta_corrente cc ON cc.sequencial_conta_corrente = r.sequencial_conta_corrente\n"
     "  JOIN kevra_fin.agencia ag ON ag.sequencial_agencia = cc.sequencial_agencia\n"
     "  JOIN kevra_fis.empresa emp ON emp.codigo_empresa = cc.codigo_empresa\n"
-    "  CROSS JOIN kevra.config_kevra s\n"
     "  JOIN kevra_fin.banco br ON br.codigo_banco = par.banco\n";
 
 // A column whose value is the same on every row: it reads nothing but the remittance,
-// its account, agency, company and bank, the configuration, the parameters and the
-// totals (quoted texts aside), and no window.
+// its account, agency, company and bank, the parameters and the totals (quoted texts
+// aside), and no window.
 bool porRemessa(const Coluna& c)
 {
     static const QRegularExpression literal(QStringLiteral("'[^']*'"));
     static const QRegularExpression referencia(QStringLiteral("\\b([a-z_][a-z0-9_]*)\\.([a-z_][a-z0-9_]*)"));
     static const QStringList proprios = {QStringLiteral("cc"), QStringLiteral("ag"), QStringLiteral("emp"),
-                                         QStringLiteral("r"),  QStringLiteral("br"), QStringLiteral("s"),
-                                         QStringLiteral("par"), QStringLiteral("tot"), QStringLiteral("kevra"),
+                                         QStringLiteral("r"),  QStringLiteral("br"), QStringLiteral("par"),
+                                         QStringLiteral("tot"), QStringLiteral("kevra"),
                                          QStringLiteral("pkg_remessa")};
     QString e = c.expressao;
     e.remove(literal);
@@ -479,7 +474,7 @@ QString sqlRemessaCNAB400()
     };
     static const Colunas instrucao = {
         valor("codigo_instrucao_cobranca",
-              sql("tr.codigo_remessa")),
+              sql(kOcorrenciaBanco)),
         coluna("codigo_instrucao", "ib.codigo_instrucao"),
         valor("retorna_tit_carteira_cobranca", sql("COALESCE(ib.retorna_tit_carteira_cobranca, 0)::numeric(1,0)")),
         coluna("tipo_cobranca1", "ib.tipo_cobranca1"),
@@ -618,7 +613,7 @@ QString sqlRemessaCNAB400()
     // A CNAB 240 title takes three segments. The processing date is the server's clock
     // when the statement starts, the same on every row.
     static const Colunas contadores = {
-        texto("sequencial_linha", inteiro(sql("k.ordem + 1"), 6)),
+        texto("sequencial_linha", inteiro(sql("row_number() OVER ordem + 1"), 6)),
         texto("total_linhas", inteiro(sql("tot.linhas + 2"), 6)),
         valor("qtd_titulos", sql("tot.titulos::numeric(10,0)")),
         valor("valor_total_titulos", sql("tot.valor::numeric(17,2)")),
@@ -635,10 +630,9 @@ QString sqlRemessaCNAB400()
     const std::vector<const Colunas*> grupos = {&empresa, &kContaPbx, &carteira, &instrucao, &titulo, &remessa,
                                                 &datas,   &kDatasCbx, &valores,  &cliente,   &nota,   &contadores};
 
-    // Three steps. k: which rows there are and their order, on narrow rows (the joins
-    // that decide them and the condition); h: the columns that are the same on every row,
-    // the totals among them, worked out once; then each row of k takes its own rows again
-    // by their keys and its columns.
+    // The columns that are the same on every row are worked out once, in the remittance's
+    // row (h, with the totals, which go through the rows once on the joins and condition
+    // that decide them); each row takes them from there, and its sort gives its sequence.
     QStringList itens, daRemessa;
     for (const Colunas* g : grupos)
         for (const Coluna& c : *g) {
@@ -653,38 +647,30 @@ QString sqlRemessaCNAB400()
             }
         }
     const QString separador = QStringLiteral(",\n       ");
-    QString juncoesLinhas = sql(kJuncoesRemessa);
-    juncoesLinhas.replace(sql("JOIN kevra_fin.instrucao_titulo i ON i.sequencial_remessa = par.remessa"),
-                          sql("JOIN kevra_fin.instrucao_titulo i ON i.sequencial_remessa = par.remessa\n"
-                              "                                       AND i.sequencial_instrucao_receber = k.instrucao"));
-    juncoesLinhas.replace(sql("CROSS JOIN kevra.config_kevra s"), sql("JOIN kevra.config_kevra s ON s.id_config = k.configuracao"));
     QString r = sql("/*PRG# 7572*/\n"
                     "WITH par AS NOT MATERIALIZED (SELECT CAST(:SEQUENCIAL_REMESSA AS numeric) AS remessa,\n"
                     "                                     CAST(:CODIGO_BANCO AS numeric) AS banco),\n"
-                    "k AS MATERIALIZED (SELECT i.sequencial_instrucao_receber AS instrucao, s.id_config AS configuracao,\n"
-                    "                          t.sequencial_titulo_receber AS titulo, t.valor, ca.tipo_cobranca,\n"
-                    "                          row_number() OVER (ORDER BY t.sequencial_titulo_receber,\n"
-                    "                                                      i.sequencial_instrucao_receber) AS ordem\n"
-                    "                     FROM par\n") +
-                sql(kJuncoesRemessa) + sql(kFiltroRemessa) + sql(")\nSELECT ");
+                    "h AS MATERIALIZED (SELECT ") +
+                daRemessa.join(separador) + sql("\n  FROM par\n") + sql(kJuncoesConta) +
+                sql("  CROSS JOIN LATERAL (SELECT\n") + sql(kDerivadosConta) +
+                sql("   ) d2\n"
+                    "  CROSS JOIN (SELECT count(*) AS linhas, count(DISTINCT t.sequencial_titulo_receber) AS titulos,\n"
+                    "                     sum(t.valor) AS valor,\n"
+                    "                     count(*) FILTER (WHERE ca.tipo_cobranca = 0) AS simples,\n"
+                    "                     count(*) FILTER (WHERE ca.tipo_cobranca = 1) AS caucionada,\n"
+                    "                     count(*) FILTER (WHERE ca.tipo_cobranca = 2) AS descontada,\n"
+                    "                     count(*) FILTER (WHERE ca.tipo_cobranca = 4) AS vinculada,\n"
+                    "                     sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 0) AS valor_simples,\n"
+                    "                     sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 1) AS valor_caucionada,\n"
+                    "                     sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 2) AS valor_descontada,\n"
+                    "                     sum(t.valor) FILTER (WHERE ca.tipo_cobranca = 4) AS valor_vinculada\n"
+                    "                FROM par\n") +
+                sql(kJuncoesRemessa) + sql(kFiltroRemessa) + sql(") tot)\nSELECT ");
     r += itens.join(separador);
-    r += sql("\n  FROM par\n  CROSS JOIN k\n") + juncoesLinhas + sql(kJuncoesColunasRemessa) + sql(kOcorrenciaBanco) +
-         sql("  JOIN (SELECT s.id_config AS h_config,\n       ") + daRemessa.join(separador) +
-         sql("\n          FROM par\n") + sql(kJuncoesConta) + sql("  CROSS JOIN LATERAL (SELECT\n") + sql(kDerivadosConta) +
-         sql("   ) d2\n"
-             "  CROSS JOIN (SELECT count(*) AS linhas, count(DISTINCT k.titulo) AS titulos, sum(k.valor) AS valor,\n"
-             "                     count(*) FILTER (WHERE k.tipo_cobranca = 0) AS simples,\n"
-             "                     count(*) FILTER (WHERE k.tipo_cobranca = 1) AS caucionada,\n"
-             "                     count(*) FILTER (WHERE k.tipo_cobranca = 2) AS descontada,\n"
-             "                     count(*) FILTER (WHERE k.tipo_cobranca = 4) AS vinculada,\n"
-             "                     sum(k.valor) FILTER (WHERE k.tipo_cobranca = 0) AS valor_simples,\n"
-             "                     sum(k.valor) FILTER (WHERE k.tipo_cobranca = 1) AS valor_caucionada,\n"
-             "                     sum(k.valor) FILTER (WHERE k.tipo_cobranca = 2) AS valor_descontada,\n"
-             "                     sum(k.valor) FILTER (WHERE k.tipo_cobranca = 4) AS valor_vinculada\n"
-             "                FROM k) tot\n"
-             "        OFFSET 0) h ON h.h_config = s.id_config\n") +
-         sql(kDerivados) + u'\n' + sql(kDerivadosRemessa) + sql(kDerivadosConta) + sql("   ) d2\n") +
-         sql(" ORDER BY k.ordem");
+    r += sql("\n  FROM par\n") + sql(kJuncoesRemessa) + sql(kJuncoesColunasRemessa) + sql("  CROSS JOIN h\n") +
+         sql(kDerivados) + u'\n' + sql(kDerivadosRemessa) + sql(kDerivadosConta) + sql("   ) d2\n") + sql(kFiltroRemessa) +
+         sql("\nWINDOW ordem AS (ORDER BY t.sequencial_titulo_receber, i.sequencial_instrucao_receber)\n"
+             " ORDER BY t.sequencial_titulo_receber, i.sequencial_instrucao_receber");
     return r;
 }
 
