@@ -394,13 +394,20 @@ const char* const kAbatimento =
     "CASE WHEN ic.campo_modificacao = 'A' THEN kevra_fin.numero_complemento(i.complemento)\n"
     "                 ELSE t.abatimento END";
 
+// The beneficiary code and the header's date by the title's bank: worked out once, in the
+// remittance's row, for the remittance's own bank (the titles' bank as a rule), and on the
+// row for a title of another bank.
+const char* const kCedenteFormatado =
+    "pkg_remessa.formata_codigo_cedente(%1, NULLIF(concat(cc.codigo_cedente, cc.digito_cedente), ''))";
+const char* const kDataRemessa = "NULLIF(trim(pkg_remessa.formata_data_remessa(%1, r.data)), '')";
+
 QString sqlRemessaCNAB400()
 {
     static const Colunas empresa = {
         coluna("codigo_cedente", "cc.codigo_cedente"),
         coluna("digito_cedente", "cc.digito_cedente"),
-        valor("codigo_cedente_formatado",
-              sql("pkg_remessa.formata_codigo_cedente(t.codigo_banco, NULLIF(concat(cc.codigo_cedente, cc.digito_cedente), ''))")),
+        valor("codigo_cedente_formatado", sql("CASE WHEN t.codigo_banco = h.h_banco THEN h.h_cedente_formatado ELSE ") +
+                                              sql(kCedenteFormatado).arg(sql("t.codigo_banco")) + sql(" END")),
         texto("tipo_inscricao_empresa", sql("d2.tipo_empresa")),
         texto("tipo_inscricao_agencia", sql("'02'")),
         valor("inscricao_empresa", sql("kevra.so_numero(emp.cgc)")),
@@ -519,7 +526,8 @@ QString sqlRemessaCNAB400()
         texto("desc_banco_correspondente", sql("NULLIF(substr(concat(t.banco_correspondente, bc.nome), 1, 18), '')")),
     };
     static const Colunas remessa = {
-        texto("data_remessa", sql("NULLIF(trim(pkg_remessa.formata_data_remessa(t.codigo_banco, r.data)), '')")),
+        texto("data_remessa", sql("CASE WHEN t.codigo_banco = h.h_banco THEN h.h_data_remessa ELSE ") +
+                                  sql(kDataRemessa).arg(sql("t.codigo_banco")) + sql(" END")),
         coluna("numero_remessa", "r.numero_remessa"),
         texto("data_remessa_240", data("r.data", "DDMMYYYY")),
         texto("data_hora_remessa_240", data("r.data", "DDMMYYYYHH24MISS")),
@@ -650,8 +658,9 @@ QString sqlRemessaCNAB400()
     QString r = sql("/*PRG# 7572*/\n"
                     "WITH par AS NOT MATERIALIZED (SELECT CAST(:SEQUENCIAL_REMESSA AS numeric) AS remessa,\n"
                     "                                     CAST(:CODIGO_BANCO AS numeric) AS banco),\n"
-                    "h AS MATERIALIZED (SELECT ") +
-                daRemessa.join(separador) + sql("\n  FROM par\n") + sql(kJuncoesConta) +
+                    "h AS MATERIALIZED (SELECT r.codigo_banco AS h_banco,\n       ") +
+                sql(kCedenteFormatado).arg(sql("r.codigo_banco")) + sql(" AS h_cedente_formatado,\n       ") +
+                sql(kDataRemessa).arg(sql("r.codigo_banco")) + sql(" AS h_data_remessa,\n       ") + daRemessa.join(separador) + sql("\n  FROM par\n") + sql(kJuncoesConta) +
                 sql("  CROSS JOIN LATERAL (SELECT\n") + sql(kDerivadosConta) +
                 sql("   ) d2\n"
                     "  CROSS JOIN (SELECT count(*) AS linhas, count(DISTINCT t.sequencial_titulo_receber) AS titulos,\n"
