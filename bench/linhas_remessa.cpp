@@ -6,7 +6,9 @@
 //   KT_PGDIR=/tmp/kt77013-bench ./build/bin/bench_linhas_remessa
 //   tools/kevra-db.sh stop /tmp/kt77013-bench
 // The program works in a copy of the template database of its own, dropped at exit.
-// "razao" is the rows' time over the plain SELECT's.
+// "razao" is the rows' time over the plain SELECT's; "razao_copia" over a plain SELECT of a
+// copy of the same rows (the same columns, types and values, kept in a table of the
+// session): what the rows cost the client, that no statement goes below.
 
 #include "core/db/query.h"
 #include "core/global_library.h"
@@ -77,18 +79,31 @@ void BM_LinhasRemessa(benchmark::State& state)
     kt::Query simples(&Conexao());
     simples.SetSQL(QStringLiteral("SELECT * FROM kevra_fin.instrucao_titulo WHERE sequencial_remessa = :r"));
     simples.ParamByName(QStringLiteral("r")).SetAsFloat(remessaDe(n));
-    double totalLinhas = 0, totalSimples = 0;
+    const QString tabela = QStringLiteral("linhas_copia_%1").arg(n);
+    kt::Query copia(&Conexao());
+    copia.SetSQL(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 AS ").arg(tabela) +
+                 SqlRemessaCNAB400()
+                     .replace(QStringLiteral(":SEQUENCIAL_REMESSA"), QString::number(remessaDe(n), 'f', 0))
+                     .replace(QStringLiteral(":CODIGO_BANCO"), QStringLiteral("237")));
+    copia.ExecSQL();
+    kt::Query mesmas(&Conexao());
+    mesmas.SetSQL(QStringLiteral("SELECT * FROM %1").arg(tabela));
+    double totalLinhas = 0, totalSimples = 0, totalCopia = 0;
     for (auto _ : state) {
         const double t = abre(linhas);
         totalSimples += abre(simples);
+        totalCopia += abre(mesmas);
         totalLinhas += t;
         state.SetIterationTime(t);
-        if (linhas.RecordCount() != n || simples.RecordCount() != n)
+        if (linhas.RecordCount() != n || simples.RecordCount() != n || mesmas.RecordCount() != n ||
+            mesmas.FieldCount() != linhas.FieldCount())
             state.SkipWithError("número de linhas inesperado");
     }
     const double it = static_cast<double>(state.iterations());
     state.counters["simples_ms"] = 1000 * totalSimples / it;
     state.counters["razao"] = totalLinhas / totalSimples;
+    state.counters["copia_ms"] = 1000 * totalCopia / it;
+    state.counters["razao_copia"] = totalLinhas / totalCopia;
     state.counters["us_por_linha"] = 1e6 * totalLinhas / it / n;
 }
 BENCHMARK(BM_LinhasRemessa)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
