@@ -5,9 +5,11 @@
 
 #include <vector>
 
-// The three row statements are built from tables of columns. Counters and totals are
-// window aggregates over the rows sent, so they count exactly those rows and every host
-// routine runs once per row. The SQL keeps the host database's text conventions on
+// The three row statements are built from tables of columns. Counters and totals count
+// exactly the rows sent: window aggregates in the older rows of Itaú and Real; in the main
+// rows one aggregate over the same joins and condition, kept with the columns that are the
+// same on every row in a row of their own, so that a large remittance sorts and formats
+// only what changes from row to row. The SQL keeps the host database's text conventions on
 // purpose: an empty text is NULL, concatenation skips NULLs, numbers written as plain text
 // carry the decimal comma.
 
@@ -333,8 +335,8 @@ const char* const kOcorrenciaBanco =
     "CAST(CASE WHEN length(trim(ib.codigo_instrucao)) < 2 THEN lpad(trim(ib.codigo_instrucao), 2, '0')\n"
     "                 ELSE trim(ib.codigo_instrucao) END AS varchar)";
 
-// Values only the main rows need.
-// The company's and the account's: the same on every row of the remittance.
+// Values only the main rows need (d2): the row's own, then the company's and the account's
+// (kDerivadosConta, which the remittance's row h takes alone).
 const char* const kDerivadosConta =
     "       CASE emp.tipo_pessoa WHEN 'F' THEN '01' WHEN 'J' THEN '02' END AS tipo_empresa,\n"
     "       COALESCE(cc.imprime_sacador_avalista = 1, false) AS avalista\n";
@@ -660,7 +662,8 @@ QString sqlRemessaCNAB400()
                     "                                     CAST(:CODIGO_BANCO AS numeric) AS banco),\n"
                     "h AS MATERIALIZED (SELECT r.codigo_banco AS h_banco,\n       ") +
                 sql(kCedenteFormatado).arg(sql("r.codigo_banco")) + sql(" AS h_cedente_formatado,\n       ") +
-                sql(kDataRemessa).arg(sql("r.codigo_banco")) + sql(" AS h_data_remessa,\n       ") + daRemessa.join(separador) + sql("\n  FROM par\n") + sql(kJuncoesConta) +
+                sql(kDataRemessa).arg(sql("r.codigo_banco")) + sql(" AS h_data_remessa,\n       ") +
+                daRemessa.join(separador) + sql("\n  FROM par\n") + sql(kJuncoesConta) +
                 sql("  CROSS JOIN LATERAL (SELECT\n") + sql(kDerivadosConta) +
                 sql("   ) d2\n"
                     "  CROSS JOIN (SELECT count(*) AS linhas, count(DISTINCT t.sequencial_titulo_receber) AS titulos,\n"
