@@ -311,29 +311,35 @@ const char* const kJuncoesColunasRemessa =
     "              ORDER BY rt.sequencial_titulo_receber, n.sequencial_nota_saida) ns\n"
     "         ON ns.ns_titulo = t.sequencial_titulo_receber\n";
 
-// An instruction whose code only updates the title (ATUALIZA_TITULO 1, not a registration)
-// goes with the title's registration in the same remittance (a code of
-// OCORRENCIA_PLUGBOLETO 99) instead of on a row of its own: the host's
-// POSSUE_INSTRUCAO_REMESSA, read here from the joined code and the remittance's
-// instructions, since asking the routine row by row took most of the filter's time.
+// Which instructions of the remittance go to the bank: approved, of a code that generates a
+// record, not held back for the bank, and, by the host's POSSUE_INSTRUCAO_REMESSA, not
+// carried by another instruction of the same title. Kept once (sel) so that the totals and
+// the rows read the same set and the routine is asked once per instruction.
+const char* const kSelecaoRemessa =
+    "sel AS MATERIALIZED (SELECT i.sequencial_instrucao_receber AS sel_instrucao\n"
+    "                       FROM par\n"
+    "                       JOIN kevra_fin.instrucao_titulo i ON i.sequencial_remessa = par.remessa\n"
+    "                       JOIN kevra_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca\n"
+    "                       JOIN kevra_fin.instrucao_banco ib ON ib.codigo_banco = par.banco\n"
+    "                                                        AND ib.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca\n"
+    "                      WHERE i.situacao_aprovacao = 'A'\n"
+    "                        AND ic.gera_remessa = 1\n"
+    "                        AND ib.nao_enviar IS DISTINCT FROM 1\n"
+    "                        AND kevra_fin.possue_instrucao_remessa(i.sequencial_remessa, i.sequencial_titulo_receber,\n"
+    "                                                               i.codigo_instrucao_cobranca, ib.codigo_instrucao) = 0)";
 const char* const kFiltroRemessa =
-    " WHERE i.situacao_aprovacao = 'A'\n"
-    "   AND ic.gera_remessa = 1\n"
-    "   AND ib.nao_enviar IS DISTINCT FROM 1\n"
-    "   AND NOT (ic.atualiza_titulo IS NOT DISTINCT FROM 1 AND ic.ocorrencia_plugboleto IS DISTINCT FROM 99\n"
-    "            AND EXISTS (SELECT 1\n"
-    "                          FROM kevra_fin.instrucao_titulo it\n"
-    "                          JOIN kevra_fin.instrucao_cobranca ir\n"
-    "                            ON ir.codigo_instrucao_cobranca = it.codigo_instrucao_cobranca\n"
-    "                         WHERE it.sequencial_remessa = par.remessa\n"
-    "                           AND it.sequencial_titulo_receber = i.sequencial_titulo_receber\n"
-    "                           AND ir.ocorrencia_plugboleto = 99))";
+    "  JOIN sel ON sel.sel_instrucao = i.sequencial_instrucao_receber\n";
 
-// The bank's occurrence code of the row's instruction, as TROCA_INSTRUCAO_COBRANCA 'REM'
-// gives it: the joined bank row's code, trimmed, zero-filled to two digits.
-const char* const kOcorrenciaBanco =
-    "CAST(CASE WHEN length(trim(ib.codigo_instrucao)) < 2 THEN lpad(trim(ib.codigo_instrucao), 2, '0')\n"
-    "                 ELSE trim(ib.codigo_instrucao) END AS varchar)";
+// The bank's occurrence code of each instruction code of the remittance, from the host's
+// TROCA_INSTRUCAO_COBRANCA 'REM': asked once per code, not once per row.
+const char* const kOcorrenciasRemessa =
+    "oc AS MATERIALIZED (SELECT x.codigo AS oc_codigo,\n"
+    "                           pkg_instrucao_cobranca.troca_instrucao_cobranca(par.banco, x.codigo, 'REM') AS oc_ocorrencia\n"
+    "                      FROM par\n"
+    "                      CROSS JOIN (SELECT DISTINCT it.codigo_instrucao_cobranca AS codigo\n"
+    "                                    FROM par\n"
+    "                                    JOIN kevra_fin.instrucao_titulo it ON it.sequencial_remessa = par.remessa) x)";
+const char* const kJuncaoOcorrencia = "  JOIN oc ON oc.oc_codigo = i.codigo_instrucao_cobranca\n";
 
 // Values only the main rows need (d2): the row's own, then the company's and the account's
 // (kDerivadosConta, which the remittance's row h takes alone).
@@ -379,22 +385,6 @@ bool porRemessa(const Coluna& c)
     }
     return true;
 }
-
-// What the host's routines answer for a row, read from the rows the statement already
-// joins (see kevra/db/README.md): the installment (PARCELA: the one or two digits after the
-// title number's last '-', else 1, as the number format writes it, sign blank first), the
-// open value (PKG_TITULO_RECEBER.VALOR_ABERTO) and the rebate a row carries
-// (VALOR_ABATIMENTO_REMESSA: a rebate code's complement, else the title's ABATIMENTO).
-// Asked once per row, the routines were most of the statement's time.
-const char* const kParcela =
-    "substr(CASE WHEN t.numero_titulo IS NOT NULL\n"
-    "            THEN to_char(COALESCE(substring(t.numero_titulo FROM '(?:^|-)([0-9]{1,2})$')::numeric, 1), '00') END, 2, 2)";
-const char* const kValorAberto =
-    "CASE WHEN t.data_baixa IS NOT NULL THEN 0\n"
-    "            ELSE greatest(t.valor - COALESCE(t.abatimento, 0) - COALESCE(t.valor_recebido, 0), 0) END";
-const char* const kAbatimento =
-    "CASE WHEN ic.campo_modificacao = 'A' THEN kevra_fin.numero_complemento(i.complemento)\n"
-    "                 ELSE t.abatimento END";
 
 // The beneficiary code and the header's date by the title's bank: worked out once, in the
 // remittance's row, for the remittance's own bank (the titles' bank as a rule), and on the
@@ -482,8 +472,7 @@ QString sqlRemessaCNAB400()
         coluna("id_especie_cobranca", "t.id_especie_cobranca"),
     };
     static const Colunas instrucao = {
-        valor("codigo_instrucao_cobranca",
-              sql(kOcorrenciaBanco)),
+        valor("codigo_instrucao_cobranca", sql("oc.oc_ocorrencia")),
         coluna("codigo_instrucao", "ib.codigo_instrucao"),
         valor("retorna_tit_carteira_cobranca", sql("COALESCE(ib.retorna_tit_carteira_cobranca, 0)::numeric(1,0)")),
         coluna("tipo_cobranca1", "ib.tipo_cobranca1"),
@@ -492,10 +481,8 @@ QString sqlRemessaCNAB400()
         coluna("sequencial_remessa", "i.sequencial_remessa"),
         texto("data_instrucao", data("i.data", "YYYYMMDD")),
         valor("possue_apenas_inst_abatimento",
-              sql("CASE WHEN ic.campo_modificacao = 'A'\n"
-                  "            THEN kevra_fin.apenas_instrucao_abatimento(i.sequencial_remessa, i.sequencial_titulo_receber,\n"
-                  "                 i.codigo_instrucao_cobranca)\n"
-                  "            ELSE 0::numeric END")),
+              sql("kevra_fin.apenas_instrucao_abatimento(i.sequencial_remessa, i.sequencial_titulo_receber,\n"
+                  "            i.codigo_instrucao_cobranca)")),
     };
     static const Colunas titulo = {
         coluna("sequencial_titulo_receber", "t.sequencial_titulo_receber"),
@@ -517,7 +504,7 @@ QString sqlRemessaCNAB400()
         texto("seu_numero", seuNumero()),
         texto("chave", inteiro(sql("t.sequencial_titulo_receber"), 11)),
         texto("identificador_titulo_banco", sql("COALESCE(NULLIF(t.identificador_titulo_banco, ''), '000000000')")),
-        texto("parcela", sql(kParcela)),
+        texto("parcela", sql("substr(kevra_fin.parcela(t.sequencial_titulo_receber), 2, 2)")),
         texto("nosso_numero", sql("NULLIF(trim(") + sql(kNossoNumero) + sql("), '')")),
         valor("nosso_numero_bradesco", sql("CASE WHEN t.codigo_banco IN (237, 457) OR t.banco_correspondente = 238\n"
                                            "            THEN pkg_remessa.numero_titulo_bradesco(ca.carteira_impressao, d.nnb) END")),
@@ -558,7 +545,7 @@ QString sqlRemessaCNAB400()
     // (CobreBemX accounts not rounded, except at bank 756).
     static const Colunas valores = {
         texto("valor", dual(sql("t.valor"), 13)),
-        texto("valor_aberto", digitos(sql(kValorAberto), 13)),
+        texto("valor_aberto", digitos(sql("pkg_titulo_receber.valor_aberto(t.sequencial_titulo_receber)"), 13)),
         valor("valor_multa", arredondado("d.multa_valor")),
         texto("valor_multa_formatado", digitos(sql("round(d.multa_valor, 2)"), 10)),
         valor("valor_multa_diaria", sql("round(round(d.multa_valor, 2) / 30, 2)::numeric(15,2)")),
@@ -584,7 +571,10 @@ QString sqlRemessaCNAB400()
         coluna("porcentagem_desconto", "t.desconto"),
         texto("valor_abatimento",
               sql("CASE WHEN par.banco = 604 THEN ") + digitos(sql("COALESCE(t.abatimento, 0)"), 13) + sql("\n            ELSE ") +
-                  dual(sql("COALESCE(CASE WHEN i.situacao_aprovacao = 'A' THEN ") + sql(kAbatimento) + sql(" ELSE 0 END, 0)"), 13) +
+                  dual(sql("COALESCE(CASE WHEN i.situacao_aprovacao = 'A' THEN kevra_fin.valor_abatimento_remessa(i.sequencial_remessa,\n"
+                           "                 t.sequencial_titulo_receber, i.sequencial_instrucao_receber, i.codigo_instrucao_cobranca,\n"
+                           "                 ib.codigo_instrucao) ELSE 0 END, 0)"),
+                       13) +
                   sql(" END")),
     };
     static const Colunas cliente = {
@@ -659,7 +649,8 @@ QString sqlRemessaCNAB400()
     const QString separador = QStringLiteral(",\n       ");
     QString r = sql("/*PRG# 7572*/\n"
                     "WITH par AS NOT MATERIALIZED (SELECT CAST(:SEQUENCIAL_REMESSA AS numeric) AS remessa,\n"
-                    "                                     CAST(:CODIGO_BANCO AS numeric) AS banco),\n"
+                    "                                     CAST(:CODIGO_BANCO AS numeric) AS banco),\n") +
+                sql(kSelecaoRemessa) + sql(",\n") + sql(kOcorrenciasRemessa) + sql(",\n"
                     "h AS MATERIALIZED (SELECT r.codigo_banco AS h_banco,\n       ") +
                 sql(kCedenteFormatado).arg(sql("r.codigo_banco")) + sql(" AS h_cedente_formatado,\n       ") +
                 sql(kDataRemessa).arg(sql("r.codigo_banco")) + sql(" AS h_data_remessa,\n       ") +
@@ -679,8 +670,8 @@ QString sqlRemessaCNAB400()
                     "                FROM par\n") +
                 sql(kJuncoesRemessa) + sql(kFiltroRemessa) + sql(") tot)\nSELECT ");
     r += itens.join(separador);
-    r += sql("\n  FROM par\n") + sql(kJuncoesRemessa) + sql(kJuncoesColunasRemessa) + sql("  CROSS JOIN h\n") +
-         sql(kDerivados) + u'\n' + sql(kDerivadosRemessa) + sql(kDerivadosConta) + sql("   ) d2\n") + sql(kFiltroRemessa) +
+    r += sql("\n  FROM par\n") + sql(kJuncoesRemessa) + sql(kFiltroRemessa) + sql(kJuncaoOcorrencia) + sql(kJuncoesColunasRemessa) +
+         sql("  CROSS JOIN h\n") + sql(kDerivados) + u'\n' + sql(kDerivadosRemessa) + sql(kDerivadosConta) + sql("   ) d2") +
          sql("\nWINDOW ordem AS (ORDER BY t.sequencial_titulo_receber, i.sequencial_instrucao_receber)\n"
              " ORDER BY t.sequencial_titulo_receber, i.sequencial_instrucao_receber");
     return r;
