@@ -2,7 +2,8 @@
 // reorganised for speed: every remittance of the demo and of the fixtures, for its own bank
 // and, on a few of them, for every bank the bank-number rule names, must give the same rows
 // in the same order, with the same columns (name, type, size) and values. Also the check
-// digit routine of the Bradesco family against the general modulo 11 routine.
+// digit routine of the Bradesco family against the general modulo 11 routine, and rows that
+// follow what the host's routines answer.
 #include "core/db/query.h"
 #include "core/global_library.h"
 #include "remessa/linhas_remessa.h"
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <stdexcept>
 #include <vector>
 
 using namespace kt;
@@ -472,3 +476,83 @@ TEST_F(LinhasRemessaReferencia, NumeroBradescoComoORestoModulo11)
 }
 
 } // namespace
+
+// The rows take the host's answers as they come: with the host's routines answering
+// something else, the rows follow them (the statement must not work the answers out on its
+// own). The routines are put back as they were however the test ends.
+class RotinasTrocadas {
+public:
+    explicit RotinasTrocadas(const QStringList& nomes)
+    {
+        Query q(&Conexao());
+        q.SetSQL(QStringLiteral("SELECT pg_get_functiondef(p.oid) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
+                                " WHERE n.nspname || '.' || p.proname = :NOME"));
+        for (const QString& nome : nomes) {
+            q.Close();
+            q.ParamByName(QStringLiteral("NOME")).SetAsString(nome);
+            q.Open();
+            if (q.RecordCount() != 1)
+                throw std::runtime_error(("rotina não encontrada: " + nome).toStdString());
+            originais_ << q.Fields(0).AsString();
+        }
+    }
+    ~RotinasTrocadas()
+    {
+        for (const QString& def : originais_)
+            teste::ExecutaComoDono(def);
+    }
+    RotinasTrocadas(const RotinasTrocadas&) = delete;
+    RotinasTrocadas& operator=(const RotinasTrocadas&) = delete;
+
+private:
+    QStringList originais_;
+};
+
+TEST_F(LinhasRemessaReferencia, AsLinhasSeguemAsRotinasDoHost)
+{
+    Query q(&Conexao());
+    PreparaRemessaCNAB400(q, 97401, 237);
+    q.Open();
+    const int linhas = q.RecordCount();
+    ASSERT_GT(linhas, 0);
+    q.Close();
+
+    RotinasTrocadas guarda({QStringLiteral("pkg_instrucao_cobranca.troca_instrucao_cobranca"),
+                            QStringLiteral("kevra_fin.parcela"), QStringLiteral("pkg_titulo_receber.valor_aberto"),
+                            QStringLiteral("kevra_fin.apenas_instrucao_abatimento"),
+                            QStringLiteral("kevra_fin.valor_abatimento_remessa"),
+                            QStringLiteral("kevra_fin.possue_instrucao_remessa")});
+    teste::ExecutaComoDono(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION pkg_instrucao_cobranca.troca_instrucao_cobranca(p_banco numeric, p_codigo numeric,"
+        " p_tipo varchar) RETURNS varchar LANGUAGE sql STABLE AS $$ SELECT 'Q' || p_codigo::varchar $$;"
+        "CREATE OR REPLACE FUNCTION kevra_fin.parcela(p_titulo numeric) RETURNS varchar LANGUAGE sql STABLE"
+        " AS $$ SELECT ' 42'::varchar $$;"
+        "CREATE OR REPLACE FUNCTION pkg_titulo_receber.valor_aberto(p_titulo numeric) RETURNS numeric LANGUAGE sql"
+        " STABLE AS $$ SELECT 123.45 $$;"
+        "CREATE OR REPLACE FUNCTION kevra_fin.apenas_instrucao_abatimento(p_remessa numeric, p_titulo numeric,"
+        " p_instrucao numeric) RETURNS numeric LANGUAGE sql STABLE AS $$ SELECT 7::numeric $$;"
+        "CREATE OR REPLACE FUNCTION kevra_fin.valor_abatimento_remessa(p_remessa numeric, p_titulo numeric,"
+        " p_instrucao_receber numeric, p_instrucao numeric, p_codigo_instrucao_banco varchar DEFAULT NULL)"
+        " RETURNS numeric LANGUAGE sql STABLE AS $$ SELECT 67.89 $$;"));
+    PreparaRemessaCNAB400(q, 97401, 237);
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), linhas);
+    for (q.First(); !q.Eof(); q.Next()) {
+        EXPECT_TRUE(q.FieldByName(QStringLiteral("codigo_instrucao_cobranca")).AsString().startsWith(u'Q'));
+        EXPECT_EQ(q.FieldByName(QStringLiteral("parcela")).AsString().toStdString(), "42");
+        EXPECT_EQ(q.FieldByName(QStringLiteral("valor_aberto")).AsString().toStdString(), "0000000012345");
+        EXPECT_EQ(q.FieldByName(QStringLiteral("possue_apenas_inst_abatimento")).AsInteger(), 7);
+        EXPECT_TRUE(q.FieldByName(QStringLiteral("valor_abatimento")).AsString().contains(QStringLiteral("6789")))
+            << q.FieldByName(QStringLiteral("valor_abatimento")).AsString().toStdString();
+    }
+    q.Close();
+
+    // The selection: an instruction the host says another one carries is not sent.
+    teste::ExecutaComoDono(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION kevra_fin.possue_instrucao_remessa(p_remessa numeric, p_titulo numeric,"
+        " p_instrucao numeric, p_codigo_instrucao_banco varchar DEFAULT NULL) RETURNS numeric LANGUAGE sql STABLE"
+        " AS $$ SELECT 1::numeric $$"));
+    PreparaRemessaCNAB400(q, 97401, 237);
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 0);
+}
