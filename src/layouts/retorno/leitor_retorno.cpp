@@ -724,12 +724,17 @@ bool Leitura::Confere(int posicao, int tamanho, TipoCampo tipo, const QString& c
 
 double Leitura::Quantia(int posicao, int tamanho, const QString& coluna)
 {
-    // An amount wholly past the end of the line is cut too: it is never left blank.
+    // The check of CampoValido and the value of CampoValor from one look at the field. An
+    // amount wholly past the end of the line is cut too: it is never left blank.
+    const QStringView t = campoVista(linha, posicao, tamanho);
+    bool valido = true;
     if (linha.size() < posicao)
+        valido = false;
+    else if (posicao >= 1 && tamanho > 0)
+        valido = linha.size() >= posicao - 1 + tamanho && (t.isEmpty() || soDigitos(t));
+    if (!valido)
         recusados.push_back({coluna, posicao, tamanho});
-    else
-        Confere(posicao, tamanho, TipoCampo::Numero, coluna);
-    return CampoValor(linha, posicao, tamanho);
+    return numeroDaVista(t) / 100.0;
 }
 
 QVariant Leitura::Data(int posicao, int tamanho, const QString& coluna)
