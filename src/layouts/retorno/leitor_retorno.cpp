@@ -603,12 +603,18 @@ private:
             erroDeLeitura();
     }
 
-    // Keeps what is left of the block and appends the next one.
+    // Keeps what is left of the block and appends the next one. The rest moves to the
+    // front of the same room, which is reused block after block.
     void le()
     {
-        buffer_.remove(0, pos_);
-        pos_ = 0;
-        const qsizetype antes = buffer_.size();
+        const qsizetype antes = buffer_.size() - pos_;
+        if (pos_ > 0) {
+            char* d = buffer_.data();
+            if (antes > 0)
+                std::memmove(d, d + pos_, static_cast<size_t>(antes));
+            buffer_.truncate(antes);
+            pos_ = 0;
+        }
         buffer_.resize(antes + bloco_);
         const qint64 lidos = arquivoAberto_.read(buffer_.data() + antes, bloco_);
         if (lidos < 0)
