@@ -220,8 +220,14 @@ QVariant Field::Converte(const QVariant& v) const
         }
     }
     case FieldType::Float:
-        if (v.typeId() == QMetaType::QString)
-            return StrToFloat(v.toString());
+        // The usual numbers read in place (what toDouble gives them, without its conversion).
+        switch (v.typeId()) {
+        case QMetaType::Double: return QVariant(*static_cast<const double*>(v.constData()));
+        case QMetaType::Int: return QVariant(static_cast<double>(*static_cast<const int*>(v.constData())));
+        case QMetaType::LongLong: return QVariant(static_cast<double>(*static_cast<const qlonglong*>(v.constData())));
+        case QMetaType::QString: return StrToFloat(v.toString());
+        default: break;
+        }
         if (isNumberVariant(v))
             return v.toDouble();
         if (v.typeId() == QMetaType::QDateTime)

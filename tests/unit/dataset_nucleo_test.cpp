@@ -352,6 +352,35 @@ TEST(SetoresTipados, GuardamOQueSetValueGuarda)
     }
 }
 
+// A number of any type in a Float field is kept as the double of its value.
+TEST(SetoresTipados, NumeroDeOutroTipoNumCampoFloat)
+{
+    DataSet ds;
+    ds.AddField(QStringLiteral("V"), FieldType::Float);
+    ds.CreateDataSet();
+    ds.Append();
+    const struct {
+        QVariant valor;
+        double esperado;
+    } casos[] = {
+        {QVariant(7), 7},
+        {QVariant(-2147483647 - 1), -2147483648.0},
+        {QVariant::fromValue<qint64>(-5000000000), -5e9},
+        {QVariant::fromValue<qint64>(9007199254740993), 9007199254740992.0},   // rounded as toDouble does
+        {QVariant(2.5), 2.5},
+        {QVariant(true), 1},
+        {QVariant::fromValue<qint16>(-3), -3},
+        {QVariant::fromValue<quint32>(4000000000u), 4e9},
+        {QVariant(QStringLiteral("12")), 12},
+    };
+    for (const auto& c : casos) {
+        ds.Fields(0).SetValue(c.valor);
+        EXPECT_EQ(ds.Fields(0).ValueRef().typeId(), QMetaType::Double) << c.valor.toString().toStdString();
+        EXPECT_EQ(ds.Fields(0).AsFloat(), c.esperado) << c.valor.toString().toStdString();
+        EXPECT_EQ(ds.Fields(0).AsFloat(), c.valor.toDouble()) << c.valor.toString().toStdString();
+    }
+}
+
 // A field's change handler and the dataset's observers hear every set, the typed ones too.
 TEST(SetoresTipados, AvisamOnChangeEObservadores)
 {
