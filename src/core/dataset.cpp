@@ -94,7 +94,75 @@ QVariant Field::Value() const { return ds_->fieldValue(index_); }
 
 const QVariant& Field::ValueRef() const { return ds_->fieldValueRef(index_); }
 
-void Field::SetValue(const QVariant& valor) { ds_->setFieldValue(index_, Converte(valor)); }
+void Field::SetValue(const QVariant& valor) { ds_->poeValor(index_, Converte(valor)); }
+
+namespace {
+
+// The type a field keeps its values as (Unknown: none, any value goes as it is).
+QMetaType::Type tipoGuardado(FieldType t)
+{
+    switch (t) {
+    case FieldType::String:
+    case FieldType::Memo: return QMetaType::QString;
+    case FieldType::Boolean: return QMetaType::Bool;
+    case FieldType::Int8: return QMetaType::SChar;
+    case FieldType::Int16: return QMetaType::Short;
+    case FieldType::Int32: return QMetaType::Int;
+    case FieldType::Int64:
+    case FieldType::Bcd: return QMetaType::LongLong;
+    case FieldType::Float: return QMetaType::Double;
+    case FieldType::DateTime: return QMetaType::QDateTime;
+    case FieldType::Blob: return QMetaType::QByteArray;
+    case FieldType::Unknown: break;
+    }
+    return QMetaType::UnknownType;
+}
+
+} // namespace
+
+void Field::SetValue(QVariant&& valor)
+{
+    // A value already of the kept type converts to itself: it is moved in as it is.
+    if (valor.typeId() == tipoGuardado(def_.type) && !valor.isNull())
+        ds_->poeValor(index_, std::move(valor));
+    else
+        ds_->poeValor(index_, Converte(valor));
+}
+
+// A null converts to null whatever the field's type.
+void Field::Clear() { ds_->poeValor(index_, QVariant()); }
+
+void Field::SetAsString(const QString& v)
+{
+    if (def_.type == FieldType::String || def_.type == FieldType::Memo)
+        ds_->poeValor(index_, QVariant(v));
+    else
+        SetValue(QVariant(v));
+}
+
+void Field::SetAsInteger(qint64 v)
+{
+    if (def_.type == FieldType::Int64 || def_.type == FieldType::Bcd)
+        ds_->poeValor(index_, QVariant::fromValue(v));
+    else
+        SetValue(QVariant::fromValue(v));
+}
+
+void Field::SetAsFloat(double v)
+{
+    if (def_.type == FieldType::Float)
+        ds_->poeValor(index_, QVariant(v));
+    else
+        SetValue(QVariant(v));
+}
+
+void Field::SetAsDateTime(const QDateTime& v)
+{
+    if (def_.type == FieldType::DateTime)
+        ds_->poeValor(index_, QVariant(v));
+    else
+        SetValue(QVariant(v));
+}
 
 bool Field::IsNull() const { return isNull(ds_->fieldValueRef(index_)); }
 
@@ -152,8 +220,14 @@ QVariant Field::Converte(const QVariant& v) const
         }
     }
     case FieldType::Float:
-        if (v.typeId() == QMetaType::QString)
-            return StrToFloat(v.toString());
+        // The usual numbers read in place (what toDouble gives them, without its conversion).
+        switch (v.typeId()) {
+        case QMetaType::Double: return QVariant(*static_cast<const double*>(v.constData()));
+        case QMetaType::Int: return QVariant(static_cast<double>(*static_cast<const int*>(v.constData())));
+        case QMetaType::LongLong: return QVariant(static_cast<double>(*static_cast<const qlonglong*>(v.constData())));
+        case QMetaType::QString: return StrToFloat(v.toString());
+        default: break;
+        }
         if (isNumberVariant(v))
             return v.toDouble();
         if (v.typeId() == QMetaType::QDateTime)
@@ -322,6 +396,61 @@ QVariant RowView::Value(const QString& campo) const
 }
 
 QString RowView::AsString(const QString& campo) const { return VariantToStr(Value(campo)); }
+
+// ---------------------------------------------------------------- DataSet::IdsAlterados
+
+namespace {
+
+// The multiple of 64 at or below the id.
+qint64 palavraDe(qint64 id) { return id >= 0 ? id / 64 * 64 : -((-id + 63) / 64 * 64); }
+
+} // namespace
+
+bool DataSet::IdsAlterados::insert(qint64 id)
+{
+    const qint64 inicio = palavraDe(id);
+    if (bits_.empty()) {
+        base_ = inicio;
+        bits_.assign(1, 0);
+    } else if (inicio < base_) {
+        // An older row changes: the words before the first one go in front.
+        const auto novas = static_cast<size_t>((base_ - inicio) / 64);
+        bits_.insert(bits_.begin(), novas, 0);
+        base_ = inicio;
+    }
+    const auto w = static_cast<size_t>((inicio - base_) / 64);
+    if (w >= bits_.size())
+        bits_.resize(std::max(w + 1, bits_.size() + bits_.size() / 2), 0);
+    const quint64 bit = quint64(1) << (id - inicio);
+    if (bits_[w] & bit)
+        return false;
+    bits_[w] |= bit;
+    ++total_;
+    return true;
+}
+
+bool DataSet::IdsAlterados::erase(qint64 id)
+{
+    if (bits_.empty() || id < base_)
+        return false;
+    const qint64 inicio = palavraDe(id);
+    const auto w = static_cast<size_t>((inicio - base_) / 64);
+    const quint64 bit = quint64(1) << (id - inicio);
+    if (w >= bits_.size() || !(bits_[w] & bit))
+        return false;
+    bits_[w] &= ~bit;
+    if (--total_ == 0)
+        clear();
+    return true;
+}
+
+void DataSet::IdsAlterados::clear()
+{
+    bits_.clear();
+    bits_.shrink_to_fit();
+    base_ = 0;
+    total_ = 0;
+}
 
 // ---------------------------------------------------------------- DataSet
 
@@ -615,17 +744,29 @@ const QVariant& DataSet::fieldValueRef(int index) const
     return r->values[static_cast<size_t>(index)];
 }
 
-void DataSet::setFieldValue(int index, QVariant valor)
+void DataSet::setFieldValue(int index, QVariant valor) { poeValor(index, std::move(valor)); }
+
+namespace {
+
+[[noreturn]] [[gnu::noinline, gnu::cold]] void erroForaDeEdicao(const QString& nome)
 {
-    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
-        throw Erro(QStringLiteral("%1: O conjunto de dados não está em modo de edição ou inserção")
-                       .arg(name_.isEmpty() ? QStringLiteral("DataSet") : name_));
+    throw Erro(QStringLiteral("%1: O conjunto de dados não está em modo de edição ou inserção")
+                   .arg(nome.isEmpty() ? QStringLiteral("DataSet") : nome));
+}
+
+} // namespace
+
+void DataSet::poeValor(int index, QVariant&& valor)
+{
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) [[unlikely]]
+        erroForaDeEdicao(name_);
     Field& f = *fields_[static_cast<size_t>(index)];
-    buffer_[static_cast<size_t>(index)] = std::move(valor);
+    buffer_[static_cast<size_t>(index)].swap(valor);
     modified_ = true;
     if (f.OnChange)
         f.OnChange(f);
-    Notify(DataSetObserver::Event::FieldChanged, cur_);
+    if (controlsDisabled_ == 0 && !observers_.empty())
+        Notify(DataSetObserver::Event::FieldChanged, cur_);
 }
 
 void DataSet::beforeMove()
@@ -787,7 +928,8 @@ void DataSet::Append()
     CheckBrowseMode();
     if (BeforeInsert)
         BeforeInsert(*this);
-    buffer_.assign(fields_.size(), QVariant());
+    buffer_.clear();
+    buffer_.resize(fields_.size());
     insertAt_ = -1;
     state_ = DataSetState::Insert;
     if (OnNewRecord)
@@ -868,8 +1010,12 @@ void DataSet::Post()
             r->seq = nextSeq_++;
             changed_.insert(r->id);
         }
-        // A filter runs before the state goes back to browse and may read the buffer.
-        r->values = filtered_ ? buffer_ : std::move(buffer_);
+        // A filter runs before the state goes back to browse and may read the buffer. The
+        // row's old values go to the buffer, which keeps their room for the next edit.
+        if (filtered_)
+            r->values = buffer_;
+        else
+            r->values.swap(buffer_);
         linhaNotificada = cur_;
         if (filtered_) {
             rebuildView();
@@ -1068,10 +1214,10 @@ std::vector<PendingChange> DataSet::PendingChanges() const
 {
     std::vector<std::pair<qint64, PendingChange>> lista;
     lista.reserve(changed_.size() + deleted_.size());
-    for (const qint64 id : changed_) {
+    changed_.forEach([&](qint64 id) {
         const size_t i = rowIndexOf(id);
         if (i >= rows_.size())
-            continue;
+            return;
         const Row* r = rows_[i].get();
         PendingChange c;
         c.rowId = r->id;
@@ -1080,7 +1226,7 @@ std::vector<PendingChange> DataSet::PendingChanges() const
             c.oldValues = r->original;
         c.newValues = r->values;
         lista.emplace_back(r->seq, std::move(c));
-    }
+    });
     for (const auto& d : deleted_) {
         PendingChange c;
         c.rowId = d.id;

@@ -67,7 +67,7 @@ public:
     const QVariant& ValueRef() const;
     void SetValue(const QVariant& valor);
     bool IsNull() const;
-    void Clear() { SetValue(QVariant()); }
+    void Clear();
 
     QString AsString() const;
     // The text of a text field where the row keeps it, or null when the value is not kept
@@ -80,10 +80,14 @@ public:
     bool AsBoolean() const;
     QByteArray AsBytes() const;
 
-    void SetAsString(const QString& v) { SetValue(v); }
-    void SetAsInteger(qint64 v) { SetValue(QVariant::fromValue(v)); }
-    void SetAsFloat(double v) { SetValue(v); }
-    void SetAsDateTime(const QDateTime& v) { SetValue(v); }
+    // The same as SetValue of the value; a value of the field's own type goes straight
+    // to the row, without a converted copy.
+    void SetAsString(const QString& v);
+    void SetAsInteger(qint64 v);
+    void SetAsFloat(double v);
+    void SetAsDateTime(const QDateTime& v);
+    // SetValue of a value taken over (a temporary the caller built).
+    void SetValue(QVariant&& valor);
 
     // The value before this row's pending change (the current value when unchanged).
     QVariant OldValue() const;
@@ -296,6 +300,8 @@ private:
     // field readers convert from it without copying it first.
     const QVariant& fieldValueRef(int index) const;
     void setFieldValue(int index, QVariant valor);
+    // The same for a value already of the field's kept type (nothing to convert).
+    void poeValor(int index, QVariant&& valor);
     Row* currentRow() const;
     void rebuildView(qint64 manter = -1);   // keeps the row with this id current
     bool passes(const Row& r) const;
@@ -318,7 +324,30 @@ private:
     std::vector<std::unique_ptr<Row>> rows_;
     std::vector<Row*> view_;              // visible rows, in order
     bool idsInOrder_ = true;              // rows_ ordered by id: lookups by id bisect
-    std::unordered_set<qint64> changed_;  // ids of the stored rows the log holds
+    // Ids of the stored rows the log holds: one bit per id from the lowest one held (ids
+    // are handed out in turn, so the bits stay dense), set and cleared without a node per
+    // id; listing them scans words, never the rows.
+    class IdsAlterados {
+    public:
+        bool insert(qint64 id);              // true when it was not there
+        bool erase(qint64 id);               // true when it was there
+        size_t size() const { return total_; }
+        bool empty() const { return total_ == 0; }
+        void clear();
+        template <typename F>
+        void forEach(F&& f) const
+        {
+            for (size_t w = 0; w < bits_.size(); ++w)
+                for (quint64 b = bits_[w]; b; b &= b - 1)
+                    f(base_ + static_cast<qint64>(w * 64 + static_cast<size_t>(__builtin_ctzll(b))));
+        }
+
+    private:
+        std::vector<quint64> bits_;
+        qint64 base_ = 0;                    // id of the first bit, a multiple of 64
+        size_t total_ = 0;
+    };
+    IdsAlterados changed_;
     std::vector<DeletedRow> deleted_;
     std::vector<QVariant> buffer_;        // edit/insert buffer
     int cur_ = -1;                        // index in view_

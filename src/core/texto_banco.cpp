@@ -9,6 +9,10 @@
 #include <array>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 QString SomenteNumeros(const QString& texto)
 {
     QString r;
@@ -210,13 +214,28 @@ QString DecodificaAnsi(const QByteArray& bytes)
 void DecodificaAnsi(QByteArrayView bytes, QString& destino)
 {
     destino.resize(bytes.size());
-    QChar* d = destino.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b >= 0x80 && b <= 0x9F && kAlta1252[b - 0x80] != 0)
-            d[i] = QChar(kAlta1252[b - 0x80]);
+    char16_t* d = reinterpret_cast<char16_t*>(destino.data());
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time while they are ASCII (the whole of most bank files): each
+    // byte is its own code point.
+    const __m128i zero = _mm_setzero_si128();
+    for (; n - i >= 16; i += 16) {
+        const __m128i bloco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        if (_mm_movemask_epi8(bloco) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(bloco, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), _mm_unpackhi_epi8(bloco, zero));
+    }
+#endif
+    for (; i < n; ++i) {
+        const unsigned char c = b[i];
+        if (c >= 0x80 && c <= 0x9F && kAlta1252[c - 0x80] != 0)
+            d[i] = kAlta1252[c - 0x80];
         else
-            d[i] = QChar(static_cast<char16_t>(b));
+            d[i] = static_cast<char16_t>(c);
     }
 }
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+#include <vector>
+
 using namespace kt;
 
 namespace {
@@ -216,6 +220,195 @@ TEST(CamposPorNome, QualquerCaixaEntreMuitosCampos)
         EXPECT_EQ(ds.FieldIndex(QStringLiteral("ALOR_1")), -1);
         EXPECT_THROW(ds.FieldByName(QStringLiteral("VALORX1")), Erro);
     }
+}
+
+// The change log over many rows: changes of rows far apart and out of order, of rows
+// older than every change held, and rows leaving and coming back to the log, listed in
+// the order they were first made.
+TEST(LogDeAlteracoes, MuitasLinhasForaDeOrdem)
+{
+    DataSet ds(QStringLiteral("cdsMuitas"));
+    ds.AddField(QStringLiteral("N"), FieldType::Int32);
+    ds.CreateDataSet();
+    for (int i = 1; i <= 300; ++i) {
+        ds.Append();
+        ds.Fields(0).SetAsInteger(i);
+        ds.Post();
+    }
+    EXPECT_EQ(ds.ChangeCount(), 300);
+    ds.MergeChangeLog();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_TRUE(ds.PendingChanges().empty());
+
+    const auto altera = [&](int n, int valor) {
+        ds.SetRecNo(n);
+        ds.Edit();
+        ds.Fields(0).SetAsInteger(valor);
+        ds.Post();
+    };
+    // Row ids are 1..300 in order: rows 250, 3, 130, 64, 65, 1, 300, then 250 again.
+    for (int n : {250, 3, 130, 64, 65, 1, 300, 250})
+        altera(n, 1000 + n);
+    ds.SetRecNo(10);
+    ds.Delete();                      // row id 10
+    ds.Append();
+    ds.Fields(0).SetAsInteger(301);
+    ds.Post();                        // row id 301
+    ds.CommitChange(130, UpdateStatus::Modified);
+    ds.RevertChange(64, UpdateStatus::Modified);
+
+    struct Esperada {
+        qint64 id;
+        UpdateStatus status;
+    } esperadas[] = {{250, UpdateStatus::Modified}, {3, UpdateStatus::Modified},  {65, UpdateStatus::Modified},
+                     {1, UpdateStatus::Modified},   {300, UpdateStatus::Modified}, {10, UpdateStatus::Deleted},
+                     {301, UpdateStatus::Inserted}};
+    const std::vector<PendingChange> log = ds.PendingChanges();
+    ASSERT_EQ(log.size(), std::size(esperadas));
+    EXPECT_EQ(ds.ChangeCount(), static_cast<int>(std::size(esperadas)));
+    for (size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].rowId, esperadas[i].id) << i;
+        EXPECT_EQ(log[i].status, esperadas[i].status) << i;
+    }
+    EXPECT_EQ(log[0].oldValues[0].toInt(), 250);
+    EXPECT_EQ(log[0].newValues[0].toInt(), 1250);
+    EXPECT_EQ(ds.UpdateStatusOf(130), UpdateStatus::Unmodified);
+    EXPECT_EQ(ds.UpdateStatusOf(64), UpdateStatus::Unmodified);
+
+    // Emptied one by one, then a change again: the log holds only that one.
+    for (const PendingChange& c : log)
+        ds.CommitChange(c.rowId, c.status);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    altera(5, 5005);
+    ASSERT_EQ(ds.PendingChanges().size(), 1u);
+    EXPECT_EQ(ds.PendingChanges()[0].rowId, 5);
+    ds.CancelUpdates();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    ds.SetRecNo(5);
+    EXPECT_EQ(ds.Fields(0).AsInteger(), 5);
+}
+
+// The typed setters and the setter of a value taken over store what SetValue of the same
+// value stores, for every field type: the same type, the same value, the same refusal.
+TEST(SetoresTipados, GuardamOQueSetValueGuarda)
+{
+    const FieldType tipos[] = {FieldType::Boolean, FieldType::Int8,   FieldType::Int16, FieldType::Int32,
+                               FieldType::Int64,   FieldType::Float,  FieldType::Bcd,   FieldType::String,
+                               FieldType::Memo,    FieldType::DateTime, FieldType::Blob, FieldType::Unknown};
+    const QDateTime dia(QDate(2025, 1, 15), QTime(0, 0));
+    struct Setor {
+        const char* nome;
+        QVariant valor;                           // what SetValue is given
+        std::function<void(Field&)> define;       // the other way to set it
+    };
+    const std::vector<Setor> setores = {
+        {"SetAsFloat", QVariant(12.0), [](Field& f) { f.SetAsFloat(12.0); }},
+        {"SetAsFloat fração", QVariant(0.25), [](Field& f) { f.SetAsFloat(0.25); }},
+        {"SetAsInteger", QVariant::fromValue<qint64>(7), [](Field& f) { f.SetAsInteger(7); }},
+        {"SetAsInteger grande", QVariant::fromValue<qint64>(5000000000), [](Field& f) { f.SetAsInteger(5000000000); }},
+        {"SetAsString", QVariant(QStringLiteral("12")), [](Field& f) { f.SetAsString(QStringLiteral("12")); }},
+        {"SetAsString nulo", QVariant(QString()), [](Field& f) { f.SetAsString(QString()); }},
+        {"SetAsDateTime", QVariant(dia), [dia](Field& f) { f.SetAsDateTime(dia); }},
+        {"Clear", QVariant(), [](Field& f) { f.Clear(); }},
+        {"SetValue(&&) double", QVariant(3.5), [](Field& f) { f.SetValue(QVariant(3.5)); }},
+        {"SetValue(&&) texto", QVariant(QStringLiteral("S")), [](Field& f) { f.SetValue(QVariant(QStringLiteral("S"))); }},
+        {"SetValue(&&) nulo tipado", QVariant(QMetaType::fromType<double>()),
+         [](Field& f) { f.SetValue(QVariant(QMetaType::fromType<double>())); }},
+        {"SetValue(&&) data nula", QVariant(QMetaType::fromType<QDateTime>()),
+         [](Field& f) { f.SetValue(QVariant(QMetaType::fromType<QDateTime>())); }},
+        {"SetValue(&&) inteiro", QVariant(1), [](Field& f) { f.SetValue(QVariant(1)); }},
+    };
+    for (FieldType tipo : tipos) {
+        DataSet a, b;
+        a.AddField(QStringLiteral("C"), tipo);
+        b.AddField(QStringLiteral("C"), tipo);
+        a.CreateDataSet();
+        b.CreateDataSet();
+        for (const Setor& s : setores) {
+            const std::string caso = std::string(FieldTypeName(tipo)) + " " + s.nome;
+            a.Append();
+            b.Append();
+            bool recusouA = false, recusouB = false;
+            try {
+                a.Fields(0).SetValue(s.valor);
+            } catch (const ErroConversao&) {
+                recusouA = true;
+            }
+            try {
+                s.define(b.Fields(0));
+            } catch (const ErroConversao&) {
+                recusouB = true;
+            }
+            EXPECT_EQ(recusouA, recusouB) << caso;
+            const QVariant& va = a.Fields(0).ValueRef();
+            const QVariant& vb = b.Fields(0).ValueRef();
+            EXPECT_EQ(va.typeId(), vb.typeId()) << caso;
+            EXPECT_EQ(va.isNull(), vb.isNull()) << caso;
+            EXPECT_EQ(va, vb) << caso;
+            EXPECT_EQ(a.Modified(), b.Modified()) << caso;
+            a.Cancel();
+            b.Cancel();
+        }
+    }
+}
+
+// A number of any type in a Float field is kept as the double of its value.
+TEST(SetoresTipados, NumeroDeOutroTipoNumCampoFloat)
+{
+    DataSet ds;
+    ds.AddField(QStringLiteral("V"), FieldType::Float);
+    ds.CreateDataSet();
+    ds.Append();
+    const struct {
+        QVariant valor;
+        double esperado;
+    } casos[] = {
+        {QVariant(7), 7},
+        {QVariant(-2147483647 - 1), -2147483648.0},
+        {QVariant::fromValue<qint64>(-5000000000), -5e9},
+        {QVariant::fromValue<qint64>(9007199254740993), 9007199254740992.0},   // rounded as toDouble does
+        {QVariant(2.5), 2.5},
+        {QVariant(true), 1},
+        {QVariant::fromValue<qint16>(-3), -3},
+        {QVariant::fromValue<quint32>(4000000000u), 4e9},
+        {QVariant(QStringLiteral("12")), 12},
+    };
+    for (const auto& c : casos) {
+        ds.Fields(0).SetValue(c.valor);
+        EXPECT_EQ(ds.Fields(0).ValueRef().typeId(), QMetaType::Double) << c.valor.toString().toStdString();
+        EXPECT_EQ(ds.Fields(0).AsFloat(), c.esperado) << c.valor.toString().toStdString();
+        EXPECT_EQ(ds.Fields(0).AsFloat(), c.valor.toDouble()) << c.valor.toString().toStdString();
+    }
+}
+
+// A field's change handler and the dataset's observers hear every set, the typed ones too.
+TEST(SetoresTipados, AvisamOnChangeEObservadores)
+{
+    struct Contador : DataSetObserver {
+        int campos = 0;
+        void dataSetEvent(DataSet&, Event e, int) override { campos += e == Event::FieldChanged; }
+    } observador;
+    DataSet ds;
+    ds.AddField(QStringLiteral("V"), FieldType::Float);
+    ds.AddField(QStringLiteral("T"), FieldType::String);
+    ds.CreateDataSet();
+    ds.AddObserver(&observador);
+    QVariantList vistos;
+    ds.Fields(0).OnChange = [&](Field& f) { vistos << f.Value(); };
+    ds.Append();
+    ds.Fields(0).SetAsFloat(1.5);
+    ds.Fields(0).Clear();
+    ds.Fields(0).SetValue(QVariant(2.5));
+    ds.Fields(1).SetAsString(QStringLiteral("x"));
+    EXPECT_EQ(vistos, (QVariantList{1.5, QVariant(), 2.5}));
+    EXPECT_EQ(observador.campos, 4);
+    ds.DisableControls();
+    ds.Fields(1).SetAsString(QStringLiteral("y"));
+    EXPECT_EQ(observador.campos, 4);
+    ds.EnableControls();
+    ds.Post();
+    ds.RemoveObserver(&observador);
+    EXPECT_THROW(ds.Fields(0).SetAsFloat(1), Erro);   // not in edit
 }
 
 } // namespace

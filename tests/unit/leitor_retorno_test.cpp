@@ -93,6 +93,59 @@ TEST_F(Conversoes, DatasDDMMAANulasQuandoNaoSaoDatas)
     EXPECT_EQ(TextoDataDDMMAAAA(QStringLiteral("15012025")).toDateTime(), Dia(2025, 1, 15));
 }
 
+// The check of a field's kind against what the conversions make of it: a field that
+// passes holds digits alone and, for a date, zeros or a day the converter builds.
+TEST_F(Conversoes, CampoValidoConcordaComAsConversoes)
+{
+    struct Caso {
+        const char* linha;
+        int posicao, tamanho;
+        TipoCampo tipo;
+        bool valido;
+    } casos[] = {
+        {"X0001234", 2, 7, TipoCampo::Numero, true},
+        {"X00012 4", 2, 7, TipoCampo::Numero, false},
+        {"X0001234", 2, 9, TipoCampo::Numero, false},        // cut by the end of the line
+        {"X", 2, 7, TipoCampo::Numero, true},                // wholly past the end: blank
+        {"X       ", 2, 7, TipoCampo::Numero, true},
+        {"X150125", 2, 6, TipoCampo::DataDDMMAA, true},
+        {"X000000", 2, 6, TipoCampo::DataDDMMAA, true},
+        {"X290224", 2, 6, TipoCampo::DataDDMMAA, true},      // 2024 is a leap year
+        {"X290225", 2, 6, TipoCampo::DataDDMMAA, false},
+        {"X311325", 2, 6, TipoCampo::DataDDMMAA, false},
+        {"X 15012", 2, 6, TipoCampo::DataDDMMAA, false},     // five digits after the trim
+        {"X15012025", 2, 8, TipoCampo::DataDDMMAAAA, true},
+        {"X29022024", 2, 8, TipoCampo::DataDDMMAAAA, true},
+        {"X29022100", 2, 8, TipoCampo::DataDDMMAAAA, false},  // 2100 is not a leap year
+        {"X31042025", 2, 8, TipoCampo::DataDDMMAAAA, false},
+        {"X00000000", 2, 8, TipoCampo::DataDDMMAAAA, true},
+        {"X01010000", 2, 8, TipoCampo::DataDDMMAAAA, false},  // there is no year 0
+        {"X1501202 ", 2, 8, TipoCampo::DataDDMMAAAA, false},
+        {"X20250115", 2, 8, TipoCampo::DataAAAAMMDD, true},
+        {"X20240229", 2, 8, TipoCampo::DataAAAAMMDD, true},
+        {"X20250229", 2, 8, TipoCampo::DataAAAAMMDD, false},
+        {"X20251301", 2, 8, TipoCampo::DataAAAAMMDD, false},
+        {"X00000000", 2, 8, TipoCampo::DataAAAAMMDD, true},
+    };
+    for (const Caso& c : casos) {
+        const QString linha = QString::fromLatin1(c.linha);
+        EXPECT_EQ(CampoValido(linha, c.posicao, c.tamanho, c.tipo), c.valido) << c.linha;
+        const QString texto = CampoTexto(linha, c.posicao, c.tamanho);
+        if (c.tipo == TipoCampo::Numero || texto.isEmpty() || texto.count(u'0') == texto.size() || !c.valido)
+            continue;
+        // A valid date that is not zeros is one the converter builds.
+        const QVariant data = c.tipo == TipoCampo::DataDDMMAA     ? TextoData(texto)
+                              : c.tipo == TipoCampo::DataDDMMAAAA ? TextoDataDDMMAAAA(texto)
+                                                                  : TextoDataAAAAMMDD(texto);
+        EXPECT_TRUE(data.toDateTime().isValid()) << c.linha;
+    }
+    EXPECT_TRUE(TextoDataDDMMAAAA(QStringLiteral("29022100")).isNull());
+    EXPECT_EQ(TextoDataDDMMAAAA(QStringLiteral(" 29022024\t")).toDateTime(), Dia(2024, 2, 29));
+    EXPECT_EQ(TextoDataAAAAMMDD(QStringLiteral("20240229")).toDateTime(), Dia(2024, 2, 29));
+    EXPECT_EQ(CampoVista(QStringLiteral("  AB  C "), 2, 5), u"AB");
+    EXPECT_TRUE(CampoVista(QStringLiteral("AB"), 3, 2).isEmpty());
+}
+
 TEST_F(Conversoes, LinhasTerminadasPorCrLfLfOuCr)
 {
     EXPECT_EQ(LinhasDoArquivo(QStringLiteral("a\r\nb\nc\rd")), (QStringList{"a", "b", "c", "d"}));

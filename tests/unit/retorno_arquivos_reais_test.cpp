@@ -480,6 +480,8 @@ TEST_F(LinhasDanificadas, LiquidacaoComValorInvalidoOuCortadoViraLinhaDeErro)
         {"vírgula", Liquidacao(QStringLiteral("00000001500,0")).Texto()},
         {"expoente", Liquidacao(QStringLiteral("000000015e004")).Texto()},
         {"cortada no valor", Liquidacao().Texto().left(258)},
+        {"cortada antes do valor", Liquidacao().Texto().left(250)},
+        {"valor com letra", Liquidacao(QStringLiteral("00000001500O0")).Texto()},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

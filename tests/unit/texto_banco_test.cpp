@@ -171,4 +171,37 @@ TEST(CodificaAnsi, OneBytePerCharacter)
     EXPECT_EQ(DecodificaAnsi(CodificaAnsi(QString::fromUtf8("Ação €‰"))), QString::fromUtf8("Ação €‰"));
 }
 
+// Windows-1252 bytes decoded wherever they fall in the text: before, on and after each
+// sixteen-byte step of the ASCII run, alone or after other high bytes, into a reused text.
+TEST(DecodificaAnsi, CadaByteEmQualquerPosicao)
+{
+    struct Byte {
+        unsigned char b;
+        char16_t esperado;
+    } bytes[] = {{0x80, 0x20AC}, {0x81, 0x0081}, {0x8A, 0x0160}, {0x9F, 0x0178}, {0x9D, 0x009D},
+                 {0xA0, 0x00A0}, {0xE7, 0x00E7}, {0xFF, 0x00FF}, {0x7F, 0x007F}, {0x00, 0x0000}};
+    QString destino;
+    for (int tamanho : {1, 15, 16, 17, 31, 32, 33, 48, 400}) {
+        for (int posicao : {0, 1, 14, 15, 16, 17, 31, 32, 47, tamanho - 1}) {
+            if (posicao >= tamanho)
+                continue;
+            for (const Byte& b : bytes) {
+                QByteArray entrada(tamanho, 'x');
+                entrada[posicao] = static_cast<char>(b.b);
+                QString esperado(tamanho, u'x');
+                esperado[posicao] = QChar(b.esperado);
+                if (posicao + 3 < tamanho) {
+                    entrada[posicao + 3] = static_cast<char>(0x93);   // a second one later on
+                    esperado[posicao + 3] = QChar(0x201C);
+                }
+                DecodificaAnsi(QByteArrayView(entrada), destino);
+                EXPECT_EQ(destino, esperado) << tamanho << " " << posicao << " " << int(b.b);
+                EXPECT_EQ(DecodificaAnsi(entrada), esperado) << tamanho << " " << posicao << " " << int(b.b);
+            }
+        }
+    }
+    DecodificaAnsi(QByteArrayView(), destino);
+    EXPECT_TRUE(destino.isEmpty());
+}
+
 } // namespace

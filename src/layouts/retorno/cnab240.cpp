@@ -37,7 +37,7 @@ bool contem(const std::vector<int>& lista, int valor)
 
 bool segmentoT(const QString& linha)
 {
-    return CampoTexto(linha, 14, 1) == u"T";
+    return CampoVista(linha, 14, 1) == u"T";
 }
 
 // The pledged-collection credit date: the occurrence date, or else the date the file
@@ -45,12 +45,13 @@ bool segmentoT(const QString& linha)
 Passo CreditoCaucionado(std::function<QString(const Leitura&)> guardada, QString zero,
                         QVariant (*converte)(const QString&))
 {
-    return [=](Leitura& l) {
+    return [=, dataMovimento = ColunaLida(QStringLiteral("DATA_MOVIMENTO")),
+            dataCredito = ColunaLida(QStringLiteral("DATA_CREDITO"))](Leitura& l) {
         if (l.cobrancaCaucionada != 1)
             return;
-        const QVariant movimento = l.Coluna(QStringLiteral("DATA_MOVIMENTO"));
+        const QVariant movimento = l.Coluna(dataMovimento);
         if (!movimento.isNull()) {
-            l.Define(QStringLiteral("DATA_CREDITO"), movimento);
+            l.Define(dataCredito, movimento);
             return;
         }
         const QString texto = guardada(l);
@@ -58,15 +59,15 @@ Passo CreditoCaucionado(std::function<QString(const Leitura&)> guardada, QString
             return;
         const QVariant data = converte(texto);
         if (!data.isNull())
-            l.Define(QStringLiteral("DATA_CREDITO"), data);
+            l.Define(dataCredito, data);
     };
 }
 
 Passo Data8(int posicao, const QString& coluna)
 {
-    return [=](Leitura& l) {
-        l.Define(coluna, QVariant());
-        l.Define(coluna, l.DataDDMMAAAA(posicao, coluna));
+    return [=, c = ColunaLida(coluna)](Leitura& l) {
+        l.Anula(c);
+        l.Define(c, l.DataDDMMAAAA(posicao, coluna));
     };
 }
 
@@ -87,16 +88,18 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
     // The batch header keeps its credit date and gives no row.
     RegistroDetalhe cabecalhoLote;
     cabecalhoLote.reconhece = [lote](const QString& linha) {
-        if (CampoTexto(linha, 8, 1) == u"1")
+        if (CampoVista(linha, 8, 1) == u"1")
             lote->dataCredito = CampoTexto(linha, 200, 8);
         return false;
     };
 
-    const auto linhaDoLote = [lote](Leitura& l) { l.Define(QStringLiteral("LINHA"), lote->segmentosT); };
+    const auto linhaDoLote = [lote, c = ColunaLida(QStringLiteral("LINHA"))](Leitura& l) {
+        l.Define(c, QVariant(lote->segmentosT));
+    };
 
     RegistroDetalhe t;
     t.reconhece = [lote](const QString& linha) {
-        if (CampoTexto(linha, 8, 1) != u"3" || !segmentoT(linha))
+        if (CampoVista(linha, 8, 1) != u"3" || !segmentoT(linha))
             return false;
         ++lote->segmentosT;
         lote->linhaDoT = false;
@@ -122,7 +125,7 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
     // and the rest banks send) hold other data and never touch a row.
     RegistroDetalhe u;
     u.reconhece = [lote](const QString& linha) {
-        return CampoTexto(linha, 8, 1) == u"3" && CampoTexto(linha, 14, 1) == u"U" && lote->linhaDoT;
+        return CampoVista(linha, 8, 1) == u"3" && CampoVista(linha, 14, 1) == u"U" && lote->linhaDoT;
     };
     u.novaLinha = false;
     u.passos = {
@@ -132,7 +135,7 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
         Data8(146, "DATA_CREDITO"),
         CreditoCaucionado([lote](const Leitura&) { return lote->dataCredito; }, QStringLiteral("00000000"),
                           TextoDataDDMMAAAA),
-        PassoProprio([](Leitura& l) { l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString()); }),
+        PassoProprio([c = ColunaLida(QStringLiteral("MOTIVO_REJEICAO"))](Leitura& l) { l.DefineTexto(c, QString()); }),
         linhaDoLote,
         BuscaDados(),
     };
@@ -176,7 +179,7 @@ LeitorRetorno LeitorSicoob400()
         Quantia(254, 13, "VALOR_PAGO"),
         Data(176, 6, "DATA_CREDITO"),
         CreditoCaucionado([](const Leitura& l) { return l.dataCabecalho; }, QStringLiteral("000000"), TextoData),
-        PassoProprio([](Leitura& l) { l.Define(QStringLiteral("MOTIVO_REJEICAO"), QString()); }),
+        PassoProprio([c = ColunaLida(QStringLiteral("MOTIVO_REJEICAO"))](Leitura& l) { l.DefineTexto(c, QString()); }),
         Numero(395, 6, "LINHA"),
         BuscaDados(),
     };

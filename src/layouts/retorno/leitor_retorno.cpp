@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
+#include <mutex>
 
 namespace kt::layouts::retorno {
 
@@ -53,12 +56,32 @@ bool soDigitos(QStringView t)
 // reading, not once per date.
 thread_local int anoDaLeitura = 0;
 
+// The dates a reading has built, by day: a file repeats a handful of dates over all its
+// lines, each built once (the same value DataHoraLocal gives).
+struct DatasDaLeitura {
+    static constexpr size_t kVagas = 256;
+    qint64 dias[kVagas];
+    QVariant datas[kVagas];
+    DatasDaLeitura() { std::fill(std::begin(dias), std::end(dias), std::numeric_limits<qint64>::min()); }
+};
+thread_local DatasDaLeitura* datasDaLeitura = nullptr;
+
 struct AnoDaLeitura {
-    AnoDaLeitura() : anterior(anoDaLeitura) { anoDaLeitura = Relogio::atual().agora().date().year(); }
-    ~AnoDaLeitura() { anoDaLeitura = anterior; }
+    AnoDaLeitura() : anterior(anoDaLeitura), datasAnteriores(datasDaLeitura)
+    {
+        anoDaLeitura = Relogio::atual().agora().date().year();
+        datasDaLeitura = &datas;
+    }
+    ~AnoDaLeitura()
+    {
+        anoDaLeitura = anterior;
+        datasDaLeitura = datasAnteriores;
+    }
     AnoDaLeitura(const AnoDaLeitura&) = delete;
     AnoDaLeitura& operator=(const AnoDaLeitura&) = delete;
     int anterior;
+    DatasDaLeitura* datasAnteriores;
+    DatasDaLeitura datas;
 };
 
 int expandeAno(int aa)
@@ -75,6 +98,15 @@ QVariant dataValida(int ano, int mes, int dia)
     const QDate d(ano, mes, dia);
     if (!d.isValid())
         return QVariant(QMetaType(QMetaType::QDateTime));
+    if (DatasDaLeitura* guardadas = datasDaLeitura) {
+        const qint64 juliano = d.toJulianDay();
+        const size_t vaga = static_cast<size_t>(juliano) % DatasDaLeitura::kVagas;
+        if (guardadas->dias[vaga] != juliano) {
+            guardadas->datas[vaga] = QVariant(kt::DataHoraLocal(d));
+            guardadas->dias[vaga] = juliano;
+        }
+        return guardadas->datas[vaga];
+    }
     return kt::DataHoraLocal(d);
 }
 
@@ -90,6 +122,9 @@ int doisDigitos(QStringView v, qsizetype i)
 }
 
 QVariant dataDaVista(QStringView texto);
+bool ehDataDDMMAA(QStringView texto);
+
+int quatroDigitos(QStringView v, qsizetype i) { return doisDigitos(v, i) * 100 + doisDigitos(v, i + 2); }
 
 QString mensagemComBanco(const Leitura& l, const QString& mensagem)
 {
@@ -123,14 +158,26 @@ void cancelaLinha(DataSet& ds)
     }
 }
 
+const ColunaLida& colunaRetInstrucao()
+{
+    static const ColunaLida c(QStringLiteral("EXECUTA_RET_INSTRUCAO"));
+    return c;
+}
+
+const ColunaLida& colunaMovBancario()
+{
+    static const ColunaLida c(QStringLiteral("EXECUTA_MOV_BANCARIO"));
+    return c;
+}
+
 void defineFlags(Leitura& l)
 {
     const bool liquida = liquidaLinha(l);
     if (liquida && !l.recusados.empty())
         throw LinhaRecusada{};
-    l.Define(QStringLiteral("EXECUTA_RET_INSTRUCAO"), 1);
+    l.Define(colunaRetInstrucao(), QVariant(1));
     if (liquida)
-        l.Define(QStringLiteral("EXECUTA_MOV_BANCARIO"), 1);
+        l.Define(colunaMovBancario(), QVariant(1));
 }
 
 // "VALOR_PAGO (posição 254, 13 caracteres)", or the position alone for a hook's field.
@@ -147,8 +194,8 @@ void recusaLinha(Leitura& l, const RegistroDetalhe& r)
     cancelaLinha(l.retorno);
     if (!r.novaLinha && !l.retorno.IsEmpty()) {
         l.retorno.Edit();
-        l.Define(QStringLiteral("EXECUTA_RET_INSTRUCAO"), 0);
-        l.Define(QStringLiteral("EXECUTA_MOV_BANCARIO"), 0);
+        l.Define(colunaRetInstrucao(), QVariant(0));
+        l.Define(colunaMovBancario(), QVariant(0));
         l.retorno.Post();
     }
     QStringList campos;
@@ -261,15 +308,21 @@ double numeroDaVista(QStringView texto)
     // Bank files hold numbers as digits alone; anything else would read a sign, a
     // decimal comma or an exponent into an amount or a key.
     const QStringView t = semControlesVista(texto);
-    if (!soDigitos(t))
+    if (t.isEmpty())
         return 0;
     if (t.size() <= 19) {
         // Exact in 64 bits, and converted to the nearest double as toDouble rounds it.
         quint64 n = 0;
-        for (QChar c : t)
-            n = n * 10 + static_cast<quint64>(c.unicode() - u'0');
+        for (QChar c : t) {
+            const auto digito = static_cast<quint64>(c.unicode()) - u'0';
+            if (digito > 9)
+                return 0;
+            n = n * 10 + digito;
+        }
         return static_cast<double>(n);
     }
+    if (!soDigitos(t))
+        return 0;
     bool ok = false;
     const double v = t.toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0;
@@ -301,11 +354,12 @@ bool CampoValido(const QString& linha, int posicao, int tamanho, TipoCampo tipo)
     case TipoCampo::Numero:
         return true;
     case TipoCampo::DataDDMMAA:
-        return t.size() == 6 && !dataDaVista(t).isNull();
+        return t.size() == 6 && ehDataDDMMAA(t);
+    // Digits alone and not all zeros here: a date when it has eight and a real day.
     case TipoCampo::DataDDMMAAAA:
-        return !TextoDataDDMMAAAA(t.toString()).isNull();
+        return t.size() == 8 && QDate::isValid(quatroDigitos(t, 4), doisDigitos(t, 2), doisDigitos(t, 0));
     case TipoCampo::DataAAAAMMDD:
-        return !TextoDataAAAAMMDD(t.toString()).isNull();
+        return t.size() == 8 && QDate::isValid(quatroDigitos(t, 0), doisDigitos(t, 4), doisDigitos(t, 6));
     }
     return true;
 }
@@ -337,6 +391,17 @@ QVariant dataDaVista(QStringView texto)
     return dataValida(expandeAno(doisDigitos(v, 4)), doisDigitos(v, 2), doisDigitos(v, 0));
 }
 
+// Whether dataDaVista gives a date, without building it.
+bool ehDataDDMMAA(QStringView texto)
+{
+    const QStringView v = semControlesVista(texto);
+    if (v == u"000000" || v.size() < 6)
+        return false;
+    if (!soDigitos(v.mid(0, 2)) || !soDigitos(v.mid(2, 2)) || !soDigitos(v.mid(4, 2)))
+        return false;
+    return QDate::isValid(expandeAno(doisDigitos(v, 4)), doisDigitos(v, 2), doisDigitos(v, 0));
+}
+
 } // namespace
 
 QVariant CampoData(const QString& linha, int posicao, int tamanho)
@@ -344,21 +409,31 @@ QVariant CampoData(const QString& linha, int posicao, int tamanho)
     return dataDaVista(campoVista(linha, posicao, tamanho));
 }
 
-QVariant TextoDataAAAAMMDD(const QString& texto)
+namespace {
+
+QVariant dataAAAAMMDD(QStringView texto)
 {
-    const QString t = semControles(texto);
+    const QStringView t = semControlesVista(texto);
     if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
         return dataNula();
-    return dataValida(t.mid(0, 4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
+    return dataValida(quatroDigitos(t, 0), doisDigitos(t, 4), doisDigitos(t, 6));
 }
 
-QVariant TextoDataDDMMAAAA(const QString& texto)
+QVariant dataDDMMAAAA(QStringView texto)
 {
-    const QString t = semControles(texto);
+    const QStringView t = semControlesVista(texto);
     if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
         return dataNula();
-    return dataValida(t.mid(4, 4).toInt(), t.mid(2, 2).toInt(), t.mid(0, 2).toInt());
+    return dataValida(quatroDigitos(t, 4), doisDigitos(t, 2), doisDigitos(t, 0));
 }
+
+} // namespace
+
+QVariant TextoDataAAAAMMDD(const QString& texto) { return dataAAAAMMDD(texto); }
+
+QVariant TextoDataDDMMAAAA(const QString& texto) { return dataDDMMAAAA(texto); }
+
+QStringView CampoVista(const QString& linha, int posicao, int tamanho) { return campoVista(linha, posicao, tamanho); }
 
 QString TextoCurtoNumero(double numero)
 {
@@ -528,12 +603,18 @@ private:
             erroDeLeitura();
     }
 
-    // Keeps what is left of the block and appends the next one.
+    // Keeps what is left of the block and appends the next one. The rest moves to the
+    // front of the same room, which is reused block after block.
     void le()
     {
-        buffer_.remove(0, pos_);
-        pos_ = 0;
-        const qsizetype antes = buffer_.size();
+        const qsizetype antes = buffer_.size() - pos_;
+        if (pos_ > 0) {
+            char* d = buffer_.data();
+            if (antes > 0)
+                std::memmove(d, d + pos_, static_cast<size_t>(antes));
+            buffer_.truncate(antes);
+            pos_ = 0;
+        }
         buffer_.resize(antes + bloco_);
         const qint64 lidos = arquivoAberto_.read(buffer_.data() + antes, bloco_);
         if (lidos < 0)
@@ -649,12 +730,17 @@ bool Leitura::Confere(int posicao, int tamanho, TipoCampo tipo, const QString& c
 
 double Leitura::Quantia(int posicao, int tamanho, const QString& coluna)
 {
-    // An amount wholly past the end of the line is cut too: it is never left blank.
+    // The check of CampoValido and the value of CampoValor from one look at the field. An
+    // amount wholly past the end of the line is cut too: it is never left blank.
+    const QStringView t = campoVista(linha, posicao, tamanho);
+    bool valido = true;
     if (linha.size() < posicao)
+        valido = false;
+    else if (posicao >= 1 && tamanho > 0)
+        valido = linha.size() >= posicao - 1 + tamanho && (t.isEmpty() || soDigitos(t));
+    if (!valido)
         recusados.push_back({coluna, posicao, tamanho});
-    else
-        Confere(posicao, tamanho, TipoCampo::Numero, coluna);
-    return CampoValor(linha, posicao, tamanho);
+    return numeroDaVista(t) / 100.0;
 }
 
 QVariant Leitura::Data(int posicao, int tamanho, const QString& coluna)
@@ -666,18 +752,55 @@ QVariant Leitura::Data(int posicao, int tamanho, const QString& coluna)
 QVariant Leitura::DataDDMMAAAA(int posicao, const QString& coluna)
 {
     Confere(posicao, 8, TipoCampo::DataDDMMAAAA, coluna);
-    return TextoDataDDMMAAAA(Texto(posicao, 8));
+    return dataDDMMAAAA(campoVista(linha, posicao, 8));
 }
 
 QVariant Leitura::DataAAAAMMDD(int posicao, const QString& coluna)
 {
     Confere(posicao, 8, TipoCampo::DataAAAAMMDD, coluna);
-    return TextoDataAAAAMMDD(Texto(posicao, 8));
+    return dataAAAAMMDD(campoVista(linha, posicao, 8));
 }
 
 void Leitura::Define(const QString& coluna, const QVariant& valor)
 {
     retorno.FieldByName(coluna).SetValue(valor);
+}
+
+namespace {
+
+// Every column name a step was built with, and its number.
+int registraColuna(const QString& nome)
+{
+    static std::mutex trava;
+    static QHash<QString, int> ids;
+    const std::lock_guard<std::mutex> guarda(trava);
+    const auto it = ids.constFind(nome);
+    if (it != ids.constEnd())
+        return *it;
+    const int id = static_cast<int>(ids.size());
+    ids.insert(nome, id);
+    return id;
+}
+
+} // namespace
+
+ColunaLida::ColunaLida(const QString& nome) : id_(registraColuna(nome)), nome_(nome) {}
+
+Field& Leitura::procuraCampo(const ColunaLida& coluna) const
+{
+    // The fields of an open dataset do not change; the count is checked all the same, so
+    // that a dataset given new fields is looked up again.
+    if (camposDoRetorno_ != retorno.FieldCount()) {
+        campos_.clear();
+        camposDoRetorno_ = retorno.FieldCount();
+    }
+    const auto i = static_cast<size_t>(coluna.id());
+    if (i >= campos_.size())
+        campos_.resize(i + 1, nullptr);
+    Field*& f = campos_[i];
+    if (!f)
+        f = &retorno.FieldByName(coluna.nome());
+    return *f;
 }
 
 QVariant Leitura::Coluna(const QString& coluna) const
@@ -692,8 +815,8 @@ double Leitura::ColunaNumero(const QString& coluna) const
 
 int Leitura::Ocorrencia() const
 {
-    static const QString ocorrencia = QStringLiteral("CODIGO_OCORRENCIA");
-    return retorno.FieldByName(ocorrencia).AsInteger();
+    static const ColunaLida ocorrencia(QStringLiteral("CODIGO_OCORRENCIA"));
+    return Campo(ocorrencia).AsInteger();
 }
 
 int ResolveBanco(const Leitura& l, double codigo)
@@ -794,7 +917,7 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
         ++l.numeroLinha;
         const RegistroDetalhe* registro = nullptr;
         try {
-            if (leitor.cabecalhoPosicao > 0 && CampoTexto(linha, 1, 2) == u"02")
+            if (leitor.cabecalhoPosicao > 0 && campoVista(linha, 1, 2) == u"02")
                 l.dataCabecalho = l.Texto(leitor.cabecalhoPosicao, leitor.cabecalhoTamanho);
             for (const RegistroDetalhe& r : leitor.registros) {
                 if (r.reconhece(linha)) {
@@ -851,7 +974,7 @@ std::function<bool(const QString&)> DetalheTipo(std::initializer_list<const char
     QStringList lista;
     for (const char* t : tipos)
         lista << QString::fromLatin1(t);
-    return [lista](const QString& linha) { return lista.contains(CampoTexto(linha, 1, 1)); };
+    return [lista](const QString& linha) { return lista.contains(campoVista(linha, 1, 1)); };
 }
 
 std::function<bool(const QString&)> Segmento240(QChar segmento)
@@ -863,40 +986,43 @@ std::function<bool(const QString&)> Segmento240(QChar segmento)
 
 Passo Nulo(const QString& coluna)
 {
-    return [coluna](Leitura& l) { l.Define(coluna, QVariant()); };
+    return [c = ColunaLida(coluna)](Leitura& l) { l.Anula(c); };
 }
 
 Passo Texto(int posicao, int tamanho, const QString& coluna)
 {
-    return [=](Leitura& l) { l.Define(coluna, l.Texto(posicao, tamanho)); };
+    return [=, c = ColunaLida(coluna)](Leitura& l) { l.DefineTexto(c, l.Texto(posicao, tamanho)); };
 }
 
 Passo Numero(int posicao, int tamanho, const QString& coluna)
 {
-    return [=](Leitura& l) { l.Define(coluna, l.Numero(posicao, tamanho)); };
+    return [=, c = ColunaLida(coluna)](Leitura& l) { l.DefineNumero(c, l.Numero(posicao, tamanho)); };
 }
 
 Passo Quantia(int posicao, int tamanho, const QString& coluna)
 {
-    return [=](Leitura& l) { l.Define(coluna, l.Quantia(posicao, tamanho, coluna)); };
+    return [=, c = ColunaLida(coluna)](Leitura& l) { l.DefineNumero(c, l.Quantia(posicao, tamanho, coluna)); };
 }
 
 Passo SomaQuantia(int posicao, int tamanho, const QString& coluna)
 {
-    return [=](Leitura& l) { l.Define(coluna, l.Quantia(posicao, tamanho, coluna) + l.ColunaNumero(coluna)); };
+    return [=, c = ColunaLida(coluna)](Leitura& l) {
+        const double lida = l.Quantia(posicao, tamanho, coluna);
+        l.DefineNumero(c, lida + l.Campo(c).AsFloat());
+    };
 }
 
 Passo Data(int posicao, int tamanho, const QString& coluna)
 {
-    return [=](Leitura& l) {
-        l.Define(coluna, QVariant());
-        l.Define(coluna, l.Data(posicao, tamanho, coluna));
+    return [=, c = ColunaLida(coluna)](Leitura& l) {
+        l.Anula(c);
+        l.Define(c, l.Data(posicao, tamanho, coluna));
     };
 }
 
 Passo Copia(const QString& origem, const QString& destino)
 {
-    return [=](Leitura& l) { l.Define(destino, l.Coluna(origem)); };
+    return [o = ColunaLida(origem), d = ColunaLida(destino)](Leitura& l) { l.Define(d, l.Coluna(o)); };
 }
 
 Passo LeChaveTitulo(int posicao, int tamanho)
@@ -921,35 +1047,37 @@ Passo LeIdentificacaoEmpresa(int posicao, int tamanho)
 
 Passo LocalizaTitulo(int codigoBanco)
 {
-    return [=](Leitura& l) {
-        const double chave = l.ctx.LocalizaSequencialTitulo(
-            ResolveBanco(l, codigoBanco), l.chaveTitulo, l.Coluna(QStringLiteral("NOSSO_NUMERO")).toString(), 0);
-        l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), chave);
+    return [=, nosso = ColunaLida(QStringLiteral("NOSSO_NUMERO")),
+            titulo = ColunaLida(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))](Leitura& l) {
+        const double chave =
+            l.ctx.LocalizaSequencialTitulo(ResolveBanco(l, codigoBanco), l.chaveTitulo, l.Coluna(nosso).toString(), 0);
+        l.DefineNumero(titulo, chave);
         l.chaveTitulo = chave;
     };
 }
 
 Passo LocalizaConta(int codigoBanco)
 {
-    return [=](Leitura& l) {
+    return [=, corrente = ColunaLida(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")),
+            original = ColunaLida(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL"))](Leitura& l) {
         l.ctx.LocalizaChaveConta(ResolveBanco(l, codigoBanco), l.numeroConta, l.identificacaoEmpresaBanco,
                                  l.chaveTitulo, l.chaveConta, l.chaveContaOriginal, l.cobrancaCaucionada,
                                  l.carteiraBanco);
-        l.Define(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"), l.chaveConta);
-        l.Define(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL"), l.chaveContaOriginal);
+        l.DefineNumero(corrente, l.chaveConta);
+        l.DefineNumero(original, l.chaveContaOriginal);
     };
 }
 
 Passo DataComCabecalho(int posicao, int tamanho, const QString& coluna, int posicaoCaucionada)
 {
-    return [=](Leitura& l) {
+    return [=, c = ColunaLida(coluna)](Leitura& l) {
         const int lida = posicaoCaucionada > 0 && l.cobrancaCaucionada == 1 ? posicaoCaucionada : posicao;
-        QString texto = l.Texto(lida, tamanho);
+        QStringView texto = campoVista(l.linha, lida, tamanho);
         l.Confere(lida, tamanho, TipoCampo::DataDDMMAA, coluna);
         if (texto.isEmpty() && !l.dataCabecalho.isEmpty())
             texto = l.dataCabecalho;
-        l.Define(coluna, QVariant());
-        l.Define(coluna, TextoData(texto));
+        l.Anula(c);
+        l.Define(c, dataDaVista(texto));
     };
 }
 
@@ -962,7 +1090,7 @@ void AdicionaMotivo(Leitura& l, const TabelaMotivos& tabela, const QString& codi
 
 Passo Motivos(int posicao, int tamanho, TabelaMotivos tabela, int largura)
 {
-    return [=](Leitura& l) {
+    return [=, c = ColunaLida(QStringLiteral("MOTIVO_REJEICAO"))](Leitura& l) {
         QString resto = l.Texto(posicao, tamanho);
         l.motivo.clear();
         while (!resto.isEmpty()) {
@@ -971,7 +1099,7 @@ Passo Motivos(int posicao, int tamanho, TabelaMotivos tabela, int largura)
             if (!codigo.isEmpty())
                 AdicionaMotivo(l, tabela, codigo);
         }
-        l.Define(QStringLiteral("MOTIVO_REJEICAO"), l.motivo);
+        l.DefineTexto(c, l.motivo);
     };
 }
 

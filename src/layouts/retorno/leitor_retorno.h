@@ -74,6 +74,8 @@ namespace kt::layouts::retorno {
 
 // Field conversions of the return lines.
 QString CampoTexto(const QString& linha, int posicao, int tamanho);
+// The same text as a view of the line (valid while the line is), for comparisons.
+QStringView CampoVista(const QString& linha, int posicao, int tamanho);
 double TextoNumero(const QString& texto);
 double CampoNumero(const QString& linha, int posicao, int tamanho);
 double CampoValor(const QString& linha, int posicao, int tamanho);
@@ -152,6 +154,20 @@ enum class FamiliaCabecalho { Propria, Bradesco, Correspondente };
 
 struct LeitorRetorno;
 
+// A column of the return row named once, when a step is built: a reading finds its field
+// the first time a step uses it and keeps it for the rest of the file, instead of
+// looking the name up on every line.
+class ColunaLida {
+public:
+    explicit ColunaLida(const QString& nome);
+    int id() const { return id_; }
+    const QString& nome() const { return nome_; }
+
+private:
+    int id_;
+    QString nome_;
+};
+
 // An amount or date field of the current line that did not hold a value of its kind.
 struct CampoRecusado {
     QString coluna;                      // the column it was read for; empty in a hook
@@ -197,6 +213,27 @@ struct Leitura {
     QVariant Coluna(const QString& coluna) const;
     double ColunaNumero(const QString& coluna) const;
     int Ocorrencia() const;              // CODIGO_OCORRENCIA read back as an integer
+
+    // The same by a column named once (the field found on first use in this reading).
+    Field& Campo(const ColunaLida& coluna) const
+    {
+        const auto i = static_cast<size_t>(coluna.id());
+        if (camposDoRetorno_ == retorno.FieldCount() && i < campos_.size() && campos_[i])
+            return *campos_[i];
+        return procuraCampo(coluna);
+    }
+    void Define(const ColunaLida& coluna, const QVariant& valor) { Campo(coluna).SetValue(valor); }
+    void Define(const ColunaLida& coluna, QVariant&& valor) { Campo(coluna).SetValue(std::move(valor)); }
+    // The same as Define of the number, the text or null.
+    void DefineNumero(const ColunaLida& coluna, double valor) { Campo(coluna).SetAsFloat(valor); }
+    void DefineTexto(const ColunaLida& coluna, const QString& valor) { Campo(coluna).SetAsString(valor); }
+    void Anula(const ColunaLida& coluna) { Campo(coluna).Clear(); }
+    QVariant Coluna(const ColunaLida& coluna) const { return Campo(coluna).Value(); }
+
+private:
+    Field& procuraCampo(const ColunaLida& coluna) const;
+    mutable std::vector<Field*> campos_;  // by ColunaLida::id, null until first used
+    mutable int camposDoRetorno_ = -1;    // FieldCount of cdsRetorno when they were found
 };
 
 using Passo = std::function<void(Leitura&)>;
