@@ -67,7 +67,25 @@ void retiraAcentosNoLugar(QString& s, qsizetype de)
         p[i] = QChar(t[p[i].unicode()]);
 }
 
+// The variant's type told by its type pointer: inline, where typeId() calls into Qt.
+template <class T>
+bool guarda(const QVariant& v)
+{
+    const auto& d = v.data_ptr();
+    return !d.is_null && d.typeInterface() == QMetaType::fromType<T>().iface();
+}
+
 } // namespace
+
+const QString* TextoDaColuna(const kt::Field& f)
+{
+    if (f.DataType() != kt::FieldType::String && f.DataType() != kt::FieldType::Memo)
+        return nullptr;
+    const QVariant& v = f.ValueRef();
+    if (guarda<QString>(v))
+        return static_cast<const QString*>(v.constData());
+    return f.TextoGuardado();
+}
 
 Natureza NaturezaDaRegra(Regra regra)
 {
@@ -273,6 +291,14 @@ Coluna::Coluna(const QString& nome) : nome_(nome)
 
 Linha::Linha(TContextoRemessa& form, kt::DataSet& linhas) : form_(form), linhas_(linhas) {}
 
+QString Linha::Texto(const Coluna& coluna)
+{
+    const kt::Field& f = Dado(coluna);
+    if (const QString* t = TextoDaColuna(f))
+        return *t;
+    return f.AsString();
+}
+
 kt::Field& Linha::Dado(const Coluna& coluna)
 {
     const auto slot = static_cast<size_t>(coluna.Slot());
@@ -321,12 +347,12 @@ double Linha::Numero(const Coluna& coluna)
     kt::Field& f = Dado(coluna);
     if (!ehTexto(f)) {
         const QVariant& v = f.ValueRef();
-        if (v.typeId() == QMetaType::Double)
+        if (guarda<double>(v))
             return *static_cast<const double*>(v.constData());
         return f.AsFloat();
     }
     // Amounts come as digit strings: read those directly, anything else as the field would.
-    const QString* guardado = f.TextoGuardado();
+    const QString* guardado = TextoDaColuna(f);
     const QString copia = guardado ? QString() : f.AsString();
     const QString& t = guardado ? *guardado : copia;
     if (t.isEmpty() || t.size() > 15)
@@ -344,7 +370,7 @@ int Linha::Inteiro(const Coluna& coluna)
 {
     kt::Field& f = Dado(coluna);
     const QVariant& v = f.ValueRef();
-    if (v.typeId() == QMetaType::Int)
+    if (guarda<int>(v))
         return *static_cast<const int*>(v.constData());
     return f.AsInteger();
 }
@@ -396,12 +422,14 @@ namespace {
 
 bool ehControle(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
 
+// Without an early exit, so that the loop runs over whole vectors of characters.
 bool temControle(QStringView t)
 {
-    for (QChar c : t)
-        if (ehControle(c))
-            return true;
-    return false;
+    const char16_t* p = t.utf16();
+    bool tem = false;
+    for (qsizetype i = 0; i < t.size(); ++i)
+        tem |= (p[i] < 0x20) | (p[i] == 0x7F);
+    return tem;
 }
 
 // A record's sequence number that its field cannot hold (past 999999 in six positions)
@@ -436,35 +464,172 @@ QString valorDoCampo(const Campo& c, Linha& linha)
     return QString();
 }
 
+// ---- the rules written in place: a field's w positions of a record sized beforehand
+
+inline void copia(char16_t* d, const char16_t* s, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = s[i];
+}
+
+inline void enche(char16_t* d, char16_t c, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = c;
+}
+
+inline char16_t maiuscula(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+// Characters of code 32 or less at both ends, as the form's fitting trims them.
+inline QStringView aparado(QStringView t)
+{
+    qsizetype i = 0, f = t.size();
+    while (i < f && t[i].unicode() <= 32)
+        ++i;
+    while (f > i && t[f - 1].unicode() <= 32)
+        --f;
+    return t.mid(i, f - i);
+}
+
+// The rule over w positions at d: exactly what AplicaRegra appends when the value fits.
+// False, with nothing promised about d, when it does not fit (K, S, Texto).
+bool escreveRegra(char16_t* d, Regra regra, QStringView valor, int w, const char16_t* acentos)
+{
+    const char16_t* s = valor.utf16();
+    switch (regra) {
+    case Regra::N: {
+        const QStringView t = aparado(valor);
+        const qsizetype n = std::min<qsizetype>(t.size(), w);
+        enche(d, u'0', w - n);
+        copia(d + (w - n), t.utf16(), n);
+        return true;
+    }
+    case Regra::A:
+    case Regra::UA:
+    case Regra::UAR: {
+        const QStringView t = aparado(valor);
+        const qsizetype n = std::min<qsizetype>(t.size(), w);
+        const char16_t* o = t.utf16();
+        if (regra == Regra::A)
+            copia(d, o, n);
+        else if (regra == Regra::UA)
+            for (qsizetype i = 0; i < n; ++i)
+                d[i] = maiuscula(o[i]);
+        else
+            for (qsizetype i = 0; i < n; ++i)
+                d[i] = acentos[maiuscula(o[i])];
+        // RetiraAcentos leaves blanks alone: the padding is the same before or after it.
+        enche(d + n, u' ', w - n);
+        return true;
+    }
+    case Regra::URA: {
+        // Upper case and RetiraAcentos come before the trimming: a quote at either end
+        // becomes a blank that A then removes.
+        const auto limpo = [&](qsizetype i) { return acentos[maiuscula(s[i])]; };
+        qsizetype i = 0, f = valor.size();
+        while (i < f && limpo(i) <= 32)
+            ++i;
+        while (f > i && limpo(f - 1) <= 32)
+            --f;
+        const qsizetype n = std::min<qsizetype>(f - i, w);
+        for (qsizetype k = 0; k < n; ++k)
+            d[k] = limpo(i + k);
+        enche(d + n, u' ', w - n);
+        return true;
+    }
+    case Regra::Z:
+        enche(d, u'0', w);
+        return true;
+    case Regra::B:
+        enche(d, u' ', w);
+        return true;
+    case Regra::K:
+        if (valor.size() > w)
+            return false;
+        enche(d, u'0', w - valor.size());
+        copia(d + (w - valor.size()), s, valor.size());
+        return true;
+    case Regra::S:
+        if (valor.size() > w)
+            return false;
+        copia(d, s, valor.size());
+        enche(d + valor.size(), u' ', w - valor.size());
+        return true;
+    case Regra::Texto:
+        if (valor.size() != w)
+            return false;
+        copia(d, s, w);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
 {
-    registro.resize(0);
-    registro.reserve(tabela.Tamanho());
+    // Every field writes exactly its positions and the fields cover the record: sized once,
+    // the record is written in place.
+    registro.resize(tabela.Tamanho());
+    char16_t* p = reinterpret_cast<char16_t*>(registro.data());
+    const char16_t* acentos = tabelaAcentos().data();
     for (const Campo& c : tabela.plano_) {
-        const qsizetype antes = registro.size();
-        // A column kept as text is read where the row keeps it, without a copy.
-        const QString* guardado = nullptr;
-        if (c.fonte == Campo::Fonte::Coluna)
-            guardado = linha.Dado(c.coluna).TextoGuardado();
-        const QString copia = guardado ? QString() : valorDoCampo(c, linha);
-        const QString& valor = guardado ? *guardado : copia;
-        if (c.fonte == Campo::Fonte::NumeroRegistro && valor.size() > c.largura)
-            recusaNumeracao(linha, c);
-        const bool cabe = AplicaRegra(registro, c.regra, valor, c.largura);
-        if (!cabe && (c.regra == Regra::K || c.regra == Regra::S))
+        char16_t* d = p + (c.inicio - 1);
+        if (c.fonte == Campo::Fonte::Constante) {
+            // Constants come fitted from the table (planeja), runs of them joined.
+            copia(d, QStringView(c.texto).utf16(), c.largura);
+            continue;
+        }
+        if (c.fonte == Campo::Fonte::Nada) {
+            escreveRegra(d, c.regra, QStringView(), c.largura, acentos);
+            continue;
+        }
+        char16_t digitos[12];
+        QStringView valor;
+        QString copiado;
+        switch (c.fonte) {
+        case Campo::Fonte::Coluna: {
+            // A column kept as text is read where the row keeps it, without a copy.
+            const kt::Field& f = linha.Dado(c.coluna);
+            if (const QString* t = TextoDaColuna(f))
+                valor = *t;
+            else
+                valor = copiado = f.AsString();
+            break;
+        }
+        case Campo::Fonte::Valor:
+            valor = linha.ValorNoSlot(c.valor);
+            break;
+        case Campo::Fonte::NumeroRegistro: {
+            unsigned n = static_cast<unsigned>(linha.NumeroRegistro());
+            char16_t* fim = digitos + 12;
+            char16_t* q = fim;
+            do {
+                *--q = static_cast<char16_t>(u'0' + n % 10);
+                n /= 10;
+            } while (n);
+            if (fim - q > c.largura)
+                recusaNumeracao(linha, c);
+            valor = QStringView(q, fim - q);
+            break;
+        }
+        default:
+            valor = copiado = valorDoCampo(c, linha);
+            break;
+        }
+        if (escreveRegra(d, c.regra, valor, c.largura, acentos))
+            continue;
+        if (c.regra == Regra::K || c.regra == Regra::S)
             recusaCampo(linha, tabela, c,
                         QStringLiteral("tem %1 caracteres, mais que as %2 posições do layout").arg(valor.size()).arg(c.largura));
-        if (!cabe || registro.size() - antes != c.largura)
-            throw Erro(QStringLiteral("Registro tipo %1: o campo %2 saiu com %3 caracteres")
-                           .arg(tabela.Tipo(), c.Descricao())
-                           .arg(registro.size() - antes));
+        throw Erro(QStringLiteral("Registro tipo %1: o campo %2 saiu com %3 caracteres")
+                       .arg(tabela.Tipo(), c.Descricao())
+                       .arg(valor.size()));
     }
     // A control character (a tab, a line break that would split the record) becomes one
     // blank in a text field; in a field of digits it stops the file.
     if (temControle(registro)) {
-        QChar* p = registro.data();
+        QChar* q = registro.data();
         for (const Campo& c : tabela.Campos()) {
             const QStringView trecho = QStringView(registro).mid(c.inicio - 1, c.largura);
             if (!temControle(trecho))
@@ -472,8 +637,8 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
             if (c.Numerico())
                 recusaCampo(linha, tabela, c, QStringLiteral("contém um caractere de controle"));
             for (int i = c.inicio - 1; i < c.Fim(); ++i)
-                if (ehControle(p[i]))
-                    p[i] = u' ';
+                if (ehControle(q[i]))
+                    q[i] = u' ';
         }
     }
 }

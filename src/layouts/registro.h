@@ -142,6 +142,10 @@ private:
     friend void MontaRegistro(const Tabela&, Linha&, QString&);
 };
 
+// The text a text column keeps on the current row, read where the row keeps it; null when
+// the value is not kept as text (a null, another type), as Field::TextoGuardado.
+const QString* TextoDaColuna(const kt::Field& campo);
+
 // Appends valor fitted by the rule; false when the value does not fit (K, S or Texto).
 bool AplicaRegra(QString& destino, Regra regra, QStringView valor, int largura);
 // The value fitted by the rule; raises Erro when it does not fit.
@@ -158,7 +162,7 @@ public:
 
     // The column's field on the current row; a missing column raises the dataset's error.
     kt::Field& Dado(const Coluna& coluna);
-    QString Texto(const Coluna& coluna) { return Dado(coluna).AsString(); }
+    QString Texto(const Coluna& coluna);
     // A text column that is empty or not a number raises ErroConversao; a null numeric
     // column reads 0.
     double Numero(const Coluna& coluna);
