@@ -77,6 +77,16 @@ bool guarda(const QVariant& v)
 
 } // namespace
 
+QStringView Aparado(QStringView t)
+{
+    qsizetype i = 0, f = t.size();
+    while (i < f && t[i].unicode() <= 32)
+        ++i;
+    while (f > i && t[f - 1].unicode() <= 32)
+        --f;
+    return t.mid(i, f - i);
+}
+
 const QString* TextoDaColuna(const kt::Field& f)
 {
     if (f.DataType() != kt::FieldType::String && f.DataType() != kt::FieldType::Memo)
@@ -299,6 +309,18 @@ QString Linha::Texto(const Coluna& coluna)
     return f.AsString();
 }
 
+QStringView Linha::Vista(const Coluna& coluna)
+{
+    const kt::Field& f = Dado(coluna);
+    if (const QString* t = TextoDaColuna(f))
+        return *t;
+    const auto slot = static_cast<size_t>(coluna.Slot());
+    if (slot >= vistas_.size())
+        vistas_.resize(std::max(campos_.size(), slot + 1));
+    vistas_[slot] = f.AsString();
+    return vistas_[slot];
+}
+
 kt::Field& Linha::Dado(const Coluna& coluna)
 {
     const auto slot = static_cast<size_t>(coluna.Slot());
@@ -397,6 +419,23 @@ int Linha::LayoutDaLinha()
     return layout_;
 }
 
+void Linha::Antecipa() const
+{
+    const QVariant* valores[64];
+    size_t n = 0;
+    for (const kt::Field* f : campos_) {
+        if (!f)
+            continue;
+        const QVariant& v = f->ValueRef();
+        __builtin_prefetch(&v);
+        if (n < std::size(valores) && (f->DataType() == kt::FieldType::String || f->DataType() == kt::FieldType::Memo))
+            valores[n++] = &v;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (guarda<QString>(*valores[i]))
+            __builtin_prefetch(static_cast<const QString*>(valores[i]->constData())->constData());
+}
+
 void Linha::Escrito(QString& registro)
 {
     anterior_.swap(registro);
@@ -480,16 +519,7 @@ inline void enche(char16_t* d, char16_t c, qsizetype n)
 
 inline char16_t maiuscula(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
-// Characters of code 32 or less at both ends, as the form's fitting trims them.
-inline QStringView aparado(QStringView t)
-{
-    qsizetype i = 0, f = t.size();
-    while (i < f && t[i].unicode() <= 32)
-        ++i;
-    while (f > i && t[f - 1].unicode() <= 32)
-        --f;
-    return t.mid(i, f - i);
-}
+inline QStringView aparado(QStringView t) { return Aparado(t); }
 
 // The rule over w positions at d: exactly what AplicaRegra appends when the value fits.
 // False, with nothing promised about d, when it does not fit (K, S, Texto).

@@ -146,6 +146,9 @@ private:
 // the value is not kept as text (a null, another type), as Field::TextoGuardado.
 const QString* TextoDaColuna(const kt::Field& campo);
 
+// The text without the characters of code 32 or less at both ends (what the rules trim).
+QStringView Aparado(QStringView texto);
+
 // Appends valor fitted by the rule; false when the value does not fit (K, S or Texto).
 bool AplicaRegra(QString& destino, Regra regra, QStringView valor, int largura);
 // The value fitted by the rule; raises Erro when it does not fit.
@@ -163,6 +166,9 @@ public:
     // The column's field on the current row; a missing column raises the dataset's error.
     kt::Field& Dado(const Coluna& coluna);
     QString Texto(const Coluna& coluna);
+    // The same text without a copy, where the row keeps it (a value not kept as text is
+    // kept here, one per column): valid until the row changes or the column is read again.
+    QStringView Vista(const Coluna& coluna);
     // A text column that is empty or not a number raises ErroConversao; a null numeric
     // column reads 0.
     double Numero(const Coluna& coluna);
@@ -196,12 +202,17 @@ public:
     }
     bool EmLinha() const { return emLinha_; }
     void Escrito(QString& registro);
+    // Asks the memory for the current row's values of every column read so far, and then
+    // for their texts, before the records read them one by one: the loads of a row then
+    // overlap instead of waiting for each other.
+    void Antecipa() const;
 
 private:
     TContextoRemessa& form_;
     kt::DataSet& linhas_;
     std::vector<kt::Field*> campos_;
     std::vector<QString> valores_;
+    std::vector<QString> vistas_;   // Vista's text of the columns not kept as text
     QString anterior_;
     int escritos_ = 0;
     bool emLinha_ = false;

@@ -1,5 +1,6 @@
 #include "layouts/remessa/bradesco.h"
 
+#include "core/erros.h"
 #include "core/formato.h"
 #include "core/texto_banco.h"
 
@@ -12,15 +13,20 @@ namespace {
 // A title without a fine has an empty fine percentage: it writes no fine.
 QString multa(Linha& l)
 {
-    const QString t = l.Texto(kPorcentagemMultaChar);
-    if (!TrimControles(t).isEmpty() && l.Numero(kPorcentagemMultaChar) > 0)
-        return u'2' + Formata(Regra::N, t, 4);
+    const QStringView t = l.Vista(kPorcentagemMultaChar);
+    if (!Aparado(t).isEmpty() && l.Numero(kPorcentagemMultaChar) > 0) {
+        QString r;
+        r.reserve(5);
+        r += u'2';
+        AplicaRegra(r, Regra::N, t, 4);
+        return r;
+    }
     return QStringLiteral("00000");
 }
 
 QString especie(Linha& l)
 {
-    const QString e = l.Texto(kEspecie);
+    const QStringView e = l.Vista(kEspecie);
     if (e == u"DM")
         return QStringLiteral("01");
     if (e == u"NP")
@@ -42,10 +48,20 @@ Campo Banco(const QString& literal) { return Fixo(77, 18, Regra::A, literal); }
 Campo NossoNumero(const QString& coluna, Regra regra)
 {
     return Calculado(71, 12, Regra::Texto, coluna, [coluna = Coluna(coluna), regra](Linha& l) {
-        const QString n = TrimControles(MaiusculasAscii(l.Texto(coluna)));
+        static const QString zeros = Formata(Regra::Z, QString(), 12);
+        const QStringView n = Aparado(l.Vista(coluna));
         if (n.isEmpty() || n == u"." || n == u"0")
-            return Formata(Regra::Z, QString(), 12);
-        return Formata(regra, n, 12);
+            return zeros;
+        // Upper case touches only the letters a to z: fitting first and upper-casing the
+        // twelve positions gives the same characters with one text instead of three.
+        QString r;
+        r.reserve(12);
+        if (!AplicaRegra(r, regra, n, 12))
+            throw Erro(QStringLiteral("O valor \"%1\" não cabe em %2 posições").arg(MaiusculasAscii(n.toString())).arg(12));
+        for (QChar& c : r)
+            if (c >= u'a' && c <= u'z')
+                c = QChar(static_cast<char16_t>(c.unicode() - 32));
+        return r;
     });
 }
 
@@ -144,7 +160,7 @@ const Tabela& Detalhe()
         Zeros(143, 5),
         Calculado(148, 2, Regra::Texto, QStringLiteral("ESPECIE_BOLETO"), especie),
         Calculado(150, 1, Regra::Texto, QStringLiteral("ACEITE_COBRANCA"),
-                  [](Linha& l) { return l.Texto(kAceite) == u"S" ? QStringLiteral("A") : QStringLiteral("N"); }),
+                  [](Linha& l) { return l.Vista(kAceite) == u"S" ? QStringLiteral("A") : QStringLiteral("N"); }),
         DaColuna(151, 6, Regra::N, QStringLiteral("DATA_EMISSAO")),
         DaColuna(157, 2, Regra::N, QStringLiteral("INSTRUCAO_1")),
         DaColuna(159, 2, Regra::N, QStringLiteral("INSTRUCAO_2")),
