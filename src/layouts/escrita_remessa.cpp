@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,9 @@ namespace kt::layouts {
 namespace {
 
 constexpr qsizetype kTamanhoBloco = 64 * 1024;
+#if defined(__linux__)
+constexpr qint64 kTrechoGravacao = 4 * 1024 * 1024;
+#endif
 
 void escreveRegistros(const std::vector<RegistroRemessa>& registros, Linha& linha, ArquivoRemessa& arquivo,
                       QString& registro)
@@ -190,7 +194,19 @@ void ArquivoRemessa::descarrega()
 {
     if (!bloco_.isEmpty() && arquivo_->write(bloco_) != bloco_.size())
         falha(QStringLiteral("gravar"));
+    escritos_ += bloco_.size();
     bloco_.resize(0);
+#if defined(__linux__)
+    // The file is synced to the disk before it takes the target's name; started every few
+    // megabytes, the disk writes go on while the next records are built, and the final sync
+    // waits only for the last ones. A refusal here costs nothing: the final sync does it all.
+    if (escritos_ - iniciados_ >= kTrechoGravacao) {
+        const int fd = arquivo_->handle();
+        if (fd >= 0)
+            ::sync_file_range(fd, iniciados_, escritos_ - iniciados_, SYNC_FILE_RANGE_WRITE);
+        iniciados_ = escritos_;
+    }
+#endif
 }
 
 void ArquivoRemessa::Conclui()

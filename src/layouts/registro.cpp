@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kt::layouts {
 
 namespace {
@@ -77,7 +81,9 @@ bool guarda(const QVariant& v)
 
 } // namespace
 
-QStringView Aparado(QStringView t)
+namespace {
+
+inline QStringView aparado(QStringView t)
 {
     qsizetype i = 0, f = t.size();
     while (i < f && t[i].unicode() <= 32)
@@ -87,7 +93,7 @@ QStringView Aparado(QStringView t)
     return t.mid(i, f - i);
 }
 
-const QString* TextoDaColuna(const kt::Field& f)
+inline const QString* textoDaColuna(const kt::Field& f)
 {
     if (f.DataType() != kt::FieldType::String && f.DataType() != kt::FieldType::Memo)
         return nullptr;
@@ -96,6 +102,12 @@ const QString* TextoDaColuna(const kt::Field& f)
         return static_cast<const QString*>(v.constData());
     return f.TextoGuardado();
 }
+
+} // namespace
+
+QStringView Aparado(QStringView t) { return aparado(t); }
+
+const QString* TextoDaColuna(const kt::Field& f) { return textoDaColuna(f); }
 
 Natureza NaturezaDaRegra(Regra regra)
 {
@@ -304,7 +316,7 @@ Linha::Linha(TContextoRemessa& form, kt::DataSet& linhas) : form_(form), linhas_
 QString Linha::Texto(const Coluna& coluna)
 {
     const kt::Field& f = Dado(coluna);
-    if (const QString* t = TextoDaColuna(f))
+    if (const QString* t = textoDaColuna(f))
         return *t;
     return f.AsString();
 }
@@ -312,7 +324,7 @@ QString Linha::Texto(const Coluna& coluna)
 QStringView Linha::Vista(const Coluna& coluna)
 {
     const kt::Field& f = Dado(coluna);
-    if (const QString* t = TextoDaColuna(f))
+    if (const QString* t = textoDaColuna(f))
         return *t;
     const auto slot = static_cast<size_t>(coluna.Slot());
     if (slot >= vistas_.size())
@@ -374,7 +386,7 @@ double Linha::Numero(const Coluna& coluna)
         return f.AsFloat();
     }
     // Amounts come as digit strings: read those directly, anything else as the field would.
-    const QString* guardado = TextoDaColuna(f);
+    const QString* guardado = textoDaColuna(f);
     const QString copia = guardado ? QString() : f.AsString();
     const QString& t = guardado ? *guardado : copia;
     if (t.isEmpty() || t.size() > 15)
@@ -461,14 +473,30 @@ namespace {
 
 bool ehControle(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
 
-// Without an early exit, so that the loop runs over whole vectors of characters.
+// Every record is scanned: eight characters at a time where the processor allows it.
 bool temControle(QStringView t)
 {
     const char16_t* p = t.utf16();
-    bool tem = false;
-    for (qsizetype i = 0; i < t.size(); ++i)
-        tem |= (p[i] < 0x20) | (p[i] == 0x7F);
-    return tem;
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i limite = _mm_set1_epi16(0x1F);
+    const __m128i del = _mm_set1_epi16(0x7F);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i achados = zero;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // c - 31 saturates at 0 exactly for the codes 0 to 31.
+        achados = _mm_or_si128(achados, _mm_cmpeq_epi16(_mm_subs_epu16(c, limite), zero));
+        achados = _mm_or_si128(achados, _mm_cmpeq_epi16(c, del));
+    }
+    if (_mm_movemask_epi8(achados))
+        return true;
+#endif
+    for (; i < n; ++i)
+        if (p[i] < 0x20 || p[i] == 0x7F)
+            return true;
+    return false;
 }
 
 // A record's sequence number that its field cannot hold (past 999999 in six positions)
@@ -519,7 +547,6 @@ inline void enche(char16_t* d, char16_t c, qsizetype n)
 
 inline char16_t maiuscula(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
-inline QStringView aparado(QStringView t) { return Aparado(t); }
 
 // The rule over w positions at d: exactly what AplicaRegra appends when the value fits.
 // False, with nothing promised about d, when it does not fit (K, S, Texto).
@@ -621,7 +648,7 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
         case Campo::Fonte::Coluna: {
             // A column kept as text is read where the row keeps it, without a copy.
             const kt::Field& f = linha.Dado(c.coluna);
-            if (const QString* t = TextoDaColuna(f))
+            if (const QString* t = textoDaColuna(f))
                 valor = *t;
             else
                 valor = copiado = f.AsString();
