@@ -93,15 +93,17 @@ inline QStringView aparado(QStringView t)
     return t.mid(i, f - i);
 }
 
-inline const QString* textoDaColuna(const kt::Field& f)
+// TextoGuardado over the field's value already at hand.
+inline const QString* textoDe(const kt::Field& f, const QVariant& v)
 {
     if (f.DataType() != kt::FieldType::String && f.DataType() != kt::FieldType::Memo)
         return nullptr;
-    const QVariant& v = f.ValueRef();
     if (guarda<QString>(v))
         return static_cast<const QString*>(v.constData());
     return f.TextoGuardado();
 }
+
+inline const QString* textoDaColuna(const kt::Field& f) { return textoDe(f, f.ValueRef()); }
 
 } // namespace
 
@@ -313,23 +315,36 @@ Coluna::Coluna(const QString& nome) : nome_(nome)
 
 Linha::Linha(TContextoRemessa& form, kt::DataSet& linhas) : form_(form), linhas_(linhas) {}
 
+inline const QVariant& Linha::valor(const Coluna& coluna, const kt::Field*& campo)
+{
+    const auto slot = static_cast<size_t>(coluna.Slot());
+    if (naLinhaValida_ && slot < naLinha_.size() && naLinha_[slot]) {
+        campo = campos_[slot];
+        return *naLinha_[slot];
+    }
+    campo = &Dado(coluna);
+    return campo->ValueRef();
+}
+
 QString Linha::Texto(const Coluna& coluna)
 {
-    const kt::Field& f = Dado(coluna);
-    if (const QString* t = textoDaColuna(f))
+    const kt::Field* f;
+    const QVariant& v = valor(coluna, f);
+    if (const QString* t = textoDe(*f, v))
         return *t;
-    return f.AsString();
+    return f->AsString();
 }
 
 QStringView Linha::Vista(const Coluna& coluna)
 {
-    const kt::Field& f = Dado(coluna);
-    if (const QString* t = textoDaColuna(f))
+    const kt::Field* f;
+    const QVariant& v = valor(coluna, f);
+    if (const QString* t = textoDe(*f, v))
         return *t;
     const auto slot = static_cast<size_t>(coluna.Slot());
     if (slot >= vistas_.size())
         vistas_.resize(std::max(campos_.size(), slot + 1));
-    vistas_[slot] = f.AsString();
+    vistas_[slot] = f->AsString();
     return vistas_[slot];
 }
 
@@ -378,15 +393,16 @@ bool ehTexto(const kt::Field& f) { return f.DataType() == kt::FieldType::String 
 
 double Linha::Numero(const Coluna& coluna)
 {
-    kt::Field& f = Dado(coluna);
+    const kt::Field* campo;
+    const QVariant& v = valor(coluna, campo);
+    const kt::Field& f = *campo;
     if (!ehTexto(f)) {
-        const QVariant& v = f.ValueRef();
         if (guarda<double>(v))
             return *static_cast<const double*>(v.constData());
         return f.AsFloat();
     }
     // Amounts come as digit strings: read those directly, anything else as the field would.
-    const QString* guardado = textoDaColuna(f);
+    const QString* guardado = textoDe(f, v);
     const QString copia = guardado ? QString() : f.AsString();
     const QString& t = guardado ? *guardado : copia;
     if (t.isEmpty() || t.size() > 15)
@@ -402,11 +418,11 @@ double Linha::Numero(const Coluna& coluna)
 
 int Linha::Inteiro(const Coluna& coluna)
 {
-    kt::Field& f = Dado(coluna);
-    const QVariant& v = f.ValueRef();
+    const kt::Field* f;
+    const QVariant& v = valor(coluna, f);
     if (guarda<int>(v))
         return *static_cast<const int*>(v.constData());
-    return f.AsInteger();
+    return f->AsInteger();
 }
 
 QString Linha::IdentificaTitulo()
@@ -431,21 +447,25 @@ int Linha::LayoutDaLinha()
     return layout_;
 }
 
-void Linha::Antecipa() const
+void Linha::Antecipa()
 {
-    const QVariant* valores[64];
+    naLinha_.assign(campos_.size(), nullptr);
+    const QVariant* textos[64];
     size_t n = 0;
-    for (const kt::Field* f : campos_) {
+    for (size_t i = 0; i < campos_.size(); ++i) {
+        const kt::Field* f = campos_[i];
         if (!f)
             continue;
         const QVariant& v = f->ValueRef();
         __builtin_prefetch(&v);
-        if (n < std::size(valores) && (f->DataType() == kt::FieldType::String || f->DataType() == kt::FieldType::Memo))
-            valores[n++] = &v;
+        naLinha_[i] = &v;
+        if (n < std::size(textos) && ehTexto(*f))
+            textos[n++] = &v;
     }
     for (size_t i = 0; i < n; ++i)
-        if (guarda<QString>(*valores[i]))
-            __builtin_prefetch(static_cast<const QString*>(valores[i]->constData())->constData());
+        if (guarda<QString>(*textos[i]))
+            __builtin_prefetch(static_cast<const QString*>(textos[i]->constData())->constData());
+    naLinhaValida_ = true;
 }
 
 void Linha::Escrito(QString& registro)
@@ -647,11 +667,12 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
         switch (c.fonte) {
         case Campo::Fonte::Coluna: {
             // A column kept as text is read where the row keeps it, without a copy.
-            const kt::Field& f = linha.Dado(c.coluna);
-            if (const QString* t = textoDaColuna(f))
+            const kt::Field* f;
+            const QVariant& v = linha.valor(c.coluna, f);
+            if (const QString* t = textoDe(*f, v))
                 valor = *t;
             else
-                valor = copiado = f.AsString();
+                valor = copiado = f->AsString();
             break;
         }
         case Campo::Fonte::Valor:

@@ -199,18 +199,27 @@ public:
     {
         emLinha_ = emLinha;
         layoutLido_ = false;
+        naLinhaValida_ = false;
     }
     bool EmLinha() const { return emLinha_; }
     void Escrito(QString& registro);
-    // Asks the memory for the current row's values of every column read so far, and then
-    // for their texts, before the records read them one by one: the loads of a row then
-    // overlap instead of waiting for each other.
-    void Antecipa() const;
+    // Takes where the current row keeps the values of every column read so far, asking the
+    // memory for them and then for their texts before the records read them one by one (the
+    // loads of a row overlap instead of waiting for each other). Until the next
+    // DefineEmLinha the row's columns are read from there: the rows must not change while
+    // the row's records are built (hooks and conditions only read them).
+    void Antecipa();
 
 private:
+    friend void MontaRegistro(const Tabela&, Linha&, QString&);
+    // The column's field and its value on the current row.
+    const QVariant& valor(const Coluna& coluna, const kt::Field*& campo);
+
     TContextoRemessa& form_;
     kt::DataSet& linhas_;
     std::vector<kt::Field*> campos_;
+    std::vector<const QVariant*> naLinha_;   // by slot: where the current row keeps it (Antecipa)
+    bool naLinhaValida_ = false;
     std::vector<QString> valores_;
     std::vector<QString> vistas_;   // Vista's text of the columns not kept as text
     QString anterior_;
