@@ -4,6 +4,7 @@
 #include "core/formato.h"
 #include "core/texto_banco.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kt::layouts::bradesco {
@@ -47,21 +48,28 @@ Campo Banco(const QString& literal) { return Fixo(77, 18, Regra::A, literal); }
 
 Campo NossoNumero(const QString& coluna, Regra regra)
 {
-    return Calculado(71, 12, Regra::Texto, coluna, [coluna = Coluna(coluna), regra](Linha& l) {
-        static const QString zeros = Formata(Regra::Z, QString(), 12);
-        const QStringView n = Aparado(l.Vista(coluna));
-        if (n.isEmpty() || n == u"." || n == u"0")
+    static const QString zeros = Formata(Regra::Z, QString(), 12);
+    const auto vazio = [](QStringView n) { return n.isEmpty() || n == u"." || n == u"0"; };
+    if (regra == Regra::A || regra == Regra::N) {
+        // Both rules trim the value and fit it to the twelve positions themselves: the hook
+        // only upper-cases it, and hands the column's own text on when it has nothing to
+        // upper-case. The field keeps the kind of the text it writes.
+        Campo c = Calculado(71, 12, regra, coluna, [coluna = Coluna(coluna), vazio](Linha& l) {
+            const QStringView v = l.Vista(coluna);
+            if (vazio(Aparado(v)))
+                return zeros;
+            if (std::none_of(v.begin(), v.end(), [](QChar c) { return c >= u'a' && c <= u'z'; }))
+                return l.Texto(coluna);
+            return MaiusculasAscii(v.toString());
+        });
+        c.natureza = Natureza::Texto;
+        return c;
+    }
+    return Calculado(71, 12, Regra::Texto, coluna, [coluna = Coluna(coluna), regra, vazio](Linha& l) {
+        const QString n = TrimControles(MaiusculasAscii(l.Texto(coluna)));
+        if (vazio(n))
             return zeros;
-        // Upper case touches only the letters a to z: fitting first and upper-casing the
-        // twelve positions gives the same characters with one text instead of three.
-        QString r;
-        r.reserve(12);
-        if (!AplicaRegra(r, regra, n, 12))
-            throw Erro(QStringLiteral("O valor \"%1\" não cabe em %2 posições").arg(MaiusculasAscii(n.toString())).arg(12));
-        for (QChar& c : r)
-            if (c >= u'a' && c <= u'z')
-                c = QChar(static_cast<char16_t>(c.unicode() - 32));
-        return r;
+        return Formata(regra, n, 12);
     });
 }
 
