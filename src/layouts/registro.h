@@ -19,8 +19,10 @@
 //   });
 //
 // A hook's value goes through its field's rule like any other; under Regra::Texto it must
-// already have the field's width. Hooks read the row through Linha (Texto, Numero,
+// already have the field's width. Hooks read the row through Linha (Texto, Vista, Numero,
 // Inteiro, Nulo); those that run on every row name their columns with Coluna constants.
+// Hooks and conditions of a row's records only read: they neither move nor change the rows
+// (a layout's preparation, which runs before the header, may go through them).
 //
 // MontaRegistro fills one record for the current row. Every field comes out with exactly
 // its width; a value that does not fit its K or S field stops the generation with a
