@@ -68,7 +68,7 @@ bool ImprimeAvalista(Linha& l) { return l.Inteiro(kImprimeSacador) == 1; }
 
 QString NomeAvalista(Linha& l) { return ImprimeAvalista(l) ? l.Texto(kSacador) : QString(); }
 
-QString Aceite(Linha& l) { return QString(l.Texto(kAceite) == u"S" ? u'A' : u'N'); }
+QString Aceite(Linha& l) { return l.Vista(kAceite) == u"S" ? QStringLiteral("A") : QStringLiteral("N"); }
 
 std::vector<Campo> AberturaCabecalho(std::vector<Campo> resto)
 {

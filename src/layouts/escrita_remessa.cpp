@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,9 @@ namespace kt::layouts {
 namespace {
 
 constexpr qsizetype kTamanhoBloco = 64 * 1024;
+#if defined(__linux__)
+constexpr qint64 kTrechoGravacao = 4 * 1024 * 1024;
+#endif
 
 void escreveRegistros(const std::vector<RegistroRemessa>& registros, Linha& linha, ArquivoRemessa& arquivo,
                       QString& registro)
@@ -161,8 +165,27 @@ ArquivoRemessa::~ArquivoRemessa()
 
 void ArquivoRemessa::Escreve(const QString& registro)
 {
-    CodificaAnsi(registro, bloco_);
-    bloco_.append("\r\n", 2);
+    // Most records are plain ASCII, the same bytes in Windows-1252: narrowed in one pass that
+    // also tells whether any character is past 127; only such a record goes through the
+    // character by character encoding.
+    const qsizetype inicio = bloco_.size();
+    const qsizetype n = registro.size();
+    bloco_.resize(inicio + n + 2);
+    char* d = bloco_.data() + inicio;
+    const char16_t* s = reinterpret_cast<const char16_t*>(registro.constData());
+    char16_t todos = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        todos |= s[i];
+        d[i] = static_cast<char>(s[i]);
+    }
+    if (todos >= 0x80) {
+        bloco_.resize(inicio);
+        CodificaAnsi(registro, bloco_);
+        bloco_.append("\r\n", 2);
+    } else {
+        d[n] = '\r';
+        d[n + 1] = '\n';
+    }
     if (bloco_.size() >= kTamanhoBloco)
         descarrega();
 }
@@ -171,7 +194,19 @@ void ArquivoRemessa::descarrega()
 {
     if (!bloco_.isEmpty() && arquivo_->write(bloco_) != bloco_.size())
         falha(QStringLiteral("gravar"));
+    escritos_ += bloco_.size();
     bloco_.resize(0);
+#if defined(__linux__)
+    // The file is synced to the disk before it takes the target's name; started every few
+    // megabytes, the disk writes go on while the next records are built, and the final sync
+    // waits only for the last ones. A refusal here costs nothing: the final sync does it all.
+    if (escritos_ - iniciados_ >= kTrechoGravacao) {
+        const int fd = arquivo_->handle();
+        if (fd >= 0)
+            ::sync_file_range(fd, iniciados_, escritos_ - iniciados_, SYNC_FILE_RANGE_WRITE);
+        iniciados_ = escritos_;
+    }
+#endif
 }
 
 void ArquivoRemessa::Conclui()
@@ -250,6 +285,7 @@ void GeraRemessa(TContextoRemessa& form, const LayoutRemessa& layout)
 
     for (; !linhas.Eof(); linhas.Next()) {
         linha.DefineEmLinha(true);
+        linha.Antecipa();
         escreveRegistros(layout.porLinha, linha, arquivo, registro);
     }
     linha.DefineEmLinha(false);

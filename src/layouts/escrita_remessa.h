@@ -128,6 +128,8 @@ private:
     QString retido_;   // where the finished file waits, with a ConclusaoRetida alive
     std::unique_ptr<QSaveFile> arquivo_;
     QByteArray bloco_;
+    qint64 escritos_ = 0;    // bytes handed to the file so far
+    qint64 iniciados_ = 0;   // of those, the ones whose disk write has been started
 };
 
 } // namespace kt::layouts

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kt::layouts {
 
 namespace {
@@ -67,7 +71,45 @@ void retiraAcentosNoLugar(QString& s, qsizetype de)
         p[i] = QChar(t[p[i].unicode()]);
 }
 
+// The variant's type told by its type pointer: inline, where typeId() calls into Qt.
+template <class T>
+bool guarda(const QVariant& v)
+{
+    const auto& d = v.data_ptr();
+    return !d.is_null && d.typeInterface() == QMetaType::fromType<T>().iface();
+}
+
 } // namespace
+
+namespace {
+
+inline QStringView aparado(QStringView t)
+{
+    qsizetype i = 0, f = t.size();
+    while (i < f && t[i].unicode() <= 32)
+        ++i;
+    while (f > i && t[f - 1].unicode() <= 32)
+        --f;
+    return t.mid(i, f - i);
+}
+
+// TextoGuardado over the field's value already at hand.
+inline const QString* textoDe(const kt::Field& f, const QVariant& v)
+{
+    if (f.DataType() != kt::FieldType::String && f.DataType() != kt::FieldType::Memo)
+        return nullptr;
+    if (guarda<QString>(v))
+        return static_cast<const QString*>(v.constData());
+    return f.TextoGuardado();
+}
+
+inline const QString* textoDaColuna(const kt::Field& f) { return textoDe(f, f.ValueRef()); }
+
+} // namespace
+
+QStringView Aparado(QStringView t) { return aparado(t); }
+
+const QString* TextoDaColuna(const kt::Field& f) { return textoDaColuna(f); }
 
 Natureza NaturezaDaRegra(Regra regra)
 {
@@ -273,6 +315,39 @@ Coluna::Coluna(const QString& nome) : nome_(nome)
 
 Linha::Linha(TContextoRemessa& form, kt::DataSet& linhas) : form_(form), linhas_(linhas) {}
 
+inline const QVariant& Linha::valor(const Coluna& coluna, const kt::Field*& campo)
+{
+    const auto slot = static_cast<size_t>(coluna.Slot());
+    if (naLinhaValida_ && slot < naLinha_.size() && naLinha_[slot]) {
+        campo = campos_[slot];
+        return *naLinha_[slot];
+    }
+    campo = &Dado(coluna);
+    return campo->ValueRef();
+}
+
+QString Linha::Texto(const Coluna& coluna)
+{
+    const kt::Field* f;
+    const QVariant& v = valor(coluna, f);
+    if (const QString* t = textoDe(*f, v))
+        return *t;
+    return f->AsString();
+}
+
+QStringView Linha::Vista(const Coluna& coluna)
+{
+    const kt::Field* f;
+    const QVariant& v = valor(coluna, f);
+    if (const QString* t = textoDe(*f, v))
+        return *t;
+    const auto slot = static_cast<size_t>(coluna.Slot());
+    if (slot >= vistas_.size())
+        vistas_.resize(std::max(campos_.size(), slot + 1));
+    vistas_[slot] = f->AsString();
+    return vistas_[slot];
+}
+
 kt::Field& Linha::Dado(const Coluna& coluna)
 {
     const auto slot = static_cast<size_t>(coluna.Slot());
@@ -318,15 +393,16 @@ bool ehTexto(const kt::Field& f) { return f.DataType() == kt::FieldType::String 
 
 double Linha::Numero(const Coluna& coluna)
 {
-    kt::Field& f = Dado(coluna);
+    const kt::Field* campo;
+    const QVariant& v = valor(coluna, campo);
+    const kt::Field& f = *campo;
     if (!ehTexto(f)) {
-        const QVariant& v = f.ValueRef();
-        if (v.typeId() == QMetaType::Double)
+        if (guarda<double>(v))
             return *static_cast<const double*>(v.constData());
         return f.AsFloat();
     }
     // Amounts come as digit strings: read those directly, anything else as the field would.
-    const QString* guardado = f.TextoGuardado();
+    const QString* guardado = textoDe(f, v);
     const QString copia = guardado ? QString() : f.AsString();
     const QString& t = guardado ? *guardado : copia;
     if (t.isEmpty() || t.size() > 15)
@@ -342,11 +418,11 @@ double Linha::Numero(const Coluna& coluna)
 
 int Linha::Inteiro(const Coluna& coluna)
 {
-    kt::Field& f = Dado(coluna);
-    const QVariant& v = f.ValueRef();
-    if (v.typeId() == QMetaType::Int)
+    const kt::Field* f;
+    const QVariant& v = valor(coluna, f);
+    if (guarda<int>(v))
         return *static_cast<const int*>(v.constData());
-    return f.AsInteger();
+    return f->AsInteger();
 }
 
 QString Linha::IdentificaTitulo()
@@ -369,6 +445,27 @@ int Linha::LayoutDaLinha()
         layoutLido_ = true;
     }
     return layout_;
+}
+
+void Linha::Antecipa()
+{
+    naLinha_.assign(campos_.size(), nullptr);
+    const QVariant* textos[64];
+    size_t n = 0;
+    for (size_t i = 0; i < campos_.size(); ++i) {
+        const kt::Field* f = campos_[i];
+        if (!f)
+            continue;
+        const QVariant& v = f->ValueRef();
+        __builtin_prefetch(&v);
+        naLinha_[i] = &v;
+        if (n < std::size(textos) && ehTexto(*f))
+            textos[n++] = &v;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (guarda<QString>(*textos[i]))
+            __builtin_prefetch(static_cast<const QString*>(textos[i]->constData())->constData());
+    naLinhaValida_ = true;
 }
 
 void Linha::Escrito(QString& registro)
@@ -396,10 +493,28 @@ namespace {
 
 bool ehControle(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
 
+// Every record is scanned: eight characters at a time where the processor allows it.
 bool temControle(QStringView t)
 {
-    for (QChar c : t)
-        if (ehControle(c))
+    const char16_t* p = t.utf16();
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i limite = _mm_set1_epi16(0x1F);
+    const __m128i del = _mm_set1_epi16(0x7F);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i achados = zero;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // c - 31 saturates at 0 exactly for the codes 0 to 31.
+        achados = _mm_or_si128(achados, _mm_cmpeq_epi16(_mm_subs_epu16(c, limite), zero));
+        achados = _mm_or_si128(achados, _mm_cmpeq_epi16(c, del));
+    }
+    if (_mm_movemask_epi8(achados))
+        return true;
+#endif
+    for (; i < n; ++i)
+        if (p[i] < 0x20 || p[i] == 0x7F)
             return true;
     return false;
 }
@@ -436,35 +551,163 @@ QString valorDoCampo(const Campo& c, Linha& linha)
     return QString();
 }
 
+// ---- the rules written in place: a field's w positions of a record sized beforehand
+
+inline void copia(char16_t* d, const char16_t* s, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = s[i];
+}
+
+inline void enche(char16_t* d, char16_t c, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = c;
+}
+
+inline char16_t maiuscula(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+
+// The rule over w positions at d: exactly what AplicaRegra appends when the value fits.
+// False, with nothing promised about d, when it does not fit (K, S, Texto).
+bool escreveRegra(char16_t* d, Regra regra, QStringView valor, int w, const char16_t* acentos)
+{
+    const char16_t* s = valor.utf16();
+    switch (regra) {
+    case Regra::N: {
+        const QStringView t = aparado(valor);
+        const qsizetype n = std::min<qsizetype>(t.size(), w);
+        enche(d, u'0', w - n);
+        copia(d + (w - n), t.utf16(), n);
+        return true;
+    }
+    case Regra::A:
+    case Regra::UA:
+    case Regra::UAR: {
+        const QStringView t = aparado(valor);
+        const qsizetype n = std::min<qsizetype>(t.size(), w);
+        const char16_t* o = t.utf16();
+        if (regra == Regra::A)
+            copia(d, o, n);
+        else if (regra == Regra::UA)
+            for (qsizetype i = 0; i < n; ++i)
+                d[i] = maiuscula(o[i]);
+        else
+            for (qsizetype i = 0; i < n; ++i)
+                d[i] = acentos[maiuscula(o[i])];
+        // RetiraAcentos leaves blanks alone: the padding is the same before or after it.
+        enche(d + n, u' ', w - n);
+        return true;
+    }
+    case Regra::URA: {
+        // Upper case and RetiraAcentos come before the trimming: a quote at either end
+        // becomes a blank that A then removes.
+        const auto limpo = [&](qsizetype i) { return acentos[maiuscula(s[i])]; };
+        qsizetype i = 0, f = valor.size();
+        while (i < f && limpo(i) <= 32)
+            ++i;
+        while (f > i && limpo(f - 1) <= 32)
+            --f;
+        const qsizetype n = std::min<qsizetype>(f - i, w);
+        for (qsizetype k = 0; k < n; ++k)
+            d[k] = limpo(i + k);
+        enche(d + n, u' ', w - n);
+        return true;
+    }
+    case Regra::Z:
+        enche(d, u'0', w);
+        return true;
+    case Regra::B:
+        enche(d, u' ', w);
+        return true;
+    case Regra::K:
+        if (valor.size() > w)
+            return false;
+        enche(d, u'0', w - valor.size());
+        copia(d + (w - valor.size()), s, valor.size());
+        return true;
+    case Regra::S:
+        if (valor.size() > w)
+            return false;
+        copia(d, s, valor.size());
+        enche(d + valor.size(), u' ', w - valor.size());
+        return true;
+    case Regra::Texto:
+        if (valor.size() != w)
+            return false;
+        copia(d, s, w);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
 {
-    registro.resize(0);
-    registro.reserve(tabela.Tamanho());
+    // Every field writes exactly its positions and the fields cover the record: sized once,
+    // the record is written in place.
+    registro.resize(tabela.Tamanho());
+    char16_t* p = reinterpret_cast<char16_t*>(registro.data());
+    const char16_t* acentos = tabelaAcentos().data();
     for (const Campo& c : tabela.plano_) {
-        const qsizetype antes = registro.size();
-        // A column kept as text is read where the row keeps it, without a copy.
-        const QString* guardado = nullptr;
-        if (c.fonte == Campo::Fonte::Coluna)
-            guardado = linha.Dado(c.coluna).TextoGuardado();
-        const QString copia = guardado ? QString() : valorDoCampo(c, linha);
-        const QString& valor = guardado ? *guardado : copia;
-        if (c.fonte == Campo::Fonte::NumeroRegistro && valor.size() > c.largura)
-            recusaNumeracao(linha, c);
-        const bool cabe = AplicaRegra(registro, c.regra, valor, c.largura);
-        if (!cabe && (c.regra == Regra::K || c.regra == Regra::S))
+        char16_t* d = p + (c.inicio - 1);
+        if (c.fonte == Campo::Fonte::Constante) {
+            // Constants come fitted from the table (planeja), runs of them joined.
+            copia(d, QStringView(c.texto).utf16(), c.largura);
+            continue;
+        }
+        if (c.fonte == Campo::Fonte::Nada) {
+            escreveRegra(d, c.regra, QStringView(), c.largura, acentos);
+            continue;
+        }
+        char16_t digitos[12];
+        QStringView valor;
+        QString copiado;
+        switch (c.fonte) {
+        case Campo::Fonte::Coluna: {
+            // A column kept as text is read where the row keeps it, without a copy.
+            const kt::Field* f;
+            const QVariant& v = linha.valor(c.coluna, f);
+            if (const QString* t = textoDe(*f, v))
+                valor = *t;
+            else
+                valor = copiado = f->AsString();
+            break;
+        }
+        case Campo::Fonte::Valor:
+            valor = linha.ValorNoSlot(c.valor);
+            break;
+        case Campo::Fonte::NumeroRegistro: {
+            unsigned n = static_cast<unsigned>(linha.NumeroRegistro());
+            char16_t* fim = digitos + 12;
+            char16_t* q = fim;
+            do {
+                *--q = static_cast<char16_t>(u'0' + n % 10);
+                n /= 10;
+            } while (n);
+            if (fim - q > c.largura)
+                recusaNumeracao(linha, c);
+            valor = QStringView(q, fim - q);
+            break;
+        }
+        default:
+            valor = copiado = valorDoCampo(c, linha);
+            break;
+        }
+        if (escreveRegra(d, c.regra, valor, c.largura, acentos))
+            continue;
+        if (c.regra == Regra::K || c.regra == Regra::S)
             recusaCampo(linha, tabela, c,
                         QStringLiteral("tem %1 caracteres, mais que as %2 posições do layout").arg(valor.size()).arg(c.largura));
-        if (!cabe || registro.size() - antes != c.largura)
-            throw Erro(QStringLiteral("Registro tipo %1: o campo %2 saiu com %3 caracteres")
-                           .arg(tabela.Tipo(), c.Descricao())
-                           .arg(registro.size() - antes));
+        throw Erro(QStringLiteral("Registro tipo %1: o campo %2 saiu com %3 caracteres")
+                       .arg(tabela.Tipo(), c.Descricao())
+                       .arg(valor.size()));
     }
     // A control character (a tab, a line break that would split the record) becomes one
     // blank in a text field; in a field of digits it stops the file.
     if (temControle(registro)) {
-        QChar* p = registro.data();
+        QChar* q = registro.data();
         for (const Campo& c : tabela.Campos()) {
             const QStringView trecho = QStringView(registro).mid(c.inicio - 1, c.largura);
             if (!temControle(trecho))
@@ -472,8 +715,8 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
             if (c.Numerico())
                 recusaCampo(linha, tabela, c, QStringLiteral("contém um caractere de controle"));
             for (int i = c.inicio - 1; i < c.Fim(); ++i)
-                if (ehControle(p[i]))
-                    p[i] = u' ';
+                if (ehControle(q[i]))
+                    q[i] = u' ';
         }
     }
 }

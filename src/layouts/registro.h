@@ -19,8 +19,10 @@
 //   });
 //
 // A hook's value goes through its field's rule like any other; under Regra::Texto it must
-// already have the field's width. Hooks read the row through Linha (Texto, Numero,
+// already have the field's width. Hooks read the row through Linha (Texto, Vista, Numero,
 // Inteiro, Nulo); those that run on every row name their columns with Coluna constants.
+// Hooks and conditions of a row's records only read: they neither move nor change the rows
+// (a layout's preparation, which runs before the header, may go through them).
 //
 // MontaRegistro fills one record for the current row. Every field comes out with exactly
 // its width; a value that does not fit its K or S field stops the generation with a
@@ -142,6 +144,13 @@ private:
     friend void MontaRegistro(const Tabela&, Linha&, QString&);
 };
 
+// The text a text column keeps on the current row, read where the row keeps it; null when
+// the value is not kept as text (a null, another type), as Field::TextoGuardado.
+const QString* TextoDaColuna(const kt::Field& campo);
+
+// The text without the characters of code 32 or less at both ends (what the rules trim).
+QStringView Aparado(QStringView texto);
+
 // Appends valor fitted by the rule; false when the value does not fit (K, S or Texto).
 bool AplicaRegra(QString& destino, Regra regra, QStringView valor, int largura);
 // The value fitted by the rule; raises Erro when it does not fit.
@@ -158,7 +167,10 @@ public:
 
     // The column's field on the current row; a missing column raises the dataset's error.
     kt::Field& Dado(const Coluna& coluna);
-    QString Texto(const Coluna& coluna) { return Dado(coluna).AsString(); }
+    QString Texto(const Coluna& coluna);
+    // The same text without a copy, where the row keeps it (a value not kept as text is
+    // kept here, one per column): valid until the row changes or the column is read again.
+    QStringView Vista(const Coluna& coluna);
     // A text column that is empty or not a number raises ErroConversao; a null numeric
     // column reads 0.
     double Numero(const Coluna& coluna);
@@ -189,15 +201,29 @@ public:
     {
         emLinha_ = emLinha;
         layoutLido_ = false;
+        naLinhaValida_ = false;
     }
     bool EmLinha() const { return emLinha_; }
     void Escrito(QString& registro);
+    // Takes where the current row keeps the values of every column read so far, asking the
+    // memory for them and then for their texts before the records read them one by one (the
+    // loads of a row overlap instead of waiting for each other). Until the next
+    // DefineEmLinha the row's columns are read from there: the rows must not change while
+    // the row's records are built (hooks and conditions only read them).
+    void Antecipa();
 
 private:
+    friend void MontaRegistro(const Tabela&, Linha&, QString&);
+    // The column's field and its value on the current row.
+    const QVariant& valor(const Coluna& coluna, const kt::Field*& campo);
+
     TContextoRemessa& form_;
     kt::DataSet& linhas_;
     std::vector<kt::Field*> campos_;
+    std::vector<const QVariant*> naLinha_;   // by slot: where the current row keeps it (Antecipa)
+    bool naLinhaValida_ = false;
     std::vector<QString> valores_;
+    std::vector<QString> vistas_;   // Vista's text of the columns not kept as text
     QString anterior_;
     int escritos_ = 0;
     bool emLinha_ = false;

@@ -155,6 +155,70 @@ TEST(Registro, MontaComCadaFonte)
     EXPECT_EQ(linha.RegistroAnterior(), "1ABC 01207ok  000001");
 }
 
+// The record writes every rule in its own positions: from a text column, a null or numeric
+// column and a working value it gives what AplicaRegra gives, and refuses what does not fit
+// as the field's rule does (K and S naming the title, Texto as a fault of the table).
+TEST(Registro, RegrasNoRegistroComoAplicaRegra)
+{
+    const std::vector<Regra> regras = {Regra::N, Regra::A, Regra::UA, Regra::UAR, Regra::URA,
+                                       Regra::Z, Regra::B, Regra::K, Regra::S, Regra::Texto};
+    const std::vector<QVariant> valores = {QVariant(), "", "  ", " 42 ", "1234567", " ab ", QString::fromUtf8("ação"),
+                                           QString::fromUtf8(" Comércio "), "'abc'", QString::fromUtf8("abcdeé"),
+                                           "ABCDE", QString::fromUtf8("€ÿŠ z")};
+    for (const Regra regra : regras) {
+        for (const QVariant& valor : valores) {
+            for (const int largura : {1, 5}) {
+                for (const bool daColuna : {true, false}) {
+                    const QString texto = valor.toString();
+                    SCOPED_TRACE(QStringLiteral("regra %1, \"%2\", %3, %4")
+                                     .arg(static_cast<int>(regra))
+                                     .arg(texto)
+                                     .arg(largura)
+                                     .arg(daColuna ? "coluna" : "valor")
+                                     .toStdString());
+                    QString esperado;
+                    const bool cabe = AplicaRegra(esperado, regra, texto, largura);
+                    ContextoMemoria ctx;
+                    kt::teste::AdicionaLinha(ctx.linhas, {{"NUMERO_TITULO", "nf1"}, {"RAZAO_SOCIAL_CLIENTE", valor}});
+                    ctx.linhas.First();
+                    Linha linha(ctx, ctx.linhas);
+                    linha.DefineEmLinha(true);
+                    linha.DefineValor("v", texto);
+                    const QString nome = daColuna ? QStringLiteral("RAZAO_SOCIAL_CLIENTE") : QStringLiteral("v");
+                    const Tabela t(largura + 1, {Literal(1, 1, "1"), daColuna ? DaColuna(2, largura, regra, nome)
+                                                                              : DoValor(2, largura, regra, nome)});
+                    QString r = QStringLiteral("o registro anterior, mais longo");
+                    if (cabe) {
+                        MontaRegistro(t, linha, r);
+                        EXPECT_EQ(r, "1" + esperado);
+                    } else if (regra == Regra::Texto) {
+                        EXPECT_THROW(MontaRegistro(t, linha, r), Erro);
+                    } else {
+                        EXPECT_THROW(MontaRegistro(t, linha, r), EAbort);
+                        ASSERT_EQ(ctx.mensagens.size(), 1u);
+                        EXPECT_EQ(ctx.mensagens[0].first,
+                                  QString::fromUtf8("O campo %1 (posições 2 a %2) do título nf1 tem %3 caracteres, mais que "
+                                                    "as %4 posições do layout. O arquivo não foi gerado.")
+                                      .arg(nome)
+                                      .arg(largura + 1)
+                                      .arg(texto.size())
+                                      .arg(largura));
+                    }
+                }
+            }
+        }
+    }
+
+    // A numeric column is written as its text.
+    ContextoMemoria ctx;
+    kt::teste::AdicionaLinha(ctx.linhas, {{"LAYOUT_REMESSA", 7}});
+    ctx.linhas.First();
+    Linha linha(ctx, ctx.linhas);
+    QString r;
+    MontaRegistro(Tabela(4, {Literal(1, 1, "1"), DaColuna(2, 3, Regra::N, "LAYOUT_REMESSA")}), linha, r);
+    EXPECT_EQ(r, "1007");
+}
+
 // A control character becomes one blank in a text field whatever its rule; in a field of
 // digits it stops the file, naming the title and the field.
 TEST(Registro, CaracteresDeControle)

@@ -1,8 +1,10 @@
 #include "layouts/remessa/bradesco.h"
 
+#include "core/erros.h"
 #include "core/formato.h"
 #include "core/texto_banco.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kt::layouts::bradesco {
@@ -12,15 +14,20 @@ namespace {
 // A title without a fine has an empty fine percentage: it writes no fine.
 QString multa(Linha& l)
 {
-    const QString t = l.Texto(kPorcentagemMultaChar);
-    if (!TrimControles(t).isEmpty() && l.Numero(kPorcentagemMultaChar) > 0)
-        return u'2' + Formata(Regra::N, t, 4);
+    const QStringView t = l.Vista(kPorcentagemMultaChar);
+    if (!Aparado(t).isEmpty() && l.Numero(kPorcentagemMultaChar) > 0) {
+        QString r;
+        r.reserve(5);
+        r += u'2';
+        AplicaRegra(r, Regra::N, t, 4);
+        return r;
+    }
     return QStringLiteral("00000");
 }
 
 QString especie(Linha& l)
 {
-    const QString e = l.Texto(kEspecie);
+    const QStringView e = l.Vista(kEspecie);
     if (e == u"DM")
         return QStringLiteral("01");
     if (e == u"NP")
@@ -41,10 +48,27 @@ Campo Banco(const QString& literal) { return Fixo(77, 18, Regra::A, literal); }
 
 Campo NossoNumero(const QString& coluna, Regra regra)
 {
-    return Calculado(71, 12, Regra::Texto, coluna, [coluna = Coluna(coluna), regra](Linha& l) {
+    static const QString zeros = Formata(Regra::Z, QString(), 12);
+    const auto vazio = [](QStringView n) { return n.isEmpty() || n == u"." || n == u"0"; };
+    if (regra == Regra::A || regra == Regra::N) {
+        // Both rules trim the value and fit it to the twelve positions themselves: the hook
+        // only upper-cases it, and hands the column's own text on when it has nothing to
+        // upper-case. The field keeps the kind of the text it writes.
+        Campo c = Calculado(71, 12, regra, coluna, [coluna = Coluna(coluna), vazio](Linha& l) {
+            const QStringView v = l.Vista(coluna);
+            if (vazio(Aparado(v)))
+                return zeros;
+            if (std::none_of(v.begin(), v.end(), [](QChar c) { return c >= u'a' && c <= u'z'; }))
+                return l.Texto(coluna);
+            return MaiusculasAscii(v.toString());
+        });
+        c.natureza = Natureza::Texto;
+        return c;
+    }
+    return Calculado(71, 12, Regra::Texto, coluna, [coluna = Coluna(coluna), regra, vazio](Linha& l) {
         const QString n = TrimControles(MaiusculasAscii(l.Texto(coluna)));
-        if (n.isEmpty() || n == u"." || n == u"0")
-            return Formata(Regra::Z, QString(), 12);
+        if (vazio(n))
+            return zeros;
         return Formata(regra, n, 12);
     });
 }
@@ -144,7 +168,7 @@ const Tabela& Detalhe()
         Zeros(143, 5),
         Calculado(148, 2, Regra::Texto, QStringLiteral("ESPECIE_BOLETO"), especie),
         Calculado(150, 1, Regra::Texto, QStringLiteral("ACEITE_COBRANCA"),
-                  [](Linha& l) { return l.Texto(kAceite) == u"S" ? QStringLiteral("A") : QStringLiteral("N"); }),
+                  [](Linha& l) { return l.Vista(kAceite) == u"S" ? QStringLiteral("A") : QStringLiteral("N"); }),
         DaColuna(151, 6, Regra::N, QStringLiteral("DATA_EMISSAO")),
         DaColuna(157, 2, Regra::N, QStringLiteral("INSTRUCAO_1")),
         DaColuna(159, 2, Regra::N, QStringLiteral("INSTRUCAO_2")),
