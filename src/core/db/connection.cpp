@@ -531,6 +531,138 @@ Result Connection::runGuarded(const QByteArray& sql, const std::vector<QVariant>
     return r;
 }
 
+void Connection::Lote::confirma() const
+{
+    if (erro)
+        std::rethrow_exception(erro);
+}
+
+Connection::Lote Connection::execBatch(const std::vector<Comando>& comandos)
+{
+    Lote lote;
+    if (comandos.empty())
+        return lote;
+    check();
+    if (inTransaction_)
+        return runBatchGuarded(comandos);
+    // Outside a transaction every statement is a transaction of its own, and one that
+    // fails must keep the next ones from running: they go one at a time.
+    lote.resultados.reserve(comandos.size());
+    for (size_t i = 0; i < comandos.size(); ++i) {
+        try {
+            if (i > 0)
+                check();
+            lote.resultados.push_back(runOne(comandos[i].sql, comandos[i].valores));
+        } catch (const ConnectionLost&) {
+            throw;
+        } catch (...) {
+            lote.falhou = static_cast<int>(i);
+            lote.erro = std::current_exception();
+            break;
+        }
+    }
+    return lote;
+}
+
+// Every statement under its savepoint, as runGuarded sends one, and all of them with one
+// sync: the server stops at the first error and skips the rest up to the sync, so what
+// ran is what would have run one statement at a time.
+Connection::Lote Connection::runBatchGuarded(const std::vector<Comando>& comandos)
+{
+    const size_t n = comandos.size();
+    std::vector<Valores> valores;
+    valores.reserve(n);
+    for (const Comando& c : comandos)
+        valores.emplace_back(c.valores);
+    if (!PQenterPipelineMode(conn_))
+        fail(nullptr);
+    bool enviado = true;
+    for (size_t i = 0; i < n && enviado; ++i) {
+        const Valores& v = valores[i];
+        enviado = PQsendQueryParams(conn_, "SAVEPOINT kt_comando", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+                  PQsendQueryParams(conn_, comandos[i].sql.constData(), v.quantos(), v.tipos.data(), v.ptrs.data(),
+                                    v.tamanhos.data(), v.formatos.data(), 0) &&
+                  PQsendQueryParams(conn_, "RELEASE SAVEPOINT kt_comando", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    }
+    if (!enviado || !PQpipelineSync(conn_))
+        fail(nullptr);
+    // One result per command, each followed by a null, then the sync; the commands after
+    // an error come back as aborted.
+    std::vector<PGresult*> resultados(3 * n, nullptr);
+    auto limpa = [&] {
+        for (PGresult*& r : resultados)
+            if (r) {
+                PQclear(r);
+                r = nullptr;
+            }
+    };
+    for (PGresult*& r : resultados) {
+        r = PQgetResult(conn_);
+        if (!r || PQstatus(conn_) == CONNECTION_BAD) {
+            PGresult* perdido = r;
+            r = nullptr;
+            limpa();
+            fail(perdido);
+        }
+        while (PGresult* resto = PQgetResult(conn_))
+            PQclear(resto);
+    }
+    PGresult* sync = PQgetResult(conn_);
+    const bool sincronizado = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    if (sync)
+        PQclear(sync);
+    if (!sincronizado || !PQexitPipelineMode(conn_)) {
+        limpa();
+        fail(nullptr);
+    }
+    auto ok = [](PGresult* r) {
+        const ExecStatusType st = PQresultStatus(r);
+        return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+    };
+    Lote lote;
+    lote.resultados.reserve(n);
+    // The error of a failed command as execRaw raises it; a lost session is raised.
+    auto guarda = [&](size_t i, PGresult*& r) {
+        PGresult* e = r;
+        r = nullptr;
+        lote.falhou = static_cast<int>(i);
+        try {
+            fail(e);
+        } catch (const ConnectionLost&) {
+            limpa();
+            throw;
+        } catch (...) {
+            lote.erro = std::current_exception();
+        }
+    };
+    for (size_t i = 0; i < n; ++i) {
+        PGresult*& ponto = resultados[3 * i];
+        PGresult*& comando = resultados[3 * i + 1];
+        PGresult*& liberacao = resultados[3 * i + 2];
+        if (!ok(ponto)) {   // no savepoint: nothing to roll back to
+            guarda(i, ponto);
+            break;
+        }
+        if (!ok(comando)) {
+            try {
+                simple("ROLLBACK TO SAVEPOINT kt_comando; RELEASE SAVEPOINT kt_comando");
+            } catch (const DatabaseError&) {
+                // The connection itself failed: the statement's own error is the one to report.
+            }
+            guarda(i, comando);
+            break;
+        }
+        lote.resultados.emplace_back(comando);
+        comando = nullptr;
+        if (!ok(liberacao)) {
+            guarda(i, liberacao);
+            break;
+        }
+    }
+    limpa();
+    return lote;
+}
+
 Result Connection::exec(const QString& sql, const QMap<QString, QVariant>& parametros)
 {
     const ParsedSql p = ParseNamedParams(sql);

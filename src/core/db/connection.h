@@ -17,6 +17,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -107,6 +108,28 @@ public:
     // Runs a statement with :name parameters, values by name (case-insensitive).
     Result exec(const QString& sql, const QMap<QString, QVariant>& parametros = {});
 
+    // One statement of a batch: already in $n form, with its values.
+    struct Comando {
+        QByteArray sql;
+        std::vector<QVariant> valores;
+    };
+    // What a batch did: the results of the statements that ran, in order, and the error
+    // of the one that failed (none when all ran).
+    struct Lote {
+        std::vector<Result> resultados;
+        int falhou = -1;            // index of the failed statement, -1 when none failed
+        std::exception_ptr erro;    // its error, as execRaw would have raised it
+        bool ok() const { return falhou < 0; }
+        // Raises the failed statement's error, if any.
+        void confirma() const;
+    };
+    // Runs the statements in order as execRaw would, one after the other, but inside a
+    // transaction all of them go to the server in one round trip (each under its own
+    // savepoint, as execRaw runs it). The first one that fails stops the batch: the
+    // statements after it are not run, its savepoint is rolled back, and its error is
+    // given back in the Lote instead of raised. A lost session is raised (ConnectionLost).
+    Lote execBatch(const std::vector<Comando>& comandos);
+
     // The server's backend process, for diagnostics and tests.
     int backendPid() const;
 
@@ -127,6 +150,7 @@ private:
     };
     Result runOne(const QByteArray& sql, const std::vector<QVariant>& valores);
     Result runGuarded(const QByteArray& sql, const std::vector<QVariant>& valores);
+    Lote runBatchGuarded(const std::vector<Comando>& comandos);
     void simple(const char* sql);
 
     QString name_;
