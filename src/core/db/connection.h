@@ -13,6 +13,7 @@
 #include "core/erros.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QVariant>
@@ -98,7 +99,9 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return inTransaction_; }
-    // Savepoints of the caller's own, inside a transaction; names are fixed in code.
+    // Savepoints of the caller's own, inside a transaction; names are fixed in code. A
+    // savepoint and its release are held back and sent with the next command (or the
+    // commit), so they cost no round trip of their own; a rollback to one is sent at once.
     void Savepoint(const char* nome);
     void RollbackToSavepoint(const char* nome);
     void ReleaseSavepoint(const char* nome);
@@ -160,6 +163,13 @@ private:
     bool lost_ = false;           // the session ended without Close
     bool fatalNotice_ = false;    // the server announced the end of the session
     bool reconnecting_ = false;
+    std::vector<QByteArray> adiados_;   // savepoint commands not sent yet
+    // Statements kept prepared in this session, by text and parameter types, and how many
+    // times the ones not prepared yet ran.
+    void esquecePreparados();
+    QHash<QByteArray, QByteArray> preparados_;
+    QHash<QByteArray, int> vistos_;
+    qint64 preparadosCriados_ = 0;
 };
 
 
