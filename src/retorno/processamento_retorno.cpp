@@ -1101,11 +1101,15 @@ void TProcessamentoRetorno::RestauraTela()
     if (progresso_)
         form_.ProgressoEncerra();
     kt::DataSet& linhas = Linhas();
+    // The rows are read again and the current one found with the controls still off: the
+    // grids start over once, from the rows as they end up.
     if (telaBloqueada_) {
-        linhas.EnableControls();
         form_.ExecucaoEncerrada();
         telaBloqueada_ = false;
+    } else {
+        linhas.DisableControls();
     }
+    const auto religa = qScopeGuard([&linhas] { linhas.EnableControls(); });
     rejeitadas_.clear();
     linhas.Close();
     linhas.Open();
