@@ -104,10 +104,13 @@ CREATE TRIGGER recebimento_fatura_baixa AFTER INSERT ON kevra_fin.recebimento_fa
 -- ---------------------------------------------------------------- due-date validation
 -- PKG_TITULO_RECEBER.SET_VALIDA_VENCIMENTO: 0 suspends, any other value restores the
 -- check that a title's due date is not moved before its issue date. The switch lives in
--- the session (and goes back with a rolled-back transaction).
+-- the session (and goes back with a rolled-back transaction). PL/pgSQL keeps its plan for
+-- the session: processing calls it twice for every row it settles.
 CREATE FUNCTION pkg_titulo_receber.set_valida_vencimento(p_valida numeric) RETURNS void
-LANGUAGE sql AS $$
-    SELECT set_config('kevra.valida_vencimento', CASE WHEN COALESCE(p_valida, 1) = 0 THEN '0' ELSE '1' END, false);
+LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM set_config('kevra.valida_vencimento', CASE WHEN COALESCE(p_valida, 1) = 0 THEN '0' ELSE '1' END, false);
+END;
 $$;
 
 CREATE FUNCTION pkg_titulo_receber.get_valida_vencimento() RETURNS numeric

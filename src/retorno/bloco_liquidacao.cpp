@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 #include <cmath>
 
 namespace {
@@ -119,34 +121,45 @@ QVariant TBlocoLiquidacao::consulta(const QString& sql, const Extras& extras)
     return q.IsEmpty() ? nulo() : q.Fields(0).Value();
 }
 
-void TBlocoLiquidacao::comValidacaoSuspensa(const std::function<void()>& f)
-{
-    executa(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(0)"));
-    try {
-        f();
-    } catch (...) {
-        try {
-            executa(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(1)"));
-        } catch (...) {
-        }
-        throw;
-    }
-    executa(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(1)"));
-}
-
 void TBlocoLiquidacao::ExecSQL()
 {
     ultimoRecebimento_ = 0;
     const QString titulo = QStringLiteral("CAST(:SEQUENCIAL_TITULO_RECEBER AS numeric)");
 
+    // The statements of the row go to the server together (Connection::execBatch): none
+    // of them needs the answer of another one before it is sent. The keys a statement
+    // takes from a sequence are drawn inside it, in the order they always were (a row's
+    // instruction, its movement, its receipt, its rebate instruction), and the statements
+    // that refer to them read them back with currval.
+    std::vector<kt::Connection::Comando> comandos;
+    // Per statement: the suspension of the due-date check it runs in (-1 none), and
+    // whether it is the statement that suspends it.
+    struct Papel {
+        int suspensao = -1;
+        bool suspende = false;
+    };
+    std::vector<Papel> papeis;
+    int suspensoes = 0;
+    const auto poe = [&](const QString& sql, const Extras& extras = {}, Papel papel = {}) {
+        comandos.push_back(comando(sql, extras));
+        papeis.push_back(papel);
+    };
+    const auto suspenso = [&](const std::function<void(int)>& f) {
+        const int n = suspensoes++;
+        poe(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(0)"), {}, {n, true});
+        f(n);
+        poe(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(1)"));
+    };
+
     if (igual(QStringLiteral("ATUALIZA_NOSSO_NUMERO"), 1)) {
-        comValidacaoSuspensa([&] {
-            executa(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
-                                   "   SET numero_titulo_banco = CAST(:NOSSO_NUMERO AS varchar)"
-                                   " WHERE sequencial_titulo_receber = %1"
-                                   "   AND (numero_titulo_banco IS NULL OR numero_titulo_banco = '.')"
-                                   "   AND data_baixa IS NULL")
-                        .arg(titulo));
+        suspenso([&](int n) {
+            poe(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
+                               "   SET numero_titulo_banco = CAST(:NOSSO_NUMERO AS varchar)"
+                               " WHERE sequencial_titulo_receber = %1"
+                               "   AND (numero_titulo_banco IS NULL OR numero_titulo_banco = '.')"
+                               "   AND data_baixa IS NULL")
+                    .arg(titulo),
+                {}, {n, false});
         });
     }
 
@@ -154,36 +167,38 @@ void TBlocoLiquidacao::ExecSQL()
     // titles still open.
     const bool baixado = !igual(QStringLiteral("BAIXADO"), 0);
     if (!baixado) {
-        comValidacaoSuspensa([&] {
-            executa(QStringLiteral(
-                        "/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
-                        "   SET nosso_numero_bcocorrespondente = CAST(:NOSSO_NUMERO_BCOCORRESPONDENTE AS varchar),"
-                        "       carteira_retorno_banco = CAST(:CARTEIRA_RETORNO_BANCO AS numeric)"
-                        " WHERE sequencial_titulo_receber = %1"
-                        "   AND nosso_numero_bcocorrespondente IS NULL AND data_baixa IS NULL"
-                        "   AND (nosso_numero_bcocorrespondente <> CAST(:NOSSO_NUMERO_BCOCORRESPONDENTE AS varchar)"
-                        "        OR carteira_retorno_banco <> CAST(:CARTEIRA_RETORNO_BANCO AS numeric))")
-                        .arg(titulo));
-            executa(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
-                                   "   SET identificador_titulo_banco = CAST(:IDENTIFICADOR_TITULO_BANCO AS numeric)::text"
-                                   " WHERE sequencial_titulo_receber = %1"
-                                   "   AND identificador_titulo_banco IS NULL"
-                                   "   AND CAST(:IDENTIFICADOR_TITULO_BANCO AS numeric) IS NOT NULL")
-                        .arg(titulo));
-            executa(QStringLiteral("UPDATE kevra_fin.titulo_receber"
-                                   "   SET retornado_carteira_cobranca = CAST(:RETORNA_TIT_CARTEIRA_COBRANCA AS numeric),"
-                                   "       usuario_retorno_carteira = trim(session_user),"
-                                   "       data_retorno_carteira = clock_timestamp()::timestamp(0)"
-                                   " WHERE sequencial_titulo_receber = %1")
-                        .arg(titulo));
+        suspenso([&](int n) {
+            poe(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
+                               "   SET nosso_numero_bcocorrespondente = CAST(:NOSSO_NUMERO_BCOCORRESPONDENTE AS varchar),"
+                               "       carteira_retorno_banco = CAST(:CARTEIRA_RETORNO_BANCO AS numeric)"
+                               " WHERE sequencial_titulo_receber = %1"
+                               "   AND nosso_numero_bcocorrespondente IS NULL AND data_baixa IS NULL"
+                               "   AND (nosso_numero_bcocorrespondente <> CAST(:NOSSO_NUMERO_BCOCORRESPONDENTE AS varchar)"
+                               "        OR carteira_retorno_banco <> CAST(:CARTEIRA_RETORNO_BANCO AS numeric))")
+                    .arg(titulo),
+                {}, {n, false});
+            poe(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
+                               "   SET identificador_titulo_banco = CAST(:IDENTIFICADOR_TITULO_BANCO AS numeric)::text"
+                               " WHERE sequencial_titulo_receber = %1"
+                               "   AND identificador_titulo_banco IS NULL"
+                               "   AND CAST(:IDENTIFICADOR_TITULO_BANCO AS numeric) IS NOT NULL")
+                    .arg(titulo),
+                {}, {n, false});
+            poe(QStringLiteral("UPDATE kevra_fin.titulo_receber"
+                               "   SET retornado_carteira_cobranca = CAST(:RETORNA_TIT_CARTEIRA_COBRANCA AS numeric),"
+                               "       usuario_retorno_carteira = trim(session_user),"
+                               "       data_retorno_carteira = clock_timestamp()::timestamp(0)"
+                               " WHERE sequencial_titulo_receber = %1")
+                    .arg(titulo),
+                {}, {n, false});
         });
     }
 
-    executa(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.arquivo_retorno"
-                           "   SET situacao = CAST(:SITUACAO AS varchar)"
-                           " WHERE sequencial_titulo_receber = %1"
-                           "   AND sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric)")
-                .arg(titulo));
+    poe(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.arquivo_retorno"
+                       "   SET situacao = CAST(:SITUACAO AS varchar)"
+                       " WHERE sequencial_titulo_receber = %1"
+                       "   AND sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric)")
+            .arg(titulo));
 
     // The instructions record the login's numeric id, as the host's other screens do.
     const QString insereInstrucao = QStringLiteral(
@@ -192,117 +207,145 @@ void TBlocoLiquidacao::ExecSQL()
         "  sequencial_retorno, complemento, observacao)"
         " VALUES (date_trunc('day', clock_timestamp())::timestamp(0),"
         "  (SELECT oid::text FROM pg_roles WHERE rolname = session_user),"
-        "  CAST(:ID AS numeric), CAST(:CODIGO AS numeric), %1, CAST(:SEQUENCIAL_RETORNO AS numeric),"
+        "  nextval('kevra_fin.sq_instrucao_titulo'), CAST(:CODIGO AS numeric), %1, CAST(:SEQUENCIAL_RETORNO AS numeric),"
         "  CAST(:COMPLEMENTO_INSTRUCAO AS varchar), CAST(:OBSERVACAO AS varchar))")
                                           .arg(titulo);
-    const auto proximo = [&](const char* sequencia) {
-        return consulta(QStringLiteral("SELECT nextval(CAST(:S AS regclass))"),
-                        {{QStringLiteral("S"), QString::fromLatin1(sequencia)}})
-            .toDouble();
-    };
 
     if (igual(QStringLiteral("INSERE_INSTRUCAO"), 1)) {
         const QString complemento = valor(QStringLiteral("COMPLEMENTO")).toString().left(100);
-        executa(insereInstrucao,
-                {{QStringLiteral("ID"), proximo("kevra_fin.sq_instrucao_titulo")},
-                 {QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_RETORNADA"))},
-                 {QStringLiteral("COMPLEMENTO_INSTRUCAO"),
-                  complemento.isEmpty() ? QStringLiteral("-") : complemento},
-                 {QStringLiteral("OBSERVACAO"), valor(QStringLiteral("OBS_INSTRUCAO")).toString().left(1024)}});
+        poe(insereInstrucao,
+            {{QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_RETORNADA"))},
+             {QStringLiteral("COMPLEMENTO_INSTRUCAO"), complemento.isEmpty() ? QStringLiteral("-") : complemento},
+             {QStringLiteral("OBSERVACAO"), valor(QStringLiteral("OBS_INSTRUCAO")).toString().left(1024)}});
     }
 
     QVariant dataOperacao = semDataVazia(valor(QStringLiteral("DATA_OPERACAO")));
     QVariant dataCredito = semDataVazia(valor(QStringLiteral("DATA_CREDITO")));
-    if (dataOperacao.isNull() && dataCredito.isNull())
+    // Without either date the settlement is dated by the server's day (a settled title has
+    // no settlement to date).
+    if (!baixado && dataOperacao.isNull() && dataCredito.isNull())
         dataCredito = consulta(QStringLiteral("SELECT date_trunc('day', clock_timestamp())::timestamp(0)"));
     const QVariant dataRecebimento = dataOperacao.isNull() ? dataCredito : dataOperacao;
     const QVariant dataMovimento = dataCredito.isNull() ? dataOperacao : dataCredito;
 
-    if (baixado)
-        return;
+    int recebimento = -1;   // the statement that inserts the title receipt
+    if (!baixado) {
+        const bool parcialOuAbatimento =
+            igual(QStringLiteral("LIQUIDACAO_PARCIAL"), 1) || igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1);
+        const QVariant desconto = valor(QStringLiteral("VALOR_DESCONTO"));
+        const double descontoNum = desconto.isNull() ? 0 : desconto.toDouble();
+        const QVariant bruto = descontoNum > 0 && parcialOuAbatimento ? valor(QStringLiteral("VALOR_PAGO"))
+                                                                      : valor(QStringLiteral("VALOR_BRUTO"));
+        const QVariant desconto1 = parcialOuAbatimento ? QVariant(0.0) : desconto;
+        const QVariant acrescimo = valor(QStringLiteral("VALOR_ACRESCIMO"));
+        const QVariant contaAcrescimo =
+            !acrescimo.isNull() && acrescimo.toDouble() == 0 ? nulo() : valor(QStringLiteral("CONTA_ACRESCIMO1"));
+        const Extras comuns = {{QStringLiteral("BRUTO"), bruto},
+                               {QStringLiteral("DESCONTO1"), desconto1},
+                               {QStringLiteral("CONTA_ACRESCIMO"), contaAcrescimo},
+                               {QStringLiteral("DATA_RECEBIMENTO"), dataRecebimento}};
 
-    const bool parcialOuAbatimento =
-        igual(QStringLiteral("LIQUIDACAO_PARCIAL"), 1) || igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1);
-    const QVariant desconto = valor(QStringLiteral("VALOR_DESCONTO"));
-    const double descontoNum = desconto.isNull() ? 0 : desconto.toDouble();
-    const QVariant bruto = descontoNum > 0 && parcialOuAbatimento ? valor(QStringLiteral("VALOR_PAGO"))
-                                                                  : valor(QStringLiteral("VALOR_BRUTO"));
-    const QVariant desconto1 = parcialOuAbatimento ? QVariant(0.0) : desconto;
-    const QVariant acrescimo = valor(QStringLiteral("VALOR_ACRESCIMO"));
-    const QVariant contaAcrescimo =
-        !acrescimo.isNull() && acrescimo.toDouble() == 0 ? nulo() : valor(QStringLiteral("CONTA_ACRESCIMO1"));
-    const Extras comuns = {{QStringLiteral("BRUTO"), bruto},
-                           {QStringLiteral("DESCONTO1"), desconto1},
-                           {QStringLiteral("CONTA_ACRESCIMO"), contaAcrescimo},
-                           {QStringLiteral("DATA_RECEBIMENTO"), dataRecebimento}};
-
-    if (igual(QStringLiteral("INSERE_RECEBIMENTO_FATURA"), 1)) {
-        Extras e = comuns;
-        e.emplace_back(QStringLiteral("ID"), proximo("kevra_fin.sq_recebimento_fatura"));
-        e.emplace_back(QStringLiteral("CONTA_DESCONTO"),
-                       parcialOuAbatimento || descontoNum <= 0 ? nulo() : valor(QStringLiteral("CONTA_DESCONTO1")));
-        executa(QStringLiteral(
+        if (igual(QStringLiteral("INSERE_RECEBIMENTO_FATURA"), 1)) {
+            Extras e = comuns;
+            e.emplace_back(QStringLiteral("CONTA_DESCONTO"),
+                           parcialOuAbatimento || descontoNum <= 0 ? nulo() : valor(QStringLiteral("CONTA_DESCONTO1")));
+            poe(QStringLiteral(
                     "INSERT INTO kevra_fin.recebimento_fatura"
                     " (sequencial_recebimento_fatura, sequencial_titulo_receber, codigo_tipo_baixa, data, valor_bruto,"
                     "  valor_liquido, acrescimo1, acrescimo2, desconto1, desconto2, conta_acrescimo1,"
                     "  conta_acrescimo2, data_base, conta_desconto1, conta_desconto2)"
-                    " VALUES (CAST(:ID AS numeric), %1, CAST(:CODIGO_TIPO_BAIXA AS numeric),"
+                    " VALUES (nextval('kevra_fin.sq_recebimento_fatura'), %1, CAST(:CODIGO_TIPO_BAIXA AS numeric),"
                     "  CAST(:DATA_RECEBIMENTO AS timestamp), CAST(:BRUTO AS numeric), CAST(:VALOR_PAGO AS numeric),"
                     "  CAST(:VALOR_ACRESCIMO AS numeric), 0, CAST(:DESCONTO1 AS numeric), 0,"
                     "  CAST(:CONTA_ACRESCIMO AS numeric), NULL, CAST(:DATA_RECEBIMENTO AS timestamp),"
                     "  CAST(:CONTA_DESCONTO AS numeric), NULL)")
                     .arg(titulo),
                 e);
-    } else if (igual(QStringLiteral("INSERE_RECEBIMENTO"), 1)) {
-        const double movimento = proximo("kevra_fin.sq_movimento_bancario");
-        executa(QStringLiteral(
+        } else if (igual(QStringLiteral("INSERE_RECEBIMENTO"), 1)) {
+            poe(QStringLiteral(
                     "/*PRG #7885*/ INSERT INTO kevra_fin.movimento_bancario"
                     " (sequencial_movimento_bancario, origem, codigo_historico, valor, sequencial_conta_corrente, data,"
                     "  documento, codigo_especie_movimento, codigo_empresa)"
-                    " VALUES (CAST(:ID AS numeric), 'R', CAST(:CODIGO_HISTORICO AS numeric),"
+                    " VALUES (nextval('kevra_fin.sq_movimento_bancario'), 'R', CAST(:CODIGO_HISTORICO AS numeric),"
                     "  CAST(:VALOR_PAGO AS numeric), CAST(:SEQUENCIAL_CONTA_CORRENTE AS numeric),"
                     "  CAST(:DATA_MOVIMENTO AS timestamp), CAST(:NUMERO_TITULO AS varchar),"
                     "  CAST(:CODIGO_ESPECIE_MOVIMENTO AS varchar), CAST(:CODIGO_EMPRESA AS numeric))"),
-                {{QStringLiteral("ID"), movimento}, {QStringLiteral("DATA_MOVIMENTO"), dataMovimento}});
-        const QVariant contaDesconto = parcialOuAbatimento || (!desconto.isNull() && descontoNum == 0)
-                                           ? nulo()
-                                           : valor(QStringLiteral("CONTA_DESCONTO1"));
-        const double recebimento = proximo("kevra_fin.sq_receb_titulo");
-        Extras e = comuns;
-        e.emplace_back(QStringLiteral("MOVIMENTO"), movimento);
-        e.emplace_back(QStringLiteral("ID"), recebimento);
-        e.emplace_back(QStringLiteral("CONTA_DESCONTO"), contaDesconto);
-        executa(QStringLiteral(
+                {{QStringLiteral("DATA_MOVIMENTO"), dataMovimento}});
+            const QVariant contaDesconto = parcialOuAbatimento || (!desconto.isNull() && descontoNum == 0)
+                                               ? nulo()
+                                               : valor(QStringLiteral("CONTA_DESCONTO1"));
+            Extras e = comuns;
+            e.emplace_back(QStringLiteral("CONTA_DESCONTO"), contaDesconto);
+            recebimento = static_cast<int>(comandos.size());
+            poe(QStringLiteral(
                     "/*PRG #7885*/ INSERT INTO kevra_fin.recebimento_titulo"
                     " (sequencial_titulo_receber, sequencial_movimento_bancario, codigo_tipo_baixa, data, valor_bruto,"
                     "  valor_liquido, acrescimo1, conta_acrescimo1, desconto1, conta_desconto1, usuario,"
                     "  id_recebimento_titulo)"
-                    " VALUES (%1, CAST(:MOVIMENTO AS numeric), CAST(:CODIGO_TIPO_BAIXA AS numeric),"
+                    " VALUES (%1, currval('kevra_fin.sq_movimento_bancario'), CAST(:CODIGO_TIPO_BAIXA AS numeric),"
                     "  CAST(:DATA_RECEBIMENTO AS timestamp), CAST(:BRUTO AS numeric), CAST(:VALOR_PAGO AS numeric),"
                     "  CAST(:VALOR_ACRESCIMO AS numeric), CAST(:CONTA_ACRESCIMO AS numeric),"
                     "  CAST(:DESCONTO1 AS numeric), CAST(:CONTA_DESCONTO AS numeric), trim(session_user),"
-                    "  CAST(:ID AS numeric))")
+                    "  nextval('kevra_fin.sq_receb_titulo'))"
+                    " RETURNING id_recebimento_titulo")
                     .arg(titulo),
                 e);
-        ultimoRecebimento_ = recebimento;
-    }
+        }
 
-    if (igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1) && descontoNum > 0) {
-        const double instrucao = proximo("kevra_fin.sq_instrucao_titulo");
-        executa(insereInstrucao, {{QStringLiteral("ID"), instrucao},
-                                  {QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_ABATIMENTO_COBRANCA"))},
+        if (igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1) && descontoNum > 0) {
+            poe(insereInstrucao, {{QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_ABATIMENTO_COBRANCA"))},
                                   {QStringLiteral("COMPLEMENTO_INSTRUCAO"), textoAbatimento(descontoNum).left(100)},
                                   {QStringLiteral("OBSERVACAO"), nulo()}});
-        // The rebate belongs to the receipt of this row; a row that wrote no title
-        // receipt has none to relate it to (and must never take another title's).
-        if (ultimoRecebimento_ > 0) {
-            executa(QStringLiteral("/*PRG #7885*/ INSERT INTO kevra_fin.relac_abatimento_cobranca"
+            // The rebate belongs to the receipt of this row; a row that wrote no title
+            // receipt has none to relate it to (and must never take another title's).
+            if (recebimento >= 0) {
+                poe(QStringLiteral("/*PRG #7885*/ INSERT INTO kevra_fin.relac_abatimento_cobranca"
                                    " (id_relac_abatimento_cobranca, sequencial_instrucao_receber, id_recebimento_titulo)"
                                    " VALUES (nextval('kevra_fin.sq_relac_abatimento_cobranca'),"
-                                   "  CAST(:INSTRUCAO AS numeric), CAST(:RECEBIMENTO AS numeric))"),
-                    {{QStringLiteral("INSTRUCAO"), instrucao}, {QStringLiteral("RECEBIMENTO"), ultimoRecebimento_}});
+                                   "  currval('kevra_fin.sq_instrucao_titulo'), currval('kevra_fin.sq_receb_titulo'))"));
+            }
         }
     }
+
+    kt::Connection::Lote lote = conexao_->execBatch(comandos);
+    if (recebimento >= 0 && static_cast<int>(lote.resultados.size()) > recebimento) {
+        const kt::Result& r = lote.resultados[static_cast<size_t>(recebimento)];
+        if (r.rows() == 1 && !r.isNull(0, 0))
+            ultimoRecebimento_ = QByteArray(r.text(0, 0)).toDouble();
+    }
+    if (lote.ok())
+        return;
+    // A statement that failed while the due-date check was suspended restores it.
+    const Papel& falhou = papeis[static_cast<size_t>(lote.falhou)];
+    if (falhou.suspensao >= 0 && !falhou.suspende) {
+        try {
+            executa(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(1)"));
+        } catch (...) {
+        }
+    }
+    lote.confirma();
+}
+
+kt::Connection::Comando TBlocoLiquidacao::comando(const QString& sql, const Extras& extras)
+{
+    auto achado = analisados_.constFind(sql);
+    if (achado == analisados_.constEnd())
+        achado = analisados_.insert(sql, kt::ParseNamedParams(sql));
+    kt::Connection::Comando c;
+    c.sql = achado->text;
+    c.valores.reserve(static_cast<size_t>(achado->names.size()));
+    for (const QString& nome : achado->names) {
+        bool achou = false;
+        QVariant v;
+        for (const auto& [extra, valorExtra] : extras) {
+            if (extra == nome) {
+                v = valorExtra;
+                achou = true;
+            }
+        }
+        c.valores.push_back(achou ? v : valor(nome));
+    }
+    return c;
 }
 
 TValidaInstrucao::TValidaInstrucao(kt::Connection* conexao) : conexao_(conexao) {}

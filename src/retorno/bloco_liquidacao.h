@@ -45,11 +45,14 @@ private:
     double numero(const QString& nome) const;
     qint64 executa(const QString& sql, const std::vector<std::pair<QString, QVariant>>& extras = {});
     QVariant consulta(const QString& sql, const std::vector<std::pair<QString, QVariant>>& extras = {});
-    void comValidacaoSuspensa(const std::function<void()>& f);
+    // The statement in $n form with its values: an extra of the same name first, else
+    // the parameter's value.
+    kt::Connection::Comando comando(const QString& sql, const std::vector<std::pair<QString, QVariant>>& extras);
 
     kt::Connection* conexao_;
     std::vector<kt::Param> params_;
     double ultimoRecebimento_ = 0;
+    QHash<QString, kt::ParsedSql> analisados_;   // the statements already turned into $n form
 };
 
 class TValidaInstrucao {

@@ -29,6 +29,26 @@ bool emCurso = false;
 
 const QString kConfirmar = QStringLiteral(".:: Confirmar Processamento do Retorno ::.");
 
+const QString kBorderoDoTitulo = QStringLiteral("SELECT sequencial_bordero FROM kevra_fin.titulo_receber"
+                                                " WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)");
+
+// A payment of the bank (its number, occurrence, date and amount) another processed
+// return already posted.
+const QString kPagamentoLancado = QStringLiteral(
+    "SELECT a.sequencial_retorno, a.linha\n"
+    "  FROM kevra_fin.arquivo_retorno a\n"
+    "  JOIN kevra_fin.retorno r ON r.sequencial_retorno = a.sequencial_retorno\n"
+    " WHERE a.sequencial_retorno <> CAST(:RETORNO AS numeric) AND r.codigo_banco = CAST(:BANCO AS numeric)\n"
+    "   AND a.nosso_numero = CAST(:NOSSO_NUMERO AS varchar)\n"
+    "   AND a.codigo_ocorrencia = CAST(:OCORRENCIA AS numeric)\n"
+    "   AND a.data_movimento = CAST(:DATA AS timestamp)\n"
+    "   AND a.valor_pago = CAST(:VALOR AS numeric)\n"
+    "   AND COALESCE(a.excluido, 0) = 0 AND a.executa_mov_bancario = 1\n"
+    "   AND (r.situacao_plugboleto = 'Processado'\n"
+    "        OR EXISTS (SELECT 1 FROM kevra_fin.log_retorno l\n"
+    "                    WHERE l.sequencial_retorno = a.sequencial_retorno AND l.processado = 1))\n"
+    " ORDER BY a.sequencial_retorno, a.linha LIMIT 1");
+
 // The statement with its values bound.
 void prepara(kt::Query& q, const QString& sql, const Parametros& parametros)
 {
@@ -124,9 +144,7 @@ QString TipoRemessaContaRetorno(const kt::DataSet& retorno, double empresa)
 
 double BorderoTitulo(double titulo)
 {
-    return numeroOuZero(primeiroValor(QStringLiteral("SELECT sequencial_bordero FROM kevra_fin.titulo_receber"
-                                                     " WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)"),
-                                      {{QStringLiteral("TITULO"), titulo}}));
+    return numeroOuZero(primeiroValor(kBorderoDoTitulo, {{QStringLiteral("TITULO"), titulo}}));
 }
 
 int RetornadoCartCobranca(double ASequencial)
@@ -251,12 +269,10 @@ TProcessamentoRetorno::TProcessamentoRetorno(Contexto& form)
                                           " WHERE t.sequencial_titulo_receber = CAST(:TITULO AS numeric) FOR UPDATE"));
     qryParametros.SetSQL(QStringLiteral("SELECT instrucao_abatimento_cobranca, tipo_acrescimo_cobranca, tipo_desconto_cobranca\n"
                                         "  FROM kevra_fin.parametros WHERE codigo_empresa = CAST(:CODIGO_EMPRESA AS numeric)"));
-    Q_Titulo.SetSQL(QStringLiteral("SELECT t.data_baixa,\n"
-                                   "       (SELECT count(*) FROM kevra_fin.instrucao_titulo i\n"
-                                   "         WHERE i.sequencial_titulo_receber = t.sequencial_titulo_receber\n"
-                                   "           AND i.id_titulo_receber_histbolecode IS NOT NULL) AS pago_pix\n"
-                                   "  FROM kevra_fin.titulo_receber t\n"
-                                   " WHERE t.sequencial_titulo_receber = CAST(:sequencial_titulo_receber AS numeric)"));
+    // Whether any of the titles (an array's text) is settled already.
+    Q_Titulo.SetSQL(QStringLiteral("SELECT count(*) FROM kevra_fin.titulo_receber t\n"
+                                   " WHERE t.sequencial_titulo_receber = ANY (CAST(:titulos AS numeric[]))\n"
+                                   "   AND t.data_baixa IS NOT NULL"));
     Q_ContaCorrente.SetSQL(QStringLiteral("SELECT retorno_data_baixa_titulo FROM kevra_fin.conta_corrente\n"
                                           " WHERE sequencial_conta_corrente = CAST(:sequencial_conta_corrente AS numeric)"));
     Q_BorderoDados.SetSQL(QStringLiteral("SELECT b.sequencial_bordero, b.codigo_factoring, f.razao_social, b.codigo_empresa,\n"
@@ -471,17 +487,23 @@ bool TProcessamentoRetorno::ExisteItemAtivo(bool& HasSettled)
     HasSettled = false;
     bool ativo = false;
     kt::DataSet& linhas = form_.LinhasRetorno();
+    // The titles of the active rows, asked about all at once.
+    QByteArray titulos("{");
     retorno::ParaCadaLinha(linhas, [&] {
         if (num(linhas.FieldByName(QStringLiteral("EXCLUIDO"))) != 0 || num(linhas.FieldByName(QStringLiteral("pago_pix"))) != 0)
             return;
         ativo = true;
-        Q_Titulo.Close();
-        Q_Titulo.ParamByName(QStringLiteral("sequencial_titulo_receber"))
-            .SetAsFloat(num(linhas.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))));
-        Q_Titulo.Open();
-        if (!Q_Titulo.IsEmpty() && !Q_Titulo.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull())
-            HasSettled = true;
+        if (titulos.size() > 1)
+            titulos += ',';
+        titulos += QByteArray::number(num(linhas.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))), 'g', 17);
     });
+    titulos += '}';
+    if (!ativo)
+        return false;
+    Q_Titulo.Close();
+    Q_Titulo.ParamByName(QStringLiteral("titulos")).SetAsString(QString::fromLatin1(titulos));
+    Q_Titulo.Open();
+    HasSettled = !Q_Titulo.IsEmpty() && Q_Titulo.Fields(0).AsInteger() != 0;
     return ativo;
 }
 
@@ -538,7 +560,7 @@ void TProcessamentoRetorno::ProcessaLinha()
         // import, or by a run going on elsewhere, is seen here.
         Q_TituloTravado.Close();
         Q_TituloTravado.ParamByName(QStringLiteral("TITULO")).SetAsFloat(titulo);
-        Q_TituloTravado.Open();
+        LeTituloTravado();
         const bool baixado = !Q_TituloTravado.IsEmpty() && !Q_TituloTravado.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull();
         if (servico_ && titulo > 0)
             CalculaValoresServico(titulo);
@@ -577,29 +599,14 @@ void TProcessamentoRetorno::ConfereLancamento()
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
     // One payment of the bank is posted once, whatever return brought it.
-    const Parametros pagamento{{QStringLiteral("RETORNO"), num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")))},
-                               {QStringLiteral("BANCO"), Banco()},
-                               {QStringLiteral("NOSSO_NUMERO"), campo("NOSSO_NUMERO").Value()},
-                               {QStringLiteral("OCORRENCIA"), campo("CODIGO_OCORRENCIA").Value()},
-                               {QStringLiteral("DATA"), campo("DATA_MOVIMENTO").Value()},
-                               {QStringLiteral("VALOR"), campo("VALOR_PAGO").Value()}};
     kt::Query q(&Conexao());
-    prepara(q,
-            QStringLiteral("SELECT a.sequencial_retorno, a.linha\n"
-                           "  FROM kevra_fin.arquivo_retorno a\n"
-                           "  JOIN kevra_fin.retorno r ON r.sequencial_retorno = a.sequencial_retorno\n"
-                           " WHERE a.sequencial_retorno <> CAST(:RETORNO AS numeric) AND r.codigo_banco = CAST(:BANCO AS numeric)\n"
-                           "   AND a.nosso_numero = CAST(:NOSSO_NUMERO AS varchar)\n"
-                           "   AND a.codigo_ocorrencia = CAST(:OCORRENCIA AS numeric)\n"
-                           "   AND a.data_movimento = CAST(:DATA AS timestamp)\n"
-                           "   AND a.valor_pago = CAST(:VALOR AS numeric)\n"
-                           "   AND COALESCE(a.excluido, 0) = 0 AND a.executa_mov_bancario = 1\n"
-                           "   AND (r.situacao_plugboleto = 'Processado'\n"
-                           "        OR EXISTS (SELECT 1 FROM kevra_fin.log_retorno l\n"
-                           "                    WHERE l.sequencial_retorno = a.sequencial_retorno AND l.processado = 1))\n"
-                           " ORDER BY a.sequencial_retorno, a.linha LIMIT 1"),
-            pagamento);
-    q.Open();
+    if (previa_.pagamento >= 0) {
+        q.SetSQL(kPagamentoLancado);
+        q.OpenWith(ResultadoPrevio(previa_.pagamento));
+    } else {
+        PreparaPagamentoLancado(q);
+        q.Open();
+    }
     if (!q.IsEmpty())
         throw Erro(QStringLiteral(" Pagamento já lançado pelo retorno %1 (linha %2): a linha não foi lançada de novo.")
                        .arg(q.Fields(0).AsString(), q.Fields(1).AsString()));
@@ -613,6 +620,62 @@ void TProcessamentoRetorno::ConfereLancamento()
                                       "lançada. Importe o arquivo de novo ou exclua a linha.")
                            .arg(kt::FormatFloat(QStringLiteral(",0.00"), naImportacao), kt::FormatFloat(QStringLiteral(",0.00"), agora)));
     }
+}
+
+void TProcessamentoRetorno::PreparaPagamentoLancado(kt::Query& q) const
+{
+    kt::DataSet& linhas = Linhas();
+    const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
+    prepara(q, kPagamentoLancado,
+            {{QStringLiteral("RETORNO"), num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")))},
+             {QStringLiteral("BANCO"), Banco()},
+             {QStringLiteral("NOSSO_NUMERO"), campo("NOSSO_NUMERO").Value()},
+             {QStringLiteral("OCORRENCIA"), campo("CODIGO_OCORRENCIA").Value()},
+             {QStringLiteral("DATA"), campo("DATA_MOVIMENTO").Value()},
+             {QStringLiteral("VALOR"), campo("VALOR_PAGO").Value()}});
+}
+
+void TProcessamentoRetorno::LeTituloTravado()
+{
+    previa_ = {};
+    if (servico_) {
+        Q_TituloTravado.Open();
+        return;
+    }
+    // An own-reader row reads, besides its locked title, the title's bordero and whether
+    // its payment was posted by another return: nothing the row does before those reads
+    // changes them, so the three go to the server together, in the order they are used.
+    kt::DataSet& linhas = Linhas();
+    std::vector<kt::Connection::Comando> comandos{Q_TituloTravado.Comando()};
+    kt::Query bordero(&Conexao());
+    prepara(bordero, kBorderoDoTitulo, {{QStringLiteral("TITULO"), num(linhas.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")))}});
+    previa_.bordero = static_cast<int>(comandos.size());
+    comandos.push_back(bordero.Comando());
+    if (num(linhas.FieldByName(QStringLiteral("EXECUTA_MOV_BANCARIO"))) == 1) {
+        kt::Query pagamento(&Conexao());
+        PreparaPagamentoLancado(pagamento);
+        previa_.pagamento = static_cast<int>(comandos.size());
+        comandos.push_back(pagamento.Comando());
+    }
+    previa_.lote = Conexao().execBatch(comandos);
+    Q_TituloTravado.OpenWith(ResultadoPrevio(0));
+}
+
+const kt::Result& TProcessamentoRetorno::ResultadoPrevio(int indice) const
+{
+    if (previa_.lote.falhou == indice)
+        previa_.lote.confirma();
+    if (indice < 0 || indice >= static_cast<int>(previa_.lote.resultados.size()))
+        throw Erro(QStringLiteral("Consulta da linha não executada."));
+    return previa_.lote.resultados[static_cast<size_t>(indice)];
+}
+
+double TProcessamentoRetorno::BorderoPrevio(double titulo) const
+{
+    if (previa_.bordero < 0)
+        return retorno::BorderoTitulo(titulo);
+    const kt::Result& r = ResultadoPrevio(previa_.bordero);
+    return r.rows() == 0 || r.isNull(0, 0) ? 0 : QByteArray(r.text(0, 0)).toDouble();
 }
 
 void TProcessamentoRetorno::CalculaValoresServico(double titulo)
@@ -747,7 +810,7 @@ void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste)
     p("COMPLEMENTO", campo("COMPLEMENTO").Value());
     p("INSTRUCAO_ABATIMENTO_COBRANCA",
       qryParametros.IsEmpty() ? 0.0 : num(qryParametros.FieldByName(QStringLiteral("INSTRUCAO_ABATIMENTO_COBRANCA"))));
-    const double bordero = servico_ ? 0 : retorno::BorderoTitulo(titulo);
+    const double bordero = servico_ ? 0 : BorderoPrevio(titulo);
     if (bordero != 0)
         p("RETORNA_TIT_CARTEIRA_COBRANCA",
           retorno::RetornaTitCartCobranca(instrucao, num(campo("TIPO_COBRANCA1")), num(campo("TIPO_COBRANCA2"))));
@@ -1038,11 +1101,15 @@ void TProcessamentoRetorno::RestauraTela()
     if (progresso_)
         form_.ProgressoEncerra();
     kt::DataSet& linhas = Linhas();
+    // The rows are read again and the current one found with the controls still off: the
+    // grids start over once, from the rows as they end up.
     if (telaBloqueada_) {
-        linhas.EnableControls();
         form_.ExecucaoEncerrada();
         telaBloqueada_ = false;
+    } else {
+        linhas.DisableControls();
     }
+    const auto religa = qScopeGuard([&linhas] { linhas.EnableControls(); });
     rejeitadas_.clear();
     linhas.Close();
     linhas.Open();

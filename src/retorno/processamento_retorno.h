@@ -137,6 +137,13 @@ private:
     // A row that would post a payment: the title's open value must be the one its amounts
     // were worked out from, and the payment must not have been posted by another return.
     void ConfereLancamento();
+    void PreparaPagamentoLancado(kt::Query& q) const;
+    // Opens Q_TituloTravado, its parameter set; for an own-reader row the reads that come
+    // after it go in the same round trip (previa_).
+    void LeTituloTravado();
+    // The result of a read of previa_, or its error raised.
+    const kt::Result& ResultadoPrevio(int indice) const;
+    double BorderoPrevio(double titulo) const;
     void PreparaLinhasProprias();
     void GaranteLog();
     void GravaCabecalho();
@@ -174,6 +181,13 @@ private:
     double contaAberta_ = 0;   // the account Q_ContaCorrente holds during a run
     kt::Query Q_BorderoDados;
     kt::Query Q_TituloTravado;
+    // The reads of the current row sent with its title's lock: their results by index.
+    struct Previa {
+        kt::Connection::Lote lote;
+        int bordero = -1;
+        int pagamento = -1;
+    };
+    Previa previa_;
 
     int processadas_ = 0;
     int inconsistencias_ = 0;

@@ -482,6 +482,15 @@ TEST_F(ProcessamentoRetorno, RefusedPreconditionsWriteNothing)
              Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET data_baixa = '2025-03-01' WHERE sequencial_titulo_receber = 75001"));
          },
          {mrYes, mrNo}, {kPergunta, liquidados}},
+        // The titles of every active row are asked about, and only theirs.
+        {"um título liquidado entre outros", 75001,
+         [] {
+             CriaLinha(75001, 75001, 1, 75001);
+             CriaLinha(75002, 75001, 2, 75002);
+             CriaLinha(75003, 75001, 3, 75003);
+             Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET data_baixa = '2025-03-01' WHERE sequencial_titulo_receber = 75003"));
+         },
+         {mrYes, mrNo}, {kPergunta, liquidados}},
         {"conta de tipo desconhecido", 75004, [] { CriaLinha(75001, 75001, 1, 75001, {{QStringLiteral("sequencial_conta_corrente"), 75004}}); },
          {}, {kPergunta}},
     };

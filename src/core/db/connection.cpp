@@ -228,6 +228,7 @@ void Connection::Open()
     }
     PQsetNoticeReceiver(c, &Connection::onNotice, this);
     conn_ = c;
+    esquecePreparados();
     inTransaction_ = false;
     lost_ = false;
     fatalNotice_ = false;
@@ -247,6 +248,8 @@ void Connection::Close()
         PQfinish(conn_);
         conn_ = nullptr;
     }
+    adiados_.clear();
+    esquecePreparados();
     inTransaction_ = false;
     lost_ = false;
 }
@@ -271,6 +274,8 @@ void Connection::markLost(const QString& motivo)
     }
     lost_ = true;
     fatalNotice_ = false;
+    adiados_.clear();
+    esquecePreparados();
 }
 
 void Connection::reconnect()
@@ -347,6 +352,15 @@ int Connection::backendPid() const { return conn_ ? PQbackendPID(conn_) : 0; }
 void Connection::simple(const char* sql)
 {
     check();
+    // The savepoint commands held back go first, in one text with the command.
+    QByteArray texto;
+    if (!adiados_.empty()) {
+        for (const QByteArray& a : adiados_)
+            texto.append(a).append("; ");
+        adiados_.clear();
+        texto.append(sql);
+        sql = texto.constData();
+    }
     PGresult* r = PQexec(conn_, sql);
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
@@ -374,6 +388,25 @@ void Connection::Commit()
         inTransaction_ = false;
         throw;
     }
+    if (!adiados_.empty()) {
+        // What was held back runs before the commit, on its own: a failure of it leaves
+        // nothing to commit.
+        QByteArray texto;
+        for (const QByteArray& a : adiados_)
+            texto.append(a).append("; ");
+        adiados_.clear();
+        texto.chop(2);
+        try {
+            simple(texto.constData());
+        } catch (...) {
+            try {
+                Rollback();
+            } catch (const std::exception&) {
+            }
+            inTransaction_ = false;
+            throw;
+        }
+    }
     try {
         simple("COMMIT");
     } catch (const ConnectionLost& e) {
@@ -390,6 +423,7 @@ void Connection::Rollback()
 {
     if (!inTransaction_)
         return;
+    adiados_.clear();   // undone with the rest
     try {
         simple("ROLLBACK");
     } catch (const ConnectionLost&) {
@@ -405,7 +439,9 @@ void Connection::Savepoint(const char* nome)
 {
     if (!inTransaction_)
         throw DatabaseError(QStringLiteral("Savepoint fora de uma transação"), QStringLiteral("25P01"));
-    simple(QByteArray("SAVEPOINT ").append(nome).constData());
+    // Sent with the next command (or commit): a savepoint is only needed by what comes
+    // after it, and this saves a round trip.
+    adiados_.push_back(QByteArray("SAVEPOINT ").append(nome));
 }
 
 void Connection::RollbackToSavepoint(const char* nome)
@@ -415,7 +451,17 @@ void Connection::RollbackToSavepoint(const char* nome)
 
 void Connection::ReleaseSavepoint(const char* nome)
 {
-    simple(QByteArray("RELEASE SAVEPOINT ").append(nome).constData());
+    if (!inTransaction_) {
+        simple(QByteArray("RELEASE SAVEPOINT ").append(nome).constData());
+        return;
+    }
+    // A savepoint not sent yet and released before any command is no command at all.
+    const QByteArray ponto = QByteArray("SAVEPOINT ").append(nome);
+    if (!adiados_.empty() && adiados_.back() == ponto) {
+        adiados_.pop_back();
+        return;
+    }
+    adiados_.push_back(QByteArray("RELEASE SAVEPOINT ").append(nome));
 }
 
 Connection::Valores::Valores(const std::vector<QVariant>& valores)
@@ -455,23 +501,166 @@ Result Connection::execRaw(const QByteArray& sql, const std::vector<QVariant>& v
 }
 
 // The statement under its savepoint: SAVEPOINT, the statement and RELEASE go to the server
-// together (one round trip instead of three). A failed statement skips the RELEASE, and
-// the savepoint is rolled back and released in one more.
+// together (one round trip instead of three), a batch of one. A failed statement skips the
+// RELEASE, and the savepoint is rolled back and released in one more.
 Result Connection::runGuarded(const QByteArray& sql, const std::vector<QVariant>& valores)
 {
-    const Valores v(valores);
+    Lote lote = runBatchGuarded({Comando{sql, valores}});
+    lote.confirma();
+    return std::move(lote.resultados.front());
+}
+
+void Connection::Lote::confirma() const
+{
+    if (erro)
+        std::rethrow_exception(erro);
+}
+
+Connection::Lote Connection::execBatch(const std::vector<Comando>& comandos)
+{
+    Lote lote;
+    if (comandos.empty())
+        return lote;
+    check();
+    if (inTransaction_)
+        return runBatchGuarded(comandos);
+    // Outside a transaction every statement is a transaction of its own, and one that
+    // fails must keep the next ones from running: they go one at a time.
+    lote.resultados.reserve(comandos.size());
+    for (size_t i = 0; i < comandos.size(); ++i) {
+        try {
+            if (i > 0)
+                check();
+            lote.resultados.push_back(runOne(comandos[i].sql, comandos[i].valores));
+        } catch (const ConnectionLost&) {
+            throw;
+        } catch (...) {
+            lote.falhou = static_cast<int>(i);
+            lote.erro = std::current_exception();
+            break;
+        }
+    }
+    return lote;
+}
+
+// Every statement under its savepoint, as runGuarded sends one, and all of them with one
+// sync: the server stops at the first error and skips the rest up to the sync, so what
+// ran is what would have run one statement at a time.
+namespace {
+
+// Statements worth keeping prepared: the ones that read or write rows (not transaction or
+// session commands), after any comments in front of them.
+bool preparavel(const QByteArray& sql)
+{
+    int i = 0;
+    const int n = static_cast<int>(sql.size());
+    for (;;) {
+        while (i < n && (sql[i] == ' ' || sql[i] == '\n' || sql[i] == '\r' || sql[i] == '\t'))
+            ++i;
+        if (i + 1 < n && sql[i] == '/' && sql[i + 1] == '*') {
+            const int fim = sql.indexOf("*/", i + 2);
+            if (fim < 0)
+                return false;
+            i = fim + 2;
+            continue;
+        }
+        break;
+    }
+    const QByteArray palavra = sql.mid(i, 7).toUpper();
+    return palavra.startsWith("SELECT") || palavra.startsWith("INSERT") || palavra.startsWith("UPDATE") ||
+           palavra.startsWith("DELETE") || palavra.startsWith("WITH");
+}
+
+constexpr int kMaxPreparados = 400;   // statements kept prepared per session
+constexpr int kVezesParaPreparar = 3; // runs of a statement before it is kept prepared
+
+} // namespace
+
+void Connection::esquecePreparados()
+{
+    preparados_.clear();
+    vistos_.clear();
+}
+
+// Every statement under its savepoint, as runGuarded sends one, and all of them with one
+// sync: the server stops at the first error and skips the rest up to the sync, so what
+// ran is what would have run one statement at a time.
+//
+// A statement run a few times in the session (same text, same parameter types) is kept
+// prepared under a name of its own: the server parses and plans it once instead of at
+// every run. A prepared statement whose tables changed shape since is dropped and the
+// statements from it on are sent again as they are.
+Connection::Lote Connection::runBatchGuarded(const std::vector<Comando>& comandos)
+{
+    const size_t n = comandos.size();
+    std::vector<Valores> valores;
+    valores.reserve(n);
+    for (const Comando& c : comandos)
+        valores.emplace_back(c.valores);
+    // The name each statement runs under (empty: unnamed), and whether it is prepared now.
+    struct Envio {
+        QByteArray chave;
+        QByteArray nome;
+        bool prepara = false;
+    };
+    std::vector<Envio> envios(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (!preparavel(comandos[i].sql))
+            continue;
+        Envio& e = envios[i];
+        e.chave = comandos[i].sql;
+        e.chave.append('\0');
+        for (const unsigned int t : valores[i].tipos)
+            e.chave.append(reinterpret_cast<const char*>(&t), sizeof t);
+        auto achado = preparados_.constFind(e.chave);
+        if (achado != preparados_.constEnd()) {
+            e.nome = *achado;
+        } else if (preparados_.size() < kMaxPreparados) {
+            if (vistos_.size() > 20 * kMaxPreparados)
+                vistos_.clear();   // texts built on the fly: counted afresh
+            if (++vistos_[e.chave] < kVezesParaPreparar)
+                continue;
+            e.nome = QByteArray("kt_p") + QByteArray::number(++preparadosCriados_);
+            e.prepara = true;
+            vistos_.remove(e.chave);
+            preparados_.insert(e.chave, e.nome);
+        }
+    }
     if (!PQenterPipelineMode(conn_))
         fail(nullptr);
-    const bool enviado =
-        PQsendQueryParams(conn_, "SAVEPOINT kt_comando", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-        PQsendQueryParams(conn_, sql.constData(), v.quantos(), v.tipos.data(), v.ptrs.data(), v.tamanhos.data(),
-                          v.formatos.data(), 0) &&
-        PQsendQueryParams(conn_, "RELEASE SAVEPOINT kt_comando", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-        PQpipelineSync(conn_);
-    if (!enviado)
+    // The savepoint commands held back go first.
+    const std::vector<QByteArray> adiados = std::move(adiados_);
+    adiados_.clear();
+    const size_t k = adiados.size();
+    bool enviado = true;
+    for (const QByteArray& a : adiados)
+        enviado = enviado && PQsendQueryParams(conn_, a.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    // Where each statement's results start: savepoint, [prepare,] statement, release.
+    std::vector<size_t> inicio(n);
+    size_t total = k;
+    for (size_t i = 0; i < n && enviado; ++i) {
+        const Valores& v = valores[i];
+        const Envio& e = envios[i];
+        inicio[i] = total;
+        total += e.prepara ? 4 : 3;
+        enviado = PQsendQueryParams(conn_, "SAVEPOINT kt_comando", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        if (enviado && e.prepara)
+            enviado = PQsendPrepare(conn_, e.nome.constData(), comandos[i].sql.constData(), v.quantos(), v.tipos.data());
+        if (enviado)
+            enviado = e.nome.isEmpty()
+                          ? PQsendQueryParams(conn_, comandos[i].sql.constData(), v.quantos(), v.tipos.data(), v.ptrs.data(),
+                                              v.tamanhos.data(), v.formatos.data(), 0)
+                          : PQsendQueryPrepared(conn_, e.nome.constData(), v.quantos(), v.ptrs.data(), v.tamanhos.data(),
+                                                v.formatos.data(), 0);
+        enviado = enviado && PQsendQueryParams(conn_, "RELEASE SAVEPOINT kt_comando", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    }
+    if (!enviado || !PQpipelineSync(conn_)) {
+        esquecePreparados();
         fail(nullptr);
-    // One result per command, each followed by a null, then the sync.
-    PGresult* resultados[3] = {nullptr, nullptr, nullptr};
+    }
+    // One result per command, each followed by a null, then the sync; the commands after
+    // an error come back as aborted.
+    std::vector<PGresult*> resultados(total, nullptr);
     auto limpa = [&] {
         for (PGresult*& r : resultados)
             if (r) {
@@ -485,6 +674,7 @@ Result Connection::runGuarded(const QByteArray& sql, const std::vector<QVariant>
             PGresult* perdido = r;
             r = nullptr;
             limpa();
+            esquecePreparados();
             fail(perdido);
         }
         while (PGresult* resto = PQgetResult(conn_))
@@ -496,39 +686,99 @@ Result Connection::runGuarded(const QByteArray& sql, const std::vector<QVariant>
         PQclear(sync);
     if (!sincronizado || !PQexitPipelineMode(conn_)) {
         limpa();
+        esquecePreparados();
         fail(nullptr);
     }
     auto ok = [](PGresult* r) {
         const ExecStatusType st = PQresultStatus(r);
         return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
     };
-    if (!ok(resultados[0])) {   // no savepoint: nothing to roll back to
-        PGresult* e = resultados[0];
-        resultados[0] = nullptr;
-        limpa();
-        fail(e);
-    }
-    if (!ok(resultados[1])) {
-        PGresult* e = resultados[1];
-        resultados[1] = nullptr;
-        limpa();
+    Lote lote;
+    lote.resultados.reserve(n);
+    // The statements from a failed one on did not run: the ones to be prepared were not.
+    auto naoPreparados = [&](size_t de) {
+        for (size_t j = de; j < n; ++j)
+            if (envios[j].prepara)
+                preparados_.remove(envios[j].chave);
+    };
+    // The error of a failed command as execRaw raises it; a lost session is raised.
+    auto guarda = [&](size_t i, PGresult*& r) {
+        naoPreparados(i + 1);
+        PGresult* e = r;
+        r = nullptr;
+        lote.falhou = static_cast<int>(i);
         try {
-            simple("ROLLBACK TO SAVEPOINT kt_comando; RELEASE SAVEPOINT kt_comando");
-        } catch (const DatabaseError&) {
-            // The connection itself failed: the statement's own error is the one to report.
+            fail(e);
+        } catch (const ConnectionLost&) {
+            limpa();
+            throw;
+        } catch (...) {
+            lote.erro = std::current_exception();
         }
-        fail(e);
+    };
+    // A held-back command that failed is the first statement's error: none of them ran.
+    for (size_t j = 0; j < k; ++j) {
+        if (!ok(resultados[j])) {
+            naoPreparados(0);
+            guarda(0, resultados[j]);
+            limpa();
+            return lote;
+        }
     }
-    Result r(resultados[1]);
-    resultados[1] = nullptr;
-    if (!ok(resultados[2])) {
-        PGresult* e = resultados[2];
-        resultados[2] = nullptr;
-        limpa();
-        fail(e);
+    for (size_t i = 0; i < n; ++i) {
+        const Envio& e = envios[i];
+        size_t r = inicio[i];
+        PGresult*& ponto = resultados[r++];
+        PGresult** preparo = e.prepara ? &resultados[r++] : nullptr;
+        PGresult*& comando = resultados[r++];
+        PGresult*& liberacao = resultados[r];
+        if (!ok(ponto)) {   // no savepoint: nothing to roll back to
+            if (e.prepara)
+                preparados_.remove(e.chave);
+            guarda(i, ponto);
+            break;
+        }
+        PGresult** falha = preparo && !ok(*preparo) ? preparo : !ok(comando) ? &comando : nullptr;
+        if (falha) {
+            try {
+                simple("ROLLBACK TO SAVEPOINT kt_comando; RELEASE SAVEPOINT kt_comando");
+            } catch (const DatabaseError&) {
+                // The connection itself failed: the statement's own error is the one to report.
+            }
+            if (!e.nome.isEmpty()) {
+                const char* estado = PQresultErrorField(*falha, PG_DIAG_SQLSTATE);
+                const bool mudou = !preparo && estado && qstrcmp(estado, "0A000") == 0;
+                if (preparo || mudou)
+                    preparados_.remove(e.chave);
+                if (mudou && PQstatus(conn_) == CONNECTION_OK) {
+                    // The plan kept for it no longer fits its tables: the statement and the
+                    // ones after it go again, unprepared (the savepoint undid it).
+                    limpa();
+                    naoPreparados(i + 1);
+                    vistos_.remove(e.chave);
+                    Lote resto = runBatchGuarded(std::vector<Comando>(comandos.begin() + static_cast<std::ptrdiff_t>(i),
+                                                                      comandos.end()));
+                    for (Result& x : resto.resultados)
+                        lote.resultados.push_back(std::move(x));
+                    if (!resto.ok()) {
+                        lote.falhou = static_cast<int>(i) + resto.falhou;
+                        lote.erro = resto.erro;
+                    }
+                    return lote;
+                }
+            }
+            guarda(i, *falha);
+            break;
+        }
+        lote.resultados.emplace_back(comando);
+        comando = nullptr;
+        if (!ok(liberacao)) {
+            guarda(i, liberacao);
+            break;
+        }
     }
     limpa();
-    return r;
+    return lote;
 }
 
 Result Connection::exec(const QString& sql, const QMap<QString, QVariant>& parametros)

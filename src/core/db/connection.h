@@ -13,10 +13,12 @@
 #include "core/erros.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QVariant>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -97,7 +99,9 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return inTransaction_; }
-    // Savepoints of the caller's own, inside a transaction; names are fixed in code.
+    // Savepoints of the caller's own, inside a transaction; names are fixed in code. A
+    // savepoint and its release are held back and sent with the next command (or the
+    // commit), so they cost no round trip of their own; a rollback to one is sent at once.
     void Savepoint(const char* nome);
     void RollbackToSavepoint(const char* nome);
     void ReleaseSavepoint(const char* nome);
@@ -106,6 +110,28 @@ public:
     Result execRaw(const QByteArray& sql, const std::vector<QVariant>& valores);
     // Runs a statement with :name parameters, values by name (case-insensitive).
     Result exec(const QString& sql, const QMap<QString, QVariant>& parametros = {});
+
+    // One statement of a batch: already in $n form, with its values.
+    struct Comando {
+        QByteArray sql;
+        std::vector<QVariant> valores;
+    };
+    // What a batch did: the results of the statements that ran, in order, and the error
+    // of the one that failed (none when all ran).
+    struct Lote {
+        std::vector<Result> resultados;
+        int falhou = -1;            // index of the failed statement, -1 when none failed
+        std::exception_ptr erro;    // its error, as execRaw would have raised it
+        bool ok() const { return falhou < 0; }
+        // Raises the failed statement's error, if any.
+        void confirma() const;
+    };
+    // Runs the statements in order as execRaw would, one after the other, but inside a
+    // transaction all of them go to the server in one round trip (each under its own
+    // savepoint, as execRaw runs it). The first one that fails stops the batch: the
+    // statements after it are not run, its savepoint is rolled back, and its error is
+    // given back in the Lote instead of raised. A lost session is raised (ConnectionLost).
+    Lote execBatch(const std::vector<Comando>& comandos);
 
     // The server's backend process, for diagnostics and tests.
     int backendPid() const;
@@ -127,6 +153,7 @@ private:
     };
     Result runOne(const QByteArray& sql, const std::vector<QVariant>& valores);
     Result runGuarded(const QByteArray& sql, const std::vector<QVariant>& valores);
+    Lote runBatchGuarded(const std::vector<Comando>& comandos);
     void simple(const char* sql);
 
     QString name_;
@@ -136,6 +163,13 @@ private:
     bool lost_ = false;           // the session ended without Close
     bool fatalNotice_ = false;    // the server announced the end of the session
     bool reconnecting_ = false;
+    std::vector<QByteArray> adiados_;   // savepoint commands not sent yet
+    // Statements kept prepared in this session, by text and parameter types, and how many
+    // times the ones not prepared yet ran.
+    void esquecePreparados();
+    QHash<QByteArray, QByteArray> preparados_;
+    QHash<QByteArray, int> vistos_;
+    qint64 preparadosCriados_ = 0;
 };
 
 

@@ -249,7 +249,25 @@ void Query::Fetch()
 {
     if (!connection_)
         throw Erro(QStringLiteral("%1: consulta sem conexão").arg(Name()));
-    Result r = connection_->execRaw(parsed_.text, BoundValues());
+    const Result r = connection_->execRaw(parsed_.text, BoundValues());
+    Fill(r);
+}
+
+void Query::OpenWith(const Result& r)
+{
+    if (Active())
+        Close();
+    if (BeforeOpen)
+        BeforeOpen(*this);
+    ClearRows();
+    Fill(r);
+    OpenWithRows();
+    if (AfterOpen)
+        AfterOpen(*this);
+}
+
+void Query::Fill(const Result& r)
+{
     const int nc = r.columns();
     std::vector<int> destino(static_cast<size_t>(nc), -1);
     std::vector<FieldType> tipos(static_cast<size_t>(nc));

@@ -66,12 +66,19 @@ public:
     // Re-runs the statement and goes back to the same row position.
     void Refresh();
 
+    // The statement with its values, for Connection::execBatch.
+    Connection::Comando Comando() const { return {parsed_.text, BoundValues()}; }
+    // Opens with the rows of this statement's result, run elsewhere (execBatch).
+    void OpenWith(const Result& r);
+
     // Keep the fields defined before the first open (display settings survive a reopen).
     bool PersistentFields = false;
 
 protected:
     // Fills fields and rows; a test double may override it.
     virtual void Fetch();
+    // Fields and rows from a result.
+    void Fill(const Result& r);
     std::vector<QVariant> BoundValues() const;
     const ParsedSql& Parsed() const { return parsed_; }
 

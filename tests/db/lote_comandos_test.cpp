@@ -1,0 +1,168 @@
+// Statements sent together (Connection::execBatch), statements kept prepared in the
+// session and the caller's savepoints held back until the next command: each must leave
+// the database as the same statements run one at a time would.
+#include "core/db/query.h"
+#include "core/erros.h"
+#include "core/global_library.h"
+#include "support/banco_teste.h"
+
+#include <gtest/gtest.h>
+
+using namespace kt;
+
+namespace {
+
+QString linhas(const QString& sql)
+{
+    Query q(&Conexao());
+    q.SetSQL(sql);
+    q.Open();
+    QStringList saida;
+    for (q.First(); !q.Eof(); q.Next()) {
+        QStringList campos;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            campos << q.Fields(i).AsString();
+        saida << campos.join(u'|');
+    }
+    return saida.join(u'\n');
+}
+
+Connection::Comando insere(int id)
+{
+    return {QByteArrayLiteral("INSERT INTO t_lote VALUES ($1, 'x') RETURNING id"), {QVariant::fromValue(qint64(id))}};
+}
+
+QString sqlState(const std::exception_ptr& erro)
+{
+    try {
+        std::rethrow_exception(erro);
+    } catch (const DatabaseError& e) {
+        return e.sqlState();
+    } catch (...) {
+        return QStringLiteral("?");
+    }
+}
+
+TEST(LoteComandos, ParaNoPrimeiroQueFalhaComOQueRodouAntesMantido)
+{
+    teste::ConectaTeste();
+    Connection& c = Conexao();
+    c.exec(QStringLiteral("CREATE TEMP TABLE t_lote (id int PRIMARY KEY, v text)"));
+    // Inside a transaction (one round trip) and outside it (each its own transaction):
+    // the duplicate key stops the batch; the statement after it never runs.
+    for (const bool naTransacao : {true, false}) {
+        c.exec(QStringLiteral("DELETE FROM t_lote"));
+        if (naTransacao)
+            c.StartTransaction();
+        Connection::Lote lote = c.execBatch({insere(1), insere(2), insere(1), insere(3)});
+        EXPECT_EQ(lote.falhou, 2) << naTransacao;
+        ASSERT_EQ(lote.resultados.size(), 2u) << naTransacao;
+        EXPECT_STREQ(lote.resultados[1].text(0, 0), "2");
+        EXPECT_EQ(sqlState(lote.erro), QStringLiteral("23505"));
+        EXPECT_THROW(lote.confirma(), DatabaseError);
+        if (naTransacao) {
+            // The transaction goes on after the failed statement, as after execRaw's.
+            c.exec(QStringLiteral("INSERT INTO t_lote VALUES (4, 'y')"));
+            EXPECT_EQ(linhas(QStringLiteral("SELECT id FROM t_lote ORDER BY id")), QStringLiteral("1\n2\n4"));
+            c.Rollback();
+            EXPECT_EQ(linhas(QStringLiteral("SELECT count(*) FROM t_lote")), QStringLiteral("0"));
+        } else {
+            EXPECT_EQ(linhas(QStringLiteral("SELECT id FROM t_lote ORDER BY id")), QStringLiteral("1\n2"));
+        }
+    }
+    c.exec(QStringLiteral("DELETE FROM t_lote"));
+    c.StartTransaction();
+    const Connection::Lote todos = c.execBatch({insere(7), insere(8)});
+    EXPECT_TRUE(todos.ok());
+    EXPECT_EQ(todos.resultados.size(), 2u);
+    EXPECT_NO_THROW(todos.confirma());
+    EXPECT_TRUE(c.execBatch({}).ok());
+    c.Commit();
+    EXPECT_EQ(linhas(QStringLiteral("SELECT id FROM t_lote ORDER BY id")), QStringLiteral("7\n8"));
+}
+
+TEST(LoteComandos, ComandoRepetidoSegueATabelaEOsTiposDosValores)
+{
+    teste::ConectaTeste();
+    Connection& c = Conexao();
+    c.exec(QStringLiteral("CREATE TEMP TABLE t_forma (a int)"));
+    c.exec(QStringLiteral("INSERT INTO t_forma VALUES (1)"));
+    c.StartTransaction();
+    const QByteArray todas("SELECT * FROM t_forma");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(c.execRaw(todas, {}).columns(), 1);
+    // The table changes shape: the statement, kept prepared by now, answers with the new
+    // columns instead of failing on its old plan; the batch goes on after it.
+    c.exec(QStringLiteral("ALTER TABLE t_forma ADD COLUMN b text DEFAULT 'novo'"));
+    Connection::Lote lote = c.execBatch({{todas, {}}, {QByteArrayLiteral("SELECT count(*) FROM t_forma"), {}}});
+    ASSERT_TRUE(lote.ok());
+    ASSERT_EQ(lote.resultados.size(), 2u);
+    EXPECT_EQ(lote.resultados[0].columns(), 2);
+    EXPECT_STREQ(lote.resultados[0].text(0, 1), "novo");
+    EXPECT_STREQ(lote.resultados[1].text(0, 0), "1");
+    // One text with values of other types is another statement.
+    struct Caso {
+        QVariant valor;
+        const char* esperado;
+    } casos[] = {{QVariant::fromValue(qint64(5)), "5"}, {QVariant::fromValue(qint64(6)), "6"}, {QVariant::fromValue(qint64(7)), "7"},
+                 {QVariant::fromValue(qint64(8)), "8"}, {QStringLiteral("texto"), "texto"}, {2.5, "2.5"},
+                 {QVariant(), ""}};
+    for (const Caso& caso : casos) {
+        const Result r = c.execRaw(QByteArrayLiteral("SELECT CAST($1 AS text)"), {caso.valor});
+        EXPECT_STREQ(r.text(0, 0), caso.esperado) << caso.esperado;
+    }
+    // A prepared statement that fails is rolled back alone, as any other.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_THROW(c.execRaw(QByteArrayLiteral("SELECT 1 / CAST($1 AS int)"), {QVariant::fromValue(qint64(0))}), DatabaseError);
+    EXPECT_STREQ(c.execRaw(QByteArrayLiteral("SELECT 1 / CAST($1 AS int)"), {QVariant::fromValue(qint64(1))}).text(0, 0), "1");
+    c.Rollback();
+    // A new session prepares its own.
+    c.Open();
+    c.exec(QStringLiteral("CREATE TEMP TABLE t_forma (a int)"));
+    c.StartTransaction();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(c.execRaw(todas, {}).rows(), 0);
+    c.Rollback();
+}
+
+TEST(LoteComandos, SavepointsDoChamadorValemComoSeEnviadosNaHora)
+{
+    teste::ConectaTeste();
+    Connection& c = Conexao();
+    c.exec(QStringLiteral("CREATE TEMP TABLE t_ponto (id int PRIMARY KEY)"));
+    c.StartTransaction();
+    c.Savepoint("kt_a");
+    c.exec(QStringLiteral("INSERT INTO t_ponto VALUES (10)"));
+    c.RollbackToSavepoint("kt_a");
+    c.ReleaseSavepoint("kt_a");
+    c.exec(QStringLiteral("INSERT INTO t_ponto VALUES (11)"));
+    c.Savepoint("kt_b");
+    c.exec(QStringLiteral("INSERT INTO t_ponto VALUES (12)"));
+    c.ReleaseSavepoint("kt_b");
+    c.Savepoint("kt_c");
+    c.ReleaseSavepoint("kt_c");
+    c.Savepoint("kt_d");
+    c.Savepoint("kt_e");
+    c.exec(QStringLiteral("INSERT INTO t_ponto VALUES (13)"));
+    c.RollbackToSavepoint("kt_d");   // undoes what came after kt_d, kt_e included
+    c.Commit();
+    EXPECT_EQ(linhas(QStringLiteral("SELECT id FROM t_ponto ORDER BY id")), QStringLiteral("11\n12"));
+
+    // A release of a savepoint that does not exist fails at the commit, which then
+    // commits nothing; the connection goes on.
+    c.StartTransaction();
+    c.exec(QStringLiteral("INSERT INTO t_ponto VALUES (20)"));
+    c.ReleaseSavepoint("kt_nenhum");
+    EXPECT_THROW(c.Commit(), DatabaseError);
+    EXPECT_FALSE(c.InTransaction());
+    EXPECT_EQ(linhas(QStringLiteral("SELECT id FROM t_ponto ORDER BY id")), QStringLiteral("11\n12"));
+    // ...or at the next statement, as that statement's error.
+    c.StartTransaction();
+    c.ReleaseSavepoint("kt_nenhum");
+    EXPECT_THROW(c.exec(QStringLiteral("INSERT INTO t_ponto VALUES (21)")), DatabaseError);
+    c.Rollback();
+    EXPECT_EQ(linhas(QStringLiteral("SELECT count(*) FROM t_ponto")), QStringLiteral("2"));
+    EXPECT_THROW(c.Savepoint("kt_fora"), DatabaseError);
+}
+
+} // namespace
