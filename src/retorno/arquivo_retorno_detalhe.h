@@ -212,6 +212,8 @@ public:
     // Asked for at the end of an import, which is still the command running.
     void ProcessaRetorno() override;
     void ArquivoEnviadoAoServico() override { HabilitaBotoesPlugBoleto(true); }
+    void GravacaoEmLote(bool ligada) override { dados_.GravacaoEmLote(ligada); }
+    void GravaLinhas() override { dados_.GravaLinhas(); }
     QString ArquivoEnviado() const override { return ArquivoImportado; }
     kt::Query& InsereNaoConciliado() override { return qryInserirNaoConciliado; }
     kt::Query& InsereConciliado() override { return qryInserirConciliado; }

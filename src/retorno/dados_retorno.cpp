@@ -4,7 +4,12 @@
 #include "core/formato.h"
 #include "core/global_library.h"
 #include "core/rotinas.h"
+#include "core/db/connection.h"
+
+#include <QScopeGuard>
 #include "retorno/consultas_retorno.h"
+
+#include <algorithm>
 
 namespace retorno {
 
@@ -57,7 +62,101 @@ QString SqlContaCorrente()
 
 bool editando(const kt::DataSet& ds) { return ds.State() == kt::DataSetState::Edit || ds.State() == kt::DataSetState::Insert; }
 
+bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// Parameters of one statement at most (the protocol counts them in 16 bits).
+constexpr size_t kParametrosPorComando = 30000;
+
 } // namespace
+
+std::vector<double> ProximosSequenciais(const QString& sequencia, int n)
+{
+    std::vector<double> valores;
+    if (n <= 0)
+        return valores;
+    const QString nome = sequencia.trimmed();
+    if (!kt::IsIdentifier(nome))
+        throw Erro(QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!"));
+    const kt::Result r = Conexao().exec(QStringLiteral("SELECT nextval(CAST(:sequencia AS text)::regclass)"
+                                                       "  FROM generate_series(1, CAST(:quantos AS integer))"),
+                                        {{QStringLiteral("sequencia"), nome}, {QStringLiteral("quantos"), n}});
+    valores.reserve(static_cast<size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i)
+        valores.push_back(QString::fromLatin1(r.text(i, 0)).toDouble());
+    std::sort(valores.begin(), valores.end());
+    if (static_cast<int>(valores.size()) != n)
+        throw Erro(QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!"));
+    return valores;
+}
+
+bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& alteracoes)
+{
+    kt::Provider* provider = ds.GetProvider();
+    if (!provider || ds.CheckRights || provider->BeforeUpdateRecord || alteracoes.empty())
+        return false;
+    for (const kt::PendingChange& a : alteracoes)
+        if (a.status != kt::UpdateStatus::Inserted)
+            return false;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        if (ds.Fields(i).Flags.inUpdate && !kt::IsIdentifier(ds.Fields(i).FieldName()))
+            return false;   // the provider says why, row by row
+    const QString tabela = provider->UpdateTableName();
+    kt::Connection& c = provider->GetConnection();
+
+    // The columns a row writes: those the provider writes, without its null values (the
+    // table's defaults fill them).
+    const auto colunasDe = [&ds](const kt::PendingChange& a) {
+        std::vector<int> colunas;
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            if (ds.Fields(i).Flags.inUpdate && !nulo(a.newValues[static_cast<size_t>(i)]))
+                colunas.push_back(i);
+        return colunas;
+    };
+    kt::TransacaoPropria transacao(c);
+    c.Savepoint("kt_linhas_lote");
+    try {
+        size_t i = 0;
+        while (i < alteracoes.size()) {
+            const std::vector<int> colunas = colunasDe(alteracoes[i]);
+            QStringList nomes;
+            for (int f : colunas)
+                nomes << ds.Fields(f).FieldName();
+            const size_t porLinha = std::max<size_t>(1, colunas.size());
+            const size_t maximo = std::max<size_t>(1, kParametrosPorComando / porLinha);
+            QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(tabela, nomes.join(QStringLiteral(", "))).toUtf8();
+            std::vector<QVariant> valores;
+            size_t linhas = 0;
+            while (i < alteracoes.size() && linhas < maximo && (linhas == 0 || colunasDe(alteracoes[i]) == colunas)) {
+                sql += linhas == 0 ? "(" : ", (";
+                for (size_t k = 0; k < colunas.size(); ++k) {
+                    valores.push_back(alteracoes[i].newValues[static_cast<size_t>(colunas[k])]);
+                    sql += (k == 0 ? "$" : ", $") + QByteArray::number(static_cast<qulonglong>(valores.size()));
+                }
+                sql += ')';
+                ++linhas;
+                ++i;
+            }
+            if (colunas.empty())
+                sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tabela).toUtf8();
+            c.execRaw(sql, valores);
+        }
+        c.ReleaseSavepoint("kt_linhas_lote");
+    } catch (const kt::ConnectionLost&) {
+        throw;
+    } catch (...) {
+        try {
+            c.RollbackToSavepoint("kt_linhas_lote");
+            c.ReleaseSavepoint("kt_linhas_lote");
+        } catch (const std::exception&) {
+            // The statement's own error is the one to report.
+        }
+        throw;
+    }
+    transacao.Commit();
+    for (const kt::PendingChange& a : alteracoes)
+        ds.CommitChange(a.rowId, a.status);
+    return true;
+}
 
 QString MesmaConta(const QString& parametro)
 {
@@ -106,7 +205,9 @@ DadosRetorno::DadosRetorno(Ligacao ligacao)
     };
     cdsRetorno.AfterInsert = [this](kt::DataSet& ds) {
         const auto campo = [&ds](const char* nome) -> kt::Field& { return ds.FieldByName(QString::fromLatin1(nome)); };
-        campo("ID_ARQUIVO_RETORNO").SetAsFloat(ligacao_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_ARQUIVO_RETORNO")));
+        // Stored together, the rows take their keys when stored (GravaLinhas).
+        if (!emLote_)
+            campo("ID_ARQUIVO_RETORNO").SetAsFloat(ligacao_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_ARQUIVO_RETORNO")));
         campo("SEQUENCIAL_RETORNO").SetAsFloat(retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
         for (const char* zero : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO", "PROCESSADO"})
             campo(zero).SetAsInteger(0);
@@ -122,7 +223,10 @@ DadosRetorno::DadosRetorno(Ligacao ligacao)
         if (empresa.IsNull() || empresa.AsFloat() == 0)
             empresa.SetAsFloat(retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
     };
-    cdsRetorno.AfterPost = [this](kt::DataSet&) { cdsRetorno.ApplyUpdates(-1); };
+    cdsRetorno.AfterPost = [this](kt::DataSet&) {
+        if (!emLote_)
+            cdsRetorno.ApplyUpdates(-1);
+    };
     cdsRetorno.BeforeOpen = [this](kt::DataSet&) { avisadas_.clear(); };
     cdsRetorno.OnReconcileError = [this](kt::ClientDataSet&, kt::ReconcileRow& linha, const kt::ReconcileError& e) {
         return linhaRecusada(linha, e);
@@ -168,6 +272,40 @@ DadosRetorno::DadosRetorno(Ligacao ligacao)
             .SetAsFloat(retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
     };
     CDS_RetornoPlugBoleto.LogChanges = false;   // the ticks live only in the window
+}
+
+void DadosRetorno::GravaLinhas()
+{
+    kt::ClientDataSet& ds = cdsRetorno;
+    if (!ds.Active())
+        return;
+    ds.CheckBrowseMode();
+    std::vector<kt::PendingChange> alteracoes = ds.PendingChanges();
+    if (alteracoes.empty())
+        return;
+    // One view reset for the whole store, as one ApplyUpdates gives.
+    ds.DisableControls();
+    const auto religa = qScopeGuard([&ds] { ds.EnableControls(); });
+    const int chave = ds.FieldIndex(QStringLiteral("ID_ARQUIVO_RETORNO"));
+    std::vector<kt::PendingChange*> semChave;
+    for (kt::PendingChange& a : alteracoes)
+        if (chave >= 0 && a.status == kt::UpdateStatus::Inserted && nulo(a.newValues[static_cast<size_t>(chave)]))
+            semChave.push_back(&a);
+    const std::vector<double> chaves =
+        ProximosSequenciais(QStringLiteral("KEVRA_FIN.SQ_ARQUIVO_RETORNO"), static_cast<int>(semChave.size()));
+    for (size_t i = 0; i < semChave.size(); ++i) {
+        semChave[i]->newValues[static_cast<size_t>(chave)] = chaves[i];
+        ds.SetPendingValues(semChave[i]->rowId, semChave[i]->newValues);
+    }
+    try {
+        if (InsereEmLote(ds, alteracoes))
+            return;
+    } catch (const kt::ConnectionLost&) {
+        throw;
+    } catch (const kt::DatabaseError&) {
+        // Some row was refused: one by one, each refusal is reconciled with its row.
+    }
+    ds.ApplyUpdates(-1);
 }
 
 void DadosRetorno::AbreLinhas(double sequencialRetorno)

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace retorno {
 
@@ -43,6 +44,13 @@ public:
     double RetornoExibido();
     // The log row was stored: its counters and processed flag go to the return row.
     void LogGravado();
+    // While on (a file being read), a posted row stays pending and takes its key only
+    // when GravaLinhas stores it; off, every posted row is stored at once.
+    void GravacaoEmLote(bool ligada) { emLote_ = ligada; }
+    // Stores the pending rows: the new rows without a key take theirs in their order, and
+    // go to the table in a few statements; a refusal there sends them again one by one,
+    // so that every refused row is reconciled (and said) as when stored at once.
+    void GravaLinhas();
 
     kt::Query qryRetorno;
     kt::Provider dspRetorno;
@@ -68,8 +76,19 @@ private:
 
     Ligacao ligacao_;
     std::set<qint64> avisadas_;   // refused rows already reported
+    bool emLote_ = false;
     QString recusaLog_;           // the database's refusal of the log row
 };
+
+// The next n values of a sequence of the host, in one statement, ascending (as n calls of
+// ProximoSequencial would give them).
+std::vector<double> ProximosSequenciais(const QString& sequencia, int n);
+
+// Stores pending inserts of a dataset as its provider would, one INSERT of many rows for
+// each run of rows that write the same columns. False (nothing stored, nothing changed)
+// when some change is not an insert, the dataset checks rights or its provider adjusts
+// changes; a refusal raises the database's error and stores none of them.
+bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& alteracoes);
 
 // The account number of a statement (alias c) is the text of the parameter, or the same
 // number when both are digits only ("0012345" is account 12345).

@@ -86,6 +86,8 @@ public:
     void ArquivoRegistrado(const QString& arquivo) override { eventos << QStringLiteral("arquivo ") + arquivo; }
     void ProcessaRetorno() override { Processa(); }
     void ArquivoEnviadoAoServico() override { eventos << QStringLiteral("enviado"); }
+    void GravacaoEmLote(bool ligada) override { dados_.GravacaoEmLote(ligada); }
+    void GravaLinhas() override { dados_.GravaLinhas(); }
 
     // ---- processing
     ClientDataSet& Erros() override { return dados_.cdsErros; }
