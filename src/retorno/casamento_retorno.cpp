@@ -272,6 +272,18 @@ struct TCasamentoRetorno::Impl {
     bool lembra = false;
     QHash<QPair<int, int>, int> instrucoes, liquidas;   // by (occurrence, bank)
     QHash<int, QString> descricoes;                      // by instruction
+    // While a file is read: the account a line's account data find (before the
+    // settlement account), by those data; the portfolio of each title's collection
+    // species, by title; the settlement account of an account, by account, portfolio and
+    // bank portfolio (the account's return configuration depends on the title only
+    // through that portfolio).
+    struct ContaAchada {
+        double chave = 0, original = 0, caucionada = 0;
+        bool liquidacao = false;   // found before the settlement account is looked up
+    };
+    QHash<QString, ContaAchada> contas;
+    QHash<double, QVariant> carteiras;
+    QHash<QString, double> liquidacoes;
 
     // The answer kept for the key while LembraOcorrencias is on; asked every time otherwise.
     template <class Chave, class Valor, class Pergunta>
@@ -321,11 +333,19 @@ double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double ch
 {
     double chave = 0;
     const double empresa = d_->daLista("CODIGO_EMPRESA");
-    if (chaveTitulo > 0)
-        chave = numero(primeiroValor(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
-                                         " WHERE t.sequencial_titulo_receber = CAST(:CHAVE AS numeric)\n   AND ") +
-                                         daEmpresa("t"),
-                                     {{QStringLiteral("CHAVE"), chaveTitulo}, {QStringLiteral("EMPRESA"), empresa}}));
+    if (chaveTitulo > 0) {
+        const QVariantList achado =
+            primeiraLinha(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber, e.codigo_carteira FROM kevra_fin.titulo_receber t\n"
+                              "  LEFT JOIN kevra_fin.especie_cobranca e ON e.id_especie_cobranca = t.id_especie_cobranca\n"
+                              " WHERE t.sequencial_titulo_receber = CAST(:CHAVE AS numeric)\n   AND ") +
+                              daEmpresa("t"),
+                          {{QStringLiteral("CHAVE"), chaveTitulo}, {QStringLiteral("EMPRESA"), empresa}});
+        if (!achado.isEmpty()) {
+            chave = numero(achado[0]);
+            if (d_->lembra && chave != 0)
+                d_->carteiras.insert(chave, achado[1]);
+        }
+    }
     // Compared as numbers: leading zeros and anything but digits do not count.
     const QString digitos = SomenteNumeros(nossoNumero);
     const Valores porNumero{
@@ -368,6 +388,24 @@ void TCasamentoRetorno::LocalizaChaveConta(double codigoBanco, double numeroCont
     chaveConta = 0;
     const QVariant banco(codigoBanco);
     const QVariant empresa(d_->daLista("CODIGO_EMPRESA"));
+    const auto texto = [](double v) { return QString::number(v, 'g', 17); };
+    const QString dados = QStringList{texto(codigoBanco), texto(numeroConta), identificacaoEmpresaBanco, texto(chaveLida),
+                                      texto(empresa.toDouble())}
+                              .join(u'|');
+    if (d_->lembra) {
+        const auto achada = d_->contas.constFind(dados);
+        if (achada != d_->contas.constEnd()) {
+            chaveConta = achada->chave;
+            chaveContaOriginal = achada->original;
+            cobrancaCaucionada = achada->caucionada;
+            if (achada->liquidacao) {
+                const double liquidacao = contaDeLiquidacao(chaveContaOriginal, chaveTitulo, carteirabanco);
+                if (liquidacao != 0)
+                    chaveConta = liquidacao;
+            }
+            return;
+        }
+    }
     // A key read from the line names an account of the return's bank and company, or none.
     if (chaveLida > 0)
         Impl::achouConta(primeiraLinha(contaComoLinha(sql("  FROM kevra_fin.conta_corrente c\n"
@@ -400,17 +438,39 @@ void TCasamentoRetorno::LocalizaChaveConta(double codigoBanco, double numeroCont
             "IDENTIFICACAO", identificacaoEmpresaBanco);
 
     if (chaveContaOriginal > 0) {
-        const double liquidacao = numero(primeiroValor(daFuncaoDeRetorno("sequencial_conta_liquidacao"),
-                                                       {{QStringLiteral("CONTA"), chaveContaOriginal},
-                                                        {QStringLiteral("TITULO"), chaveTitulo},
-                                                        {QStringLiteral("CARTEIRA"), carteirabanco}}));
+        if (d_->lembra)
+            d_->contas.insert(dados, {chaveConta, chaveContaOriginal, cobrancaCaucionada, true});
+        const double liquidacao = contaDeLiquidacao(chaveContaOriginal, chaveTitulo, carteirabanco);
         if (liquidacao != 0)
             chaveConta = liquidacao;
+        return;   // an account was found: the searches below do not run
     }
 
     procura(comoNumero(QStringLiteral("concat(c.numero_conta, c.digito)")) + numeroComoConta, "NUMERO_CONTA", numeroConta);
     if (codigoBanco == 748)
         procura(comoNumero(QStringLiteral("c.codigo_cedente")) + numeroComoConta, "NUMERO_CONTA", numeroConta);
+    // Found here (or not at all), the account has no settlement account looked up.
+    if (d_->lembra)
+        d_->contas.insert(dados, {chaveConta, chaveContaOriginal, cobrancaCaucionada, false});
+}
+
+double TCasamentoRetorno::contaDeLiquidacao(double conta, double titulo, double carteiraBanco)
+{
+    const auto pergunta = [&] {
+        return numero(primeiroValor(daFuncaoDeRetorno("sequencial_conta_liquidacao"), {{QStringLiteral("CONTA"), conta},
+                                                                                    {QStringLiteral("TITULO"), titulo},
+                                                                                    {QStringLiteral("CARTEIRA"), carteiraBanco}}));
+    };
+    const auto carteira = d_->lembra ? d_->carteiras.constFind(titulo) : d_->carteiras.constEnd();
+    if (carteira == d_->carteiras.constEnd())
+        return pergunta();
+    const QString chave = QStringList{QString::number(conta, 'g', 17), carteira->isNull() ? QStringLiteral("-") : kt::VariantToStr(*carteira),
+                                      QString::number(carteiraBanco, 'g', 17)}
+                              .join(u'|');
+    auto it = d_->liquidacoes.constFind(chave);
+    if (it == d_->liquidacoes.constEnd())
+        it = d_->liquidacoes.insert(chave, pergunta());
+    return *it;
 }
 
 bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
@@ -534,6 +594,9 @@ void TCasamentoRetorno::LembraOcorrencias(bool ligado)
     d_->instrucoes.clear();
     d_->liquidas.clear();
     d_->descricoes.clear();
+    d_->contas.clear();
+    d_->carteiras.clear();
+    d_->liquidacoes.clear();
 }
 
 int TCasamentoRetorno::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco)
