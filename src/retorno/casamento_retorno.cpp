@@ -231,6 +231,45 @@ const QString& sqlLocalizaTitulo()
     return s;
 }
 
+// A value carried as text through a parameter: "v" and its text, or null. The leading
+// letter keeps an empty text apart from null (an empty text is bound as null).
+QVariant textoDoValor(const kt::Result& r, int linha, int coluna)
+{
+    return r.isNull(linha, coluna) ? QVariant() : QVariant(u'v' + QString::fromUtf8(r.text(linha, coluna)));
+}
+
+QString valorDoTexto(const char* parametro, const char* tipo)
+{
+    return QStringLiteral("CAST(substr(CAST(:%1 AS text), 2) AS %2)").arg(QString::fromLatin1(parametro), QString::fromLatin1(tipo));
+}
+
+// The title and account data while a file is read: the same rows and columns, with the
+// account's return configuration (given in :F_EXISTE, 1 when the account exists, and the
+// :F_ values) and the interest method (:MORA) asked once and carried as parameters.
+const QString& sqlLocalizaTituloNaLeitura()
+{
+    static const QString s = [] {
+        QString t = sqlLocalizaTitulo();
+        const QString funcao = sql(
+            " CROSS JOIN LATERAL pkg_conta_corrente.ppl_conta_corrente_retorno(CAST(:SEQUENCIAL_CONTA_ORIGINAL AS numeric),\n"
+            "                                                                  t.sequencial_titulo_receber,\n"
+            "                                                                  CAST(:CARTEIRA_BANCO AS numeric)) f\n");
+        const QString mora = sql(" CROSS JOIN (SELECT max(calculo_mora) AS calculo_mora FROM kevra.config_kevra) m\n");
+        if (t.count(funcao) != 1 || t.count(mora) != 1)
+            throw Erro(QStringLiteral("Consulta dos dados do título sem a configuração de retorno da conta."));
+        t.replace(funcao, QStringLiteral(" CROSS JOIN (SELECT %1 AS sequencial_conta_liquidacao, %2 AS codigo_historico,\n"
+                                         "                    %3 AS codigo_especie_movimento, %4 AS codigo_tipo_baixa,\n"
+                                         "                    %5 AS codigo_carteira\n"
+                                         "              WHERE CAST(:F_EXISTE AS integer) = 1) f\n")
+                              .arg(valorDoTexto("F_LIQUIDACAO", "numeric"), valorDoTexto("F_HISTORICO", "numeric"),
+                                   valorDoTexto("F_ESPECIE", "varchar"), valorDoTexto("F_TIPO_BAIXA", "numeric"),
+                                   valorDoTexto("F_CARTEIRA", "numeric")));
+        t.replace(mora, QStringLiteral(" CROSS JOIN (SELECT %1 AS calculo_mora) m\n").arg(valorDoTexto("MORA", "varchar")));
+        return t;
+    }();
+    return s;
+}
+
 // An account's number or digit into a numeric field of the row: a digit such as "X" has
 // no number and leaves the field empty instead of failing the whole line.
 void poeNumeroDoTexto(kt::Field& destino, const kt::Field& origem)
@@ -283,7 +322,16 @@ struct TCasamentoRetorno::Impl {
     };
     QHash<QString, ContaAchada> contas;
     QHash<double, QVariant> carteiras;
-    QHash<QString, double> liquidacoes;
+    // The account's return configuration (pkg_conta_corrente.ppl_conta_corrente_retorno)
+    // by account, title portfolio and bank portfolio: whether the account exists and its
+    // columns as text (textoDoValor).
+    struct RetornoDaConta {
+        bool existe = false;
+        QVariant liquidacao, historico, especie, tipoBaixa, carteira;
+    };
+    QHash<QString, RetornoDaConta> retornos;
+    std::optional<QVariant> mora;   // max(calculo_mora) of kevra.config_kevra, as text
+    kt::Query qryDadosLeitura{nullptr, QStringLiteral("qryLocalizaTitulo")};
 
     // The answer kept for the key while LembraOcorrencias is on; asked every time otherwise.
     template <class Chave, class Valor, class Pergunta>
@@ -297,7 +345,54 @@ struct TCasamentoRetorno::Impl {
         return *it;
     }
 
-    explicit Impl(Formulario formulario) : f(std::move(formulario)) { qryLocalizaTitulo.SetSQL(sqlLocalizaTitulo()); }
+    explicit Impl(Formulario formulario) : f(std::move(formulario))
+    {
+        qryLocalizaTitulo.SetSQL(sqlLocalizaTitulo());
+        qryDadosLeitura.SetSQL(sqlLocalizaTituloNaLeitura());
+    }
+
+    // The return configuration of an account for a title, kept by the title's portfolio
+    // while a file is read (the configuration depends on the title only through it);
+    // null when the title's portfolio is not known here.
+    const RetornoDaConta* retornoDaConta(double conta, double titulo, double carteiraBanco)
+    {
+        const auto carteira = lembra ? carteiras.constFind(titulo) : carteiras.constEnd();
+        if (carteira == carteiras.constEnd())
+            return nullptr;
+        const QString chave = QStringList{QString::number(conta, 'g', 17),
+                                          carteira->isNull() ? QStringLiteral("-") : kt::VariantToStr(*carteira),
+                                          QString::number(carteiraBanco, 'g', 17)}
+                                  .join(u'|');
+        auto it = retornos.constFind(chave);
+        if (it == retornos.constEnd()) {
+            const kt::Result r = Conexao().exec(
+                sql("/*PRG #7885*/\nSELECT f.sequencial_conta_liquidacao, f.codigo_historico, f.codigo_especie_movimento,\n"
+                    "       f.codigo_tipo_baixa, f.codigo_carteira\n"
+                    "  FROM pkg_conta_corrente.ppl_conta_corrente_retorno(CAST(:CONTA AS numeric), CAST(:TITULO AS numeric),\n"
+                    "                                                       CAST(:CARTEIRA AS numeric)) f\n LIMIT 1"),
+                {{QStringLiteral("CONTA"), conta}, {QStringLiteral("TITULO"), titulo}, {QStringLiteral("CARTEIRA"), carteiraBanco}});
+            RetornoDaConta c;
+            c.existe = r.rows() > 0;
+            if (c.existe) {
+                c.liquidacao = textoDoValor(r, 0, 0);
+                c.historico = textoDoValor(r, 0, 1);
+                c.especie = textoDoValor(r, 0, 2);
+                c.tipoBaixa = textoDoValor(r, 0, 3);
+                c.carteira = textoDoValor(r, 0, 4);
+            }
+            it = retornos.insert(chave, c);
+        }
+        return &*it;
+    }
+
+    const QVariant& moraDaConfiguracao()
+    {
+        if (!mora) {
+            const kt::Result r = Conexao().exec(sql("/*PRG #7885*/\nSELECT max(calculo_mora) FROM kevra.config_kevra"));
+            mora = textoDoValor(r, 0, 0);
+        }
+        return *mora;
+    }
 
     kt::DataSet* lista() const { return f.linhaLista ? f.linhaLista() : nullptr; }
 
@@ -456,21 +551,11 @@ void TCasamentoRetorno::LocalizaChaveConta(double codigoBanco, double numeroCont
 
 double TCasamentoRetorno::contaDeLiquidacao(double conta, double titulo, double carteiraBanco)
 {
-    const auto pergunta = [&] {
-        return numero(primeiroValor(daFuncaoDeRetorno("sequencial_conta_liquidacao"), {{QStringLiteral("CONTA"), conta},
-                                                                                    {QStringLiteral("TITULO"), titulo},
-                                                                                    {QStringLiteral("CARTEIRA"), carteiraBanco}}));
-    };
-    const auto carteira = d_->lembra ? d_->carteiras.constFind(titulo) : d_->carteiras.constEnd();
-    if (carteira == d_->carteiras.constEnd())
-        return pergunta();
-    const QString chave = QStringList{QString::number(conta, 'g', 17), carteira->isNull() ? QStringLiteral("-") : kt::VariantToStr(*carteira),
-                                      QString::number(carteiraBanco, 'g', 17)}
-                              .join(u'|');
-    auto it = d_->liquidacoes.constFind(chave);
-    if (it == d_->liquidacoes.constEnd())
-        it = d_->liquidacoes.insert(chave, pergunta());
-    return *it;
+    if (const Impl::RetornoDaConta* r = d_->retornoDaConta(conta, titulo, carteiraBanco))
+        return r->existe && !r->liquidacao.isNull() ? r->liquidacao.toString().mid(1).toDouble() : 0;
+    return numero(primeiroValor(daFuncaoDeRetorno("sequencial_conta_liquidacao"), {{QStringLiteral("CONTA"), conta},
+                                                                                {QStringLiteral("TITULO"), titulo},
+                                                                                {QStringLiteral("CARTEIRA"), carteiraBanco}}));
 }
 
 bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
@@ -480,12 +565,27 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
     kt::DataSet& row = *d_->f.cdsRetorno;
     auto campo = [&row](const char* nome) -> kt::Field& { return row.FieldByName(QString::fromLatin1(nome)); };
 
-    kt::Query& q = qryLocalizaTitulo();
+    const double carteiraBanco = numeroOuZero(campo("CARTEIRA_BANCO"));
+    // While a file is read, the account's return configuration and the interest method
+    // come as parameters once known (the same rows, planned with fewer relations).
+    const Impl::RetornoDaConta* configuracao = d_->retornoDaConta(ContaCorrenteOriginal, TituloReceber, carteiraBanco);
+    kt::Query& q = configuracao ? d_->qryDadosLeitura : qryLocalizaTitulo();
+    q.SetConnection(&Conexao());
     q.Close();
     q.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(TituloReceber);
     q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(ContaCorrente);
-    q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL")).SetAsFloat(ContaCorrenteOriginal);
-    q.ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(numeroOuZero(campo("CARTEIRA_BANCO")));
+    if (configuracao) {
+        q.ParamByName(QStringLiteral("F_EXISTE")).SetAsInteger(configuracao->existe ? 1 : 0);
+        q.ParamByName(QStringLiteral("F_LIQUIDACAO")).SetValue(configuracao->liquidacao);
+        q.ParamByName(QStringLiteral("F_HISTORICO")).SetValue(configuracao->historico);
+        q.ParamByName(QStringLiteral("F_ESPECIE")).SetValue(configuracao->especie);
+        q.ParamByName(QStringLiteral("F_TIPO_BAIXA")).SetValue(configuracao->tipoBaixa);
+        q.ParamByName(QStringLiteral("F_CARTEIRA")).SetValue(configuracao->carteira);
+        q.ParamByName(QStringLiteral("MORA")).SetValue(d_->moraDaConfiguracao());
+    } else {
+        q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL")).SetAsFloat(ContaCorrenteOriginal);
+        q.ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(carteiraBanco);
+    }
     q.Open();
     auto valor = [&q](const char* nome) -> kt::Field& { return q.FieldByName(QString::fromLatin1(nome)); };
 
@@ -596,7 +696,8 @@ void TCasamentoRetorno::LembraOcorrencias(bool ligado)
     d_->descricoes.clear();
     d_->contas.clear();
     d_->carteiras.clear();
-    d_->liquidacoes.clear();
+    d_->retornos.clear();
+    d_->mora.reset();
 }
 
 int TCasamentoRetorno::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco)

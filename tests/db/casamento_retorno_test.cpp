@@ -200,9 +200,9 @@ struct BuscaConta {
     const char* porque;
 };
 
-TEST_F(CasamentoRetorno, AccountByKeyNumberCompanyCodeSettlementAccountNumberAndDigitBeneficiary)
+std::vector<BuscaConta> casosDeConta()
 {
-    const std::vector<BuscaConta> casos = {
+    return {
         {71001, 0, "", 0, 71001, 5, 0, 71001, 71001, 0, "by key"},
         {71001, 0, "", 0, 71002, 0, 0, 71003, 71002, 1, "by key, credited to the account's credit account"},
         {71001, 71001, "", 0, 71999, 5, 0, 71001, 71001, 0, "a key without account falls through to the number"},
@@ -220,7 +220,11 @@ TEST_F(CasamentoRetorno, AccountByKeyNumberCompanyCodeSettlementAccountNumberAnd
         {748, 55123, "", 0, 0, 0, 0, 71005, 71005, 0, "Sicredi: the beneficiary code"},
         {71001, 99001, "", 0, 0, 0, 0, 0, 0, 0, "no other bank searches the beneficiary code"},
     };
-    for (const BuscaConta& c : casos) {
+}
+
+TEST_F(CasamentoRetorno, AccountByKeyNumberCompanyCodeSettlementAccountNumberAndDigitBeneficiary)
+{
+    for (const BuscaConta& c : casosDeConta()) {
         SCOPED_TRACE(c.porque);
         double chave = c.chave, original = -1, caucionada = c.caucionada;
         casamento->LocalizaChaveConta(c.banco, c.numero, QString::fromLatin1(c.identificacao), c.titulo, chave, original,
@@ -239,6 +243,30 @@ TEST_F(CasamentoRetorno, SettlementTypeOfAccountTitleAndBankPortfolio)
     EXPECT_EQ(casamento->TipoBaixaContaRetorno(71001, 71001, 0), 0);
     EXPECT_EQ(casamento->TipoBaixaContaRetorno(71020, 71002, 0), 0);
     EXPECT_EQ(casamento->TipoBaixaContaRetorno(71020, 71999, 0), 0);
+}
+
+// While a file is read, the account a line's data find and its settlement account for the
+// title's portfolio are asked once: every search gives what it gives outside a reading, the
+// first time and again from what was kept, whether the title was found by its key first or not.
+TEST_F(CasamentoRetorno, AccountSearchesDuringAReadingGiveWhatTheyGiveOutsideIt)
+{
+    casamento->LembraOcorrencias(true);
+    for (bool tituloPelaChave : {false, true})
+        for (int vez = 1; vez <= 2; ++vez)
+            for (const BuscaConta& c : casosDeConta()) {
+                SCOPED_TRACE(QStringLiteral("%1, %2 vez, título %3").arg(QString::fromLatin1(c.porque)).arg(vez)
+                                 .arg(tituloPelaChave ? QStringLiteral("achado pela chave") : QStringLiteral("não procurado"))
+                                 .toStdString());
+                if (tituloPelaChave && c.titulo > 0)
+                    casamento->LocalizaSequencialTitulo(c.banco, c.titulo, QString(), 0);
+                double chave = c.chave, original = -1, caucionada = c.caucionada;
+                casamento->LocalizaChaveConta(c.banco, c.numero, QString::fromLatin1(c.identificacao), c.titulo, chave, original,
+                                              caucionada, c.carteira);
+                EXPECT_EQ(chave, c.chaveEsperada);
+                EXPECT_EQ(original, c.originalEsperada);
+                EXPECT_EQ(caucionada, c.caucionadaEsperada);
+            }
+    casamento->LembraOcorrencias(false);
 }
 
 // ---------------------------------------------------------------- the row's data
@@ -288,6 +316,56 @@ TEST_F(CasamentoRetorno, RowTakesTitleAccountParametersAndSettlementConfiguratio
     EXPECT_TRUE(campo("VALOR_TITULO").IsNull());
     EXPECT_TRUE(campo("NUMERO_CONTA_CORRENTE").IsNull());
     EXPECT_TRUE(campo("NUMERO_AGENCIA").IsNull());
+}
+
+// The row data of a title and account while a file is read (the account's return
+// configuration and the interest method kept) are those outside a reading, value and type
+// of every field, for titles found by their key: a configuration by the title's portfolio,
+// by the bank portfolio, none, an original account that does not exist, a title of
+// another portfolio, without collection species, a history whose movement species is an
+// empty text, and a title key without a title.
+TEST_F(CasamentoRetorno, RowDataDuringAReadingAreThoseOutsideIt)
+{
+    Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET id_especie_cobranca = NULL WHERE sequencial_titulo_receber = 71002;"
+                           "UPDATE kevra_fin.historico_bancario SET codigo_especie_movimento = '' WHERE codigo_historico = 71002"));
+    const struct {
+        double conta, original, titulo, carteiraBanco;
+    } casos[] = {
+        {71001, 71001, 71020, 0}, {71001, 71001, 71020, 5}, {71001, 71001, 71001, 5}, {71001, 71001, 71001, 0},
+        {71001, 71002, 71020, 0}, {71001, 71999, 71020, 0}, {71002, 71001, 71002, 5}, {71001, 71001, 71999, 0},
+        {71999, 71001, 71020, 0},
+    };
+    const auto linha = [this] {
+        QStringList valores;
+        for (int i = 0; i < retorno.FieldCount(); ++i) {
+            const Field& f = retorno.Fields(i);
+            valores << f.FieldName() + u'=' +
+                           (f.IsNull() ? QStringLiteral("<nulo>")
+                                       : QString::fromLatin1(f.Value().typeName()) + u':' + f.AsString());
+        }
+        return valores;
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(QStringLiteral("conta %1, original %2, título %3, carteira %4")
+                         .arg(c.conta).arg(c.original).arg(c.titulo).arg(c.carteiraBanco).toStdString());
+        const auto busca = [&] {
+            novaLinha(6, 100.0);
+            campo("CARTEIRA_BANCO").SetAsFloat(c.carteiraBanco);
+            const bool achou = casamento->BuscaDadosTitulo(c.conta, c.original, c.titulo, true, true, true, true, true);
+            const QStringList valores = linha();
+            retorno.Cancel();
+            return std::make_pair(achou, valores);
+        };
+        const auto fora = busca();
+        casamento->LembraOcorrencias(true);
+        casamento->LocalizaSequencialTitulo(71001, c.titulo, QString(), 0);
+        const auto primeira = busca();
+        const auto segunda = busca();
+        casamento->LembraOcorrencias(false);
+        EXPECT_EQ(primeira.first, fora.first);
+        EXPECT_EQ(primeira.second, fora.second);
+        EXPECT_EQ(segunda.second, fora.second);
+    }
 }
 
 TEST_F(CasamentoRetorno, RowOfATitleAndAccountThatDoNotExist)
