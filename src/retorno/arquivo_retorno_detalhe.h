@@ -293,6 +293,8 @@ private:
     double FSequencialContaCorrente = 0;
     double contaEntrada_ = 0;   // the list row's account key when the window was shown
     bool processou = false;
+    // True while the rows grid measures a cell: colours do not change a cell's size.
+    bool medindoCelula_ = false;
     bool ocupado_ = false;   // an import, a processing or a service call is running
     int utiliza_cobrebemx = 0;
 };
