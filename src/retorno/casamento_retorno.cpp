@@ -349,6 +349,8 @@ struct TCasamentoRetorno::Impl {
     {
         qryLocalizaTitulo.SetSQL(sqlLocalizaTitulo());
         qryDadosLeitura.SetSQL(sqlLocalizaTituloNaLeitura());
+        // One statement, opened once per line: its fields are made at the first open.
+        qryDadosLeitura.PersistentFields = true;
     }
 
     // The return configuration of an account for a title, kept by the title's portfolio
