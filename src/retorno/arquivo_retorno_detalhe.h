@@ -295,6 +295,8 @@ private:
     bool processou = false;
     // True while the rows grid measures a cell: colours do not change a cell's size.
     bool medindoCelula_ = false;
+    // The line of the file the reader is on (0-based; -1 before the first).
+    int linhaEmLeitura_ = -1;
     bool ocupado_ = false;   // an import, a processing or a service call is running
     int utiliza_cobrebemx = 0;
 };

@@ -5,13 +5,19 @@
 #include "core/global_library.h"
 #include "core/rotinas.h"
 #include "core/texto_banco.h"
+#include "core/db/connection.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -270,6 +276,24 @@ const QString& sqlLocalizaTituloNaLeitura()
     return s;
 }
 
+// The title data of many titles at once (:TITULOS, a numeric array), as
+// sqlLocalizaTituloNaLeitura gives them for one title that exists: one row per title.
+const QString& sqlLocalizaTitulosNaLeitura()
+{
+    static const QString s = [] {
+        QString t = sqlLocalizaTituloNaLeitura();
+        const QString titulo = sql(" WHERE t.sequencial_titulo_receber = CAST(:sequencial_titulo_receber AS numeric)\n");
+        const qsizetype uniao = t.indexOf(QStringLiteral("UNION ALL"));
+        if (uniao < 0 || t.left(uniao).count(titulo) != 1)
+            throw Erro(QStringLiteral("Consulta dos dados do título sem a chave do título."));
+        t.truncate(uniao);
+        t.replace(titulo, sql(" WHERE t.sequencial_titulo_receber = ANY (CAST(:TITULOS AS numeric[]))\n"));
+        return t;
+    }();
+    return s;
+}
+
+
 // An account's number or digit into a numeric field of the row: a digit such as "X" has
 // no number and leaves the field empty instead of failing the whole line.
 void poeNumeroDoTexto(kt::Field& destino, const kt::Field& origem)
@@ -332,6 +356,45 @@ struct TCasamentoRetorno::Impl {
     QHash<QString, RetornoDaConta> retornos;
     std::optional<QVariant> mora;   // max(calculo_mora) of kevra.config_kevra, as text
     kt::Query qryDadosLeitura{nullptr, QStringLiteral("qryLocalizaTitulo")};
+
+    // The file being read and the line being read (0-based), when the form says them.
+    QString arquivo;
+    int linhaAtual = -1;
+    // The title keys of the file's lines, looked up together the first time a line's key
+    // is found in it (where the line holds it, the other lines hold theirs): the title
+    // each key finds (0: none) and its species' portfolio. Asked for the company given.
+    bool chavesProcuradas = false;
+    int tentativasDeChaves = 0;
+    double empresaDasChaves = 0;
+    QHash<double, std::pair<double, QVariant>> chaves;
+    // The title data of the titles those keys found, asked together for an account,
+    // original account, bank portfolio and title portfolio: the row of each title (a
+    // title with no row, or with more than one, is asked alone).
+    struct Lote {
+        double conta = 0, original = 0, carteiraBanco = 0;
+        QVariant carteira;
+        std::unique_ptr<kt::Query> dados;
+        QHash<double, int> linhas;        // title -> row (1-based); -1 more than one
+        QSet<double> titulos;             // the titles asked
+    };
+    std::vector<std::unique_ptr<Lote>> lotes;
+
+    void procuraChavesDoArquivo(double chaveTitulo, double empresa);
+    const kt::DataSet* dadosDoLote(double conta, double original, double titulo, double carteiraBanco,
+                                   const RetornoDaConta& configuracao, bool& temLinha);
+    void abreLote(Lote& lote, const QList<double>& titulos, const RetornoDaConta& configuracao);
+
+    void esquece()
+    {
+        contas.clear();
+        carteiras.clear();
+        retornos.clear();
+        mora.reset();
+        chavesProcuradas = false;
+        tentativasDeChaves = 0;
+        chaves.clear();
+        lotes.clear();
+    }
 
     // The answer kept for the key while LembraOcorrencias is on; asked every time otherwise.
     template <class Chave, class Valor, class Pergunta>
@@ -425,12 +488,139 @@ struct TCasamentoRetorno::Impl {
 TCasamentoRetorno::TCasamentoRetorno(Formulario formulario) : d_(new Impl(std::move(formulario))) {}
 TCasamentoRetorno::~TCasamentoRetorno() = default;
 
+void TCasamentoRetorno::ArquivoEmLeitura(const QString& caminho)
+{
+    d_->arquivo = caminho;
+    d_->linhaAtual = -1;
+}
+
+void TCasamentoRetorno::LinhaEmLeitura(int linha) { d_->linhaAtual = linha; }
+
+namespace {
+
+// A key as the server reads a bound number, for an array of them.
+QByteArray textoDaChave(double chave)
+{
+    char texto[64];
+    const auto [fim, erro] = std::to_chars(texto, texto + sizeof texto, chave);
+    return QByteArray(texto, static_cast<int>(fim - texto));
+}
+
+QString listaDeChaves(const QList<double>& chaves)
+{
+    QByteArray lista = "{";
+    for (double c : chaves) {
+        if (lista.size() > 1)
+            lista += ',';
+        lista += textoDaChave(c);
+    }
+    return QString::fromLatin1(lista + '}');
+}
+
+// Where a line may hold a number: each place its digits appear, with the zeros before
+// them (a field of digits, right-aligned).
+std::vector<std::pair<qsizetype, qsizetype>> ondeEsta(const QString& linha, double numero)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> lugares;
+    if (!(numero > 0) || numero != std::floor(numero) || numero >= 1e15)
+        return lugares;
+    const QString procurado = QString::number(static_cast<qint64>(numero));
+    for (qsizetype i = linha.indexOf(procurado); i >= 0; i = linha.indexOf(procurado, i + 1)) {
+        if (i > 0 && linha[i - 1].isDigit() && linha[i - 1] != u'0')
+            continue;   // the end of a larger number
+        qsizetype inicio = i;
+        while (inicio > 0 && linha[inicio - 1] == u'0')
+            --inicio;
+        lugares.emplace_back(inicio, i + procurado.size() - inicio);
+    }
+    return lugares;
+}
+
+} // namespace
+
+// The keys that the other lines hold where the line being read holds `chaveTitulo`,
+// looked up in one statement with the answers kept. A guess: a key never asked this way
+// is asked alone, as before.
+void TCasamentoRetorno::Impl::procuraChavesDoArquivo(double chaveTitulo, double empresa)
+{
+    if (chavesProcuradas || arquivo.isEmpty() || linhaAtual < 0 || ++tentativasDeChaves > 3)
+        return;
+    try {
+        const kt::layouts::retorno::LinhasRetorno linhas(arquivo);
+        QString atual;
+        qsizetype n = 0;
+        for (const QString& l : linhas)
+            if (n++ == linhaAtual) {
+                atual = l;
+                break;
+            }
+        auto lugares = ondeEsta(atual, chaveTitulo);
+        if (lugares.empty() || lugares.size() > 3)
+            return;
+        QSet<double> vistas;
+        QList<double> lista;
+        for (const QString& l : linhas)
+            for (const auto& [inicio, tamanho] : lugares) {
+                const QStringView campo = QStringView(l).mid(inicio, tamanho);
+                if (campo.size() != tamanho || tamanho > 15)
+                    continue;
+                bool digitos = true;
+                for (QChar c : campo)
+                    digitos = digitos && c.isDigit();
+                if (!digitos)
+                    continue;
+                const double chave = static_cast<double>(campo.toLongLong());
+                if (chave > 0 && !vistas.contains(chave)) {
+                    vistas.insert(chave);
+                    lista << chave;
+                }
+            }
+        chavesProcuradas = true;
+        if (lista.size() < 2)
+            return;
+        const kt::Result r = Conexao().exec(
+            sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber, e.codigo_carteira FROM kevra_fin.titulo_receber t\n"
+                "  LEFT JOIN kevra_fin.especie_cobranca e ON e.id_especie_cobranca = t.id_especie_cobranca\n"
+                " WHERE t.sequencial_titulo_receber = ANY (CAST(:CHAVES AS numeric[]))\n   AND ") +
+                daEmpresa("t"),
+            {{QStringLiteral("CHAVES"), listaDeChaves(lista)}, {QStringLiteral("EMPRESA"), empresa}});
+        QHash<double, std::pair<double, QVariant>> achadas;
+        for (double c : std::as_const(lista))
+            achadas.insert(c, {0, QVariant()});
+        for (int i = 0; i < r.rows(); ++i) {
+            const double chave = QString::fromLatin1(r.text(i, 0)).toDouble();
+            auto it = achadas.find(chave);
+            if (it == achadas.end())
+                continue;
+            QVariant carteira;
+            if (!r.isNull(i, 1))
+                carteira = QString::fromLatin1(r.text(i, 1)).toDouble();
+            it->first = chave;
+            it->second = carteira;
+        }
+        chaves = std::move(achadas);
+        empresaDasChaves = empresa;
+    } catch (const kt::ConnectionLost&) {
+        throw;
+    } catch (const std::exception&) {
+        // A guess that could not be made: every key is asked alone.
+        chaves.clear();
+    }
+}
+
 double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double chaveTitulo, const QString& nossoNumero,
                                                    double SeqConta)
 {
     double chave = 0;
     const double empresa = d_->daLista("CODIGO_EMPRESA");
-    if (chaveTitulo > 0) {
+    if (chaveTitulo > 0 && d_->lembra)
+        d_->procuraChavesDoArquivo(chaveTitulo, empresa);
+    const auto guardada = d_->lembra && d_->empresaDasChaves == empresa ? d_->chaves.constFind(chaveTitulo) : d_->chaves.constEnd();
+    if (chaveTitulo > 0 && guardada != d_->chaves.constEnd()) {
+        chave = guardada->first;
+        if (chave != 0)
+            d_->carteiras.insert(chave, guardada->second);
+    } else if (chaveTitulo > 0) {
         const QVariantList achado =
             primeiraLinha(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber, e.codigo_carteira FROM kevra_fin.titulo_receber t\n"
                               "  LEFT JOIN kevra_fin.especie_cobranca e ON e.id_especie_cobranca = t.id_especie_cobranca\n"
@@ -560,6 +750,89 @@ double TCasamentoRetorno::contaDeLiquidacao(double conta, double titulo, double 
                                                                                 {QStringLiteral("CARTEIRA"), carteiraBanco}}));
 }
 
+void TCasamentoRetorno::Impl::abreLote(Lote& lote, const QList<double>& titulos, const RetornoDaConta& c)
+{
+    lote.dados = std::make_unique<kt::Query>(&Conexao(), QStringLiteral("qryLocalizaTitulo"));
+    kt::Query& q = *lote.dados;
+    q.SetSQL(sqlLocalizaTitulosNaLeitura());
+    q.ParamByName(QStringLiteral("TITULOS")).SetAsString(listaDeChaves(titulos));
+    q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(lote.conta);
+    q.ParamByName(QStringLiteral("F_EXISTE")).SetAsInteger(c.existe ? 1 : 0);
+    q.ParamByName(QStringLiteral("F_LIQUIDACAO")).SetValue(c.liquidacao);
+    q.ParamByName(QStringLiteral("F_HISTORICO")).SetValue(c.historico);
+    q.ParamByName(QStringLiteral("F_ESPECIE")).SetValue(c.especie);
+    q.ParamByName(QStringLiteral("F_TIPO_BAIXA")).SetValue(c.tipoBaixa);
+    q.ParamByName(QStringLiteral("F_CARTEIRA")).SetValue(c.carteira);
+    q.ParamByName(QStringLiteral("MORA")).SetValue(moraDaConfiguracao());
+    q.Open();
+    for (double t : titulos)
+        lote.titulos.insert(t);
+    const kt::Field& chave = q.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
+    int n = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        ++n;
+        const double t = chave.AsFloat();
+        lote.linhas.insert(t, lote.linhas.contains(t) ? -1 : n);
+    }
+}
+
+// The batch holding the title data of a title for these accounts and portfolios; made
+// the first time, for every title the file's keys found with the same title portfolio.
+// Null when the title is to be asked alone.
+const kt::DataSet* TCasamentoRetorno::Impl::dadosDoLote(double conta, double original, double titulo, double carteiraBanco,
+                                                       const RetornoDaConta& configuracao, bool& temLinha)
+{
+    const auto carteira = carteiras.constFind(titulo);
+    if (!lembra || chaves.isEmpty() || carteira == carteiras.constEnd())
+        return nullptr;
+    const auto mesma = [](const QVariant& a, const QVariant& b) {
+        return a.isNull() ? b.isNull() : !b.isNull() && a.toDouble() == b.toDouble();
+    };
+    Lote* lote = nullptr;
+    for (const auto& l : lotes)
+        if (l->conta == conta && l->original == original && l->carteiraBanco == carteiraBanco && mesma(l->carteira, *carteira))
+            lote = l.get();
+    if (!lote) {
+        if (lotes.size() >= 4)
+            return nullptr;
+        QList<double> titulos;
+        QSet<double> vistos;
+        for (auto it = chaves.cbegin(); it != chaves.cend(); ++it)
+            if (it->first != 0 && mesma(it->second, *carteira) && !vistos.contains(it->first)) {
+                vistos.insert(it->first);
+                titulos << it->first;
+            }
+        auto novo = std::make_unique<Lote>();
+        novo->conta = conta;
+        novo->original = original;
+        novo->carteiraBanco = carteiraBanco;
+        novo->carteira = *carteira;
+        if (titulos.size() >= 2) {
+            try {
+                abreLote(*novo, titulos, configuracao);
+            } catch (const kt::ConnectionLost&) {
+                throw;
+            } catch (const std::exception&) {
+                // Not asked together: every title is asked alone.
+                novo->dados.reset();
+                novo->linhas.clear();
+                novo->titulos.clear();
+            }
+        }
+        lotes.push_back(std::move(novo));
+        lote = lotes.back().get();
+    }
+    if (!lote->dados || !lote->titulos.contains(titulo))
+        return nullptr;
+    const int linha = lote->linhas.value(titulo, 0);
+    if (linha < 0)
+        return nullptr;   // more than one row: asked alone, as the statement gives them
+    temLinha = linha > 0;
+    if (temLinha)
+        lote->dados->SetRecNo(linha);
+    return lote->dados.get();
+}
+
 bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
                                          bool SetarDadosOcorrencia, bool SetarDadosParametros, bool SetarValorRecebimento,
                                          bool SetarDadosConta, bool SetarDadosAgencia)
@@ -571,27 +844,35 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
     // While a file is read, the account's return configuration and the interest method
     // come as parameters once known (the same rows, planned with fewer relations).
     const Impl::RetornoDaConta* configuracao = d_->retornoDaConta(ContaCorrenteOriginal, TituloReceber, carteiraBanco);
-    kt::Query& q = configuracao ? d_->qryDadosLeitura : qryLocalizaTitulo();
-    q.SetConnection(&Conexao());
-    q.Close();
-    q.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(TituloReceber);
-    q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(ContaCorrente);
-    if (configuracao) {
-        q.ParamByName(QStringLiteral("F_EXISTE")).SetAsInteger(configuracao->existe ? 1 : 0);
-        q.ParamByName(QStringLiteral("F_LIQUIDACAO")).SetValue(configuracao->liquidacao);
-        q.ParamByName(QStringLiteral("F_HISTORICO")).SetValue(configuracao->historico);
-        q.ParamByName(QStringLiteral("F_ESPECIE")).SetValue(configuracao->especie);
-        q.ParamByName(QStringLiteral("F_TIPO_BAIXA")).SetValue(configuracao->tipoBaixa);
-        q.ParamByName(QStringLiteral("F_CARTEIRA")).SetValue(configuracao->carteira);
-        q.ParamByName(QStringLiteral("MORA")).SetValue(d_->moraDaConfiguracao());
-    } else {
-        q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL")).SetAsFloat(ContaCorrenteOriginal);
-        q.ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(carteiraBanco);
+    // A title whose key came with the file's other keys has its data in their batch.
+    bool temLinha = false;
+    const kt::DataSet* fonte =
+        configuracao ? d_->dadosDoLote(ContaCorrente, ContaCorrenteOriginal, TituloReceber, carteiraBanco, *configuracao, temLinha)
+                     : nullptr;
+    if (!fonte) {
+        kt::Query& q = configuracao ? d_->qryDadosLeitura : qryLocalizaTitulo();
+        q.SetConnection(&Conexao());
+        q.Close();
+        q.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(TituloReceber);
+        q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(ContaCorrente);
+        if (configuracao) {
+            q.ParamByName(QStringLiteral("F_EXISTE")).SetAsInteger(configuracao->existe ? 1 : 0);
+            q.ParamByName(QStringLiteral("F_LIQUIDACAO")).SetValue(configuracao->liquidacao);
+            q.ParamByName(QStringLiteral("F_HISTORICO")).SetValue(configuracao->historico);
+            q.ParamByName(QStringLiteral("F_ESPECIE")).SetValue(configuracao->especie);
+            q.ParamByName(QStringLiteral("F_TIPO_BAIXA")).SetValue(configuracao->tipoBaixa);
+            q.ParamByName(QStringLiteral("F_CARTEIRA")).SetValue(configuracao->carteira);
+            q.ParamByName(QStringLiteral("MORA")).SetValue(d_->moraDaConfiguracao());
+        } else {
+            q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL")).SetAsFloat(ContaCorrenteOriginal);
+            q.ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(carteiraBanco);
+        }
+        q.Open();
+        temLinha = !q.IsEmpty();
+        fonte = &q;
     }
-    q.Open();
-    auto valor = [&q](const char* nome) -> kt::Field& { return q.FieldByName(QString::fromLatin1(nome)); };
+    auto valor = [fonte](const char* nome) -> kt::Field& { return fonte->FieldByName(QString::fromLatin1(nome)); };
 
-    const bool temLinha = !q.IsEmpty();
     const bool temTitulo = temLinha && !valor("SEQUENCIAL_TITULO_RECEBER").IsNull();
     const bool temConta = temLinha && !valor("SEQUENCIAL_CONTA_CORRENTE").IsNull();
     const bool achou = temTitulo && temConta;
@@ -696,10 +977,11 @@ void TCasamentoRetorno::LembraOcorrencias(bool ligado)
     d_->instrucoes.clear();
     d_->liquidas.clear();
     d_->descricoes.clear();
-    d_->contas.clear();
-    d_->carteiras.clear();
-    d_->retornos.clear();
-    d_->mora.reset();
+    d_->esquece();
+    if (!ligado) {
+        d_->arquivo.clear();
+        d_->linhaAtual = -1;
+    }
 }
 
 int TCasamentoRetorno::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco)

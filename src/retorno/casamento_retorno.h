@@ -82,7 +82,13 @@ public:
     // The reader name for an account number of a bank, and that account's key.
     QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta);
 
-    // The title and account data of the last BuscaDadosTitulo.
+    // The file being read and the line being read (0-based, -1 before the first), as
+    // the form that reads it says them: the title keys of the other lines may then be
+    // looked up with the first one (kept while LembraOcorrencias is on).
+    void ArquivoEmLeitura(const QString& caminho);
+    void LinhaEmLeitura(int linha);
+
+    // The title and account data of the last BuscaDadosTitulo outside a file's reading.
     kt::Query& qryLocalizaTitulo();
 
 private:

@@ -11,6 +11,7 @@
 #include "support/remessa_janelas_teste.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -366,6 +367,63 @@ TEST_F(CasamentoRetorno, RowDataDuringAReadingAreThoseOutsideIt)
         EXPECT_EQ(primeira.second, fora.second);
         EXPECT_EQ(segunda.second, fora.second);
     }
+}
+
+// A file read line by line as a reader does (the line said, its title looked for by the key
+// the line holds, the row completed): with the form saying the file and the line, the keys
+// of the other lines are looked up together and the title data of those found come in
+// batches; every line gets what it gets with nothing kept, for titles of two portfolios,
+// without species, missing, repeated, bank portfolios 0 and 5, and keys the header holds.
+TEST_F(CasamentoRetorno, AFileReadWithItsKeysLookedUpTogetherGetsWhatEachLineGetsAlone)
+{
+    Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET id_especie_cobranca = NULL WHERE sequencial_titulo_receber = 71002;"
+                           "UPDATE kevra_fin.titulo_receber SET data_vencimento = TIMESTAMP '2026-12-01 00:00:00', valor = 55.5"
+                           " WHERE sequencial_titulo_receber = 71001"));
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("CB071299.RET"));
+    const struct {
+        double chave, carteiraBanco;
+    } linhas[] = {{71020, 0}, {71001, 0}, {71002, 5}, {71999, 0}, {71020, 5}, {71012, 0}, {71001, 5}, {71020, 0}, {71030, 0}};
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("02RETORNO 000000000071001\r\n");
+        for (const auto& l : linhas)
+            f.write(QStringLiteral("1%1 ABC %2\r\n").arg(qint64(l.chave), 15, 10, QChar(u'0')).arg(qint64(l.carteiraBanco)).toLatin1());
+        f.write("9\r\n");
+    }
+    const auto le = [&](bool juntas) {
+        QStringList lidas;
+        casamento->LembraOcorrencias(juntas);
+        if (juntas)
+            casamento->ArquivoEmLeitura(caminho);
+        int n = 0;
+        for (const auto& l : linhas) {
+            casamento->LinhaEmLeitura(++n);
+            novaLinha(6, 100.0);
+            campo("CARTEIRA_BANCO").SetAsFloat(l.carteiraBanco);
+            const double chave = casamento->LocalizaSequencialTitulo(71001, l.chave, QString(), 0);
+            const bool achou = casamento->BuscaDadosTitulo(71001, 71001, chave, true, true, true, true, true);
+            QStringList valores{QString::number(chave), achou ? QStringLiteral("achou") : QStringLiteral("não achou")};
+            for (int i = 0; i < retorno.FieldCount(); ++i) {
+                const Field& f = retorno.Fields(i);
+                valores << f.FieldName() + u'=' +
+                               (f.IsNull() ? QStringLiteral("<nulo>")
+                                           : QString::fromLatin1(f.Value().typeName()) + u':' + f.AsString());
+            }
+            retorno.Cancel();
+            lidas << valores.join(u';');
+        }
+        casamento->LembraOcorrencias(false);
+        return lidas;
+    };
+    const QStringList sozinhas = le(false);
+    const QStringList juntas = le(true);
+    ASSERT_EQ(juntas.size(), sozinhas.size());
+    for (int i = 0; i < juntas.size(); ++i)
+        EXPECT_EQ(juntas[i], sozinhas[i]) << "linha " << i + 2;
+    EXPECT_TRUE(sozinhas[0].startsWith(QStringLiteral("71020;achou;")));
+    EXPECT_TRUE(sozinhas[3].startsWith(QStringLiteral("0;")));   // no title of that key
 }
 
 TEST_F(CasamentoRetorno, RowOfATitleAndAccountThatDoNotExist)
