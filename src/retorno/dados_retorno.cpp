@@ -6,6 +6,7 @@
 #include "core/rotinas.h"
 #include "core/db/connection.h"
 
+#include <QHash>
 #include <QScopeGuard>
 #include "retorno/consultas_retorno.h"
 
@@ -67,6 +68,67 @@ bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
 // Parameters of one statement at most (the protocol counts them in 16 bits).
 constexpr size_t kParametrosPorComando = 30000;
 
+// How a value is bound (BindValue's type), with one mark of its own for bytes.
+constexpr unsigned int kTipoBinario = 0xFFFFFFFFu;
+
+// The type of an array of values bound with that type; empty for one not sent this way.
+QString tipoDoElemento(unsigned int tipo)
+{
+    switch (tipo) {
+    case 0:
+        return QStringLiteral("text");
+    case 16:
+        return QStringLiteral("boolean");
+    case 20:
+        return QStringLiteral("bigint");
+    case 1114:
+        return QStringLiteral("timestamp");
+    case 1700:
+        return QStringLiteral("numeric");
+    default:
+        return QString();
+    }
+}
+
+// A bound value as an element of an array's text: NULL, or quoted with its quotes and
+// backslashes escaped.
+QByteArray elementoDeArray(const kt::BoundValue& b)
+{
+    if (b.isNull)
+        return QByteArrayLiteral("NULL");
+    QByteArray e;
+    e.reserve(b.data.size() + 2);
+    e += '"';
+    for (char ch : b.data) {
+        if (ch == '"' || ch == '\\')
+            e += '\\';
+        e += ch;
+    }
+    e += '"';
+    return e;
+}
+
+// The columns of a table: their full type and whether it is a text type (a text goes in
+// by assignment, which refuses a text too long as the column's input does).
+struct TipoDaColuna {
+    QString nome;
+    bool texto = false;
+};
+using TiposDaTabela = QHash<QString, TipoDaColuna>;
+
+TiposDaTabela tiposDaTabela(kt::Connection& c, const QString& tabela)
+{
+    const kt::Result r = c.exec(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod), t.typcategory = 'S'"
+                                               "  FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_type t ON t.oid = a.atttypid"
+                                               " WHERE a.attrelid = CAST(CAST(:TABELA AS text) AS regclass)"
+                                               "   AND a.attnum > 0 AND NOT a.attisdropped"),
+                                {{QStringLiteral("TABELA"), tabela}});
+    TiposDaTabela tipos;
+    for (int i = 0; i < r.rows(); ++i)
+        tipos.insert(QString::fromUtf8(r.text(i, 0)), {QString::fromUtf8(r.text(i, 1)), QByteArray(r.text(i, 2)) == "t"});
+    return tipos;
+}
+
 } // namespace
 
 std::vector<double> ProximosSequenciais(const QString& sequencia, int n)
@@ -104,41 +166,92 @@ bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& a
     kt::Connection& c = provider->GetConnection();
 
     // The columns a row writes: those the provider writes, without its null values (the
-    // table's defaults fill them).
+    // table's defaults fill them), and how each value is bound.
+    struct Coluna {
+        int campo;
+        unsigned int tipo;
+        bool operator==(const Coluna& o) const { return campo == o.campo && tipo == o.tipo; }
+    };
     const auto colunasDe = [&ds](const kt::PendingChange& a) {
-        std::vector<int> colunas;
-        for (int i = 0; i < ds.FieldCount(); ++i)
-            if (ds.Fields(i).Flags.inUpdate && !nulo(a.newValues[static_cast<size_t>(i)]))
-                colunas.push_back(i);
+        std::vector<Coluna> colunas;
+        for (int i = 0; i < ds.FieldCount(); ++i) {
+            const QVariant& v = a.newValues[static_cast<size_t>(i)];
+            if (ds.Fields(i).Flags.inUpdate && !nulo(v)) {
+                const kt::BoundValue b = kt::BindValue(v);
+                colunas.push_back({i, b.binary ? kTipoBinario : b.isNull ? 0u : b.oid});
+            }
+        }
         return colunas;
     };
     kt::TransacaoPropria transacao(c);
     c.Savepoint("kt_linhas_lote");
     try {
+        const TiposDaTabela tipos = tiposDaTabela(c, tabela);
         size_t i = 0;
         while (i < alteracoes.size()) {
-            const std::vector<int> colunas = colunasDe(alteracoes[i]);
-            QStringList nomes;
-            for (int f : colunas)
-                nomes << ds.Fields(f).FieldName();
+            const std::vector<Coluna> colunas = colunasDe(alteracoes[i]);
+            size_t fim = i + 1;
+            while (fim < alteracoes.size() && colunasDe(alteracoes[fim]) == colunas)
+                ++fim;
+            // One statement for the run: the values of each column as an array, taken
+            // as the one-row statement takes its bound value (a text bound without a type
+            // goes in as the column's own type, through its input).
+            QStringList nomes, expressoes, arrays;
+            bool porArrays = !colunas.empty();
+            for (size_t k = 0; k < colunas.size(); ++k) {
+                const QString nome = ds.Fields(colunas[k].campo).FieldName();
+                nomes << nome;
+                const QString u = QStringLiteral("u.c%1").arg(k + 1);
+                const QString elemento = tipoDoElemento(colunas[k].tipo);
+                const auto tipo = tipos.constFind(nome.toLower());
+                if (elemento.isEmpty() || tipo == tipos.constEnd()) {
+                    porArrays = false;
+                    break;
+                }
+                arrays << QStringLiteral("CAST($%1 AS %2[])").arg(k + 1).arg(elemento);
+                expressoes << (colunas[k].tipo == 0 && !tipo->texto ? QStringLiteral("CAST(%1 AS %2)").arg(u, tipo->nome) : u);
+            }
+            if (porArrays) {
+                QStringList apelidos;
+                for (size_t k = 0; k < colunas.size(); ++k)
+                    apelidos << QStringLiteral("c%1").arg(k + 1);
+                std::vector<QVariant> valores;
+                for (size_t k = 0; k < colunas.size(); ++k) {
+                    QByteArray lista = "{";
+                    for (size_t r = i; r < fim; ++r) {
+                        if (r > i)
+                            lista += ',';
+                        lista += elementoDeArray(kt::BindValue(alteracoes[r].newValues[static_cast<size_t>(colunas[k].campo)]));
+                    }
+                    lista += '}';
+                    valores.push_back(QString::fromUtf8(lista));
+                }
+                const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM unnest(%4) AS u(%5)")
+                                        .arg(tabela, nomes.join(QStringLiteral(", ")), expressoes.join(QStringLiteral(", ")),
+                                             arrays.join(QStringLiteral(", ")), apelidos.join(QStringLiteral(", ")));
+                c.execRaw(sql.toUtf8(), valores);
+                i = fim;
+                continue;
+            }
+            // Otherwise many rows of values, as many as the statement's parameters allow.
             const size_t porLinha = std::max<size_t>(1, colunas.size());
             const size_t maximo = std::max<size_t>(1, kParametrosPorComando / porLinha);
-            QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(tabela, nomes.join(QStringLiteral(", "))).toUtf8();
-            std::vector<QVariant> valores;
-            size_t linhas = 0;
-            while (i < alteracoes.size() && linhas < maximo && (linhas == 0 || colunasDe(alteracoes[i]) == colunas)) {
-                sql += linhas == 0 ? "(" : ", (";
-                for (size_t k = 0; k < colunas.size(); ++k) {
-                    valores.push_back(alteracoes[i].newValues[static_cast<size_t>(colunas[k])]);
-                    sql += (k == 0 ? "$" : ", $") + QByteArray::number(static_cast<qulonglong>(valores.size()));
+            while (i < fim) {
+                QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(tabela, nomes.join(QStringLiteral(", "))).toUtf8();
+                std::vector<QVariant> valores;
+                size_t linhas = 0;
+                for (; i < fim && linhas < maximo; ++i, ++linhas) {
+                    sql += linhas == 0 ? "(" : ", (";
+                    for (size_t k = 0; k < colunas.size(); ++k) {
+                        valores.push_back(alteracoes[i].newValues[static_cast<size_t>(colunas[k].campo)]);
+                        sql += (k == 0 ? "$" : ", $") + QByteArray::number(static_cast<qulonglong>(valores.size()));
+                    }
+                    sql += ')';
                 }
-                sql += ')';
-                ++linhas;
-                ++i;
+                if (colunas.empty())
+                    sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tabela).toUtf8();
+                c.execRaw(sql, valores);
             }
-            if (colunas.empty())
-                sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tabela).toUtf8();
-            c.execRaw(sql, valores);
         }
         c.ReleaseSavepoint("kt_linhas_lote");
     } catch (const kt::ConnectionLost&) {
