@@ -3,7 +3,8 @@
 // (KEVRA_FIN.ARQUIVO_RETORNO), its error rows, its log row and log items, its bank row,
 // its accounts and the boleto service's rows, with what happens on their events: a row
 // appended takes its defaults and, before its post, the return's company; every posted
-// row and log row is stored at once; a log row stored puts its counters on the return.
+// row and log row is stored at once (while a file is read, the rows are stored together
+// when the reading ends: GravacaoEmLote); a log row stored puts its counters on the return.
 // A row the database refuses is reported once and stays in the dataset, pending, so
 // that nothing is lost unseen.
 //
@@ -84,8 +85,9 @@ private:
 // ProximoSequencial would give them).
 std::vector<double> ProximosSequenciais(const QString& sequencia, int n);
 
-// Stores pending inserts of a dataset as its provider would, one INSERT of many rows for
-// each run of rows that write the same columns. False (nothing stored, nothing changed)
+// Stores pending inserts of a dataset as its provider would, one INSERT for each run of
+// rows that write the same columns with values of the same kinds (an array per column;
+// rows of values for kinds that do not go in an array). False (nothing stored, nothing changed)
 // when some change is not an insert, the dataset checks rights or its provider adjusts
 // changes; a refusal raises the database's error and stores none of them.
 bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& alteracoes);
