@@ -244,55 +244,68 @@ QVariant textoDoValor(const kt::Result& r, int linha, int coluna)
     return r.isNull(linha, coluna) ? QVariant() : QVariant(u'v' + QString::fromUtf8(r.text(linha, coluna)));
 }
 
-QString valorDoTexto(const char* parametro, const char* tipo)
+// The title and account data statement with the interest method (max(calculo_mora) of
+// kevra.config_kevra, a table read) given in :MORA, asked once per reading.
+QString comMoraDaLeitura(QString t)
 {
-    return QStringLiteral("CAST(substr(CAST(:%1 AS text), 2) AS %2)").arg(QString::fromLatin1(parametro), QString::fromLatin1(tipo));
+    const QString mora = sql(" CROSS JOIN (SELECT max(calculo_mora) AS calculo_mora FROM kevra.config_kevra) m\n");
+    if (t.count(mora) != 1)
+        throw Erro(QStringLiteral("Consulta dos dados do título sem o método de cálculo da mora."));
+    t.replace(mora, sql(" CROSS JOIN (SELECT CAST(substr(CAST(:MORA AS text), 2) AS varchar) AS calculo_mora) m\n"));
+    return t;
 }
 
-// The title and account data while a file is read: the same rows and columns, with the
-// account's return configuration (given in :F_EXISTE, 1 when the account exists, and the
-// :F_ values) and the interest method (:MORA) asked once and carried as parameters.
+// The title and account data while a file is read: the same statement, the host's return
+// configuration asked for the title as it is, the interest method as a parameter.
 const QString& sqlLocalizaTituloNaLeitura()
+{
+    static const QString s = comMoraDaLeitura(sqlLocalizaTitulo());
+    return s;
+}
+
+// The title data of many titles at once (:TITULOS, a numeric array), one row per title
+// that exists as the statement of one title gives it: the host's return configuration is
+// asked for each title with its own key, in the same call the statement of one title makes.
+const QString& sqlLocalizaTitulosNaLeitura()
 {
     static const QString s = [] {
         QString t = sqlLocalizaTitulo();
+        const QString titulo = sql(" WHERE t.sequencial_titulo_receber = CAST(:sequencial_titulo_receber AS numeric)\n");
         const QString funcao = sql(
             " CROSS JOIN LATERAL pkg_conta_corrente.ppl_conta_corrente_retorno(CAST(:SEQUENCIAL_CONTA_ORIGINAL AS numeric),\n"
             "                                                                  t.sequencial_titulo_receber,\n"
             "                                                                  CAST(:CARTEIRA_BANCO AS numeric)) f\n");
-        const QString mora = sql(" CROSS JOIN (SELECT max(calculo_mora) AS calculo_mora FROM kevra.config_kevra) m\n");
-        if (t.count(funcao) != 1 || t.count(mora) != 1)
-            throw Erro(QStringLiteral("Consulta dos dados do título sem a configuração de retorno da conta."));
-        t.replace(funcao, QStringLiteral(" CROSS JOIN (SELECT %1 AS sequencial_conta_liquidacao, %2 AS codigo_historico,\n"
-                                         "                    %3 AS codigo_especie_movimento, %4 AS codigo_tipo_baixa,\n"
-                                         "                    %5 AS codigo_carteira\n"
-                                         "              WHERE CAST(:F_EXISTE AS integer) = 1) f\n")
-                              .arg(valorDoTexto("F_LIQUIDACAO", "numeric"), valorDoTexto("F_HISTORICO", "numeric"),
-                                   valorDoTexto("F_ESPECIE", "varchar"), valorDoTexto("F_TIPO_BAIXA", "numeric"),
-                                   valorDoTexto("F_CARTEIRA", "numeric")));
-        t.replace(mora, QStringLiteral(" CROSS JOIN (SELECT %1 AS calculo_mora) m\n").arg(valorDoTexto("MORA", "varchar")));
-        return t;
-    }();
-    return s;
-}
-
-// The title data of many titles at once (:TITULOS, a numeric array), as
-// sqlLocalizaTituloNaLeitura gives them for one title that exists: one row per title.
-const QString& sqlLocalizaTitulosNaLeitura()
-{
-    static const QString s = [] {
-        QString t = sqlLocalizaTituloNaLeitura();
-        const QString titulo = sql(" WHERE t.sequencial_titulo_receber = CAST(:sequencial_titulo_receber AS numeric)\n");
         const qsizetype uniao = t.indexOf(QStringLiteral("UNION ALL"));
-        if (uniao < 0 || t.left(uniao).count(titulo) != 1)
+        if (uniao < 0 || t.left(uniao).count(titulo) != 1 || t.left(uniao).count(funcao) != 1)
             throw Erro(QStringLiteral("Consulta dos dados do título sem a chave do título."));
         t.truncate(uniao);
         t.replace(titulo, sql(" WHERE t.sequencial_titulo_receber = ANY (CAST(:TITULOS AS numeric[]))\n"));
-        return t;
+        return comMoraDaLeitura(t);
     }();
     return s;
 }
 
+// The account credited instead of an account, for each title of :TITULOS (a numeric array)
+// and a bank portfolio: the host's return configuration asked for each title with its own
+// key, its first row taken as the statement of one title takes it; a title without one has
+// no row.
+QString liquidacoesDosTitulos()
+{
+    return sql("/*PRG #7885*/\n"
+               "SELECT k.titulo, f.sequencial_conta_liquidacao\n"
+               "  FROM unnest(CAST(:TITULOS AS numeric[])) k(titulo)\n"
+               " CROSS JOIN LATERAL (SELECT r.sequencial_conta_liquidacao\n"
+               "                       FROM pkg_conta_corrente.ppl_conta_corrente_retorno(CAST(:CONTA AS numeric), k.titulo,\n"
+               "                                                                        CAST(:CARTEIRA AS numeric)) r\n"
+               "                      LIMIT 1) f");
+}
+
+// The arguments of the host's return configuration, as a key of its answers.
+QString argumentosDoRetorno(double conta, double titulo, double carteiraBanco)
+{
+    return QStringList{QString::number(conta, 'g', 17), QString::number(titulo, 'g', 17), QString::number(carteiraBanco, 'g', 17)}
+        .join(u'|');
+}
 
 // An account's number or digit into a numeric field of the row: a digit such as "X" has
 // no number and leaves the field empty instead of failing the whole line.
@@ -336,24 +349,18 @@ struct TCasamentoRetorno::Impl {
     QHash<QPair<int, int>, int> instrucoes, liquidas;   // by (occurrence, bank)
     QHash<int, QString> descricoes;                      // by instruction
     // While a file is read: the account a line's account data find (before the
-    // settlement account), by those data; the portfolio of each title's collection
-    // species, by title; the settlement account of an account, by account, portfolio and
-    // bank portfolio (the account's return configuration depends on the title only
-    // through that portfolio).
+    // settlement account), by those data.
     struct ContaAchada {
         double chave = 0, original = 0, caucionada = 0;
         bool liquidacao = false;   // found before the settlement account is looked up
     };
     QHash<QString, ContaAchada> contas;
-    QHash<double, QVariant> carteiras;
-    // The account's return configuration (pkg_conta_corrente.ppl_conta_corrente_retorno)
-    // by account, title portfolio and bank portfolio: whether the account exists and its
-    // columns as text (textoDoValor).
-    struct RetornoDaConta {
-        bool existe = false;
-        QVariant liquidacao, historico, especie, tipoBaixa, carteira;
-    };
-    QHash<QString, RetornoDaConta> retornos;
+    // The settlement account the host's return configuration gives, by its own arguments
+    // (account, title, bank portfolio); and the accounts, bank portfolios and parts of the
+    // file's titles it was asked for together.
+    QHash<QString, double> liquidacoes;
+    QSet<QString> liquidacoesDoArquivo;
+    QSet<QString> contasDasLiquidacoes;   // account and bank portfolio of those
     std::optional<QVariant> mora;   // max(calculo_mora) of kevra.config_kevra, as text
     kt::Query qryDadosLeitura{nullptr, QStringLiteral("qryLocalizaTitulo")};
 
@@ -362,38 +369,54 @@ struct TCasamentoRetorno::Impl {
     int linhaAtual = -1;
     // The title keys of the file's lines, looked up together the first time a line's key
     // is found in it (where the line holds it, the other lines hold theirs): the title
-    // each key finds (0: none) and its species' portfolio. Asked for the company given.
+    // each key finds (0: none), and the titles found in the order of the lines with the
+    // place of each. Asked for the company given.
     bool chavesProcuradas = false;
     int tentativasDeChaves = 0;
     double empresaDasChaves = 0;
-    QHash<double, std::pair<double, QVariant>> chaves;
+    QHash<double, double> chaves;
+    QList<double> titulosDasChaves;
+    QHash<double, qsizetype> lugarDasChaves;
+    // The titles found are asked together in parts of this many (consecutive lines): a
+    // statement of a bounded size, planned and run as the one of few titles.
+    static constexpr qsizetype kTitulosPorParte = 500;
+    QList<double> parteDasChaves(double titulo) const
+    {
+        const qsizetype inicio = lugarDasChaves.value(titulo) / kTitulosPorParte * kTitulosPorParte;
+        return titulosDasChaves.mid(inicio, kTitulosPorParte);
+    }
     // The title data of the titles those keys found, asked together for an account,
-    // original account, bank portfolio and title portfolio: the row of each title (a
-    // title with no row, or with more than one, is asked alone).
+    // original account and bank portfolio (what the statement binds), a part at a time:
+    // the row of each title (a title with no row, or with more than one, is asked alone).
     struct Lote {
         double conta = 0, original = 0, carteiraBanco = 0;
-        QVariant carteira;
+        qsizetype parte = 0;
         std::unique_ptr<kt::Query> dados;
         QHash<double, int> linhas;        // title -> row (1-based); -1 more than one
         QSet<double> titulos;             // the titles asked
     };
     std::vector<std::unique_ptr<Lote>> lotes;
+    int gruposDeLotes = 0;   // accounts and bank portfolios with a batch
 
     void procuraChavesDoArquivo(double chaveTitulo, double empresa);
-    const kt::DataSet* dadosDoLote(double conta, double original, double titulo, double carteiraBanco,
-                                   const RetornoDaConta& configuracao, bool& temLinha);
-    void abreLote(Lote& lote, const QList<double>& titulos, const RetornoDaConta& configuracao);
+    const kt::DataSet* dadosDoLote(double conta, double original, double titulo, double carteiraBanco, bool& temLinha);
+    void abreLote(Lote& lote, const QList<double>& titulos);
+    void pedeLiquidacoesDoArquivo(double conta, double titulo, double carteiraBanco);
 
     void esquece()
     {
         contas.clear();
-        carteiras.clear();
-        retornos.clear();
+        liquidacoes.clear();
+        liquidacoesDoArquivo.clear();
+        contasDasLiquidacoes.clear();
         mora.reset();
         chavesProcuradas = false;
         tentativasDeChaves = 0;
         chaves.clear();
+        titulosDasChaves.clear();
+        lugarDasChaves.clear();
         lotes.clear();
+        gruposDeLotes = 0;
     }
 
     // The answer kept for the key while LembraOcorrencias is on; asked every time otherwise.
@@ -414,40 +437,6 @@ struct TCasamentoRetorno::Impl {
         qryDadosLeitura.SetSQL(sqlLocalizaTituloNaLeitura());
         // One statement, opened once per line: its fields are made at the first open.
         qryDadosLeitura.PersistentFields = true;
-    }
-
-    // The return configuration of an account for a title, kept by the title's portfolio
-    // while a file is read (the configuration depends on the title only through it);
-    // null when the title's portfolio is not known here.
-    const RetornoDaConta* retornoDaConta(double conta, double titulo, double carteiraBanco)
-    {
-        const auto carteira = lembra ? carteiras.constFind(titulo) : carteiras.constEnd();
-        if (carteira == carteiras.constEnd())
-            return nullptr;
-        const QString chave = QStringList{QString::number(conta, 'g', 17),
-                                          carteira->isNull() ? QStringLiteral("-") : kt::VariantToStr(*carteira),
-                                          QString::number(carteiraBanco, 'g', 17)}
-                                  .join(u'|');
-        auto it = retornos.constFind(chave);
-        if (it == retornos.constEnd()) {
-            const kt::Result r = Conexao().exec(
-                sql("/*PRG #7885*/\nSELECT f.sequencial_conta_liquidacao, f.codigo_historico, f.codigo_especie_movimento,\n"
-                    "       f.codigo_tipo_baixa, f.codigo_carteira\n"
-                    "  FROM pkg_conta_corrente.ppl_conta_corrente_retorno(CAST(:CONTA AS numeric), CAST(:TITULO AS numeric),\n"
-                    "                                                       CAST(:CARTEIRA AS numeric)) f\n LIMIT 1"),
-                {{QStringLiteral("CONTA"), conta}, {QStringLiteral("TITULO"), titulo}, {QStringLiteral("CARTEIRA"), carteiraBanco}});
-            RetornoDaConta c;
-            c.existe = r.rows() > 0;
-            if (c.existe) {
-                c.liquidacao = textoDoValor(r, 0, 0);
-                c.historico = textoDoValor(r, 0, 1);
-                c.especie = textoDoValor(r, 0, 2);
-                c.tipoBaixa = textoDoValor(r, 0, 3);
-                c.carteira = textoDoValor(r, 0, 4);
-            }
-            it = retornos.insert(chave, c);
-        }
-        return &*it;
     }
 
     const QVariant& moraDaConfiguracao()
@@ -579,32 +568,37 @@ void TCasamentoRetorno::Impl::procuraChavesDoArquivo(double chaveTitulo, double 
         if (lista.size() < 2)
             return;
         const kt::Result r = Conexao().exec(
-            sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber, e.codigo_carteira FROM kevra_fin.titulo_receber t\n"
-                "  LEFT JOIN kevra_fin.especie_cobranca e ON e.id_especie_cobranca = t.id_especie_cobranca\n"
+            sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
                 " WHERE t.sequencial_titulo_receber = ANY (CAST(:CHAVES AS numeric[]))\n   AND ") +
                 daEmpresa("t"),
             {{QStringLiteral("CHAVES"), listaDeChaves(lista)}, {QStringLiteral("EMPRESA"), empresa}});
-        QHash<double, std::pair<double, QVariant>> achadas;
+        QHash<double, double> achadas;
         for (double c : std::as_const(lista))
-            achadas.insert(c, {0, QVariant()});
+            achadas.insert(c, 0);
         for (int i = 0; i < r.rows(); ++i) {
             const double chave = QString::fromLatin1(r.text(i, 0)).toDouble();
             auto it = achadas.find(chave);
-            if (it == achadas.end())
-                continue;
-            QVariant carteira;
-            if (!r.isNull(i, 1))
-                carteira = QString::fromLatin1(r.text(i, 1)).toDouble();
-            it->first = chave;
-            it->second = carteira;
+            if (it != achadas.end())
+                *it = chave;
         }
+        QList<double> titulos;
+        QHash<double, qsizetype> lugaresDosTitulos;
+        for (double c : std::as_const(lista))
+            if (achadas.value(c) != 0) {
+                lugaresDosTitulos.insert(c, titulos.size());
+                titulos << c;
+            }
         chaves = std::move(achadas);
+        titulosDasChaves = std::move(titulos);
+        lugarDasChaves = std::move(lugaresDosTitulos);
         empresaDasChaves = empresa;
     } catch (const kt::ConnectionLost&) {
         throw;
     } catch (const std::exception&) {
         // A guess that could not be made: every key is asked alone.
         chaves.clear();
+        titulosDasChaves.clear();
+        lugarDasChaves.clear();
     }
 }
 
@@ -616,23 +610,13 @@ double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double ch
     if (chaveTitulo > 0 && d_->lembra)
         d_->procuraChavesDoArquivo(chaveTitulo, empresa);
     const auto guardada = d_->lembra && d_->empresaDasChaves == empresa ? d_->chaves.constFind(chaveTitulo) : d_->chaves.constEnd();
-    if (chaveTitulo > 0 && guardada != d_->chaves.constEnd()) {
-        chave = guardada->first;
-        if (chave != 0)
-            d_->carteiras.insert(chave, guardada->second);
-    } else if (chaveTitulo > 0) {
-        const QVariantList achado =
-            primeiraLinha(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber, e.codigo_carteira FROM kevra_fin.titulo_receber t\n"
-                              "  LEFT JOIN kevra_fin.especie_cobranca e ON e.id_especie_cobranca = t.id_especie_cobranca\n"
-                              " WHERE t.sequencial_titulo_receber = CAST(:CHAVE AS numeric)\n   AND ") +
-                              daEmpresa("t"),
-                          {{QStringLiteral("CHAVE"), chaveTitulo}, {QStringLiteral("EMPRESA"), empresa}});
-        if (!achado.isEmpty()) {
-            chave = numero(achado[0]);
-            if (d_->lembra && chave != 0)
-                d_->carteiras.insert(chave, achado[1]);
-        }
-    }
+    if (chaveTitulo > 0 && guardada != d_->chaves.constEnd())
+        chave = *guardada;
+    else if (chaveTitulo > 0)
+        chave = numero(primeiroValor(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
+                                         " WHERE t.sequencial_titulo_receber = CAST(:CHAVE AS numeric)\n   AND ") +
+                                         daEmpresa("t"),
+                                     {{QStringLiteral("CHAVE"), chaveTitulo}, {QStringLiteral("EMPRESA"), empresa}}));
     // Compared as numbers: leading zeros and anything but digits do not count.
     const QString digitos = SomenteNumeros(nossoNumero);
     const Valores porNumero{
@@ -743,26 +727,70 @@ void TCasamentoRetorno::LocalizaChaveConta(double codigoBanco, double numeroCont
 
 double TCasamentoRetorno::contaDeLiquidacao(double conta, double titulo, double carteiraBanco)
 {
-    if (const Impl::RetornoDaConta* r = d_->retornoDaConta(conta, titulo, carteiraBanco))
-        return r->existe && !r->liquidacao.isNull() ? r->liquidacao.toString().mid(1).toDouble() : 0;
-    return numero(primeiroValor(daFuncaoDeRetorno("sequencial_conta_liquidacao"), {{QStringLiteral("CONTA"), conta},
-                                                                                {QStringLiteral("TITULO"), titulo},
-                                                                                {QStringLiteral("CARTEIRA"), carteiraBanco}}));
+    const auto pergunta = [&] {
+        return numero(primeiroValor(daFuncaoDeRetorno("sequencial_conta_liquidacao"), {{QStringLiteral("CONTA"), conta},
+                                                                                    {QStringLiteral("TITULO"), titulo},
+                                                                                    {QStringLiteral("CARTEIRA"), carteiraBanco}}));
+    };
+    if (!d_->lembra)
+        return pergunta();
+    const QString argumentos = argumentosDoRetorno(conta, titulo, carteiraBanco);
+    auto it = d_->liquidacoes.constFind(argumentos);
+    if (it == d_->liquidacoes.constEnd()) {
+        d_->pedeLiquidacoesDoArquivo(conta, titulo, carteiraBanco);
+        it = d_->liquidacoes.constFind(argumentos);
+        if (it == d_->liquidacoes.constEnd())
+            it = d_->liquidacoes.insert(argumentos, pergunta());
+    }
+    return *it;
 }
 
-void TCasamentoRetorno::Impl::abreLote(Lote& lote, const QList<double>& titulos, const RetornoDaConta& c)
+// The settlement accounts of an account and bank portfolio for the part of the titles the
+// file's keys found that holds a title, in one statement that asks the host for each title
+// on its own; once per account, bank portfolio and part, for up to four accounts and bank
+// portfolios.
+void TCasamentoRetorno::Impl::pedeLiquidacoesDoArquivo(double conta, double titulo, double carteiraBanco)
+{
+    const auto lugar = lugarDasChaves.constFind(titulo);
+    if (titulosDasChaves.size() < 2 || lugar == lugarDasChaves.constEnd())
+        return;
+    const QString par = QString::number(conta, 'g', 17) + u'|' + QString::number(carteiraBanco, 'g', 17);
+    const QString pedido = par + u'|' + QString::number(*lugar / kTitulosPorParte);
+    if (liquidacoesDoArquivo.contains(pedido) || (!contasDasLiquidacoes.contains(par) && contasDasLiquidacoes.size() >= 4))
+        return;
+    liquidacoesDoArquivo.insert(pedido);
+    contasDasLiquidacoes.insert(par);
+    const QList<double> titulos = parteDasChaves(titulo);
+    try {
+        const kt::Result r = Conexao().exec(liquidacoesDosTitulos(), {{QStringLiteral("TITULOS"), listaDeChaves(titulos)},
+                                                                      {QStringLiteral("CONTA"), conta},
+                                                                      {QStringLiteral("CARTEIRA"), carteiraBanco}});
+        QHash<double, double> achadas;
+        for (double t : titulos)
+            achadas.insert(t, 0);   // no row: no settlement account, as alone
+        for (int i = 0; i < r.rows(); ++i) {
+            const double t = QString::fromLatin1(r.text(i, 0)).toDouble();
+            if (achadas.contains(t) && !r.isNull(i, 1))
+                achadas[t] = QString::fromLatin1(r.text(i, 1)).toDouble();
+        }
+        for (auto it = achadas.cbegin(); it != achadas.cend(); ++it)
+            liquidacoes.insert(argumentosDoRetorno(conta, it.key(), carteiraBanco), it.value());
+    } catch (const kt::ConnectionLost&) {
+        throw;
+    } catch (const std::exception&) {
+        // Not asked together: every title is asked alone.
+    }
+}
+
+void TCasamentoRetorno::Impl::abreLote(Lote& lote, const QList<double>& titulos)
 {
     lote.dados = std::make_unique<kt::Query>(&Conexao(), QStringLiteral("qryLocalizaTitulo"));
     kt::Query& q = *lote.dados;
     q.SetSQL(sqlLocalizaTitulosNaLeitura());
     q.ParamByName(QStringLiteral("TITULOS")).SetAsString(listaDeChaves(titulos));
     q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(lote.conta);
-    q.ParamByName(QStringLiteral("F_EXISTE")).SetAsInteger(c.existe ? 1 : 0);
-    q.ParamByName(QStringLiteral("F_LIQUIDACAO")).SetValue(c.liquidacao);
-    q.ParamByName(QStringLiteral("F_HISTORICO")).SetValue(c.historico);
-    q.ParamByName(QStringLiteral("F_ESPECIE")).SetValue(c.especie);
-    q.ParamByName(QStringLiteral("F_TIPO_BAIXA")).SetValue(c.tipoBaixa);
-    q.ParamByName(QStringLiteral("F_CARTEIRA")).SetValue(c.carteira);
+    q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL")).SetAsFloat(lote.original);
+    q.ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(lote.carteiraBanco);
     q.ParamByName(QStringLiteral("MORA")).SetValue(moraDaConfiguracao());
     q.Open();
     for (double t : titulos)
@@ -776,48 +804,44 @@ void TCasamentoRetorno::Impl::abreLote(Lote& lote, const QList<double>& titulos,
     }
 }
 
-// The batch holding the title data of a title for these accounts and portfolios; made
-// the first time, for every title the file's keys found with the same title portfolio.
-// Null when the title is to be asked alone.
+// The batch holding the title data of a title for these accounts and bank portfolio; made
+// the first time, for the part of the titles the file's keys found that holds it, for up
+// to four accounts, original accounts and bank portfolios. Null when the title is to be
+// asked alone.
 const kt::DataSet* TCasamentoRetorno::Impl::dadosDoLote(double conta, double original, double titulo, double carteiraBanco,
-                                                       const RetornoDaConta& configuracao, bool& temLinha)
+                                                       bool& temLinha)
 {
-    const auto carteira = carteiras.constFind(titulo);
-    if (!lembra || chaves.isEmpty() || carteira == carteiras.constEnd())
+    const auto lugar = lugarDasChaves.constFind(titulo);
+    if (!lembra || titulosDasChaves.size() < 2 || lugar == lugarDasChaves.constEnd())
         return nullptr;
-    const auto mesma = [](const QVariant& a, const QVariant& b) {
-        return a.isNull() ? b.isNull() : !b.isNull() && a.toDouble() == b.toDouble();
-    };
+    const qsizetype parte = *lugar / kTitulosPorParte;
     Lote* lote = nullptr;
+    bool grupoConhecido = false;
     for (const auto& l : lotes)
-        if (l->conta == conta && l->original == original && l->carteiraBanco == carteiraBanco && mesma(l->carteira, *carteira))
-            lote = l.get();
+        if (l->conta == conta && l->original == original && l->carteiraBanco == carteiraBanco) {
+            grupoConhecido = true;
+            if (l->parte == parte)
+                lote = l.get();
+        }
     if (!lote) {
-        if (lotes.size() >= 4)
+        if (!grupoConhecido && gruposDeLotes >= 4)
             return nullptr;
-        QList<double> titulos;
-        QSet<double> vistos;
-        for (auto it = chaves.cbegin(); it != chaves.cend(); ++it)
-            if (it->first != 0 && mesma(it->second, *carteira) && !vistos.contains(it->first)) {
-                vistos.insert(it->first);
-                titulos << it->first;
-            }
+        if (!grupoConhecido)
+            ++gruposDeLotes;
         auto novo = std::make_unique<Lote>();
         novo->conta = conta;
         novo->original = original;
         novo->carteiraBanco = carteiraBanco;
-        novo->carteira = *carteira;
-        if (titulos.size() >= 2) {
-            try {
-                abreLote(*novo, titulos, configuracao);
-            } catch (const kt::ConnectionLost&) {
-                throw;
-            } catch (const std::exception&) {
-                // Not asked together: every title is asked alone.
-                novo->dados.reset();
-                novo->linhas.clear();
-                novo->titulos.clear();
-            }
+        novo->parte = parte;
+        try {
+            abreLote(*novo, parteDasChaves(titulo));
+        } catch (const kt::ConnectionLost&) {
+            throw;
+        } catch (const std::exception&) {
+            // Not asked together: every title is asked alone.
+            novo->dados.reset();
+            novo->linhas.clear();
+            novo->titulos.clear();
         }
         lotes.push_back(std::move(novo));
         lote = lotes.back().get();
@@ -841,32 +865,20 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
     auto campo = [&row](const char* nome) -> kt::Field& { return row.FieldByName(QString::fromLatin1(nome)); };
 
     const double carteiraBanco = numeroOuZero(campo("CARTEIRA_BANCO"));
-    // While a file is read, the account's return configuration and the interest method
-    // come as parameters once known (the same rows, planned with fewer relations).
-    const Impl::RetornoDaConta* configuracao = d_->retornoDaConta(ContaCorrenteOriginal, TituloReceber, carteiraBanco);
     // A title whose key came with the file's other keys has its data in their batch.
     bool temLinha = false;
-    const kt::DataSet* fonte =
-        configuracao ? d_->dadosDoLote(ContaCorrente, ContaCorrenteOriginal, TituloReceber, carteiraBanco, *configuracao, temLinha)
-                     : nullptr;
+    const kt::DataSet* fonte = d_->dadosDoLote(ContaCorrente, ContaCorrenteOriginal, TituloReceber, carteiraBanco, temLinha);
     if (!fonte) {
-        kt::Query& q = configuracao ? d_->qryDadosLeitura : qryLocalizaTitulo();
+        // While a file is read, the interest method comes as a parameter once known.
+        kt::Query& q = d_->lembra ? d_->qryDadosLeitura : qryLocalizaTitulo();
         q.SetConnection(&Conexao());
         q.Close();
         q.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(TituloReceber);
         q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(ContaCorrente);
-        if (configuracao) {
-            q.ParamByName(QStringLiteral("F_EXISTE")).SetAsInteger(configuracao->existe ? 1 : 0);
-            q.ParamByName(QStringLiteral("F_LIQUIDACAO")).SetValue(configuracao->liquidacao);
-            q.ParamByName(QStringLiteral("F_HISTORICO")).SetValue(configuracao->historico);
-            q.ParamByName(QStringLiteral("F_ESPECIE")).SetValue(configuracao->especie);
-            q.ParamByName(QStringLiteral("F_TIPO_BAIXA")).SetValue(configuracao->tipoBaixa);
-            q.ParamByName(QStringLiteral("F_CARTEIRA")).SetValue(configuracao->carteira);
+        q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL")).SetAsFloat(ContaCorrenteOriginal);
+        q.ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(carteiraBanco);
+        if (d_->lembra)
             q.ParamByName(QStringLiteral("MORA")).SetValue(d_->moraDaConfiguracao());
-        } else {
-            q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL")).SetAsFloat(ContaCorrenteOriginal);
-            q.ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(carteiraBanco);
-        }
         q.Open();
         temLinha = !q.IsEmpty();
         fonte = &q;

@@ -69,10 +69,10 @@ public:
     int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco);
     int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco);
     // While on, the answers that depend only on a bank's occurrence (its instruction,
-    // whether it settles, the instruction's description) are asked once each, and so are
-    // the account that a line's account data find and its settlement account for a
-    // portfolio; turned on or off, what was kept is forgotten. On for a file's reading or
-    // a processing run.
+    // whether it settles, the instruction's description) are asked once each, and so is
+    // the account that a line's account data find; the host's settlement account is kept
+    // by the account, title and bank portfolio it was asked for. Turned on or off, what
+    // was kept is forgotten. On for a file's reading or a processing run.
     void LembraOcorrencias(bool ligado);
     bool NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo);
     bool ValidarPadraoNomeArquivo(double SeqContaCorrente);
@@ -92,8 +92,8 @@ public:
     kt::Query& qryLocalizaTitulo();
 
 private:
-    // The account credited instead of an account for a title and bank portfolio; 0 when
-    // none is configured.
+    // The account credited instead of an account for a title and bank portfolio, as the
+    // host's return configuration answers for those three; 0 when none is configured.
     double contaDeLiquidacao(double conta, double titulo, double carteiraBanco);
 
     struct Impl;

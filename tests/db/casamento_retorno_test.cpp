@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -129,6 +131,28 @@ protected:
         campo("CODIGO_OCORRENCIA").SetAsFloat(ocorrencia);
         campo("VALOR_PAGO").SetValue(pago);
         campo("DATA_MOVIMENTO").SetValue(movimento);
+    }
+
+    // A line of title key `titulo` and bank portfolio `carteiraBanco` read as a reader reads
+    // it (the title by its key, the account by number 71001 of bank 71001, the row data),
+    // checked against what retornoDaContaPorTitulo answers for that title.
+    void leLinhaComRetornoPorTitulo(double chave, double carteiraBanco)
+    {
+        novaLinha(6, 100.0);
+        campo("CARTEIRA_BANCO").SetAsFloat(carteiraBanco);
+        const double titulo = casamento->LocalizaSequencialTitulo(71001, chave, QString(), 0);
+        EXPECT_EQ(titulo, chave);
+        double conta = 0, original = 0, caucionada = 0;
+        casamento->LocalizaChaveConta(71001, 71001, QString(), titulo, conta, original, caucionada, carteiraBanco);
+        const bool par = std::fmod(chave, 2) == 0;
+        EXPECT_EQ(original, 71001);
+        EXPECT_EQ(conta, par ? 71003 : 71006);
+        EXPECT_TRUE(casamento->BuscaDadosTitulo(conta, original, titulo, true, true, true, true, true));
+        EXPECT_EQ(valor("CODIGO_TIPO_BAIXA"), chave - 71000 + 100 * carteiraBanco);
+        EXPECT_EQ(texto("CODIGO_ESPECIE_MOVIMENTO").toStdString(), QStringLiteral("E%1").arg(chave).toStdString());
+        EXPECT_EQ(valor("CODIGO_HISTORICO"), par ? 71002 : 71001);
+        EXPECT_EQ(valor("NUMERO_CONTA_CORRENTE"), par ? 71003 : 12345);
+        retorno.Cancel();
     }
 
     Field& campo(const char* nome) { return retorno.FieldByName(QString::fromLatin1(nome)); }
@@ -424,6 +448,124 @@ TEST_F(CasamentoRetorno, AFileReadWithItsKeysLookedUpTogetherGetsWhatEachLineGet
         EXPECT_EQ(juntas[i], sozinhas[i]) << "linha " << i + 2;
     EXPECT_TRUE(sozinhas[0].startsWith(QStringLiteral("71020;achou;")));
     EXPECT_TRUE(sozinhas[3].startsWith(QStringLiteral("0;")));   // no title of that key
+}
+
+// A routine of the host replaced for a test, put back as it was however the test ends.
+class RotinaTrocada {
+public:
+    explicit RotinaTrocada(const QString& nome)
+    {
+        Query q(&Conexao());
+        q.SetSQL(QStringLiteral("SELECT pg_get_functiondef(p.oid) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
+                                " WHERE n.nspname || '.' || p.proname = :NOME"));
+        q.ParamByName(QStringLiteral("NOME")).SetAsString(nome);
+        q.Open();
+        if (q.RecordCount() != 1)
+            throw std::runtime_error(("rotina não encontrada: " + nome).toStdString());
+        original_ = q.Fields(0).AsString();
+    }
+    ~RotinaTrocada() { ExecutaComoDono(original_); }
+    RotinaTrocada(const RotinaTrocada&) = delete;
+    RotinaTrocada& operator=(const RotinaTrocada&) = delete;
+
+private:
+    QString original_;
+};
+
+// The host's return configuration answering for each title on its own: for any account
+// that exists, settlement account 71006 and history 71001 for odd title keys, 71003 and
+// 71002 for even ones, movement species "E" and the key, settlement type the key less 71000
+// plus 100 times the bank portfolio.
+void retornoDaContaPorTitulo()
+{
+    ExecutaComoDono(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION pkg_conta_corrente.ppl_conta_corrente_retorno(p_conta numeric, p_titulo numeric,"
+        " p_carteira_banco numeric)"
+        " RETURNS TABLE (sequencial_conta_liquidacao numeric, codigo_historico numeric, codigo_especie_movimento varchar,"
+        "                codigo_tipo_baixa numeric, codigo_carteira numeric)"
+        " LANGUAGE sql STABLE AS $$"
+        " SELECT CASE WHEN mod(p_titulo, 2) = 0 THEN 71003 ELSE 71006 END::numeric,"
+        "        CASE WHEN mod(p_titulo, 2) = 0 THEN 71002 ELSE 71001 END::numeric,"
+        "        ('E' || p_titulo::text)::varchar,"
+        "        (p_titulo - 71000 + 100 * COALESCE(p_carteira_banco, 0))::numeric, 71002::numeric"
+        "   FROM kevra_fin.conta_corrente c WHERE c.sequencial_conta_corrente = p_conta $$"));
+}
+
+// The host answers an account's return configuration for each title on its own: here the
+// titles of one portfolio settle into account 71006 with history 71001 for odd keys and into
+// 71003 with history 71002 for even ones, the movement species names the title and the
+// settlement type the title and the bank portfolio. A file of several titles of that
+// portfolio read line by line (title by its key, account, row data), outside a reading, in a
+// reading without the file (each line asked alone) and in a reading of the file (keys and
+// title data asked together): every line holds its own title's answer.
+TEST_F(CasamentoRetorno, EachLineTakesTheHostsReturnConfigurationOfItsOwnTitle)
+{
+    const RotinaTrocada guarda(QStringLiteral("pkg_conta_corrente.ppl_conta_corrente_retorno"));
+    retornoDaContaPorTitulo();
+
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("CB071298.RET"));
+    // Titles of portfolio 71002 (their collection species), bank portfolios 0 and 5, one repeated.
+    const struct {
+        double titulo, carteiraBanco;
+    } linhas[] = {{71001, 0}, {71002, 0}, {71007, 0}, {71012, 5}, {71010, 0}, {71002, 5}, {71031, 5}, {71001, 0}, {71030, 0}};
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("02RETORNO\r\n");
+        for (const auto& l : linhas)
+            f.write(QStringLiteral("1%1 ABC %2\r\n").arg(qint64(l.titulo), 15, 10, QChar(u'0')).arg(qint64(l.carteiraBanco)).toLatin1());
+        f.write("9\r\n");
+    }
+    enum class Modo { semLeitura, leituraLinhaALinha, leituraDoArquivo };
+    for (Modo modo : {Modo::semLeitura, Modo::leituraLinhaALinha, Modo::leituraDoArquivo}) {
+        casamento->LembraOcorrencias(modo != Modo::semLeitura);
+        if (modo == Modo::leituraDoArquivo)
+            casamento->ArquivoEmLeitura(caminho);
+        int n = 0;
+        for (const auto& l : linhas) {
+            SCOPED_TRACE(QStringLiteral("modo %1, linha %2, título %3, carteira %4")
+                             .arg(static_cast<int>(modo)).arg(n + 1).arg(l.titulo).arg(l.carteiraBanco).toStdString());
+            casamento->LinhaEmLeitura(++n);
+            leLinhaComRetornoPorTitulo(l.titulo, l.carteiraBanco);
+        }
+        casamento->LembraOcorrencias(false);
+    }
+}
+
+// A file of more titles than are asked together at once (copies of title 71001 under keys
+// 71100 to 71999, bank portfolios 0 and 5 by turns): the keys and the title data come in
+// parts, and every line still holds its own title's answer, across the parts.
+TEST_F(CasamentoRetorno, AFileOfManyTitlesIsAskedInPartsEachLineWithItsOwnTitle)
+{
+    const RotinaTrocada guarda(QStringLiteral("pkg_conta_corrente.ppl_conta_corrente_retorno"));
+    retornoDaContaPorTitulo();
+    ExecutaComoDono(QStringLiteral(
+        "INSERT INTO kevra_fin.titulo_receber SELECT (jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
+        " || jsonb_build_object('sequencial_titulo_receber', g, 'numero_titulo', 'CAS-' || g,"
+        "                       'numero_titulo_banco', g::text))).*"
+        "  FROM kevra_fin.titulo_receber t, generate_series(71100, 71999) g WHERE t.sequencial_titulo_receber = 71001"));
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("CB071297.RET"));
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("02RETORNO\r\n");
+        for (int t = 71100; t <= 71999; ++t)
+            f.write(QStringLiteral("1%1 ABC %2\r\n").arg(t, 15, 10, QChar(u'0')).arg(t % 3 == 0 ? 5 : 0).toLatin1());
+        f.write("9\r\n");
+    }
+    casamento->LembraOcorrencias(true);
+    casamento->ArquivoEmLeitura(caminho);
+    int n = 0;
+    for (int t = 71100; t <= 71999; ++t) {
+        SCOPED_TRACE(QStringLiteral("título %1").arg(t).toStdString());
+        casamento->LinhaEmLeitura(++n);
+        leLinhaComRetornoPorTitulo(t, t % 3 == 0 ? 5 : 0);
+        if (HasFailure())
+            break;
+    }
+    casamento->LembraOcorrencias(false);
 }
 
 TEST_F(CasamentoRetorno, RowOfATitleAndAccountThatDoNotExist)
