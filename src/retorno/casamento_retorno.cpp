@@ -378,7 +378,8 @@ struct TCasamentoRetorno::Impl {
     QList<double> titulosDasChaves;
     QHash<double, qsizetype> lugarDasChaves;
     // The titles found are asked together in parts of this many (consecutive lines): a
-    // statement of a bounded size, planned and run as the one of few titles.
+    // statement for thousands of titles is estimated dear enough for the server to compile
+    // it before it runs, which costs more than the run itself.
     static constexpr qsizetype kTitulosPorParte = 500;
     QList<double> parteDasChaves(double titulo) const
     {
@@ -396,7 +397,7 @@ struct TCasamentoRetorno::Impl {
         QSet<double> titulos;             // the titles asked
     };
     std::vector<std::unique_ptr<Lote>> lotes;
-    int gruposDeLotes = 0;   // accounts and bank portfolios with a batch
+    int gruposDeLotes = 0;   // accounts, original accounts and bank portfolios with a batch
 
     void procuraChavesDoArquivo(double chaveTitulo, double empresa);
     const kt::DataSet* dadosDoLote(double conta, double original, double titulo, double carteiraBanco, bool& temLinha);
