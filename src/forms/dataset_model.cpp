@@ -78,7 +78,10 @@ void DataSetModel::SetCheckField(const QString& campo, const QVariant& checked, 
     desmarcado_ = unchecked;
 }
 
-bool DataSetModel::ehCheck(const Field& f) const { return !check_.isEmpty() && f.FieldName().toUpper() == check_; }
+bool DataSetModel::ehCheck(const Field& f) const
+{
+    return !check_.isEmpty() && f.FieldName().compare(check_, Qt::CaseInsensitive) == 0;
+}
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
@@ -90,7 +93,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         if (proprio.isValid())
             return proprio;
     }
-    const bool pendente = ds_->UpdateStatusAt(index.row()) != UpdateStatus::Unmodified;
+    const auto pendente = [&] { return ds_->UpdateStatusAt(index.row()) != UpdateStatus::Unmodified; };
     if (ehCheck(*f)) {
         if (role == Qt::CheckStateRole)
             return SameValue(ds_->ValueAt(index.row(), f->Index()), marcado_) ? Qt::Checked : Qt::Unchecked;
@@ -106,14 +109,14 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         return IsNumericType(f->DataType()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                             : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::FontRole:
-        if (pendente) {
+        if (pendente()) {
             QFont fonte;
             fonte.setItalic(true);
             return fonte;
         }
         return QVariant();
     case Qt::ToolTipRole:
-        return pendente ? QVariant(QStringLiteral("Alteração ainda não gravada no banco de dados")) : QVariant();
+        return pendente() ? QVariant(QStringLiteral("Alteração ainda não gravada no banco de dados")) : QVariant();
     default:
         return QVariant();
     }

@@ -386,12 +386,15 @@ void TF_ArquivoRetornoDetalhe::ProgressaoInicia(int maximo)
 {
     ProgressaoImportacao->setRange(0, std::max(0, maximo));
     ProgressaoImportacao->setValue(0);
+    linhaEmLeitura_ = -1;
+    casamento_->LinhaEmLeitura(linhaEmLeitura_);
 }
 
 void TF_ArquivoRetornoDetalhe::ProgressaoAvanca()
 {
     if (ProgressaoImportacao->value() < ProgressaoImportacao->maximum())
         ProgressaoImportacao->setValue(ProgressaoImportacao->value() + 1);
+    casamento_->LinhaEmLeitura(++linhaEmLeitura_);
 }
 
 bool TF_ArquivoRetornoDetalhe::NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo)
@@ -426,7 +429,12 @@ bool TF_ArquivoRetornoDetalhe::BuscaDadosTitulo(double ContaCorrente, double Con
                                         SetarValorRecebimento, SetarDadosConta, SetarDadosAgencia);
 }
 
-void TF_ArquivoRetornoDetalhe::LeituraEmCurso(bool emCurso) { casamento_->LembraOcorrencias(emCurso); }
+void TF_ArquivoRetornoDetalhe::LeituraEmCurso(bool emCurso)
+{
+    casamento_->LembraOcorrencias(emCurso);
+    if (emCurso)
+        casamento_->ArquivoEmLeitura(ArquivoImportado);
+}
 
 int TF_ArquivoRetornoDetalhe::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco)
 {

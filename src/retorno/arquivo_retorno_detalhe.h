@@ -212,6 +212,8 @@ public:
     // Asked for at the end of an import, which is still the command running.
     void ProcessaRetorno() override;
     void ArquivoEnviadoAoServico() override { HabilitaBotoesPlugBoleto(true); }
+    void GravacaoEmLote(bool ligada) override { dados_.GravacaoEmLote(ligada); }
+    void GravaLinhas() override { dados_.GravaLinhas(); }
     QString ArquivoEnviado() const override { return ArquivoImportado; }
     kt::Query& InsereNaoConciliado() override { return qryInserirNaoConciliado; }
     kt::Query& InsereConciliado() override { return qryInserirConciliado; }
@@ -291,6 +293,10 @@ private:
     double FSequencialContaCorrente = 0;
     double contaEntrada_ = 0;   // the list row's account key when the window was shown
     bool processou = false;
+    // True while the rows grid measures a cell: colours do not change a cell's size.
+    bool medindoCelula_ = false;
+    // The line of the file the reader is on (0-based; -1 before the first).
+    int linhaEmLeitura_ = -1;
     bool ocupado_ = false;   // an import, a processing or a service call is running
     int utiliza_cobrebemx = 0;
 };

@@ -16,6 +16,9 @@
 #include "retorno/arquivo_retorno_detalhe_titulo.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,9 +61,27 @@ private:
 // editors of "Chave Título" (its lookup; the key is never typed) and "Nº C/C".
 class DelegateRevisao : public QStyledItemDelegate {
 public:
-    DelegateRevisao(QObject* dono, std::function<retorno::CoresLinha(int, bool)> cores, std::function<void()> pesquisaTitulo)
-        : QStyledItemDelegate(dono), cores_(std::move(cores)), pesquisaTitulo_(std::move(pesquisaTitulo))
+    DelegateRevisao(QObject* dono, std::function<retorno::CoresLinha(int, bool)> cores, std::function<void()> pesquisaTitulo,
+                    bool& medindo)
+        : QStyledItemDelegate(dono), cores_(std::move(cores)), pesquisaTitulo_(std::move(pesquisaTitulo)), medindo_(medindo)
     {
+    }
+
+    // The size of a cell as QStyledItemDelegate measures it, without the row's colours
+    // (neither the palette set here nor the model's foreground): they change no size, and
+    // working them out for every cell measured made a grid's layout slow.
+    QSize sizeHint(const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override
+    {
+        const QVariant tamanho = indice.data(Qt::SizeHintRole);
+        if (tamanho.isValid())
+            return qvariant_cast<QSize>(tamanho);
+        QStyleOptionViewItem medida = opcao;
+        medindo_ = true;
+        const auto fim = qScopeGuard([this] { medindo_ = false; });
+        QStyledItemDelegate::initStyleOption(&medida, indice);
+        const QWidget* janela = opcao.widget;
+        const QStyle* estilo = janela ? janela->style() : QApplication::style();
+        return estilo->sizeFromContents(QStyle::CT_ItemViewItem, &medida, QSize(), janela);
     }
 
 protected:
@@ -107,6 +128,7 @@ protected:
 private:
     std::function<retorno::CoresLinha(int, bool)> cores_;
     std::function<void()> pesquisaTitulo_;
+    bool& medindo_;
 };
 
 } // namespace
@@ -124,11 +146,11 @@ void TF_ArquivoRetornoDetalhe::LigaRevisao()
     m_cdsRetorno.AfterDelete = [this](kt::DataSet& ds) { cdsRetornoAfterDelete(ds); };
 
     dtsRetorno->RowStyle = [this](int linha, int papel) {
-        return papel == Qt::ForegroundRole ? QVariant(DtvRetornoCustomDrawCell(linha, false).fonte) : QVariant();
+        return papel == Qt::ForegroundRole && !medindoCelula_ ? QVariant(DtvRetornoCustomDrawCell(linha, false).fonte) : QVariant();
     };
     cxGridRetorno->setItemDelegate(new DelegateRevisao(
         cxGridRetorno, [this](int linha, bool selecionada) { return DtvRetornoCustomDrawCell(linha, selecionada); },
-        [this] { DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButtonClick(); }));
+        [this] { DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButtonClick(); }, medindoCelula_));
     cxGridRetorno->installEventFilter(new TeclaF3(cxGridRetorno, [this] {
         if (CampoDaColuna(cxGridRetorno->currentIndex()) != kChaveTitulo)
             return false;

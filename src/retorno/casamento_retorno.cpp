@@ -5,13 +5,19 @@
 #include "core/global_library.h"
 #include "core/rotinas.h"
 #include "core/texto_banco.h"
+#include "core/db/connection.h"
+#include "layouts/retorno/leitor_retorno.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -231,6 +237,76 @@ const QString& sqlLocalizaTitulo()
     return s;
 }
 
+// A value carried as text through a parameter: "v" and its text, or null. The leading
+// letter keeps an empty text apart from null (an empty text is bound as null).
+QVariant textoDoValor(const kt::Result& r, int linha, int coluna)
+{
+    return r.isNull(linha, coluna) ? QVariant() : QVariant(u'v' + QString::fromUtf8(r.text(linha, coluna)));
+}
+
+// The title and account data statement with the interest method (max(calculo_mora) of
+// kevra.config_kevra, a table read) given in :MORA, asked once per reading.
+QString comMoraDaLeitura(QString t)
+{
+    const QString mora = sql(" CROSS JOIN (SELECT max(calculo_mora) AS calculo_mora FROM kevra.config_kevra) m\n");
+    if (t.count(mora) != 1)
+        throw Erro(QStringLiteral("Consulta dos dados do título sem o método de cálculo da mora."));
+    t.replace(mora, sql(" CROSS JOIN (SELECT CAST(substr(CAST(:MORA AS text), 2) AS varchar) AS calculo_mora) m\n"));
+    return t;
+}
+
+// The title and account data while a file is read: the same statement, the host's return
+// configuration asked for the title as it is, the interest method as a parameter.
+const QString& sqlLocalizaTituloNaLeitura()
+{
+    static const QString s = comMoraDaLeitura(sqlLocalizaTitulo());
+    return s;
+}
+
+// The title data of many titles at once (:TITULOS, a numeric array), one row per title
+// that exists as the statement of one title gives it: the host's return configuration is
+// asked for each title with its own key, in the same call the statement of one title makes.
+const QString& sqlLocalizaTitulosNaLeitura()
+{
+    static const QString s = [] {
+        QString t = sqlLocalizaTitulo();
+        const QString titulo = sql(" WHERE t.sequencial_titulo_receber = CAST(:sequencial_titulo_receber AS numeric)\n");
+        const QString funcao = sql(
+            " CROSS JOIN LATERAL pkg_conta_corrente.ppl_conta_corrente_retorno(CAST(:SEQUENCIAL_CONTA_ORIGINAL AS numeric),\n"
+            "                                                                  t.sequencial_titulo_receber,\n"
+            "                                                                  CAST(:CARTEIRA_BANCO AS numeric)) f\n");
+        const qsizetype uniao = t.indexOf(QStringLiteral("UNION ALL"));
+        if (uniao < 0 || t.left(uniao).count(titulo) != 1 || t.left(uniao).count(funcao) != 1)
+            throw Erro(QStringLiteral("Consulta dos dados do título sem a chave do título."));
+        t.truncate(uniao);
+        t.replace(titulo, sql(" WHERE t.sequencial_titulo_receber = ANY (CAST(:TITULOS AS numeric[]))\n"));
+        return comMoraDaLeitura(t);
+    }();
+    return s;
+}
+
+// The account credited instead of an account, for each title of :TITULOS (a numeric array)
+// and a bank portfolio: the host's return configuration asked for each title with its own
+// key, its first row taken as the statement of one title takes it; a title without one has
+// no row.
+QString liquidacoesDosTitulos()
+{
+    return sql("/*PRG #7885*/\n"
+               "SELECT k.titulo, f.sequencial_conta_liquidacao\n"
+               "  FROM unnest(CAST(:TITULOS AS numeric[])) k(titulo)\n"
+               " CROSS JOIN LATERAL (SELECT r.sequencial_conta_liquidacao\n"
+               "                       FROM pkg_conta_corrente.ppl_conta_corrente_retorno(CAST(:CONTA AS numeric), k.titulo,\n"
+               "                                                                        CAST(:CARTEIRA AS numeric)) r\n"
+               "                      LIMIT 1) f");
+}
+
+// The arguments of the host's return configuration, as a key of its answers.
+QString argumentosDoRetorno(double conta, double titulo, double carteiraBanco)
+{
+    return QStringList{QString::number(conta, 'g', 17), QString::number(titulo, 'g', 17), QString::number(carteiraBanco, 'g', 17)}
+        .join(u'|');
+}
+
 // An account's number or digit into a numeric field of the row: a digit such as "X" has
 // no number and leaves the field empty instead of failing the whole line.
 void poeNumeroDoTexto(kt::Field& destino, const kt::Field& origem)
@@ -272,6 +348,77 @@ struct TCasamentoRetorno::Impl {
     bool lembra = false;
     QHash<QPair<int, int>, int> instrucoes, liquidas;   // by (occurrence, bank)
     QHash<int, QString> descricoes;                      // by instruction
+    // While a file is read: the account a line's account data find (before the
+    // settlement account), by those data.
+    struct ContaAchada {
+        double chave = 0, original = 0, caucionada = 0;
+        bool liquidacao = false;   // found before the settlement account is looked up
+    };
+    QHash<QString, ContaAchada> contas;
+    // The settlement account the host's return configuration gives, by its own arguments
+    // (account, title, bank portfolio); and the accounts, bank portfolios and parts of the
+    // file's titles it was asked for together.
+    QHash<QString, double> liquidacoes;
+    QSet<QString> liquidacoesDoArquivo;
+    QSet<QString> contasDasLiquidacoes;   // account and bank portfolio of those
+    std::optional<QVariant> mora;   // max(calculo_mora) of kevra.config_kevra, as text
+    kt::Query qryDadosLeitura{nullptr, QStringLiteral("qryLocalizaTitulo")};
+
+    // The file being read and the line being read (0-based), when the form says them.
+    QString arquivo;
+    int linhaAtual = -1;
+    // The title keys of the file's lines, looked up together the first time a line's key
+    // is found in it (where the line holds it, the other lines hold theirs): the title
+    // each key finds (0: none), and the titles found in the order of the lines with the
+    // place of each. Asked for the company given.
+    bool chavesProcuradas = false;
+    int tentativasDeChaves = 0;
+    double empresaDasChaves = 0;
+    QHash<double, double> chaves;
+    QList<double> titulosDasChaves;
+    QHash<double, qsizetype> lugarDasChaves;
+    // The titles found are asked together in parts of this many (consecutive lines): a
+    // statement for thousands of titles is estimated dear enough for the server to compile
+    // it before it runs, which costs more than the run itself.
+    static constexpr qsizetype kTitulosPorParte = 500;
+    QList<double> parteDasChaves(double titulo) const
+    {
+        const qsizetype inicio = lugarDasChaves.value(titulo) / kTitulosPorParte * kTitulosPorParte;
+        return titulosDasChaves.mid(inicio, kTitulosPorParte);
+    }
+    // The title data of the titles those keys found, asked together for an account,
+    // original account and bank portfolio (what the statement binds), a part at a time:
+    // the row of each title (a title with no row, or with more than one, is asked alone).
+    struct Lote {
+        double conta = 0, original = 0, carteiraBanco = 0;
+        qsizetype parte = 0;
+        std::unique_ptr<kt::Query> dados;
+        QHash<double, int> linhas;        // title -> row (1-based); -1 more than one
+        QSet<double> titulos;             // the titles asked
+    };
+    std::vector<std::unique_ptr<Lote>> lotes;
+    int gruposDeLotes = 0;   // accounts, original accounts and bank portfolios with a batch
+
+    void procuraChavesDoArquivo(double chaveTitulo, double empresa);
+    const kt::DataSet* dadosDoLote(double conta, double original, double titulo, double carteiraBanco, bool& temLinha);
+    void abreLote(Lote& lote, const QList<double>& titulos);
+    void pedeLiquidacoesDoArquivo(double conta, double titulo, double carteiraBanco);
+
+    void esquece()
+    {
+        contas.clear();
+        liquidacoes.clear();
+        liquidacoesDoArquivo.clear();
+        contasDasLiquidacoes.clear();
+        mora.reset();
+        chavesProcuradas = false;
+        tentativasDeChaves = 0;
+        chaves.clear();
+        titulosDasChaves.clear();
+        lugarDasChaves.clear();
+        lotes.clear();
+        gruposDeLotes = 0;
+    }
 
     // The answer kept for the key while LembraOcorrencias is on; asked every time otherwise.
     template <class Chave, class Valor, class Pergunta>
@@ -285,7 +432,22 @@ struct TCasamentoRetorno::Impl {
         return *it;
     }
 
-    explicit Impl(Formulario formulario) : f(std::move(formulario)) { qryLocalizaTitulo.SetSQL(sqlLocalizaTitulo()); }
+    explicit Impl(Formulario formulario) : f(std::move(formulario))
+    {
+        qryLocalizaTitulo.SetSQL(sqlLocalizaTitulo());
+        qryDadosLeitura.SetSQL(sqlLocalizaTituloNaLeitura());
+        // One statement, opened once per line: its fields are made at the first open.
+        qryDadosLeitura.PersistentFields = true;
+    }
+
+    const QVariant& moraDaConfiguracao()
+    {
+        if (!mora) {
+            const kt::Result r = Conexao().exec(sql("/*PRG #7885*/\nSELECT max(calculo_mora) FROM kevra.config_kevra"));
+            mora = textoDoValor(r, 0, 0);
+        }
+        return *mora;
+    }
 
     kt::DataSet* lista() const { return f.linhaLista ? f.linhaLista() : nullptr; }
 
@@ -316,12 +478,142 @@ struct TCasamentoRetorno::Impl {
 TCasamentoRetorno::TCasamentoRetorno(Formulario formulario) : d_(new Impl(std::move(formulario))) {}
 TCasamentoRetorno::~TCasamentoRetorno() = default;
 
+void TCasamentoRetorno::ArquivoEmLeitura(const QString& caminho)
+{
+    d_->arquivo = caminho;
+    d_->linhaAtual = -1;
+}
+
+void TCasamentoRetorno::LinhaEmLeitura(int linha) { d_->linhaAtual = linha; }
+
+namespace {
+
+// A key as the server reads a bound number, for an array of them.
+QByteArray textoDaChave(double chave)
+{
+    char texto[64];
+    const auto [fim, erro] = std::to_chars(texto, texto + sizeof texto, chave);
+    return QByteArray(texto, static_cast<int>(fim - texto));
+}
+
+QString listaDeChaves(const QList<double>& chaves)
+{
+    QByteArray lista = "{";
+    for (double c : chaves) {
+        if (lista.size() > 1)
+            lista += ',';
+        lista += textoDaChave(c);
+    }
+    return QString::fromLatin1(lista + '}');
+}
+
+// Where a line may hold a number: each place its digits appear, with the zeros before
+// them (a field of digits, right-aligned).
+std::vector<std::pair<qsizetype, qsizetype>> ondeEsta(const QString& linha, double numero)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> lugares;
+    if (!(numero > 0) || numero != std::floor(numero) || numero >= 1e15)
+        return lugares;
+    const QString procurado = QString::number(static_cast<qint64>(numero));
+    for (qsizetype i = linha.indexOf(procurado); i >= 0; i = linha.indexOf(procurado, i + 1)) {
+        if (i > 0 && linha[i - 1].isDigit() && linha[i - 1] != u'0')
+            continue;   // the end of a larger number
+        qsizetype inicio = i;
+        while (inicio > 0 && linha[inicio - 1] == u'0')
+            --inicio;
+        lugares.emplace_back(inicio, i + procurado.size() - inicio);
+    }
+    return lugares;
+}
+
+} // namespace
+
+// The keys that the other lines hold where the line being read holds `chaveTitulo`,
+// looked up in one statement with the answers kept. A guess: a key never asked this way
+// is asked alone, as before.
+void TCasamentoRetorno::Impl::procuraChavesDoArquivo(double chaveTitulo, double empresa)
+{
+    if (chavesProcuradas || arquivo.isEmpty() || linhaAtual < 0 || ++tentativasDeChaves > 3)
+        return;
+    try {
+        const kt::layouts::retorno::LinhasRetorno linhas(arquivo);
+        QString atual;
+        qsizetype n = 0;
+        for (const QString& l : linhas)
+            if (n++ == linhaAtual) {
+                atual = l;
+                break;
+            }
+        auto lugares = ondeEsta(atual, chaveTitulo);
+        if (lugares.empty() || lugares.size() > 3)
+            return;
+        QSet<double> vistas;
+        QList<double> lista;
+        for (const QString& l : linhas)
+            for (const auto& [inicio, tamanho] : lugares) {
+                const QStringView campo = QStringView(l).mid(inicio, tamanho);
+                if (campo.size() != tamanho || tamanho > 15)
+                    continue;
+                bool digitos = true;
+                for (QChar c : campo)
+                    digitos = digitos && c.isDigit();
+                if (!digitos)
+                    continue;
+                const double chave = static_cast<double>(campo.toLongLong());
+                if (chave > 0 && !vistas.contains(chave)) {
+                    vistas.insert(chave);
+                    lista << chave;
+                }
+            }
+        chavesProcuradas = true;
+        if (lista.size() < 2)
+            return;
+        const kt::Result r = Conexao().exec(
+            sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
+                " WHERE t.sequencial_titulo_receber = ANY (CAST(:CHAVES AS numeric[]))\n   AND ") +
+                daEmpresa("t"),
+            {{QStringLiteral("CHAVES"), listaDeChaves(lista)}, {QStringLiteral("EMPRESA"), empresa}});
+        QHash<double, double> achadas;
+        for (double c : std::as_const(lista))
+            achadas.insert(c, 0);
+        for (int i = 0; i < r.rows(); ++i) {
+            const double chave = QString::fromLatin1(r.text(i, 0)).toDouble();
+            auto it = achadas.find(chave);
+            if (it != achadas.end())
+                *it = chave;
+        }
+        QList<double> titulos;
+        QHash<double, qsizetype> lugaresDosTitulos;
+        for (double c : std::as_const(lista))
+            if (achadas.value(c) != 0) {
+                lugaresDosTitulos.insert(c, titulos.size());
+                titulos << c;
+            }
+        chaves = std::move(achadas);
+        titulosDasChaves = std::move(titulos);
+        lugarDasChaves = std::move(lugaresDosTitulos);
+        empresaDasChaves = empresa;
+    } catch (const kt::ConnectionLost&) {
+        throw;
+    } catch (const std::exception&) {
+        // A guess that could not be made: every key is asked alone.
+        chaves.clear();
+        titulosDasChaves.clear();
+        lugarDasChaves.clear();
+    }
+}
+
 double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double chaveTitulo, const QString& nossoNumero,
                                                    double SeqConta)
 {
     double chave = 0;
     const double empresa = d_->daLista("CODIGO_EMPRESA");
-    if (chaveTitulo > 0)
+    if (chaveTitulo > 0 && d_->lembra)
+        d_->procuraChavesDoArquivo(chaveTitulo, empresa);
+    const auto guardada = d_->lembra && d_->empresaDasChaves == empresa ? d_->chaves.constFind(chaveTitulo) : d_->chaves.constEnd();
+    if (chaveTitulo > 0 && guardada != d_->chaves.constEnd())
+        chave = *guardada;
+    else if (chaveTitulo > 0)
         chave = numero(primeiroValor(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
                                          " WHERE t.sequencial_titulo_receber = CAST(:CHAVE AS numeric)\n   AND ") +
                                          daEmpresa("t"),
@@ -368,6 +660,24 @@ void TCasamentoRetorno::LocalizaChaveConta(double codigoBanco, double numeroCont
     chaveConta = 0;
     const QVariant banco(codigoBanco);
     const QVariant empresa(d_->daLista("CODIGO_EMPRESA"));
+    const auto texto = [](double v) { return QString::number(v, 'g', 17); };
+    const QString dados = QStringList{texto(codigoBanco), texto(numeroConta), identificacaoEmpresaBanco, texto(chaveLida),
+                                      texto(empresa.toDouble())}
+                              .join(u'|');
+    if (d_->lembra) {
+        const auto achada = d_->contas.constFind(dados);
+        if (achada != d_->contas.constEnd()) {
+            chaveConta = achada->chave;
+            chaveContaOriginal = achada->original;
+            cobrancaCaucionada = achada->caucionada;
+            if (achada->liquidacao) {
+                const double liquidacao = contaDeLiquidacao(chaveContaOriginal, chaveTitulo, carteirabanco);
+                if (liquidacao != 0)
+                    chaveConta = liquidacao;
+            }
+            return;
+        }
+    }
     // A key read from the line names an account of the return's bank and company, or none.
     if (chaveLida > 0)
         Impl::achouConta(primeiraLinha(contaComoLinha(sql("  FROM kevra_fin.conta_corrente c\n"
@@ -400,17 +710,152 @@ void TCasamentoRetorno::LocalizaChaveConta(double codigoBanco, double numeroCont
             "IDENTIFICACAO", identificacaoEmpresaBanco);
 
     if (chaveContaOriginal > 0) {
-        const double liquidacao = numero(primeiroValor(daFuncaoDeRetorno("sequencial_conta_liquidacao"),
-                                                       {{QStringLiteral("CONTA"), chaveContaOriginal},
-                                                        {QStringLiteral("TITULO"), chaveTitulo},
-                                                        {QStringLiteral("CARTEIRA"), carteirabanco}}));
+        if (d_->lembra)
+            d_->contas.insert(dados, {chaveConta, chaveContaOriginal, cobrancaCaucionada, true});
+        const double liquidacao = contaDeLiquidacao(chaveContaOriginal, chaveTitulo, carteirabanco);
         if (liquidacao != 0)
             chaveConta = liquidacao;
+        return;   // an account was found: the searches below do not run
     }
 
     procura(comoNumero(QStringLiteral("concat(c.numero_conta, c.digito)")) + numeroComoConta, "NUMERO_CONTA", numeroConta);
     if (codigoBanco == 748)
         procura(comoNumero(QStringLiteral("c.codigo_cedente")) + numeroComoConta, "NUMERO_CONTA", numeroConta);
+    // Found here (or not at all), the account has no settlement account looked up.
+    if (d_->lembra)
+        d_->contas.insert(dados, {chaveConta, chaveContaOriginal, cobrancaCaucionada, false});
+}
+
+double TCasamentoRetorno::contaDeLiquidacao(double conta, double titulo, double carteiraBanco)
+{
+    const auto pergunta = [&] {
+        return numero(primeiroValor(daFuncaoDeRetorno("sequencial_conta_liquidacao"), {{QStringLiteral("CONTA"), conta},
+                                                                                    {QStringLiteral("TITULO"), titulo},
+                                                                                    {QStringLiteral("CARTEIRA"), carteiraBanco}}));
+    };
+    if (!d_->lembra)
+        return pergunta();
+    const QString argumentos = argumentosDoRetorno(conta, titulo, carteiraBanco);
+    auto it = d_->liquidacoes.constFind(argumentos);
+    if (it == d_->liquidacoes.constEnd()) {
+        d_->pedeLiquidacoesDoArquivo(conta, titulo, carteiraBanco);
+        it = d_->liquidacoes.constFind(argumentos);
+        if (it == d_->liquidacoes.constEnd())
+            it = d_->liquidacoes.insert(argumentos, pergunta());
+    }
+    return *it;
+}
+
+// The settlement accounts of an account and bank portfolio for the part of the titles the
+// file's keys found that holds a title, in one statement that asks the host for each title
+// on its own; once per account, bank portfolio and part, for up to four accounts and bank
+// portfolios.
+void TCasamentoRetorno::Impl::pedeLiquidacoesDoArquivo(double conta, double titulo, double carteiraBanco)
+{
+    const auto lugar = lugarDasChaves.constFind(titulo);
+    if (titulosDasChaves.size() < 2 || lugar == lugarDasChaves.constEnd())
+        return;
+    const QString par = QString::number(conta, 'g', 17) + u'|' + QString::number(carteiraBanco, 'g', 17);
+    const QString pedido = par + u'|' + QString::number(*lugar / kTitulosPorParte);
+    if (liquidacoesDoArquivo.contains(pedido) || (!contasDasLiquidacoes.contains(par) && contasDasLiquidacoes.size() >= 4))
+        return;
+    liquidacoesDoArquivo.insert(pedido);
+    contasDasLiquidacoes.insert(par);
+    const QList<double> titulos = parteDasChaves(titulo);
+    try {
+        const kt::Result r = Conexao().exec(liquidacoesDosTitulos(), {{QStringLiteral("TITULOS"), listaDeChaves(titulos)},
+                                                                      {QStringLiteral("CONTA"), conta},
+                                                                      {QStringLiteral("CARTEIRA"), carteiraBanco}});
+        QHash<double, double> achadas;
+        for (double t : titulos)
+            achadas.insert(t, 0);   // no row: no settlement account, as alone
+        for (int i = 0; i < r.rows(); ++i) {
+            const double t = QString::fromLatin1(r.text(i, 0)).toDouble();
+            if (achadas.contains(t) && !r.isNull(i, 1))
+                achadas[t] = QString::fromLatin1(r.text(i, 1)).toDouble();
+        }
+        for (auto it = achadas.cbegin(); it != achadas.cend(); ++it)
+            liquidacoes.insert(argumentosDoRetorno(conta, it.key(), carteiraBanco), it.value());
+    } catch (const kt::ConnectionLost&) {
+        throw;
+    } catch (const std::exception&) {
+        // Not asked together: every title is asked alone.
+    }
+}
+
+void TCasamentoRetorno::Impl::abreLote(Lote& lote, const QList<double>& titulos)
+{
+    lote.dados = std::make_unique<kt::Query>(&Conexao(), QStringLiteral("qryLocalizaTitulo"));
+    kt::Query& q = *lote.dados;
+    q.SetSQL(sqlLocalizaTitulosNaLeitura());
+    q.ParamByName(QStringLiteral("TITULOS")).SetAsString(listaDeChaves(titulos));
+    q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(lote.conta);
+    q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL")).SetAsFloat(lote.original);
+    q.ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(lote.carteiraBanco);
+    q.ParamByName(QStringLiteral("MORA")).SetValue(moraDaConfiguracao());
+    q.Open();
+    for (double t : titulos)
+        lote.titulos.insert(t);
+    const kt::Field& chave = q.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
+    int n = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        ++n;
+        const double t = chave.AsFloat();
+        lote.linhas.insert(t, lote.linhas.contains(t) ? -1 : n);
+    }
+}
+
+// The batch holding the title data of a title for these accounts and bank portfolio; made
+// the first time, for the part of the titles the file's keys found that holds it, for up
+// to four accounts, original accounts and bank portfolios. Null when the title is to be
+// asked alone.
+const kt::DataSet* TCasamentoRetorno::Impl::dadosDoLote(double conta, double original, double titulo, double carteiraBanco,
+                                                       bool& temLinha)
+{
+    const auto lugar = lugarDasChaves.constFind(titulo);
+    if (!lembra || titulosDasChaves.size() < 2 || lugar == lugarDasChaves.constEnd())
+        return nullptr;
+    const qsizetype parte = *lugar / kTitulosPorParte;
+    Lote* lote = nullptr;
+    bool grupoConhecido = false;
+    for (const auto& l : lotes)
+        if (l->conta == conta && l->original == original && l->carteiraBanco == carteiraBanco) {
+            grupoConhecido = true;
+            if (l->parte == parte)
+                lote = l.get();
+        }
+    if (!lote) {
+        if (!grupoConhecido && gruposDeLotes >= 4)
+            return nullptr;
+        if (!grupoConhecido)
+            ++gruposDeLotes;
+        auto novo = std::make_unique<Lote>();
+        novo->conta = conta;
+        novo->original = original;
+        novo->carteiraBanco = carteiraBanco;
+        novo->parte = parte;
+        try {
+            abreLote(*novo, parteDasChaves(titulo));
+        } catch (const kt::ConnectionLost&) {
+            throw;
+        } catch (const std::exception&) {
+            // Not asked together: every title is asked alone.
+            novo->dados.reset();
+            novo->linhas.clear();
+            novo->titulos.clear();
+        }
+        lotes.push_back(std::move(novo));
+        lote = lotes.back().get();
+    }
+    if (!lote->dados || !lote->titulos.contains(titulo))
+        return nullptr;
+    const int linha = lote->linhas.value(titulo, 0);
+    if (linha < 0)
+        return nullptr;   // more than one row: asked alone, as the statement gives them
+    temLinha = linha > 0;
+    if (temLinha)
+        lote->dados->SetRecNo(linha);
+    return lote->dados.get();
 }
 
 bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
@@ -420,16 +865,27 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
     kt::DataSet& row = *d_->f.cdsRetorno;
     auto campo = [&row](const char* nome) -> kt::Field& { return row.FieldByName(QString::fromLatin1(nome)); };
 
-    kt::Query& q = qryLocalizaTitulo();
-    q.Close();
-    q.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(TituloReceber);
-    q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(ContaCorrente);
-    q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL")).SetAsFloat(ContaCorrenteOriginal);
-    q.ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(numeroOuZero(campo("CARTEIRA_BANCO")));
-    q.Open();
-    auto valor = [&q](const char* nome) -> kt::Field& { return q.FieldByName(QString::fromLatin1(nome)); };
+    const double carteiraBanco = numeroOuZero(campo("CARTEIRA_BANCO"));
+    // A title whose key came with the file's other keys has its data in their batch.
+    bool temLinha = false;
+    const kt::DataSet* fonte = d_->dadosDoLote(ContaCorrente, ContaCorrenteOriginal, TituloReceber, carteiraBanco, temLinha);
+    if (!fonte) {
+        // While a file is read, the interest method comes as a parameter once known.
+        kt::Query& q = d_->lembra ? d_->qryDadosLeitura : qryLocalizaTitulo();
+        q.SetConnection(&Conexao());
+        q.Close();
+        q.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(TituloReceber);
+        q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(ContaCorrente);
+        q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL")).SetAsFloat(ContaCorrenteOriginal);
+        q.ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(carteiraBanco);
+        if (d_->lembra)
+            q.ParamByName(QStringLiteral("MORA")).SetValue(d_->moraDaConfiguracao());
+        q.Open();
+        temLinha = !q.IsEmpty();
+        fonte = &q;
+    }
+    auto valor = [fonte](const char* nome) -> kt::Field& { return fonte->FieldByName(QString::fromLatin1(nome)); };
 
-    const bool temLinha = !q.IsEmpty();
     const bool temTitulo = temLinha && !valor("SEQUENCIAL_TITULO_RECEBER").IsNull();
     const bool temConta = temLinha && !valor("SEQUENCIAL_CONTA_CORRENTE").IsNull();
     const bool achou = temTitulo && temConta;
@@ -534,6 +990,11 @@ void TCasamentoRetorno::LembraOcorrencias(bool ligado)
     d_->instrucoes.clear();
     d_->liquidas.clear();
     d_->descricoes.clear();
+    d_->esquece();
+    if (!ligado) {
+        d_->arquivo.clear();
+        d_->linhaAtual = -1;
+    }
 }
 
 int TCasamentoRetorno::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco)

@@ -69,8 +69,10 @@ public:
     int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco);
     int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco);
     // While on, the answers that depend only on a bank's occurrence (its instruction,
-    // whether it settles, the instruction's description) are asked once each; turned on
-    // or off, what was kept is forgotten. On for a file's reading or a processing run.
+    // whether it settles, the instruction's description) are asked once each, and so is
+    // the account that a line's account data find; the host's settlement account is kept
+    // by the account, title and bank portfolio it was asked for. Turned on or off, what
+    // was kept is forgotten. On for a file's reading or a processing run.
     void LembraOcorrencias(bool ligado);
     bool NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo);
     bool ValidarPadraoNomeArquivo(double SeqContaCorrente);
@@ -80,10 +82,20 @@ public:
     // The reader name for an account number of a bank, and that account's key.
     QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta);
 
-    // The title and account data of the last BuscaDadosTitulo.
+    // The file being read and the line being read (0-based, -1 before the first), as
+    // the form that reads it says them: the title keys of the other lines may then be
+    // looked up with the first one (kept while LembraOcorrencias is on).
+    void ArquivoEmLeitura(const QString& caminho);
+    void LinhaEmLeitura(int linha);
+
+    // The title and account data of the last BuscaDadosTitulo outside a file's reading.
     kt::Query& qryLocalizaTitulo();
 
 private:
+    // The account credited instead of an account for a title and bank portfolio, as the
+    // host's return configuration answers for those three; 0 when none is configured.
+    double contaDeLiquidacao(double conta, double titulo, double carteiraBanco);
+
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

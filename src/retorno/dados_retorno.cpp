@@ -4,7 +4,13 @@
 #include "core/formato.h"
 #include "core/global_library.h"
 #include "core/rotinas.h"
+#include "core/db/connection.h"
+
+#include <QHash>
+#include <QScopeGuard>
 #include "retorno/consultas_retorno.h"
+
+#include <algorithm>
 
 namespace retorno {
 
@@ -57,7 +63,213 @@ QString SqlContaCorrente()
 
 bool editando(const kt::DataSet& ds) { return ds.State() == kt::DataSetState::Edit || ds.State() == kt::DataSetState::Insert; }
 
+bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// Parameters of one statement at most (the protocol counts them in 16 bits).
+constexpr size_t kParametrosPorComando = 30000;
+
+// How a value is bound (BindValue's type), with one mark of its own for bytes.
+constexpr unsigned int kTipoBinario = 0xFFFFFFFFu;
+
+// The type of an array of values bound with that type; empty for one not sent this way.
+QString tipoDoElemento(unsigned int tipo)
+{
+    switch (tipo) {
+    case 0:
+        return QStringLiteral("text");
+    case 16:
+        return QStringLiteral("boolean");
+    case 20:
+        return QStringLiteral("bigint");
+    case 1114:
+        return QStringLiteral("timestamp");
+    case 1700:
+        return QStringLiteral("numeric");
+    default:
+        return QString();
+    }
+}
+
+// A bound value as an element of an array's text: NULL, or quoted with its quotes and
+// backslashes escaped.
+QByteArray elementoDeArray(const kt::BoundValue& b)
+{
+    if (b.isNull)
+        return QByteArrayLiteral("NULL");
+    QByteArray e;
+    e.reserve(b.data.size() + 2);
+    e += '"';
+    for (char ch : b.data) {
+        if (ch == '"' || ch == '\\')
+            e += '\\';
+        e += ch;
+    }
+    e += '"';
+    return e;
+}
+
+// The columns of a table: their full type and whether it is a text type (a text goes in
+// by assignment, which refuses a text too long as the column's input does).
+struct TipoDaColuna {
+    QString nome;
+    bool texto = false;
+};
+using TiposDaTabela = QHash<QString, TipoDaColuna>;
+
+TiposDaTabela tiposDaTabela(kt::Connection& c, const QString& tabela)
+{
+    const kt::Result r = c.exec(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod), t.typcategory = 'S'"
+                                               "  FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_type t ON t.oid = a.atttypid"
+                                               " WHERE a.attrelid = CAST(CAST(:TABELA AS text) AS regclass)"
+                                               "   AND a.attnum > 0 AND NOT a.attisdropped"),
+                                {{QStringLiteral("TABELA"), tabela}});
+    TiposDaTabela tipos;
+    for (int i = 0; i < r.rows(); ++i)
+        tipos.insert(QString::fromUtf8(r.text(i, 0)), {QString::fromUtf8(r.text(i, 1)), QByteArray(r.text(i, 2)) == "t"});
+    return tipos;
+}
+
 } // namespace
+
+std::vector<double> ProximosSequenciais(const QString& sequencia, int n)
+{
+    std::vector<double> valores;
+    if (n <= 0)
+        return valores;
+    const QString nome = sequencia.trimmed();
+    if (!kt::IsIdentifier(nome))
+        throw Erro(QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!"));
+    const kt::Result r = Conexao().exec(QStringLiteral("SELECT nextval(CAST(:sequencia AS text)::regclass)"
+                                                       "  FROM generate_series(1, CAST(:quantos AS integer))"),
+                                        {{QStringLiteral("sequencia"), nome}, {QStringLiteral("quantos"), n}});
+    valores.reserve(static_cast<size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i)
+        valores.push_back(QString::fromLatin1(r.text(i, 0)).toDouble());
+    std::sort(valores.begin(), valores.end());
+    if (static_cast<int>(valores.size()) != n)
+        throw Erro(QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!"));
+    return valores;
+}
+
+bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& alteracoes)
+{
+    kt::Provider* provider = ds.GetProvider();
+    if (!provider || ds.CheckRights || provider->BeforeUpdateRecord || alteracoes.empty())
+        return false;
+    for (const kt::PendingChange& a : alteracoes)
+        if (a.status != kt::UpdateStatus::Inserted)
+            return false;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        if (ds.Fields(i).Flags.inUpdate && !kt::IsIdentifier(ds.Fields(i).FieldName()))
+            return false;   // the provider says why, row by row
+    const QString tabela = provider->UpdateTableName();
+    kt::Connection& c = provider->GetConnection();
+
+    // The columns a row writes: those the provider writes, without its null values (the
+    // table's defaults fill them), and how each value is bound.
+    struct Coluna {
+        int campo;
+        unsigned int tipo;
+        bool operator==(const Coluna& o) const { return campo == o.campo && tipo == o.tipo; }
+    };
+    const auto colunasDe = [&ds](const kt::PendingChange& a) {
+        std::vector<Coluna> colunas;
+        for (int i = 0; i < ds.FieldCount(); ++i) {
+            const QVariant& v = a.newValues[static_cast<size_t>(i)];
+            if (ds.Fields(i).Flags.inUpdate && !nulo(v)) {
+                const kt::BoundValue b = kt::BindValue(v);
+                colunas.push_back({i, b.binary ? kTipoBinario : b.isNull ? 0u : b.oid});
+            }
+        }
+        return colunas;
+    };
+    kt::TransacaoPropria transacao(c);
+    c.Savepoint("kt_linhas_lote");
+    try {
+        const TiposDaTabela tipos = tiposDaTabela(c, tabela);
+        size_t i = 0;
+        while (i < alteracoes.size()) {
+            const std::vector<Coluna> colunas = colunasDe(alteracoes[i]);
+            size_t fim = i + 1;
+            while (fim < alteracoes.size() && colunasDe(alteracoes[fim]) == colunas)
+                ++fim;
+            // One statement for the run: the values of each column as an array, taken
+            // as the one-row statement takes its bound value (a text bound without a type
+            // goes in as the column's own type, through its input).
+            QStringList nomes, expressoes, arrays;
+            bool porArrays = !colunas.empty();
+            for (size_t k = 0; k < colunas.size(); ++k) {
+                const QString nome = ds.Fields(colunas[k].campo).FieldName();
+                nomes << nome;
+                const QString u = QStringLiteral("u.c%1").arg(k + 1);
+                const QString elemento = tipoDoElemento(colunas[k].tipo);
+                const auto tipo = tipos.constFind(nome.toLower());
+                if (elemento.isEmpty() || tipo == tipos.constEnd()) {
+                    porArrays = false;
+                    break;
+                }
+                arrays << QStringLiteral("CAST($%1 AS %2[])").arg(k + 1).arg(elemento);
+                expressoes << (colunas[k].tipo == 0 && !tipo->texto ? QStringLiteral("CAST(%1 AS %2)").arg(u, tipo->nome) : u);
+            }
+            if (porArrays) {
+                QStringList apelidos;
+                for (size_t k = 0; k < colunas.size(); ++k)
+                    apelidos << QStringLiteral("c%1").arg(k + 1);
+                std::vector<QVariant> valores;
+                for (size_t k = 0; k < colunas.size(); ++k) {
+                    QByteArray lista = "{";
+                    for (size_t r = i; r < fim; ++r) {
+                        if (r > i)
+                            lista += ',';
+                        lista += elementoDeArray(kt::BindValue(alteracoes[r].newValues[static_cast<size_t>(colunas[k].campo)]));
+                    }
+                    lista += '}';
+                    valores.push_back(QString::fromUtf8(lista));
+                }
+                const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM unnest(%4) AS u(%5)")
+                                        .arg(tabela, nomes.join(QStringLiteral(", ")), expressoes.join(QStringLiteral(", ")),
+                                             arrays.join(QStringLiteral(", ")), apelidos.join(QStringLiteral(", ")));
+                c.execRaw(sql.toUtf8(), valores);
+                i = fim;
+                continue;
+            }
+            // Otherwise many rows of values, as many as the statement's parameters allow.
+            const size_t porLinha = std::max<size_t>(1, colunas.size());
+            const size_t maximo = std::max<size_t>(1, kParametrosPorComando / porLinha);
+            while (i < fim) {
+                QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(tabela, nomes.join(QStringLiteral(", "))).toUtf8();
+                std::vector<QVariant> valores;
+                size_t linhas = 0;
+                for (; i < fim && linhas < maximo; ++i, ++linhas) {
+                    sql += linhas == 0 ? "(" : ", (";
+                    for (size_t k = 0; k < colunas.size(); ++k) {
+                        valores.push_back(alteracoes[i].newValues[static_cast<size_t>(colunas[k].campo)]);
+                        sql += (k == 0 ? "$" : ", $") + QByteArray::number(static_cast<qulonglong>(valores.size()));
+                    }
+                    sql += ')';
+                }
+                if (colunas.empty())
+                    sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tabela).toUtf8();
+                c.execRaw(sql, valores);
+            }
+        }
+        c.ReleaseSavepoint("kt_linhas_lote");
+    } catch (const kt::ConnectionLost&) {
+        throw;
+    } catch (...) {
+        try {
+            c.RollbackToSavepoint("kt_linhas_lote");
+            c.ReleaseSavepoint("kt_linhas_lote");
+        } catch (const std::exception&) {
+            // The statement's own error is the one to report.
+        }
+        throw;
+    }
+    transacao.Commit();
+    for (const kt::PendingChange& a : alteracoes)
+        ds.CommitChange(a.rowId, a.status);
+    return true;
+}
 
 QString MesmaConta(const QString& parametro)
 {
@@ -106,7 +318,9 @@ DadosRetorno::DadosRetorno(Ligacao ligacao)
     };
     cdsRetorno.AfterInsert = [this](kt::DataSet& ds) {
         const auto campo = [&ds](const char* nome) -> kt::Field& { return ds.FieldByName(QString::fromLatin1(nome)); };
-        campo("ID_ARQUIVO_RETORNO").SetAsFloat(ligacao_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_ARQUIVO_RETORNO")));
+        // Stored together, the rows take their keys when stored (GravaLinhas).
+        if (!emLote_)
+            campo("ID_ARQUIVO_RETORNO").SetAsFloat(ligacao_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_ARQUIVO_RETORNO")));
         campo("SEQUENCIAL_RETORNO").SetAsFloat(retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
         for (const char* zero : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO", "PROCESSADO"})
             campo(zero).SetAsInteger(0);
@@ -122,7 +336,10 @@ DadosRetorno::DadosRetorno(Ligacao ligacao)
         if (empresa.IsNull() || empresa.AsFloat() == 0)
             empresa.SetAsFloat(retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
     };
-    cdsRetorno.AfterPost = [this](kt::DataSet&) { cdsRetorno.ApplyUpdates(-1); };
+    cdsRetorno.AfterPost = [this](kt::DataSet&) {
+        if (!emLote_)
+            cdsRetorno.ApplyUpdates(-1);
+    };
     cdsRetorno.BeforeOpen = [this](kt::DataSet&) { avisadas_.clear(); };
     cdsRetorno.OnReconcileError = [this](kt::ClientDataSet&, kt::ReconcileRow& linha, const kt::ReconcileError& e) {
         return linhaRecusada(linha, e);
@@ -168,6 +385,40 @@ DadosRetorno::DadosRetorno(Ligacao ligacao)
             .SetAsFloat(retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
     };
     CDS_RetornoPlugBoleto.LogChanges = false;   // the ticks live only in the window
+}
+
+void DadosRetorno::GravaLinhas()
+{
+    kt::ClientDataSet& ds = cdsRetorno;
+    if (!ds.Active())
+        return;
+    ds.CheckBrowseMode();
+    std::vector<kt::PendingChange> alteracoes = ds.PendingChanges();
+    if (alteracoes.empty())
+        return;
+    // One view reset for the whole store, as one ApplyUpdates gives.
+    ds.DisableControls();
+    const auto religa = qScopeGuard([&ds] { ds.EnableControls(); });
+    const int chave = ds.FieldIndex(QStringLiteral("ID_ARQUIVO_RETORNO"));
+    std::vector<kt::PendingChange*> semChave;
+    for (kt::PendingChange& a : alteracoes)
+        if (chave >= 0 && a.status == kt::UpdateStatus::Inserted && nulo(a.newValues[static_cast<size_t>(chave)]))
+            semChave.push_back(&a);
+    const std::vector<double> chaves =
+        ProximosSequenciais(QStringLiteral("KEVRA_FIN.SQ_ARQUIVO_RETORNO"), static_cast<int>(semChave.size()));
+    for (size_t i = 0; i < semChave.size(); ++i) {
+        semChave[i]->newValues[static_cast<size_t>(chave)] = chaves[i];
+        ds.SetPendingValues(semChave[i]->rowId, semChave[i]->newValues);
+    }
+    try {
+        if (InsereEmLote(ds, alteracoes))
+            return;
+    } catch (const kt::ConnectionLost&) {
+        throw;
+    } catch (const kt::DatabaseError&) {
+        // Some row was refused: one by one, each refusal is reconciled with its row.
+    }
+    ds.ApplyUpdates(-1);
 }
 
 void DadosRetorno::AbreLinhas(double sequencialRetorno)

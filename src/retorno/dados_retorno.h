@@ -3,7 +3,8 @@
 // (KEVRA_FIN.ARQUIVO_RETORNO), its error rows, its log row and log items, its bank row,
 // its accounts and the boleto service's rows, with what happens on their events: a row
 // appended takes its defaults and, before its post, the return's company; every posted
-// row and log row is stored at once; a log row stored puts its counters on the return.
+// row and log row is stored at once (while a file is read, the rows are stored together
+// when the reading ends: GravacaoEmLote); a log row stored puts its counters on the return.
 // A row the database refuses is reported once and stays in the dataset, pending, so
 // that nothing is lost unseen.
 //
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace retorno {
 
@@ -43,6 +45,13 @@ public:
     double RetornoExibido();
     // The log row was stored: its counters and processed flag go to the return row.
     void LogGravado();
+    // While on (a file being read), a posted row stays pending and takes its key only
+    // when GravaLinhas stores it; off, every posted row is stored at once.
+    void GravacaoEmLote(bool ligada) { emLote_ = ligada; }
+    // Stores the pending rows: the new rows without a key take theirs in their order, and
+    // go to the table in a few statements; a refusal there sends them again one by one,
+    // so that every refused row is reconciled (and said) as when stored at once.
+    void GravaLinhas();
 
     kt::Query qryRetorno;
     kt::Provider dspRetorno;
@@ -68,8 +77,20 @@ private:
 
     Ligacao ligacao_;
     std::set<qint64> avisadas_;   // refused rows already reported
+    bool emLote_ = false;
     QString recusaLog_;           // the database's refusal of the log row
 };
+
+// The next n values of a sequence of the host, in one statement, ascending (as n calls of
+// ProximoSequencial would give them).
+std::vector<double> ProximosSequenciais(const QString& sequencia, int n);
+
+// Stores pending inserts of a dataset as its provider would, one INSERT for each run of
+// rows that write the same columns with values of the same kinds (an array per column;
+// rows of values for kinds that do not go in an array). False (nothing stored, nothing changed)
+// when some change is not an insert, the dataset checks rights or its provider adjusts
+// changes; a refusal raises the database's error and stores none of them.
+bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& alteracoes);
 
 // The account number of a statement (alias c) is the text of the parameter, or the same
 // number when both are digits only ("0012345" is account 12345).

@@ -17,10 +17,14 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -57,12 +61,12 @@ TImportacaoRetorno::TImportacaoRetorno(Contexto& form)
     Q_ExcluiArquivoRetorno.SetSQL(sql("/*PRG #7884*/ DELETE FROM kevra_fin.arquivo_retorno"
                                       " WHERE sequencial_retorno = CAST(:sequencial_retorno AS numeric)"));
     Q_Titulo.SetSQL(sql("/*PRG #7884*/\n"
-                        "SELECT t.data_baixa,\n"
+                        "SELECT t.sequencial_titulo_receber, t.data_baixa,\n"
                         "       (SELECT count(*) FROM kevra_fin.instrucao_titulo i\n"
                         "         WHERE i.sequencial_titulo_receber = t.sequencial_titulo_receber\n"
                         "           AND i.id_titulo_receber_histbolecode IS NOT NULL) AS pago_pix\n"
                         "  FROM kevra_fin.titulo_receber t\n"
-                        " WHERE t.sequencial_titulo_receber = CAST(:sequencial_titulo_receber AS numeric)"));
+                        " WHERE t.sequencial_titulo_receber = ANY (CAST(:sequencial_titulo_receber AS numeric[]))"));
 }
 
 bool TImportacaoRetorno::pendente() const { return form_.Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() == 0; }
@@ -159,6 +163,9 @@ void TImportacaoRetorno::leArquivo()
         // follows every field the reader sets sizes its columns again each time.
         linhas.DisableControls();
         const auto religa = qScopeGuard([&linhas] { linhas.EnableControls(); });
+        // The rows go to the table together once the reading is over.
+        form_.GravacaoEmLote(true);
+        const auto avulsa = qScopeGuard([this] { form_.GravacaoEmLote(false); });
         if (form_.UtilizaCobreBemX() == 1) {
             ImportaRetornoCobreBemX();
             lido = true;
@@ -167,6 +174,7 @@ void TImportacaoRetorno::leArquivo()
         }
         if (!lido)
             Abort();   // said already; nothing of it is kept
+        form_.GravaLinhas();
         if (linhas.ChangeCount() > 0 || !recusas.linhas.isEmpty())
             throw Erro(recusas.mensagem());
         gravaErrosDaLeitura();
@@ -436,20 +444,51 @@ void TImportacaoRetorno::AtualizaBaixaTitulos()
         ds.Post();
     const auto campo = [&ds](const char* nome) -> kt::Field& { return ds.FieldByName(QString::fromLatin1(nome)); };
     const int atual = ds.RecNo();
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        if (campo("EXCLUIDO").AsFloat() != 0)
-            continue;
-        Q_Titulo.Close();
-        Q_Titulo.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(campo("SEQUENCIAL_TITULO_RECEBER").AsFloat());
-        Q_Titulo.Open();
-        if (Q_Titulo.IsEmpty() || Q_Titulo.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull() || !campo("DATA_BAIXA").IsNull())
-            continue;
-        ds.Edit();
-        campo("DATA_BAIXA").SetValue(Q_Titulo.FieldByName(QStringLiteral("DATA_BAIXA")).Value());
-        campo("PAGO_PIX").SetValue(Q_Titulo.FieldByName(QStringLiteral("PAGO_PIX")).Value());
-        ds.Post();
+    // The titles of the rows not excluded, asked in one statement.
+    std::vector<double> chaves;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        if (campo("EXCLUIDO").AsFloat() == 0 && campo("DATA_BAIXA").IsNull())
+            chaves.push_back(campo("SEQUENCIAL_TITULO_RECEBER").AsFloat());
+    if (chaves.empty()) {
+        if (atual > 0)
+            ds.SetRecNo(atual);
+        return;
     }
+    std::sort(chaves.begin(), chaves.end());
+    chaves.erase(std::unique(chaves.begin(), chaves.end()), chaves.end());
+    QByteArray lista = "{";
+    for (double c : chaves) {
+        char texto[64];
+        const auto [fim, erro] = std::to_chars(texto, texto + sizeof texto, c);
+        if (lista.size() > 1)
+            lista += ',';
+        lista.append(texto, static_cast<int>(fim - texto));
+    }
+    lista += '}';
     Q_Titulo.Close();
+    Q_Titulo.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsString(QString::fromLatin1(lista));
+    Q_Titulo.Open();
+    struct Baixa {
+        QVariant data, pix;
+    };
+    QHash<double, Baixa> baixas;
+    for (Q_Titulo.First(); !Q_Titulo.Eof(); Q_Titulo.Next())
+        if (!Q_Titulo.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull())
+            baixas.insert(Q_Titulo.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat(),
+                          {Q_Titulo.FieldByName(QStringLiteral("DATA_BAIXA")).Value(), Q_Titulo.FieldByName(QStringLiteral("PAGO_PIX")).Value()});
+    Q_Titulo.Close();
+    if (!baixas.isEmpty())
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            if (campo("EXCLUIDO").AsFloat() != 0 || !campo("DATA_BAIXA").IsNull())
+                continue;
+            const auto b = baixas.constFind(campo("SEQUENCIAL_TITULO_RECEBER").AsFloat());
+            if (b == baixas.constEnd())
+                continue;
+            ds.Edit();
+            campo("DATA_BAIXA").SetValue(b->data);
+            campo("PAGO_PIX").SetValue(b->pix);
+            ds.Post();
+        }
     if (atual > 0)
         ds.SetRecNo(atual);
 }

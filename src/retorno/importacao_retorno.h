@@ -81,6 +81,11 @@ public:
         virtual void ProcessaRetorno() = 0;
         // A file went to the boleto service: the service page's buttons follow.
         virtual void ArquivoEnviadoAoServico() = 0;
+        // While a file is read the rows posted may wait (GravacaoEmLote on), to be stored
+        // together by GravaLinhas inside the import's transaction. Without it every
+        // posted row is stored at once, and GravaLinhas has nothing left to do.
+        virtual void GravacaoEmLote(bool /*ligada*/) {}
+        virtual void GravaLinhas() {}
     };
 
     explicit TImportacaoRetorno(Contexto& form);
@@ -102,7 +107,8 @@ public:
 
     // Every row of the return given in sequencial_retorno.
     kt::Query Q_ExcluiArquivoRetorno;
-    // DATA_BAIXA and pago_pix of the title given in sequencial_titulo_receber.
+    // Key, DATA_BAIXA and pago_pix of the titles whose keys are given in
+    // sequencial_titulo_receber (a numeric array, as text).
     kt::Query Q_Titulo;
 
 private:

@@ -11,10 +11,13 @@
 #include "support/remessa_janelas_teste.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -130,6 +133,28 @@ protected:
         campo("DATA_MOVIMENTO").SetValue(movimento);
     }
 
+    // A line of title key `titulo` and bank portfolio `carteiraBanco` read as a reader reads
+    // it (the title by its key, the account by number 71001 of bank 71001, the row data),
+    // checked against what retornoDaContaPorTitulo answers for that title.
+    void leLinhaComRetornoPorTitulo(double chave, double carteiraBanco)
+    {
+        novaLinha(6, 100.0);
+        campo("CARTEIRA_BANCO").SetAsFloat(carteiraBanco);
+        const double titulo = casamento->LocalizaSequencialTitulo(71001, chave, QString(), 0);
+        EXPECT_EQ(titulo, chave);
+        double conta = 0, original = 0, caucionada = 0;
+        casamento->LocalizaChaveConta(71001, 71001, QString(), titulo, conta, original, caucionada, carteiraBanco);
+        const bool par = std::fmod(chave, 2) == 0;
+        EXPECT_EQ(original, 71001);
+        EXPECT_EQ(conta, par ? 71003 : 71006);
+        EXPECT_TRUE(casamento->BuscaDadosTitulo(conta, original, titulo, true, true, true, true, true));
+        EXPECT_EQ(valor("CODIGO_TIPO_BAIXA"), chave - 71000 + 100 * carteiraBanco);
+        EXPECT_EQ(texto("CODIGO_ESPECIE_MOVIMENTO").toStdString(), QStringLiteral("E%1").arg(chave).toStdString());
+        EXPECT_EQ(valor("CODIGO_HISTORICO"), par ? 71002 : 71001);
+        EXPECT_EQ(valor("NUMERO_CONTA_CORRENTE"), par ? 71003 : 12345);
+        retorno.Cancel();
+    }
+
     Field& campo(const char* nome) { return retorno.FieldByName(QString::fromLatin1(nome)); }
     QString texto(const char* nome) { return campo(nome).AsString(); }
     double valor(const char* nome) { return campo(nome).AsFloat(); }
@@ -200,9 +225,9 @@ struct BuscaConta {
     const char* porque;
 };
 
-TEST_F(CasamentoRetorno, AccountByKeyNumberCompanyCodeSettlementAccountNumberAndDigitBeneficiary)
+std::vector<BuscaConta> casosDeConta()
 {
-    const std::vector<BuscaConta> casos = {
+    return {
         {71001, 0, "", 0, 71001, 5, 0, 71001, 71001, 0, "by key"},
         {71001, 0, "", 0, 71002, 0, 0, 71003, 71002, 1, "by key, credited to the account's credit account"},
         {71001, 71001, "", 0, 71999, 5, 0, 71001, 71001, 0, "a key without account falls through to the number"},
@@ -220,7 +245,11 @@ TEST_F(CasamentoRetorno, AccountByKeyNumberCompanyCodeSettlementAccountNumberAnd
         {748, 55123, "", 0, 0, 0, 0, 71005, 71005, 0, "Sicredi: the beneficiary code"},
         {71001, 99001, "", 0, 0, 0, 0, 0, 0, 0, "no other bank searches the beneficiary code"},
     };
-    for (const BuscaConta& c : casos) {
+}
+
+TEST_F(CasamentoRetorno, AccountByKeyNumberCompanyCodeSettlementAccountNumberAndDigitBeneficiary)
+{
+    for (const BuscaConta& c : casosDeConta()) {
         SCOPED_TRACE(c.porque);
         double chave = c.chave, original = -1, caucionada = c.caucionada;
         casamento->LocalizaChaveConta(c.banco, c.numero, QString::fromLatin1(c.identificacao), c.titulo, chave, original,
@@ -239,6 +268,30 @@ TEST_F(CasamentoRetorno, SettlementTypeOfAccountTitleAndBankPortfolio)
     EXPECT_EQ(casamento->TipoBaixaContaRetorno(71001, 71001, 0), 0);
     EXPECT_EQ(casamento->TipoBaixaContaRetorno(71020, 71002, 0), 0);
     EXPECT_EQ(casamento->TipoBaixaContaRetorno(71020, 71999, 0), 0);
+}
+
+// While a file is read, the account a line's data find and its settlement account for the
+// title's portfolio are asked once: every search gives what it gives outside a reading, the
+// first time and again from what was kept, whether the title was found by its key first or not.
+TEST_F(CasamentoRetorno, AccountSearchesDuringAReadingGiveWhatTheyGiveOutsideIt)
+{
+    casamento->LembraOcorrencias(true);
+    for (bool tituloPelaChave : {false, true})
+        for (int vez = 1; vez <= 2; ++vez)
+            for (const BuscaConta& c : casosDeConta()) {
+                SCOPED_TRACE(QStringLiteral("%1, %2 vez, título %3").arg(QString::fromLatin1(c.porque)).arg(vez)
+                                 .arg(tituloPelaChave ? QStringLiteral("achado pela chave") : QStringLiteral("não procurado"))
+                                 .toStdString());
+                if (tituloPelaChave && c.titulo > 0)
+                    casamento->LocalizaSequencialTitulo(c.banco, c.titulo, QString(), 0);
+                double chave = c.chave, original = -1, caucionada = c.caucionada;
+                casamento->LocalizaChaveConta(c.banco, c.numero, QString::fromLatin1(c.identificacao), c.titulo, chave, original,
+                                              caucionada, c.carteira);
+                EXPECT_EQ(chave, c.chaveEsperada);
+                EXPECT_EQ(original, c.originalEsperada);
+                EXPECT_EQ(caucionada, c.caucionadaEsperada);
+            }
+    casamento->LembraOcorrencias(false);
 }
 
 // ---------------------------------------------------------------- the row's data
@@ -288,6 +341,231 @@ TEST_F(CasamentoRetorno, RowTakesTitleAccountParametersAndSettlementConfiguratio
     EXPECT_TRUE(campo("VALOR_TITULO").IsNull());
     EXPECT_TRUE(campo("NUMERO_CONTA_CORRENTE").IsNull());
     EXPECT_TRUE(campo("NUMERO_AGENCIA").IsNull());
+}
+
+// The row data of a title and account while a file is read (the account's return
+// configuration and the interest method kept) are those outside a reading, value and type
+// of every field, for titles found by their key: a configuration by the title's portfolio,
+// by the bank portfolio, none, an original account that does not exist, a title of
+// another portfolio, without collection species, a history whose movement species is an
+// empty text, and a title key without a title.
+TEST_F(CasamentoRetorno, RowDataDuringAReadingAreThoseOutsideIt)
+{
+    Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET id_especie_cobranca = NULL WHERE sequencial_titulo_receber = 71002;"
+                           "UPDATE kevra_fin.historico_bancario SET codigo_especie_movimento = '' WHERE codigo_historico = 71002"));
+    const struct {
+        double conta, original, titulo, carteiraBanco;
+    } casos[] = {
+        {71001, 71001, 71020, 0}, {71001, 71001, 71020, 5}, {71001, 71001, 71001, 5}, {71001, 71001, 71001, 0},
+        {71001, 71002, 71020, 0}, {71001, 71999, 71020, 0}, {71002, 71001, 71002, 5}, {71001, 71001, 71999, 0},
+        {71999, 71001, 71020, 0},
+    };
+    const auto linha = [this] {
+        QStringList valores;
+        for (int i = 0; i < retorno.FieldCount(); ++i) {
+            const Field& f = retorno.Fields(i);
+            valores << f.FieldName() + u'=' +
+                           (f.IsNull() ? QStringLiteral("<nulo>")
+                                       : QString::fromLatin1(f.Value().typeName()) + u':' + f.AsString());
+        }
+        return valores;
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(QStringLiteral("conta %1, original %2, título %3, carteira %4")
+                         .arg(c.conta).arg(c.original).arg(c.titulo).arg(c.carteiraBanco).toStdString());
+        const auto busca = [&] {
+            novaLinha(6, 100.0);
+            campo("CARTEIRA_BANCO").SetAsFloat(c.carteiraBanco);
+            const bool achou = casamento->BuscaDadosTitulo(c.conta, c.original, c.titulo, true, true, true, true, true);
+            const QStringList valores = linha();
+            retorno.Cancel();
+            return std::make_pair(achou, valores);
+        };
+        const auto fora = busca();
+        casamento->LembraOcorrencias(true);
+        casamento->LocalizaSequencialTitulo(71001, c.titulo, QString(), 0);
+        const auto primeira = busca();
+        const auto segunda = busca();
+        casamento->LembraOcorrencias(false);
+        EXPECT_EQ(primeira.first, fora.first);
+        EXPECT_EQ(primeira.second, fora.second);
+        EXPECT_EQ(segunda.second, fora.second);
+    }
+}
+
+// A file read line by line as a reader does (the line said, its title looked for by the key
+// the line holds, the row completed): with the form saying the file and the line, the keys
+// of the other lines are looked up together and the title data of those found come in
+// batches; every line gets what it gets with nothing kept, for titles of two portfolios,
+// without species, missing, repeated, bank portfolios 0 and 5, and keys the header holds.
+TEST_F(CasamentoRetorno, AFileReadWithItsKeysLookedUpTogetherGetsWhatEachLineGetsAlone)
+{
+    Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET id_especie_cobranca = NULL WHERE sequencial_titulo_receber = 71002;"
+                           "UPDATE kevra_fin.titulo_receber SET data_vencimento = TIMESTAMP '2026-12-01 00:00:00', valor = 55.5"
+                           " WHERE sequencial_titulo_receber = 71001"));
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("CB071299.RET"));
+    const struct {
+        double chave, carteiraBanco;
+    } linhas[] = {{71020, 0}, {71001, 0}, {71002, 5}, {71999, 0}, {71020, 5}, {71012, 0}, {71001, 5}, {71020, 0}, {71030, 0}};
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("02RETORNO 000000000071001\r\n");
+        for (const auto& l : linhas)
+            f.write(QStringLiteral("1%1 ABC %2\r\n").arg(qint64(l.chave), 15, 10, QChar(u'0')).arg(qint64(l.carteiraBanco)).toLatin1());
+        f.write("9\r\n");
+    }
+    const auto le = [&](bool juntas) {
+        QStringList lidas;
+        casamento->LembraOcorrencias(juntas);
+        if (juntas)
+            casamento->ArquivoEmLeitura(caminho);
+        int n = 0;
+        for (const auto& l : linhas) {
+            casamento->LinhaEmLeitura(++n);
+            novaLinha(6, 100.0);
+            campo("CARTEIRA_BANCO").SetAsFloat(l.carteiraBanco);
+            const double chave = casamento->LocalizaSequencialTitulo(71001, l.chave, QString(), 0);
+            const bool achou = casamento->BuscaDadosTitulo(71001, 71001, chave, true, true, true, true, true);
+            QStringList valores{QString::number(chave), achou ? QStringLiteral("achou") : QStringLiteral("não achou")};
+            for (int i = 0; i < retorno.FieldCount(); ++i) {
+                const Field& f = retorno.Fields(i);
+                valores << f.FieldName() + u'=' +
+                               (f.IsNull() ? QStringLiteral("<nulo>")
+                                           : QString::fromLatin1(f.Value().typeName()) + u':' + f.AsString());
+            }
+            retorno.Cancel();
+            lidas << valores.join(u';');
+        }
+        casamento->LembraOcorrencias(false);
+        return lidas;
+    };
+    const QStringList sozinhas = le(false);
+    const QStringList juntas = le(true);
+    ASSERT_EQ(juntas.size(), sozinhas.size());
+    for (int i = 0; i < juntas.size(); ++i)
+        EXPECT_EQ(juntas[i], sozinhas[i]) << "linha " << i + 2;
+    EXPECT_TRUE(sozinhas[0].startsWith(QStringLiteral("71020;achou;")));
+    EXPECT_TRUE(sozinhas[3].startsWith(QStringLiteral("0;")));   // no title of that key
+}
+
+// A routine of the host replaced for a test, put back as it was however the test ends.
+class RotinaTrocada {
+public:
+    explicit RotinaTrocada(const QString& nome)
+    {
+        Query q(&Conexao());
+        q.SetSQL(QStringLiteral("SELECT pg_get_functiondef(p.oid) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
+                                " WHERE n.nspname || '.' || p.proname = :NOME"));
+        q.ParamByName(QStringLiteral("NOME")).SetAsString(nome);
+        q.Open();
+        if (q.RecordCount() != 1)
+            throw std::runtime_error(("rotina não encontrada: " + nome).toStdString());
+        original_ = q.Fields(0).AsString();
+    }
+    ~RotinaTrocada() { ExecutaComoDono(original_); }
+    RotinaTrocada(const RotinaTrocada&) = delete;
+    RotinaTrocada& operator=(const RotinaTrocada&) = delete;
+
+private:
+    QString original_;
+};
+
+// The host's return configuration answering for each title on its own: for any account
+// that exists, settlement account 71006 and history 71001 for odd title keys, 71003 and
+// 71002 for even ones, movement species "E" and the key, settlement type the key less 71000
+// plus 100 times the bank portfolio.
+void retornoDaContaPorTitulo()
+{
+    ExecutaComoDono(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION pkg_conta_corrente.ppl_conta_corrente_retorno(p_conta numeric, p_titulo numeric,"
+        " p_carteira_banco numeric)"
+        " RETURNS TABLE (sequencial_conta_liquidacao numeric, codigo_historico numeric, codigo_especie_movimento varchar,"
+        "                codigo_tipo_baixa numeric, codigo_carteira numeric)"
+        " LANGUAGE sql STABLE AS $$"
+        " SELECT CASE WHEN mod(p_titulo, 2) = 0 THEN 71003 ELSE 71006 END::numeric,"
+        "        CASE WHEN mod(p_titulo, 2) = 0 THEN 71002 ELSE 71001 END::numeric,"
+        "        ('E' || p_titulo::text)::varchar,"
+        "        (p_titulo - 71000 + 100 * COALESCE(p_carteira_banco, 0))::numeric, 71002::numeric"
+        "   FROM kevra_fin.conta_corrente c WHERE c.sequencial_conta_corrente = p_conta $$"));
+}
+
+// The host answers an account's return configuration for each title on its own: here the
+// titles of one portfolio settle into account 71006 with history 71001 for odd keys and into
+// 71003 with history 71002 for even ones, the movement species names the title and the
+// settlement type the title and the bank portfolio. A file of several titles of that
+// portfolio read line by line (title by its key, account, row data), outside a reading, in a
+// reading without the file (each line asked alone) and in a reading of the file (keys and
+// title data asked together): every line holds its own title's answer.
+TEST_F(CasamentoRetorno, EachLineTakesTheHostsReturnConfigurationOfItsOwnTitle)
+{
+    const RotinaTrocada guarda(QStringLiteral("pkg_conta_corrente.ppl_conta_corrente_retorno"));
+    retornoDaContaPorTitulo();
+
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("CB071298.RET"));
+    // Titles of portfolio 71002 (their collection species), bank portfolios 0 and 5, one repeated.
+    const struct {
+        double titulo, carteiraBanco;
+    } linhas[] = {{71001, 0}, {71002, 0}, {71007, 0}, {71012, 5}, {71010, 0}, {71002, 5}, {71031, 5}, {71001, 0}, {71030, 0}};
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("02RETORNO\r\n");
+        for (const auto& l : linhas)
+            f.write(QStringLiteral("1%1 ABC %2\r\n").arg(qint64(l.titulo), 15, 10, QChar(u'0')).arg(qint64(l.carteiraBanco)).toLatin1());
+        f.write("9\r\n");
+    }
+    enum class Modo { semLeitura, leituraLinhaALinha, leituraDoArquivo };
+    for (Modo modo : {Modo::semLeitura, Modo::leituraLinhaALinha, Modo::leituraDoArquivo}) {
+        casamento->LembraOcorrencias(modo != Modo::semLeitura);
+        if (modo == Modo::leituraDoArquivo)
+            casamento->ArquivoEmLeitura(caminho);
+        int n = 0;
+        for (const auto& l : linhas) {
+            SCOPED_TRACE(QStringLiteral("modo %1, linha %2, título %3, carteira %4")
+                             .arg(static_cast<int>(modo)).arg(n + 1).arg(l.titulo).arg(l.carteiraBanco).toStdString());
+            casamento->LinhaEmLeitura(++n);
+            leLinhaComRetornoPorTitulo(l.titulo, l.carteiraBanco);
+        }
+        casamento->LembraOcorrencias(false);
+    }
+}
+
+// A file of more titles than are asked together at once (copies of title 71001 under keys
+// 71100 to 71999, bank portfolios 0 and 5 by turns): the keys and the title data come in
+// parts, and every line still holds its own title's answer, across the parts.
+TEST_F(CasamentoRetorno, AFileOfManyTitlesIsAskedInPartsEachLineWithItsOwnTitle)
+{
+    const RotinaTrocada guarda(QStringLiteral("pkg_conta_corrente.ppl_conta_corrente_retorno"));
+    retornoDaContaPorTitulo();
+    ExecutaComoDono(QStringLiteral(
+        "INSERT INTO kevra_fin.titulo_receber SELECT (jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
+        " || jsonb_build_object('sequencial_titulo_receber', g, 'numero_titulo', 'CAS-' || g,"
+        "                       'numero_titulo_banco', g::text))).*"
+        "  FROM kevra_fin.titulo_receber t, generate_series(71100, 71999) g WHERE t.sequencial_titulo_receber = 71001"));
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("CB071297.RET"));
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("02RETORNO\r\n");
+        for (int t = 71100; t <= 71999; ++t)
+            f.write(QStringLiteral("1%1 ABC %2\r\n").arg(t, 15, 10, QChar(u'0')).arg(t % 3 == 0 ? 5 : 0).toLatin1());
+        f.write("9\r\n");
+    }
+    casamento->LembraOcorrencias(true);
+    casamento->ArquivoEmLeitura(caminho);
+    int n = 0;
+    for (int t = 71100; t <= 71999; ++t) {
+        SCOPED_TRACE(QStringLiteral("título %1").arg(t).toStdString());
+        casamento->LinhaEmLeitura(++n);
+        leLinhaComRetornoPorTitulo(t, t % 3 == 0 ? 5 : 0);
+        if (HasFailure())
+            break;
+    }
+    casamento->LembraOcorrencias(false);
 }
 
 TEST_F(CasamentoRetorno, RowOfATitleAndAccountThatDoNotExist)

@@ -205,6 +205,132 @@ TEST_F(ImportacaoRetornoBanco, TheBankOrTheAccountNamesTheReader)
     }
 }
 
+// Rows stored together at the end of a reading hold what rows stored one by one hold,
+// column by column: texts with quotes, backslashes, commas, braces, the word NULL,
+// accents and control characters, an empty text (null), amounts rounded to the column,
+// dates, columns left out (the table's default). Their keys follow their order. A row the
+// table refuses sends them again one by one: the refused one is reconciled and stays
+// pending, the others are stored.
+TEST_F(ImportacaoRetornoBanco, RowsStoredTogetherHoldWhatRowsStoredOneByOneHold)
+{
+    const struct {
+        int linha;
+        const char* obs;
+        double pago;
+        const char* especie;
+    } linhas[] = {
+        {2, "aspas \"duplas\", barra \\ e vírgula, {chaves}", 1500.005, "LQ"},
+        {3, "NULL", 0.1 + 0.2, ""},
+        {4, "", 1234567890123.45, "A\"B"},
+        {5, "ação\ttab\r\nfim", 2.675, "Z"},
+    };
+    const auto grava = [&](double retorno, bool juntas, const char* recusada) {
+        CriaRetorno(retorno, 1, kManha);
+        ContextoRetornoBanco ctx(retorno);
+        ClientDataSet& ds = ctx.LinhasRetorno();
+        QStringList ditas;
+        ds.OnReconcileError = [&ditas](ClientDataSet&, ReconcileRow&, const ReconcileError& e) {
+            ditas << e.message;
+            return ReconcileAction::Skip;
+        };
+        ctx.GravacaoEmLote(juntas);
+        for (const auto& l : linhas) {
+            ds.Append();
+            ds.FieldByName(QStringLiteral("LINHA")).SetAsInteger(l.linha);
+            ds.FieldByName(QStringLiteral("OBS_IMPORTACAO")).SetAsString(QString::fromUtf8(l.obs));
+            ds.FieldByName(QStringLiteral("VALOR_PAGO")).SetAsFloat(l.pago);
+            ds.FieldByName(QStringLiteral("CODIGO_ESPECIE_MOVIMENTO"))
+                .SetAsString(recusada && l.linha == 4 ? QString::fromLatin1(recusada) : QString::fromUtf8(l.especie));
+            ds.FieldByName(QStringLiteral("DATA_MOVIMENTO")).SetAsDateTime(QDateTime(QDate(2026, 12, 7), QTime(13, 45, 59)));
+            ds.Post();
+        }
+        ctx.GravaLinhas();
+        ctx.GravacaoEmLote(false);
+        return std::make_pair(ds.ChangeCount(), ditas);
+    };
+    const auto gravadas = [](double retorno) {
+        return Valor(QStringLiteral("SELECT string_agg((to_jsonb(a) - 'id_arquivo_retorno' - 'sequencial_retorno')::text, '\n'"
+                                    " ORDER BY linha) FROM kevra_fin.arquivo_retorno a WHERE sequencial_retorno = CAST(:R AS numeric)"),
+                     {{QStringLiteral("R"), retorno}})
+            .toString();
+    };
+    EXPECT_EQ(grava(74061, false, nullptr).first, 0);
+    EXPECT_EQ(grava(74062, true, nullptr).first, 0);
+    EXPECT_FALSE(gravadas(74061).isEmpty());
+    EXPECT_EQ(gravadas(74062), gravadas(74061));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT string_agg(CAST(id_arquivo_retorno - min AS text), ',' ORDER BY linha)"
+                                   "  FROM (SELECT *, min(id_arquivo_retorno) OVER () FROM kevra_fin.arquivo_retorno"
+                                   "         WHERE sequencial_retorno = 74062) a"))
+                  .toString(),
+              QStringLiteral("0,1,2,3"));
+
+    // The third row's movement species is too long for its column.
+    const auto [pendentes, ditas] = grava(74063, true, "LONGO-DEMAIS");
+    EXPECT_EQ(pendentes, 1);
+    ASSERT_EQ(ditas.size(), 1);
+    EXPECT_TRUE(ditas[0].contains(QStringLiteral("character varying(5)"))) << ditas[0].toStdString();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT string_agg(CAST(linha AS text), ',' ORDER BY linha) FROM kevra_fin.arquivo_retorno"
+                                   " WHERE sequencial_retorno = 74063"))
+                  .toString(),
+              QStringLiteral("2,3,5"));
+}
+
+// The Bradesco reader's file imported with the keys of its lines looked up together (the
+// context says the line being read) and with every line asked alone (it does not): the
+// same rows, values and messages, for titles with and without a collection species, a
+// settled one, a repeated line and a key with no title.
+TEST_F(ImportacaoRetornoBanco, AFileImportedWithItsKeysLookedUpTogetherStoresWhatLineByLineStores)
+{
+    struct SemLinhaEmLeitura : ContextoRetornoBanco {
+        using ContextoRetornoBanco::ContextoRetornoBanco;
+        void ProgressaoAvanca() override {}
+    };
+    ExecutaComoDono(QStringLiteral(
+        "INSERT INTO kevra_fin.titulo_receber SELECT (jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
+        " || jsonb_build_object('sequencial_titulo_receber', g, 'numero_titulo', 'LOTE-' || g,"
+        "                       'numero_titulo_banco', lpad(g::text, 11, '0'),"
+        "                       'id_especie_cobranca', CASE WHEN g = 74102 THEN NULL ELSE t.id_especie_cobranca END,"
+        "                       'valor', CASE WHEN g = 74103 THEN 1600 ELSE t.valor END,"
+        "                       'data_baixa', CASE WHEN g = 74104 THEN '2026-12-06T00:00:00' END))).*"
+        "  FROM kevra_fin.titulo_receber t, generate_series(74101, 74104) g WHERE t.sequencial_titulo_receber = 1001"));
+    const auto detalhe = [](const char* titulo, const char* nosso, const char* pago) {
+        return DetalheBradesco{titulo, nosso, "06", "0000000000245", "0000000000030", pago, "081226", ""};
+    };
+    const QStringList arquivo = ArquivoBradesco({detalhe("000000000074101", "00000074101", "0000000150000"),
+                                                 detalhe("000000000074102", "00000074102", "0000000150000"),
+                                                 detalhe("000000000074199", "00000074199", "0000000150000"),
+                                                 detalhe("000000000074103", "00000074103", "0000000120000"),
+                                                 detalhe("000000000074101", "00000074101", "0000000150000"),
+                                                 detalhe("000000000074104", "00000074104", "0000000150000"), kEntrada});
+    const auto importa = [&](ContextoRetornoBanco& ctx, const QString& nome) {
+        Roteiro().limpa();
+        Importa(ctx, Arquivo(nome, arquivo));
+        return Mostradas();
+    };
+    const auto gravadas = [](double retorno) {
+        return Valor(QStringLiteral("SELECT string_agg((to_jsonb(a) - 'id_arquivo_retorno' - 'sequencial_retorno')::text, '\n'"
+                                    " ORDER BY linha) FROM kevra_fin.arquivo_retorno a WHERE sequencial_retorno = CAST(:R AS numeric)"),
+                     {{QStringLiteral("R"), retorno}})
+            .toString();
+    };
+    CriaRetorno(74071, 1, kManha);
+    CriaRetorno(74072, 1, kManha);
+    ContextoRetornoBanco juntas(74071);
+    SemLinhaEmLeitura sozinhas(74072);
+    const QStringList ditasJuntas = importa(juntas, QStringLiteral("CB071271.RET"));
+    const QStringList ditasSozinhas = importa(sozinhas, QStringLiteral("CB071272.RET"));
+    EXPECT_EQ(ditasJuntas, (QStringList{Concluido(7), kProcessar}));
+    EXPECT_EQ(ditasJuntas, ditasSozinhas);
+    EXPECT_EQ(QuantasLinhas(74071), 7);
+    EXPECT_EQ(gravadas(74071), gravadas(74072));
+    // The settled title shows its settlement; the key without a title finds none.
+    ClientDataSet& rows = juntas.LinhasRetorno();
+    ASSERT_TRUE(rows.Locate(QStringLiteral("LINHA"), 7));
+    EXPECT_FALSE(rows.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull());
+    ASSERT_TRUE(rows.Locate(QStringLiteral("LINHA"), 4));
+    EXPECT_EQ(rows.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat(), 0);
+}
+
 // What leaves everything as it was: no account on the return, the user keeping the
 // loaded rows, the dialog cancelled (processing is still offered for the rows there).
 TEST_F(ImportacaoRetornoBanco, RefusalsAndCancelsKeepTheReturnAsItWas)

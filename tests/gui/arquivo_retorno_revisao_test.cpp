@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -170,6 +171,41 @@ TEST_F(RevisaoRetorno, ExclusionExcludesTheTickedRowsForGood)
         det.LinhasRetorno().FieldByName(QStringLiteral("CARTEIRA_BANCO")).SetAsInteger(109);
         det.LinhasRetorno().Post();
         EXPECT_EQ(Coluna(76001, "coalesce(situacao, '-') || rejeitado || carteira_banco"), QStringLiteral("-0109,-,-,-"));
+        det.B_Sair->Click();
+    });
+}
+
+// The rows grid measures its cells without their colours: every cell of rows in grey
+// (excluded), red (settled title not "OK") and black, selected or not, is as large as a
+// plain delegate measures it with the colours, and the colours are still given after.
+TEST_F(RevisaoRetorno, CellsAreMeasuredAsWithTheirColours)
+{
+    RetornoItau(76005, {1, 2, 3});
+    Executa(QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET excluido = 1 WHERE sequencial_retorno = 76005 AND linha = 2;"
+                           "UPDATE kevra_fin.arquivo_retorno SET sequencial_titulo_receber = 76002, situacao = 'R'"
+                           " WHERE sequencial_retorno = 76005 AND linha = 3"));
+    auto lista = ListaRetornos(341, kDia, kDia);
+    AbreDetalhe(*lista, 76005, [&](TF_ArquivoRetornoDetalhe& det) {
+        kt::DBGrid& grade = Controle<kt::DBGrid>(det, "cxGridRetorno");
+        kt::DataSetModel& modelo = Controle<kt::DataSetModel>(det, "dtsRetorno");
+        ASSERT_EQ(modelo.rowCount(), 3);
+        const QStyledItemDelegate simples;
+        const QColor cores[] = {QColor(Qt::black), QColor(0x80, 0x80, 0x80), QColor(Qt::red)};
+        for (bool selecionada : {false, true})
+            for (int linha = 0; linha < modelo.rowCount(); ++linha) {
+                SCOPED_TRACE(linha);
+                EXPECT_EQ(modelo.data(modelo.index(linha, 1), Qt::ForegroundRole).value<QColor>(), cores[linha]);
+                for (int coluna = 0; coluna < modelo.columnCount(); ++coluna) {
+                    QStyleOptionViewItem opcao;
+                    opcao.initFrom(&grade);
+                    opcao.widget = &grade;
+                    if (selecionada)
+                        opcao.state |= QStyle::State_Selected;
+                    const QModelIndex i = modelo.index(linha, coluna);
+                    EXPECT_EQ(grade.itemDelegate()->sizeHint(opcao, i), simples.sizeHint(opcao, i)) << coluna;
+                }
+                EXPECT_EQ(modelo.data(modelo.index(linha, 1), Qt::ForegroundRole).value<QColor>(), cores[linha]);
+            }
         det.B_Sair->Click();
     });
 }

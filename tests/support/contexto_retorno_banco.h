@@ -40,8 +40,8 @@ public:
 
     // ---- reader context
     int rgLayoutItemIndex() const override { return layout; }
-    void ProgressaoInicia(int) override {}
-    void ProgressaoAvanca() override {}
+    void ProgressaoInicia(int) override { casamento_.LinhaEmLeitura(linhaEmLeitura_ = -1); }
+    void ProgressaoAvanca() override { casamento_.LinhaEmLeitura(++linhaEmLeitura_); }
     DataSet& cdsRetorno() override { return dados_.cdsRetorno; }
     DataSet& cdsErros() override { return dados_.cdsErros; }
     DataSet& cdsLog() override { return dados_.cdsLog; }
@@ -55,7 +55,12 @@ public:
                           bool SetarDadosParametros, bool SetarValorRecebimento, bool SetarDadosConta, bool SetarDadosAgencia) override;
     int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco) override;
     int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco) override;
-    void LeituraEmCurso(bool emCurso) override { casamento_.LembraOcorrencias(emCurso); }
+    void LeituraEmCurso(bool emCurso) override
+    {
+        casamento_.LembraOcorrencias(emCurso);
+        if (emCurso)
+            casamento_.ArquivoEmLeitura(ArquivoImportado);
+    }
     QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta) override;
 
     // ---- both engines
@@ -86,6 +91,8 @@ public:
     void ArquivoRegistrado(const QString& arquivo) override { eventos << QStringLiteral("arquivo ") + arquivo; }
     void ProcessaRetorno() override { Processa(); }
     void ArquivoEnviadoAoServico() override { eventos << QStringLiteral("enviado"); }
+    void GravacaoEmLote(bool ligada) override { dados_.GravacaoEmLote(ligada); }
+    void GravaLinhas() override { dados_.GravaLinhas(); }
 
     // ---- processing
     ClientDataSet& Erros() override { return dados_.cdsErros; }
@@ -111,6 +118,7 @@ private:
     Query qryLista_;
     Provider dspLista_;
     mutable ClientDataSet lista_;
+    int linhaEmLeitura_ = -1;
     retorno::DadosRetorno dados_;
     TCasamentoRetorno casamento_;
     QString diretorio_;
