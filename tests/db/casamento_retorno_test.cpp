@@ -450,28 +450,6 @@ TEST_F(CasamentoRetorno, AFileReadWithItsKeysLookedUpTogetherGetsWhatEachLineGet
     EXPECT_TRUE(sozinhas[3].startsWith(QStringLiteral("0;")));   // no title of that key
 }
 
-// A routine of the host replaced for a test, put back as it was however the test ends.
-class RotinaTrocada {
-public:
-    explicit RotinaTrocada(const QString& nome)
-    {
-        Query q(&Conexao());
-        q.SetSQL(QStringLiteral("SELECT pg_get_functiondef(p.oid) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
-                                " WHERE n.nspname || '.' || p.proname = :NOME"));
-        q.ParamByName(QStringLiteral("NOME")).SetAsString(nome);
-        q.Open();
-        if (q.RecordCount() != 1)
-            throw std::runtime_error(("rotina não encontrada: " + nome).toStdString());
-        original_ = q.Fields(0).AsString();
-    }
-    ~RotinaTrocada() { ExecutaComoDono(original_); }
-    RotinaTrocada(const RotinaTrocada&) = delete;
-    RotinaTrocada& operator=(const RotinaTrocada&) = delete;
-
-private:
-    QString original_;
-};
-
 // The host's return configuration answering for each title on its own: for any account
 // that exists, settlement account 71006 and history 71001 for odd title keys, 71003 and
 // 71002 for even ones, movement species "E" and the key, settlement type the key less 71000
@@ -500,7 +478,7 @@ void retornoDaContaPorTitulo()
 // title data asked together): every line holds its own title's answer.
 TEST_F(CasamentoRetorno, EachLineTakesTheHostsReturnConfigurationOfItsOwnTitle)
 {
-    const RotinaTrocada guarda(QStringLiteral("pkg_conta_corrente.ppl_conta_corrente_retorno"));
+    const RotinasTrocadas guarda({QStringLiteral("pkg_conta_corrente.ppl_conta_corrente_retorno")});
     retornoDaContaPorTitulo();
 
     QTemporaryDir pasta;
@@ -538,7 +516,7 @@ TEST_F(CasamentoRetorno, EachLineTakesTheHostsReturnConfigurationOfItsOwnTitle)
 // parts, and every line still holds its own title's answer, across the parts.
 TEST_F(CasamentoRetorno, AFileOfManyTitlesIsAskedInPartsEachLineWithItsOwnTitle)
 {
-    const RotinaTrocada guarda(QStringLiteral("pkg_conta_corrente.ppl_conta_corrente_retorno"));
+    const RotinasTrocadas guarda({QStringLiteral("pkg_conta_corrente.ppl_conta_corrente_retorno")});
     retornoDaContaPorTitulo();
     ExecutaComoDono(QStringLiteral(
         "INSERT INTO kevra_fin.titulo_receber SELECT (jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"

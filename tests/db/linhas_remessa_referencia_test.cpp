@@ -13,7 +13,6 @@
 
 #include <QStringList>
 
-#include <stdexcept>
 #include <vector>
 
 using namespace kt;
@@ -480,34 +479,6 @@ TEST_F(LinhasRemessaReferencia, NumeroBradescoComoORestoModulo11)
 // The rows take the host's answers as they come: with the host's routines answering
 // something else, the rows follow them (the statement must not work the answers out on its
 // own). The routines are put back as they were however the test ends.
-class RotinasTrocadas {
-public:
-    explicit RotinasTrocadas(const QStringList& nomes)
-    {
-        Query q(&Conexao());
-        q.SetSQL(QStringLiteral("SELECT pg_get_functiondef(p.oid) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
-                                " WHERE n.nspname || '.' || p.proname = :NOME"));
-        for (const QString& nome : nomes) {
-            q.Close();
-            q.ParamByName(QStringLiteral("NOME")).SetAsString(nome);
-            q.Open();
-            if (q.RecordCount() != 1)
-                throw std::runtime_error(("rotina não encontrada: " + nome).toStdString());
-            originais_ << q.Fields(0).AsString();
-        }
-    }
-    ~RotinasTrocadas()
-    {
-        for (const QString& def : originais_)
-            teste::ExecutaComoDono(def);
-    }
-    RotinasTrocadas(const RotinasTrocadas&) = delete;
-    RotinasTrocadas& operator=(const RotinasTrocadas&) = delete;
-
-private:
-    QStringList originais_;
-};
-
 TEST_F(LinhasRemessaReferencia, AsLinhasSeguemAsRotinasDoHost)
 {
     Query q(&Conexao());
@@ -517,7 +488,7 @@ TEST_F(LinhasRemessaReferencia, AsLinhasSeguemAsRotinasDoHost)
     ASSERT_GT(linhas, 0);
     q.Close();
 
-    RotinasTrocadas guarda({QStringLiteral("pkg_instrucao_cobranca.troca_instrucao_cobranca"),
+    teste::RotinasTrocadas guarda({QStringLiteral("pkg_instrucao_cobranca.troca_instrucao_cobranca"),
                             QStringLiteral("kevra_fin.parcela"), QStringLiteral("pkg_titulo_receber.valor_aberto"),
                             QStringLiteral("kevra_fin.apenas_instrucao_abatimento"),
                             QStringLiteral("kevra_fin.valor_abatimento_remessa"),

@@ -1,6 +1,8 @@
 #include "support/banco_teste.h"
 
 #include "core/db/connection.h"
+#include "core/db/query.h"
+#include "core/global_library.h"
 #include "core/erros.h"
 #include "host/inicializacao.h"
 
@@ -181,6 +183,32 @@ void ExecutaComoDono(const QString& sql)
     p.waitForFinished(60000);
     if (p.exitCode() != 0)
         throw Erro(QStringLiteral("psql: ") + QString::fromLocal8Bit(p.readAllStandardError()));
+}
+
+RotinasTrocadas::RotinasTrocadas(const QStringList& nomes)
+{
+    Query q(&Conexao());
+    q.SetSQL(QStringLiteral("SELECT pg_get_functiondef(p.oid) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
+                            " WHERE n.nspname || '.' || p.proname = :NOME"));
+    for (const QString& nome : nomes) {
+        q.Close();
+        q.ParamByName(QStringLiteral("NOME")).SetAsString(nome);
+        q.Open();
+        if (q.RecordCount() != 1)
+            throw Erro(QStringLiteral("rotina não encontrada: ") + nome);
+        originais_ << q.Fields(0).AsString();
+    }
+}
+
+RotinasTrocadas::~RotinasTrocadas()
+{
+    for (const QString& def : originais_) {
+        try {
+            ExecutaComoDono(def);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "rotina não reposta: " << e.what();
+        }
+    }
 }
 
 void CarregaFixtureSql(const QString& fixture)

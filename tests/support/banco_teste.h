@@ -3,6 +3,7 @@
 // cluster that tools/kevra-db.sh started (KT_PGDIR), dropped when the program ends.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <thread>
@@ -25,6 +26,18 @@ void EsperaOutraSessaoDormir(const std::function<bool()>& continua);
 void ConectaTeste(const QString& empresa = QStringLiteral("1"));
 // Runs SQL as the owner of the objects (postgres), for fixtures the login may not write.
 void ExecutaComoDono(const QString& sql);
+// Host routines (schema.name) replaced for a test: their definitions are kept when the
+// object is made and put back, as the owner, when it goes, however the test ends.
+class RotinasTrocadas {
+public:
+    explicit RotinasTrocadas(const QStringList& nomes);
+    ~RotinasTrocadas();
+    RotinasTrocadas(const RotinasTrocadas&) = delete;
+    RotinasTrocadas& operator=(const RotinasTrocadas&) = delete;
+
+private:
+    QStringList originais_;
+};
 // Runs a fixture file (a path under tests/fixtures) as the owner, once per program.
 void CarregaFixtureSql(const QString& fixture);
 
