@@ -393,6 +393,26 @@ TEST_F(CasamentoRetorno, RowDataDuringAReadingAreThoseOutsideIt)
     }
 }
 
+// A line of a test return file: the title key it holds and its bank portfolio.
+struct LinhaDoArquivo {
+    double chave, carteiraBanco;
+};
+
+// A return file of test lines: the header given, one detail line per entry ("1", the key in
+// 15 digits, " ABC ", the bank portfolio) and the trailer "9".
+bool escreveArquivo(const QString& caminho, const char* cabecalho, const std::vector<LinhaDoArquivo>& linhas)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(cabecalho);
+    f.write("\r\n");
+    for (const LinhaDoArquivo& l : linhas)
+        f.write(QStringLiteral("1%1 ABC %2\r\n").arg(qint64(l.chave), 15, 10, QChar(u'0')).arg(qint64(l.carteiraBanco)).toLatin1());
+    f.write("9\r\n");
+    return true;
+}
+
 // A file read line by line as a reader does (the line said, its title looked for by the key
 // the line holds, the row completed): with the form saying the file and the line, the keys
 // of the other lines are looked up together and the title data of those found come in
@@ -405,17 +425,9 @@ TEST_F(CasamentoRetorno, AFileReadWithItsKeysLookedUpTogetherGetsWhatEachLineGet
                            " WHERE sequencial_titulo_receber = 71001"));
     QTemporaryDir pasta;
     const QString caminho = pasta.filePath(QStringLiteral("CB071299.RET"));
-    const struct {
-        double chave, carteiraBanco;
-    } linhas[] = {{71020, 0}, {71001, 0}, {71002, 5}, {71999, 0}, {71020, 5}, {71012, 0}, {71001, 5}, {71020, 0}, {71030, 0}};
-    {
-        QFile f(caminho);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("02RETORNO 000000000071001\r\n");
-        for (const auto& l : linhas)
-            f.write(QStringLiteral("1%1 ABC %2\r\n").arg(qint64(l.chave), 15, 10, QChar(u'0')).arg(qint64(l.carteiraBanco)).toLatin1());
-        f.write("9\r\n");
-    }
+    const std::vector<LinhaDoArquivo> linhas = {{71020, 0}, {71001, 0}, {71002, 5}, {71999, 0}, {71020, 5},
+                                                {71012, 0}, {71001, 5}, {71020, 0}, {71030, 0}};
+    ASSERT_TRUE(escreveArquivo(caminho, "02RETORNO 000000000071001", linhas));
     const auto le = [&](bool juntas) {
         QStringList lidas;
         casamento->LembraOcorrencias(juntas);
@@ -484,17 +496,9 @@ TEST_F(CasamentoRetorno, EachLineTakesTheHostsReturnConfigurationOfItsOwnTitle)
     QTemporaryDir pasta;
     const QString caminho = pasta.filePath(QStringLiteral("CB071298.RET"));
     // Titles of portfolio 71002 (their collection species), bank portfolios 0 and 5, one repeated.
-    const struct {
-        double titulo, carteiraBanco;
-    } linhas[] = {{71001, 0}, {71002, 0}, {71007, 0}, {71012, 5}, {71010, 0}, {71002, 5}, {71031, 5}, {71001, 0}, {71030, 0}};
-    {
-        QFile f(caminho);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("02RETORNO\r\n");
-        for (const auto& l : linhas)
-            f.write(QStringLiteral("1%1 ABC %2\r\n").arg(qint64(l.titulo), 15, 10, QChar(u'0')).arg(qint64(l.carteiraBanco)).toLatin1());
-        f.write("9\r\n");
-    }
+    const std::vector<LinhaDoArquivo> linhas = {{71001, 0}, {71002, 0}, {71007, 0}, {71012, 5}, {71010, 0},
+                                                {71002, 5}, {71031, 5}, {71001, 0}, {71030, 0}};
+    ASSERT_TRUE(escreveArquivo(caminho, "02RETORNO", linhas));
     enum class Modo { semLeitura, leituraLinhaALinha, leituraDoArquivo };
     for (Modo modo : {Modo::semLeitura, Modo::leituraLinhaALinha, Modo::leituraDoArquivo}) {
         casamento->LembraOcorrencias(modo != Modo::semLeitura);
@@ -503,9 +507,9 @@ TEST_F(CasamentoRetorno, EachLineTakesTheHostsReturnConfigurationOfItsOwnTitle)
         int n = 0;
         for (const auto& l : linhas) {
             SCOPED_TRACE(QStringLiteral("modo %1, linha %2, título %3, carteira %4")
-                             .arg(static_cast<int>(modo)).arg(n + 1).arg(l.titulo).arg(l.carteiraBanco).toStdString());
+                             .arg(static_cast<int>(modo)).arg(n + 1).arg(l.chave).arg(l.carteiraBanco).toStdString());
             casamento->LinhaEmLeitura(++n);
-            leLinhaComRetornoPorTitulo(l.titulo, l.carteiraBanco);
+            leLinhaComRetornoPorTitulo(l.chave, l.carteiraBanco);
         }
         casamento->LembraOcorrencias(false);
     }
@@ -525,14 +529,10 @@ TEST_F(CasamentoRetorno, AFileOfManyTitlesIsAskedInPartsEachLineWithItsOwnTitle)
         "  FROM kevra_fin.titulo_receber t, generate_series(71100, 71999) g WHERE t.sequencial_titulo_receber = 71001"));
     QTemporaryDir pasta;
     const QString caminho = pasta.filePath(QStringLiteral("CB071297.RET"));
-    {
-        QFile f(caminho);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("02RETORNO\r\n");
-        for (int t = 71100; t <= 71999; ++t)
-            f.write(QStringLiteral("1%1 ABC %2\r\n").arg(t, 15, 10, QChar(u'0')).arg(t % 3 == 0 ? 5 : 0).toLatin1());
-        f.write("9\r\n");
-    }
+    std::vector<LinhaDoArquivo> linhas;
+    for (int t = 71100; t <= 71999; ++t)
+        linhas.push_back({double(t), t % 3 == 0 ? 5.0 : 0.0});
+    ASSERT_TRUE(escreveArquivo(caminho, "02RETORNO", linhas));
     casamento->LembraOcorrencias(true);
     casamento->ArquivoEmLeitura(caminho);
     int n = 0;
