@@ -243,7 +243,7 @@ void ClientDataSet::Open()
     const int linhas = q.RecordCount();
     ReserveRows(static_cast<size_t>(linhas));
     for (int r = 0; r < linhas; ++r) {
-        std::vector<QVariant> valores(static_cast<size_t>(FieldCount()));
+        ValoresLinha valores = NewRawRow();
         for (int i = 0; i < q.FieldCount(); ++i)
             if (const int d = destino[static_cast<size_t>(i)]; d >= 0)
                 valores[static_cast<size_t>(d)] = Fields(d).Converte(q.ValueAt(r, i));

@@ -673,7 +673,8 @@ void DataSet::ClearRows()
     changed_.clear();
     view_.clear();
     deleted_.clear();
-    buffer_.clear();
+    // The buffer's room too: with no row left the rows' memory goes back to the heap.
+    ValoresLinha(AlocadorLinha(&reserva_)).swap(buffer_);
     cur_ = -1;
     eof_ = bof_ = true;
     modified_ = false;
@@ -980,7 +981,13 @@ size_t DataSet::rowIndexOf(qint64 id) const
     return idsInOrder_ ? posicaoOrdenada(rows_, id) : posicaoQualquer(rows_, id);
 }
 
-void DataSet::insertRow(size_t pos, std::unique_ptr<Row> r)
+DataSet::LinhaGuardada DataSet::novaLinha()
+{
+    return LinhaGuardada(std::pmr::polymorphic_allocator<Row>(&reserva_).new_object<Row>(&reserva_),
+                         DevolveLinha{&reserva_});
+}
+
+void DataSet::insertRow(size_t pos, LinhaGuardada r)
 {
     const qint64 id = r->id;
     if ((pos > 0 && rows_[pos - 1]->id > id) || (pos < rows_.size() && rows_[pos]->id < id))
@@ -1022,7 +1029,7 @@ void DataSet::Post()
             evento = DataSetObserver::Event::Reset;
         }
     } else {
-        auto nova = std::make_unique<Row>();
+        auto nova = novaLinha();
         nova->id = nextId_++;
         nova->values = filtered_ ? buffer_ : std::move(buffer_);
         if (LogChanges) {
@@ -1096,8 +1103,7 @@ void DataSet::Delete()
     Row* r = currentRow();
     const size_t pos = rowIndexOf(r->id);
     if (LogChanges && r->status != UpdateStatus::Inserted) {
-        DeletedRow d;
-        d.id = r->id;
+        DeletedRow d{r->id, 0, ValoresLinha(AlocadorLinha(&reserva_)), 0, 0};
         d.seq = r->status == UpdateStatus::Modified ? r->seq : nextSeq_++;
         d.original = r->status == UpdateStatus::Modified ? r->original : r->values;
         d.position = pos;
@@ -1223,15 +1229,15 @@ std::vector<PendingChange> DataSet::PendingChanges() const
         c.rowId = r->id;
         c.status = r->status;
         if (r->status == UpdateStatus::Modified)
-            c.oldValues = r->original;
-        c.newValues = r->values;
+            c.oldValues.assign(r->original.begin(), r->original.end());
+        c.newValues.assign(r->values.begin(), r->values.end());
         lista.emplace_back(r->seq, std::move(c));
     });
     for (const auto& d : deleted_) {
         PendingChange c;
         c.rowId = d.id;
         c.status = UpdateStatus::Deleted;
-        c.oldValues = d.original;
+        c.oldValues.assign(d.original.begin(), d.original.end());
         lista.emplace_back(d.seq, std::move(c));
     }
     std::stable_sort(lista.begin(), lista.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -1266,9 +1272,9 @@ void DataSet::RevertChange(qint64 rowId, UpdateStatus status)
         auto it = std::find_if(deleted_.begin(), deleted_.end(), [&](const DeletedRow& d) { return d.id == rowId; });
         if (it == deleted_.end())
             return;
-        auto r = std::make_unique<Row>();
+        auto r = novaLinha();
         r->id = it->id;
-        r->values = it->original;
+        r->values = std::move(it->original);
         size_t pos = 0;
         if (it->after != 0) {
             const size_t a = rowIndexOf(it->after);
@@ -1319,7 +1325,7 @@ void DataSet::SetPendingValues(qint64 rowId, const std::vector<QVariant>& valore
     const size_t i = rowIndexOf(rowId);
     if (i >= rows_.size() || rows_[i]->status == UpdateStatus::Unmodified)
         return;
-    rows_[i]->values = valores;
+    rows_[i]->values.assign(valores.begin(), valores.end());
     rows_[i]->values.resize(fields_.size());
     if (Active())
         Notify(DataSetObserver::Event::RowChanged, ViewIndexOf(rowId));
@@ -1329,13 +1335,13 @@ void DataSet::SetOriginalValues(qint64 rowId, const std::vector<QVariant>& valor
 {
     for (auto& d : deleted_)
         if (d.id == rowId) {
-            d.original = valores;
+            d.original.assign(valores.begin(), valores.end());
             d.original.resize(fields_.size());
             return;
         }
     const size_t i = rowIndexOf(rowId);
     if (i < rows_.size() && rows_[i]->status == UpdateStatus::Modified) {
-        rows_[i]->original = valores;
+        rows_[i]->original.assign(valores.begin(), valores.end());
         rows_[i]->original.resize(fields_.size());
     }
 }
@@ -1348,7 +1354,7 @@ void DataSet::RefreshRow(qint64 rowId, const std::vector<QVariant>& valores)
     if (i >= rows_.size())
         return;
     Row& r = *rows_[i];
-    r.values = valores;
+    r.values.assign(valores.begin(), valores.end());
     r.values.resize(fields_.size());
     r.original.clear();
     r.status = UpdateStatus::Unmodified;
@@ -1384,8 +1390,16 @@ void DataSet::CancelUpdates()
 
 void DataSet::AppendRaw(std::vector<QVariant> valores)
 {
+    ValoresLinha linha{AlocadorLinha(&reserva_)};
+    linha.reserve(std::max(fields_.size(), valores.size()));
+    linha.assign(std::make_move_iterator(valores.begin()), std::make_move_iterator(valores.end()));
+    AppendRaw(std::move(linha));
+}
+
+void DataSet::AppendRaw(ValoresLinha&& valores)
+{
     valores.resize(fields_.size());
-    auto r = std::make_unique<Row>();
+    auto r = novaLinha();
     r->id = nextId_++;
     r->values = std::move(valores);
     Row* p = r.get();

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "core/reserva_linhas.h"
+
 #include <functional>
 #include <memory>
 #include <unordered_set>
@@ -117,18 +119,22 @@ private:
     FieldDef def_;
 };
 
+// The values of one stored row, in field order, kept in the dataset's own memory.
+using ValoresLinha = std::pmr::vector<QVariant>;
+using AlocadorLinha = std::pmr::polymorphic_allocator<QVariant>;
+
 // A read-only view of one stored row, for filters and providers.
 class RowView {
 public:
-    RowView(const DataSet& ds, const std::vector<QVariant>& valores) : ds_(ds), valores_(valores) {}
+    RowView(const DataSet& ds, const ValoresLinha& valores) : ds_(ds), valores_(valores) {}
     QVariant Value(const QString& campo) const;
     QVariant Value(int indice) const { return valores_[static_cast<size_t>(indice)]; }
     QString AsString(const QString& campo) const;
-    const std::vector<QVariant>& Values() const { return valores_; }
+    const ValoresLinha& Values() const { return valores_; }
 
 private:
     const DataSet& ds_;
-    const std::vector<QVariant>& valores_;
+    const ValoresLinha& valores_;
 };
 
 // Equality of two stored values as Locate sees it: numbers by value, an empty text
@@ -252,6 +258,10 @@ public:
 
     // Fetching: appends a stored row without events and without logging it.
     void AppendRaw(std::vector<QVariant> valores);
+    // The same for a row from NewRawRow: its values stay where they are.
+    void AppendRaw(ValoresLinha&& valores);
+    // A row of nulls as wide as the dataset, in the dataset's memory, for AppendRaw.
+    ValoresLinha NewRawRow() const { return ValoresLinha(fields_.size(), AlocadorLinha(&reserva_)); }
     void ReserveRows(size_t n);
     // Position in the visible rows of the stored row with this id, or -1.
     int ViewIndexOf(qint64 rowId) const;
@@ -281,16 +291,17 @@ protected:
 private:
     friend class Field;
     struct Row {
-        qint64 id;
-        std::vector<QVariant> values;
-        std::vector<QVariant> original;   // filled once the row is modified
+        explicit Row(ReservaLinhas* reserva) : values(AlocadorLinha(reserva)), original(AlocadorLinha(reserva)) {}
+        qint64 id = 0;
+        ValoresLinha values;
+        ValoresLinha original;            // filled once the row is modified
         UpdateStatus status = UpdateStatus::Unmodified;
         qint64 seq = 0;                   // order of the first logged change
     };
     struct DeletedRow {
         qint64 id;
         qint64 seq;
-        std::vector<QVariant> original;
+        ValoresLinha original;
         size_t position;                  // index in rows_ it had
         qint64 after;                     // id of the row before it, 0 for the first
     };
@@ -310,7 +321,14 @@ private:
     void checkActive() const;
     void setState(DataSetState s);
     size_t rowIndexOf(qint64 id) const;
-    void insertRow(size_t pos, std::unique_ptr<Row> r);
+    // Rows live in the dataset's memory too, each beside its values.
+    struct DevolveLinha {
+        ReservaLinhas* reserva;
+        void operator()(Row* r) const { std::pmr::polymorphic_allocator<Row>(reserva).delete_object(r); }
+    };
+    using LinhaGuardada = std::unique_ptr<Row, DevolveLinha>;
+    LinhaGuardada novaLinha();
+    void insertRow(size_t pos, LinhaGuardada r);
 
     QString name_;
     std::vector<std::unique_ptr<Field>> fields_;
@@ -321,7 +339,10 @@ private:
     int findAscii(QStringView name) const;   // index, -1 when absent, -2 when not ASCII
     void rebuildAsciiSlots();             // after a field is added
     void acrescentaAscii(const Field& f);
-    std::vector<std::unique_ptr<Row>> rows_;
+    // Where the rows' values, the edit buffer and the log's old values live: declared before
+    // them, so that it goes after them.
+    mutable ReservaLinhas reserva_;
+    std::vector<LinhaGuardada> rows_;
     std::vector<Row*> view_;              // visible rows, in order
     bool idsInOrder_ = true;              // rows_ ordered by id: lookups by id bisect
     // Ids of the stored rows the log holds: one bit per id from the lowest one held (ids
@@ -349,7 +370,7 @@ private:
     };
     IdsAlterados changed_;
     std::vector<DeletedRow> deleted_;
-    std::vector<QVariant> buffer_;        // edit/insert buffer
+    ValoresLinha buffer_{AlocadorLinha(&reserva_)};   // edit/insert buffer
     int cur_ = -1;                        // index in view_
     bool eof_ = true, bof_ = true;
     DataSetState state_ = DataSetState::Inactive;

@@ -294,7 +294,6 @@ void Query::Fill(const Result& r)
             destino[static_cast<size_t>(c)] >= 0 ? Fields(destino[static_cast<size_t>(c)]).DataType() : FieldType::Unknown;
     const int nr = r.rows();
     ReserveRows(static_cast<size_t>(nr));
-    const size_t nf = static_cast<size_t>(FieldCount());
     // A column whose text is the same as in the row before takes that row's value: the
     // conversion depends on the text alone, and the rows share one copy of it (columns of
     // the account, the company or the totals repeat on every row).
@@ -305,7 +304,7 @@ void Query::Fill(const Result& r)
     };
     std::vector<Anterior> anteriores(static_cast<size_t>(nc));
     for (int i = 0; i < nr; ++i) {
-        std::vector<QVariant> linha(nf);
+        ValoresLinha linha = NewRawRow();
         for (int c = 0; c < nc; ++c) {
             const int d = destino[static_cast<size_t>(c)];
             if (d < 0 || r.isNull(i, c))
