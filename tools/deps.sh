@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the module needs, only those that are missing.
 set -euo pipefail
-PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libzip-dev libpq-dev
+PACKAGES=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libzip-dev libpq-dev
           libspreadsheet-parseexcel-perl
           postgresql-15 qt6-translations-l10n libgtest-dev libgmock-dev googletest libbenchmark-dev poppler-utils
           fonts-dejavu-core openssl)

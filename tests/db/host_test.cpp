@@ -2,6 +2,7 @@
 #include "host/exports.h"
 #include "host/inicializacao.h"
 #include "support/banco_teste.h"
+#include "support/processo_filho.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +23,7 @@ Saida executaHost(const QStringList& argumentos, int limiteMs = 120000)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(KT_HOST_PATH), argumentos);
+    kt::teste::IniciaFilho(p, QStringLiteral(KT_HOST_PATH), argumentos);
     if (!p.waitForFinished(limiteMs)) {
         p.kill();
         p.waitForFinished();

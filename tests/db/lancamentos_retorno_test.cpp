@@ -14,6 +14,7 @@
 #include "retorno/casamento_retorno.h"
 #include "retorno/revisao_retorno.h"
 #include "retorno/servico_boleto_retorno.h"
+#include "support/processo_filho.h"
 #include "support/banco_teste.h"
 #include "support/contexto_retorno_banco.h"
 #include "support/janelas_roteiro.h"
@@ -138,7 +139,7 @@ TEST_F(LancamentosRetorno, TwoSessionsProcessingOneReturnAtOncePostItOnce)
     ContextoRetornoBanco minha(75001);
 
     QProcess outra;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment ambiente = AmbienteDoFilho();
     ambiente.insert(QStringLiteral("KT_BANCO_TESTE"), BancoTeste());
     ambiente.insert(QStringLiteral("KT_RETORNO_CONCORRENTE"), QStringLiteral("75001"));
     outra.setProcessEnvironment(ambiente);

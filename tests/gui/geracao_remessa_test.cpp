@@ -13,6 +13,7 @@
 #include "remessa/detalhe_arquivo.h"
 #include "remessa/divergencia_homologacao.h"
 #include "remessa/homologacao.h"
+#include "support/processo_filho.h"
 #include "support/arquivo_esperado.h"
 #include "support/banco_teste.h"
 #include "support/geracao_janelas_teste.h"
@@ -180,7 +181,7 @@ TEST_F(GeracaoPelaJanela, TheHostStandInGeneratesTheFileThroughTheLibrary)
     CriaRemessaDaFamilia(f);
     QProcess host;
     host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(QStringLiteral(KT_HOST_PATH), {QStringLiteral("--servidor"), ServidorTeste(), QStringLiteral("--gera-remessa"),
+    IniciaFilho(host, QStringLiteral(KT_HOST_PATH), {QStringLiteral("--servidor"), ServidorTeste(), QStringLiteral("--gera-remessa"),
                                               f.numeroConta + QStringLiteral(":96401"), QStringLiteral("--pasta"), pasta.path()});
     ASSERT_TRUE(host.waitForFinished(120000));
     const QString saida = QString::fromUtf8(host.readAll());

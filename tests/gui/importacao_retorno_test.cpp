@@ -6,6 +6,7 @@
 #include "core/layouts_exportados.h"
 #include "gui/retorno_telas.h"
 #include "retorno/servico_boleto_retorno.h"
+#include "support/processo_filho.h"
 #include "support/banco_teste.h"
 #include "core/servicos.h"
 #include "support/contexto_retorno_memoria.h"
@@ -193,7 +194,7 @@ TEST_F(ImportacaoRetorno, TheHostStandInImportsThroughTheLibrary)
     const QString arquivo = Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao, kEntrada}));
     QProcess host;
     host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(QStringLiteral(KT_HOST_PATH), {QStringLiteral("--servidor"), ServidorTeste(), QStringLiteral("--importa-retorno"),
+    IniciaFilho(host, QStringLiteral(KT_HOST_PATH), {QStringLiteral("--servidor"), ServidorTeste(), QStringLiteral("--importa-retorno"),
                                               QStringLiteral("74061"), QStringLiteral("--arquivo"), arquivo});
     ASSERT_TRUE(host.waitForFinished(120000));
     const QString saida = QString::fromUtf8(host.readAll());
