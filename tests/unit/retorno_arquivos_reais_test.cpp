@@ -200,6 +200,32 @@ TEST_F(ArquivosReais, CadaArquivoPeloLeitorDoSeuBanco)
     }
 }
 
+// A real file read by its bank's reader leaves no detail line unread; a Banco do Brasil
+// file of 6-digit agreements (record type "1", which the reader does not read) says so
+// for each of its title lines instead of concluding without a word.
+TEST_F(ArquivosReais, NenhumaLinhaDeDetalheFicaSemAviso)
+{
+    for (const ArquivoReal& a : kArquivos) {
+        if (a.recusado || a.titulos == 0)   // refused settlements are noted by design
+            continue;
+        SCOPED_TRACE(std::string(a.arquivo) + " " + a.exportacao);
+        ContextoRetornoMemoria ctx;
+        ctx.liquida[{6, a.banco}] = 1;
+        ASSERT_TRUE(Le(ctx, a.exportacao, a.item, a.banco, Bytes(a.arquivo), QString::fromLatin1(a.arquivo)).concluiu);
+        for (const auto& n : ctx.linhasNaoLidas)
+            ADD_FAILURE() << "linha " << n.linha << ": " << n.motivo.toStdString();
+    }
+    ContextoRetornoMemoria ctx;
+    ctx.liquida[{6, 1}] = 1;
+    ASSERT_TRUE(Le(ctx, "ex_importa_retorno_cobranca_brasil", 1, 1, Bytes("brc_CNAB400UNICRED.RET"),
+                   QStringLiteral("brc_CNAB400UNICRED.RET"))
+                    .concluiu);
+    EXPECT_EQ(ctx.retorno.RecordCount(), 0);
+    ASSERT_EQ(ctx.linhasNaoLidas.size(), 1u);
+    EXPECT_EQ(ctx.linhasNaoLidas[0].linha, 2);
+    EXPECT_TRUE(ctx.linhasNaoLidas[0].motivo.contains(u"tipo \"1\"")) << ctx.linhasNaoLidas[0].motivo.toStdString();
+}
+
 // Fibra's title numbers have eleven digits (63-73 of the file); the first two titles
 // share their first eight (00113365), so a shorter field would give both one number.
 TEST_F(ArquivosReais, FibraLeONossoNumeroInteiro)
