@@ -88,6 +88,12 @@ public:
     // (0 and an empty name when the bank has no account with that number).
     virtual QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta) = 0;
 
+    // The correspondent banks of the bank's titles (BANCO_CORRESPONDENTE, of the account
+    // SeqConta when it is set): the codes a correspondent's return header may carry besides
+    // the bank's own, as its remittance headers name them. The default asks the module's
+    // connection.
+    virtual std::vector<int> BancosCorrespondentes(double codigoBanco);
+
     // Next value of a sequence of the host (error rows take KEVRA_FIN.SQ_LOG_RETORNO_ERRO).
     // The default is the module's ProximoSequencial on its connection.
     virtual double ProximoSequencial(const QString& nome);

@@ -367,7 +367,7 @@ void LeitorDeTeste(TContextoRetorno** form)
         LeitorRetorno r;
         r.bancoArquivo = 75001;
         r.itensComMensagem = {};
-        r.familia = FamiliaCabecalho::Correspondente;   // the test bank's code does not fit the header
+        r.outrosBancosCabecalho = {750};   // the test bank's code does not fit the header: 750 stands for it
         r.liquida = [](Leitura&) { return true; };
         RegistroDetalhe d;
         d.reconhece = DetalheTipo({"1"});
@@ -394,7 +394,7 @@ TLayoutRetorno SoOLeitorDeTeste(const QString&) { return &LeitorDeTeste; }
 
 QByteArray ArquivoDeTeste(std::initializer_list<const char*> detalhes)
 {
-    QByteArray a("02RETORNO01COBRANCA         75001\r\n");
+    QByteArray a = QByteArray("02RETORNO01COBRANCA         75001").leftJustified(76, ' ') + "750\r\n";
     for (const char* d : detalhes)
         a += QByteArray(d) + "\r\n";
     return a + "9\r\n";

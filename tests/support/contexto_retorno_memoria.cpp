@@ -109,7 +109,9 @@ void completaCabecalho(const QString& caminho, int banco)
     });
     const QString primeira = linhas.isEmpty() ? QString() : linhas.first();
     if (!cnab240 && primeira.startsWith(u"02RETORNO")) {
-        linhas.first() = primeira.leftJustified(79, u' ').replace(76, 3, codigo);
+        for (QString& l : linhas)   // every header of the file, the bank's own
+            if (l.startsWith(u"02RETORNO"))
+                l = l.leftJustified(79, u' ').replace(76, 3, codigo);
     } else if (cnab240 && primeira.size() >= 143 && primeira[7] == u'0') {
         linhas.first().replace(0, 3, codigo).replace(142, 1, u'2');
     } else if (cnab240 ? primeira.size() >= 8 && primeira[7] == u'0' : primeira.startsWith(u'0')) {
@@ -118,6 +120,13 @@ void completaCabecalho(const QString& caminho, int banco)
         linhas.prepend(LinhaTeste(240).Em(1, codigo + QStringLiteral("0000")).Em(8, QStringLiteral("0")).Em(143, QStringLiteral("2")).Texto());
     } else {
         linhas.prepend(LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, codigo).Texto());
+    }
+    // Every CNAB 240 record carries the bank's code (1-3): the hand-built records take the
+    // header's.
+    if (cnab240) {
+        for (QString& l : linhas)
+            if (l.size() >= 8 && std::all_of(l.begin(), l.begin() + 3, [](QChar c) { return c.isDigit(); }))
+                l.replace(0, 3, codigo);
     }
     EscreveArquivoRetorno(QFileInfo(caminho).absolutePath(), QFileInfo(caminho).fileName(), linhas);
 }

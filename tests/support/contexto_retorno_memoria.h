@@ -53,6 +53,7 @@ public:
     int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco) override;
     int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco) override;
     QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta) override;
+    std::vector<int> BancosCorrespondentes(double) override { return correspondentes; }
     double ProximoSequencial(const QString& nome) override;
     int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) override;
 
@@ -83,6 +84,7 @@ public:
     std::map<double, double> contasPorNumero;       // account number -> key (when the key is 0)
     std::map<std::pair<int, int>, int> liquida;     // (occurrence, bank) -> LIQUIDA_TITULO
     std::map<double, QString> rotinaPorConta;       // account number -> reader name
+    std::vector<int> correspondentes;               // the account titles' correspondent banks
     // BuscaDadosTitulo raises for this title key (a database error in one line).
     double tituloComErro = -1;
 

@@ -200,6 +200,32 @@ TEST_F(ArquivosReais, CadaArquivoPeloLeitorDoSeuBanco)
     }
 }
 
+// A real file read by its bank's reader leaves no detail line unread; a Banco do Brasil
+// file of 6-digit agreements (record type "1", which the reader does not read) says so
+// for each of its title lines instead of concluding without a word.
+TEST_F(ArquivosReais, NenhumaLinhaDeDetalheFicaSemAviso)
+{
+    for (const ArquivoReal& a : kArquivos) {
+        if (a.recusado || a.titulos == 0)   // refused settlements are noted by design
+            continue;
+        SCOPED_TRACE(std::string(a.arquivo) + " " + a.exportacao);
+        ContextoRetornoMemoria ctx;
+        ctx.liquida[{6, a.banco}] = 1;
+        ASSERT_TRUE(Le(ctx, a.exportacao, a.item, a.banco, Bytes(a.arquivo), QString::fromLatin1(a.arquivo)).concluiu);
+        for (const auto& n : ctx.linhasNaoLidas)
+            ADD_FAILURE() << "linha " << n.linha << ": " << n.motivo.toStdString();
+    }
+    ContextoRetornoMemoria ctx;
+    ctx.liquida[{6, 1}] = 1;
+    ASSERT_TRUE(Le(ctx, "ex_importa_retorno_cobranca_brasil", 1, 1, Bytes("brc_CNAB400UNICRED.RET"),
+                   QStringLiteral("brc_CNAB400UNICRED.RET"))
+                    .concluiu);
+    EXPECT_EQ(ctx.retorno.RecordCount(), 0);
+    ASSERT_EQ(ctx.linhasNaoLidas.size(), 1u);
+    EXPECT_EQ(ctx.linhasNaoLidas[0].linha, 2);
+    EXPECT_TRUE(ctx.linhasNaoLidas[0].motivo.contains(u"tipo \"1\"")) << ctx.linhasNaoLidas[0].motivo.toStdString();
+}
+
 // Fibra's title numbers have eleven digits (63-73 of the file); the first two titles
 // share their first eight (00113365), so a shorter field would give both one number.
 TEST_F(ArquivosReais, FibraLeONossoNumeroInteiro)
@@ -342,12 +368,13 @@ const LinhaReal kLinhasReais[] = {
      D(2016, 10, 20), QDate()},
     {"lb_cnab400_santander_pix.ret", "ex_importa_retorno_cobranca_santander", 1, 33, 2, 2, "00000019", 2, 100.00, 0,
      D(2016, 10, 20), QDate()},
-    // Banco do Brasil, records "7": 64-80, 109-110, 254-266, 189-201, 111-116, 176-181.
-    {"brc_CBR64310.RET", "ex_importa_retorno_cobranca_brasil", 1, 1, 2, 2, "16224200000000003", 6, 90.64, 0,
+    // Banco do Brasil, records "7": 64-80, 109-110, 254-266, 182-188 (the fee) + 189-201,
+    // 111-116, 176-181.
+    {"brc_CBR64310.RET", "ex_importa_retorno_cobranca_brasil", 1, 1, 2, 2, "16224200000000003", 6, 90.64, 5.00,
      D(2009, 1, 20), D(2009, 1, 22)},
-    {"brc_CBR64310.RET", "ex_importa_retorno_cobranca_brasil", 1, 1, 27, 27, "16224200000000055", 6, 567.38, 0,
+    {"brc_CBR64310.RET", "ex_importa_retorno_cobranca_brasil", 1, 1, 27, 27, "16224200000000055", 6, 567.38, 5.00,
      D(2009, 1, 20), D(2009, 1, 22)},
-    {"lb_cnab400_banco_brasil.ret", "ex_importa_retorno_cobranca_brasil", 1, 1, 2, 2, "11122450000000290", 6, 25.00, 0,
+    {"lb_cnab400_banco_brasil.ret", "ex_importa_retorno_cobranca_brasil", 1, 1, 2, 2, "11122450000000290", 6, 25.00, 9.00,
      D(2015, 9, 8), D(2015, 9, 10)},
     {"lb_cnab400_bb.ret", "ex_importa_retorno_cobranca_brasil", 1, 1, 2, 2, "12345670000000001", 2, 100.00, 0,
      D(2016, 10, 20), QDate()},
@@ -385,29 +412,30 @@ const LinhaReal kLinhasReais[] = {
      D(2023, 1, 13), D(2023, 1, 16)},
     {"lb_cnab400_fibra.ret", "ex_importa_retorno_cobranca_fibrav4", 1, 224, 8, 8, "00114045208", 2, 0, 4.50,
      D(2023, 1, 13), D(2023, 1, 13)},
-    // CNAB 240: segment T 38-57 (the title number), 16-17; its segment U 78-92, 108-122,
-    // 138-145 and 146-153 (DDMMYYYY).
-    {"brc_CNAB240.RET", "ex_importa_retorno_cobranca_cnab240", 0, 1, 3, 1, "14499570000020673", 17, 344.00, 0.04,
+    // CNAB 240: segment T 38-57 (the title number), 16-17, the fee 199-213 (Santander
+    // 194-208); its segment U 78-92, 108-122 (added to the fee), 138-145 and 146-153
+    // (DDMMYYYY).
+    {"brc_CNAB240.RET", "ex_importa_retorno_cobranca_cnab240", 0, 1, 3, 1, "14499570000020673", 17, 344.00, 1.07,
      D(2011, 12, 29), D(2012, 1, 2)},
-    {"brc_CNAB240.RET", "ex_importa_retorno_cobranca_cnab240", 0, 1, 71, 35, "14499570007451702", 17, 380.00, 0,
+    {"brc_CNAB240.RET", "ex_importa_retorno_cobranca_cnab240", 0, 1, 71, 35, "14499570007451702", 17, 380.00, 1.03,
      D(2011, 12, 29), D(2012, 1, 2)},
-    {"lb_cnab240_banco_brasil.ret", "ex_importa_retorno_cobranca_cnab240", 0, 1, 3, 1, "32948600000000196", 6, 40.00, 0,
+    {"lb_cnab240_banco_brasil.ret", "ex_importa_retorno_cobranca_cnab240", 0, 1, 3, 1, "32948600000000196", 6, 40.00, 5.00,
      D(2011, 3, 21), D(2011, 3, 23)},
     {"lb_cnab240_banco_brasil.ret", "ex_importa_retorno_cobranca_cnab240", 0, 1, 11, 5, "32948600000005048", 6, 28.80,
-     0, D(2011, 3, 21), D(2011, 3, 23)},
-    {"brc_CNAB240SANTANDER.RET", "ex_importa_retorno_cobranca_cnab240", 0, 33, 3, 1, "00000000014062000", 2, 10.00, 0,
+     5.00, D(2011, 3, 21), D(2011, 3, 23)},
+    {"brc_CNAB240SANTANDER.RET", "ex_importa_retorno_cobranca_cnab240", 0, 33, 3, 1, "00000000014062000", 2, 10.00, 3.92,
      D(2016, 4, 1), D(2016, 4, 1)},
     {"brc_CNAB240SANTANDER.RET", "ex_importa_retorno_cobranca_cnab240", 0, 33, 5, 2, "00000000014062000", 6, 10.00, 0,
      D(2016, 4, 1), D(2016, 4, 4)},
-    {"lb_cnab240_santander.ret", "ex_importa_retorno_cobranca_cnab240", 0, 33, 3, 1, "00000000010401", 17, 11.00, 0,
+    {"lb_cnab240_santander.ret", "ex_importa_retorno_cobranca_cnab240", 0, 33, 3, 1, "00000000010401", 17, 11.00, 3.24,
      D(2014, 6, 4), D(2014, 6, 5)},
     {"brc_CNAB240SICREDI.CRT", "ex_importa_retorno_cobranca_cnab240", 0, 748, 3, 1, "172000595", 2, 0, 0,
      D(2017, 4, 6), QDate()},           // 146-153 blank
-    {"brc_CNAB240SICREDI.CRT", "ex_importa_retorno_cobranca_cnab240", 0, 748, 5, 2, "172000595", 28, 0, 0,
+    {"brc_CNAB240SICREDI.CRT", "ex_importa_retorno_cobranca_cnab240", 0, 748, 5, 2, "172000595", 28, 0, 3.80,
      D(2017, 4, 6), D(2017, 4, 6)},
-    {"lb_cnab240_caixa.ret", "ex_importa_retorno_cobranca_cnab240", 0, 104, 3, 1, "240000000111369979", 6, 80.00, 0,
+    {"lb_cnab240_caixa.ret", "ex_importa_retorno_cobranca_cnab240", 0, 104, 3, 1, "240000000111369979", 6, 80.00, 1.25,
      D(2014, 1, 6), D(2014, 1, 7)},
-    {"lb_cnab240_caixa.ret", "ex_importa_retorno_cobranca_cnab240", 0, 104, 17, 8, "240000000000319990", 6, 420.00, 0,
+    {"lb_cnab240_caixa.ret", "ex_importa_retorno_cobranca_cnab240", 0, 104, 17, 8, "240000000000319990", 6, 420.00, 1.25,
      D(2014, 1, 6), D(2014, 1, 7)},
     {"lb_cnab240_btg.ret", "ex_importa_retorno_cobranca_cnab240", 0, 208, 3, 1, "00000000000000000268", 2, 0, 0,
      D(2021, 6, 15), QDate()},
@@ -515,13 +543,20 @@ LinhaTeste Registro240(const char* tipo)
     return LinhaTeste(240).Em(1, QStringLiteral("2370001")).Em(8, QString::fromLatin1(tipo));
 }
 QString Cabecalho240() { return LinhaTeste(240).Em(1, QStringLiteral("23700000")).Em(143, QStringLiteral("2")).Texto(); }
+// Sequence numbers 00001 for the T, 00002 for the segment after it.
 QString SegmentoT()
 {
-    return Registro240("3").Em(14, QStringLiteral("T")).Em(16, QStringLiteral("06")).Em(38, QStringLiteral("NOSSO1")).Texto();
+    return Registro240("3")
+        .Em(9, QStringLiteral("00001"))
+        .Em(14, QStringLiteral("T"))
+        .Em(16, QStringLiteral("06"))
+        .Em(38, QStringLiteral("NOSSO1"))
+        .Texto();
 }
 QString Segmento(const char* letra, const QString& pago)
 {
     return Registro240("3")
+        .Em(9, QStringLiteral("00002"))
         .Em(14, QString::fromLatin1(letra))
         .Em(16, QStringLiteral("06"))
         .Em(78, pago)
@@ -656,11 +691,10 @@ const CasoCabecalho kCabecalhos[] = {
     {"ex_importa_retorno_cobranca_sicredi", 1, 748, "748", "237", "do Banco Sicredi", ""},
     {"ex_importa_retorno_cobranca_caixa", 1, 104, "104", "237", "do Banco Caixa", ""},
     {"ex_importa_retorno_cobranca_sicoob", 1, 756, "756", "001", "do Banco do Sicoob", ""},
-    // Correspondents: the header holds whatever bank the account's correspondent is.
-    {"ex_importa_retorno_cobranca_sofisa", 1, 637, "001", nullptr, "do Banco Sofisa",
-     "o cabeçalho é de um arquivo de remessa"},
-    {"ex_importa_retorno_cobranca_correspondente_autbank", 1, 341, "237", nullptr, "deste Banco",
-     "o cabeçalho é de um arquivo de remessa"},
+    // Correspondents: the bank's own code, or a correspondent bank of the account's titles
+    // (none here).
+    {"ex_importa_retorno_cobranca_sofisa", 1, 637, "637", "001", "do Banco Sofisa", ""},
+    {"ex_importa_retorno_cobranca_correspondente_autbank", 1, 341, "341", "237", "deste Banco", ""},
     // CNAB 240.
     {"ex_importa_retorno_cobranca_cnab240", 0, 341, "341", "237", "do Banco 341", ""},
     {"ex_importa_retorno_cobranca_sicoob", 0, 756, "756", "748", "do Banco do Sicoob", ""},
@@ -689,7 +723,7 @@ QStringList Arquivo(const CasoCabecalho& c, const char* codigo, bool remessa = f
 {
     if (c.item == 0)
         return {LinhaTeste(240).Em(1, QString::fromLatin1(codigo) + QStringLiteral("00000")).Em(143, QStringLiteral("2")).Texto(),
-                Registro240("3").Em(14, QStringLiteral("T")).Em(16, QStringLiteral("02")).Texto()};
+                Registro240("3").Em(1, QString::fromLatin1(codigo)).Em(14, QStringLiteral("T")).Em(16, QStringLiteral("02")).Texto()};
     return {LinhaTeste()
                 .Em(1, remessa ? QStringLiteral("01REMESSA01COBRANCA") : QStringLiteral("02RETORNO01COBRANCA"))
                 .Em(77, QString::fromLatin1(codigo))

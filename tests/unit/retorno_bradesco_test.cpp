@@ -75,7 +75,7 @@ QString Cabecalho()
 
 // One detail line holding the fields of every variant: the 12th digit of the bank
 // number at 82 (Bocom BBM), the Sifra/Opinião bank number at 127 and its company
-// identification at 18; the credit date at 296 left blank.
+// identification at 18 and its control field at 352; the credit date at 296 left blank.
 LinhaTeste Detalhe(const char* ocorrencia)
 {
     LinhaTeste l;
@@ -91,6 +91,7 @@ LinhaTeste Detalhe(const char* ocorrencia)
         .Em(189, QStringLiteral("0000000000075"))
         .Em(254, QStringLiteral("0000000012345"))
         .Em(319, QStringLiteral("00"))
+        .Em(352, QStringLiteral("0000000042000000000012345"))   // Sifra/Opinião's control field
         .Em(395, QStringLiteral("000002"));
     return l;
 }

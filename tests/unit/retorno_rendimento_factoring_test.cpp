@@ -188,7 +188,7 @@ LinhaTeste DetalheTrendBank(const char* conta, const char* ocorrencia, const cha
         .Em(109, L(ocorrencia))
         .Em(111, QStringLiteral("110125"))
         .Em(176, QStringLiteral("0000000000150"))
-        .Em(253, QStringLiteral("1000000012345"))   // 254 would read 123.45
+        .Em(253, QStringLiteral("90000000012345"))   // 253 would read 9,000,000,001,234.50
         .Em(279, QStringLiteral("130125"))
         .Em(302, L(motivo))
         .Em(395, QStringLiteral("000002"));
@@ -225,7 +225,7 @@ const CasoRetorno kTrendBank{
             {"DATA_MOVIMENTO", Dia(2025, 1, 11)},
             {"DATA_OPERACAO", kNulo},
             {"VALOR_DESPESA", 0},
-            {"VALOR_PAGO", 10000000123.45},
+            {"VALOR_PAGO", 123.45},
             {"DATA_CREDITO", Dia(2025, 1, 13)},
             {"MOTIVO_REJEICAO", U("CGC ou CPF inválido")},
             {"LINHA", 2},

@@ -18,7 +18,7 @@ using namespace kt::layouts::retorno;
 // Both layouts' fields on one line: the Rural identification at 18 (14) inside the
 // Indusval one (20), the Rural title number at 63 (7) inside the Indusval one (20), the
 // Rural credit date at 296 and the Indusval one at 315. The control field holds the
-// account key 5 and no title key, so the Indusval key (39-62) is 5e15.
+// account key 5 and no title key (48-62 zeros).
 LinhaTeste Detalhe(const char* ocorrencia, const QString& motivo, const char* sequencia = "000002")
 {
     LinhaTeste l;
@@ -72,11 +72,12 @@ const std::vector<Leitor>& Leitores()
          Flags({1, 61}),
          "CÓDIGO MOEDA INVÁLIDO, DEPOSITÁRIA NÃO CADASTRADA"},
         // No account key and no account number: the account comes by the company's
-        // identification; the title is looked up under bank 246.
+        // identification; the title is looked up under the bank's own 653, as its writer
+        // registers it.
         {"indusval",
          ImportaRetornoCobrancaIndusval,
          653,
-         {"NomeArquivoPadraoBanco(653, RURAL.RET)", "LocalizaSequencialTitulo(246, 5e+15, 12345678901234567890, 0)",
+         {"NomeArquivoPadraoBanco(653, RURAL.RET)", "LocalizaSequencialTitulo(653, 0, 12345678901234567890, 0)",
           "LocalizaChaveConta(653, 0, 00000000123456ABCDEF, 777, 0, 0)", "BuscaDadosTitulo(9, 9, 777, 11111)",
           "BuscaInstrucaoBancoLiquida(6, 653)"},
          "12345678901234567890",

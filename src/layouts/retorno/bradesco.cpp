@@ -158,11 +158,11 @@ LeitorRetorno LeitorLayoutBradesco(const VarianteBradesco& v)
 
     std::vector<Passo> p{
         Nulo("CODIGO_EMPRESA_BANCO"),
-        Texto(38, 25, "SEU_NUMERO"),
-        LeChaveTitulo(48, 15),
+        Texto(v.controlePosicao, 25, "SEU_NUMERO"),
+        LeChaveTitulo(v.controlePosicao + 10, 15),
         Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"),
         LocalizaTitulo(v.bancoTitulo),
-        LeChaveConta(38, 10),
+        LeChaveConta(v.controlePosicao, 10),
         LeNumeroConta(31, 6),
         LeIdentificacaoEmpresa(v.identificacaoPosicao, v.identificacaoTamanho),
         LocalizaConta(v.bancoConta),
@@ -285,6 +285,9 @@ void ImportaRetornoCobrancaSifraOpiniao(TContextoRetorno*& form)
         v.nossoNumeroTamanho = 15;
         v.identificacaoPosicao = 18;
         v.identificacaoTamanho = 11;
+        // The writer puts the payer's phone at 38-62 and the control field at 352-376: the
+        // keys come back where it wrote them.
+        v.controlePosicao = 352;
         return v;
     }));
 }

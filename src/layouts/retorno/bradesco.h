@@ -22,6 +22,8 @@ struct VarianteBradesco {
     bool despesa = true;                 // VALOR_DESPESA from 176 + 189
     bool creditoPelaOcorrencia = false;  // DATA_CREDITO always from 111 (else 296, or 111 when pledged)
     int identificacaoPosicao = 21, identificacaoTamanho = 17;
+    // The company's control field (SEU_NUMERO, 25): the account key (10), then the title key (15).
+    int controlePosicao = 38;
     int nossoNumeroPosicao = 71, nossoNumeroTamanho = 11;
     int cabecalhoPosicao = 380;
     QString mensagemNome;

@@ -175,6 +175,10 @@ void ImportaRetornoCobrancaBrasil(TContextoRetorno*& form)
         v.numeroContaTamanho = 8;
         v.aposConta = {Numero(81, 1, "TIPO_COBRANCA1"), Numero(82, 1, "TIPO_COBRANCA2")};
         v.copiaDataOperacao = true;
+        // The bank's fee stands at 182-188 in every file the bank sends, beside the other
+        // expenses at 189-201.
+        v.tarifaPosicao = 182;
+        v.tarifaTamanho = 7;
         v.motivo = Motivos(87, 2, DescreveMotivoBrasil);
         return v;
     }());

@@ -4,6 +4,7 @@
 // frame's CNAB 400 steps.
 #include "layouts/retorno/cnab240.h"
 
+#include "core/erros.h"
 #include "layouts/contexto_retorno.h"
 #include "layouts/retorno/leitor_retorno.h"
 
@@ -18,8 +19,43 @@ namespace {
 struct Lote240 {
     QString dataCredito;        // of the last batch header
     int segmentosT = 0;         // the rows' LINHA, counted whatever became of each T
-    bool linhaDoT = false;        // the current row is the last segment T's, stored
+    bool linhaDoT = false;      // the current row is the last segment T's, stored, waiting for its U
+    int linhaT = 0;             // that T's line in the file
+    QString loteT;              // its batch (4-7) and sequence number (9-13)
+    qint64 sequenciaT = -1;
 };
+
+bool segmentoU(const QString& linha)
+{
+    return CampoVista(linha, 8, 1) == u"3" && CampoVista(linha, 14, 1) == u"U";
+}
+
+qint64 sequencia(const QString& linha)
+{
+    return CampoValido(linha, 9, 5, TipoCampo::Numero) && !CampoVista(linha, 9, 5).isEmpty()
+               ? static_cast<qint64>(CampoNumero(linha, 9, 5))
+               : -1;
+}
+
+// A T whose U never came: its row stays for the clerk but acts on nothing (the amounts
+// are on the U), and the T gets an error row.
+void soltaT(Leitura& l, Lote240& lote)
+{
+    if (!lote.linhaDoT)
+        return;
+    lote.linhaDoT = false;
+    static const ColunaLida instrucao(QStringLiteral("EXECUTA_RET_INSTRUCAO"));
+    static const ColunaLida movimento(QStringLiteral("EXECUTA_MOV_BANCARIO"));
+    if (!l.retorno.IsEmpty()) {
+        if (l.retorno.State() != kt::DataSetState::Edit)
+            l.retorno.Edit();
+        l.Define(instrucao, QVariant(0));
+        l.Define(movimento, QVariant(0));
+        l.retorno.Post();
+    }
+    l.ctx.linhasNaoLidas.push_back(
+        {lote.linhaT, QStringLiteral("segmento T sem o segmento U que o completa: o título não foi baixado"), false});
+}
 
 struct Variante240 {
     int banco = 0;                          // name check and both lookups
@@ -27,6 +63,7 @@ struct Variante240 {
     std::vector<int> itensLidos;
     int nossoNumeroPosicao = 38, nossoNumeroTamanho = 20;
     int contaPosicao = 24, contaTamanho = 12;
+    int tarifaPosicao = 199;                // the T's fee (15)
     std::vector<int> liquidamT, liquidamU;  // settling occurrences on each segment
 };
 
@@ -115,22 +152,48 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
         LeIdentificacaoEmpresa(106, 25),
         LocalizaConta(v.banco),
         Numero(16, 2, "CODIGO_OCORRENCIA"),
+        // Every real file carries the bank's fee on the T; the U's other expenses add to it.
+        Quantia(v.tarifaPosicao, 15, "VALOR_DESPESA"),
         linhaDoLote,
         BuscaDados(),
     };
-    t.aposPost = [lote](Leitura&) { lote->linhaDoT = true; };
-
-    // Segment U completes the row of its segment T; one whose T was lost, or that comes
-    // before any T, is skipped rather than given to another title. Other segments (Y, W
-    // and the rest banks send) hold other data and never touch a row.
-    RegistroDetalhe u;
-    u.reconhece = [lote](const QString& linha) {
-        return CampoVista(linha, 8, 1) == u"3" && CampoVista(linha, 14, 1) == u"U" && lote->linhaDoT;
+    t.aposPost = [lote](Leitura& l) {
+        lote->linhaDoT = true;
+        lote->linhaT = l.numeroLinha;
+        lote->loteT = CampoTexto(l.linha, 4, 4);
+        lote->sequenciaT = sequencia(l.linha);
     };
+
+    // A T not followed at once by its U is left alone; so is one at the end of the file.
+    r.antesDaLinha = [lote](Leitura& l) {
+        if (lote->linhaDoT && !segmentoU(l.linha))
+            soltaT(l, *lote);
+    };
+    r.aoTerminar = [lote](Leitura& l) { soltaT(l, *lote); };
+
+    // Segment U completes the row of its segment T: only the T on the line right before
+    // it, of the same batch, with the next sequence number, and only once. Any other U
+    // (its T lost, a second U, one before any T) is given to no title: an error row says
+    // so, and a T it followed is left alone. Other segments (Y, W and the rest banks
+    // send) hold other data and never touch a row.
+    RegistroDetalhe u;
+    u.reconhece = [](const QString& linha) { return segmentoU(linha); };
     u.novaLinha = false;
     u.passos = {
+        PassoProprio([lote](Leitura& l) {
+            const bool doT = lote->linhaDoT && lote->linhaT == l.numeroLinha - 1
+                             && CampoTexto(l.linha, 4, 4) == lote->loteT && lote->sequenciaT >= 0
+                             && sequencia(l.linha) == lote->sequenciaT + 1;
+            if (doT) {
+                lote->linhaDoT = false;
+                return;
+            }
+            soltaT(l, *lote);
+            throw Erro(QStringLiteral("segmento U que não segue o seu segmento T (o da linha anterior, do mesmo "
+                                          "lote e com o número seguinte): nenhum título foi baixado"));
+        }),
         Data8(138, "DATA_MOVIMENTO"),
-        Quantia(108, 15, "VALOR_DESPESA"),
+        SomaQuantia(108, 15, "VALOR_DESPESA"),
         Quantia(78, 15, "VALOR_PAGO"),
         Data8(146, "DATA_CREDITO"),
         CreditoCaucionado([lote](const Leitura&) { return lote->dataCredito; }, QStringLiteral("00000000"),
@@ -206,6 +269,9 @@ void ImportaRetornoCobrancaCNAB240(TContextoRetorno*& form)
         v.nossoNumeroPosicao = 41;
         v.nossoNumeroTamanho = 9;
     }
+    // Santander's files carry the T's fee at 194-208.
+    if (v.banco == 33)
+        v.tarifaPosicao = 194;
     if (v.banco == 341) {
         v.contaPosicao = 31;
         v.contaTamanho = 5;

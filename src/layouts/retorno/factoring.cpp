@@ -216,7 +216,9 @@ LeitorRetorno LeitorTrendBank()
         Numero(109, 2, "CODIGO_OCORRENCIA"),
         Data(111, 6, "DATA_MOVIMENTO"),
         PassoProprio([](Leitura& l) { l.Define(QStringLiteral("VALOR_DESPESA"), 0.0); }),
-        Quantia(253, 13, "VALOR_PAGO"),
+        // Titles go to the bank on the Bradesco layout (the writer's file) and come back on
+        // it: the paid amount is at 254-266, as in every file of that layout.
+        Quantia(254, 13, "VALOR_PAGO"),
         DataComCabecalho(279, 6, "DATA_CREDITO", 111),
         PassoProprio([](Leitura& l) {
             l.Define(QStringLiteral("MOTIVO_REJEICAO"), DescreveMotivoTrendBank(l.Texto(109, 2), l.Texto(302, 4)));

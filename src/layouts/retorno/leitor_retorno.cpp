@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
@@ -139,8 +140,35 @@ bool contem(const std::vector<int>& itens, int item)
     return std::find(itens.begin(), itens.end(), item) != itens.end();
 }
 
-// Raised by the flags of a settling line with an invalid amount or date.
-struct LinhaRecusada {};
+// Raised by the flags of a settling line with an invalid amount or date, or an amount
+// out of bounds (`limite` then says which).
+struct LinhaRecusada {
+    QString limite;
+};
+
+// A settling amount above this many times the title's value, or above kSemTitulo with no
+// title, is a misread file rather than a payment.
+constexpr double kVezesOValor = 1000;
+constexpr double kSemTitulo = 100000000.00;
+
+// Why the paid amount of a settling row cannot be posted; empty when it can.
+QString foraDosLimites(Leitura& l)
+{
+    static const ColunaLida pago(QStringLiteral("VALOR_PAGO"));
+    static const ColunaLida titulo(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
+    static const ColunaLida valor(QStringLiteral("VALOR_TITULO"));
+    if (!l.retorno.FindField(pago.nome()))
+        return QString();
+    const double quantia = l.Campo(pago).AsFloat();
+    const bool temTitulo = l.retorno.FindField(titulo.nome()) && l.Campo(titulo).AsFloat() > 0;
+    const double doTitulo = temTitulo && l.retorno.FindField(valor.nome()) ? l.Campo(valor).AsFloat() : 0;
+    const double limite = doTitulo > 0 ? doTitulo * kVezesOValor : kSemTitulo;
+    if (!(quantia > limite))
+        return QString();
+    const QString texto = QLocale(QLocale::Portuguese, QLocale::Brazil).toString(quantia, 'f', 2);
+    return doTitulo > 0 ? QStringLiteral("valor pago %1 maior que mil vezes o valor do título").arg(texto)
+                        : QStringLiteral("valor pago %1 maior que 100.000.000,00 sem título encontrado").arg(texto);
+}
 
 bool liquidaLinha(Leitura& l)
 {
@@ -175,6 +203,11 @@ void defineFlags(Leitura& l)
     const bool liquida = liquidaLinha(l);
     if (liquida && !l.recusados.empty())
         throw LinhaRecusada{};
+    if (liquida) {
+        QString limite = foraDosLimites(l);
+        if (!limite.isEmpty())
+            throw LinhaRecusada{std::move(limite)};
+    }
     l.Define(colunaRetInstrucao(), QVariant(1));
     if (liquida)
         l.Define(colunaMovBancario(), QVariant(1));
@@ -189,7 +222,7 @@ QString descreveCampo(const CampoRecusado& c)
 
 // A refused settling line: its row goes (a row that the line completes keeps what its
 // first record stored, without the flags that would act on it) and an error row says why.
-void recusaLinha(Leitura& l, const RegistroDetalhe& r)
+void recusaLinha(Leitura& l, const RegistroDetalhe& r, const LinhaRecusada& porque)
 {
     cancelaLinha(l.retorno);
     if (!r.novaLinha && !l.retorno.IsEmpty()) {
@@ -197,6 +230,10 @@ void recusaLinha(Leitura& l, const RegistroDetalhe& r)
         l.Define(colunaRetInstrucao(), QVariant(0));
         l.Define(colunaMovBancario(), QVariant(0));
         l.retorno.Post();
+    }
+    if (!porque.limite.isEmpty()) {
+        AcrescentaErro(l, l.numeroLinha, QStringLiteral("Linha %1 recusada: %2.").arg(l.numeroLinha).arg(porque.limite));
+        return;
     }
     QStringList campos;
     for (const CampoRecusado& c : l.recusados)
@@ -246,8 +283,6 @@ QString confereCabecalho(const Leitura& l)
         return QStringLiteral("o primeiro registro não é um cabeçalho de retorno");
 
     const BancosCabecalho& familia = BancosDoCabecalho(l.leitor.familia);
-    if (familia.qualquer)
-        return QString();
     const QString codigo = CampoTexto(l.linhas.first(), leitor240 ? 1 : 77, 3);
     const int proprio = ResolveBanco(l, l.leitor.bancoArquivo);
     bool ok = CampoValido(l.linhas.first(), leitor240 ? 1 : 77, 3, TipoCampo::Numero) && !codigo.isEmpty();
@@ -256,9 +291,53 @@ QString confereCabecalho(const Leitura& l)
     ok = ok && (banco == proprio
                 || std::find(familia.codigos.begin(), familia.codigos.end(), banco) != familia.codigos.end()
                 || std::find(outros.begin(), outros.end(), banco) != outros.end());
+    if (!ok && familia.daConta && !codigo.isEmpty()) {
+        const std::vector<int> daConta = l.ctx.BancosCorrespondentes(proprio);
+        ok = std::find(daConta.begin(), daConta.end(), banco) != daConta.end();
+    }
     if (ok)
         return QString();
     return QStringLiteral("o cabeçalho indica o banco ") + (codigo.isEmpty() ? QStringLiteral("em branco") : codigo);
+}
+
+// What in the lines after the first makes the file more than one return of the
+// header's bank; empty when nothing does. A later file header of another bank, or one
+// that is no return header (another file joined to this one) and, in CNAB 240, any record
+// (lot headers included) that carries another bank's code refuse the whole file before a
+// row is read. A later header of the same bank's return is the bank's own (some readers
+// take values from each header).
+QString confereEstrutura(const Leitura& l)
+{
+    const bool leitor240 = l.leitor.leiaute == LeiauteRetorno::Cnab240;
+    const QString& primeira = l.linhas.first();
+    const QStringView banco = QStringView(primeira).mid(leitor240 ? 0 : 76, 3);
+    int numero = 0;
+    for (const QString& linha : l.linhas) {
+        if (++numero == 1 || semControlesVista(linha).isEmpty())
+            continue;
+        if (!leitor240) {
+            if (linha[0] == u'0'
+                && (!textoEm(linha, 1, u"02RETORNO") || QStringView(linha).mid(76, 3) != banco))
+                return QStringLiteral("a linha %1 é o cabeçalho de outro arquivo").arg(numero);
+            continue;
+        }
+        if (linha.size() >= 8 && linha[7] == u'0' && (linha.size() < 143 || linha[142] != u'2'))
+            return QStringLiteral("a linha %1 é o cabeçalho de outro arquivo").arg(numero);
+        if (QStringView(linha).left(3) != banco)
+            return QStringLiteral("a linha %1 é do banco %2, não do banco %3 do cabeçalho")
+                .arg(numero)
+                .arg(semControles(QStringView(linha).left(3)), banco.toString());
+    }
+    return QString();
+}
+
+// Detail record types of the CNAB 400/444 layouts: a line of one that no record of the
+// reader recognises is a title the reader would lose without a word.
+bool detalheNaoLido(const Leitura& l)
+{
+    if (l.leitor.leiaute != LeiauteRetorno::Cnab400 || l.linha.isEmpty())
+        return false;
+    return l.linha[0] == u'1' || l.linha[0] == u'7';
 }
 
 // Why a detail line gave no row, for its error row.
@@ -278,10 +357,11 @@ void processaDetalhe(Leitura& l, const RegistroDetalhe& r)
         ds.Append();
     } else {
         if (ds.IsEmpty())
-            return;
+            throw Erro(QStringLiteral("a linha completaria o registro de uma linha anterior, e não há nenhuma"));
         ds.Edit();
     }
     l.recusados.clear();
+    l.chaveRecusada = false;
     for (const Passo& p : r.passos)
         p(l);
     if (r.defineFlags)
@@ -362,6 +442,13 @@ bool CampoValido(const QString& linha, int posicao, int tamanho, TipoCampo tipo)
         return t.size() == 8 && QDate::isValid(quatroDigitos(t, 0), doisDigitos(t, 4), doisDigitos(t, 6));
     }
     return true;
+}
+
+bool ChaveValida(const QString& linha, int posicao, int tamanho)
+{
+    // Some writers put the key left-aligned in a text field: blanks after it are the
+    // field's own. Only the end of the line inside the field loses digits.
+    return posicao < 1 || tamanho <= 0 || linha.size() >= posicao - 1 + tamanho;
 }
 
 double CampoNumero(const QString& linha, int posicao, int tamanho)
@@ -722,7 +809,14 @@ Leitura::Leitura(TContextoRetorno& contexto, const LeitorRetorno& l)
 
 bool Leitura::Confere(int posicao, int tamanho, TipoCampo tipo, const QString& coluna)
 {
-    if (CampoValido(linha, posicao, tamanho, tipo))
+    // A settling line's dates are never cut by the end of the line, wholly or in part;
+    // the movement date is never blank either (the day the title was paid).
+    bool valido = CampoValido(linha, posicao, tamanho, tipo);
+    if (valido && posicao >= 1 && tamanho > 0 && linha.size() < posicao - 1 + tamanho)
+        valido = false;
+    if (valido && coluna == u"DATA_MOVIMENTO" && campoVista(linha, posicao, tamanho).isEmpty())
+        valido = false;
+    if (valido)
         return true;
     recusados.push_back({coluna, posicao, tamanho});
     return false;
@@ -730,17 +824,26 @@ bool Leitura::Confere(int posicao, int tamanho, TipoCampo tipo, const QString& c
 
 double Leitura::Quantia(int posicao, int tamanho, const QString& coluna)
 {
-    // The check of CampoValido and the value of CampoValor from one look at the field. An
-    // amount wholly past the end of the line is cut too: it is never left blank.
-    const QStringView t = campoVista(linha, posicao, tamanho);
-    bool valido = true;
-    if (linha.size() < posicao)
+    // An amount is zero-filled to its width: blanks may only stand on its left (a number
+    // aligned right), never on its right or inside, where trimming would move the digits
+    // (5.00 read as 0.05); no control character, and the line never ends inside it. A
+    // blank paid amount is no payment.
+    bool valido = posicao >= 1 && tamanho > 0 && linha.size() >= posicao - 1 + tamanho;
+    bool branco = true;
+    if (valido) {
+        const QStringView bruto = QStringView(linha).mid(posicao - 1, tamanho);
+        qsizetype i = 0;
+        while (i < bruto.size() && bruto[i] == u' ')
+            ++i;
+        branco = i == bruto.size();
+        for (; i < bruto.size() && valido; ++i)
+            valido = bruto[i] >= u'0' && bruto[i] <= u'9';
+    }
+    if (valido && branco && coluna == u"VALOR_PAGO")
         valido = false;
-    else if (posicao >= 1 && tamanho > 0)
-        valido = linha.size() >= posicao - 1 + tamanho && (t.isEmpty() || soDigitos(t));
     if (!valido)
         recusados.push_back({coluna, posicao, tamanho});
-    return numeroDaVista(t) / 100.0;
+    return numeroDaVista(campoVista(linha, posicao, tamanho)) / 100.0;
 }
 
 QVariant Leitura::Data(int posicao, int tamanho, const QString& coluna)
@@ -838,9 +941,9 @@ const BancosCabecalho& BancosDoCabecalho(FamiliaCabecalho familia)
     // check their names as Bradesco's (237) and read Bradesco's own files.
     static const BancosCabecalho bradesco{{237, 0}};
     // Sofisa, Voiter and Prosper and the AutBank correspondent: the writers put the
-    // account's correspondent bank in the header (DESC_BANCO_CORRESPONDENTE, else the
-    // account's bank), so any code may come back; the record type and "RETORNO" still
-    // count.
+    // titles' correspondent bank in the header (DESC_BANCO_CORRESPONDENTE, else the bank
+    // itself), so the codes that may come back are those of the account's titles; any
+    // other bank's file is refused.
     static const BancosCabecalho correspondente{{}, true};
     switch (familia) {
     case FamiliaCabecalho::Propria:
@@ -900,7 +1003,9 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
     }
     if (!contem(leitor.itensLidos, item))
         return;
-    const QString achado = confereCabecalho(l);
+    QString achado = confereCabecalho(l);
+    if (achado.isEmpty())
+        achado = confereEstrutura(l);
     if (!achado.isEmpty()) {
         ctx.ExibeMensagem(QStringLiteral("O arquivo %1 não é um retorno %2: %3. Nada foi importado.")
                               .arg(QFileInfo(ctx.ArquivoImportado).fileName(), bancoDoLeitor(l), achado),
@@ -917,6 +1022,8 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
         ++l.numeroLinha;
         const RegistroDetalhe* registro = nullptr;
         try {
+            if (leitor.antesDaLinha)
+                leitor.antesDaLinha(l);
             if (leitor.cabecalhoPosicao > 0 && campoVista(linha, 1, 2) == u"02")
                 l.dataCabecalho = l.Texto(leitor.cabecalhoPosicao, leitor.cabecalhoTamanho);
             for (const RegistroDetalhe& r : leitor.registros) {
@@ -926,17 +1033,23 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
                     break;
                 }
             }
-        } catch (const LinhaRecusada&) {
+            if (!registro && detalheNaoLido(l))
+                ctx.linhasNaoLidas.push_back(
+                    {l.numeroLinha,
+                     QStringLiteral("registro de detalhe do tipo \"%1\", que este leitor não lê").arg(l.linha[0]), false});
+        } catch (const LinhaRecusada& porque) {
             bool comErro = false;
             try {
-                recusaLinha(l, *registro);
+                recusaLinha(l, *registro, porque);
                 comErro = true;
             } catch (...) {
                 cancelaLinha(l.retorno);
             }
             recusadas << QString::number(l.numeroLinha);
             ctx.linhasNaoLidas.push_back(
-                {l.numeroLinha, QStringLiteral("liquidação com valor ou data inválidos ou cortados"), comErro});
+                {l.numeroLinha,
+                 porque.limite.isEmpty() ? QStringLiteral("liquidação com valor ou data inválidos ou cortados") : porque.limite,
+                 comErro});
         } catch (const std::exception& e) {
             // A bad line loses only its own row; the import says which and why.
             cancelaLinha(l.retorno);
@@ -948,9 +1061,16 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
                 ctx.linhasNaoLidas.push_back({l.numeroLinha, QStringLiteral("erro desconhecido"), false});
         }
     }
+    if (leitor.aoTerminar) {
+        try {
+            leitor.aoTerminar(l);
+        } catch (...) {
+            cancelaLinha(l.retorno);
+        }
+    }
     if (!recusadas.isEmpty()) {
         ctx.ExibeMensagem(
-            QStringLiteral("%1 linha(s) de liquidação recusada(s) por valor ou data inválidos ou cortados (linhas %2): "
+            QStringLiteral("%1 linha(s) de liquidação recusada(s) por valor ou data inválidos, cortados ou fora dos limites (linhas %2): "
                            "esses títulos não foram baixados.")
                 .arg(recusadas.size())
                 .arg(recusadas.join(QStringLiteral(", "))),
@@ -1027,7 +1147,17 @@ Passo Copia(const QString& origem, const QString& destino)
 
 Passo LeChaveTitulo(int posicao, int tamanho)
 {
-    return [=](Leitura& l) { l.chaveTitulo = l.Numero(posicao, tamanho); };
+    return [=](Leitura& l) {
+        // A key cut by the end of the line, or holding anything but digits, would be
+        // another title's key (12345 read as 1234): it finds no title.
+        l.chaveRecusada = !ChaveValida(l.linha, posicao, tamanho);
+        if (l.chaveRecusada) {
+            l.chaveTitulo = 0;
+            l.recusados.push_back({QStringLiteral("chave do título"), posicao, tamanho});
+            return;
+        }
+        l.chaveTitulo = l.Numero(posicao, tamanho);
+    };
 }
 
 Passo LeChaveConta(int posicao, int tamanho)
@@ -1049,8 +1179,9 @@ Passo LocalizaTitulo(int codigoBanco)
 {
     return [=, nosso = ColunaLida(QStringLiteral("NOSSO_NUMERO")),
             titulo = ColunaLida(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))](Leitura& l) {
-        const double chave =
-            l.ctx.LocalizaSequencialTitulo(ResolveBanco(l, codigoBanco), l.chaveTitulo, l.Coluna(nosso).toString(), 0);
+        const double chave = l.chaveRecusada ? 0
+                                             : l.ctx.LocalizaSequencialTitulo(ResolveBanco(l, codigoBanco), l.chaveTitulo,
+                                                                              l.Coluna(nosso).toString(), 0);
         l.DefineNumero(titulo, chave);
         l.chaveTitulo = chave;
     };

@@ -48,14 +48,19 @@
 // Before any row, the first record must be a return header of the reader's layout
 // (CNAB 400/444: "0", "2" at 2 and "RETORNO" at 3-9; CNAB 240: "0" at 8 and "2" at 143)
 // whose bank code is one that the reader's family writes there (BancosDoCabecalho) or
-// one of the reader's own (outrosBancosCabecalho);
+// one of the reader's own (outrosBancosCabecalho), and no later line may be another
+// file's header or, in CNAB 240, a record of another bank (1-3);
 // another file is refused with one message and the silent abort, and nothing is read.
 //
 // A line whose occurrence settles a title and whose amount or date field is not a
-// number, is not a date or is cut by the end of the line is not read as a settlement:
-// its row is dropped (a CNAB 240 row keeps its segment T but loses its flags), an error
-// row names the line and the field, and the end of the reading says how many lines
-// were refused.
+// number, is not a date or is cut by the end of the line (an amount blank-padded on its
+// right, a blank paid amount or movement date count as such), or whose paid amount is
+// out of bounds (more than 1,000 times the title's value, or than 100,000,000.00 with no
+// title), is not read as a settlement: its row is dropped (a CNAB 240 row keeps its
+// segment T but loses its flags), an error row names the line and the field, and the
+// end of the reading says how many lines were refused. A title key cut by the end of the
+// line finds no title. A CNAB 400 detail line (type "1" or "7") that no record of the
+// reader recognises is noted in linhasNaoLidas.
 
 #include "layouts/contexto_retorno.h"
 
@@ -144,6 +149,9 @@ enum class TipoCampo { Numero, DataDDMMAA, DataDDMMAAAA, DataAAAAMMDD };
 // date zeros or a real day. A field wholly past the end of a right-trimmed line is
 // blank.
 bool CampoValido(const QString& linha, int posicao, int tamanho, TipoCampo tipo);
+// False when a title key field is cut by the end of the line (a shorter number than the
+// bank wrote, another title's key).
+bool ChaveValida(const QString& linha, int posicao, int tamanho);
 
 // The two layouts of a return file, for the check of its header.
 enum class LeiauteRetorno { Cnab400, Cnab240 };
@@ -189,6 +197,7 @@ struct Leitura {
     LinhasRetorno linhas;                // the file's lines, for readers with a first pass
     QString dataCabecalho;               // header value, replaced by every header line
     double chaveTitulo = 0;
+    bool chaveRecusada = false;          // the current line's key was cut: it finds no title
     double chaveConta = 0;
     double numeroConta = 0;
     QString identificacaoEmpresaBanco;
@@ -275,14 +284,18 @@ struct LeitorRetorno {
     // Codes of the reader's own that its header may carry besides those of its family
     // (a bank whose file names are checked under another bank's code).
     std::vector<int> outrosBancosCabecalho;
+    // Run for every line before the records look at it, and once after the last line
+    // (records that pair lines check what the line before left).
+    Passo antesDaLinha;
+    Passo aoTerminar;
 };
 
 // The bank codes a return header may carry for a reader of the family, besides the
-// reader's own; `qualquer` when the header holds the code of whatever bank the
-// account's correspondent is.
+// reader's own; `daConta` when the header may also hold the correspondent bank of the
+// account's titles (TContextoRetorno::BancosCorrespondentes).
 struct BancosCabecalho {
     std::vector<int> codigos;
-    bool qualquer = false;
+    bool daConta = false;
 };
 const BancosCabecalho& BancosDoCabecalho(FamiliaCabecalho familia);
 

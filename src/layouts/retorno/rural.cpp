@@ -161,9 +161,11 @@ LeitorRetorno LeitorIndusval()
         Texto(18, 20, "IDENTIFICACAO_EMPRESA"),
         LeIdentificacaoEmpresa(18, 20),
         Texto(38, 25, "SEU_NUMERO"),
-        LeChaveTitulo(39, 24),
+        // The writer registers the titles under 653 with the control field at 38-62 (the
+        // account key, then the title key at 48-62): they come back so.
+        LeChaveTitulo(48, 15),
         Texto(63, 20, "NOSSO_NUMERO"),
-        LocalizaTitulo(246),
+        LocalizaTitulo(653),
         // The line carries no account key, and its title number is no account number:
         // the account is found by the company's identification.
         PassoProprio([](Leitura& l) {

@@ -148,7 +148,10 @@ LeitorRetorno LeitorLayoutSantander(const VarianteSantander& v)
         p.push_back(Copia("DATA_MOVIMENTO", "DATA_OPERACAO"));
     if (v.despesaCobranca)
         p.push_back(Quantia(176, 13, "VALOR_DESPESA"));
-    p.push_back(v.despesaCobranca ? SomaQuantia(189, 13, "VALOR_DESPESA") : Quantia(189, 13, "VALOR_DESPESA"));
+    else if (v.tarifaPosicao > 0)
+        p.push_back(Quantia(v.tarifaPosicao, v.tarifaTamanho, "VALOR_DESPESA"));
+    p.push_back(v.despesaCobranca || v.tarifaPosicao > 0 ? SomaQuantia(189, 13, "VALOR_DESPESA")
+                                                         : Quantia(189, 13, "VALOR_DESPESA"));
     p.push_back(Quantia(254, 13, "VALOR_PAGO"));
     p.push_back(v.credito ? v.credito : DataComCabecalho(v.creditoPosicao, 6, "DATA_CREDITO", v.creditoCaucionada));
     p.push_back(v.motivo ? v.motivo : TextoVazio("MOTIVO_REJEICAO"));

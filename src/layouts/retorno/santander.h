@@ -27,6 +27,7 @@ struct VarianteSantander {
     std::vector<Passo> aposConta;          // columns read after the account lookup
     bool copiaDataOperacao = false;        // DATA_OPERACAO := DATA_MOVIMENTO
     bool despesaCobranca = true;           // VALOR_DESPESA from 176 plus 189, else 189 alone
+    int tarifaPosicao = 0, tarifaTamanho = 0;  // a fee field added to 189 instead of 176
     // DATA_CREDITO from this position, or from creditoCaucionada for a pledged account;
     // `credito`, when set, decides instead.
     int creditoPosicao = 296, creditoCaucionada = 0;

@@ -1,0 +1,297 @@
+// The structure of a return file before it may post money: a CNAB 240 segment U given
+// only to the T right before it, keys and amounts cut or padded by the line end, a
+// second file or another bank's records inside a file, settling amounts out of bounds,
+// detail lines no record reads, and the fees where the banks' files carry them.
+#include "layouts/retorno/brasil.h"
+#include "layouts/retorno/bradesco.h"
+#include "layouts/retorno/cnab240.h"
+#include "layouts/retorno/sofisa.h"
+
+#include "support/contexto_retorno_memoria.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kt::teste;
+
+// CNAB 240 records of bank 237, batch 0001.
+LinhaTeste Registro240(const char* tipo)
+{
+    return LinhaTeste(240).Em(1, QStringLiteral("2370001")).Em(8, QString::fromLatin1(tipo));
+}
+
+QString Cabecalho240() { return Registro240("0").Em(143, QStringLiteral("2")).Texto(); }
+
+QString T(int chave, int sequencia, const char* ocorrencia = "06")
+{
+    return Registro240("3")
+        .Em(9, QStringLiteral("%1").arg(sequencia, 5, 10, QChar(u'0')))
+        .Em(14, QStringLiteral("T"))
+        .Em(16, QString::fromLatin1(ocorrencia))
+        .Em(24, QStringLiteral("000000123456"))
+        .Em(38, QStringLiteral("NOSSO%1").arg(chave))
+        .Em(106, QStringLiteral("0000000042%1").arg(chave, 15, 10, QChar(u'0')))
+        .Em(199, QStringLiteral("000000000000250"))
+        .Texto();
+}
+
+// Paid (10000 + chave) cents, other expenses 1.50.
+QString U(int chave, int sequencia, const char* pago = nullptr)
+{
+    return Registro240("3")
+        .Em(9, QStringLiteral("%1").arg(sequencia, 5, 10, QChar(u'0')))
+        .Em(14, QStringLiteral("U"))
+        .Em(16, QStringLiteral("06"))
+        .Em(78, pago ? QString::fromLatin1(pago) : QStringLiteral("%1").arg(10000 + chave, 15, 10, QChar(u'0')))
+        .Em(108, QStringLiteral("000000000000150"))
+        .Em(138, QStringLiteral("10012025"))
+        .Em(146, QStringLiteral("13012025"))
+        .Texto();
+}
+
+class EstruturaRetorno : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(pasta.isValid()); }
+
+    ResultadoRetorno Le(ContextoRetornoMemoria& ctx, RotinaRetorno rotina, const QStringList& linhas)
+    {
+        ctx.cabecalhoDoBanco = false;   // the files are given whole, as a bank would send them
+        ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), linhas);
+        return ExecutaRetorno(rotina, ctx);
+    }
+
+    // Settled rows (EXECUTA_MOV_BANCARIO 1) as they stand at the end: title -> paid.
+    static std::map<double, double> Baixas(ContextoRetornoMemoria& ctx)
+    {
+        std::map<double, double> r;
+        for (ctx.retorno.First(); !ctx.retorno.Eof(); ctx.retorno.Next())
+            if (ctx.retorno.FieldByName(QStringLiteral("EXECUTA_MOV_BANCARIO")).AsFloat() == 1)
+                r[ctx.retorno.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat()] =
+                    ctx.retorno.FieldByName(QStringLiteral("VALOR_PAGO")).AsFloat();
+        return r;
+    }
+
+    static std::vector<int> NaoLidas(const ContextoRetornoMemoria& ctx)
+    {
+        std::vector<int> r;
+        for (const auto& l : ctx.linhasNaoLidas)
+            r.push_back(l.linha);
+        return r;
+    }
+
+    QTemporaryDir pasta;
+};
+
+TEST_F(EstruturaRetorno, SegmentoUCompletaSoOTImediatamenteAnterior)
+{
+    struct Caso {
+        const char* nome;
+        QStringList detalhes;                 // lines 2 on
+        std::map<double, double> baixas;
+        std::vector<int> naoLidas;
+    };
+    const Caso casos[] = {
+        {"pares em ordem", {T(1, 1), U(1, 2), T(2, 3), U(2, 4)}, {{1, 100.01}, {2, 100.02}}, {}},
+        // The U of title 3, whose T was lost, never settles title 1; title 1's T is left alone.
+        {"U de outro titulo", {T(1, 1), U(3, 6), T(2, 7), U(2, 8)}, {{2, 100.02}}, {2, 3}},
+        // A second U does not overwrite the first.
+        {"U repetido", {T(1, 1), U(1, 2), U(9, 3), T(2, 4), U(2, 5)}, {{1, 100.01}, {2, 100.02}}, {4}},
+        {"U sem T", {U(1, 1), T(2, 2), U(2, 3)}, {{2, 100.02}}, {2}},
+        {"T sem U no fim", {T(1, 1), U(1, 2), T(2, 3)}, {{1, 100.01}}, {4}},
+        // A segment between T and U breaks the pair.
+        {"Y entre T e U", {T(1, 1), Registro240("3").Em(9, QStringLiteral("00002")).Em(14, QStringLiteral("Y")).Texto(), U(1, 3)},
+         {}, {2, 4}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.codigo_banco = 237;
+        ctx.itemLayout = 0;
+        ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, QStringList{Cabecalho240()} + c.detalhes).concluiu);
+        EXPECT_EQ(Baixas(ctx), c.baixas);
+        EXPECT_EQ(NaoLidas(ctx), c.naoLidas);
+    }
+}
+
+TEST_F(EstruturaRetorno, ChaveCortadaNaoEncontraTitulo)
+{
+    // The line ends inside the key (116-130): 12345 would read as 1234.
+    ContextoRetornoMemoria ctx;
+    ctx.codigo_banco = 237;
+    ctx.itemLayout = 0;
+    const QString cortada = T(12345, 1).left(128);
+    ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), cortada, U(12345, 2)}).concluiu);
+    for (const QString& chamada : ctx.chamadas)
+        EXPECT_FALSE(chamada.startsWith(u"LocalizaSequencialTitulo")) << chamada.toStdString();
+    ASSERT_EQ(ctx.retorno.RecordCount(), 1);
+    ctx.retorno.First();
+    EXPECT_EQ(ctx.retorno.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat(), 0);
+}
+
+TEST_F(EstruturaRetorno, ValoresEmBrancoComBrancosOuCortadosNaoLiquidam)
+{
+    struct Caso {
+        const char* nome;
+        QString u;
+        bool liquida;
+    };
+    const QString tab = U(1, 2).left(77) + QStringLiteral("00000000000050\t") + U(1, 2).mid(92);
+    const Caso casos[] = {
+        {"zeros a esquerda", U(1, 2, "000000000000500"), true},
+        {"brancos a esquerda", U(1, 2, "            500"), true},
+        {"em branco", U(1, 2, "               "), false},
+        {"branco a direita", U(1, 2, "00000000000050 "), false},
+        {"tab no fim", tab, false},
+        {"cortado antes da data de ocorrencia", U(1, 2).left(121), false},
+        {"data de ocorrencia em branco", U(1, 2).left(137) + QString(8, u' ') + U(1, 2).mid(145), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.codigo_banco = 237;
+        ctx.itemLayout = 0;
+        ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), T(1, 1), c.u}).concluiu);
+        const auto baixas = Baixas(ctx);
+        if (c.liquida) {
+            EXPECT_EQ(baixas, (std::map<double, double>{{1, 5.0}}));
+            EXPECT_EQ(ctx.erros.RecordCount(), 0);
+        } else {
+            EXPECT_TRUE(baixas.empty());
+            ASSERT_EQ(ctx.erros.RecordCount(), 1);
+            ctx.erros.First();
+            EXPECT_EQ(ctx.erros.FieldByName(QStringLiteral("LINHA")).AsFloat(), 3);
+            EXPECT_TRUE(ctx.erros.FieldByName(QStringLiteral("MENSAGEM")).AsString().startsWith(u"Linha 3 recusada"));
+        }
+    }
+}
+
+TEST_F(EstruturaRetorno, OutroArquivoOuOutroBancoRecusaOArquivo)
+{
+    const QString outroBanco = QStringLiteral("341") + U(1, 2).mid(3);
+    const QString outroLote = QStringLiteral("341") + Registro240("1").Texto().mid(3);
+    const QStringList casos[] = {
+        {Cabecalho240(), T(1, 1), outroBanco},
+        {Cabecalho240(), outroLote, T(1, 1), U(1, 2)},
+        // Another bank's file joined to this one.
+        {Cabecalho240(), T(1, 1), U(1, 2), QStringLiteral("341") + Cabecalho240().mid(3), QStringLiteral("341") + T(2, 1).mid(3)},
+        // A remittance header inside the file.
+        {Cabecalho240(), T(1, 1), U(1, 2), Registro240("0").Em(143, QStringLiteral("1")).Texto()},
+    };
+    for (const QStringList& linhas : casos) {
+        ContextoRetornoMemoria ctx;
+        ctx.codigo_banco = 237;
+        ctx.itemLayout = 0;
+        EXPECT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, linhas).abortou);
+        EXPECT_TRUE(ctx.gravadas.empty());
+        ASSERT_EQ(ctx.mensagens.size(), 1u);
+        EXPECT_TRUE(ctx.mensagens[0].first.contains(u"Nada foi importado")) << ctx.mensagens[0].first.toStdString();
+    }
+
+    // CNAB 400: another bank's file joined to this one.
+    const QString cabecalho = LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, QStringLiteral("237")).Texto();
+    const QString detalhe = LinhaTeste().Em(1, QStringLiteral("1")).Em(109, QStringLiteral("06")).Texto();
+    const QString outro = LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, QStringLiteral("341")).Texto();
+    ContextoRetornoMemoria ctx;
+    EXPECT_TRUE(Le(ctx, ImportaRetornoCobrancaBradesco, {cabecalho, detalhe, outro, detalhe}).abortou);
+    EXPECT_TRUE(ctx.gravadas.empty());
+    ASSERT_EQ(ctx.mensagens.size(), 1u);
+    EXPECT_TRUE(ctx.mensagens[0].first.contains(u"a linha 3 é o cabeçalho de outro arquivo"))
+        << ctx.mensagens[0].first.toStdString();
+}
+
+TEST_F(EstruturaRetorno, CorrespondenteSoAceitaOsBancosDaConta)
+{
+    // The writers put the titles' correspondent bank (else the bank's own) in the header.
+    struct Caso {
+        const char* nome;
+        RotinaRetorno rotina;
+        const char* cabecalho;
+        std::vector<int> correspondentes;
+        bool aceito;
+    };
+    const Caso casos[] = {
+        {"sofisa proprio", ImportaRetornoCobrancaSofisa, "637", {}, true},
+        {"sofisa correspondente da conta", ImportaRetornoCobrancaSofisa, "341", {341}, true},
+        {"sofisa arquivo do itau", ImportaRetornoCobrancaSofisa, "341", {}, false},
+        {"sofisa arquivo do brasil", ImportaRetornoCobrancaSofisa, "001", {341}, false},
+        {"voiter arquivo do santander", ImportaRetornoCobrancaVoiter, "033", {237}, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.correspondentes = c.correspondentes;
+        const QString cabecalho = LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, QString::fromLatin1(c.cabecalho)).Texto();
+        const QString detalhe = LinhaTeste().Em(1, QStringLiteral("1")).Em(109, QStringLiteral("02")).Texto();
+        const ResultadoRetorno r = Le(ctx, c.rotina, {cabecalho, detalhe});
+        EXPECT_EQ(r.concluiu, c.aceito);
+        EXPECT_EQ(r.abortou, !c.aceito);
+        EXPECT_EQ(ctx.gravadas.empty(), !c.aceito);
+    }
+}
+
+TEST_F(EstruturaRetorno, ValorPagoForaDosLimitesEhRecusado)
+{
+    struct Caso {
+        const char* nome;
+        const char* pago;
+        double valorTitulo;   // 0: no title value known
+        bool liquida;
+    };
+    const Caso casos[] = {
+        {"sem titulo ate 100 milhoes", "000010000000000", 0, true},
+        {"sem titulo acima de 100 milhoes", "000010000000001", 0, false},
+        {"mil vezes o titulo", "000000000100000", 1, true},
+        {"acima de mil vezes o titulo", "000000000100001", 1, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.codigo_banco = 237;
+        ctx.itemLayout = 0;
+        if (c.valorTitulo > 0) {
+            ctx.retorno.BeforePost = [v = c.valorTitulo](kt::DataSet& ds) {
+                ds.FieldByName(QStringLiteral("VALOR_TITULO")).SetAsFloat(v);
+            };
+        }
+        ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), T(1, 1), U(1, 2, c.pago)}).concluiu);
+        EXPECT_EQ(Baixas(ctx).size(), c.liquida ? 1u : 0u);
+        EXPECT_EQ(ctx.erros.RecordCount(), c.liquida ? 0 : 1);
+    }
+}
+
+TEST_F(EstruturaRetorno, TarifasDoT240EDoBancoDoBrasil)
+{
+    // CNAB 240: the T's fee (2.50) and the U's other expenses (1.50).
+    ContextoRetornoMemoria ctx;
+    ctx.codigo_banco = 237;
+    ctx.itemLayout = 0;
+    ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), T(1, 1), U(1, 2)}).concluiu);
+    ctx.retorno.First();
+    EXPECT_DOUBLE_EQ(ctx.retorno.FieldByName(QStringLiteral("VALOR_DESPESA")).AsFloat(), 4.0);
+
+    // Banco do Brasil CNAB 400: the fee at 182-188 (1.30) and the other expenses at 189-201
+    // (0.20); a type "1" line, which the reader does not read, is said to be left unread.
+    const QString cabecalho = LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, QStringLiteral("001")).Texto();
+    const QString sete = LinhaTeste()
+                             .Em(1, QStringLiteral("7"))
+                             .Em(39, QStringLiteral("0000000042000000000012345"))
+                             .Em(109, QStringLiteral("02"))
+                             .Em(182, QStringLiteral("0000130"))
+                             .Em(189, QStringLiteral("0000000000020"))
+                             .Em(254, QStringLiteral("0000000000000"))
+                             .Texto();
+    const QString um = LinhaTeste().Em(1, QStringLiteral("1")).Em(109, QStringLiteral("06")).Texto();
+    ContextoRetornoMemoria bb;
+    ASSERT_TRUE(Le(bb, ImportaRetornoCobrancaBrasil, {cabecalho, sete, um}).concluiu);
+    ASSERT_EQ(bb.retorno.RecordCount(), 1);
+    bb.retorno.First();
+    EXPECT_DOUBLE_EQ(bb.retorno.FieldByName(QStringLiteral("VALOR_DESPESA")).AsFloat(), 1.5);
+    EXPECT_EQ(NaoLidas(bb), std::vector<int>{3});
+    ASSERT_EQ(bb.linhasNaoLidas.size(), 1u);
+    EXPECT_TRUE(bb.linhasNaoLidas[0].motivo.contains(u"tipo \"1\"")) << bb.linhasNaoLidas[0].motivo.toStdString();
+}
+
+} // namespace
