@@ -48,10 +48,13 @@ qint64 criaTitulos(int n)
     ++lote;
     const qint64 base = 6000000 + static_cast<qint64>(lote) * 100000;
     ExecutaComoDono(QStringLiteral(
-                        "INSERT INTO kevra_fin.titulo_receber SELECT (jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
-                        " || jsonb_build_object('sequencial_titulo_receber', %1 + g, 'numero_titulo', 'IMP-' || (%1 + g),"
-                        "                       'numero_titulo_banco', lpad((%1 + g)::text, 11, '0')))).*"
-                        "  FROM kevra_fin.titulo_receber t, generate_series(1, %2) g WHERE t.sequencial_titulo_receber = 1001;"
+                        // The record built once per row (in FROM), not once per column as (f(...)).* would.
+                        "INSERT INTO kevra_fin.titulo_receber SELECT r.*"
+                        "  FROM kevra_fin.titulo_receber t, generate_series(1, %2) g,"
+                        "       jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
+                        "           || jsonb_build_object('sequencial_titulo_receber', %1 + g, 'numero_titulo', 'IMP-' || (%1 + g),"
+                        "                                 'numero_titulo_banco', lpad((%1 + g)::text, 11, '0'))) r"
+                        " WHERE t.sequencial_titulo_receber = 1001;"
                         "ANALYZE kevra_fin.titulo_receber;")
                         .arg(QString::number(base), QString::number(n)));
     return base;
