@@ -2,14 +2,14 @@
 # Fills the template database (kevra_modelo) of a private cluster that tools/kevra-db.sh
 # started with a host of real size, for the benchmarks: 1,000,000 titles over five
 # companies and nine accounts (four fifths of them written off by their receipts),
-# 2,000,000 receipts and 200,000 remittance instructions in 2,000 remittances. Set-based
+# 2,000,000 receipts and 200,000 remittance instructions not yet sent. Set-based
 # statements, a few minutes; the databases copied from the template afterwards hold it.
 #
 #   tools/kevra-db.sh start /tmp/kt77013-bench
 #   tools/kevra-grande.sh /tmp/kt77013-bench
 #
 # Keys: companies 801-804, accounts 801-804, titles 20000001-21000000, receipts
-# 30000001-32000000, remittances 50001-52000, instructions 40000001-40200000: apart from
+# 30000001-32000000, instructions 40000001-40200000: apart from
 # the demo rows and from what the tests and benchmarks make. A template already filled is
 # left as it is.
 set -euo pipefail
@@ -97,16 +97,12 @@ SELECT 30000000 + 2 * g - m, 20000000 + g, 1, timestamp '2019-02-03' + (g % 2500
   FROM generate_series(1, 1000000) g, generate_series(0, 1) m,
        LATERAL (SELECT CASE WHEN g % 5 = 0 THEN (100 + g % 5000) * 0.1 ELSE (100 + g % 5000) * 0.5 END AS v) x;
 
--- Remittances of the demo account and their instructions, for open titles.
-INSERT INTO kevra_fin.remessa SELECT r.*
-  FROM kevra_fin.remessa e, generate_series(50001, 52000) g,
-       jsonb_populate_record(NULL::kevra_fin.remessa, to_jsonb(e) || jsonb_build_object('sequencial_remessa', g)) r
- WHERE e.sequencial_remessa = 1;
+-- Instructions of open titles not yet sent (the tests' set-up removes remittances it did not make).
 INSERT INTO kevra_fin.instrucao_titulo SELECT r.*
   FROM kevra_fin.instrucao_titulo i, generate_series(1, 200000) g,
        jsonb_populate_record(NULL::kevra_fin.instrucao_titulo, to_jsonb(i) || jsonb_build_object(
            'sequencial_instrucao_receber', 40000000 + g, 'sequencial_titulo_receber', 20000000 + 5 * g,
-           'sequencial_remessa', 50001 + g % 2000)) r
+           'sequencial_remessa', NULL, 'sequencial_bordero', NULL)) r
  WHERE i.sequencial_instrucao_receber = (SELECT min(sequencial_instrucao_receber) FROM kevra_fin.instrucao_titulo);
 COMMIT;
 SQL
