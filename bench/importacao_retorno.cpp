@@ -1,16 +1,18 @@
-// Importing a Bradesco return of 1,000 and 10,000 settlement lines (50,000 with
-// KT_BENCH_50K=1) through the real detail window offscreen ("Importar Arquivo", the file
-// chosen in the dialog, the processing declined), with the return grid attached as the
-// window has it, against inserting the same number of return rows as plain statements in
-// one transaction in the same run.
+// Importing a Bradesco return of 10,000 and 50,000 settlement lines through the real
+// detail window offscreen ("Importar Arquivo", the file chosen in the dialog, the processing
+// declined), with the return grid attached as the window has it, against inserting the same
+// rows as one set-based statement in the same run. Every row is checked: stored, with its
+// own title and amount.
 //
-// Needs the private database cluster; build with -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON:
-//   tools/kevra-db.sh start /tmp/kt77013-bench
+// Needs the private database cluster, best filled with a host of real size
+// (tools/kevra-grande.sh; bench/run.sh does both); build with -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON:
+//   tools/kevra-db.sh start /tmp/kt77013-bench && tools/kevra-grande.sh /tmp/kt77013-bench
 //   KT_PGDIR=/tmp/kt77013-bench QT_QPA_PLATFORM=offscreen build-rel/bin/bench_importacao_retorno
 //   tools/kevra-db.sh stop /tmp/kt77013-bench
 // The program works in a copy of the template database of its own, dropped at exit.
-// "vezes_simples" is the import's time over the plain inserts'; "us_por_linha" shows
-// whether the cost per line stays flat as the file grows.
+// Three runs a size; "mediana_ms" is the median import, "conjunto_ms" the median set-based
+// insert, "vezes_conjunto" their ratio (target: 2 at 10,000 lines) and, at 50,000 lines,
+// "vezes_5x10k" the median over five times the 10,000-line median (target: 1.2).
 
 #include "core/db/connection.h"
 #include "core/global_library.h"
@@ -29,7 +31,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,10 +53,13 @@ qint64 criaTitulos(int n)
     ++lote;
     const qint64 base = 6000000 + static_cast<qint64>(lote) * 100000;
     ExecutaComoDono(QStringLiteral(
-                        "INSERT INTO kevra_fin.titulo_receber SELECT (jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
-                        " || jsonb_build_object('sequencial_titulo_receber', %1 + g, 'numero_titulo', 'IMP-' || (%1 + g),"
-                        "                       'numero_titulo_banco', lpad((%1 + g)::text, 11, '0')))).*"
-                        "  FROM kevra_fin.titulo_receber t, generate_series(1, %2) g WHERE t.sequencial_titulo_receber = 1001;"
+                        // The record built once per row (in FROM), not once per column as (f(...)).* would.
+                        "INSERT INTO kevra_fin.titulo_receber SELECT r.*"
+                        "  FROM kevra_fin.titulo_receber t, generate_series(1, %2) g,"
+                        "       jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
+                        "           || jsonb_build_object('sequencial_titulo_receber', %1 + g, 'numero_titulo', 'IMP-' || (%1 + g),"
+                        "                                 'numero_titulo_banco', lpad((%1 + g)::text, 11, '0'))) r"
+                        " WHERE t.sequencial_titulo_receber = 1001;"
                         "ANALYZE kevra_fin.titulo_receber;")
                         .arg(QString::number(base), QString::number(n)));
     return base;
@@ -83,38 +91,53 @@ QStringList arquivo(qint64 base, int n)
     return linhas;
 }
 
-// The same number of return rows, inserted one statement each in one transaction.
-double insercoesSimples(double retorno, qint64 base, int n)
+// The same return rows inserted by one set-based statement, rolled back.
+double insercaoConjunto(double retorno, qint64 base, int n)
 {
     Connection& c = Conexao();
-    const QDateTime movimento(QDate(2026, 12, 7), QTime(0, 0));
     const auto inicio = Relogio::now();
     c.exec(QStringLiteral("BEGIN"));
-    for (int i = 1; i <= n; ++i) {
-        c.exec(QStringLiteral("INSERT INTO kevra_fin.arquivo_retorno (id_arquivo_retorno, sequencial_retorno, codigo_empresa, linha,"
-                              " codigo_ocorrencia, descricao_ocorrencia, nosso_numero, numero_titulo, data_movimento, data_credito,"
-                              " valor_pago, valor_despesa, valor_encargos, sequencial_titulo_receber, sequencial_conta_corrente,"
-                              " processado, rejeitado, excluido)"
-                              " VALUES (nextval('kevra_fin.sq_arquivo_retorno'), CAST(:R AS numeric), 1, CAST(:L AS numeric), 6,"
-                              " 'Liquidação', CAST(:N AS varchar), CAST(:T AS varchar), CAST(:D AS timestamp),"
-                              " CAST(:D AS timestamp), 1500, 2.45, 0.30, CAST(:S AS numeric), 1, 0, 0, 0)"),
-               {{QStringLiteral("R"), retorno},
-                {QStringLiteral("L"), i + 1},
-                {QStringLiteral("N"), QString::number(base + i).rightJustified(11, u'0')},
-                {QStringLiteral("T"), QStringLiteral("IMP-%1").arg(base + i)},
-                {QStringLiteral("D"), movimento},
-                {QStringLiteral("S"), static_cast<double>(base + i)}});
-    }
+    c.exec(QStringLiteral("INSERT INTO kevra_fin.arquivo_retorno (id_arquivo_retorno, sequencial_retorno, codigo_empresa, linha,"
+                          " codigo_ocorrencia, descricao_ocorrencia, nosso_numero, numero_titulo, data_movimento, data_credito,"
+                          " valor_pago, valor_despesa, valor_encargos, sequencial_titulo_receber, sequencial_conta_corrente,"
+                          " processado, rejeitado, excluido)"
+                          " SELECT nextval('kevra_fin.sq_arquivo_retorno'), CAST(:R AS numeric), 1, g + 1, 6, 'Liquidação',"
+                          " lpad((CAST(:B AS bigint) + g)::text, 11, '0'), 'IMP-' || (CAST(:B AS bigint) + g),"
+                          " CAST(:D AS timestamp), CAST(:D AS timestamp), 1500, 2.45, 0.30, CAST(:B AS bigint) + g, 1, 0, 0, 0"
+                          "  FROM generate_series(1, CAST(:N AS int)) g"),
+           {{QStringLiteral("R"), retorno},
+            {QStringLiteral("B"), base},
+            {QStringLiteral("N"), n},
+            {QStringLiteral("D"), QDateTime(QDate(2026, 12, 7), QTime(0, 0))}});
     c.exec(QStringLiteral("ROLLBACK"));
     return std::chrono::duration<double>(Relogio::now() - inicio).count();
 }
+
+// The rows of the return that hold their own line's title and amount.
+int linhasCertas(double retorno, qint64 base)
+{
+    const Result r = Conexao().exec(QStringLiteral("SELECT count(*) FROM kevra_fin.arquivo_retorno"
+                                                   " WHERE sequencial_retorno = CAST(:R AS numeric)"
+                                                   "   AND sequencial_titulo_receber = CAST(:B AS bigint) + linha - 1"
+                                                   "   AND valor_pago = 1500"),
+                                    {{QStringLiteral("R"), retorno}, {QStringLiteral("B"), base}});
+    return QByteArray(r.text(0, 0)).toInt();
+}
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::map<int, double> medianas;   // import's median by size, in this run
 
 void BM_ImportacaoRetorno(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     QTemporaryDir pasta;
     const QDate hoje = QDate::currentDate();
-    double importacao = 0, simples = 0;
+    std::vector<double> importacoes, conjuntos;
     for (auto _ : state) {
         state.PauseTiming();
         const qint64 base = criaTitulos(n);
@@ -138,18 +161,27 @@ void BM_ImportacaoRetorno(benchmark::State& state)
         lista.reset();
         LiberaJanelasDoModulo();
         state.SetIterationTime(t);
-        importacao += t;
-        if (!ditas.contains(QStringLiteral("Linhas lidas: %1").arg(n)) || QuantasLinhas(retorno) != n) {
-            state.SkipWithError(("importação não concluída: " + ditas).toStdString().c_str());
+        importacoes.push_back(t);
+        const int certas = linhasCertas(retorno, base);
+        if (!ditas.contains(QStringLiteral("Linhas lidas: %1").arg(n)) || QuantasLinhas(retorno) != n || certas != n) {
+            state.SkipWithError(QStringLiteral("importação errada: %1 de %2 linhas com o seu título; %3")
+                                    .arg(certas).arg(n).arg(ditas).toStdString().c_str());
             return;
         }
-        simples += insercoesSimples(retorno, base, n);
+        conjuntos.push_back(insercaoConjunto(retorno, base, n));
         state.ResumeTiming();
     }
-    kt::bench::FigurasDoRetorno(state, importacao, simples, n);
+    const double importacao = mediana(importacoes), conjunto = mediana(conjuntos);
+    medianas[n] = importacao;
+    state.counters["mediana_ms"] = 1000 * importacao;
+    state.counters["conjunto_ms"] = 1000 * conjunto;
+    state.counters["vezes_conjunto"] = importacao / conjunto;
+    state.counters["us_por_linha"] = 1e6 * importacao / n;
+    if (n == 50000 && medianas.count(10000))
+        state.counters["vezes_5x10k"] = importacao / (5 * medianas[10000]);
 }
 
-BENCHMARK(BM_ImportacaoRetorno)->Apply(kt::bench::TamanhosDeRetorno);
+BENCHMARK(BM_ImportacaoRetorno)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,13 +1,16 @@
-// Processing (settling) a return of 1,000 and 10,000 rows (50,000 with KT_BENCH_50K=1)
-// through the real detail window offscreen ("Processar Retorno"), against the writes a
-// settled row makes, sent as plain statements in one transaction in the same run.
+// Processing (settling) a return of 10,000 and 50,000 rows through the real detail window
+// offscreen ("Processar Retorno"), against the same writes a settled row makes done as one
+// set-based statement per table in the same run. Every row is checked: its title written
+// off by its own receipt.
 //
-// Needs the private database cluster; build with -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON:
-//   tools/kevra-db.sh start /tmp/kt77013-bench
+// Needs the private database cluster, best filled with a host of real size
+// (tools/kevra-grande.sh; bench/run.sh does both); build with -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON:
+//   tools/kevra-db.sh start /tmp/kt77013-bench && tools/kevra-grande.sh /tmp/kt77013-bench
 //   KT_PGDIR=/tmp/kt77013-bench QT_QPA_PLATFORM=offscreen build-rel/bin/bench_processamento_retorno
 //   tools/kevra-db.sh stop /tmp/kt77013-bench
 // The program works in a copy of the template database of its own, dropped at exit.
-// "vezes_simples" is the processing's time over the plain statements'; "us_por_linha"
+// Three runs a size; "mediana_ms" is the median processing, "conjunto_ms" the median of the
+// set-based writes, "vezes_conjunto" their ratio (target: 2 at 10,000 rows); "us_por_linha"
 // shows whether the cost per row stays flat as the return grows.
 
 #include "core/db/connection.h"
@@ -25,7 +28,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,94 +80,69 @@ double criaRetorno(int n, const QString& arquivo)
     return retorno;
 }
 
-// The writes the processing makes for one settled row, the same statements with the same
-// values, sent as plain statements: three title updates, the row's state, the returned
-// instruction, the bank movement, the receipt (whose trigger writes the title off) and
-// the log item.
-double escritasSimples(int n)
+// The writes the processing makes for the settled rows, one set-based statement per table:
+// the titles' return data, the rows' state, the returned instructions, the bank movements,
+// the receipts (whose trigger writes each title off) and the log items; rolled back.
+double escritasConjunto(double retorno, int n)
 {
-    ++lote;
-    const qint64 base = 5000000 + static_cast<qint64>(lote) * 100000;
-    const double retorno = 76000 + lote;
-    ExecutaComoDono(QStringLiteral(
-                        "INSERT INTO kevra_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, codigo_empresa_local,"
-                        " numero_titulo, codigo_cliente, codigo_banco, sequencial_conta_corrente, valor, data_emissao,"
-                        " data_vencimento) SELECT %1 + g, 1, 1, 'PROC-' || (%1 + g), 75001, 75001, 75001, 100,"
-                        " TIMESTAMP '2025-01-02', TIMESTAMP '2025-03-01' FROM generate_series(1, %2) g;\n"
-                        "INSERT INTO kevra_fin.retorno (sequencial_retorno, codigo_empresa, codigo_banco, sequencial_conta_corrente,"
-                        " data, nome_arquivo, excluido) VALUES (%3, 1, 75001, 75001, TIMESTAMP '2025-03-10 09:00', '.', 0);\n"
-                        "INSERT INTO kevra_fin.log_retorno (id_log_retorno, sequencial_retorno, registros, processado, excluido)"
-                        " VALUES (%3, %3, %2, 0, 0);\n"
-                        "INSERT INTO kevra_fin.arquivo_retorno (id_arquivo_retorno, sequencial_retorno, codigo_empresa, linha,"
-                        " sequencial_titulo_receber) SELECT %1 + g, %3, 1, g + 1, %1 + g FROM generate_series(1, %2) g;\n"
-                        "ANALYZE kevra_fin.titulo_receber; ANALYZE kevra_fin.arquivo_retorno;")
-                        .arg(QString::number(base), QString::number(n), QString::number(retorno, 'f', 0)));
+    const QString r = QString::number(retorno, 'f', 0);
+    const qint64 base = 5000000 + static_cast<qint64>(retorno - 76000) * 100000;
+    const QString b = QString::number(base), q = QString::number(n);
     Connection& c = Conexao();
-    const QDateTime movimento(QDate(2025, 3, 7), QTime(0, 0));
-    const QDateTime vencimento(QDate(2025, 3, 1), QTime(0, 0));
     const auto inicio = Relogio::now();
-    // BEGIN as a statement of its own: the statements go as they are, without the
-    // connection's savepoints.
     c.exec(QStringLiteral("BEGIN"));
-    auto proximo = [&](const char* sequencia) {
-        return QString::fromLatin1(
-            c.exec(QStringLiteral("SELECT nextval(CAST(:S AS regclass))"), {{QStringLiteral("S"), QString::fromLatin1(sequencia)}})
-                .text(0, 0));
-    };
-    for (int i = 1; i <= n; ++i) {
-        const double t = static_cast<double>(base + i);
-        c.exec(QStringLiteral("UPDATE kevra_fin.titulo_receber SET nosso_numero_bcocorrespondente = CAST(:N AS varchar),"
-                              " carteira_retorno_banco = CAST(:C AS numeric) WHERE sequencial_titulo_receber = CAST(:T AS numeric)"
-                              " AND nosso_numero_bcocorrespondente IS NULL AND data_baixa IS NULL"
-                              " AND (nosso_numero_bcocorrespondente <> CAST(:N AS varchar) OR carteira_retorno_banco <> CAST(:C AS numeric))"),
-               {{QStringLiteral("N"), QVariant()}, {QStringLiteral("C"), 9}, {QStringLiteral("T"), t}});
-        c.exec(QStringLiteral("UPDATE kevra_fin.titulo_receber SET identificador_titulo_banco = CAST(:I AS numeric)::text"
-                              " WHERE sequencial_titulo_receber = CAST(:T AS numeric) AND identificador_titulo_banco IS NULL"
-                              " AND CAST(:I AS numeric) IS NOT NULL"),
-               {{QStringLiteral("I"), QVariant()}, {QStringLiteral("T"), t}});
-        c.exec(QStringLiteral("UPDATE kevra_fin.titulo_receber SET retornado_carteira_cobranca = CAST(:R AS numeric),"
-                              " usuario_retorno_carteira = trim(session_user), data_retorno_carteira = clock_timestamp()::timestamp(0)"
-                              " WHERE sequencial_titulo_receber = CAST(:T AS numeric)"),
-               {{QStringLiteral("R"), QVariant()}, {QStringLiteral("T"), t}});
-        c.exec(QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET situacao = CAST(:S AS varchar)"
-                              " WHERE sequencial_titulo_receber = CAST(:T AS numeric) AND sequencial_retorno = CAST(:R AS numeric)"),
-               {{QStringLiteral("S"), QStringLiteral("O")}, {QStringLiteral("T"), t}, {QStringLiteral("R"), retorno}});
-        const QString instrucao = proximo("kevra_fin.sq_instrucao_titulo");
-        c.exec(QStringLiteral("INSERT INTO kevra_fin.instrucao_titulo (data, usuario, sequencial_instrucao_receber,"
-                              " codigo_instrucao_cobranca, sequencial_titulo_receber, sequencial_retorno, complemento, observacao)"
-                              " VALUES (date_trunc('day', clock_timestamp())::timestamp(0),"
-                              " (SELECT oid::text FROM pg_roles WHERE rolname = session_user), CAST(:I AS numeric), 7501,"
-                              " CAST(:T AS numeric), CAST(:R AS numeric), '-', NULL)"),
-               {{QStringLiteral("I"), instrucao}, {QStringLiteral("T"), t}, {QStringLiteral("R"), retorno}});
-        const QString mov = proximo("kevra_fin.sq_movimento_bancario");
-        c.exec(QStringLiteral("INSERT INTO kevra_fin.movimento_bancario (sequencial_movimento_bancario, origem, codigo_historico, valor,"
-                              " sequencial_conta_corrente, data, documento, codigo_especie_movimento, codigo_empresa)"
-                              " VALUES (CAST(:M AS numeric), 'R', 75001, 100, 75001, CAST(:D AS timestamp), CAST(:N AS varchar),"
-                              " 'CRP', 1)"),
-               {{QStringLiteral("M"), mov}, {QStringLiteral("D"), movimento}, {QStringLiteral("N"), QStringLiteral("PROC-%1").arg(base + i)}});
-        const QString rec = proximo("kevra_fin.sq_receb_titulo");
-        c.exec(QStringLiteral("INSERT INTO kevra_fin.recebimento_titulo (sequencial_titulo_receber, sequencial_movimento_bancario,"
-                              " codigo_tipo_baixa, data, valor_bruto, valor_liquido, acrescimo1, conta_acrescimo1, desconto1,"
-                              " conta_desconto1, usuario, id_recebimento_titulo) VALUES (CAST(:T AS numeric), CAST(:M AS numeric),"
-                              " 7501, CAST(:D AS timestamp), 100, 100, 0, NULL, 0, NULL, trim(session_user), CAST(:I AS numeric))"),
-               {{QStringLiteral("T"), t}, {QStringLiteral("M"), mov}, {QStringLiteral("D"), movimento}, {QStringLiteral("I"), rec}});
-        const QString item = proximo("kevra_fin.sq_log_retorno_item");
-        c.exec(QStringLiteral("INSERT INTO kevra_fin.log_retorno_item (id_log_retorno_item, id_log_retorno, sequencial_titulo_receber,"
-                              " codigo_ocorrencia, descricao_ocorrencia, data_vencimento, data_liquidacao, valor_titulo, acrescimo,"
-                              " desconto, valor_pago, liquidado, carteira_banco) VALUES (CAST(:I AS numeric), CAST(:R AS numeric),"
-                              " CAST(:T AS numeric), 6, 'Liquidação', CAST(:V AS timestamp), CAST(:D AS timestamp), 100, 0, 0, 100, 1, 9)"),
-               {{QStringLiteral("I"), item}, {QStringLiteral("R"), retorno}, {QStringLiteral("T"), t},
-                {QStringLiteral("V"), vencimento}, {QStringLiteral("D"), movimento}});
-    }
-    c.exec(QStringLiteral("COMMIT"));
+    for (const QString& comando :
+         {QStringLiteral("UPDATE kevra_fin.titulo_receber SET carteira_retorno_banco = 9, retornado_carteira_cobranca = NULL,"
+                         " usuario_retorno_carteira = trim(session_user), data_retorno_carteira = clock_timestamp()::timestamp(0)"
+                         " WHERE sequencial_titulo_receber BETWEEN %1 + 1 AND %1 + %2"),
+          QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET situacao = 'O' WHERE sequencial_retorno = %3"),
+          QStringLiteral("INSERT INTO kevra_fin.instrucao_titulo (data, usuario, sequencial_instrucao_receber,"
+                         " codigo_instrucao_cobranca, sequencial_titulo_receber, sequencial_retorno, complemento, observacao)"
+                         " SELECT date_trunc('day', clock_timestamp())::timestamp(0), 'x', nextval('kevra_fin.sq_instrucao_titulo'),"
+                         " 7501, %1 + g, %3, '-', NULL FROM generate_series(1, %2) g"),
+          QStringLiteral("INSERT INTO kevra_fin.movimento_bancario (sequencial_movimento_bancario, origem, codigo_historico, valor,"
+                         " sequencial_conta_corrente, data, documento, codigo_especie_movimento, codigo_empresa)"
+                         " SELECT %1 + g, 'R', 75001, 100, 75001, TIMESTAMP '2025-03-07', 'PROC-' || (%1 + g), 'CRP', 1"
+                         " FROM generate_series(1, %2) g"),
+          QStringLiteral("INSERT INTO kevra_fin.recebimento_titulo (sequencial_titulo_receber, sequencial_movimento_bancario,"
+                         " codigo_tipo_baixa, data, valor_bruto, valor_liquido, acrescimo1, conta_acrescimo1, desconto1,"
+                         " conta_desconto1, usuario, id_recebimento_titulo) SELECT %1 + g, %1 + g, 7501, TIMESTAMP '2025-03-07',"
+                         " 100, 100, 0, NULL, 0, NULL, trim(session_user), nextval('kevra_fin.sq_receb_titulo')"
+                         " FROM generate_series(1, %2) g"),
+          QStringLiteral("INSERT INTO kevra_fin.log_retorno_item (id_log_retorno_item, id_log_retorno, sequencial_titulo_receber,"
+                         " codigo_ocorrencia, descricao_ocorrencia, data_vencimento, data_liquidacao, valor_titulo, acrescimo,"
+                         " desconto, valor_pago, liquidado, carteira_banco) SELECT nextval('kevra_fin.sq_log_retorno_item'), %3,"
+                         " %1 + g, 6, 'Liquidação', TIMESTAMP '2025-03-01', TIMESTAMP '2025-03-07', 100, 0, 0, 100, 1, 9"
+                         " FROM generate_series(1, %2) g")})
+        c.exec(QString(comando).arg(b, q, r));
+    c.exec(QStringLiteral("ROLLBACK"));
     return std::chrono::duration<double>(Relogio::now() - inicio).count();
+}
+
+// The return's titles written off, each by one receipt of its own amount.
+int titulosBaixados(double retorno)
+{
+    const Result r = Conexao().exec(QStringLiteral("SELECT count(*) FROM kevra_fin.arquivo_retorno a"
+                                                   "  JOIN kevra_fin.titulo_receber t ON t.sequencial_titulo_receber = a.sequencial_titulo_receber"
+                                                   " WHERE a.sequencial_retorno = CAST(:R AS numeric) AND t.data_baixa IS NOT NULL"
+                                                   "   AND (SELECT count(*) FROM kevra_fin.recebimento_titulo x"
+                                                   "         WHERE x.sequencial_titulo_receber = t.sequencial_titulo_receber"
+                                                   "           AND x.valor_bruto = 100) = 1"),
+                                    {{QStringLiteral("R"), retorno}});
+    return QByteArray(r.text(0, 0)).toInt();
+}
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 void BM_ProcessamentoRetorno(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     QTemporaryDir pasta;
-    double processamento = 0, simples = 0;
+    std::vector<double> processamentos, conjuntos;
     for (auto _ : state) {
         state.PauseTiming();
         const QString arquivo = pasta.filePath(QStringLiteral("CB%1.RET").arg(lote + 1));
@@ -186,18 +166,31 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
         lista.reset();
         LiberaJanelasDoModulo();
         state.SetIterationTime(t);
-        processamento += t;
-        if (!concluido.contains(QStringLiteral("Foram processadas %1 linhas.").arg(n))) {
-            state.SkipWithError(("processamento não concluído: " + concluido).toStdString().c_str());
+        processamentos.push_back(t);
+        const int baixados = titulosBaixados(retorno);
+        if (!concluido.contains(QStringLiteral("Foram processadas %1 linhas.").arg(n)) || baixados != n) {
+            state.SkipWithError(QStringLiteral("processamento errado: %1 de %2 títulos baixados por um recebimento; %3")
+                                    .arg(baixados).arg(n).arg(concluido).toStdString().c_str());
             return;
         }
-        simples += escritasSimples(n);
+        // The same titles again, as they were before the processing, for the set-based writes.
+        ExecutaComoDono(QStringLiteral("DELETE FROM kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber IN"
+                                       " (SELECT sequencial_titulo_receber FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = %1);"
+                                       "UPDATE kevra_fin.titulo_receber SET data_baixa = NULL, valor_recebido = NULL"
+                                       " WHERE sequencial_titulo_receber IN"
+                                       " (SELECT sequencial_titulo_receber FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = %1)")
+                            .arg(retorno, 0, 'f', 0));
+        conjuntos.push_back(escritasConjunto(retorno, n));
         state.ResumeTiming();
     }
-    kt::bench::FigurasDoRetorno(state, processamento, simples, n);
+    const double processamento = mediana(processamentos), conjunto = mediana(conjuntos);
+    state.counters["mediana_ms"] = 1000 * processamento;
+    state.counters["conjunto_ms"] = 1000 * conjunto;
+    state.counters["vezes_conjunto"] = processamento / conjunto;
+    state.counters["us_por_linha"] = 1e6 * processamento / n;
 }
 
-BENCHMARK(BM_ProcessamentoRetorno)->Apply(kt::bench::TamanhosDeRetorno);
+BENCHMARK(BM_ProcessamentoRetorno)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

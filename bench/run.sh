@@ -2,8 +2,10 @@
 # Builds the benchmarks in Release (build-rel), starts a private database cluster of their
 # own, runs every benchmark and prints its figures, then removes the cluster.
 #
-#   bench/run.sh                 10k and 100k lines, 1k and 10k settling rows...
-#   KT_BENCH_GRANDE=1 bench/run.sh   also the 1M-line returns and 50k settling rows
+#   bench/run.sh                 10k and 100k lines read; imports and processing of 10k and
+#                                50k rows, on the demo database and again once it is filled
+#                                with a host of real size (tools/kevra-grande.sh)
+#   KT_BENCH_GRANDE=1 bench/run.sh   also the 1M-line returns
 #
 # BUILD (default build-rel) and PGDIR (default /tmp/kt77013-bench-$USER) can be set; extra
 # arguments go to every benchmark (e.g. --benchmark_filter=Cnab240).
@@ -14,7 +16,7 @@ BUILD="${BUILD:-$ROOT/build-rel}"
 PGDIR="${PGDIR:-/tmp/kt77013-bench-$(id -un)}"
 
 if [ "${KT_BENCH_GRANDE:-0}" = 1 ]; then
-  export KT_BENCH_1M=1 KT_BENCH_50K=1
+  export KT_BENCH_1M=1
 fi
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON >/dev/null
@@ -26,7 +28,18 @@ trap '"$ROOT/tools/kevra-db.sh" stop "$PGDIR" >/dev/null 2>&1 || true' EXIT
 
 export KT_PGDIR="$PGDIR" QT_QPA_PLATFORM=offscreen
 export KT77013_CONFIG="$BUILD/lib/M51872_KT77013.ini"
-for b in remessa_bradesco leitura_retorno linhas_remessa importacao_retorno processamento_retorno; do
+for b in remessa_bradesco leitura_retorno linhas_remessa; do
   echo "== bench_$b"
   "$BUILD/bin/bench_$b" --benchmark_counters_tabular=true "$@"
+done
+# The import and the processing on the database as made, then on a host of real size: the
+# two runs side by side show what the database's size costs.
+for base in vazia grande; do
+  if [ "$base" = grande ]; then
+    "$ROOT/tools/kevra-grande.sh" "$PGDIR"
+  fi
+  for b in importacao_retorno processamento_retorno; do
+    echo "== bench_$b (base $base)"
+    "$BUILD/bin/bench_$b" --benchmark_counters_tabular=true "$@"
+  done
 done

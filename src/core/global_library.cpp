@@ -39,6 +39,9 @@ void TGlobal_Library::DBXConnectionAfterConnect(kt::Connection& conexao)
     // The role's password setting has no PostgreSQL form; membership enables the role.
     q.SetSQL(QStringLiteral("SET ROLE kevra_user"));
     q.ExecSQL();
+    // Short statements only: compiling one costs more than running it.
+    q.SetSQL(QStringLiteral("SET jit = off"));
+    q.ExecSQL();
     q.SetSQL(QStringLiteral("CALL kevra.set_nls_parameters()"));
     q.ExecSQL();
     DefineEmpresa(conexao, EmpresaPadrao(conexao));

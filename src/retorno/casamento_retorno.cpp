@@ -611,13 +611,24 @@ double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double ch
     if (chaveTitulo > 0 && d_->lembra)
         d_->procuraChavesDoArquivo(chaveTitulo, empresa);
     const auto guardada = d_->lembra && d_->empresaDasChaves == empresa ? d_->chaves.constFind(chaveTitulo) : d_->chaves.constEnd();
-    if (chaveTitulo > 0 && guardada != d_->chaves.constEnd())
+    const auto porChave = [&] {
+        return numero(primeiroValor(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
+                                        " WHERE t.sequencial_titulo_receber = CAST(:CHAVE AS numeric)\n   AND ") +
+                                        daEmpresa("t"),
+                                    {{QStringLiteral("CHAVE"), chaveTitulo}, {QStringLiteral("EMPRESA"), empresa}}));
+    };
+    if (chaveTitulo > 0 && guardada != d_->chaves.constEnd()) {
         chave = *guardada;
-    else if (chaveTitulo > 0)
-        chave = numero(primeiroValor(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
-                                         " WHERE t.sequencial_titulo_receber = CAST(:CHAVE AS numeric)\n   AND ") +
-                                         daEmpresa("t"),
-                                     {{QStringLiteral("CHAVE"), chaveTitulo}, {QStringLiteral("EMPRESA"), empresa}}));
+        // No title by the keys asked together: asked alone before the searches by bank
+        // number, which would match the line to another title or to none. A title found
+        // alone that the keys asked together missed is an error, never a line without it.
+        if (chave == 0 && porChave() != 0)
+            throw Erro(QStringLiteral("O título de chave %1 existe, mas a consulta dos títulos do arquivo não o encontrou: "
+                                      "a linha não foi importada. Importe o arquivo novamente.")
+                           .arg(kt::FloatToStr(chaveTitulo)));
+    } else if (chaveTitulo > 0) {
+        chave = porChave();
+    }
     // Compared as numbers: leading zeros and anything but digits do not count.
     const QString digitos = SomenteNumeros(nossoNumero);
     const Valores porNumero{

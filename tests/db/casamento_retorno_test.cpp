@@ -31,6 +31,7 @@ const char* const kLimpa =
     "DELETE FROM kevra_fin.instrucao_banco WHERE codigo_banco = 71001;"
     "DELETE FROM kevra_fin.conta_corrente_retorno WHERE id_conta_corrente_retorno BETWEEN 71000 AND 71999;"
     "DELETE FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber BETWEEN 71000 AND 71999;"
+    "DELETE FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber BETWEEN 7100000 AND 7199999;"
     "DELETE FROM kevra_fin.cliente WHERE codigo_cliente BETWEEN 71000 AND 71999;"
     "DELETE FROM kevra_fin.especie_cobranca WHERE id_especie_cobranca BETWEEN 71000 AND 71999;"
     "DELETE FROM kevra_fin.carteira WHERE codigo_carteira BETWEEN 71000 AND 71999;"
@@ -542,6 +543,68 @@ TEST_F(CasamentoRetorno, AFileOfManyTitlesIsAskedInPartsEachLineWithItsOwnTitle)
         leLinhaComRetornoPorTitulo(t, t % 3 == 0 ? 5 : 0);
         if (HasFailure())
             break;
+    }
+    casamento->LembraOcorrencias(false);
+}
+
+// Copies of title 71001 under keys 7100000 + `de` to 7100000 + `ate`.
+void copiasDoTitulo(int de, int ate)
+{
+    ExecutaComoDono(QStringLiteral(
+        "INSERT INTO kevra_fin.titulo_receber SELECT r.*"
+        "  FROM kevra_fin.titulo_receber t, generate_series(%1, %2) g,"
+        "       jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
+        "           || jsonb_build_object('sequencial_titulo_receber', 7100000 + g, 'numero_titulo', 'CAS-' || g)) r"
+        " WHERE t.sequencial_titulo_receber = 71001;"
+        "ANALYZE kevra_fin.titulo_receber").arg(de).arg(ate));
+}
+
+// A file of 50,000 lines, each the key of a title of its own (7100001 to 7150000), read
+// with the keys looked up together. The lines carry no bank number, so a key whose title
+// was missed would come back as 0. With every title there, every line finds its own;
+// with the titles of the lines after the first added once the keys were asked, the keys
+// asked together miss them, and each such line is an error, not a line without a title.
+TEST_F(CasamentoRetorno, AFileOfFiftyThousandLinesFindsEveryTitleOrFailsTheLine)
+{
+    constexpr int kLinhas = 50000;
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("CB071296.RET"));
+    std::vector<LinhaDoArquivo> linhas;
+    for (int i = 1; i <= kLinhas; ++i)
+        linhas.push_back({7100000.0 + i, 0});
+    ASSERT_TRUE(escreveArquivo(caminho, "02RETORNO", linhas));
+
+    copiasDoTitulo(1, kLinhas);
+    casamento->LembraOcorrencias(true);
+    casamento->ArquivoEmLeitura(caminho);
+    int n = 0, perdidas = 0;
+    double primeiraPerdida = 0;
+    for (const auto& l : linhas) {
+        casamento->LinhaEmLeitura(++n);
+        if (casamento->LocalizaSequencialTitulo(71001, l.chave, QString(), 0) != l.chave && perdidas++ == 0)
+            primeiraPerdida = l.chave;
+    }
+    casamento->LembraOcorrencias(false);
+    EXPECT_EQ(perdidas, 0) << "primeira chave sem título: " << qint64(primeiraPerdida);
+
+    Executa(QStringLiteral("DELETE FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber BETWEEN 7100002 AND 7199999"));
+    casamento->LembraOcorrencias(true);
+    casamento->ArquivoEmLeitura(caminho);
+    casamento->LinhaEmLeitura(1);
+    EXPECT_EQ(casamento->LocalizaSequencialTitulo(71001, 7100001, QString(), 0), 7100001);
+    copiasDoTitulo(2, kLinhas);
+    for (int i = 2; i <= 4; ++i) {
+        casamento->LinhaEmLeitura(i);
+        try {
+            casamento->LocalizaSequencialTitulo(71001, 7100000 + i, QStringLiteral("%1").arg(7100000 + i), 0);
+            ADD_FAILURE() << "linha " << i << " sem erro";
+        } catch (const Erro& e) {
+            EXPECT_EQ(e.mensagem().toStdString(),
+                      QStringLiteral("O título de chave %1 existe, mas a consulta dos títulos do arquivo não o encontrou: "
+                                     "a linha não foi importada. Importe o arquivo novamente.")
+                          .arg(7100000 + i)
+                          .toStdString());
+        }
     }
     casamento->LembraOcorrencias(false);
 }

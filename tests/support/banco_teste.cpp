@@ -180,8 +180,14 @@ void ExecutaComoDono(const QString& sql)
     } else {
         p.start(QStringLiteral("psql"), args);
     }
-    p.waitForFinished(60000);
-    if (p.exitCode() != 0)
+    // Unfinished is a failure too: a caller that went on would read the rows before they
+    // are there.
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        throw Erro(QStringLiteral("psql não terminou em 10 minutos: ") + sql.left(200));
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         throw Erro(QStringLiteral("psql: ") + QString::fromLocal8Bit(p.readAllStandardError()));
 }
 
