@@ -187,6 +187,8 @@ char byte1252(char16_t c)
 
 } // namespace
 
+bool CabeNoAnsi(char16_t c) { return c < 0x80 || byte1252(c) != '?'; }
+
 void CodificaAnsi(const QString& texto, QByteArray& destino)
 {
     const qsizetype inicio = destino.size();

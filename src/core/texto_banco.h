@@ -19,6 +19,8 @@ QString MaiusculasAscii(const QString& texto);
 // Removes characters of code 32 or less from both ends.
 QString TrimControles(const QString& texto);
 
+// Whether Windows-1252 holds the character (a half of a surrogate pair never is).
+bool CabeNoAnsi(char16_t c);
 // Windows-1252, one byte per UTF-16 unit: a unit the code page cannot hold becomes "?",
 // so a record keeps its length in bytes.
 QByteArray CodificaAnsi(const QString& texto);

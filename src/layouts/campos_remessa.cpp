@@ -4,6 +4,7 @@
 #include "core/texto_banco.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kt::layouts {
 
@@ -49,8 +50,11 @@ Campo Recorte(int inicio, int largura, Regra regra, const QString& coluna, unsig
 
 Campo Recorte(int inicio, int largura, Regra regra, const QString& nome, Gancho valor, unsigned limpeza)
 {
-    return Calculado(inicio, largura, regra, nome, [valor = std::move(valor), largura, limpeza](Linha& l) {
-        return Recorta(valor(l), largura, limpeza);
+    // An amount, a date, a document or a nosso número is never cut: its rule refuses it
+    // whole when it is too long.
+    const int corte = NaoSeCorta(ConteudoDoNome(nome)) ? std::numeric_limits<int>::max() : largura;
+    return Calculado(inicio, largura, regra, nome, [valor = std::move(valor), corte, limpeza](Linha& l) {
+        return Recorta(valor(l), corte, limpeza);
     });
 }
 

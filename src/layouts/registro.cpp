@@ -4,6 +4,7 @@
 #include "core/formato.h"
 #include "core/texto_banco.h"
 
+#include <QDate>
 #include <QHash>
 
 #include <algorithm>
@@ -16,12 +17,38 @@ namespace kt::layouts {
 
 namespace {
 
+Natureza naturezaDoCampo(Regra regra, Conteudo conteudo)
+{
+    switch (conteudo) {
+    case Conteudo::Titulo:
+        return Natureza::Texto;
+    case Conteudo::Valor:
+        return Natureza::Valor;
+    case Conteudo::Data:
+    case Conteudo::Vencimento:
+        return Natureza::Data;
+    case Conteudo::Inscricao:
+    case Conteudo::Cep:
+        return Natureza::Numero;
+    case Conteudo::Comum:
+    case Conteudo::NossoNumero:
+        break;
+    }
+    return NaturezaDaRegra(regra);
+}
+
 Campo novo(int inicio, int largura, Regra regra, Campo::Fonte fonte, const QString& nome)
 {
     Campo c;
     c.inicio = inicio;
     c.largura = largura;
-    c.natureza = NaturezaDaRegra(regra);
+    if (fonte != Campo::Fonte::Nada && fonte != Campo::Fonte::Constante && fonte != Campo::Fonte::NumeroRegistro)
+        c.conteudo = ConteudoDoNome(nome);
+    // A hook may leave the due date out on purpose (the date of a fine, written only
+    // with one): it is checked as a date that may be empty.
+    if (c.conteudo == Conteudo::Vencimento && fonte == Campo::Fonte::Calculo)
+        c.conteudo = Conteudo::Data;
+    c.natureza = naturezaDoCampo(regra, c.conteudo);
     c.nome = nome;
     c.regra = regra;
     c.fonte = fonte;
@@ -121,6 +148,30 @@ Natureza NaturezaDaRegra(Regra regra)
     default:
         return Natureza::Texto;
     }
+}
+
+Conteudo ConteudoDoNome(QStringView nome)
+{
+    if (nome == u"NUMERO_TITULO")
+        return Conteudo::Titulo;
+    if (nome == u"VALOR" || nome.startsWith(u"VALOR_"))
+        return Conteudo::Valor;
+    if (nome.startsWith(u"DATA_VENCIMENTO"))
+        return Conteudo::Vencimento;
+    if (nome.startsWith(u"DATA_") && !nome.contains(u"HORA"))
+        return Conteudo::Data;
+    if (nome.startsWith(u"CPF_CNPJ") || nome == u"CNPJ")
+        return Conteudo::Inscricao;
+    if (nome.startsWith(u"CEP"))
+        return Conteudo::Cep;
+    if (nome.startsWith(u"NOSSO_NUMERO"))
+        return Conteudo::NossoNumero;
+    return Conteudo::Comum;
+}
+
+bool NaoSeCorta(Conteudo conteudo)
+{
+    return conteudo != Conteudo::Comum && conteudo != Conteudo::Titulo && conteudo != Conteudo::NossoNumero;
 }
 
 Campo Literal(int inicio, int largura, const QString& texto)
@@ -437,6 +488,15 @@ QString Linha::IdentificaTitulo()
     return QStringLiteral("da linha %1").arg(linhas_.RecNo());
 }
 
+kt::Field* Linha::Emissao()
+{
+    if (!emissaoProcurada_) {
+        emissao_ = linhas_.FindField(QStringLiteral("DATA_EMISSAO"));
+        emissaoProcurada_ = true;
+    }
+    return emissao_;
+}
+
 int Linha::LayoutDaLinha()
 {
     static const Coluna layout("LAYOUT_REMESSA");
@@ -492,6 +552,77 @@ namespace {
 }
 
 bool ehControle(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
+
+bool ehDigito(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool soDigitos(QStringView t)
+{
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return ehDigito(c.unicode()); });
+}
+
+bool cortaPelaRegra(Regra r) { return r == Regra::N || r == Regra::A || r == Regra::UA || r == Regra::UAR || r == Regra::URA; }
+
+bool ehRegraDeTexto(Regra r) { return NaturezaDaRegra(r) == Natureza::Texto; }
+
+// A text value with each character that Windows-1252 cannot hold (an emoji, a CJK
+// character, a C1 control) as one blank, so that what follows keeps its place; null when
+// there is none. Under the rules that remove accents, a character they map into the code
+// page stays. A fixed-width value (Regra::Texto) keeps its length with blanks at the end.
+bool trocaForaDoAnsi(QStringView valor, Regra regra, const char16_t* acentos, QString& destino)
+{
+    const char16_t* s = valor.utf16();
+    const qsizetype n = valor.size();
+    qsizetype i = 0;
+    while (i < n && s[i] < 0x80)
+        ++i;
+    if (i == n)
+        return false;
+    const bool semAcentos = regra == Regra::UAR || regra == Regra::URA;
+    const auto cabe = [&](char16_t c) { return CabeNoAnsi(c) || (semAcentos && CabeNoAnsi(acentos[c])); };
+    bool trocou = false;
+    QString r;
+    r.reserve(n);
+    r.append(QStringView(s, i));
+    for (; i < n; ++i) {
+        const char16_t c = s[i];
+        if (cabe(c)) {
+            r.append(QChar(c));
+            continue;
+        }
+        trocou = true;
+        r.append(u' ');
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1]))
+            ++i;
+    }
+    if (!trocou)
+        return false;
+    if (regra == Regra::Texto)
+        r.append(QString(n - r.size(), u' '));
+    destino = std::move(r);
+    return true;
+}
+
+// DDMMYY (years 00-49 are 20xx), DDMMYYYY or YYYYMMDD; invalid when it is none of these
+// or no such day.
+QDate leData(QStringView t)
+{
+    if ((t.size() != 6 && t.size() != 8) || !soDigitos(t))
+        return QDate();
+    const int dia = t.mid(0, 2).toInt(), mes = t.mid(2, 2).toInt();
+    int ano = t.mid(4).toInt();
+    if (t.size() == 6)
+        ano += ano < 50 ? 2000 : 1900;
+    const QDate data(ano, mes, dia);
+    if (data.isValid() || t.size() == 6)
+        return data;
+    // The CNAB 240 instruction dates come as YYYYMMDD.
+    return QDate(t.mid(0, 4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
+}
+
+bool vazioOuZeros(QStringView t)
+{
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return c == u'0'; });
+}
 
 // Every record is scanned: eight characters at a time where the processor allows it.
 bool temControle(QStringView t)
@@ -641,6 +772,94 @@ bool escreveRegra(char16_t* d, Regra regra, QStringView valor, int w, const char
     return false;
 }
 
+[[noreturn]] void recusaLongo(Linha& linha, const Tabela& tabela, const Campo& c, qsizetype tamanho)
+{
+    recusaCampo(linha, tabela, c, QStringLiteral("tem %1 caracteres, mais que as %2 posições do layout").arg(tamanho).arg(c.largura));
+}
+
+// What a field's content asks of its value before the rule fits it: the value to fit
+// (a CPF/CNPJ without its punctuation, a text without what the code page cannot hold).
+QStringView confereAntes(const Campo& c, Linha& linha, const Tabela& tabela, QStringView valor, QString& copiado)
+{
+    if (!c.Numerico()) {
+        QString trocado;
+        if (trocaForaDoAnsi(valor, c.regra, tabelaAcentos().data(), trocado)) {
+            copiado = std::move(trocado);
+            valor = copiado;
+        }
+    }
+    const QStringView aparado_ = aparado(valor);
+    if (c.conteudo == Conteudo::Inscricao) {
+        // "12.345.678/0001-90" is written as its digits; anything else but digits is refused.
+        if (std::any_of(aparado_.begin(), aparado_.end(), [](QChar ch) { return ch == u'.' || ch == u'/' || ch == u'-'; })) {
+            QString digitos;
+            for (QChar ch : aparado_)
+                if (ch != u'.' && ch != u'/' && ch != u'-')
+                    digitos.append(ch);
+            copiado = std::move(digitos);
+            valor = copiado;
+        }
+        // Zeros on the left of a CNPJ (a 15-digit field's value) are only its fill.
+        const QStringView t = aparado(valor);
+        const bool preenchido = t.size() > 14 && vazioOuZeros(t.first(t.size() - 14));
+        if (soDigitos(t) && !vazioOuZeros(t) && t.size() != 11 && t.size() != 14 && !preenchido)
+            recusaCampo(linha, tabela, c,
+                        QStringLiteral("contém \"%1\", que não é um CPF (11 dígitos) nem um CNPJ (14 dígitos)").arg(t));
+        return valor;
+    }
+    if (c.conteudo == Conteudo::Valor && aparado_.startsWith(u'-'))
+        recusaCampo(linha, tabela, c,
+                    QStringLiteral("contém o valor negativo \"%1\", que o layout não aceita").arg(aparado_));
+    if (NaoSeCorta(c.conteudo) && cortaPelaRegra(c.regra) && aparado_.size() > c.largura)
+        recusaLongo(linha, tabela, c, aparado_.size());
+    return valor;
+}
+
+// A field of digits as written: digits only (a text rule may leave it blank); a date a
+// real one, the due date given and not before the issue date.
+void confereDigitos(const Campo& c, Linha& linha, const Tabela& tabela, QStringView valor, QStringView escrito)
+{
+    // A nosso número keeps the letters that some banks give it; a control character in
+    // it still stops the file.
+    if (c.conteudo == Conteudo::NossoNumero) {
+        if (temControle(escrito))
+            recusaCampo(linha, tabela, c, QStringLiteral("contém um caractere de controle"));
+        return;
+    }
+    // A code that a layout fits as a number may hold letters ("DM" under K); an amount, a
+    // date, a document or a CEP holds digits only.
+    if (c.conteudo == Conteudo::Comum)
+        return;
+    if (!soDigitos(escrito)) {
+        const bool branco = std::all_of(escrito.begin(), escrito.end(), [](QChar ch) { return ch == u' '; });
+        if (branco && ehRegraDeTexto(c.regra) && c.conteudo != Conteudo::Vencimento)
+            return;
+        if (temControle(escrito))
+            recusaCampo(linha, tabela, c, QStringLiteral("contém um caractere de controle"));
+        recusaCampo(linha, tabela, c, QStringLiteral("contém \"%1\", que não é um número").arg(aparado(valor)));
+    }
+    if (c.conteudo != Conteudo::Data && c.conteudo != Conteudo::Vencimento)
+        return;
+    const QStringView t = aparado(valor);
+    if (vazioOuZeros(t)) {
+        if (c.conteudo == Conteudo::Vencimento)
+            recusaCampo(linha, tabela, c, QStringLiteral("está vazio, e o título precisa de uma data de vencimento"));
+        return;
+    }
+    const QDate data = leData(t);
+    if (!data.isValid())
+        recusaCampo(linha, tabela, c, QStringLiteral("contém \"%1\", que não é uma data válida").arg(t));
+    if (c.conteudo != Conteudo::Vencimento || !linha.EmLinha())
+        return;
+    if (kt::Field* f = linha.Emissao()) {
+        const QString emissao = f->AsString().trimmed();
+        const QDate de = leData(emissao);
+        if (de.isValid() && data < de)
+            recusaCampo(linha, tabela, c,
+                        QStringLiteral("contém o vencimento \"%1\", anterior à emissão \"%2\"").arg(t, emissao));
+    }
+}
+
 } // namespace
 
 void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
@@ -692,11 +911,26 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
             break;
         }
         default:
-            valor = copiado = valorDoCampo(c, linha);
+            try {
+                valor = copiado = valorDoCampo(c, linha);
+            } catch (const ErroConversao& e) {
+                // A nosso número that is not the number the layout reads it as: the message
+                // names the title and the field. Other conversions reach the caller as they are.
+                if (c.conteudo != Conteudo::NossoNumero)
+                    throw;
+                recusaCampo(linha, tabela, c, QStringLiteral("não pôde ser lido (%1)").arg(e.mensagem()));
+            }
             break;
         }
-        if (escreveRegra(d, c.regra, valor, c.largura, acentos))
+        if (c.Numerico() || c.conteudo != Conteudo::Comum)
+            valor = confereAntes(c, linha, tabela, valor, copiado);
+        else if (trocaForaDoAnsi(valor, c.regra, acentos, copiado))
+            valor = copiado;
+        if (escreveRegra(d, c.regra, valor, c.largura, acentos)) {
+            if (c.Numerico())
+                confereDigitos(c, linha, tabela, valor, QStringView(d, c.largura));
             continue;
+        }
         if (c.regra == Regra::K || c.regra == Regra::S)
             recusaCampo(linha, tabela, c,
                         QStringLiteral("tem %1 caracteres, mais que as %2 posições do layout").arg(valor.size()).arg(c.largura));

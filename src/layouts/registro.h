@@ -25,10 +25,13 @@
 // (a layout's preparation, which runs before the header, may go through them).
 //
 // MontaRegistro fills one record for the current row. Every field comes out with exactly
-// its width; a value that does not fit its K or S field stops the generation with a
-// message naming the title and the field, so that no record of the wrong length is ever
-// written. A control character (code below 32, or 127) becomes one blank in a text field
-// and stops the generation in a field of digits (N, Z, K); a record number that its field
+// its width; a value that does not fit its K or S field, or a number longer than its N
+// field, stops the generation with a message naming the title and the field, so that no
+// record of the wrong length is ever written and no number loses digits. A field of digits
+// (N, Z, K, or an amount, date, CPF/CNPJ or CEP by its name: see Conteudo) takes digits
+// only; a due date must be a real one. A control character (code below 32, or 127) or a
+// character that Windows-1252 cannot hold becomes one blank in a text field; a control
+// character stops the generation in a field of digits; a record number that its field
 // cannot hold stops it too.
 //
 // Tables and hooks are built once (function-local statics) on the UI thread; none of
@@ -89,12 +92,29 @@ QStringList ColunasNomeadas();
 // The kind of content a rule writes: N, Z and K write digits, the others text.
 Natureza NaturezaDaRegra(Regra regra);
 
+// What a field's value stands for, told by its name (the column, or the name a hook's
+// field is given), whatever the rule that fits it; MontaRegistro checks it accordingly.
+enum class Conteudo {
+    Comum,         // what its rule writes: digits under N, Z and K, else text
+    Titulo,        // NUMERO_TITULO: text, also where the rule fills it with zeros
+    Valor,         // an amount in cents: digits only, never negative, never cut
+    Data,          // DDMMYY or DDMMYYYY, a real date; empty or zeros where none is given
+    Vencimento,    // the due date: a real date, never empty, not before DATA_EMISSAO
+    Inscricao,     // a CPF or CNPJ: written as its digits, 11 or 14 of them
+    Cep,           // digits only
+    NossoNumero,   // letters kept where a layout writes them; a control character refused
+};
+Conteudo ConteudoDoNome(QStringView nome);
+// Whether a value of this content is refused, not cut, when it is longer than its field.
+bool NaoSeCorta(Conteudo conteudo);
+
 // A field of a record: its geometry (nome: the column, working value or description), its
 // rule and its source.
 struct Campo : Trecho {
     enum class Fonte { Nada, Constante, Coluna, Valor, Calculo, NumeroRegistro };
 
     Regra regra = Regra::B;
+    Conteudo conteudo = Conteudo::Comum;
     Fonte fonte = Fonte::Nada;
     QString texto;     // the constant
     Gancho calculo;
@@ -229,6 +249,12 @@ private:
     bool emLinha_ = false;
     bool layoutLido_ = false;
     int layout_ = 0;
+    bool emissaoProcurada_ = false;
+    kt::Field* emissao_ = nullptr;   // DATA_EMISSAO, where the rows have it
+
+public:
+    // The row's DATA_EMISSAO column, or null when the rows have none.
+    kt::Field* Emissao();
 };
 
 // Builds the record of the table for the current row into registro. A value that does

@@ -47,7 +47,8 @@ TEST_F(MensagemBoleto, RegistroDeMensagensNoArquivo)
     ContextoMemoria c;
     c.nome_arquivo = pasta.filePath("PAULISTA.REM");
     for (int titulo : {1001, 1002})
-        AdicionaLinha(c.linhas, {{"SEQUENCIAL_TITULO_RECEBER", titulo}, {"CODIGO_EMPRESA_BANCO", "123"}});
+        AdicionaLinha(c.linhas, {{"SEQUENCIAL_TITULO_RECEBER", titulo}, {"CODIGO_EMPRESA_BANCO", "123"},
+                                 {"DATA_VENCIMENTO", "280225"}});
     const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaPaulista, c);
     ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
     const QList<QByteArray> l = Registros(r.arquivo);

@@ -39,7 +39,7 @@ void ConfereComEsperado(RotinaRemessa rotina, ContextoMemoria& ctx, const DataSe
 {
     EscreveAnterior(ctx.nome_arquivo);
     const ResultadoRemessa r = ExecutaRemessa(rotina, ctx);
-    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString() << (ctx.mensagens.empty() ? QString() : ctx.mensagens[0].first).toStdString();
     EXPECT_TRUE(ctx.mensagens.empty());
     EXPECT_TRUE(ArquivoIgualAo(r.arquivo, fixture));
     EXPECT_EQ(linhas.RecNo(), 1);

@@ -283,7 +283,7 @@ TEST_F(RemessaBradesco, CamposDoDetalhe)
 }
 
 // The bytes are Windows-1252: a text kept as it is (UA) keeps its accented letters as
-// single bytes, and a character the code page lacks becomes "?", so the record keeps 400.
+// single bytes, and a character the code page lacks becomes a blank, so the record keeps 400.
 TEST_F(RemessaBradesco, BytesWindows1252)
 {
     auto c = Contexto(1, 1);
@@ -291,7 +291,7 @@ TEST_F(RemessaBradesco, BytesWindows1252)
     const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradesco, *c);
     ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
     const QList<QByteArray> registros = Registros(r.arquivo);
-    EXPECT_EQ(registros[1].mid(110, 10), QByteArray("N\xBA" "1\xE7\xE3O?\x80  "));
+    EXPECT_EQ(registros[1].mid(110, 10), QByteArray("N\xBA" "1\xE7\xE3O \x80  "));
     EXPECT_EQ(registros[1].size(), 401);
     EXPECT_TRUE(registros[1].endsWith('\r'));
 }

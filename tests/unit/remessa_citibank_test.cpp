@@ -39,7 +39,7 @@ void Titulos(ContextoMemoria& c)
     for (const char* especie : {"DM", "NP", "01"})
         AdicionaLinha(c.qryRemessaCNAB400(), {{"ESPECIE_BOLETO", especie}, {"VALOR_MULTA", 250.0}, {"PORCENTAGEM_MULTA", "0"},
                                               {"NOSSO_NUMERO", "123456789012"}, {"TIPO_INSCRICAO_CLIENTE", "3"},
-                                              {"DIAS_PROTESTO", 0}, {"NUMERO_TITULO", "T1"}, {"IMPRIME_BOLETO", 1},
+                                              {"DIAS_PROTESTO", 0}, {"NUMERO_TITULO", "T1"}, {"IMPRIME_BOLETO", 1}, {"DATA_VENCIMENTO", "280225"},
                                               {"OBSERVACAO", "obs"}, {"VALOR_MORA_DIARIA", "77"}});
 }
 

@@ -4,7 +4,10 @@
 // their messages (leaving an earlier file as it was), it writes header and trailer alone
 // without rows, over its own context emptied and over one with nothing (or refuses an
 // empty remittance with its message), and a control character in a name or an address
-// becomes a blank while one in a field of digits stops the file.
+// becomes a blank while one in a field of digits stops the file; what a bank would refuse
+// or misread (a sign or a letter in an amount, a due date that is no date, an amount wider
+// than its field, a CPF/CNPJ of the wrong length) stops it too, before it is written, and a
+// character outside Windows-1252 becomes one blank.
 #include "layouts/remessa/abc_brasil.h"
 #include "layouts/remessa/bradesco.h"
 #include "layouts/remessa/brasil_cbr641.h"
@@ -44,6 +47,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -62,6 +67,21 @@ struct EscritorDaTabela {
     const char* enderecoEscrito = "RUA A, 1  FUNDOS";   // "RUA A, 1\r\nFUNDOS" as the detail writes it
     PreparaLinhas linhasItem2 = {};   // the rows of its expected file on item 2 ("CNAB 444"), when it has one
     const char* esperadoItem2 = nullptr;
+};
+
+// Where the detail writes what the refusals of RecusaOQueOBancoRecusaria name: the first
+// field of each in the record order (VALOR 127-139, DATA_VENCIMENTO 121-126 and
+// CPF_CNPJ_CLIENTE 221-234 unless the layout puts them elsewhere).
+struct CamposDoDetalhe {
+    int valor = 127;
+    int vencimento = 121;
+    int inscricao = 221;
+    int inscricaoLargura = 14;
+    // The net amount (VALOR less discount and rebate) read as a number: a negative one is
+    // refused by the writer's own message, a letter fails the reading of the number.
+    bool valorLiquido = false;
+    // The amount copied as it is, exactly 13 characters (Voiter): a longer one is refused so.
+    bool valorExato = false;
 };
 
 // gtest names a case's writer by its export.
@@ -530,6 +550,115 @@ TEST_P(Escritores, CaracteresDeControle)
                                  .arg(GetParam().cep + 7)
                                  .arg(QString::fromLatin1(GetParam().titulo));
     EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(escritor().rotina, *c), *c, mensagem));
+}
+
+// The detail's fields as each layout's field table places them, by export, where they
+// are not where CamposDoDetalhe has them.
+CamposDoDetalhe CamposDe(const char* exportacao)
+{
+    static const std::map<std::string, CamposDoDetalhe> campos = {
+        {"ex_gera_remessa_cobranca_votorantim", {.valor = 94, .vencimento = 88, .inscricao = 198}},
+        {"ex_gera_remessa_cobranca_zfac", {.inscricao = 265}},
+        {"ex_gera_remessa_cobranca_trend_bank", {.inscricao = 265}},
+        {"ex_gera_remessa_cobranca_factoring_na", {.inscricao = 4}},
+        {"ex_gera_remessa_cobranca_voiter", {.valorExato = true}},
+        {"ex_gera_remessa_cobranca_bic", {.inscricaoLargura = 15}},
+        {"ex_gera_remessa_cobranca_vale_cred", {.valorLiquido = true}},
+    };
+    const auto it = campos.find(exportacao);
+    return it == campos.end() ? CamposDoDetalhe{} : it->second;
+}
+
+// What a bank refuses or would read as another value stops the file before it is
+// written, with one message naming title, field, positions and value: a sign or a letter
+// in an amount, a due date that is no date, empty or before the issue date, an amount or
+// wider than its field (never cut), a CPF/CNPJ of neither 11 nor 14 digits.
+TEST_P(Escritores, RecusaOQueOBancoRecusaria)
+{
+    if (GetParam().cep == 0)
+        GTEST_SKIP() << "escritor conferido no banco (tests/db)";
+    const CamposDoDetalhe f = CamposDe(escritor().nome);
+    const QString titulo = QString::fromLatin1(GetParam().titulo);
+    const auto campo = [&](const char* nome, int inicio, int largura, const char* problema) {
+        return Mensagem("O campo %1 (posições %2 a %3) do título %4 %5. O arquivo não foi gerado.")
+            .arg(QString::fromLatin1(nome))
+            .arg(inicio)
+            .arg(inicio + largura - 1)
+            .arg(titulo, Mensagem(problema));
+    };
+    struct Caso {
+        const char* coluna;
+        QString valor;
+        QString mensagem;
+    };
+    const QString liquidoNegativo = Mensagem("O desconto e o abatimento do título %1 passam do seu valor: o valor líquido "
+                                             "seria negativo. O arquivo não foi gerado.")
+                                        .arg(titulo);
+    const Caso casos[] = {
+        {"VALOR", QStringLiteral("-000000012345"),
+         f.valorLiquido ? liquidoNegativo
+                        : campo("VALOR", f.valor, 13, "contém o valor negativo \"-000000012345\", que o layout não aceita")},
+        {"VALOR", QStringLiteral("0000000012A45"),
+         f.valorLiquido ? QString() : campo("VALOR", f.valor, 13, "contém \"0000000012A45\", que não é um número")},
+        {"VALOR", QStringLiteral("123456789012345"),
+         campo("VALOR", f.valor, 13,
+               f.valorExato ? "não tem as 13 posições do layout" : "tem 15 caracteres, mais que as 13 posições do layout")},
+        {"DATA_VENCIMENTO", QStringLiteral("310225"),
+         campo("DATA_VENCIMENTO", f.vencimento, 6, "contém \"310225\", que não é uma data válida")},
+        {"DATA_VENCIMENTO", QString(),
+         campo("DATA_VENCIMENTO", f.vencimento, 6, "está vazio, e o título precisa de uma data de vencimento")},
+        {"DATA_VENCIMENTO", QStringLiteral("010124"),
+         campo("DATA_VENCIMENTO", f.vencimento, 6, "contém o vencimento \"010124\", anterior à emissão \"150125\"")},
+        {"CPF_CNPJ_CLIENTE", QStringLiteral("12.345.678/0001"),
+         campo("CPF_CNPJ_CLIENTE", f.inscricao, f.inscricaoLargura,
+               "contém \"123456780001\", que não é um CPF (11 dígitos) nem um CNPJ (14 dígitos)")},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(std::string(caso.coluna) + " = \"" + caso.valor.toStdString() + "\"");
+        auto c = Contexto(1);
+        if (c->linhas.FindField(QStringLiteral("DATA_EMISSAO")))
+            AlteraColuna(*c, "DATA_EMISSAO", QStringLiteral("150125"), 1);
+        else if (QString::fromLatin1(caso.coluna) == u"DATA_VENCIMENTO" && caso.valor == u"010124")
+            continue;   // rows without an issue date
+        AlteraColuna(*c, caso.coluna, caso.valor, 1);
+        const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
+        EXPECT_FALSE(r.concluiu);
+        EXPECT_FALSE(r.existe);
+        if (caso.mensagem.isEmpty()) {
+            // The reading of the number fails: its error reaches the caller.
+            EXPECT_FALSE(r.erro.isEmpty());
+            EXPECT_TRUE(c->mensagens.empty());
+            continue;
+        }
+        EXPECT_TRUE(r.abortou) << r.erro.toStdString();
+        ASSERT_EQ(c->mensagens.size(), 1u);
+        EXPECT_EQ(c->mensagens[0].first, caso.mensagem);
+        EXPECT_EQ(c->mensagens[0].second, erro);
+        EXPECT_TRUE(SemTemporarios(*c));
+    }
+}
+
+// A CPF/CNPJ is written as its digits, whatever its punctuation; a character that the
+// code page cannot hold (an emoji, a CJK character) becomes one blank, so the name keeps
+// its place and the file no "?".
+TEST_P(Escritores, DocumentoPontuadoENomeForaDoAnsi)
+{
+    if (GetParam().cep == 0)
+        GTEST_SKIP() << "escritor conferido no banco (tests/db)";
+    const CamposDoDetalhe f = CamposDe(escritor().nome);
+    auto c = Contexto(1);
+    AlteraColuna(*c, "CPF_CNPJ_CLIENTE", QStringLiteral("12.345.678/0001-95"), 1);
+    AlteraColuna(*c, "RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("ANA\xF0\x9F\x98\x80MARIA\xE4\xB8\xADSILVA"), 1);
+    const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    const QList<QByteArray> l = RegistrosSemCr(r);
+    ASSERT_GE(l.size(), 2);
+    const QByteArray& detalhe = l[1];
+    EXPECT_EQ(detalhe.mid(f.inscricao - 1, f.inscricaoLargura), QByteArray("12345678000195").rightJustified(f.inscricaoLargura, '0'))
+        << detalhe.toStdString();
+    EXPECT_TRUE(detalhe.contains("ANA MARIA SILVA")) << detalhe.toStdString();
+    for (const QByteArray& registro : l)
+        EXPECT_FALSE(registro.contains('?')) << registro.toStdString();
 }
 
 // The rows of the table with an expected file on item 2 ("CNAB 444").

@@ -94,14 +94,18 @@ TEST_F(RemessaSantander, NumerosDoTituloEDaEmpresa)
     EXPECT_EQ(Trecho(r, 2, 18, 29), "123456789012");             // first 12
     EXPECT_EQ(Trecho(r, 2, 30, 37), "98765432");                 // first 9, then 8
 
-    // A bank number that is not a whole number fails the conversion, and no file is written.
+    // A bank number that is not a whole number is refused with a message naming title and
+    // field, and no file is written.
     auto d = Contexto();
     Altera(*d, "NOSSO_NUMERO", "12A");
     EscreveAnterior(d->nome_arquivo);
     const ResultadoRemessa falha = ExecutaRemessa(GeraRemessaCobrancaSantander, *d);
-    EXPECT_FALSE(falha.concluiu);
-    EXPECT_FALSE(falha.abortou);
-    EXPECT_EQ(falha.arquivo, kArquivoAnterior);
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(
+        falha, *d,
+        QString::fromUtf8("O campo NOSSO_NUMERO (posições 63 a 70) do título %1 não pôde ser lido ('12A' não é um valor "
+                          "inteiro válido). O arquivo não foi gerado.")
+            .arg(d->linhas.FieldByName(QStringLiteral("NUMERO_TITULO")).AsString())));
+    d->mensagens.clear();
     // Banespa takes it as text.
     const ResultadoRemessa banespa = ExecutaRemessa(GeraRemessaCobrancaBanespa, *d);
     ASSERT_TRUE(banespa.concluiu) << banespa.erro.toStdString();

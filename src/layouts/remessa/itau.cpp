@@ -28,8 +28,10 @@ QString nomeEmpresaMae(Linha& l)
 
 Campo Primeiros(int inicio, int largura, Regra regra, const QString& coluna)
 {
+    // A nosso número, an amount or a date is not cut: the rule refuses it when too long.
+    const int corte = NaoSeCorta(ConteudoDoNome(coluna)) ? -1 : largura;
     return Calculado(inicio, largura, regra, coluna,
-                     [c = Coluna(coluna), largura](Linha& l) { return l.Texto(c).left(largura); });
+                     [c = Coluna(coluna), corte](Linha& l) { return l.Texto(c).left(corte); });
 }
 
 Campo TextoCliente(int inicio, int largura, const QString& coluna)
