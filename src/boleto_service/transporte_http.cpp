@@ -77,11 +77,10 @@ RespostaHTTP TransporteHTTP::envia(const RequisicaoHTTP& requisicao)
         throw ErroConexaoPlugBoleto(destino, QStringLiteral("o serviço não respondeu em %1 s").arg(QString::number(requisicao.tempoLimiteMs / 1000.0)), true);
     const QVariant status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A status line followed by a lost connection is no answer: its body is incomplete. The
-    // errors that only restate an HTTP status (content and server kinds) keep the answer.
+    // network and proxy kinds of error say so; the others restate the HTTP status, whose
+    // answer is kept.
     const QNetworkReply::NetworkError falha = resposta->error();
-    const bool falhaDeRede = falha != QNetworkReply::NoError &&
-                             (falha < QNetworkReply::ContentAccessDenied ||
-                              (falha >= QNetworkReply::ProtocolUnknownError && falha <= QNetworkReply::ProtocolFailure));
+    const bool falhaDeRede = falha != QNetworkReply::NoError && falha < QNetworkReply::ContentAccessDenied;
     if (!status.isValid() || falhaDeRede)
         throw ErroConexaoPlugBoleto(destino, resposta->errorString());
 
