@@ -14,9 +14,9 @@
 # $KT_PGSENHA (default "kevra"). A folder this tool made holds its marker file
 # (.kevra-db); a folder without it is never reused, changed or removed.
 #
-# Run as root, the server runs as "postgres": the cluster's folder is the only place that
-# user needs. Its commands start from "/" and the SQL files are read by the invoking user,
-# so the checkout may sit in a folder "postgres" cannot enter.
+# Run as root, the server runs as "postgres": that user needs the cluster's folder and to
+# enter every folder above it. Its commands start from "/" and the SQL files are read by the
+# invoking user, so the checkout may sit in a folder "postgres" cannot enter.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

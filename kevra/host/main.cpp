@@ -3,23 +3,27 @@
 // module's windows. It knows nothing of the module but its exported C functions.
 //
 //   kevra_host [--biblioteca PATH] [--servidor SERVER] [--usuario U] [--senha S]
-//              [--empresa N] [--sem-janela] [--sem-aplicacao]
+//              [--empresa N] [--sem-janela] [--sem-aplicacao] [--servico-demo]
 //              [--abre-remessas modal|nao-modal [--captura ARQUIVO.png]]
 //              [--abre-retornos modal|nao-modal [--captura ARQUIVO.png]]
 //              [--gera-remessa CONTA:REMESSA --pasta PASTA]
-//              [--importa-retorno RETORNO --arquivo ARQUIVO [--desde DD/MM/AAAA]]
+//              [--importa-retorno RETORNO --arquivo ARQUIVO [--banco BANCO] [--desde DD/MM/AAAA]]
 //
 // Without --servidor it runs tools/kevra-db.sh start and uses its database "kevra".
+// --servico-demo answers as the boleto service on 127.0.0.1 while the program runs (the
+// module's service settings are pointed at it), so the "PM" and "PA" accounts reach it.
 // --abre-remessas calls Ex_F_ArquivoRemessa once, as the "Remessas" buttons do, saves a
 // picture of the list window when asked, closes it and exits (a check without a user);
 // --abre-retornos does the same with Ex_F_ArquivoRetorno and the "Retornos" buttons.
 // --gera-remessa plays a user on the list that call opens: types the account, opens the
-// remittance, clicks "Gerar Arquivo", saves the file in PASTA under the proposed name and
-// answers every message box with its first button, printing each; then it exits.
+// remittance, clicks "Gerar Arquivo", saves the file in PASTA under the proposed name (in
+// the folder the dialog proposes without --pasta) and answers every message box with its
+// first button, printing each; then it prints the file written and exits.
 // --importa-retorno plays a user on the return list that call opens: searches the returns
-// of the company's bank from the day --desde gives (today, as the list opens, without it)
-// to today, opens the return, clicks "Importar Arquivo", chooses ARQUIVO in the open
-// dialog and answers every message box with No when it asks (OK otherwise), printing
+// of --banco (the company's default bank without it) from the day --desde gives (today, as
+// the list opens, without it) to today, opens the return, clicks "Importar Arquivo",
+// chooses ARQUIVO in the open dialog (a copy in a temporary folder when ARQUIVO lies in the
+// checkout) and answers every message box with No when it asks (OK otherwise), printing
 // each; it closes the detail window after the import and exits.
 // A scripted run answers every window: a file dialog that refuses the file is cancelled,
 // a window it does not know is closed. It exits 0 only when the job was done (the module
@@ -32,6 +36,7 @@
 #include <QCommandLineParser>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -42,9 +47,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include "servico_demo.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +175,8 @@ struct Respostas {
     QStringList mensagens;
     bool erro = false;
     bool desistiu = false;
+    // The path a file dialog accepted (it may differ from the one typed into it).
+    QString aceito;
     bool disse(const QString& texto) const { return mensagens.contains(texto); }
     // A message that begins with the text (the import's end adds its counts).
     bool disseComeco(const QString& inicio) const
@@ -209,8 +219,14 @@ void respondeJanelas(QTimer& usuario, Respostas& r, bool nao, const std::functio
             clicaDepois(resposta ? resposta : caixa->buttons().value(0));
         } else if (auto* dialogo = qobject_cast<QFileDialog*>(w)) {
             w->setProperty("kevra_respondida", true);
-            const QString caminho = arquivo(QFileInfo(dialogo->selectedFiles().value(0)).fileName());
+            const QString proposto = dialogo->selectedFiles().value(0);
+            const QString caminho = arquivo(proposto);
             std::printf("kevra_host: arquivo escolhido: %s\n", qPrintable(caminho));
+            QObject::connect(dialogo, &QFileDialog::fileSelected, [&r, caminho](const QString& aceito) {
+                r.aceito = aceito;
+                if (QFileInfo(aceito).absoluteFilePath() != QFileInfo(caminho).absoluteFilePath())
+                    std::printf("kevra_host: o diálogo aceitou outro caminho: %s\n", qPrintable(aceito));
+            });
             dialogo->selectFile(caminho);
             QTimer::singleShot(0, dialogo, &QDialog::accept);
         } else if (!outra(w)) {
@@ -281,20 +297,24 @@ void clicaEAguarda(QAbstractButton* b, bool& feito)
 }
 
 // The user of --gera-remessa: the account typed and left, the remittance opened, "Gerar
-// Arquivo" clicked; the save dialog gets the proposed name in the folder, the file-name
-// dialog of a fixed directory is confirmed, a message box is answered with its first
-// button; a detail window left open after the generation is closed. Done when the module
-// said so and the file it was given is there.
+// Arquivo" clicked; the save dialog gets the proposed name in the folder (without a folder,
+// the path it proposes), the file-name dialog of a fixed directory is confirmed, a message
+// box is answered with its first button; a detail window left open after the generation is
+// closed. A remittance already sent is not generated again (its button is off), and the run
+// says so. Done when the module said so and the file the dialog accepted is there; the run
+// prints what it found on disk and what the module recorded.
 int geraRemessa(FnJanela remessa, const QString& contaERemessa, const QString& pasta)
 {
     const QString conta = contaERemessa.section(u':', 0, 0);
     const QString chave = contaERemessa.section(u':', 1, 1);
-    bool enviado = false, gerado = false;
-    QString destino;
+    bool enviado = false, gerado = false, jaEnviada = false;
+    QString destino, situacao;
     const QDateTime inicio = QDateTime::currentDateTime().addSecs(-1);
     Respostas r;
     QTimer usuario;
-    auto naPasta = [&](const QString& nome) { return destino = QDir(pasta).filePath(nome); };
+    auto naPasta = [&](const QString& proposto) {
+        return destino = pasta.isEmpty() ? proposto : QDir(pasta).filePath(QFileInfo(proposto).fileName());
+    };
     respondeJanelas(usuario, r, false, naPasta, [&](QWidget* w) {
         if (w->windowTitle() == QLatin1String("Remessa Detalhe Salvar Arquivo")) {
             w->setProperty("kevra_respondida", true);
@@ -302,15 +322,33 @@ int geraRemessa(FnJanela remessa, const QString& contaERemessa, const QString& p
             auto* nome = w->findChild<QLineEdit*>(QStringLiteral("edtArquivo"));
             if (diretorio && nome)
                 destino = QDir(diretorio->text()).filePath(nome->text());
+            std::printf("kevra_host: arquivo no diretório fixo da conta: %s\n", qPrintable(destino));
             clicaDepois(botao(w, "B_OK"));
             return true;
         }
         if (w->windowTitle() == QLatin1String("Arquivo de Remessa Detalhe")) {
-            if (!enviado) {
+            QAbstractButton* gerar = botao(w, "b_Enviar");
+            if (!enviado && !jaEnviada && gerar && !gerar->isEnabled()) {
+                jaEnviada = true;
+                w->setProperty("kevra_respondida", true);
+                std::printf("kevra_host: a remessa %s já foi enviada (o botão \"%s\" está desabilitado); "
+                            "nada foi gerado (\"Desfazer Remessa\" a libera)\n",
+                            qPrintable(chave), qPrintable(gerar->text().remove(u'&')));
+                QTimer::singleShot(0, w, &QWidget::close);
+            } else if (!enviado && !jaEnviada) {
                 enviado = true;
-                clicaEAguarda(botao(w, "b_Enviar"), gerado);
+                clicaEAguarda(gerar, gerado);
             } else if (gerado) {
                 w->setProperty("kevra_respondida", true);
+                // What the boleto service's flow recorded on the remittance, as the window shows it.
+                const auto rotulo = [w](const char* nome) {
+                    auto* l = w->findChild<QLabel*>(QString::fromLatin1(nome));
+                    return l ? l->text().trimmed() : QString();
+                };
+                situacao = rotulo("DBT_Situacao");
+                if (!situacao.isEmpty())
+                    std::printf("kevra_host: remessa %s: tipo %s, situação %s, mensagem: %s\n", qPrintable(chave),
+                                qPrintable(rotulo("DBT_Tipo")), qPrintable(situacao), qPrintable(rotulo("LBL_Msgs")));
                 std::printf("kevra_host: a janela de detalhe ficou aberta\n");
                 QTimer::singleShot(0, w, &QWidget::close);
             }
@@ -333,21 +371,39 @@ int geraRemessa(FnJanela remessa, const QString& contaERemessa, const QString& p
         return 1;
     }
     alteraEFecha(lista, usuario);
+    if (jaEnviada)
+        return 1;
     std::printf("kevra_host: Gerar Arquivo %s\n", enviado ? "clicado" : "não alcançado");
+    // The file the dialog accepted is the file the module wrote.
+    if (!r.aceito.isEmpty())
+        destino = r.aceito;
     const QFileInfo arquivo(destino);
-    const bool feito = enviado && !r.erro && !r.desistiu && r.disse(QStringLiteral("Processo de Geração do Arquivo concluído!")) &&
-                       arquivo.isFile() && arquivo.lastModified() >= inicio;
-    if (feito)
-        std::printf("kevra_host: arquivo gerado: %s\n", qPrintable(destino));
-    else
+    const bool escrito = !destino.isEmpty() && arquivo.isFile() && arquivo.lastModified() >= inicio;
+    // The module's writers end with their message; the boleto service's flow records a state.
+    const bool concluido = r.disse(QStringLiteral("Processo de Geração do Arquivo concluído!")) || !situacao.isEmpty();
+    const bool feito = enviado && !r.erro && !r.desistiu && concluido && escrito;
+    if (feito) {
+        std::printf("kevra_host: arquivo gerado: %s\n", qPrintable(arquivo.absoluteFilePath()));
+        std::printf("kevra_host: a remessa %s foi registrada como enviada%s\n", qPrintable(chave),
+                    situacao.isEmpty() ? "" : qPrintable(QStringLiteral(" (situação %1)").arg(situacao)));
+    } else if (concluido) {
+        // The module recorded the remittance as sent: the run must not pretend nothing happened.
+        std::printf("kevra_host: o módulo concluiu a geração e registrou a remessa %s, %s\n", qPrintable(chave),
+                    destino.isEmpty() ? "mas nenhum arquivo foi escolhido"
+                                      : qPrintable(QStringLiteral("mas o arquivo %1 %2")
+                                                       .arg(arquivo.absoluteFilePath(),
+                                                            arquivo.isFile() ? QStringLiteral("não foi reescrito agora")
+                                                                             : QStringLiteral("não existe"))));
+    } else {
         std::printf("kevra_host: nenhum arquivo gerado\n");
+    }
     return feito ? 0 : 1;
 }
 
 // The user of --importa-retorno: the list searched from the day given, the return opened,
 // "Importar Arquivo" clicked once; the file chosen; the detail window closed once the
 // import has ended. Done when the module said the import was concluded.
-int importaRetorno(FnJanela retorno, const QString& chave, const QString& arquivo, const QDate& desde)
+int importaRetorno(FnJanela retorno, const QString& chave, const QString& arquivo, const QDate& desde, const QString& banco)
 {
     bool clicado = false, importado = false;
     Respostas r;
@@ -370,6 +426,18 @@ int importaRetorno(FnJanela retorno, const QString& chave, const QString& arquiv
     if (desde.isValid())
         if (auto* inicial = lista->findChild<QDateEdit*>(QStringLiteral("cxDataInicial")))
             inicial->setDate(desde);
+    if (!banco.isEmpty()) {
+        auto* codigo = lista->findChild<QLineEdit*>(QStringLiteral("nedtCodBanco"));
+        if (!codigo) {
+            std::printf("kevra_host: o campo do banco não foi encontrado na lista de retornos\n");
+            usuario.stop();
+            lista->close();
+            return 1;
+        }
+        codigo->setText(banco);
+        QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(codigo, &saida);
+    }
     if (QAbstractButton* localiza = botao(lista, "B_Localiza"))
         localiza->click();
     if (!escolheLinha(lista, QStringLiteral("Nº Retorno"), chave)) {
@@ -384,6 +452,14 @@ int importaRetorno(FnJanela retorno, const QString& chave, const QString& arquiv
         clicado && !r.erro && !r.desistiu && r.disseComeco(QStringLiteral("Processo de Importação de títulos do Arquivo concluído!"));
     std::printf("kevra_host: %s\n", feito ? "arquivo importado" : "nenhum arquivo importado");
     return feito ? 0 : 1;
+}
+
+// The module beside this program's folder (lib/ next to bin/, in the build tree and in an
+// installed prefix alike), else the one this program was built with.
+QString bibliotecaPadrao()
+{
+    const QString aoLado = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../lib/libM51872_KT77013.so"));
+    return QFileInfo::exists(aoLado) ? QDir::cleanPath(QFileInfo(aoLado).absoluteFilePath()) : QStringLiteral(KT_DEFAULT_LIBRARY);
 }
 
 QString iniciaBanco()
@@ -450,13 +526,15 @@ int main(int argc, char** argv)
     QCommandLineParser cli;
     cli.addHelpOption();
     cli.addOption({QStringLiteral("biblioteca"), QStringLiteral("Caminho do módulo."), QStringLiteral("caminho"),
-                   QStringLiteral(KT_DEFAULT_LIBRARY)});
+                   bibliotecaPadrao()});
     cli.addOption({QStringLiteral("servidor"), QStringLiteral("SERVER NAME (pasta do socket/banco)."), QStringLiteral("servidor")});
     cli.addOption({QStringLiteral("usuario"), QStringLiteral("Usuário do banco."), QStringLiteral("usuario"), QStringLiteral("kevra")});
     cli.addOption({QStringLiteral("senha"), QStringLiteral("Senha do banco."), QStringLiteral("senha"),
                    qEnvironmentVariable("KT_PGSENHA", QStringLiteral("kevra"))});
     cli.addOption({QStringLiteral("empresa"), QStringLiteral("Empresa padrão."), QStringLiteral("empresa"), QStringLiteral("1")});
     cli.addOption({QStringLiteral("sem-janela"), QStringLiteral("Conecta, chama as exportações e sai.")});
+    cli.addOption({QStringLiteral("servico-demo"),
+                   QStringLiteral("Atende como o serviço de boletos (PlugBoleto) de demonstração em 127.0.0.1 enquanto o programa roda.")});
     cli.addOption({QStringLiteral("sem-aplicacao"), QStringLiteral("Não cria a aplicação Qt antes de DBSyncXE.")});
     cli.addOption({QStringLiteral("abre-remessas"), QStringLiteral("Abre a lista de remessas (modal ou nao-modal) e sai."),
                    QStringLiteral("modo")});
@@ -470,6 +548,8 @@ int main(int argc, char** argv)
     cli.addOption({QStringLiteral("importa-retorno"), QStringLiteral("Importa um arquivo no retorno (RETORNO) e sai."),
                    QStringLiteral("retorno")});
     cli.addOption({QStringLiteral("arquivo"), QStringLiteral("Arquivo que --importa-retorno escolhe."), QStringLiteral("arquivo")});
+    cli.addOption({QStringLiteral("banco"), QStringLiteral("Banco cuja lista de retornos --importa-retorno busca (padrão: o da empresa)."),
+                   QStringLiteral("banco")});
     cli.addOption({QStringLiteral("desde"), QStringLiteral("Data inicial da busca de --importa-retorno (padrão: hoje)."),
                    QStringLiteral("dd/mm/aaaa")});
     cli.process(app);
@@ -482,12 +562,33 @@ int main(int argc, char** argv)
         }
     }
 
+    // The folder is checked before anything is generated; a relative one is taken from here.
+    QString pasta;
+    if (cli.isSet(QStringLiteral("pasta"))) {
+        const QFileInfo info(cli.value(QStringLiteral("pasta")));
+        if (!info.isDir()) {
+            std::fprintf(stderr, "kevra_host: a pasta de --pasta não existe: %s\n", qPrintable(info.absoluteFilePath()));
+            return 2;
+        }
+        pasta = info.absoluteFilePath();
+    }
+
     QString servidor = cli.value(QStringLiteral("servidor"));
     if (servidor.isEmpty())
         servidor = iniciaBanco();
     if (servidor.isEmpty()) {
         std::fprintf(stderr, "kevra_host: não foi possível iniciar o banco de dados\n");
         return 2;
+    }
+
+    // Before the module reads its settings: the demo service's address goes into them.
+    ServicoDemo servicoDemo;
+    if (cli.isSet(QStringLiteral("servico-demo"))) {
+        if (!servicoDemo.inicia()) {
+            std::fprintf(stderr, "kevra_host: o serviço de boletos de demonstração não pôde escutar em 127.0.0.1\n");
+            return 2;
+        }
+        std::printf("kevra_host: serviço de boletos de demonstração em %s\n", qPrintable(servicoDemo.base()));
     }
 
     Modulo m;
@@ -497,6 +598,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kevra_host: %s\n", dlerror());
         return 2;
     }
+    std::printf("kevra_host: módulo %s\n", caminho.constData());
     m.dbSync = reinterpret_cast<FnDBSyncXE>(dlsym(m.handle, "DBSyncXE"));
     m.setEmpresa = reinterpret_cast<FnSetEmpresa>(dlsym(m.handle, "SetEmpresa"));
     m.libExit = reinterpret_cast<FnLibExit>(dlsym(m.handle, "LibExit"));
@@ -544,11 +646,28 @@ int main(int argc, char** argv)
                            : 2;
     } else if (cli.isSet(QStringLiteral("gera-remessa"))) {
         limitaDuracao();
-        codigo = m.remessa ? geraRemessa(m.remessa, cli.value(QStringLiteral("gera-remessa")), cli.value(QStringLiteral("pasta"))) : 2;
+        codigo = m.remessa ? geraRemessa(m.remessa, cli.value(QStringLiteral("gera-remessa")), pasta) : 2;
     } else if (cli.isSet(QStringLiteral("importa-retorno"))) {
         limitaDuracao();
-        codigo = m.retorno ? importaRetorno(m.retorno, cli.value(QStringLiteral("importa-retorno")), QFileInfo(cli.value(QStringLiteral("arquivo"))).absoluteFilePath(), desde)
-                           : 2;
+        // Processing renames the file it read to ".BAK": an example of the checkout is imported
+        // from a copy, so that the checkout stays as it was.
+        QString arquivo = QFileInfo(cli.value(QStringLiteral("arquivo"))).absoluteFilePath();
+        QTemporaryDir copia;
+        if (const QString fonte = QDir(QStringLiteral(KT_SOURCE_DIR)).canonicalPath();
+            !fonte.isEmpty() && QFileInfo(arquivo).canonicalFilePath().startsWith(fonte + u'/')) {
+            const QString destino = copia.filePath(QFileInfo(arquivo).fileName());
+            if (!copia.isValid() || !QFile::copy(arquivo, destino)) {
+                std::fprintf(stderr, "kevra_host: não foi possível copiar %s para uma pasta temporária\n", qPrintable(arquivo));
+                codigo = 2;
+            } else {
+                std::printf("kevra_host: exemplo copiado para %s (o original fica como está)\n", qPrintable(destino));
+                arquivo = destino;
+            }
+        }
+        if (codigo == 0)
+            codigo = m.retorno ? importaRetorno(m.retorno, cli.value(QStringLiteral("importa-retorno")), arquivo, desde,
+                                                cli.value(QStringLiteral("banco")))
+                               : 2;
     } else if (!cli.isSet(QStringLiteral("sem-janela"))) {
         QWidget janela;
         janela.setWindowTitle(QStringLiteral("Kevra - Financeiro"));

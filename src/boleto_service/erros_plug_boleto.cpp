@@ -34,3 +34,10 @@ ErroConexaoPlugBoleto::ErroConexaoPlugBoleto(const QString& destino, const QStri
       tempoEsgotado_(tempoEsgotado)
 {
 }
+
+ErroTamanhoRespostaPlugBoleto::ErroTamanhoRespostaPlugBoleto(const QString& destino, qint64 limite)
+    : Erro(QStringLiteral("A resposta do serviço de boletos em %1 passou do limite de %2 MB e foi interrompida; nada dela foi lido. "
+                          "O limite é a configuração plugboleto/TamanhoMaximoResposta (KT77013_PLUGBOLETO_TAMANHOMAXIMORESPOSTA).")
+               .arg(destino, QString::number(static_cast<double>(limite) / (1024 * 1024), 'g', 4)))
+{
+}

@@ -29,6 +29,12 @@ private:
     bool tempoEsgotado_;
 };
 
+// The answer is larger than the setting allows: the request was cut, nothing of it is read.
+class ErroTamanhoRespostaPlugBoleto : public Erro {
+public:
+    ErroTamanhoRespostaPlugBoleto(const QString& destino, qint64 limite);
+};
+
 class ErroJSONPlugBoleto : public Erro {
 public:
     using Erro::Erro;

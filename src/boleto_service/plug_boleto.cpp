@@ -3,6 +3,7 @@
 #include "boleto_service/erros_plug_boleto.h"
 #include "boleto_service/json_plug_boleto.h"
 #include "core/configuracao.h"
+#include "core/log.h"
 #include "core/texto_banco.h"
 
 #include <QHostAddress>
@@ -59,6 +60,21 @@ int TempoLimiteMs()
     return s * 1000;
 }
 
+constexpr int kTamanhoMaximoPadraoMB = 20;
+
+qint64 TamanhoMaximoResposta()
+{
+    const QString t = Configuracao::valor(chave::TamanhoMaximoRespostaPlugBoleto).trimmed();
+    if (t.isEmpty())
+        return qint64{kTamanhoMaximoPadraoMB} * 1024 * 1024;
+    bool ok = false;
+    const int mb = t.toInt(&ok);
+    if (!ok || mb <= 0 || mb > 2048)
+        throw Erro(QStringLiteral("O tamanho máximo de uma resposta do serviço de boletos em %1 deve ser um número de MB entre 1 e 2048: %2")
+                       .arg(NomeConfiguracao(chave::TamanhoMaximoRespostaPlugBoleto), t));
+    return qint64{mb} * 1024 * 1024;
+}
+
 QString Codifica(const QString& parte) { return QString::fromLatin1(QUrl::toPercentEncoding(parte)); }
 
 // The answer's text by the charset of its content type; JSON is UTF-8 when none is named.
@@ -90,11 +106,23 @@ QString THTTPPlugBoleto::Post(const QString& endereco, const QString& corpoJSON)
 
 QString THTTPPlugBoleto::envia(const QByteArray& metodo, const QString& endereco, const QByteArray& corpo) const
 {
-    RequisicaoHTTP requisicao{metodo, endereco, cabecalhos_, corpo, tempoLimiteMs_};
-    const RespostaHTTP r = TransporteHTTP::atual().envia(requisicao);
+    RequisicaoHTTP requisicao{metodo, endereco, cabecalhos_, corpo, tempoLimiteMs_, tamanhoMaximo_};
+    // The job's line in the log says how the service ended it: no answer, a cut one, an error.
+    const QString rota = QUrl(endereco).path();
+    RespostaHTTP r;
+    try {
+        r = TransporteHTTP::atual().envia(requisicao);
+    } catch (const Erro& e) {
+        kt::LoggedJob::note(QStringLiteral("serviço de boletos %1 %2: %3").arg(QString::fromLatin1(metodo), rota, e.mensagem()));
+        throw;
+    }
     const QString texto = TextoResposta(r);
-    if (r.status < 200 || r.status > 299)
+    if (r.status < 200 || r.status > 299) {
+        kt::LoggedJob::note(QStringLiteral("serviço de boletos %1 %2: HTTP %3 %4: %5")
+                                .arg(QString::fromLatin1(metodo), rota, QString::number(r.status), QString::fromLatin1(r.motivo),
+                                     texto.trimmed().left(300)));
         throw ErroHTTPPlugBoleto(r.status, QString::fromLatin1(r.motivo), texto);
+    }
     return texto;
 }
 
@@ -136,7 +164,7 @@ std::unique_ptr<THTTPPlugBoleto> TPlugBoleto::CriaHTTPPlugBoleto()
         {"token-sh", Configuracao::valor(chave::TokenSH).toUtf8()},
         {"cnpj-cedente", Configuracao::valor(chave::CNPJCedente).toUtf8()},
     };
-    return std::make_unique<THTTPPlugBoleto>(std::move(cabecalhos), TempoLimiteMs());
+    return std::make_unique<THTTPPlugBoleto>(std::move(cabecalhos), TempoLimiteMs(), TamanhoMaximoResposta());
 }
 
 QString TPlugBoleto::ExtraiProtocolo(const QString& resposta)

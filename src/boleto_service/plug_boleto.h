@@ -33,6 +33,7 @@ inline constexpr const char* TokenSH = "plugboleto/TokenSH";
 inline constexpr const char* CNPJSH = "plugboleto/CNPJSH";
 inline constexpr const char* CNPJCedente = "plugboleto/CNPJCedente";
 inline constexpr const char* TempoLimitePlugBoleto = "plugboleto/TempoLimite";      // seconds, 60 when empty
+inline constexpr const char* TamanhoMaximoRespostaPlugBoleto = "plugboleto/TamanhoMaximoResposta";   // MB, 20 when empty
 // Folder of "MIROVANTRemessaAutomatica.txt", the request text of the last automatic batch.
 inline constexpr const char* DiretorioRemessaAutomatica = "plugboleto/DiretorioRemessaAutomatica";
 } // namespace kt::chave
@@ -43,8 +44,8 @@ struct TTituloNaoConciliado;
 // One request's client: the service's headers, a blocking GET or POST, the answer as text.
 class THTTPPlugBoleto {
 public:
-    THTTPPlugBoleto(CabecalhosHTTP cabecalhos, int tempoLimiteMs)
-        : cabecalhos_(std::move(cabecalhos)), tempoLimiteMs_(tempoLimiteMs)
+    THTTPPlugBoleto(CabecalhosHTTP cabecalhos, int tempoLimiteMs, qint64 tamanhoMaximo = RequisicaoHTTP{}.tamanhoMaximo)
+        : cabecalhos_(std::move(cabecalhos)), tempoLimiteMs_(tempoLimiteMs), tamanhoMaximo_(tamanhoMaximo)
     {
     }
 
@@ -54,11 +55,14 @@ public:
 
     const CabecalhosHTTP& Cabecalhos() const { return cabecalhos_; }
     int TempoLimiteMs() const { return tempoLimiteMs_; }
+    // Bytes an answer's body may have.
+    qint64 TamanhoMaximo() const { return tamanhoMaximo_; }
 
 private:
     QString envia(const QByteArray& metodo, const QString& endereco, const QByteArray& corpo) const;
     CabecalhosHTTP cabecalhos_;
     int tempoLimiteMs_;
+    qint64 tamanhoMaximo_;
 };
 
 class TPlugBoleto {
@@ -81,7 +85,8 @@ public:
     static QString URLComProtocolo(const QString& urlProtocolo, const QString& protocolo);
 
     // Content type "application/json" and the lines "cnpj-sh:" + two blanks + CNPJSH,
-    // "token-sh: " + TokenSH, "cnpj-cedente: " + CNPJCedente; the time limit of the setting.
+    // "token-sh: " + TokenSH, "cnpj-cedente: " + CNPJCedente; the time limit and the answer's
+    // size limit of the settings.
     static std::unique_ptr<THTTPPlugBoleto> CriaHTTPPlugBoleto();
 
     // The "protocolo" of "_dados" of a batch or upload answer, as text; without "_dados":

@@ -7,6 +7,7 @@
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
+#include "core/log.h"
 #include "core/mensagens.h"
 #include "core/servicos.h"
 #include "core/texto_banco.h"
@@ -21,6 +22,9 @@
 namespace {
 
 QDate Hoje() { return kt::Relogio::atual().agora().date(); }
+
+// Characters of RETORNO.TOKEN_RETORNO_PLUGBOLETO.
+constexpr qsizetype kTamanhoProtocolo = 100;
 
 void Define(kt::Query& q, const char* nome, const QVariant& valor) { q.ParamByName(QString::fromLatin1(nome)).SetValue(valor); }
 
@@ -131,6 +135,24 @@ void TPlugBoleto::EnviaArquivoRetorno(const kt::DataSet& Main_CDS, const QString
         Abort();
     }
     const QString protocolo = ExtraiProtocolo(resposta);
+    // The service has accepted the file: a protocol the column cannot hold must not be lost
+    // in a database error, so it goes to the log and to the user.
+    if (protocolo.size() > kTamanhoProtocolo) {
+        kt::Log::error(QStringLiteral("retorno %1: o serviço aceitou o arquivo com o protocolo %2 (%3 caracteres), que não cabe no retorno (máximo %4)")
+                           .arg(retorno.sequencialRetorno)
+                           .arg(protocolo)
+                           .arg(protocolo.size())
+                           .arg(kTamanhoProtocolo));
+        ExibeMensagem(QStringLiteral("O serviço aceitou o arquivo de retorno, mas o protocolo que ele devolveu tem %1 caracteres "
+                                     "(o retorno guarda no máximo %2) e não foi gravado. Anote o protocolo para consultar o "
+                                     "resultado junto ao serviço: %3")
+                          .arg(protocolo.size())
+                          .arg(kTamanhoProtocolo)
+                          .arg(protocolo),
+                      erro);
+        Abort();
+    }
+    kt::Log::info(QStringLiteral("retorno %1: arquivo enviado ao serviço, protocolo %2").arg(retorno.sequencialRetorno).arg(protocolo));
     kt::Query q(&Conexao());
     q.SetSQL(QStringLiteral("UPDATE kevra_fin.retorno SET token_retorno_plugboleto = :TOKEN "
                             "WHERE sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric)"));

@@ -44,9 +44,21 @@ RespostaHTTP TransporteHTTP::envia(const RequisicaoHTTP& requisicao)
                                                             : rede.sendCustomRequest(pedido, requisicao.metodo, requisicao.corpo);
     std::unique_ptr<QNetworkReply> dono(resposta);
 
-    bool esgotado = false;
+    bool esgotado = false, grande = false;
     QEventLoop espera;
     QObject::connect(resposta, &QNetworkReply::finished, &espera, &QEventLoop::quit);
+    // An answer over the limit is cut as soon as its size is known, before it fills memory.
+    const auto passou = [&](qint64 tamanho) {
+        if (!grande && tamanho > requisicao.tamanhoMaximo) {
+            grande = true;
+            resposta->abort();
+        }
+    };
+    QObject::connect(resposta, &QNetworkReply::metaDataChanged, resposta, [&] {
+        if (const QVariant t = resposta->header(QNetworkRequest::ContentLengthHeader); t.isValid())
+            passou(t.toLongLong());
+    });
+    QObject::connect(resposta, &QNetworkReply::downloadProgress, resposta, [&](qint64 recebidos, qint64) { passou(recebidos); });
     QTimer limite;
     limite.setSingleShot(true);
     QObject::connect(&limite, &QTimer::timeout, resposta, [&] {
@@ -59,10 +71,17 @@ RespostaHTTP TransporteHTTP::envia(const RequisicaoHTTP& requisicao)
     }
     limite.stop();
 
+    if (grande)
+        throw ErroTamanhoRespostaPlugBoleto(destino, requisicao.tamanhoMaximo);
     if (esgotado)
         throw ErroConexaoPlugBoleto(destino, QStringLiteral("o serviço não respondeu em %1 s").arg(QString::number(requisicao.tempoLimiteMs / 1000.0)), true);
     const QVariant status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    // A status line followed by a lost connection is no answer: its body is incomplete. The
+    // network and proxy kinds of error say so; the others restate the HTTP status, whose
+    // answer is kept.
+    const QNetworkReply::NetworkError falha = resposta->error();
+    const bool falhaDeRede = falha != QNetworkReply::NoError && falha < QNetworkReply::ContentAccessDenied;
+    if (!status.isValid() || falhaDeRede)
         throw ErroConexaoPlugBoleto(destino, resposta->errorString());
 
     RespostaHTTP r;
@@ -71,6 +90,8 @@ RespostaHTTP TransporteHTTP::envia(const RequisicaoHTTP& requisicao)
     for (const auto& par : resposta->rawHeaderPairs())
         r.cabecalhos.append(par);
     r.corpo = resposta->readAll();
+    if (r.corpo.size() > requisicao.tamanhoMaximo)
+        throw ErroTamanhoRespostaPlugBoleto(destino, requisicao.tamanhoMaximo);
     return r;
 }
 

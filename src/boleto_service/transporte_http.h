@@ -23,6 +23,7 @@ struct RequisicaoHTTP {
     CabecalhosHTTP cabecalhos;    // sent as given, in this order
     QByteArray corpo;             // POST only
     int tempoLimiteMs = 60000;    // the whole exchange, connection included
+    qint64 tamanhoMaximo = 20 * 1024 * 1024;   // bytes of the answer's body; beyond them the request is cut
 };
 
 struct RespostaHTTP {
@@ -38,8 +39,10 @@ struct RespostaHTTP {
 class TransporteHTTP {
 public:
     virtual ~TransporteHTTP() = default;
-    // Any HTTP answer comes back, whatever its status. A request that gets no answer (no
-    // connection, a failed TLS handshake, the time limit) raises ErroConexaoPlugBoleto.
+    // Any complete HTTP answer comes back, whatever its status. A request that gets no whole
+    // answer (no connection, a failed TLS handshake, the connection lost after the status
+    // line, the time limit) raises ErroConexaoPlugBoleto; a body over the size limit raises
+    // ErroTamanhoRespostaPlugBoleto as soon as it is known (Content-Length or bytes read).
     // The local event loop that waits takes no user input, so no click re-enters a flow.
     virtual RespostaHTTP envia(const RequisicaoHTTP& requisicao);
 

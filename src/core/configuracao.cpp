@@ -35,8 +35,10 @@ QString Configuracao::arquivo()
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
     const QString dir = diretorioDoModulo();
-    // Beside the library; a test program's folder sits next to the library's.
-    for (const QString& c : {dir + QStringLiteral("/M51872_KT77013.ini"), dir + QStringLiteral("/../lib/M51872_KT77013.ini")})
+    // Beside the library; a test program's folder sits next to the library's; an installed
+    // library (prefix/lib) has its settings in prefix/etc.
+    for (const QString& c : {dir + QStringLiteral("/M51872_KT77013.ini"), dir + QStringLiteral("/../lib/M51872_KT77013.ini"),
+                             dir + QStringLiteral("/../etc/M51872_KT77013.ini")})
         if (QFileInfo::exists(c))
             return QFileInfo(c).absoluteFilePath();
     return dir + QStringLiteral("/M51872_KT77013.ini");

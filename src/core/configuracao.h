@@ -1,6 +1,7 @@
 #pragma once
-// The module's own settings: read from "M51872_KT77013.ini" beside the library (or the file
-// that KT77013_CONFIG names); each key may be overridden by an environment variable
+// The module's own settings: read from "M51872_KT77013.ini" beside the library, else from
+// etc/ next to the library's lib/ folder (an installed prefix), or the file that
+// KT77013_CONFIG names; each key may be overridden by an environment variable
 // KT77013_<GROUP>_<KEY> in upper case. Values, secrets among them, are never logged.
 
 #include <QString>
@@ -12,6 +13,7 @@ inline constexpr const char* SenhaPapel = "banco/senha_papel";   // password of 
 inline constexpr const char* ChaveCifra = "cifra/chave";         // built-in key of the text scrambler
 inline constexpr const char* Editor = "editor/comando";          // program and arguments that open a remittance file
 inline constexpr const char* ArquivoLog = "log/arquivo";         // the module's log file (core/log.h)
+inline constexpr const char* TamanhoMaximoLog = "log/tamanho_maximo";   // MB before the log file is rotated
 } // namespace chave
 
 class Configuracao {

@@ -14,7 +14,7 @@ public:
     TGlobal_Library& operator=(const TGlobal_Library&) = delete;
     ~TGlobal_Library();
 
-    kt::Connection DBXConnection{QStringLiteral("OracleConnection")};
+    kt::Connection DBXConnection{QStringLiteral("DBXConnection")};
     // Copied into the grids: Default by the remittance windows' table views, Default2
     // (with the band header) by the banded views of the return and boleto windows.
     const kt::GridStyleSheet Default = kt::WindowsStandardStyleSheet(false);

@@ -5,6 +5,7 @@
 #include "core/erros.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -39,6 +40,29 @@ QString pastaPadrao()
     return base + QStringLiteral("/M51872_KT77013");
 }
 
+constexpr qint64 kTamanhoPadraoMB = 10;
+
+qint64 tamanhoMaximo()
+{
+    bool ok = false;
+    const qint64 mb = Configuracao::valor(chave::TamanhoMaximoLog).trimmed().toLongLong(&ok);
+    return (ok && mb > 0 ? mb : kTamanhoPadraoMB) * 1024 * 1024;
+}
+
+// A full file is kept as "<file>.1" (replacing the one before) and a new one begins. Only a
+// regular file is moved, and only the one that was measured (another process may have
+// moved it meanwhile).
+void rodaSeCheio(const QString& caminho)
+{
+    const QByteArray nome = QFile::encodeName(caminho);
+    struct stat antes {};
+    if (::lstat(nome.constData(), &antes) != 0 || !S_ISREG(antes.st_mode) || antes.st_size < tamanhoMaximo())
+        return;
+    struct stat agora {};
+    if (::lstat(nome.constData(), &agora) == 0 && agora.st_ino == antes.st_ino && agora.st_dev == antes.st_dev)
+        ::rename(nome.constData(), QFile::encodeName(caminho + QStringLiteral(".1")).constData());
+}
+
 void escreve(const char* nivel, const QString& texto)
 {
     const QString caminho = Log::path();
@@ -53,6 +77,7 @@ void escreve(const char* nivel, const QString& texto)
         QDir().mkpath(pasta);
         ::chmod(QFile::encodeName(pasta).constData(), 0700);
     }
+    rodaSeCheio(caminho);
     // Appended whole, so that two processes sharing the file do not mix their lines; a link
     // planted in place of the file is not followed.
     const int fd = ::open(QFile::encodeName(caminho).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -123,23 +148,64 @@ void Log::error(const QString& contexto, const std::exception& e)
     error(contexto.isEmpty() ? texto : contexto + QStringLiteral(": ") + texto);
 }
 
-LoggedJob::LoggedJob(QString nome, const QString& detalhe) : nome_(std::move(nome)), excecoes_(std::uncaught_exceptions())
+namespace {
+// The jobs running on this thread, innermost last (a job may run inside another's event).
+thread_local LoggedJob* jobAtual = nullptr;
+} // namespace
+
+LoggedJob::LoggedJob(QString nome, const QString& detalhe)
+    : nome_(std::move(nome)), detalhe_(detalhe), excecoes_(std::uncaught_exceptions()), anterior_(jobAtual)
 {
-    Log::info(QStringLiteral("início: ") + nome_ + (detalhe.isEmpty() ? QString() : QStringLiteral(" (") + detalhe + u')'));
+    jobAtual = this;
+    Log::info(QStringLiteral("início: ") + titulo());
+}
+
+QString LoggedJob::titulo() const
+{
+    QStringList partes;
+    if (!detalhe_.isEmpty())
+        partes << detalhe_;
+    partes << notas_;
+    return partes.isEmpty() ? nome_ : nome_ + QStringLiteral(" (") + partes.join(QStringLiteral(", ")) + u')';
+}
+
+void LoggedJob::note(const QString& texto)
+{
+    if (jobAtual && !texto.isEmpty() && !jobAtual->notas_.contains(texto))
+        jobAtual->notas_ << texto;
+}
+
+void LoggedJob::shown(const QString& texto, bool problema)
+{
+    if (problema)
+        Log::warning(QStringLiteral("mostrado ao usuário: ") + texto);
+    if (!jobAtual)
+        return;
+    jobAtual->mostrada_ = texto;
+    jobAtual->problema_ = jobAtual->problema_ || problema;
 }
 
 void LoggedJob::failed(const QString& motivo)
 {
     falhou_ = true;
-    Log::warning(QStringLiteral("falha: ") + nome_ + QStringLiteral(": ") + motivo);
+    Log::warning(QStringLiteral("falha: ") + titulo() + QStringLiteral(": ") + motivo);
 }
 
 LoggedJob::~LoggedJob()
 {
+    jobAtual = anterior_;
+    const QString mensagem = mostrada_.isEmpty() ? QString() : QStringLiteral(": ") + mostrada_;
+    // Left by an exception: the refusal the user was shown before it, else the error, which
+    // the line after this one gives as it is shown.
     if (std::uncaught_exceptions() > excecoes_)
-        Log::warning(QStringLiteral("falha: ") + nome_ + QStringLiteral(": interrompido por um erro ou pelo usuário"));
-    else if (!falhou_)
-        Log::info(QStringLiteral("fim: ") + nome_);
+        Log::warning(QStringLiteral("falha: ") + titulo() +
+                     (problema_ ? mensagem : QStringLiteral(": interrompido por um erro ou pelo usuário")));
+    else if (falhou_)
+        return;
+    else if (problema_)
+        Log::warning(QStringLiteral("recusado: ") + titulo() + mensagem);
+    else
+        Log::info(QStringLiteral("fim: ") + titulo() + mensagem);
 }
 
 } // namespace kt

@@ -2,13 +2,16 @@
 // The module's own log: one text file, one line per entry (time, process, level, text), the
 // start, end and failure of each job and the errors the user was shown. The file is the
 // setting log/arquivo; by default $XDG_STATE_HOME (~/.local/state)/M51872_KT77013/
-// M51872_KT77013.log, in a folder only its user can enter. Writing never fails a job.
+// M51872_KT77013.log, in a folder only its user can enter. Past log/tamanho_maximo MB
+// (default 10) the file becomes "<file>.1" (one old file kept) and a new one starts.
+// Writing never fails a job.
 //
 // Secrets never reach it: every secret value the module reads (the login password, the
 // settings that hold passwords, keys or tokens) is masked wherever it appears, and so is any
 // "password=", "senha=" or "token=" value.
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
@@ -30,8 +33,12 @@ public:
     static QString clean(const QString& texto);
 };
 
-// One job in the log: "início" when it is built, "fim" when it goes normally out of scope,
-// "falha" when it is left by an exception or failed() was called.
+// One job in the log: "início" when it is built; when it goes out of scope one line says how
+// it ended, naming what it worked on (the detail and every note): "fim" with the last
+// message the user was shown (the counts of an import, say), "recusado" when the user was
+// shown a warning or an error and the job went on to its end, "falha" when it is left by an
+// exception or failed() was called, with the last message shown or the note of the failure
+// (a service's status and text, a cut answer).
 class LoggedJob {
 public:
     explicit LoggedJob(QString nome, const QString& detalhe = QString());
@@ -41,10 +48,23 @@ public:
     // The job ended without doing its work, with this reason.
     void failed(const QString& motivo);
 
+    // Adds to what the innermost running job names (a file, an account, a protocol); no job,
+    // nothing.
+    static void note(const QString& texto);
+    // A message the user was shown during the innermost running job; a warning or an error
+    // is logged at once too.
+    static void shown(const QString& texto, bool problema);
+
 private:
+    QString titulo() const;
     QString nome_;
+    QString detalhe_;
+    QStringList notas_;
+    QString mostrada_;
+    bool problema_ = false;
     int excecoes_;
     bool falhou_ = false;
+    LoggedJob* anterior_;
 };
 
 } // namespace kt

@@ -1,6 +1,7 @@
 #include "core/mensagens.h"
 
 #include "core/erros.h"
+#include "core/log.h"
 
 namespace kt {
 
@@ -63,6 +64,7 @@ void Informacao(const QString& texto, const QString& titulo)
 
 int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem)
 {
+    kt::LoggedJob::shown(Msg, tipoMensagem == erro || tipoMensagem == alerta);
     const int r = kt::Mensagens::atual().mostra(kt::CaixaDoTipo(Msg, tipoMensagem));
     if (tipoMensagem == confirmacao)
         return r == kt::mrYes ? kt::mrYes : kt::mrNo;

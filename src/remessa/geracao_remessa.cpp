@@ -37,7 +37,10 @@ private:
 
 void TF_ArquivoRemessaDetalhe::b_EnviarClick()
 {
-    const kt::LoggedJob trabalho(QStringLiteral("geração de remessa"), QStringLiteral("remessa %1").arg(SequencialRemessa(), 0, 'f', 0));
+    const kt::LoggedJob trabalho(QStringLiteral("geração de remessa"),
+                                 QStringLiteral("remessa %1, conta %2")
+                                     .arg(SequencialRemessa(), 0, 'f', 0)
+                                     .arg(Remessa().FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsString()));
     if (!VerificaInstrucoesDePara())
         Abort();
     if (VerificaEspecieHomologada())

@@ -79,8 +79,13 @@ bool TImportacaoRetorno::temLinhas() const
 
 void TImportacaoRetorno::B_ImportarArquivoClick()
 {
-    const kt::LoggedJob trabalho(QStringLiteral("importação de retorno"));
     kt::ClientDataSet& r = form_.Retorno();
+    const auto campo = [&r](const char* nome) {
+        const kt::Field* f = r.FindField(QString::fromLatin1(nome));
+        return f ? f->AsString() : QString();
+    };
+    const kt::LoggedJob trabalho(QStringLiteral("importação de retorno"),
+                                 QStringLiteral("retorno %1, conta %2").arg(campo("SEQUENCIAL_RETORNO"), campo("SEQUENCIAL_CONTA_CORRENTE")));
     if (r.FieldByName(QStringLiteral("NUMERO_CONTA")).AsString().trimmed().isEmpty()) {
         form_.ExibeMensagem(QStringLiteral("Cota Corrente não informada! Por favor, verifique! "), erro);
         Abort();
@@ -351,6 +356,7 @@ QString TImportacaoRetorno::escolheArquivo()
     if (arquivo.isEmpty())
         return arquivo;
     form_.Leitura().ArquivoImportado = arquivo;
+    kt::LoggedJob::note(QStringLiteral("arquivo ") + arquivo);
     form_.SetarDiretorioRetorno(QFileInfo(arquivo).absolutePath(),
                                 form_.Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
     return arquivo;

@@ -331,7 +331,9 @@ void TProcessamentoRetorno::Executa()
 
 void TProcessamentoRetorno::Processa()
 {
-    const kt::LoggedJob trabalho(QStringLiteral("processamento de retorno"));
+    const kt::Field* chave = Retorno().FindField(QStringLiteral("SEQUENCIAL_RETORNO"));
+    const kt::LoggedJob trabalho(QStringLiteral("processamento de retorno"),
+                                 chave ? QStringLiteral("retorno ") + chave->AsString() : QString());
     // What a run reads once (the account's settlement date rule, the instructions'
     // complement types) is read again by every run.
     Q_ContaCorrente.Close();

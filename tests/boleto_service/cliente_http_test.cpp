@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QSslConfiguration>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -200,6 +201,92 @@ TEST(ClienteServico, StalledAnswerEndsAtTheTimeLimit)
     }
     EXPECT_GE(t.elapsed(), 900);
     EXPECT_LT(t.elapsed(), 3500);
+}
+
+// A raw server of one connection: writes the bytes, then resets the connection or closes it.
+struct ServidorCru {
+    QTcpServer servidor;
+    QByteArray texto;
+    bool reinicia = true;
+    bool inicia()
+    {
+        QObject::connect(&servidor, &QTcpServer::newConnection, [this] {
+            QTcpSocket* s = servidor.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                if (!s->readAll().contains("\r\n\r\n") || s->property("respondido").toBool())
+                    return;
+                s->setProperty("respondido", true);
+                s->write(texto);
+                s->flush();
+                if (reinicia)
+                    s->abort();
+                else
+                    s->disconnectFromHost();
+            });
+        });
+        return servidor.listen(QHostAddress::LocalHost, 0);
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(servidor.serverPort()); }
+};
+
+// The status line and part of the body, then a reset: no answer, not "not JSON".
+TEST(ClienteServico, AConnectionLostAfterTheStatusLineIsAConnectionFailure)
+{
+    ServidorCru cru;
+    cru.texto = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 5000\r\n\r\n{\"_dados\":{\"protocolo\":\"1";
+    ASSERT_TRUE(cru.inicia());
+    AmbientePlugBoleto a(cru.base());
+    try {
+        TPlugBoleto::CriaHTTPPlugBoleto()->Get(TPlugBoleto::URLRetornosProtocolo() + QStringLiteral("1"));
+        ADD_FAILURE() << "no failure";
+    } catch (const ErroConexaoPlugBoleto& e) {
+        EXPECT_FALSE(e.tempoEsgotado());
+        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Não foi possível falar com o serviço de boletos em 127.0.0.1:")))
+            << e.mensagem().toStdString();
+    }
+}
+
+// An answer over the size limit is cut, whether its length is announced or only counted
+// while it arrives; an answer at the limit is read. A limit that is not a number of MB is
+// refused before any request.
+TEST(ClienteServico, AnswersOverTheSizeLimitAreCut)
+{
+    const QByteArray grande(1024 * 1024 + 1, 'x');
+    struct Caso {
+        const char* nome;
+        bool anunciado;
+        QByteArray corpo;
+        bool cortado;
+    };
+    const std::vector<Caso> casos{{"anunciado", true, grande, true},
+                                  {"contado", false, grande, true},
+                                  {"no limite", true, QByteArray(1024 * 1024, 'x'), false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ServidorCru cru;
+        cru.reinicia = false;
+        cru.texto = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n" +
+                    (c.anunciado ? "Content-Length: " + QByteArray::number(c.corpo.size()) + "\r\n" : QByteArray("Connection: close\r\n")) +
+                    "\r\n" + c.corpo;
+        ASSERT_TRUE(cru.inicia());
+        AmbientePlugBoleto a(cru.base());
+        a.define(chave::TamanhoMaximoRespostaPlugBoleto, QStringLiteral("1"));
+        try {
+            const QString texto = TPlugBoleto::CriaHTTPPlugBoleto()->Get(TPlugBoleto::URLRetornosProtocolo() + QStringLiteral("1"));
+            EXPECT_FALSE(c.cortado);
+            EXPECT_EQ(texto.size(), c.corpo.size());
+        } catch (const ErroTamanhoRespostaPlugBoleto& e) {
+            EXPECT_TRUE(c.cortado);
+            EXPECT_TRUE(e.mensagem().contains(QStringLiteral("passou do limite de 1 MB"))) << e.mensagem().toStdString();
+            EXPECT_TRUE(e.mensagem().contains(QStringLiteral("plugboleto/TamanhoMaximoResposta"))) << e.mensagem().toStdString();
+        }
+    }
+    AmbientePlugBoleto a(QStringLiteral("http://127.0.0.1:1"));
+    EXPECT_EQ(TPlugBoleto::CriaHTTPPlugBoleto()->TamanhoMaximo(), 20 * 1024 * 1024);
+    for (const char* errado : {"0", "vinte", "-3"}) {
+        a.define(chave::TamanhoMaximoRespostaPlugBoleto, QString::fromLatin1(errado));
+        EXPECT_THROW(TPlugBoleto::CriaHTTPPlugBoleto(), Erro) << errado;
+    }
 }
 
 TEST(ClienteServico, ClosedPortIsAConnectionFailure)

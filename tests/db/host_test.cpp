@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,9 +21,11 @@ struct Saida {
     QString texto;
 };
 
-Saida executaHost(const QStringList& argumentos, int limiteMs = 120000)
+Saida executaHost(const QStringList& argumentos, int limiteMs = 120000, const QString& pastaDeTrabalho = QString())
 {
     QProcess p;
+    if (!pastaDeTrabalho.isEmpty())
+        p.setWorkingDirectory(pastaDeTrabalho);
     p.setProcessChannelMode(QProcess::MergedChannels);
     kt::teste::IniciaFilho(p, QStringLiteral(KT_HOST_PATH), argumentos);
     if (!p.waitForFinished(limiteMs)) {
@@ -115,6 +119,14 @@ TEST(HostStandIn, ScriptedModesEndWithTheirCodeOnBadInput)
         {{QStringLiteral("--importa-retorno"), QStringLiteral("4"), QStringLiteral("--desde"), QStringLiteral("31/02/2026")},
          2,
          {QStringLiteral("kevra_host: data inválida em --desde")}},
+        // Refused before the remittance is touched: a retry would find it sent.
+        {{QStringLiteral("--gera-remessa"), QStringLiteral("0012345:1"), QStringLiteral("--pasta"), pasta.filePath(QStringLiteral("nao_ha"))},
+         2,
+         {QStringLiteral("kevra_host: a pasta de --pasta não existe: ") + pasta.filePath(QStringLiteral("nao_ha"))}},
+        {{QStringLiteral("--importa-retorno"), QStringLiteral("4"), QStringLiteral("--desde"), QStringLiteral("01/12/2026"),
+          QStringLiteral("--banco"), QStringLiteral("341"), QStringLiteral("--arquivo"), kExemploRetorno},
+         1,
+         {QStringLiteral("kevra_host: retorno 4 não listado")}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.argumentos.join(u' ').toStdString());
@@ -134,18 +146,80 @@ TEST(HostStandIn, TheReadmeExamplesWorkOnTheDemoDataOnce)
                  QStringLiteral("kevra_host: arquivo gerado: ") + pasta.path()});
     const QStringList arquivos = QDir(pasta.path()).entryList(QDir::Files);
     ASSERT_EQ(arquivos.size(), 1);
-    esperaSaida(executaHost(comServidor(gera), kTermina), 1, {QStringLiteral("kevra_host: nenhum arquivo gerado")});
+    esperaSaida(executaHost(comServidor(gera), kTermina), 1,
+                {QStringLiteral("kevra_host: a remessa 1 já foi enviada (o botão \"Gerar Arquivo\" está desabilitado)")});
     EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), arquivos);
 
-    const QStringList importa{QStringLiteral("--importa-retorno"), QStringLiteral("4"), QStringLiteral("--desde"),
-                              QStringLiteral("01/12/2026"), QStringLiteral("--arquivo"), kExemploRetorno};
-    esperaSaida(executaHost(comServidor(importa), kTermina), 0,
-                {QStringLiteral("kevra_host: arquivo escolhido: ") + kExemploRetorno,
+    // The example is imported from a copy: the checkout keeps its file and gets no ".BAK".
+    const QStringList exemplos = QDir(QFileInfo(kExemploRetorno).absolutePath()).entryList(QDir::Files);
+    const QStringList importa{QStringLiteral("--importa-retorno"), QStringLiteral("4"), QStringLiteral("--banco"), QStringLiteral("237"),
+                              QStringLiteral("--desde"), QStringLiteral("01/12/2026"), QStringLiteral("--arquivo"), kExemploRetorno};
+    const Saida primeira = executaHost(comServidor(importa), kTermina);
+    esperaSaida(primeira, 0,
+                {QStringLiteral("kevra_host: exemplo copiado para "),
                  QStringLiteral("kevra_host: mensagem: Processo de Importação de títulos do Arquivo concluído!"),
                  QStringLiteral("kevra_host: mensagem: Deseja processar o retorno?"), QStringLiteral("kevra_host: arquivo importado")});
+    EXPECT_FALSE(primeira.texto.contains(QStringLiteral("kevra_host: arquivo escolhido: ") + kExemploRetorno)) << primeira.texto.toStdString();
     esperaSaida(executaHost(comServidor(importa), kTermina), 1,
                 {QStringLiteral("kevra_host: mensagem: Deseja realmente sobrepor os registros já carregados?"),
                  QStringLiteral("kevra_host: nenhum arquivo importado")});
+    EXPECT_EQ(QDir(QFileInfo(kExemploRetorno).absolutePath()).entryList(QDir::Files), exemplos);
+}
+
+// The file reported is the file written: a relative --pasta is taken from the working folder
+// once (not once more by the dialog), and without --pasta the file goes where the dialog
+// proposes and the run names it.
+TEST(HostStandIn, GenerationReportsTheFileItWrote)
+{
+    QTemporaryDir trabalho;
+    ASSERT_TRUE(QDir(trabalho.path()).mkdir(QStringLiteral("saida")));
+    const Saida s = executaHost(comServidor({QStringLiteral("--gera-remessa"), QStringLiteral("0012345:1"), QStringLiteral("--pasta"),
+                                             QStringLiteral("saida")}),
+                                kTermina, trabalho.path());
+    const QString saida = QDir(trabalho.path()).filePath(QStringLiteral("saida"));
+    const QStringList arquivos = QDir(saida).entryList(QDir::Files);
+    ASSERT_EQ(arquivos.size(), 1) << s.texto.toStdString();
+    const QString arquivo = QDir(saida).filePath(arquivos.value(0));
+    esperaSaida(s, 0,
+                {QStringLiteral("kevra_host: arquivo escolhido: ") + arquivo, QStringLiteral("kevra_host: arquivo gerado: ") + arquivo,
+                 QStringLiteral("kevra_host: a remessa 1 foi registrada como enviada")});
+    EXPECT_EQ(QDir(trabalho.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST(HostStandIn, GenerationWithoutAFolderNamesTheFileTheDialogProposed)
+{
+    QTemporaryDir trabalho;
+    const Saida s = executaHost(comServidor({QStringLiteral("--gera-remessa"), QStringLiteral("0012345:1")}), kTermina, trabalho.path());
+    const QString linha = QStringLiteral("kevra_host: arquivo gerado: ");
+    const qsizetype p = s.texto.indexOf(linha);
+    ASSERT_GE(p, 0) << s.texto.toStdString();
+    const QString arquivo = s.texto.mid(p + linha.size()).section(u'\n', 0, 0);
+    EXPECT_TRUE(QFileInfo(arquivo).isAbsolute()) << arquivo.toStdString();
+    EXPECT_TRUE(QFileInfo(arquivo).isFile()) << arquivo.toStdString();
+    esperaSaida(s, 0, {QStringLiteral("kevra_host: a remessa 1 foi registrada como enviada")});
+    EXPECT_FALSE(s.texto.contains(QStringLiteral("nenhum arquivo gerado"))) << s.texto.toStdString();
+    QFile::remove(arquivo);
+}
+
+// The README's example of the demo boleto service: remittance 90 of the "PM" account is sent
+// to the service on loopback, which returns its file; the remittance is then sent.
+TEST(HostStandIn, TheDemoServiceAnswersTheRegistrationOfTheReadmeExample)
+{
+    QTemporaryDir pasta;
+    const QStringList gera{QStringLiteral("--servico-demo"), QStringLiteral("--gera-remessa"), QStringLiteral("7654321:90"),
+                           QStringLiteral("--pasta"), pasta.path()};
+    const Saida s = executaHost(comServidor(gera), kTermina);
+    esperaSaida(s, 0,
+                {QStringLiteral("kevra_host: serviço de boletos de demonstração em http://127.0.0.1:"),
+                 QStringLiteral("kevra_host: remessa 90: tipo PlugBoleto (Manual), situação Gerada"),
+                 QStringLiteral("kevra_host: arquivo gerado: ") + pasta.path(),
+                 QStringLiteral("kevra_host: a remessa 90 foi registrada como enviada (situação Gerada)")});
+    const QStringList arquivos = QDir(pasta.path()).entryList(QDir::Files);
+    ASSERT_EQ(arquivos.size(), 1);
+    QFile f(QDir(pasta.path()).filePath(arquivos[0]));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("DEMONSTRACAO REGISTRO"));
+    esperaSaida(executaHost(comServidor(gera), kTermina), 1, {QStringLiteral("kevra_host: a remessa 90 já foi enviada")});
 }
 
 // DBSyncXE puts Qt's own dialogs and buttons in Brazilian Portuguese.

@@ -7,6 +7,7 @@
 #include "core/db/query.h"
 #include "core/erros.h"
 #include "core/global_library.h"
+#include "core/log.h"
 #include "core/servicos.h"
 #include "support/mensagens_roteiro.h"
 #include "support/qt_gtest.h"
@@ -14,6 +15,7 @@
 #include "support/servico_boleto_falso.h"
 #include "support/teste_plug_boleto.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace kt;
@@ -114,6 +116,30 @@ TEST_F(RetornoPlugBoleto, TheUploadStoresTheProtocolOnlyWhenAccepted)
     EXPECT_EQ(Roteiro().textos(), QStringList{s("Ocorreu o Erro Arquivo inválido: linha 2")});
     EXPECT_EQ(Roteiro().mostradas[0].icone, Icone::Erro);
     EXPECT_EQ(Valor(s("SELECT coalesce(token_retorno_plugboleto, '-') FROM kevra_fin.retorno WHERE sequencial_retorno = 74101")).toString(), s("-"));
+}
+
+// A protocol longer than the return can hold: the service has the file already, so the
+// protocol is shown and logged whole instead of a database error, and nothing is stored; a
+// protocol of exactly 100 characters is stored.
+TEST_F(RetornoPlugBoleto, AProtocolTooLongToStoreIsShownAndLogged)
+{
+    const QString longo = QString(101, u'7');
+    servico.rota("POST", "/api/v1/retornos", RespostaJSON(R"({"_dados":{"protocolo":")" + longo.toLatin1() + R"("}})"));
+    EXPECT_THROW(TPlugBoleto::EnviaArquivoRetorno(Retorno(74101), s("01")), EAbort);
+    ASSERT_EQ(Roteiro().mostradas.size(), 1u);
+    EXPECT_EQ(Roteiro().mostradas[0].icone, Icone::Erro);
+    EXPECT_TRUE(Roteiro().mostradas[0].texto.contains(s("tem 101 caracteres"))) << Roteiro().mostradas[0].texto.toStdString();
+    EXPECT_TRUE(Roteiro().mostradas[0].texto.endsWith(longo)) << Roteiro().mostradas[0].texto.toStdString();
+    EXPECT_EQ(Valor(s("SELECT coalesce(token_retorno_plugboleto, '-') FROM kevra_fin.retorno WHERE sequencial_retorno = 74101")).toString(), s("-"));
+    QFile log(Log::path());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(s("retorno 74101: o serviço aceitou o arquivo com o protocolo ") + longo));
+
+    Roteiro().limpa();
+    const QString cabe = QString(100, u'8');
+    servico.rota("POST", "/api/v1/retornos", RespostaJSON(R"({"_dados":{"protocolo":")" + cabe.toLatin1() + R"("}})"));
+    TPlugBoleto::EnviaArquivoRetorno(Retorno(74101), s("01"));
+    EXPECT_EQ(Valor(s("SELECT token_retorno_plugboleto FROM kevra_fin.retorno WHERE sequencial_retorno = 74101")).toString(), cabe);
 }
 
 // ---------------------------------------------------------------- retrieval

@@ -26,6 +26,8 @@ void RecomecaRemessas()
         "DELETE FROM kevra_fin.instrucao_titulo WHERE sequencial_instrucao_receber BETWEEN 50000 AND 59999;"
         "UPDATE kevra_fin.instrucao_titulo i SET sequencial_remessa = k.sequencial_remessa, sequencial_bordero = k.sequencial_bordero"
         "  FROM kevra_fin.kt_instrucao_inicial k WHERE k.sequencial_instrucao_receber = i.sequencial_instrucao_receber;"
+        // The demo's service remittance and its instructions are not part of the tests' data.
+        "DELETE FROM kevra_fin.instrucao_titulo WHERE sequencial_remessa > 5 AND sequencial_remessa NOT BETWEEN 97000 AND 98999;"
         "DELETE FROM kevra_fin.remessa WHERE sequencial_remessa > 5 AND sequencial_remessa NOT BETWEEN 97000 AND 98999;"
         "UPDATE kevra_fin.remessa SET data_envio = NULL, nome_arquivo = NULL, usuario = NULL, situacao = NULL, mensagem = NULL,"
         "       arquivo = NULL WHERE sequencial_remessa <= 5;"

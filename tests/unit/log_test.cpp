@@ -63,13 +63,85 @@ TEST(Log, EachJobWritesItsStartAndItsEndOrFailure)
         t.failed(QStringLiteral("2 linhas com inconsistência"));
     }
     EXPECT_EQ(linhasDe(arquivo),
-              (QStringList{QStringLiteral("INFO início: geração de remessa (remessa 12)"), QStringLiteral("INFO fim: geração de remessa"),
+              (QStringList{QStringLiteral("INFO início: geração de remessa (remessa 12)"),
+                           QStringLiteral("INFO fim: geração de remessa (remessa 12)"),
                            QStringLiteral("INFO início: importação de retorno"),
                            QStringLiteral("AVISO falha: importação de retorno: interrompido por um erro ou pelo usuário"),
                            QStringLiteral("INFO início: processamento de retorno"),
                            QStringLiteral("AVISO falha: processamento de retorno: 2 linhas com inconsistência")}));
     EXPECT_EQ(QFileInfo(arquivo).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
+}
+
+// The end line names what the job worked on and how it ended: the last message shown (the
+// counts of an import), a refusal the user was shown, the refusal before an abort, the
+// service's failure noted by the client; a note outside any job goes nowhere.
+TEST(Log, AJobsEndSaysWhatItWorkedOnAndHowItEnded)
+{
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("modulo.log"));
+    Ambiente log("KT77013_LOG_ARQUIVO", arquivo.toLocal8Bit());
+    LoggedJob::note(QStringLiteral("sem trabalho"));
+    {
+        LoggedJob t(QStringLiteral("importação de retorno"), QStringLiteral("retorno 4, conta 1"));
+        LoggedJob::note(QStringLiteral("arquivo /tmp/CB101201.RET"));
+        LoggedJob::shown(QStringLiteral("Processo de Importação concluído! Linhas lidas: 2"), false);
+    }
+    {
+        LoggedJob t(QStringLiteral("importação de retorno"), QStringLiteral("retorno 5, conta 1"));
+        LoggedJob::shown(QStringLiteral("Arquivo recusado: prefixo inválido"), true);
+        LoggedJob::shown(QStringLiteral("Deseja continuar?"), false);
+    }
+    try {
+        LoggedJob t(QStringLiteral("geração de remessa"), QStringLiteral("remessa 1, conta 9"));
+        LoggedJob::shown(QStringLiteral("Espécie 9 não homologada"), true);
+        throw EAbort();
+    } catch (const EAbort&) {
+    }
+    try {
+        LoggedJob t(QStringLiteral("geração de remessa"), QStringLiteral("remessa 90, conta 9"));
+        {
+            LoggedJob interno(QStringLiteral("consulta"));
+        }
+        LoggedJob::note(QStringLiteral("serviço de boletos POST /api/v1/remessas/lote: HTTP 500 Erro: fora do ar"));
+        throw Erro(QStringLiteral("O serviço de boletos respondeu com o erro HTTP 500"));
+    } catch (const Erro&) {
+    }
+    EXPECT_EQ(linhasDe(arquivo),
+              (QStringList{
+                  QStringLiteral("INFO início: importação de retorno (retorno 4, conta 1)"),
+                  QStringLiteral("INFO fim: importação de retorno (retorno 4, conta 1, arquivo /tmp/CB101201.RET): Processo de Importação "
+                                 "concluído! Linhas lidas: 2"),
+                  QStringLiteral("INFO início: importação de retorno (retorno 5, conta 1)"),
+                  QStringLiteral("AVISO mostrado ao usuário: Arquivo recusado: prefixo inválido"),
+                  QStringLiteral("AVISO recusado: importação de retorno (retorno 5, conta 1): Deseja continuar?"),
+                  QStringLiteral("INFO início: geração de remessa (remessa 1, conta 9)"),
+                  QStringLiteral("AVISO mostrado ao usuário: Espécie 9 não homologada"),
+                  QStringLiteral("AVISO falha: geração de remessa (remessa 1, conta 9): Espécie 9 não homologada"),
+                  QStringLiteral("INFO início: geração de remessa (remessa 90, conta 9)"),
+                  QStringLiteral("INFO início: consulta"),
+                  QStringLiteral("INFO fim: consulta"),
+                  QStringLiteral("AVISO falha: geração de remessa (remessa 90, conta 9, serviço de boletos POST /api/v1/remessas/lote: "
+                                 "HTTP 500 Erro: fora do ar): interrompido por um erro ou pelo usuário"),
+              }));
+}
+
+// Past the size limit the file becomes "<file>.1", replacing the one kept before.
+TEST(Log, AFullFileIsKeptOnceAndANewOneBegins)
+{
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("modulo.log"));
+    Ambiente log("KT77013_LOG_ARQUIVO", arquivo.toLocal8Bit());
+    Ambiente limite("KT77013_LOG_TAMANHO_MAXIMO", QByteArrayLiteral("1"));
+    const QString linha(600, u'x');
+    for (int i = 0; i < 2000; ++i)   // about 1.3 MB
+        Log::info(linha);
+    EXPECT_LT(QFileInfo(arquivo).size(), 1024 * 1024 + 1000);
+    EXPECT_GE(QFileInfo(arquivo + QStringLiteral(".1")).size(), 1024 * 1024);
+    for (int i = 0; i < 2000; ++i)
+        Log::info(linha);
+    EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), (QStringList{QStringLiteral("modulo.log"), QStringLiteral("modulo.log.1")}));
+    EXPECT_LT(QFileInfo(arquivo).size(), 1024 * 1024 + 1000);
 }
 
 TEST(Log, DefaultsToAFolderOfTheUsersOwn)

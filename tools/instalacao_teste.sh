@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Installs a build folder into a prefix and runs what was installed, as a host would:
+#
+#   tools/instalacao_teste.sh BUILD PREFIX
+#
+# BUILD is a configured and built folder (tools/configura.sh), PREFIX an empty or missing
+# folder (removed first when it holds only an earlier install of this script). It checks
+# the installed files (the versioned library and its links, the settings in etc/, the
+# header, the host stand-in), starts a private cluster of its own, runs the installed host
+# with --sem-janela (the module it loads and the settings it reads must be the installed
+# ones), then the README's example of the demo boleto service and of the demo return (the
+# checkout must stay as it was), and removes the cluster. Exits non-zero at the first fault.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+[ $# -eq 2 ] || { echo "uso: $0 PASTA_DO_BUILD PREFIXO" >&2; exit 2; }
+BUILD="$(realpath -e -- "$1")"
+PREFIX="$(realpath -m -- "$2")"
+falha() { echo "instalacao_teste: $*" >&2; exit 1; }
+
+if [ -e "$PREFIX" ]; then
+  if [ -f "$PREFIX/.instalacao_teste" ]; then
+    rm -rf -- "$PREFIX"
+  elif [ -n "$(ls -A -- "$PREFIX")" ]; then
+    falha "$PREFIX não está vazio"
+  fi
+fi
+mkdir -p "$PREFIX"
+touch "$PREFIX/.instalacao_teste"
+cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
+
+LIB="$PREFIX/lib/libM51872_KT77013.so"
+[ -f "$(realpath -e "$LIB" 2>/dev/null || true)" ] || falha "$LIB não foi instalada"
+VERSAO="$(readlink -f "$LIB")"
+case "$VERSAO" in */libM51872_KT77013.so.[0-9]*.[0-9]*.[0-9]*) ;; *) falha "nome sem versão: $VERSAO" ;; esac
+[ -L "$LIB" ] || falha "$LIB deveria ser um link para $VERSAO"
+for f in etc/M51872_KT77013.ini include/M51872_KT77013.h bin/kevra_host; do
+  [ -f "$PREFIX/$f" ] || falha "$PREFIX/$f não foi instalado"
+done
+cmp -s "$ROOT/config/M51872_KT77013.ini" "$PREFIX/etc/M51872_KT77013.ini" || falha "etc/M51872_KT77013.ini difere de config/"
+
+PGDIR="$(mktemp -d -u /tmp/kt77013-inst-XXXXXX)"
+TRABALHO="$(mktemp -d /tmp/kt77013-inst-trab-XXXXXX)"
+limpa() { "$ROOT/tools/kevra-db.sh" stop "$PGDIR" >/dev/null 2>&1 || true; rm -rf -- "$TRABALHO"; }
+trap limpa EXIT
+# The cluster runs as "postgres" when this runs as root: the work folder must be its to enter.
+chmod 755 "$TRABALHO"
+SERVIDOR="$("$ROOT/tools/kevra-db.sh" start "$PGDIR")"
+
+# The installed host, with nothing pointing at the build tree: it must load the installed
+# library, which must read the installed settings (their log file proves it).
+LOG="$TRABALHO/instalado.log"
+sed -i "s|^arquivo=.*|arquivo=$LOG|" "$PREFIX/etc/M51872_KT77013.ini"
+SAIDA="$(cd "$TRABALHO" && env -u KT77013_CONFIG -u KT77013_LOG_ARQUIVO QT_QPA_PLATFORM=offscreen \
+         "$PREFIX/bin/kevra_host" --servidor "$SERVIDOR" --sem-janela 2>&1)" || falha "o host instalado falhou: $SAIDA"
+grep -qxF "kevra_host: módulo $LIB" <<<"$SAIDA" || falha "o host instalado não carregou $LIB: $SAIDA"
+grep -q "^kevra_host: conectado a " <<<"$SAIDA" || falha "o host instalado não conectou: $SAIDA"
+grep -q "DBSyncXE: conectado" "$LOG" 2>/dev/null || falha "o módulo instalado não leu etc/M51872_KT77013.ini (nada em $LOG)"
+echo "instalacao_teste: host instalado conectado ($LIB, $PREFIX/etc/M51872_KT77013.ini)"
+
+# The README's examples, as written there, on this cluster; the checkout stays as it was.
+ANTES="$(cd "$ROOT" && find kevra -type f -newer "$PREFIX/.instalacao_teste" | sort; ls -la kevra/host/exemplos)"
+mkdir -p "$TRABALHO/remessas"
+SAIDA="$(cd "$ROOT" && KT_PGDIR="$PGDIR" QT_QPA_PLATFORM=offscreen KT77013_LOG_ARQUIVO="$TRABALHO/build.log" \
+         "$BUILD/bin/kevra_host" --servico-demo --gera-remessa 7654321:90 --pasta "$TRABALHO/remessas" 2>&1)" ||
+  falha "o exemplo do serviço de demonstração falhou: $SAIDA"
+grep -q "^kevra_host: arquivo gerado: $TRABALHO/remessas/" <<<"$SAIDA" || falha "o exemplo do serviço não gerou o arquivo: $SAIDA"
+[ -n "$(ls -A "$TRABALHO/remessas")" ] || falha "nenhum arquivo em $TRABALHO/remessas"
+echo "instalacao_teste: exemplo do serviço de demonstração: $(grep '^kevra_host: arquivo gerado' <<<"$SAIDA")"
+SAIDA="$(cd "$ROOT" && KT_PGDIR="$PGDIR" QT_QPA_PLATFORM=offscreen KT77013_LOG_ARQUIVO="$TRABALHO/build.log" \
+         "$BUILD/bin/kevra_host" --importa-retorno 4 --banco 237 --desde 01/12/2026 \
+         --arquivo kevra/host/exemplos/CB101201.RET 2>&1)" || falha "o exemplo do retorno falhou: $SAIDA"
+DEPOIS="$(cd "$ROOT" && find kevra -type f -newer "$PREFIX/.instalacao_teste" | sort; ls -la kevra/host/exemplos)"
+[ "$ANTES" = "$DEPOIS" ] || falha "os exemplos mudaram o checkout: $DEPOIS"
+echo "instalacao_teste: exemplos do README concluídos; checkout intacto"
