@@ -7,7 +7,7 @@ QProcessEnvironment AmbienteDoFilho()
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     const QString codigo = QStringLiteral("exitcode=%1").arg(kCodigoSanitizador);
     // The last setting of a flag wins, so the code goes after whatever the run set.
-    for (const QString nome : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("UBSAN_OPTIONS")}) {
+    for (const QString& nome : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("UBSAN_OPTIONS")}) {
         const QString atual = ambiente.value(nome);
         ambiente.insert(nome, atual.isEmpty() ? codigo : atual + u':' + codigo);
     }
