@@ -123,8 +123,21 @@ void Log::error(const QString& contexto, const std::exception& e)
     error(contexto.isEmpty() ? texto : contexto + QStringLiteral(": ") + texto);
 }
 
+namespace {
+
+thread_local quint64 trabalhoAtual = 0;
+quint64 ultimoTrabalho = 0;
+
+} // namespace
+
+quint64 LoggedJob::current() { return trabalhoAtual; }
+
 LoggedJob::LoggedJob(QString nome, const QString& detalhe) : nome_(std::move(nome)), excecoes_(std::uncaught_exceptions())
 {
+    if (trabalhoAtual == 0) {
+        externo_ = true;
+        trabalhoAtual = ++ultimoTrabalho;
+    }
     Log::info(QStringLiteral("início: ") + nome_ + (detalhe.isEmpty() ? QString() : QStringLiteral(" (") + detalhe + u')'));
 }
 
@@ -136,6 +149,8 @@ void LoggedJob::failed(const QString& motivo)
 
 LoggedJob::~LoggedJob()
 {
+    if (externo_)
+        trabalhoAtual = 0;
     if (std::uncaught_exceptions() > excecoes_)
         Log::warning(QStringLiteral("falha: ") + nome_ + QStringLiteral(": interrompido por um erro ou pelo usuário"));
     else if (!falhou_)

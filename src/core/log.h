@@ -9,6 +9,7 @@
 // "password=", "senha=" or "token=" value.
 
 #include <QString>
+#include <QtGlobal>
 
 #include <exception>
 
@@ -40,11 +41,15 @@ public:
     ~LoggedJob();
     // The job ended without doing its work, with this reason.
     void failed(const QString& motivo);
+    // The outermost job running on this thread (a number of its own), 0 when none: what
+    // the connection ties a lost session's state to.
+    static quint64 current();
 
 private:
     QString nome_;
     int excecoes_;
     bool falhou_ = false;
+    bool externo_ = false;   // the outermost one
 };
 
 } // namespace kt
