@@ -64,5 +64,17 @@ QString CifraTexto(const QString& Modo, const QString& Texto, const QString& Cha
 {
     if (Modo != QLatin1String("E") && Modo != QLatin1String("D"))
         return QString();
-    return CifraTextoComChave(Modo, Texto, Chave, kt::Configuracao::valor(kt::chave::ChaveCifra));
+    const QString chave = kt::Configuracao::valor(kt::chave::ChaveCifra);
+    // A seal written with another key is refused by every machine that has the right one:
+    // a key of the wrong size or with other characters is a mistyped setting, never used.
+    bool valida = chave.size() == kTamanhoChaveCifra;
+    for (QChar c : chave)
+        valida = valida && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    if (!valida)
+        throw Erro(QStringLiteral("A chave de embaralhamento de textos (configuração \"%1\") deve ter %2 caracteres ASCII "
+                                  "imprimíveis; a configurada tem %3. Corrija a configuração do módulo.")
+                       .arg(QString::fromLatin1(kt::chave::ChaveCifra))
+                       .arg(kTamanhoChaveCifra)
+                       .arg(chave.size()));
+    return CifraTextoComChave(Modo, Texto, Chave, chave);
 }

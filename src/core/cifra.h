@@ -5,7 +5,10 @@
 #include <QString>
 
 // Modo "E" encodes, "D" decodes; any other mode gives an empty text.
-// The working key is `Chave` followed by the built-in key of the settings (cifra/chave).
+// The working key is `Chave` followed by the built-in key of the settings (cifra/chave),
+// which must be kTamanhoChaveCifra printable ASCII characters: any other raises Erro naming
+// the setting.
+inline constexpr int kTamanhoChaveCifra = 47;
 QString CifraTexto(const QString& Modo, const QString& Texto, const QString& Chave);
 
 // The same with the built-in key given, for tests and tools.

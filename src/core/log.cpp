@@ -151,11 +151,20 @@ void Log::error(const QString& contexto, const std::exception& e)
 namespace {
 // The jobs running on this thread, innermost last (a job may run inside another's event).
 thread_local LoggedJob* jobAtual = nullptr;
+// The number of the outermost running job, 0 when none.
+thread_local quint64 trabalhoAtual = 0;
+quint64 ultimoTrabalho = 0;
 } // namespace
+
+quint64 LoggedJob::current() { return trabalhoAtual; }
 
 LoggedJob::LoggedJob(QString nome, const QString& detalhe)
     : nome_(std::move(nome)), detalhe_(detalhe), excecoes_(std::uncaught_exceptions()), anterior_(jobAtual)
 {
+    if (trabalhoAtual == 0) {
+        externo_ = true;
+        trabalhoAtual = ++ultimoTrabalho;
+    }
     jobAtual = this;
     Log::info(QStringLiteral("início: ") + titulo());
 }
@@ -194,6 +203,8 @@ void LoggedJob::failed(const QString& motivo)
 LoggedJob::~LoggedJob()
 {
     jobAtual = anterior_;
+    if (externo_)
+        trabalhoAtual = 0;
     const QString mensagem = mostrada_.isEmpty() ? QString() : QStringLiteral(": ") + mostrada_;
     // Left by an exception: the refusal the user was shown before it, else the error, which
     // the line after this one gives as it is shown.

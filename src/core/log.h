@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <exception>
 
@@ -47,6 +48,9 @@ public:
     ~LoggedJob();
     // The job ended without doing its work, with this reason.
     void failed(const QString& motivo);
+    // The outermost job running on this thread (a number of its own), 0 when none: what
+    // the connection ties a lost session's state to.
+    static quint64 current();
 
     // Adds to what the innermost running job names (a file, an account, a protocol); no job,
     // nothing.
@@ -65,6 +69,7 @@ private:
     int excecoes_;
     bool falhou_ = false;
     LoggedJob* anterior_;
+    bool externo_ = false;   // the outermost one
 };
 
 } // namespace kt

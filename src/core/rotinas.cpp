@@ -1,5 +1,7 @@
 #include "core/rotinas.h"
 
+#include <map>
+
 #include "core/db/query.h"
 #include "core/erros.h"
 #include "core/global_library.h"
@@ -110,8 +112,24 @@ bool ExisteHomologacaoBoleto(double sequencial_conta_corrente, double id_especie
     return !q.IsEmpty();
 }
 
+namespace {
+
+// The key lists this session holds, as the connection knows them: rows of KEVRA.CLAUSULA_IN
+// are private to the session, so a session lost while one is filled ends the job using it.
+std::map<int, int>& listasDaSessao()
+{
+    static std::map<int, int> l;
+    return l;
+}
+
+} // namespace
+
 void LimpaClausulaIn(int chave)
 {
+    if (auto it = listasDaSessao().find(chave); it != listasDaSessao().end()) {
+        Conexao().ReleaseState(it->second);
+        listasDaSessao().erase(it);
+    }
     Query q(&Conexao());
     q.SetSQL(QStringLiteral("DELETE FROM kevra.clausula_in WHERE chave = :chave"));
     q.ParamByName(QStringLiteral("chave")).SetAsInteger(chave);
@@ -170,6 +188,12 @@ void InsereClausulaIn(int chave, const QVariant& valor)
     q.ParamByName(QStringLiteral("CHAVE")).SetAsInteger(chave);
     q.ParamByName(QStringLiteral("DADOS")).SetValue(valor);
     q.ExecSQL();
+    kt::Connection& c = Conexao();
+    auto it = listasDaSessao().find(chave);
+    if (it == listasDaSessao().end())
+        listasDaSessao()[chave] = c.HoldState(QStringLiteral("lista de chaves %1").arg(chave));
+    else if (!c.StateLive(it->second))
+        it->second = c.HoldState(QStringLiteral("lista de chaves %1").arg(chave));
 }
 
 QString SubstituiTexto(const QString& texto, const QString& procura, const QString& troca)

@@ -89,8 +89,11 @@ void ConclusaoRetida::Instala()
         const QByteArray alvo = QFile::encodeName(p.alvo), novo = QFile::encodeName(p.novo);
         struct stat st {};
         if (::lstat(alvo.constData(), &st) == 0) {
-            // The new file takes the old one's rights, as a rename over it by QSaveFile does.
-            ::chmod(novo.constData(), st.st_mode & 07777);
+            // The new file takes the old one's rights, as a rename over it by QSaveFile does;
+            // only a regular file's: a link's (always 0777) or a device's rights would make
+            // the bank file open to everyone, so it keeps the process's default.
+            if (S_ISREG(st.st_mode))
+                ::chmod(novo.constData(), st.st_mode & 07777);
             p.antigo = nomeAoLado(p.alvo, "anterior");
             const QByteArray antigo = QFile::encodeName(p.antigo);
             // A second link keeps the old file while the new one replaces it in one step;

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 QString campoTexto(const kt::DataSet& ds, const char* campo)
@@ -179,6 +181,66 @@ QString NomeArquivoRemessa(const DadosNomeRemessa& d)
 
 QString DiretorioInicialRemessa(const kt::DataSet& Q_Parametros) { return campoTexto(Q_Parametros, "DIRETORIO_REMESSA"); }
 
+// ---------------------------------------------------------------- one generation at a time
+
+namespace {
+
+// The class of the advisory locks of remittance generations (the first of the two keys).
+constexpr int kClasseTravaRemessa = 7701301;
+
+} // namespace
+
+TTravaGeracaoRemessa::TTravaGeracaoRemessa(TContextoRemessa& form, double sequencialRemessa)
+    : chave_(static_cast<qint64>(sequencialRemessa))
+{
+    kt::Query q(&Conexao());
+    q.SetSQL(QStringLiteral("SELECT pg_try_advisory_lock(CAST(:classe AS integer), CAST(:remessa AS integer))"));
+    q.ParamByName(QStringLiteral("classe")).SetAsInteger(kClasseTravaRemessa);
+    q.ParamByName(QStringLiteral("remessa")).SetValue(QVariant::fromValue<qint64>(chave_));
+    q.Open();
+    if (q.Fields(0).AsBoolean()) {
+        // The lock is this job's: a session lost while it is held ends the job.
+        estado_ = Conexao().HoldState(QStringLiteral("geração da remessa %1").arg(chave_));
+        return;
+    }
+    const QString quem = Detentor(sequencialRemessa);
+    form.ExibeMensagem(QStringLiteral("Remessa em geração por outro usuário: %1. Aguarde o fim da geração dele e tente de novo.")
+                           .arg(quem.isEmpty() ? QStringLiteral("(usuário desconhecido)") : quem),
+                       alerta);
+    Abort();
+}
+
+TTravaGeracaoRemessa::~TTravaGeracaoRemessa()
+{
+    kt::Connection& c = Conexao();
+    const bool viva = c.StateLive(estado_);
+    c.ReleaseState(estado_);
+    if (!viva)
+        return;   // a lost session took the lock with it
+    try {
+        kt::Query q(&c);
+        q.SetSQL(QStringLiteral("SELECT pg_advisory_unlock(CAST(:classe AS integer), CAST(:remessa AS integer))"));
+        q.ParamByName(QStringLiteral("classe")).SetAsInteger(kClasseTravaRemessa);
+        q.ParamByName(QStringLiteral("remessa")).SetValue(QVariant::fromValue<qint64>(chave_));
+        q.Open();
+    } catch (const std::exception&) {
+        // A session lost now takes the lock with it.
+    }
+}
+
+QString TTravaGeracaoRemessa::Detentor(double sequencialRemessa)
+{
+    kt::Query q(&Conexao());
+    q.SetSQL(QStringLiteral("SELECT a.usename FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid\n"
+                            " WHERE l.locktype = 'advisory' AND l.granted AND l.classid = CAST(:classe AS integer)\n"
+                            "   AND l.objid = CAST(:remessa AS integer) AND l.objsubid = 2 AND l.database = a.datid\n"
+                            "   AND a.datname = current_database()"));
+    q.ParamByName(QStringLiteral("classe")).SetAsInteger(kClasseTravaRemessa);
+    q.ParamByName(QStringLiteral("remessa")).SetValue(QVariant::fromValue<qint64>(static_cast<qint64>(sequencialRemessa)));
+    q.Open();
+    return q.IsEmpty() ? QString() : q.Fields(0).AsString();
+}
+
 // ---------------------------------------------------------------- rows and target
 
 TConsultaRemessa ConsultaRemessaDoBanco(double codigoBanco, int itemLayout)
@@ -203,6 +265,32 @@ void PreparaConsultaRemessa(kt::Query& q, TConsultaRemessa consulta, double sequ
         PreparaRemessaCNAB400(q, sequencialRemessa, codigoBanco);
         break;
     }
+}
+
+TConsultaRemessa AbreConsultasRemessa(const TConsultasGeracao& q, double sequencialRemessa, double codigoBanco,
+                                      const QVariant& sequencialConta, double empresa, int itemLayout)
+{
+    PreparaParametros(*q.Q_Parametros, empresa);
+    q.Q_Parametros->Open();
+    PreparaBanco(*q.Q_Banco, codigoBanco, sequencialConta);
+    q.Q_Banco->Open();
+    PreparaBradescoRegistro7(*q.Q_BradescoRegistro7, QString());
+    q.Q_BradescoRegistro7->Close();
+
+    const TConsultaRemessa consulta = ConsultaRemessaDoBanco(codigoBanco, itemLayout);
+    q.qryRemessaCNAB400->Close();
+    q.Q_ArquivoItau->Close();
+    q.Q_ArquivoReal->Close();
+    kt::Query& linhas = consulta == TConsultaRemessa::ArquivoItau   ? *q.Q_ArquivoItau
+                        : consulta == TConsultaRemessa::ArquivoReal ? *q.Q_ArquivoReal
+                                                                    : *q.qryRemessaCNAB400;
+    PreparaConsultaRemessa(linhas, consulta, sequencialRemessa, codigoBanco);
+    linhas.Open();
+    if (consulta == TConsultaRemessa::RemessaCNAB400)
+        FormataRemessaCNAB400(linhas);
+    PreparaConsultaRemessa(*q.Q_Remessa, consulta, sequencialRemessa, codigoBanco);
+    q.Q_Remessa->Open();
+    return consulta;
 }
 
 TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& diretorioFixo,
@@ -284,6 +372,12 @@ std::function<void()>& GanchoAntesDoCommitRemessa()
     return gancho;
 }
 
+std::function<void()>& GanchoAntesDaContagemDivergencias()
+{
+    static std::function<void()> gancho;
+    return gancho;
+}
+
 namespace {
 
 // The refusal while the sealed settings differ: message, report, abort.
@@ -298,34 +392,121 @@ namespace {
 
 bool ProduzPeloLayout(const TGeracaoRemessa& g)
 {
-    try {
-        ValidaHomologacaoRemessa(g.form);
-    } catch (...) {
-        // The seal check ended early: what it found so far still refuses the file.
-        if (ExisteDivergenciaHomologacao())
-            RecusaPorDivergencia(*g.form, g.janelas);
-        throw;
+    // The divergences are rows of this session: written and counted in one transaction, so
+    // that a session lost in between fails the count instead of counting on a new session.
+    std::exception_ptr falha;
+    bool divergente = false;
+    {
+        kt::TransacaoPropria transacao(Conexao());
+        try {
+            ValidaHomologacaoRemessa(g.form);
+        } catch (...) {
+            falha = std::current_exception();
+        }
+        if (GanchoAntesDaContagemDivergencias())
+            GanchoAntesDaContagemDivergencias()();
+        // A seal check that ended early: what it found so far still refuses the file.
+        divergente = ExisteDivergenciaHomologacao();
+        transacao.Commit();
     }
-    if (ExisteDivergenciaHomologacao())
+    if (divergente)
         RecusaPorDivergencia(*g.form, g.janelas);
+    if (falha)
+        std::rethrow_exception(falha);
     return ChamaLayoutRemessa(g.form);
 }
 
-// The writer's file goes in place inside the stamp's transaction, just before its commit:
-// a commit that fails puts the old file back, so file and stamp change together or not at all.
+// Everything the database keeps of a produced file, inside the caller's transaction: the
+// remittance's stamp, a directory chosen in the save dialog, every title's remittance type.
+void RegistraRemessaGerada(const TGeracaoRemessa& g)
+{
+    CarimbaRemessaGerada(*g.remessa, g.form->nome_arquivo);
+    if (!g.diretorioFixo)
+        GravaDiretorioRemessa(QFileInfo(g.form->nome_arquivo).absolutePath(), g.codigoEmpresa, g.sequencialContaCorrente);
+    GravaTipoRemessaTitulos(*g.instrucoes, g.sequencialContaCorrente);
+}
+
+// Whether a commit whose answer was lost went through: the remittance carries this file's
+// name and a send date. Empty when the database cannot be asked.
+std::optional<bool> RemessaFoiCarimbada(double sequencialRemessa, const QString& nomeArquivo)
+{
+    try {
+        kt::Query q(&Conexao());
+        q.SetSQL(QStringLiteral("SELECT nome_arquivo FROM kevra_fin.remessa\n"
+                                " WHERE sequencial_remessa = :remessa AND data_envio IS NOT NULL"));
+        q.ParamByName(QStringLiteral("remessa")).SetAsFloat(sequencialRemessa);
+        q.Open();
+        return !q.IsEmpty() && q.Fields(0).AsString() == nomeArquivo;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The list's row shows what the database holds again, after its stamp was rolled back.
+void RecarregaRemessa(kt::ClientDataSet& remessa, double sequencialRemessa)
+{
+    try {
+        remessa.Close();
+        remessa.Open();
+        remessa.Locate(QStringLiteral("SEQUENCIAL_REMESSA"), sequencialRemessa);
+    } catch (const std::exception&) {
+    }
+}
+
+// The writer's file goes in place inside the transaction of everything the database keeps
+// of it, just before its commit: a failure before the commit rolls all of it back and puts
+// the old file back (or removes the new one), so file and records change together or not
+// at all; the message then says what is on disk and in the database.
 bool ProduzECarimbaPeloLayout(const TGeracaoRemessa& g)
 {
     kt::layouts::ConclusaoRetida retida;
     if (!ProduzPeloLayout(g))
         return false;
-    {
-        // A failure before the commit rolls the stamp back, and the retention puts the old file back.
+    const QString nome = g.form->nome_arquivo;
+    const double sequencialRemessa = g.remessa->FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat();
+    const QFileInfo alvo(nome);
+    const bool haviaArquivo = alvo.exists() || alvo.isSymLink();
+    bool commitSemResposta = false;
+    try {
         kt::TransacaoPropria transacao(Conexao());
-        CarimbaRemessaGerada(*g.remessa, g.form->nome_arquivo);
+        RegistraRemessaGerada(g);
         retida.Instala();
         if (GanchoAntesDoCommitRemessa())
             GanchoAntesDoCommitRemessa()();
+        commitSemResposta = true;
         transacao.Commit();
+        commitSemResposta = false;
+    } catch (const Erro& e) {
+        const kt::ConnectionLost* perda = dynamic_cast<const kt::ConnectionLost*>(&e);
+        std::optional<bool> gravada = false;
+        if (commitSemResposta && perda)
+            gravada = RemessaFoiCarimbada(sequencialRemessa, nome);
+        if (gravada == true) {
+            // The commit went through and only its answer was lost.
+            retida.Confirma();
+            AnunciaGeracaoConcluida(*g.form);
+            return true;
+        }
+        QString disco;
+        try {
+            retida.Desfaz();
+            disco = haviaArquivo ? QStringLiteral("o arquivo \"%1\" ficou como estava antes da geração").arg(nome)
+                                 : QStringLiteral("nenhum arquivo foi gravado em \"%1\"").arg(nome);
+        } catch (const Erro& d) {
+            disco = QStringLiteral("o arquivo anterior \"%1\" não pôde ser restaurado (%2); confira a pasta").arg(nome, d.mensagem());
+        }
+        RecarregaRemessa(*g.remessa, sequencialRemessa);
+        const QString banco =
+            gravada.has_value()
+                ? QStringLiteral("no banco de dados nada foi gravado: a remessa continua sem arquivo, usuário e data de "
+                                 "envio, e os diretórios e o tipo de remessa dos títulos ficaram como estavam")
+                : QStringLiteral("não foi possível saber se o banco de dados gravou a remessa como enviada: confira a "
+                                 "data de envio da remessa antes de gerá-la de novo");
+        // The loss's own text would say that nothing was kept, or that nobody knows, before
+        // the facts above were found out.
+        const QString motivo = perda ? QStringLiteral("a conexão com o banco de dados foi perdida") : e.mensagem();
+        throw Erro(QStringLiteral("A geração do arquivo de remessa foi interrompida: %1; %2. Motivo: %3.")
+                       .arg(disco, banco, motivo));
     }
     retida.Confirma();
     AnunciaGeracaoConcluida(*g.form);
@@ -338,16 +519,14 @@ bool ProduzArquivoRemessa(const TGeracaoRemessa& g)
 {
     const bool cobreBemX = !g.Q_Remessa->IsEmpty() &&
                            g.Q_Remessa->FieldByName(QStringLiteral("UTILIZA_COBREBEMX")).AsInteger() != 0;
-    if (cobreBemX) {
-        if (!GeraRemessaCobreBemX(*g.form, *g.Q_Remessa, g.codigoBanco))
-            return false;
-        CarimbaRemessaGerada(*g.remessa, g.form->nome_arquivo);
-    } else if (!ProduzECarimbaPeloLayout(g)) {
+    if (!cobreBemX)
+        return ProduzECarimbaPeloLayout(g);
+    if (!GeraRemessaCobreBemX(*g.form, *g.Q_Remessa, g.codigoBanco))
         return false;
-    }
-    if (!g.diretorioFixo)
-        GravaDiretorioRemessa(QFileInfo(g.form->nome_arquivo).absolutePath(), g.codigoEmpresa, g.sequencialContaCorrente);
-    GravaTipoRemessaTitulos(*g.instrucoes, g.sequencialContaCorrente);
+    // The component wrote the file itself: its records go together.
+    kt::TransacaoPropria transacao(Conexao());
+    RegistraRemessaGerada(g);
+    transacao.Commit();
     return true;
 }
 

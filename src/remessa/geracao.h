@@ -79,6 +79,27 @@ QString NomeArquivoRemessa(const DadosNomeRemessa& d);
 // DIRETORIO_REMESSA of the company parameters (Q_Parametros), the save dialog's start.
 QString DiretorioInicialRemessa(const kt::DataSet& Q_Parametros);
 
+// ---------------------------------------------------------------- one generation at a time
+
+// The lock of one remittance's generation, held by this session from its creation to its
+// end (the job's): a second session that tries it is told who holds it ("Remessa em geração
+// por outro usuário: <user> ...", a warning) and aborts. A session-level advisory lock of
+// the server, so that it goes with the session however the holder ends.
+class TTravaGeracaoRemessa {
+public:
+    explicit TTravaGeracaoRemessa(TContextoRemessa& form, double sequencialRemessa);
+    ~TTravaGeracaoRemessa();
+    TTravaGeracaoRemessa(const TTravaGeracaoRemessa&) = delete;
+    TTravaGeracaoRemessa& operator=(const TTravaGeracaoRemessa&) = delete;
+
+    // The database user of the session that holds the remittance's lock; empty when none.
+    static QString Detentor(double sequencialRemessa);
+
+private:
+    qint64 chave_;
+    int estado_ = 0;   // the lock as the connection knows it
+};
+
 // ---------------------------------------------------------------- rows and target
 
 // The windows a generation may open, handed in by its caller (remessa/janelas_geracao.h
@@ -99,6 +120,25 @@ TConsultaRemessa ConsultaRemessaDoBanco(double codigoBanco, int itemLayout);
 // Closes the query and gives it that row query's statement and parameters (the chosen
 // query and its copy Q_Remessa alike).
 void PreparaConsultaRemessa(kt::Query& q, TConsultaRemessa consulta, double sequencialRemessa, double codigoBanco);
+
+// The statements every writer reads, as the detail form holds them.
+struct TConsultasGeracao {
+    kt::Query* Q_Parametros = nullptr;
+    kt::Query* Q_Banco = nullptr;
+    kt::Query* qryRemessaCNAB400 = nullptr;
+    kt::Query* Q_ArquivoItau = nullptr;
+    kt::Query* Q_ArquivoReal = nullptr;
+    kt::Query* Q_BradescoRegistro7 = nullptr;
+    kt::Query* Q_Remessa = nullptr;   // the copy of the chosen row query
+};
+// Prepares every one of them for the remittance, as the generation and the tests alike use
+// them: opens Q_Parametros (the company empresa), Q_Banco (the bank with the account
+// sequencialConta, null for none), the bank's row query and its copy Q_Remessa, and leaves
+// the other two row queries closed, so that the seal check sees no rows of another query.
+// Q_BradescoRegistro7 gets its statement closed: the writers that read the guarantor give
+// it the CNPJ and open it. Returns the chosen row query.
+TConsultaRemessa AbreConsultasRemessa(const TConsultasGeracao& q, double sequencialRemessa, double codigoBanco,
+                                      const QVariant& sequencialConta, double empresa, int itemLayout);
 
 struct TDestinoRemessa {
     bool confirmado = false;      // the user accepted a target path
@@ -124,6 +164,9 @@ bool ExecutaLayoutRemessa(TContextoRemessa* form);
 // Runs after the file is put in place and before the commit of its stamp (empty by
 // default; tests drop the connection there).
 std::function<void()>& GanchoAntesDoCommitRemessa();
+// Runs after the seal check wrote its divergences and before they are counted (empty by
+// default; tests drop the connection there).
+std::function<void()>& GanchoAntesDaContagemDivergencias();
 
 // What the file branch of one generation works on; the detail window fills it once the
 // target is chosen (form->nome_arquivo set) and the rows, Q_Banco and Q_Remessa are open.
@@ -142,12 +185,14 @@ struct TGeracaoRemessa {
 // The file, once its target is confirmed: a CobreBemX account (UTILIZA_COBREBEMX of
 // Q_Remessa) hands its rows to the component; any other account has its seal sealed or
 // checked, is refused with the divergence report while a divergence stands (message,
-// preview, abort), and calls its writer. Only when the file was produced: the remittance
-// gets its file name, user and send date (CarimbaRemessaGerada) in one transaction with
-// putting the writer's file in place (a failed commit leaves the old file, and
-// "concluído" is said only after both), a directory chosen in the
-// save dialog becomes the company's and the account's (GravaDiretorioRemessa), and the
-// titles take the account's remittance type (GravaTipoRemessaTitulos). True when produced.
+// preview, abort), and calls its writer. Only when the file was produced, in one
+// transaction: the remittance gets its file name, user and send date
+// (CarimbaRemessaGerada), a directory chosen in the save dialog becomes the company's and
+// the account's (GravaDiretorioRemessa), and the titles take the account's remittance type
+// (GravaTipoRemessaTitulos). A writer's file is put in place inside that transaction, just
+// before its commit: a failure before the commit leaves the old file (or none) and
+// nothing recorded, and raises a message saying so; "concluído" is said only after both.
+// A commit whose answer was lost is looked up on the remittance. True when produced.
 bool ProduzArquivoRemessa(const TGeracaoRemessa& g);
 
 // Records a produced file on the remittance's current row and applies it at once:

@@ -48,16 +48,14 @@ void TF_ArquivoRemessaDetalhe::b_EnviarClick()
 
     kt::ClientDataSet& r = Remessa();
     const double chave = SequencialRemessa();
+    // One generation of a remittance at a time, whoever runs it; released with this job.
+    const TTravaGeracaoRemessa trava(*this, chave);
     const double banco = r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat();
     const double empresa = r.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
     const kt::Field& campoConta = r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"));
     const double conta = campoConta.IsNull() ? 0 : campoConta.AsFloat();
     Aviso aviso(LBL_AvisoRemessa);
 
-    PreparaParametros(m_Q_Parametros, lista_->EmpresaDaLista());
-    m_Q_Parametros.Open();
-    PreparaBanco(m_Q_Banco, banco, campoConta.IsNull() ? QVariant() : QVariant(conta));
-    m_Q_Banco.Open();
     Q_Remessa.Close();
     Q_Remessa.SetSQL(QString());
 
@@ -71,6 +69,10 @@ void TF_ArquivoRemessaDetalhe::b_EnviarClick()
     };
 
     if (TipoServicoBoleto(tipo)) {
+        PreparaParametros(m_Q_Parametros, lista_->EmpresaDaLista());
+        m_Q_Parametros.Open();
+        PreparaBanco(m_Q_Banco, banco, campoConta.IsNull() ? QVariant() : QVariant(conta));
+        m_Q_Banco.Open();
         CDS_InstrucaoTitulo.Close();
         CDS_InstrucaoTitulo.Open();
         EnviaRemessaPlugBoleto(*this, CDS_InstrucaoTitulo, chave, empresa, tipo);
@@ -83,21 +85,17 @@ void TF_ArquivoRemessaDetalhe::b_EnviarClick()
         return;
     }
 
-    // The rows of the bank: the row query the writers read and its copy Q_Remessa. Only
-    // the chosen one stays open, so that the seal check sees no rows of another query.
-    const TConsultaRemessa consulta = ConsultaRemessaDoBanco(banco, rgLayoutItemIndex());
-    m_qryRemessaCNAB400.Close();
-    m_Q_ArquivoItau.Close();
-    m_Q_ArquivoReal.Close();
-    kt::Query& linhas = consulta == TConsultaRemessa::ArquivoItau   ? m_Q_ArquivoItau
-                        : consulta == TConsultaRemessa::ArquivoReal ? m_Q_ArquivoReal
-                                                                    : m_qryRemessaCNAB400;
-    PreparaConsultaRemessa(linhas, consulta, chave, banco);
-    linhas.Open();
-    if (consulta == TConsultaRemessa::RemessaCNAB400)
-        FormataRemessaCNAB400(linhas);
-    PreparaConsultaRemessa(Q_Remessa, consulta, chave, banco);
-    Q_Remessa.Open();
+    // Every statement the writers read, prepared as the tests prepare them.
+    TConsultasGeracao consultas;
+    consultas.Q_Parametros = &m_Q_Parametros;
+    consultas.Q_Banco = &m_Q_Banco;
+    consultas.qryRemessaCNAB400 = &m_qryRemessaCNAB400;
+    consultas.Q_ArquivoItau = &m_Q_ArquivoItau;
+    consultas.Q_ArquivoReal = &m_Q_ArquivoReal;
+    consultas.Q_BradescoRegistro7 = &m_Q_BradescoRegistro7;
+    consultas.Q_Remessa = &Q_Remessa;
+    AbreConsultasRemessa(consultas, chave, banco, campoConta.IsNull() ? QVariant() : QVariant(conta),
+                         lista_->EmpresaDaLista(), rgLayoutItemIndex());
 
     const QString diretorioInicial = DiretorioInicialRemessa(m_Q_Parametros);
     const QString nome = NomeArquivoRemessa(DadosNomeDaRemessa(r, m_Q_Banco));

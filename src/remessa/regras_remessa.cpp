@@ -324,9 +324,14 @@ bool RemessaTemInstrucoes(kt::Connection& c, double remessa)
 
 namespace {
 
-std::map<qint64, int>& reservas()
+struct ReservaEmUso {
+    int vezes = 0;
+    int estado = 0;   // the lock as the connection knows it: taken again on a new session
+};
+
+std::map<qint64, ReservaEmUso>& reservas()
 {
-    static std::map<qint64, int> r;
+    static std::map<qint64, ReservaEmUso> r;
     return r;
 }
 
@@ -351,11 +356,33 @@ void RemessasEmUso::Reserva(kt::Connection& c, double remessa)
 {
     auto it = reservas().find(static_cast<qint64>(remessa));
     if (it != reservas().end()) {
-        ++it->second;
+        ++it->second.vezes;
         return;
     }
     Trava(c, remessa);
-    reservas()[static_cast<qint64>(remessa)] = 1;
+    // A session lost meanwhile takes the lock back before its next job, unless another
+    // session took it or deleted the remittance in between.
+    const int estado = c.HoldState(QStringLiteral("remessa %1 em uso").arg(kt::IntToStr(static_cast<qint64>(remessa))),
+                                   [remessa](kt::Connection& nova) {
+                                       const kt::Result r = nova.exec(travaEmUso("pg_try_advisory_lock"),
+                                                                      {{QStringLiteral("REMESSA"), remessa}});
+                                       const bool tomada = QByteArray(r.text(0, 0)) == "t";
+                                       const bool existe =
+                                           tomada && nova.exec(QStringLiteral("SELECT 1 FROM kevra_fin.remessa WHERE "
+                                                                              "sequencial_remessa = CAST(:REMESSA AS numeric)"),
+                                                               {{QStringLiteral("REMESSA"), remessa}})
+                                                             .rows() > 0;
+                                       if (existe)
+                                           return;
+                                       if (tomada)
+                                           Destrava(nova, remessa);
+                                       throw Erro(QStringLiteral("A remessa %1 %2 enquanto a conexão com o banco de dados "
+                                                                 "esteve perdida. Feche a janela da remessa e abra-a de novo.")
+                                                      .arg(kt::IntToStr(static_cast<qint64>(remessa)),
+                                                           tomada ? QStringLiteral("foi excluída por outro usuário")
+                                                                  : QStringLiteral("passou a ser usada por outro usuário")));
+                                   });
+    reservas()[static_cast<qint64>(remessa)] = {1, estado};
 }
 
 void RemessasEmUso::Libera(kt::Connection* c, double remessa)
@@ -363,11 +390,15 @@ void RemessasEmUso::Libera(kt::Connection* c, double remessa)
     auto it = reservas().find(static_cast<qint64>(remessa));
     if (it == reservas().end())
         return;
-    if (--it->second > 0)
+    if (--it->second.vezes > 0)
         return;
+    const int estado = it->second.estado;
     reservas().erase(it);
-    // A session that was closed meanwhile has let go of its locks already.
-    if (!c || !c->Connected())
+    // A session that was closed or lost meanwhile has let go of its locks already.
+    const bool viva = c && c->StateLive(estado);
+    if (c)
+        c->ReleaseState(estado);
+    if (!viva)
         return;
     try {
         Destrava(*c, remessa);
@@ -380,7 +411,7 @@ bool RemessasEmUso::Reservada(double remessa) { return reservas().count(static_c
 std::vector<double> RemessasEmUso::Reservadas()
 {
     std::vector<double> r;
-    for (const auto& [chave, n] : reservas())
+    for (const auto& [chave, reserva] : reservas())
         r.push_back(static_cast<double>(chave));
     return r;
 }

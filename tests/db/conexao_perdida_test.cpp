@@ -78,6 +78,89 @@ TEST_F(SessaoPerdida, NextStatementReopensItWithTheSameLoginRoleSettingsAndCompa
     EXPECT_TRUE(textoDoLog().contains("conexão com o banco de dados refeita"));
 }
 
+// A session that holds state is not opened again under the job that was running: every
+// statement of that job fails saying the work was interrupted and nothing was kept. The
+// next job gets a new session with the lasting state taken back (a lock another session
+// took meanwhile is refused with its own message and dropped); a job's own state is gone.
+TEST_F(SessaoPerdida, ASessionHoldingStateStopsTheRunningJobAndIsRebuiltBeforeTheNext)
+{
+    Connection& c = Conexao();
+    const QString kInterrompido = QStringLiteral("A conexão com o banco de dados foi perdida no meio do trabalho. O trabalho "
+                                                 "foi interrompido e nada dele foi mantido; a conexão é refeita no próximo "
+                                                 "trabalho: tente de novo.");
+    const auto trava = [](Connection& s, int k) {
+        if (QByteArray(s.exec(QStringLiteral("SELECT pg_try_advisory_lock(7709, CAST(:K AS int))"), {{QStringLiteral("K"), k}})
+                           .text(0, 0)) != "t")
+            throw Erro(QStringLiteral("trava %1 tomada por outra sessão").arg(k));
+    };
+    int retomadas = 0;
+    const auto retoma = [&](int k) {
+        return [&, k](Connection& nova) {
+            ++retomadas;
+            trava(nova, k);
+        };
+    };
+    trava(c, 1);
+    const int duradoura = c.HoldState(QStringLiteral("trava 1"), retoma(1));
+    {
+        const LoggedJob trabalho(QStringLiteral("teste"));
+        const int doTrabalho = c.HoldState(QStringLiteral("lista do trabalho"));
+        EXPECT_TRUE(c.StateLive(duradoura));
+        teste::EncerraSessao(c.backendPid());
+        for (int i = 0; i < 2; ++i) {
+            try {
+                insere(1);
+                ADD_FAILURE() << "o comando rodou numa sessão nova";
+            } catch (const ConnectionLost& e) {
+                EXPECT_EQ(e.mensagem(), kInterrompido);
+            }
+        }
+        EXPECT_FALSE(c.StateLive(duradoura));
+        EXPECT_FALSE(c.StateLive(doTrabalho));
+        c.ReleaseState(doTrabalho);
+        EXPECT_THROW(insere(1), ConnectionLost);   // released or not, this job is over
+        EXPECT_EQ(retomadas, 0);
+    }
+    // The next statement: a new session, the lock taken back on it.
+    EXPECT_EQ(linhas(), 0);
+    EXPECT_EQ(retomadas, 1);
+    EXPECT_TRUE(c.StateLive(duradoura));
+    EXPECT_EQ(umValor(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND classid = 7709"
+                                     " AND objid = 1 AND pid = pg_backend_pid()"))
+                  .toInt(),
+              1);
+
+    // Without a job running, a lost session is rebuilt at once; a lock another session took
+    // meanwhile is refused and dropped.
+    Connection outra(QStringLiteral("outra"));
+    outra.Database = teste::ServidorTeste();
+    outra.UserName = QStringLiteral("kevra");
+    outra.Password = teste::SenhaTeste();
+    outra.Open();
+    trava(c, 2);
+    const int segunda = c.HoldState(QStringLiteral("trava 2"), retoma(2));
+    teste::EncerraSessao(c.backendPid());
+    trava(outra, 2);
+    try {
+        umValor(QStringLiteral("SELECT 1"));
+        ADD_FAILURE() << "a trava tomada por outra sessão foi aceita";
+    } catch (const Erro& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("trava 2 tomada por outra sessão"));
+    }
+    EXPECT_FALSE(c.StateLive(segunda));
+    EXPECT_TRUE(c.StateLive(duradoura));
+    EXPECT_EQ(umValor(QStringLiteral("SELECT 1")).toInt(), 1);
+    c.ReleaseState(duradoura);
+
+    // Holding nothing, a lost session is opened again silently, also inside a job.
+    {
+        const LoggedJob trabalho(QStringLiteral("teste"));
+        teste::EncerraSessao(c.backendPid());
+        insere(2);
+    }
+    EXPECT_EQ(linhas(), 1);
+}
+
 TEST_F(SessaoPerdida, StatementRunningWhenTheSessionEndsFailsInPortugueseAndIsNotRunAgain)
 {
     std::thread fim = teste::EncerraSessaoQuandoDormir(Conexao().backendPid());

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,165 @@ TEST_F(Geracao, FileAndStampChangeTogetherOrNotAtAll)
     }
 }
 
+// A trigger of the owner's counts every row the generation writes (in a sequence, which no
+// rollback takes back) and ends the module's own session at the k-th; the counting stops
+// when the test ends.
+class FalhaNaEscrita {
+public:
+    FalhaNaEscrita()
+    {
+        ExecutaComoDono(QStringLiteral(
+            "CREATE SEQUENCE IF NOT EXISTS public.kt_escritas;"
+            "GRANT SELECT ON SEQUENCE public.kt_escritas TO PUBLIC;"
+            "CREATE TABLE IF NOT EXISTS public.kt_falha_escrita (alvo bigint NOT NULL, pid int NOT NULL);"
+            "DELETE FROM public.kt_falha_escrita;"
+            "CREATE OR REPLACE FUNCTION public.kt_conta_escrita() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $f$"
+            " DECLARE f record; n bigint;"
+            " BEGIN"
+            "  SELECT * INTO f FROM public.kt_falha_escrita;"
+            "  IF f IS NULL OR f.pid <> pg_backend_pid() THEN RETURN NULL; END IF;"
+            "  n := nextval('public.kt_escritas');"
+            "  IF n = f.alvo THEN PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(5); END IF;"
+            "  RETURN NULL;"
+            " END $f$;"
+            "DROP TRIGGER IF EXISTS kt_conta_escrita ON kevra_fin.remessa;"
+            "DROP TRIGGER IF EXISTS kt_conta_escrita ON kevra_fin.parametros;"
+            "DROP TRIGGER IF EXISTS kt_conta_escrita ON kevra_fin.conta_corrente;"
+            "DROP TRIGGER IF EXISTS kt_conta_escrita ON kevra_fin.titulo_receber;"
+            "CREATE TRIGGER kt_conta_escrita AFTER INSERT OR UPDATE OR DELETE ON kevra_fin.remessa"
+            "  FOR EACH ROW EXECUTE FUNCTION public.kt_conta_escrita();"
+            "CREATE TRIGGER kt_conta_escrita AFTER INSERT OR UPDATE OR DELETE ON kevra_fin.parametros"
+            "  FOR EACH ROW EXECUTE FUNCTION public.kt_conta_escrita();"
+            "CREATE TRIGGER kt_conta_escrita AFTER INSERT OR UPDATE OR DELETE ON kevra_fin.conta_corrente"
+            "  FOR EACH ROW EXECUTE FUNCTION public.kt_conta_escrita();"
+            "CREATE TRIGGER kt_conta_escrita AFTER INSERT OR UPDATE OR DELETE ON kevra_fin.titulo_receber"
+            "  FOR EACH ROW EXECUTE FUNCTION public.kt_conta_escrita()"));
+    }
+    ~FalhaNaEscrita()
+    {
+        try {
+            ExecutaComoDono(QStringLiteral("DROP TRIGGER kt_conta_escrita ON kevra_fin.remessa;"
+                                           "DROP TRIGGER kt_conta_escrita ON kevra_fin.parametros;"
+                                           "DROP TRIGGER kt_conta_escrita ON kevra_fin.conta_corrente;"
+                                           "DROP TRIGGER kt_conta_escrita ON kevra_fin.titulo_receber;"
+                                           "DELETE FROM public.kt_falha_escrita"));
+        } catch (const std::exception&) {
+        }
+    }
+    FalhaNaEscrita(const FalhaNaEscrita&) = delete;
+    FalhaNaEscrita& operator=(const FalhaNaEscrita&) = delete;
+
+    // Counting the module's session from 1; alvo 0 only counts.
+    static void Arma(long long alvo)
+    {
+        Conexao().exec(QStringLiteral("SELECT 1"));   // a session of its own, opened again if it was lost
+        ExecutaComoDono(QStringLiteral("ALTER SEQUENCE public.kt_escritas RESTART WITH 1; DELETE FROM public.kt_falha_escrita;"
+                                       "INSERT INTO public.kt_falha_escrita VALUES (%1, %2)")
+                            .arg(alvo)
+                            .arg(Conexao().backendPid()));
+    }
+    // How many rows were counted since Arma.
+    static int Contadas()
+    {
+        ExecutaComoDono(QStringLiteral("DELETE FROM public.kt_falha_escrita"));
+        return ValorSql(QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM public.kt_escritas")).toInt();
+    }
+};
+
+// The session ends at every row the generation writes, one fault per run: each run leaves
+// the state before the generation (no file, nothing recorded, and a message saying so) or,
+// when no fault is met, the state after it; never a part of it.
+TEST_F(Geracao, ASessionEndedAtAnyRowWriteLeavesAllOrNothing)
+{
+    const FalhaNaEscrita falha;
+    QTemporaryDir dir;
+    const QString caminho = dir.filePath(QStringLiteral("FX0503001.REM"));
+    FalhaNaEscrita::Arma(0);
+    ASSERT_TRUE(Produz(kRemessaPares, kContaGeracao, caminho, false).produzido);
+    const int escritas = FalhaNaEscrita::Contadas();
+    // The stamp, the company's and the account's directory and the three titles.
+    ASSERT_GE(escritas, 6);
+    for (int k = 1; k <= escritas + 1; ++k) {
+        SCOPED_TRACE(k);
+        PreparaGeracao();
+        Roteiro().limpa();
+        QFile::remove(caminho);
+        FalhaNaEscrita::Arma(k);
+        const Saida s = Produz(kRemessaPares, kContaGeracao, caminho, false);
+        FalhaNaEscrita::Contadas();
+        if (k <= escritas) {
+            EXPECT_FALSE(s.produzido);
+            EXPECT_TRUE(s.erro.startsWith(QStringLiteral("A geração do arquivo de remessa foi interrompida: nenhum arquivo "
+                                                         "foi gravado em \"") + caminho + QStringLiteral("\"; no banco de dados nada foi gravado")))
+                << s.erro.toStdString();
+            EXPECT_EQ(Roteiro().textos(), QStringList());
+            EXPECT_EQ(Arquivos(dir.path()), QStringList());
+            EXPECT_EQ(Registro(kRemessaPares), QString());
+            EXPECT_EQ(Diretorios(kContaGeracao), QString());
+            EXPECT_EQ(TiposDosTitulos(kRemessaPares), QStringLiteral("-,-,-"));
+        } else {
+            EXPECT_TRUE(s.produzido) << s.erro.toStdString();
+            EXPECT_EQ(Roteiro().textos(), QStringList{kGeracaoConcluida});
+            EXPECT_EQ(Arquivos(dir.path()), QStringList{QStringLiteral("FX0503001.REM")});
+            EXPECT_EQ(Registro(kRemessaPares), caminho + QStringLiteral("|kevra|t"));
+            EXPECT_EQ(Diretorios(kContaGeracao), dir.path() + u'|' + dir.path());
+            EXPECT_EQ(TiposDosTitulos(kRemessaPares), QStringLiteral("MM,MM,MM"));
+        }
+    }
+}
+
+// One generation of a remittance at a time: while another session holds the remittance's
+// lock the generation is refused, naming its user, and nothing is written; the lock goes
+// with the job that took it, and with its session.
+TEST_F(Geracao, ARemittanceIsGeneratedByOneSessionAtATime)
+{
+    Connection outra(QStringLiteral("outra"));
+    outra.Database = ServidorTeste();
+    outra.UserName = QStringLiteral("kevra");
+    outra.Password = SenhaTeste();
+    outra.Open();
+    const auto tenta = [&](double remessa) {
+        return QByteArray(outra.exec(QStringLiteral("SELECT pg_try_advisory_lock(7701301, CAST(:R AS integer))"),
+                                     {{QStringLiteral("R"), remessa}})
+                              .text(0, 0)) == "t";
+    };
+    const auto solta = [&](double remessa) {
+        outra.exec(QStringLiteral("SELECT pg_advisory_unlock(7701301, CAST(:R AS integer))"), {{QStringLiteral("R"), remessa}});
+    };
+
+    ContextoBanco ctx;
+    {
+        const TTravaGeracaoRemessa trava(ctx, kRemessaPares);
+        EXPECT_EQ(TTravaGeracaoRemessa::Detentor(kRemessaPares), QStringLiteral("kevra"));
+        EXPECT_FALSE(tenta(kRemessaPares));
+        EXPECT_TRUE(tenta(kRemessaSemHomologacao));   // another remittance is free
+        solta(kRemessaSemHomologacao);
+    }
+    EXPECT_TRUE(Roteiro().textos().isEmpty());
+    ASSERT_TRUE(tenta(kRemessaPares));   // released with the job
+
+    Roteiro().limpa();
+    bool abortou = false;
+    try {
+        const TTravaGeracaoRemessa trava(ctx, kRemessaPares);
+    } catch (const EAbort&) {
+        abortou = true;
+    }
+    EXPECT_TRUE(abortou);
+    EXPECT_EQ(Roteiro().textos(), QStringList{QStringLiteral("Remessa em geração por outro usuário: kevra. Aguarde o fim da "
+                                                             "geração dele e tente de novo.")});
+    solta(kRemessaPares);
+
+    // The other session ends while it holds the lock: the lock goes with it.
+    ASSERT_TRUE(tenta(kRemessaPares));
+    outra.Close();
+    Roteiro().limpa();
+    for (int i = 0; i < 200 && !TTravaGeracaoRemessa::Detentor(kRemessaPares).isEmpty(); ++i)
+        QThread::msleep(10);
+    EXPECT_NO_THROW({ const TTravaGeracaoRemessa t(ctx, kRemessaPares); });
+    EXPECT_TRUE(Roteiro().textos().isEmpty());
+}
+
 // While a homologated pair's settings differ from its seal the file is refused: message,
 // report of the differences, abort, nothing written.
 TEST_F(Geracao, RefusesTheFileWhileADivergenceStands)
@@ -277,6 +437,39 @@ TEST_F(Geracao, RefusesTheFileWhileADivergenceStands)
                                                              "parametrização homologada foi alterada!")});
     EXPECT_EQ(RoteiroModal().exibidas, QStringList{QStringLiteral("TCF_Preview7")});
     EXPECT_EQ(detalhe, (QStringList{QStringLiteral("Código Cedente"), QStringLiteral("1111111"), QStringLiteral("7654321")}));
+    EXPECT_EQ(Arquivos(dir.path()), QStringList());
+    EXPECT_EQ(Registro(kRemessaSemHomologacao), QString());
+    EXPECT_EQ(TiposDosTitulos(kRemessaSemHomologacao), QStringLiteral("-,-"));
+}
+
+// The session ends after the seal check wrote the divergence and before it counts it: the
+// count does not run on a new session (where it would find none), the generation stops
+// with the loss, and no file is written or recorded.
+TEST_F(Geracao, TheSealHoldsAcrossALostSession)
+{
+    Conexao().exec(QStringLiteral("INSERT INTO kevra_fin.homologacao_boleto (id_homologacao_boleto, sequencial_conta_corrente,"
+                                  " id_especie_cobranca, homologado) VALUES (98903, 9801, 9801, 0)"));
+    {
+        ContextoBanco selo;
+        selo.Abre(kRemessaSemHomologacao, kBancoGeracao, kContaGeracao, kEmpresaGeracao);
+        ValidaHomologacaoRemessa(&selo);
+    }
+    Conexao().exec(QStringLiteral("UPDATE kevra_fin.homologacao_boleto SET homologado = 1 WHERE id_homologacao_boleto = 98903"));
+    Conexao().exec(QStringLiteral("UPDATE kevra_fin.conta_corrente SET codigo_cedente = '7654321'"
+                                  " WHERE sequencial_conta_corrente = 9801"));
+    QTemporaryDir dir;
+    Roteiro().limpa();
+    int escritas = -1;
+    GanchoAntesDaContagemDivergencias() = [&] {
+        escritas = ValorSql(QStringLiteral("SELECT count(*) FROM kevra_fin.divergencia_homologacao_boleto")).toInt();
+        EncerraSessao(Conexao().backendPid());
+    };
+    const Saida s = Produz(kRemessaSemHomologacao, kContaGeracao, dir.filePath(QStringLiteral("SELO.REM")), true);
+    GanchoAntesDaContagemDivergencias() = nullptr;
+    EXPECT_EQ(escritas, 1);
+    EXPECT_FALSE(s.produzido);
+    EXPECT_FALSE(s.erro.isEmpty());
+    EXPECT_EQ(Roteiro().textos(), QStringList());
     EXPECT_EQ(Arquivos(dir.path()), QStringList());
     EXPECT_EQ(Registro(kRemessaSemHomologacao), QString());
     EXPECT_EQ(TiposDosTitulos(kRemessaSemHomologacao), QStringLiteral("-,-"));

@@ -12,6 +12,7 @@
 #include "host/exports.h"
 #include "remessa/detalhe_arquivo.h"
 #include "remessa/divergencia_homologacao.h"
+#include "remessa/geracao.h"
 #include "remessa/homologacao.h"
 #include "support/processo_filho.h"
 #include "support/arquivo_esperado.h"
@@ -193,6 +194,37 @@ TEST_F(GeracaoPelaJanela, TheHostStandInGeneratesTheFileThroughTheLibrary)
     EXPECT_TRUE(ArquivoIgualAo(LeArquivo(Caminho(f)), f.esperado));
     EXPECT_EQ(Carimbo(f.remessa), CarimboDeHoje(Caminho(f)));
     EXPECT_EQ(TiposDosTitulos(f), QStringLiteral("MM,MM"));
+}
+
+// Two processes on one remittance: while this program generates it (holds its lock), the
+// host stand-in's generation is refused with the holder's name and writes nothing; once
+// the job ends, the host generates it.
+TEST_F(GeracaoPelaJanela, TwoProcessesDoNotGenerateOneRemittanceAtOnce)
+{
+    const RemessaDaFamilia& f = RemessaDaFamiliaDe("bradesco");
+    CriaRemessaDaFamilia(f);
+    const auto host = [&] {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(KT_HOST_PATH), {QStringLiteral("--servidor"), ServidorTeste(), QStringLiteral("--gera-remessa"),
+                                               f.numeroConta + QStringLiteral(":96401"), QStringLiteral("--pasta"), pasta.path()});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAll())};
+    };
+    {
+        ContextoBanco ctx;
+        const TTravaGeracaoRemessa trava(ctx, f.remessa);
+        const auto [codigo, saida] = host();
+        EXPECT_EQ(codigo, 1) << saida.toStdString();
+        EXPECT_TRUE(saida.contains(QStringLiteral("kevra_host: mensagem: Remessa em geração por outro usuário: kevra.")))
+            << saida.toStdString();
+        EXPECT_FALSE(saida.contains(kGeracaoConcluida)) << saida.toStdString();
+        EXPECT_TRUE(Arquivos().isEmpty());
+        EXPECT_EQ(Carimbo(f.remessa), QStringLiteral("-|-|-"));
+    }
+    const auto [codigo, saida] = host();
+    EXPECT_EQ(codigo, 0) << saida.toStdString();
+    EXPECT_EQ(Carimbo(f.remessa), CarimboDeHoje(Caminho(f)));
 }
 
 // The account's directory, fixed by the first generation, is used by the next one after the
@@ -539,3 +571,128 @@ TEST_F(GeracaoPelaJanela, TheXmlButtonQueuesTheRemittancesNfeFiles)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- every demo remittance
+
+namespace {
+
+// What generating the demo remittances changes, kept aside by the owner and put back
+// however the test ends: the remittances' records, their titles' remittance type, the
+// directories and the homologation seals and their history.
+class DemoGuardada {
+public:
+    DemoGuardada()
+    {
+        ExecutaComoDono(QStringLiteral(
+            "DROP TABLE IF EXISTS kt_demo_remessa, kt_demo_titulo, kt_demo_conta, kt_demo_parametros, kt_demo_homologacao,"
+            "  kt_demo_historico;"
+            "CREATE TABLE kt_demo_remessa AS SELECT * FROM kevra_fin.remessa;"
+            "CREATE TABLE kt_demo_titulo AS SELECT sequencial_titulo_receber, tipo_remessa FROM kevra_fin.titulo_receber;"
+            "CREATE TABLE kt_demo_conta AS SELECT sequencial_conta_corrente, diretorio_remessa_conta FROM kevra_fin.conta_corrente;"
+            "CREATE TABLE kt_demo_parametros AS SELECT codigo_empresa, diretorio_remessa FROM kevra_fin.parametros;"
+            "CREATE TABLE kt_demo_homologacao AS SELECT * FROM kevra_fin.homologacao_boleto;"
+            "CREATE TABLE kt_demo_historico AS SELECT * FROM kevra_fin.historico_homologacao"));
+    }
+    ~DemoGuardada()
+    {
+        try {
+            ExecutaComoDono(QStringLiteral(
+                "UPDATE kevra_fin.remessa r SET nome_arquivo = k.nome_arquivo, usuario = k.usuario, data_envio = k.data_envio"
+                "  FROM kt_demo_remessa k WHERE k.sequencial_remessa = r.sequencial_remessa;"
+                "CALL pkg_rpl.enable_replication_mode();"
+                "UPDATE kevra_fin.titulo_receber t SET tipo_remessa = k.tipo_remessa FROM kt_demo_titulo k"
+                "  WHERE k.sequencial_titulo_receber = t.sequencial_titulo_receber"
+                "    AND t.tipo_remessa IS DISTINCT FROM k.tipo_remessa;"
+                "CALL pkg_rpl.disable_replication_mode();"
+                "UPDATE kevra_fin.conta_corrente c SET diretorio_remessa_conta = k.diretorio_remessa_conta FROM kt_demo_conta k"
+                "  WHERE k.sequencial_conta_corrente = c.sequencial_conta_corrente;"
+                "UPDATE kevra_fin.parametros p SET diretorio_remessa = k.diretorio_remessa FROM kt_demo_parametros k"
+                "  WHERE k.codigo_empresa = p.codigo_empresa;"
+                "DELETE FROM kevra_fin.historico_homologacao;"
+                "INSERT INTO kevra_fin.historico_homologacao SELECT * FROM kt_demo_historico;"
+                "DELETE FROM kevra_fin.homologacao_boleto;"
+                "INSERT INTO kevra_fin.homologacao_boleto SELECT * FROM kt_demo_homologacao;"
+                "DROP TABLE kt_demo_remessa, kt_demo_titulo, kt_demo_conta, kt_demo_parametros, kt_demo_homologacao,"
+                "  kt_demo_historico"));
+        } catch (const std::exception&) {
+        }
+    }
+    DemoGuardada(const DemoGuardada&) = delete;
+    DemoGuardada& operator=(const DemoGuardada&) = delete;
+};
+
+} // namespace
+
+// Every remittance of the demo data, on every demo account, generated as a clerk does it:
+// the list, the account typed, the detail window, "Gerar Arquivo". Each either writes a
+// file whose every record has the length of the account's layout, or stops with its
+// writer's own refusal; none fails for a statement the window left unprepared.
+TEST_F(GeracaoPelaJanela, EveryDemoRemittanceGeneratesThroughTheWindow)
+{
+    struct Demo {
+        double remessa;
+        QString conta;
+        int layout;
+    };
+    std::vector<Demo> demos;
+    {
+        Query q(&Conexao());
+        q.SetSQL(QStringLiteral("SELECT r.sequencial_remessa, c.numero_conta, c.layout_remessa\n"
+                                "  FROM kevra_fin.remessa r\n"
+                                "  JOIN kevra_fin.conta_corrente c ON c.sequencial_conta_corrente = r.sequencial_conta_corrente\n"
+                                " WHERE r.sequencial_remessa <= 5 OR r.sequencial_remessa BETWEEN 98521 AND 98527\n"
+                                " ORDER BY r.sequencial_remessa"));
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next())
+            demos.push_back({q.Fields(0).AsFloat(), q.Fields(1).AsString().trimmed(), q.Fields(2).AsInteger()});
+    }
+    ASSERT_EQ(demos.size(), 12u);
+    // The refusals some demo remittances meet, by their writer's own message.
+    // Rendimento's writer has no CNAB 444, the layout its demo account names.
+    const QMap<double, QString> recusas = {{4, QStringLiteral("Layout não disponível para o Banco Rendimento.")}};
+
+    const DemoGuardada guardada;
+    for (const Demo& d : demos) {
+        SCOPED_TRACE(d.remessa);
+        Recomeca();
+        const QString caminho = pasta.filePath(QStringLiteral("demo%1.rem").arg(d.remessa, 0, 'f', 0));
+        RoteiroDialogo().respostas.push_back(caminho);
+        RemessaDaFamilia f{"demo", d.conta, 0, 0, d.remessa, QString(), QString(), {}};
+        TF_ArquivoRemessa& lista = Lista(f);
+        Gera(lista);
+        // An account whose pairs are still in homologation is told so before its file.
+        QStringList mostradas = Mostradas();
+        mostradas.removeAll(QStringLiteral("ATENÇÃO! Conta Corrente em Homologação!"));
+        for (const QString& m : mostradas)
+            EXPECT_FALSE(m.contains(QStringLiteral("não encontrad")) || m.contains(QStringLiteral("Parâmetro")))
+                << m.toStdString();
+        // The factoring accounts' species have no homologation row in the demo data: the
+        // generation's species check refuses them before any writer runs.
+        if (d.remessa > 5) {
+            ASSERT_EQ(mostradas.size(), 1);
+            EXPECT_TRUE(mostradas[0].startsWith(QStringLiteral("Não foi possível Gerar a Remessa porque ela contém títulos da "
+                                                               "Espécie de Cobrança ")))
+                << mostradas[0].toStdString();
+            EXPECT_FALSE(QFile::exists(caminho));
+            continue;
+        }
+        if (recusas.contains(d.remessa)) {
+            EXPECT_EQ(mostradas, QStringList{recusas.value(d.remessa)});
+            EXPECT_FALSE(QFile::exists(caminho));
+            continue;
+        }
+        ASSERT_EQ(mostradas, QStringList{kGeracaoConcluida}) << mostradas.join(u'\n').toStdString();
+        const int tamanho = d.layout == 2 ? 444 : d.layout == 1 ? 400 : 240;
+        const QList<QByteArray> registros = LeArquivo(caminho).split('\n');
+        ASSERT_GE(registros.size(), 3);
+        EXPECT_TRUE(registros.last().isEmpty());
+        for (qsizetype i = 0; i + 1 < registros.size(); ++i) {
+            QByteArray r = registros[i];
+            ASSERT_TRUE(r.endsWith('\r')) << i;
+            r.chop(1);
+            EXPECT_EQ(r.size(), tamanho) << "registro " << i + 1 << ": " << r.toStdString();
+        }
+        EXPECT_EQ(Carimbo(d.remessa).section(u'|', 0, 0), caminho);
+        QFile::remove(caminho);
+    }
+}

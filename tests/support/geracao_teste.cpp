@@ -39,18 +39,15 @@ ContextoBanco::ContextoBanco() : ContextoTeste(&Conexao()), Q_Remessa(&Conexao()
 
 void ContextoBanco::Abre(double remessa, double codigoBanco, double conta, double empresa)
 {
-    PreparaParametros(parametros, empresa);
-    parametros.Open();
-    PreparaBanco(banco, codigoBanco, conta);
-    banco.Open();
-    const TConsultaRemessa consulta = ConsultaRemessaDoBanco(codigoBanco, itemLayout);
-    Query& escolhida = consulta == TConsultaRemessa::ArquivoItau  ? arquivoItau
-                       : consulta == TConsultaRemessa::ArquivoReal ? arquivoReal
-                                                                    : linhas;
-    PreparaConsultaRemessa(escolhida, consulta, remessa, codigoBanco);
-    escolhida.Open();
-    PreparaConsultaRemessa(Q_Remessa, consulta, remessa, codigoBanco);
-    Q_Remessa.Open();
+    TConsultasGeracao q;
+    q.Q_Parametros = &parametros;
+    q.Q_Banco = &banco;
+    q.qryRemessaCNAB400 = &linhas;
+    q.Q_ArquivoItau = &arquivoItau;
+    q.Q_ArquivoReal = &arquivoReal;
+    q.Q_BradescoRegistro7 = &registro7;
+    q.Q_Remessa = &Q_Remessa;
+    AbreConsultasRemessa(q, remessa, codigoBanco, conta, empresa, itemLayout);
 }
 
 RemessaDaLista::RemessaDaLista(double remessa)

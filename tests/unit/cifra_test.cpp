@@ -72,10 +72,48 @@ TEST(CifraTexto, BuiltInKeyComesFromTheSettings)
     EXPECT_EQ(kt::Configuracao::valor(kt::chave::ChaveCifra), kChave);
     const QString e = CifraTexto(QStringLiteral("E"), QStringLiteral("selo"), QString());
     EXPECT_EQ(cifra(QStringLiteral("D"), e), QStringLiteral("selo"));
-    qputenv("KT77013_CIFRA_CHAVE", "outra-chave");
+    qputenv("KT77013_CIFRA_CHAVE", "outra-chave-tambem-de-47-caracteres-imprimiveis");
     EXPECT_NE(CifraTexto(QStringLiteral("D"), e, QString()), QStringLiteral("selo"));
     qunsetenv("KT77013_CIFRA_CHAVE");
     EXPECT_EQ(CifraTexto(QStringLiteral("D"), e, QString()), QStringLiteral("selo"));
+}
+
+// A mistyped key would write seals every other machine refuses: any key but one of 47
+// printable ASCII characters stops the scrambler with a message naming the setting.
+TEST(CifraTexto, AKeyOtherThan47PrintableAsciiCharactersIsRefused)
+{
+    const QByteArray boa = kChave.toLatin1();
+    struct Caso {
+        const char* nome;
+        QByteArray chave;
+    };
+    const std::vector<Caso> casos = {
+        {"curta", QByteArrayLiteral("abc")},
+        {"46", boa.left(46)},
+        {"48", boa + 'x'},
+        {"10 MB", QByteArray(10 * 1024 * 1024, 'k')},
+        {"acento", boa.left(45) + QByteArrayLiteral("\xc3\xa9")},
+        {"controle", boa.left(46) + '\t'},
+        {"DEL", boa.left(46) + '\x7f'},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        qputenv("KT77013_CIFRA_CHAVE", c.chave);
+        for (const char* modo : {"E", "D"}) {
+            try {
+                CifraTexto(QString::fromLatin1(modo), QStringLiteral("101A28"), QString());
+                ADD_FAILURE() << "aceitou a chave";
+            } catch (const Erro& e) {
+                EXPECT_TRUE(e.mensagem().contains(QStringLiteral("\"cifra/chave\""))) << e.mensagem().toStdString();
+                EXPECT_TRUE(e.mensagem().contains(QStringLiteral("47 caracteres ASCII imprimíveis")))
+                    << e.mensagem().toStdString();
+            }
+        }
+    }
+    qputenv("KT77013_CIFRA_CHAVE", boa.left(46) + '~');
+    EXPECT_EQ(CifraTexto(QStringLiteral("D"), CifraTexto(QStringLiteral("E"), QStringLiteral("selo"), QString()), QString()),
+              QStringLiteral("selo"));
+    qunsetenv("KT77013_CIFRA_CHAVE");
 }
 
 } // namespace

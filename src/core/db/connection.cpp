@@ -6,9 +6,11 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -228,6 +230,7 @@ void Connection::Open()
     }
     PQsetNoticeReceiver(c, &Connection::onNotice, this);
     conn_ = c;
+    ++sessao_;
     esquecePreparados();
     inTransaction_ = false;
     lost_ = false;
@@ -252,6 +255,8 @@ void Connection::Close()
     esquecePreparados();
     inTransaction_ = false;
     lost_ = false;
+    estados_.clear();
+    perdaNoTrabalho_ = 0;
 }
 
 // ---------------------------------------------------------------- lost sessions
@@ -276,6 +281,13 @@ void Connection::markLost(const QString& motivo)
     fatalNotice_ = false;
     adiados_.clear();
     esquecePreparados();
+    if (!estados_.empty() && perdaNoTrabalho_ == 0) {
+        perdaNoTrabalho_ = LoggedJob::current();
+        QStringList nomes;
+        for (const Estado& e : estados_)
+            nomes << e.nome;
+        Log::warning(QStringLiteral("%1: a sessão perdida guardava: %2").arg(name_, nomes.join(QStringLiteral(", "))));
+    }
 }
 
 void Connection::reconnect()
@@ -328,7 +340,62 @@ void Connection::check()
                             QStringLiteral("08003"));
     if (inTransaction_)
         throw ConnectionLost(QStringLiteral("%1: session lost inside a transaction").arg(name_));
+    // The job that was running holds state the new session would not have: it ends first.
+    if (perdaNoTrabalho_ != 0 && perdaNoTrabalho_ == LoggedJob::current())
+        throw ConnectionLost(QStringLiteral("%1: sessão perdida com o estado do trabalho em andamento").arg(name_),
+                             QStringLiteral("08006"), ConnectionLost::When::State);
     reconnect();
+    perdaNoTrabalho_ = 0;
+    retakeStates();
+}
+
+// ---------------------------------------------------------------- session state
+
+int Connection::HoldState(QString nome, std::function<void(Connection&)> retake)
+{
+    if (++ultimoEstado_ <= 0)
+        ultimoEstado_ = 1;
+    estados_.push_back({ultimoEstado_, std::move(nome), std::move(retake), sessao_});
+    return ultimoEstado_;
+}
+
+void Connection::ReleaseState(int id)
+{
+    estados_.erase(std::remove_if(estados_.begin(), estados_.end(), [id](const Estado& e) { return e.id == id; }),
+                   estados_.end());
+}
+
+bool Connection::StateLive(int id) const
+{
+    for (const Estado& e : estados_)
+        if (e.id == id)
+            return conn_ != nullptr && e.sessao == sessao_;
+    return false;
+}
+
+void Connection::retakeStates()
+{
+    // The states of the job that ended with the lost session went with it.
+    estados_.erase(std::remove_if(estados_.begin(), estados_.end(),
+                                  [this](const Estado& e) { return e.sessao != sessao_ && !e.retake; }),
+                   estados_.end());
+    for (size_t i = 0; i < estados_.size(); ++i) {
+        if (estados_[i].sessao == sessao_)
+            continue;
+        const int id = estados_[i].id;
+        try {
+            const auto retake = estados_[i].retake;
+            retake(*this);
+        } catch (...) {
+            Log::warning(QStringLiteral("%1: não foi possível retomar na nova sessão: %2").arg(name_, estados_[i].nome));
+            ReleaseState(id);
+            throw;
+        }
+        for (Estado& e : estados_)
+            if (e.id == id)
+                e.sessao = sessao_;
+        Log::info(QStringLiteral("%1: retomado na nova sessão: %2").arg(name_, estados_[i].nome));
+    }
 }
 
 void Connection::fail(PGresult* r)

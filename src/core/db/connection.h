@@ -136,6 +136,21 @@ public:
     // The server's backend process, for diagnostics and tests.
     int backendPid() const;
 
+    // ---- what the session holds beyond its statements
+    // State that lives in this session only: rows keyed by the session, an advisory lock, a
+    // key list. A session lost while it holds any is not opened again for the job that was
+    // running (kt::LoggedJob): its statements fail with ConnectionLost (When::State), so it
+    // ends saying that nothing of it was kept. The next statement outside that job opens
+    // the session again and takes the lasting states back (retake, in the order they were
+    // first taken); one that cannot be taken back (a lock another session took meanwhile)
+    // is dropped and its error raised. A state without retake belongs to the job that took
+    // it and is gone with the lost session. Ids are never 0; Close drops every state.
+    int HoldState(QString nome, std::function<void(Connection&)> retake = {});
+    void ReleaseState(int id);
+    // True when the state is held on the session open now (not lost since it was taken).
+    bool StateLive(int id) const;
+    bool HoldsState() const { return !estados_.empty(); }
+
 private:
     void check();
     void markLost(const QString& motivo);
@@ -155,6 +170,18 @@ private:
     Result runGuarded(const QByteArray& sql, const std::vector<QVariant>& valores);
     Lote runBatchGuarded(const std::vector<Comando>& comandos);
     void simple(const char* sql);
+
+    struct Estado {
+        int id;
+        QString nome;
+        std::function<void(Connection&)> retake;
+        quint64 sessao;   // the session it is held on
+    };
+    std::vector<Estado> estados_;
+    int ultimoEstado_ = 0;
+    quint64 sessao_ = 0;          // counts the sessions opened
+    quint64 perdaNoTrabalho_ = 0; // the job that was running when a session with state was lost
+    void retakeStates();
 
     QString name_;
     QMap<QString, QString> params_;   // upper-case names

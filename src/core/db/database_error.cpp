@@ -31,6 +31,9 @@ QString textoDaPerda(ConnectionLost::When quando)
     case ConnectionLost::When::Commit:
         return QStringLiteral("A conexão com o banco de dados foi perdida enquanto a gravação era confirmada: não é "
                               "possível saber se ela foi concluída. Confira os dados antes de repetir o trabalho.");
+    case ConnectionLost::When::State:
+        return QStringLiteral("A conexão com o banco de dados foi perdida no meio do trabalho. O trabalho foi interrompido "
+                              "e nada dele foi mantido; a conexão é refeita no próximo trabalho: tente de novo.");
     case ConnectionLost::When::Statement:
         break;
     }

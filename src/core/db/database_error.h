@@ -37,6 +37,7 @@ public:
         Statement,   // the statement, or the transaction it belonged to, did not happen
         Reconnect,   // the connection could not be opened again
         Commit,      // the commit was sent: whether it took effect is unknown
+        State,       // the session held the running job's state: the job ends, nothing of it kept
     };
     explicit ConnectionLost(QString databaseText, QString sqlState = QStringLiteral("08006"), When when = When::Statement);
 };
