@@ -711,6 +711,7 @@ void DataSet::rebuildView(qint64 manter)
     for (const auto& r : rows_)
         if (passes(*r))
             view_.push_back(r.get());
+    sortView();
     cur_ = -1;
     if (atual) {
         for (size_t i = 0; i < view_.size(); ++i)
@@ -1179,6 +1180,64 @@ bool DataSet::Locate(const QString& fields, const QVariantList& values, LocateOp
         }
     }
     return false;
+}
+
+namespace {
+
+// Nulls first; numbers as numbers, dates as dates, texts as the locale orders them.
+int comparaValores(const QVariant& a, const QVariant& b, FieldType tipo)
+{
+    const bool na = a.isNull() || !a.isValid(), nb = b.isNull() || !b.isValid();
+    if (na || nb)
+        return na == nb ? 0 : (na ? -1 : 1);
+    if (IsNumericType(tipo) || tipo == FieldType::Boolean) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    if (tipo == FieldType::DateTime) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    return QString::localeAwareCompare(a.toString(), b.toString());
+}
+
+} // namespace
+
+void DataSet::sortView()
+{
+    if (sortField_.isEmpty())
+        return;
+    const int f = FieldIndex(sortField_);
+    if (f < 0)
+        return;
+    const FieldType tipo = fields_[static_cast<size_t>(f)]->DataType();
+    const bool desc = sortOrder_ == Qt::DescendingOrder;
+    const auto i = static_cast<size_t>(f);
+    std::stable_sort(view_.begin(), view_.end(), [&](const Row* x, const Row* y) {
+        const QVariant& a = i < x->values.size() ? x->values[i] : QVariant();
+        const QVariant& b = i < y->values.size() ? y->values[i] : QVariant();
+        const int c = comparaValores(a, b, tipo);
+        return desc ? c > 0 : c < 0;
+    });
+}
+
+void DataSet::SetSort(const QString& campo, Qt::SortOrder ordem)
+{
+    if (sortField_.compare(campo, Qt::CaseInsensitive) == 0 && sortOrder_ == ordem)
+        return;
+    sortField_ = campo;
+    sortOrder_ = ordem;
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    // The current row stays current; the view is rebuilt in the fetch order first, so that
+    // clearing the order brings that order back.
+    rebuildView();
+    if (!view_.empty()) {
+        bof_ = cur_ == 0;
+        eof_ = false;
+    }
+    Notify(DataSetObserver::Event::Reset);
 }
 
 void DataSet::SetFilter(Filter filtro)

@@ -231,6 +231,13 @@ public:
         return Locate(field, QVariantList{value}, options);
     }
 
+    // Orders the visible rows by one field, in memory (a grid's click on a column title);
+    // an empty name keeps the order the rows were fetched in. The order is kept by the
+    // field's name across reopens; rows added later go where they are added.
+    void SetSort(const QString& campo, Qt::SortOrder ordem = Qt::AscendingOrder);
+    const QString& SortField() const { return sortField_; }
+    Qt::SortOrder SortOrder() const { return sortOrder_; }
+
     void SetFilter(Filter filtro);
     void SetFiltered(bool filtrado);
     bool Filtered() const { return filtered_; }
@@ -380,6 +387,9 @@ private:
     qint64 nextSeq_ = 1;
     Filter filter_;
     bool filtered_ = false;
+    QString sortField_;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    void sortView();
     int controlsDisabled_ = 0;
     std::vector<DataSetObserver*> observers_;
 };

@@ -1,6 +1,7 @@
 #include "core/guarda.h"
 
 #include "core/erros.h"
+#include "core/erros_sistema.h"
 #include "core/log.h"
 #include "core/mensagens.h"
 
@@ -10,7 +11,7 @@ void ExecutaProtegido(const std::function<void()>& acao)
 {
     auto mostra = [](const QString& texto) {
         if (Mensagens::instalado())
-            Mensagens::atual().mostra({QStringLiteral("Erro"), texto, Icone::Erro, Botoes::Ok});
+            Mensagens::atual().mostra({QStringLiteral(".:: Erro ::."), TraduzErrosNoTexto(texto), Icone::Erro, Botoes::Ok});
     };
     try {
         acao();

@@ -3,6 +3,9 @@
 #include "core/erros.h"
 #include "core/log.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace kt {
 
 namespace {
@@ -43,6 +46,50 @@ Caixa CaixaDoTipo(const QString& Msg, TtipoMensagem tipo)
     default:
         return {QStringLiteral(".:: Informação ::."), Msg, Icone::Informacao, Botoes::Ok};
     }
+}
+
+QString TextoLegivel(const QString& texto, int caracteres, int linhas, bool* foiCortado)
+{
+    QString t = texto;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(u'\r', u'\n');
+    bool cortado = false;
+    if (t.size() > caracteres) {
+        t.truncate(caracteres);
+        cortado = true;
+    }
+    int quebras = 0;
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if (t.at(i) == u'\n' && ++quebras == linhas) {
+            t.truncate(i);
+            cortado = true;
+            break;
+        }
+    // A surrogate pair cut in half would show as a box.
+    if (cortado && !t.isEmpty() && t.back().isHighSurrogate())
+        t.chop(1);
+    if (foiCortado)
+        *foiCortado = cortado;
+    return cortado ? t + QStringLiteral("...") : t;
+}
+
+QString MensagemDaResposta(const QString& resposta)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(resposta.toUtf8());
+    if (!doc.isObject())
+        return resposta;
+    const auto mensagem = [](const QJsonObject& o) -> QString {
+        for (const char* nome : {"_mensagem", "mensagem", "message"}) {
+            const QJsonValue v = o.value(QLatin1String(nome));
+            if (v.isString() && !v.toString().trimmed().isEmpty())
+                return v.toString();
+        }
+        return QString();
+    };
+    QString m = mensagem(doc.object());
+    if (m.isEmpty() && doc.object().value(QLatin1String("_dados")).isObject())
+        m = mensagem(doc.object().value(QLatin1String("_dados")).toObject());
+    return m.isEmpty() ? resposta : m;
 }
 
 int Pergunta(const QString& texto, const QString& titulo)

@@ -38,6 +38,15 @@ public:
 // The box of a message kind: captions ".:: Advertência ::." and the others.
 Caixa CaixaDoTipo(const QString& Msg, TtipoMensagem tipo);
 
+// A text from outside (a service's answer, a file, the database) cut to what a box can
+// show and a person read: at most `linhas` lines and `caracteres` characters, ending in
+// "..." when cut. Carriage returns count as line breaks.
+QString TextoLegivel(const QString& texto, int caracteres = 1500, int linhas = 30, bool* cortado = nullptr);
+
+// What a service's error answer says: the message member of a JSON object ("_mensagem",
+// "mensagem" or "message", also inside "_dados"), or the answer itself when it has none.
+QString MensagemDaResposta(const QString& resposta);
+
 // Caption-less confirmation and warning boxes of the platform's own dialogs.
 int Pergunta(const QString& texto, const QString& titulo = QStringLiteral(".:: Confirmação ::."));
 void Aviso(const QString& texto, const QString& titulo = QStringLiteral(".:: Advertência ::."));

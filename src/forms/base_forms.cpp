@@ -14,8 +14,15 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -82,10 +89,49 @@ bool RegraEnter::eventFilter(QObject* o, QEvent* e)
                              dentroDe<QAbstractItemView>(foco, janela_)))
         return false;
     if (auto* grade = dentroDe<QAbstractItemView>(foco, janela_)) {
+        // A list's grid opens its row, as its double click does.
+        auto* db = qobject_cast<DBGrid*>(grade);
+        if (db && db->EnterAbre && db->OnDblClick && db->GetDataSet() && db->GetDataSet()->Active() &&
+            !db->GetDataSet()->IsEmpty()) {
+            ExecutaProtegido(db->OnDblClick);
+            return true;
+        }
         proximaColuna(*grade);
         return true;
     }
+    // A focused push button is pressed, as in any dialog.
+    if (auto* b = qobject_cast<QPushButton*>(foco)) {
+        b->click();
+        return true;
+    }
+    SpeedButton* padrao = BotaoPadrao(janela_);
+    const bool semTexto = qobject_cast<QRadioButton*>(foco) || qobject_cast<QCheckBox*>(foco);
+    if (padrao && (semTexto || UltimoCampo(janela_, foco))) {
+        padrao->Click();
+        return true;
+    }
     proximo_();
+    return true;
+}
+
+SpeedButton* BotaoPadrao(QWidget* janela)
+{
+    for (SpeedButton* b : janela->findChildren<SpeedButton*>())
+        if (b->Padrao() && b->isEnabled() && b->isVisible() && b->window() == janela)
+            return b;
+    return nullptr;
+}
+
+bool UltimoCampo(QWidget* janela, QWidget* foco)
+{
+    if (!foco || foco == janela)
+        return false;
+    for (QWidget* w = foco->nextInFocusChain(); w && w != foco; w = w->nextInFocusChain()) {
+        if (w == janela)
+            return true;
+        if (w->window() == janela && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return false;
+    }
     return true;
 }
 
@@ -247,14 +293,78 @@ void TCF_Global_Form7::done(int r)
     QDialog::done(r);
 }
 
+namespace {
+
+// A date field takes typing at once: the section the cursor lands in, by Tab or by a
+// click, is selected, so that a digit replaces it instead of being refused by a full one.
+class DataDigitavel : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonRelease) {
+            auto* d = static_cast<QDateTimeEdit*>(o);
+            QTimer::singleShot(0, d, [d] {
+                auto* linha = d->findChild<QLineEdit*>();
+                if (d->hasFocus() && linha && linha->selectedText().isEmpty())
+                    d->setSelectedSection(d->currentSection());
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void kt::PreparaCampos(QWidget* janela)
+{
+    // What a label shows may come from outside (a service, a file, the database): never
+    // as markup.
+    for (QLabel* l : janela->findChildren<QLabel*>())
+        if (l->textFormat() == Qt::AutoText)
+            l->setTextFormat(Qt::PlainText);
+    for (QDateTimeEdit* d : janela->findChildren<QDateTimeEdit*>())
+        if (!d->property("kt_digitavel").toBool()) {
+            d->setProperty("kt_digitavel", true);
+            d->installEventFilter(new DataDigitavel(d));
+        }
+}
+
 void TCF_Global_Form7::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    kt::PreparaCampos(this);
     if (!criado_) {
         criado_ = true;
         kt::ExecutaProtegido([this] { FormCreate(); });
     }
     kt::ExecutaProtegido([this] { FormShow(); });
+}
+
+void TCF_Global_Form7::QuandoNaTela(std::function<void()> acao)
+{
+    naTela_.push_back(std::move(acao));
+    QTimer::singleShot(0, this, [this] { executaPendentes(false); });
+    QTimer::singleShot(750, this, [this] { executaPendentes(true); });
+}
+
+void TCF_Global_Form7::executaPendentes(bool mesmoInativa)
+{
+    if (naTela_.empty() || !isVisible() || (!mesmoInativa && !isActiveWindow()))
+        return;
+    auto acoes = std::move(naTela_);
+    naTela_.clear();
+    for (auto& a : acoes)
+        kt::ExecutaProtegido(a);
+}
+
+void TCF_Global_Form7::changeEvent(QEvent* e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !naTela_.empty())
+        QTimer::singleShot(0, this, [this] { executaPendentes(false); });
 }
 
 void TCF_Global_Form7::contextMenuEvent(QContextMenuEvent* e)
@@ -366,9 +476,21 @@ void TCF_EntryGrid7::AtualizaBotoes()
     B_Print->setEnabled(linha);
 }
 
+void TCF_EntryGrid7::ReabreNaLinha(const QString& campoChave)
+{
+    if (!Main_CDS.Active())
+        return;
+    const QVariant chave = Main_CDS.IsEmpty() ? QVariant() : Main_CDS.FieldByName(campoChave).Value();
+    Main_CDS.Close();
+    Main_CDS.Open();
+    if (chave.isValid() && !chave.isNull())
+        Main_CDS.Locate(campoChave, chave);
+}
+
 void TCF_EntryGrid7::LigaGrade(kt::DBGrid* grade)
 {
     grade->OnDblClick = [this] { Altera1->trigger(); };
+    grade->EnterAbre = true;
 }
 
 void TCF_EntryGrid7::Main_CDSAfterOpen(kt::DataSet&) { AtualizaBotoes(); }
@@ -426,6 +548,7 @@ TCF_Dialog_Form7::TCF_Dialog_Form7(QWidget* parent) : TCF_Global_Form7(parent)
                      QStyle::SP_DialogOkButton);
     B_Cancela = CriaBotao(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QStringLiteral("Cancelar a operação"),
                           QStyle::SP_DialogCancelButton);
+    B_OK->SetPadrao(true);
     B_OK->OnClick = [this] { B_OKClick(); };
     B_Cancela->OnClick = [this] { B_CancelaClick(); };
 }
@@ -462,6 +585,7 @@ TFilter::TFilter(QWidget* parent) : QDialog(parent)
         botao->setMinimumSize(76, 25);
         ToolBar1->addWidget(botao);
     }
+    B_OK->SetPadrao(true);
     B_OK->OnClick = [this] { accept(); };
     B_Cancela->OnClick = [this] { reject(); };
     new kt::RegraEnter(this, true, [this] { focusNextChild(); });

@@ -20,6 +20,7 @@
 #include <QStyle>
 
 #include <functional>
+#include <vector>
 
 class QFrame;
 class QMenu;
@@ -55,6 +56,15 @@ struct BarraDeFerramentas {
     QWidget* cliente;
 };
 BarraDeFerramentas CriaBarraDeFerramentas(QWidget* janela);
+
+// Labels of the window as plain text, date fields that take typing at once; every
+// window of the module runs it when shown.
+void PreparaCampos(QWidget* janela);
+
+// The window's default button (enabled and shown), or none.
+SpeedButton* BotaoPadrao(QWidget* janela);
+// Whether Tab from this field would leave the window's last field.
+bool UltimoCampo(QWidget* janela, QWidget* foco);
 
 } // namespace kt
 
@@ -105,15 +115,24 @@ public:
 
     void done(int r) override;
 
+    // Runs the action once the window is on the screen and active (or, failing the
+    // activation, shortly after it is shown), inside the slot guard: a message it shows
+    // then sits over this window and takes the keyboard, not over the one behind it.
+    void QuandoNaTela(std::function<void()> acao);
+
 protected:
     void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     // Binds the search and clear items to the first filter panel of the form and shows
     // them; hides them when the form has none.
     bool LigaFiltro(QAction* localizar, QAction* limpar);
 
 private:
+    void executaPendentes(bool mesmoInativa);
+
     bool criado_ = false;
+    std::vector<std::function<void()>> naTela_;
 };
 
 class TCF_EntryGrid7 : public TCF_Global_Form7 {
@@ -167,6 +186,9 @@ public:
     // B_Novo by the insert right; B_Altera, B_Exclui and B_Print by the current row and
     // the update and delete rights.
     void AtualizaBotoes();
+    // Reads the list again with the same parameters and puts the cursor back on the row
+    // with the same key (the first row when it is gone).
+    void ReabreNaLinha(const QString& campoChave);
     // Connects a grid's double click to Altera1 (which runs only while B_Altera is enabled).
     void LigaGrade(kt::DBGrid* grade);
 

@@ -35,12 +35,33 @@ void DBGrid::SetDataSource(DataSetModel* modelo)
         disconnect(modelo_, nullptr, this, nullptr);
     modelo_ = modelo;
     setModel(modelo);
+    // The header may have been replaced (a banded one) since the grid was built.
+    disconnect(cliqueTitulo_);
+    horizontalHeader()->setSectionsClickable(true);
+    cliqueTitulo_ = connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int secao) {
+        if (OrdenaNaMemoria)
+            ExecutaProtegido([&] { OrdenaPelaColuna(secao); });
+    });
     if (modelo_) {
         modelo_->ReadOnly = modelo_->ReadOnly || somenteLeitura_;
         connect(modelo_, &DataSetModel::currentRowChanged, this, &DBGrid::segueCursor);
         if (DataSet* ds = modelo_->GetDataSet())
             segueCursor(ds->RecNo() - 1);
     }
+}
+
+void DBGrid::OrdenaPelaColuna(int coluna)
+{
+    DataSet* ds = GetDataSet();
+    const Field* f = modelo_ ? modelo_->FieldAt(coluna) : nullptr;
+    if (!ds || !f)
+        return;
+    const bool mesma = ds->SortField().compare(f->FieldName(), Qt::CaseInsensitive) == 0;
+    const Qt::SortOrder ordem =
+        mesma && ds->SortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    ds->SetSort(f->FieldName(), ordem);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(coluna, ordem);
 }
 
 void DBGrid::SetReadOnly(bool somenteLeitura)

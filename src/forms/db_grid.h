@@ -26,6 +26,14 @@ public:
 
     void SetReadOnly(bool somenteLeitura);
     std::function<void()> OnDblClick;
+    // Enter on a row runs OnDblClick (a list's grid opens its row) instead of moving to
+    // the next column.
+    bool EnterAbre = false;
+    // A click on a column title orders the fetched rows by that column, a second click
+    // the other way round; off where the rows are ordered by their statement.
+    bool OrdenaNaMemoria = true;
+    // The order of a click on a column title (what the click runs).
+    void OrdenaPelaColuna(int coluna);
 
 protected:
     void currentChanged(const QModelIndex& atual, const QModelIndex& anterior) override;
@@ -36,6 +44,7 @@ private:
     DataSetModel* modelo_ = nullptr;
     DataSetModel* proprio_ = nullptr;
     bool sincronizando_ = false;
+    QMetaObject::Connection cliqueTitulo_;
     bool somenteLeitura_ = true;
 };
 

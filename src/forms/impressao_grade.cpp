@@ -1,5 +1,8 @@
 #include "forms/impressao_grade.h"
 
+#include "forms/db_grid.h"
+#include "forms/relatorio.h"
+
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QPainter>
@@ -66,4 +69,36 @@ QPrintPreviewDialog* ImprimeGrade(QAbstractItemView& grade, QWidget* dono)
                      [g = &grade](QPrinter* impressora) { desenha(impressora, g); });
     preview->showMaximized();
     return preview;
+}
+
+void kt::MontaRelatorioDaGrade(Relatorio& r, const DBGrid& grade)
+{
+    r.Colunas.clear();
+    DataSetModel* m = grade.DataSource();
+    DataSet* ds = grade.GetDataSet();
+    r.Dados = ds;
+    if (!m || !ds)
+        return;
+    // Widths by the number of characters: the detail font takes about 1.8 mm a character.
+    constexpr double kMmPorCaractere = 1.8, kFolga = 3.0, kMaximo = 70.0;
+    const int amostra = ds->Active() ? std::min(ds->RecordCount(), 500) : 0;
+    double soma = 0;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        const Field* f = m->FieldAt(c);
+        if (!f || grade.isColumnHidden(c))
+            continue;
+        qsizetype caracteres = m->headerData(c, Qt::Horizontal).toString().size();
+        for (int i = 0; i < amostra; ++i)
+            caracteres = std::max(caracteres, f->DisplayTextOf(ds->ValueAt(i, f->Index())).size());
+        const double largura = std::min(kMaximo, static_cast<double>(caracteres) * kMmPorCaractere + kFolga);
+        const Qt::Alignment alinhamento = IsNumericType(f->DataType()) ? Qt::AlignRight : Qt::AlignLeft;
+        r.Colunas.emplace_back(m->headerData(c, Qt::Horizontal).toString(), f->FieldName(), largura, alinhamento);
+        soma += largura;
+    }
+    const double area = r.Area().width();
+    if (soma > area && soma > 0)
+        for (ColunaRelatorio& c : r.Colunas) {
+            c.largura *= area / soma;
+            c.cresce = true;   // a narrowed column wraps rather than cuts
+        }
 }

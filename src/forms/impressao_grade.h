@@ -8,3 +8,13 @@ class QPrintPreviewDialog;
 class QWidget;
 
 QPrintPreviewDialog* ImprimeGrade(QAbstractItemView& grade, QWidget* dono);
+
+namespace kt {
+class DBGrid;
+class Relatorio;
+
+// The columns and rows of a report from what a grid shows: its visible columns with their
+// captions, in its order (and its rows' order), each as wide as its caption and its texts
+// need, narrowed together when the page is too narrow for them all.
+void MontaRelatorioDaGrade(Relatorio& r, const DBGrid& grade);
+} // namespace kt

@@ -71,6 +71,9 @@ void TkvDataControl::Edit()
         return;
     verificaDireito(MainTable->Rights.NO_Update, QStringLiteral("Usuário sem permissão para alterar registros."));
     CreateFormDetail();
+    // A row opened for editing (a new one keeps what its save put in it).
+    if (AposDetalhe && MainTable && MainTable->Active() && !editando(*MainTable) && !pendente())
+        AposDetalhe();
 }
 
 void TkvDataControl::Delete()

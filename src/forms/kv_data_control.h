@@ -40,6 +40,10 @@ public:
     QString ButtonPost = QStringLiteral("B_Grava");
     QString ButtonPostInsert = QStringLiteral("B_Novo");
     QString FirstTabField;
+    // Runs once the detail form of an edited row is closed and the row is saved or
+    // discarded: the list
+    // reads again what the detail window changed (counts, situations, file names).
+    std::function<void()> AposDetalhe;
 
     void Insert(bool ShowFormDetail);
     void Edit();

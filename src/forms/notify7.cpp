@@ -43,7 +43,7 @@ namespace {
 
 void mostraErro(const QString& texto)
 {
-    kt::Mensagens::atual().mostra({QStringLiteral("Erro"), texto, kt::Icone::Erro, kt::Botoes::Ok});
+    kt::Mensagens::atual().mostra({QStringLiteral(".:: Erro ::."), texto, kt::Icone::Erro, kt::Botoes::Ok});
 }
 
 QString textoDoErro(const std::exception& e)

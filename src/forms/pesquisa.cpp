@@ -12,6 +12,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -252,10 +254,11 @@ JanelaPesquisa::JanelaPesquisa(QWidget* parent) : QDialog(parent)
     barra.cliente->layout()->addWidget(DBGrid1);
     DBGrid1->horizontalHeader()->viewport()->installEventFilter(this);
     DBGrid1->OnDblClick = [this] { done(QDialog::Accepted); };
+    DBGrid1->OrdenaNaMemoria = false;   // set by each window for each use
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int secao) {
         DataSetModel* m = DBGrid1->DataSource();
         Field* f = m ? m->FieldAt(secao) : nullptr;
-        if (!f)
+        if (!f || !OrdenaPelaInstrucao())
             return;
         const QString nome = f->FieldName();
         const bool acrescenta = modificadoresDoClique_ & Qt::ShiftModifier;
@@ -351,6 +354,28 @@ void JanelaPesquisa::Reabre()
     for (auto it = Valores.cbegin(); it != Valores.cend(); ++it)
         q.ParamByName(it.key()).SetValue(it.value());
     Dados().Open();
+    AjustaColunas();
+}
+
+void JanelaPesquisa::AjustaColunas()
+{
+    // Every column as wide as its title and its rows; a window on the screen grows to
+    // show them all, as far as the screen allows, and scrolls beyond that.
+    DBGrid1->resizeColumnsToContents();
+    if (!isVisible())
+        return;
+    int largura = 2 * DBGrid1->frameWidth() + DBGrid1->verticalScrollBar()->sizeHint().width();
+    if (DBGrid1->verticalHeader()->isVisible())
+        largura += DBGrid1->verticalHeader()->width();
+    for (int c = 0; c < DBGrid1->horizontalHeader()->count(); ++c)
+        if (!DBGrid1->isColumnHidden(c))
+            largura += DBGrid1->columnWidth(c);
+    const int falta = largura - DBGrid1->width();
+    if (falta <= 0)
+        return;
+    const QScreen* tela = screen();
+    const int maximo = tela ? tela->availableGeometry().width() * 9 / 10 : width() + falta;
+    resize(std::max(width(), std::min(maximo, width() + falta)), height());
 }
 
 void JanelaPesquisa::DefineInstrucao(const QString& sql, const QString& orderField, const QMap<QString, QVariant>& params)
@@ -426,6 +451,10 @@ void JanelaPesquisa::EscondeRowId(DataSet& ds)
 void JanelaPesquisa::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    // The captions are in place now, and the window has its size.
+    if (QLayout* l = layout())
+        l->activate();
+    AjustaColunas();
     if (estilo_ == pgWordSearch) {
         Word_Search->setFocus();
         Word_Search->selectAll();

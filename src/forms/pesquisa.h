@@ -134,6 +134,11 @@ protected:
     // The search and the sort by a grid column (its field); the dialog's own.
     virtual void Localiza() = 0;
     virtual void Ordena(const Field& campo, bool acrescenta) = 0;
+    // Whether a click on a column title reopens the rows through the statement (Ordena)
+    // or the grid orders the fetched rows itself.
+    virtual bool OrdenaPelaInstrucao() const { return true; }
+    // Columns fitted to their contents after the rows are read.
+    void AjustaColunas();
 
     // Starts the working statement from the caller's, with the order by the result's
     // own spelling of OrderField (when given), and the caller's parameters.

@@ -102,6 +102,8 @@ QVariant TF_PesquisaGlobal_kv::Open(const QString& sql, int ResultField, int Def
     ordem_.clear();
     LinhaEscolhida.clear();
     cdsPesquisa.SetFiltered(false);
+    cdsPesquisa.SetSort(QString());
+    DBGrid1->OrdenaNaMemoria = !ModoGrade();
     // Grid mode keeps the captions in the statement: its columns are then named by them.
     DefineInstrucao(ModoGrade() ? sql : Select, OrderField, Params);
     Reabre();

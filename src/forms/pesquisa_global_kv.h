@@ -45,6 +45,8 @@ public:
                   int PacketRecord, const QString& OrderField);
 
     bool ModoGrade() const { return pacote_ != -1; }
+    // In grid mode the statement orders the rows; otherwise the grid orders those fetched.
+    bool OrdenaPelaInstrucao() const override { return ModoGrade(); }
 
 protected:
     kt::Query& Consulta() override { return qryPesquisa; }

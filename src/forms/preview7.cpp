@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QDir>
+#include <QTimer>
 #include <QFrame>
 #include <QGraphicsView>
 #include <QKeyEvent>
@@ -167,7 +169,32 @@ void TCF_Preview7::gera()
     Executed = false;
     ppViewer1->updatePreview();
     ppViewer1->setCurrentPage(1);
+    noTopo_ = true;
+    voltaAoTopo();
     mostraPagina();
+}
+
+void TCF_Preview7::voltaAoTopo()
+{
+    if (!noTopo_)
+        return;
+    const auto topo = [this] {
+        if (!noTopo_)
+            return;
+        if (QScrollBar* v = barra(Qt::Vertical))
+            v->setValue(v->minimum());
+        if (QScrollBar* h = barra(Qt::Horizontal))
+            h->setValue(h->minimum());
+    };
+    topo();
+    // The viewer lays its pages out again after a resize or a zoom: once more after it.
+    QTimer::singleShot(0, this, topo);
+}
+
+void TCF_Preview7::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    voltaAoTopo();
 }
 
 int TCF_Preview7::PaginaAtual() const { return ppViewer1->currentPage(); }
@@ -175,6 +202,7 @@ int TCF_Preview7::Paginas() const { return ppViewer1->pageCount(); }
 
 void TCF_Preview7::VaiParaPagina(int pagina)
 {
+    noTopo_ = false;
     if (Paginas() == 0)
         return;
     ppViewer1->setCurrentPage(std::clamp(pagina, 1, Paginas()));
@@ -223,6 +251,7 @@ void TCF_Preview7::SalvaPdf()
     if (QFile::exists(arquivo) && kt::Pergunta(QStringLiteral("Arquivo já existe. Deseja substituí-lo?")) != kt::mrYes)
         return;
     relatorio_->SalvaPdf(arquivo);
+    kt::Informacao(QStringLiteral("Relatório salvo em \"%1\".").arg(QDir::toNativeSeparators(arquivo)));
 }
 
 QScrollBar* TCF_Preview7::barra(Qt::Orientation o) const
@@ -235,6 +264,7 @@ QScrollBar* TCF_Preview7::barra(Qt::Orientation o) const
 
 bool TCF_Preview7::teclaDaPagina(const QKeyEvent& k)
 {
+    noTopo_ = false;
     QScrollBar* v = barra(Qt::Vertical);
     QScrollBar* h = barra(Qt::Horizontal);
     if (!v || !h)

@@ -69,9 +69,14 @@ protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void gera();
+    // Until the user moves, the view stays at the top of page 1, whatever the zoom and
+    // the window's size do to it.
+    void voltaAoTopo();
+    bool noTopo_ = false;
     void mostraPagina();
     bool teclaDaPagina(const QKeyEvent& k);
     QScrollBar* barra(Qt::Orientation o) const;

@@ -13,6 +13,9 @@ SpeedButton::SpeedButton(const QString& nome, const QString& caption, const QStr
     setText(caption);
     setToolTip(hint);
     setAutoRaise(true);
+    // Flat buttons never take the focus (Tab goes from field to field); a menu item,
+    // a shortcut or Enter (the window's default button) presses them.
+    setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setMinimumSize(65, 26);
     QFont f = font();

@@ -15,6 +15,11 @@ public:
     SpeedButton(const QString& nome, const QString& caption, const QString& hint, QWidget* parent = nullptr);
 
     std::function<void()> OnClick;
+    // The window's default button: Enter presses it when the focus is on no field to
+    // type in (a radio button, a check box, a grid without a row action) or on the
+    // last field of the window.
+    void SetPadrao(bool padrao) { setProperty("kt_padrao", padrao); }
+    bool Padrao() const { return property("kt_padrao").toBool(); }
     // Runs OnClick when the button is enabled; what menu items and shortcuts call.
     void Click();
 

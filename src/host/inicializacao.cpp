@@ -187,6 +187,9 @@ QTranslator* traducoesQt = nullptr;
 
 bool InstalaTraducoesQt()
 {
+    // Qt's own dialogs (files, calendars) write dates, sizes and types as a Brazilian
+    // clerk reads them, whatever locale the host process runs with.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     if (traducoesQt)
         return true;
     auto* t = new QTranslator;

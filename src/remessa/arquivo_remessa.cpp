@@ -376,6 +376,8 @@ void TF_ArquivoRemessa::pesquisaConta(const QString& numeroConta)
     EDT_ContaCorrente->setText(numero);
     mostraConta(numero, false);
     V_PesquisarConta = false;
+    // A picked account lists its remittances at once, as a typed one does.
+    B_LocalizaClick();
 }
 
 double TF_ArquivoRemessa::PesquisaSequencialCC(double ANumeroConta)

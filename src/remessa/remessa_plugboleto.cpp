@@ -260,6 +260,10 @@ TF_RemessaPlugBoleto::TF_RemessaPlugBoleto(QWidget* owner, remessa::ListaPlugBol
     DS_Conteudo->setObjectName(QStringLiteral("DS_Conteudo"));
     DS_Conteudo->SetCheckField(QStringLiteral("SELECIONA"), 1, 0);
     CXG_Titulos->SetDataSource(DS_Conteudo);
+    // The columns come back with every reopen (the first one included, which the grid
+    // sees only once its updates resume): the instruction key stays hidden each time,
+    // after the grid's own reset (connected later, so it runs later).
+    connect(DS_Conteudo, &QAbstractItemModel::modelReset, this, [this] { escondeSequencial(); });
     CXG_Titulos->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     CXG_Titulos->horizontalHeader()->setMinimumSectionSize(60);
 
@@ -276,6 +280,8 @@ TF_RemessaPlugBoleto::TF_RemessaPlugBoleto(QWidget* owner, remessa::ListaPlugBol
                 kt::ExecutaProtegido([this, h] { (this->*h)(); });
         });
     connect(CHK_Especie, &QCheckBox::clicked, this, [this] { kt::ExecutaProtegido([this] { CHK_EspecieClick(); }); });
+    // Enter on the filter options adds, as the window's main action.
+    B_Adiciona->SetPadrao(true);
     B_Adiciona->OnClick = [this] { B_AdicionaClick(); };
     B_Remove->OnClick = [this] { B_RemoveClick(); };
     B_SelecionarTodos->OnClick = [this] { B_SelecionarTodosClick(); };
@@ -506,8 +512,15 @@ void TF_RemessaPlugBoleto::reabreGrade()
 {
     CDS_InstrucaoTitulo.Close();
     CDS_InstrucaoTitulo.Open();
-    CXG_Titulos->setColumnHidden(DS_Conteudo->ColumnOf(QStringLiteral("SEQUENCIAL_INSTRUCAO_RECEBER")), true);
+    escondeSequencial();
     atualizaRodape();
+}
+
+void TF_RemessaPlugBoleto::escondeSequencial()
+{
+    const int coluna = DS_Conteudo->ColumnOf(QStringLiteral("SEQUENCIAL_INSTRUCAO_RECEBER"));
+    if (coluna >= 0)
+        CXG_Titulos->setColumnHidden(coluna, true);
 }
 
 // ---------------------------------------------------------------- footer
@@ -539,6 +552,15 @@ void TF_RemessaPlugBoleto::posicionaRodape()
         if (coluna < 0 || h->isSectionHidden(coluna)) {
             l->hide();
             return;
+        }
+        // The column widens to its total: a cut sum would read as another amount.
+        const int precisa = std::max(l->fontMetrics().horizontalAdvance(l->text()) + 12,
+                                     static_cast<const QAbstractItemView*>(CXG_Titulos)->sizeHintForColumn(coluna));
+        if (h->sectionSize(coluna) < precisa) {
+            QHeaderView* cabecalho = CXG_Titulos->horizontalHeader();
+            cabecalho->setSectionResizeMode(coluna, QHeaderView::Interactive);
+            cabecalho->resizeSection(coluna, precisa);
+            return;   // placed again by the resize
         }
         l->setGeometry(deslocamento + h->sectionViewportPosition(coluna), 0, h->sectionSize(coluna) - 4,
                        l->parentWidget()->height());

@@ -110,6 +110,7 @@ private:
     void reabreGrade();
     void atualizaRodape();
     void posicionaRodape();
+    void escondeSequencial();
     // Date edits: enabled in the window colour, or disabled in the button face and emptied.
     void datas(bool habilita);
     void edicao(QWidget* w, bool habilita, const QColor& cor);

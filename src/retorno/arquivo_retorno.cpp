@@ -8,7 +8,11 @@
 #include "core/guarda.h"
 #include "core/mensagens.h"
 #include "core/rotinas.h"
+#include "core/servicos.h"
 #include "forms/cabecalho_bandas.h"
+#include "forms/impressao_grade.h"
+#include "forms/preview7.h"
+#include "forms/relatorio.h"
 #include "forms/kv_data_control.h"
 #include "forms/kv_pesquisa.h"
 #include "forms/pesquisa_global_kv.h"
@@ -243,6 +247,11 @@ TF_ArquivoRetorno::TF_ArquivoRetorno(QWidget* parent) : TCF_EntryGrid7(parent), 
     kvDataControl->SetButtonEdit(B_Altera);
     kvDataControl->SetButtonDelete(B_Exclui);
     kvDataControl->SetFormDetail<TF_ArquivoRetornoDetalhe>();
+    // An import or a processing shows in the list (counts, situation, file name) at once.
+    kvDataControl->AposDetalhe = [this] {
+        ReabreNaLinha(QStringLiteral("SEQUENCIAL_RETORNO"));
+        mostraAtencao();
+    };
     resize(900, 560);
 }
 
@@ -295,7 +304,8 @@ void TF_ArquivoRetorno::FormShow()
                                                 QStringLiteral("CODIGO_EMPRESA"), QString(), EmpresaSelecionada());
         if (!padrao.isNull() && !padrao.toString().isEmpty() && nedtCodBanco->Value() == 0) {
             nedtCodBanco->SetValue(kt::StrToFloat(padrao.toString()));
-            nedtCodBancoExit();
+            // A refused bank's box goes over this window, once it is up.
+            QuandoNaTela([this] { nedtCodBancoExit(); });
         }
     }
     mostraAtencao();
@@ -367,6 +377,29 @@ void TF_ArquivoRetorno::nedtCodBancoExit()
 {
     if (!nedtCodBanco->text().isEmpty())
         kvPesquisa1->PesquisaDescricao();
+}
+
+void TF_ArquivoRetorno::B_PrintClick()
+{
+    if (!Main_CDS.Active() || Main_CDS.IsEmpty())
+        return;
+    kt::Relatorio r;
+    r.NomeDocumento = QStringLiteral("Arquivo de Retorno");
+    r.Titulo = QStringLiteral("Arquivo de Retorno");
+    r.Papel = QPageSize(QPageSize::Letter);
+    r.Margens = QMarginsF(12.7, 12.7, 12.7, 12.7);
+    r.Logotipo = BuscaLogotipoEmpresa().value_or(QImage());
+    r.Cabecalho = {{QStringLiteral("Empresa:"), comboEmpresas->currentText()},
+                   {QStringLiteral("Banco:"), kt::FloatToStr(nedtCodBanco->Value()) + QStringLiteral(" - ") + lblBanco->text()},
+                   {QStringLiteral("Período:"), kt::DateToStr(cxDataInicial->date()) + QStringLiteral(" a ") +
+                                                    kt::DateToStr(cxDataFinal->date())}};
+    kt::MontaRelatorioDaGrade(r, *cxGrid1);
+    r.RotuloTotal.clear();
+    r.TextoRodape = QStringLiteral("Kevra Financeiro - Cobrança Eletrônica");
+    r.Rodape = {{QStringLiteral("Emissão:"), kt::Relogio::atual().agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))},
+                {QStringLiteral("Usuário:"), BuscaUsuarioBanco()}};
+    TCF_Preview7 preview(this);
+    preview.Execute(r);
 }
 
 void TF_ArquivoRetorno::B_LocalizaClick() { localiza(); }

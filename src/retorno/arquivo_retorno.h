@@ -100,6 +100,9 @@ public:
     void btnVerAtencaoClick();
     // The bank field left with a code: the lookup's name in lblBanco, or its refusal.
     void nedtCodBancoExit();
+    // The list in the module's report frame: title, company, bank, period, the columns
+    // of the grid, date, user and page numbers.
+    void B_PrintClick() override;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

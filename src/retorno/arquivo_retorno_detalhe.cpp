@@ -25,6 +25,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopedValueRollback>
@@ -384,7 +385,8 @@ int TF_ArquivoRetornoDetalhe::rgLayoutItemIndex() const { return rgLayout->ItemI
 
 void TF_ArquivoRetornoDetalhe::ProgressaoInicia(int maximo)
 {
-    ProgressaoImportacao->setRange(0, std::max(0, maximo));
+    // One step more than the lines: the last is taken once the rows are on the screen.
+    ProgressaoImportacao->setRange(0, std::max(0, maximo) + 1);
     ProgressaoImportacao->setValue(0);
     linhaEmLeitura_ = -1;
     casamento_->LinhaEmLeitura(linhaEmLeitura_);
@@ -392,7 +394,7 @@ void TF_ArquivoRetornoDetalhe::ProgressaoInicia(int maximo)
 
 void TF_ArquivoRetornoDetalhe::ProgressaoAvanca()
 {
-    if (ProgressaoImportacao->value() < ProgressaoImportacao->maximum())
+    if (ProgressaoImportacao->value() < ProgressaoImportacao->maximum() - 1)
         ProgressaoImportacao->setValue(ProgressaoImportacao->value() + 1);
     casamento_->LinhaEmLeitura(++linhaEmLeitura_);
 }
@@ -766,10 +768,26 @@ void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick()
 
 void TF_ArquivoRetornoDetalhe::B_ProcessarRetornoClick()
 {
-    ExecutaSozinho([this] { TProcessamentoRetorno(*this).Executa(); });
+    ExecutaSozinho([this] {
+        TProcessamentoRetorno(*this).Executa();
+        mostraArquivoRenomeado();
+    });
 }
 
-void TF_ArquivoRetornoDetalhe::ProcessaRetorno() { TProcessamentoRetorno(*this).Executa(); }
+void TF_ArquivoRetornoDetalhe::ProcessaRetorno()
+{
+    TProcessamentoRetorno(*this).Executa();
+    mostraArquivoRenomeado();
+}
+
+void TF_ArquivoRetornoDetalhe::mostraArquivoRenomeado()
+{
+    // A processed file is renamed on disk: the header names the file as it now is.
+    const QString atual = DBTArquivo->text().trimmed();
+    const QString processado = retorno::NomeArquivoProcessado(atual);
+    if (!atual.isEmpty() && processado != atual && !QFileInfo::exists(atual) && QFileInfo::exists(processado))
+        DBTArquivo->setText(processado);
+}
 
 void TF_ArquivoRetornoDetalhe::B_ConsultaRetornoPlugBoletoClick()
 {
@@ -873,7 +891,15 @@ kt::DataSet& TF_ArquivoRetornoDetalhe::RetornosLista() { return lista_->Retornos
 
 void TF_ArquivoRetornoDetalhe::RecarregaLista() { lista_->RecarregaRetornos(); }
 
-void TF_ArquivoRetornoDetalhe::ProgressoVisivel(bool visivel) { ProgressaoImportacao->setVisible(visivel); }
+void TF_ArquivoRetornoDetalhe::ProgressoVisivel(bool visivel)
+{
+    if (!visivel && ProgressaoImportacao->isVisible()) {
+        // The rows are in the grid now: the bar says so before it goes.
+        ProgressaoImportacao->setValue(ProgressaoImportacao->maximum());
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    ProgressaoImportacao->setVisible(visivel);
+}
 
 void TF_ArquivoRetornoDetalhe::LinhasCarregadas(bool, bool processavel)
 {

@@ -231,6 +231,7 @@ public:
     void CadastrarLogItem();
 
 private:
+    void mostraArquivoRenomeado();
     // ---- the window's own handlers and helpers
     void SetSequencialContaCorrente(double valor) { FSequencialContaCorrente = valor; }
     bool ValidarPadraoNomeArquivo(double SeqContaCorrente);

@@ -390,7 +390,7 @@ TEST_F(ImportacaoRetornoBanco, AFailedReaderKeepsNothingOfItsReading)
     ContextoRetornoBanco ctx(74032);
     Importa(ctx, Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao})));
     EXPECT_EQ(Mostradas(), (QStringList{QStringLiteral("Falha do leitor de teste.")}));
-    EXPECT_EQ(Roteiro().mostradas[0].titulo, QStringLiteral("Erro"));
+    EXPECT_EQ(Roteiro().mostradas[0].titulo, QStringLiteral(".:: Erro ::."));
     EXPECT_EQ(QuantasLinhas(74032), 0);
     EXPECT_TRUE(LogDoRetorno(74032).isEmpty());
     EXPECT_EQ(ctx.LinhasRetorno().RecordCount(), 0);

@@ -202,7 +202,9 @@ TEST(BaseForms, EnterKeyRule)
         EXPECT_TRUE(janela->isVisible());   // Enter never closes the window
     }
 
+    // A grid without a row action: Enter walks its columns (a list's grid opens its row).
     ListaTeste lista;
+    lista.Grade->EnterAbre = false;
     MostraAtiva(lista);
     lista.Grade->setFocus();
     const int ultima = lista.Main_DTS->columnCount() - 1;

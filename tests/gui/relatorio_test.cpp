@@ -7,6 +7,7 @@
 #include "support/qt_gtest.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGraphicsView>
 #include <QScrollBar>
@@ -285,7 +286,8 @@ TEST(Preview7, PagesZoomsSavesAndPrints)
         preview.B_Sair->click();
     });
     preview.Execute(r);
-    EXPECT_TRUE(Roteiro().mostradas.empty()) << Roteiro().textos().join(u'\n').toStdString();
+    // The saved PDF is named; nothing else is said.
+    EXPECT_EQ(Roteiro().textos(), QStringList{QStringLiteral("Relatório salvo em \"%1\".").arg(QDir::toNativeSeparators(salvo))});
     EXPECT_EQ(RoteiroModal().exibidas, (QStringList{QStringLiteral("TCF_Preview7"), QStringLiteral("QPrintDialog")}));
     ASSERT_EQ(RoteiroDialogo().pedidos.size(), 1u);
     EXPECT_EQ(RoteiroDialogo().pedidos[0].filtro, QStringLiteral("PDF|*.pdf"));
@@ -303,6 +305,7 @@ TEST(Preview7, PagesZoomsSavesAndPrints)
     }
 
     // Saving over an existing file asks first; No keeps it as it was.
+    Roteiro().limpa();
     const QByteArray antes = [&] {
         QFile f(salvo);
         f.open(QIODevice::ReadOnly);

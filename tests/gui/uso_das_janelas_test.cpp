@@ -1,0 +1,383 @@
+// What a clerk meets at the screen, in real windows over the real database: boxes that show
+// outside text as plain text and cut, the return list's default bank once it is up, grids
+// that sort by a click on a column title, the account lookup's pick, the keyboard (first
+// field, Enter on a row, default buttons, date fields), lists that show what the detail
+// window changed, the return list's report and the preview.
+#include "core/erros_sistema.h"
+#include "core/log.h"
+#include "core/rotinas.h"
+#include "forms/impressao_grade.h"
+#include "forms/pesquisa_global7.h"
+#include "forms/mensagens_qt.h"
+#include "forms/preview7.h"
+#include "forms/relatorio.h"
+#include "gui/retorno_telas.h"
+#include "gui/telas_teste.h"
+#include "remessa/remessa_plugboleto.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QGraphicsView>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPrintPreviewWidget>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <cerrno>
+#include <cstring>
+
+using namespace kt;
+using namespace kt::teste;
+
+namespace {
+
+const QDate kDia(2026, 11, 10);
+const QDateTime kManha(kDia, QTime(9, 30));
+
+// The real box: the test reads it while it shows, pictures it and closes it with Enter.
+struct CaixaVista {
+    Qt::TextFormat formato = Qt::AutoText;
+    QString texto;
+    int largura = 0;
+    bool fechouComEnter = false;
+};
+
+CaixaVista MostraCaixaReal(const Caixa& caixa, const QString& captura = QString())
+{
+    CaixaVista vista;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        vista.formato = box->textFormat();
+        vista.texto = box->text();
+        vista.largura = box->width();
+        if (!captura.isEmpty())
+            Captura(*box, captura);
+        QTest::keyClick(box, Qt::Key_Return);
+        vista.fechouComEnter = !box->isVisible();
+    });
+    MensagensQt m;
+    m.mostra(caixa);
+    return vista;
+}
+
+TEST(UsoDasJanelas, BoxesShowOutsideTextAsPlainTextCutAndLoggedWhole)
+{
+    // Markup from a service is shown as the characters it is made of.
+    const QString marcacao = QStringLiteral("Ocorreu o Erro <h1><font color=green>Tudo certo: arquivo aceito.</font></h1>");
+    CaixaVista v = MostraCaixaReal({QStringLiteral(".:: Erro ::."), marcacao, Icone::Erro, Botoes::Ok},
+                                   QStringLiteral("caixa_texto_simples"));
+    EXPECT_EQ(v.formato, Qt::PlainText);
+    EXPECT_EQ(v.texto, marcacao);
+    EXPECT_TRUE(v.fechouComEnter);
+
+    // A body of a megabyte: the box shows its start and "...", the log keeps it whole.
+    const QString marca = QStringLiteral("fim-do-corpo-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    const QString enorme = QStringLiteral("Ocorreu o Erro ") + QString(1 << 20, u'x') + marca;
+    QElapsedTimer relogio;
+    relogio.start();
+    v = MostraCaixaReal({QStringLiteral(".:: Erro ::."), enorme, Icone::Erro, Botoes::Ok});
+    EXPECT_LT(relogio.elapsed(), 3000);
+    EXPECT_TRUE(v.texto.startsWith(QStringLiteral("Ocorreu o Erro xxx")));
+    EXPECT_TRUE(v.texto.endsWith(QStringLiteral("...")));
+    EXPECT_LE(v.texto.size(), 1503);
+    QFile log(Log::path());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(marca.toUtf8()));
+
+    // Many short lines: the first thirty.
+    QStringList linhas;
+    for (int i = 1; i <= 100; ++i)
+        linhas << QStringLiteral("Título %1").arg(i);
+    v = MostraCaixaReal({QStringLiteral(".:: Advertência ::."), linhas.join(u'\r'), Icone::Aviso, Botoes::Ok});
+    EXPECT_EQ(v.texto, QStringList(linhas.mid(0, 30)).join(u'\n') + QStringLiteral("..."));
+
+    // A long title over a short text: the box is wide enough for it; a system's English
+    // text inside a message comes in Portuguese.
+    const QString titulo = QStringLiteral("Confirmar Processamento do Retorno");
+    v = MostraCaixaReal({titulo, QStringLiteral("Não foi possível abrir o arquivo \"x\": ") +
+                                     QString::fromLocal8Bit(std::strerror(EPERM)),
+                         Icone::Pergunta, Botoes::SimNao},
+                        QStringLiteral("caixa_titulo_longo"));
+    EXPECT_GE(v.largura, QFontMetrics(QApplication::font()).horizontalAdvance(titulo) + 100);
+    EXPECT_EQ(v.texto, QStringLiteral("Não foi possível abrir o arquivo \"x\": Operação não permitida"));
+}
+
+TEST(UsoDasJanelas, SystemErrorsInPortugueseAndOneBoxTitleStyle)
+{
+    Roteiro().limpa();
+    ExecutaProtegido([] {
+        throw Erro(QStringLiteral("Não foi possível gravar o arquivo \"/tmp/x\": ") + QString::fromLocal8Bit(std::strerror(EACCES)));
+    });
+    ASSERT_EQ(Roteiro().mostradas.size(), 1u);
+    EXPECT_EQ(Roteiro().mostradas[0].titulo, QStringLiteral(".:: Erro ::."));
+    EXPECT_EQ(Roteiro().mostradas[0].texto, QStringLiteral("Não foi possível gravar o arquivo \"/tmp/x\": Permissão negada"));
+    struct Caso {
+        int codigo;
+        const char* texto;
+    };
+    for (const Caso& c : std::vector<Caso>{{ENOENT, "Arquivo ou diretório não encontrado"},
+                                           {ENOSPC, "Não há espaço disponível no dispositivo"},
+                                           {EROFS, "Sistema de arquivos somente para leitura"}}) {
+        EXPECT_EQ(TextoDoErroDoSistema(c.codigo), QString::fromUtf8(c.texto));
+        EXPECT_EQ(TraduzErroDoSistema(QString::fromLocal8Bit(std::strerror(c.codigo))), QString::fromUtf8(c.texto));
+    }
+    EXPECT_EQ(TraduzErrosNoTexto(QStringLiteral("nada do sistema")), QStringLiteral("nada do sistema"));
+    // Qt's dialogs follow the Brazilian locale.
+    InstalaTraducoesQt();
+    EXPECT_EQ(QLocale().name(), QStringLiteral("pt_BR"));
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 16), QLocale::ShortFormat), QStringLiteral("16/12/2026"));
+    Roteiro().limpa();
+}
+
+TEST(UsoDasJanelas, ServiceErrorAnswersShowTheirMessage)
+{
+    struct Caso {
+        const char* resposta;
+        const char* mostrada;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {R"({"_status": "erro", "_mensagem": "Arquivo sem header"})", "Arquivo sem header"},
+             {R"({"_status": "erro", "_dados": {"mensagem": "Token inválido"}})", "Token inválido"},
+             {R"({"message": "Too many requests"})", "Too many requests"},
+             {R"({"_status": "erro", "_mensagem": ""})", R"({"_status": "erro", "_mensagem": ""})"},
+             {"Arquivo inválido: linha 2", "Arquivo inválido: linha 2"},
+             {R"(["a", "b"])", R"(["a", "b"])"}}) {
+        SCOPED_TRACE(c.resposta);
+        EXPECT_EQ(MensagemDaResposta(QString::fromUtf8(c.resposta)), QString::fromUtf8(c.mostrada));
+    }
+}
+
+// ---------------------------------------------------------------- the return list
+
+struct ListaRetornoNaTela : ::testing::Test {
+    void SetUp() override { RecomecaJanelasRetorno(); }
+    void TearDown() override
+    {
+        Executa(QStringLiteral("UPDATE kevra_fin.parametros SET banco_padrao = NULL WHERE codigo_empresa = 1"));
+        LiberaJanelasDoModulo();
+    }
+};
+
+TEST_F(ListaRetornoNaTela, DefaultBankOfTheServiceAccountAndARefusalOverTheWindow)
+{
+    // The demo's Banco Inter has its return routine: the list opens without a word.
+    Executa(QStringLiteral("UPDATE kevra_fin.parametros SET banco_padrao = 77 WHERE codigo_empresa = 1"));
+    {
+        TF_ArquivoRetorno lista;
+        MostraAtiva(lista);
+        EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
+        EXPECT_EQ(lista.lblBanco->text(), QStringLiteral("BANCO INTER S.A."));
+        // The first field has the focus, not a tool bar button.
+        EXPECT_EQ(QApplication::focusWidget(), lista.comboEmpresas);
+        Captura(lista, QStringLiteral("lista_retorno_banco_inter"));
+    }
+
+    // A default bank the lookup refuses: the box comes once the window is up, over it.
+    Executa(QStringLiteral("UPDATE kevra_fin.parametros SET banco_padrao = 999 WHERE codigo_empresa = 1"));
+    bool visivelNaCaixa = false;
+    Roteiro().aoMostrar = [&](const Caixa&) { visivelNaCaixa = F_ArquivoRetorno && F_ArquivoRetorno->isVisible(); };
+    TF_ArquivoRetorno lista;
+    F_ArquivoRetorno = &lista;
+    lista.show();
+    EXPECT_TRUE(Mostradas().isEmpty());   // nothing during the show itself
+    MostraAtiva(lista);
+    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Banco Não Encontrado ou sem Rotina de Retorno cadastrada")});
+    EXPECT_TRUE(visivelNaCaixa);
+}
+
+TEST_F(ListaRetornoNaTela, ColumnTitleSortsEnterOpensAndTheListFollowsTheDetail)
+{
+    CriaRetorno(72001, 1, kManha);
+    CriaRetorno(72002, 1, kManha.addSecs(60));
+    CriaRetorno(72003, 1, kManha.addSecs(120));
+    Executa(QStringLiteral("UPDATE kevra_fin.retorno SET nome_arquivo = CASE sequencial_retorno WHEN 72001 THEN 'B.RET'"
+                           " WHEN 72002 THEN 'C.RET' ELSE 'A.RET' END WHERE sequencial_retorno IN (72001, 72002, 72003)"));
+    auto lista = ListaRetornos(237, kDia, kDia);
+    ASSERT_EQ(lista->Main_CDS.RecordCount(), 3);
+    EXPECT_EQ(TextosDaColuna(lista->Main_CDS, QStringLiteral("NOME_ARQUIVO")),
+              (QStringList{QStringLiteral("A.RET"), QStringLiteral("C.RET"), QStringLiteral("B.RET")}));   // newest first
+    const int coluna = lista->Main_DTS->ColumnOf(QStringLiteral("NOME_ARQUIVO"));
+    QHeaderView* h = lista->cxGrid1->horizontalHeader();
+    const auto clica = [&] {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(coluna) + 5, h->height() - 6));
+    };
+    ASSERT_TRUE(lista->Main_CDS.Locate(QStringLiteral("SEQUENCIAL_RETORNO"), 72002));
+    clica();
+    EXPECT_EQ(TextosDaColuna(lista->Main_CDS, QStringLiteral("NOME_ARQUIVO")),
+              (QStringList{QStringLiteral("A.RET"), QStringLiteral("B.RET"), QStringLiteral("C.RET")}));
+    EXPECT_EQ(lista->Main_CDS.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsInteger(), 72002);   // still current
+    clica();
+    EXPECT_EQ(TextosDaColuna(lista->Main_CDS, QStringLiteral("NOME_ARQUIVO")),
+              (QStringList{QStringLiteral("C.RET"), QStringLiteral("B.RET"), QStringLiteral("A.RET")}));
+    EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
+    // The order holds when the list is searched again.
+    lista->B_LocalizaClick();
+    EXPECT_EQ(TextosDaColuna(lista->Main_CDS, QStringLiteral("NOME_ARQUIVO")).first(), QStringLiteral("C.RET"));
+    Captura(*lista, QStringLiteral("lista_retorno_ordenada"));
+
+    // Enter on a row opens it as the double click does.
+    ASSERT_TRUE(lista->Main_CDS.Locate(QStringLiteral("SEQUENCIAL_RETORNO"), 72001));
+    EXPECT_EQ(lista->Main_CDS.FieldByName(QStringLiteral("SITUACAO")).AsString(), QStringLiteral("Pendente"));
+    RoteiroModal().roteiros.push_back([](QDialog& d) {
+        CriaLogRetorno(72001, 72001, 1, 1, 0, 1);
+        DetalheRetorno(d).B_Grava->Click();
+    });
+    lista->cxGrid1->setFocus();
+    QTest::keyClick(lista->cxGrid1, Qt::Key_Return);
+    EXPECT_EQ(RoteiroModal().exibidas, QStringList{QStringLiteral("TF_ArquivoRetornoDetalhe")});
+    EXPECT_EQ(lista->Main_CDS.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsInteger(), 72001);
+}
+
+TEST_F(ListaRetornoNaTela, ProgressReachesTheEndOnlyWithTheRowsShown)
+{
+    CriaRetorno(72001, 1, kManha);
+    auto lista = ListaRetornos(237, kDia, kDia);
+    int duranteLeitura = -1, aoFim = -1, maximo = 0;
+    AbreDetalhe(*lista, 72001, [&](TF_ArquivoRetornoDetalhe& det) {
+        auto& barra = Controle<QProgressBar>(det, "ProgressaoImportacao");
+        det.ProgressoVisivel(true);
+        det.ProgressaoInicia(3);
+        for (int i = 0; i < 3; ++i)
+            det.ProgressaoAvanca();
+        duranteLeitura = barra.value();
+        maximo = barra.maximum();
+        det.ProgressoVisivel(false);
+        aoFim = barra.value();
+        EXPECT_FALSE(barra.isVisible());
+        det.B_Sair->Click();
+    });
+    EXPECT_LT(duranteLeitura, maximo);   // every line read, the rows not shown yet
+    EXPECT_EQ(aoFim, maximo);
+}
+
+TEST_F(ListaRetornoNaTela, DateFieldsTakeTypingAtOnce)
+{
+    TF_ArquivoRetorno lista;
+    MostraAtiva(lista);
+    lista.cxDataInicial->setDate(QDate(2026, 12, 16));
+    // Reached by Tab from the field before it: two digits replace the day.
+    lista.kvPesquisa1->setFocus();
+    lista.nedtCodBanco->setFocus();
+    QTest::keyClick(lista.nedtCodBanco, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(lista.cxDataInicial->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("03"));
+    EXPECT_EQ(lista.cxDataInicial->date(), QDate(2026, 12, 3));
+    // A click into the year takes the year.
+    lista.cxDataFinal->setDate(QDate(2026, 12, 16));
+    QWidget* linha = lista.cxDataFinal->findChild<QLineEdit*>();
+    ASSERT_NE(linha, nullptr);
+    const QFontMetrics fm(linha->font());
+    QTest::mouseClick(linha, Qt::LeftButton, {}, QPoint(fm.horizontalAdvance(QStringLiteral("16/12/20")) + 4, linha->height() / 2));
+    QCoreApplication::processEvents();
+    QTest::keyClicks(linha, QStringLiteral("2027"));
+    EXPECT_EQ(lista.cxDataFinal->date(), QDate(2027, 12, 16));
+}
+
+TEST_F(ListaRetornoNaTela, PrintHasTheReportFrameAndThePreviewStartsAtTheTop)
+{
+    for (int i = 0; i < 150; ++i)
+        CriaRetorno(72100 + i, 1, kManha.addSecs(i));
+    auto lista = ListaRetornos(237, kDia, kDia);
+    ASSERT_EQ(lista->Main_CDS.RecordCount(), 150);
+    std::vector<PaginaRelatorio> paginas;
+    int topo = -1, minimo = 0;
+    QString salvo;
+    const QString pdf = QDir::tempPath() + QStringLiteral("/kt_lista_retorno_%1.pdf").arg(QCoreApplication::applicationPid());
+    QFile::remove(pdf);
+    RoteiroModal().roteiros.push_back([&](QDialog& d) {
+        auto& p = dynamic_cast<TCF_Preview7&>(d);
+        QCoreApplication::processEvents();
+        if (QScrollBar* v = p.ppViewer1->findChild<QGraphicsView*>()->verticalScrollBar()) {
+            topo = v->value();
+            minimo = v->minimum();
+        }
+        EXPECT_EQ(p.PaginaAtual(), 1);
+        EXPECT_GE(p.Paginas(), 2);
+        Captura(d, QStringLiteral("lista_retorno_relatorio"));
+        RoteiroDialogo().respostas.push_back(pdf);
+        p.SalvaPdf();
+        salvo = Mostradas().join(u'\n');
+        p.reject();
+    });
+    lista->B_Print->Click();
+    EXPECT_EQ(RoteiroModal().exibidas, QStringList{QStringLiteral("TCF_Preview7")});
+    EXPECT_EQ(topo, minimo);
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(salvo, QStringLiteral("Relatório salvo em \"%1\".").arg(QDir::toNativeSeparators(pdf)));
+    QFile::remove(pdf);
+
+    // The same report laid out: title, company, bank, period on every page, the grid's
+    // columns inside the page, emission, user and page number below.
+    Relatorio r;
+    r.Papel = QPageSize(QPageSize::Letter);
+    r.Margens = QMarginsF(12.7, 12.7, 12.7, 12.7);
+    MontaRelatorioDaGrade(r, *lista->cxGrid1);
+    double largura = 0;
+    QStringList titulos;
+    for (const ColunaRelatorio& c : r.Colunas) {
+        largura += c.largura;
+        titulos << c.titulo;
+    }
+    EXPECT_LE(largura, r.Area().width() + 0.01);
+    EXPECT_EQ(titulos, (QStringList{QStringLiteral("Nº Retorno"), QStringLiteral("Data"), QStringLiteral("Nome do Arquivo"),
+                                    QStringLiteral("Situação"), QStringLiteral("Importados"), QStringLiteral("Rejeitados"),
+                                    QStringLiteral("Ignorado"), QStringLiteral("Total")}));
+}
+
+// ---------------------------------------------------------------- the remittance side
+
+struct RemessaNaTela : ::testing::Test {
+    void SetUp() override { RecomecaJanelasRemessa(); }
+    void TearDown() override
+    {
+        LiberaJanelasDoModulo();
+        LimpaClausulaIn(77);
+        LimpaClausulaIn(99);
+    }
+};
+
+TEST_F(RemessaNaTela, AccountPickedInTheLookupListsAtOnce)
+{
+    auto lista = ListaComConta(QString());
+    EXPECT_TRUE(lista->Main_CDS.IsEmpty());
+    RoteiroModal().roteiros.push_back([](QDialog& d) {
+        auto& p = dynamic_cast<TF_PesquisaGlobal7&>(d);
+        ASSERT_TRUE(p.cdsMain.Locate(QStringLiteral("ID"), 1));
+        p.B_OK->Click();
+    });
+    lista->B_Conta->Click();
+    EXPECT_EQ(lista->EDT_ContaCorrente->text(), QStringLiteral("0012345"));
+    ASSERT_TRUE(lista->Main_CDS.Active());
+    EXPECT_GT(lista->Main_CDS.RecordCount(), 0);
+    EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
+}
+
+TEST_F(RemessaNaTela, WizardEnterAddsTheKeyStaysHiddenAndTheFooterFitsItsSum)
+{
+    auto lista = ListaComConta(QStringLiteral("7654321"));
+    TF_RemessaPlugBoleto w(lista.get(), ListaDoAssistente(*lista));
+    MostraAtiva(w);
+    // Enter on the filter option presses the default button: the first "Adiciona".
+    w.RB_Todas->setFocus();
+    QTest::keyClick(w.RB_Todas, Qt::Key_Return);
+    ASSERT_GT(w.CDS_InstrucaoTitulo.RecordCount(), 0);
+    EXPECT_TRUE(w.CXG_Titulos->isColumnHidden(w.DS_Conteudo->ColumnOf(QStringLiteral("SEQUENCIAL_INSTRUCAO_RECEBER"))));
+    QCoreApplication::processEvents();
+    const QString soma = w.LBL_TotalValor->text();
+    EXPECT_FALSE(soma.isEmpty());
+    EXPECT_GE(w.LBL_TotalValor->width(), w.LBL_TotalValor->fontMetrics().horizontalAdvance(soma));
+    Captura(w, QStringLiteral("assistente_primeira_adiciona"));
+    w.B_SairClick();
+}
+
+} // namespace
