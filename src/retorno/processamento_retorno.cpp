@@ -728,6 +728,9 @@ void TProcessamentoRetorno::ProcessaLinha()
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
     qryProcessaRetorno.LimpaParametros();
+    // A row that fails leaves nothing of itself for the rows after it to see (a receipt
+    // written before its payment was refused, say): the run is rolled back at its end.
+    Conexao().Savepoint("kt_linha");
     try {
         const double titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
         const bool liquida = num(campo("EXECUTA_MOV_BANCARIO")) == 1;
@@ -762,6 +765,7 @@ void TProcessamentoRetorno::ProcessaLinha()
         if (qryProcessaRetorno.LancouPagamento())
             lancadosNoTitulo_.insert(titulo, campo("LINHA").Value());
         form_.LogItens().Post();
+        Conexao().ReleaseSavepoint("kt_linha");
         ++processadas_;
     } catch (const FalhaComplemento&) {
         throw;
@@ -771,6 +775,8 @@ void TProcessamentoRetorno::ProcessaLinha()
         // A deadlock is no fault of the row either: the whole run goes again.
         if (retorno::ConflitoDeTransacoes(e))
             throw Conflito{};
+        Conexao().RollbackToSavepoint("kt_linha");
+        Conexao().ReleaseSavepoint("kt_linha");
         FalhaLinha(textoDoErro(e));
     }
 }
