@@ -91,9 +91,9 @@ CREATE TABLE kevra_fin.arquivo_retorno (
 -- The return's rows, and within it a title's: processing updates a title's row of the
 -- return once per row, which must not scan the whole return.
 CREATE INDEX arquivo_retorno_retorno ON kevra_fin.arquivo_retorno (sequencial_retorno, sequencial_titulo_receber);
--- A payment by its bank number and occurrence: processing looks up, for every row it
--- posts, whether another return already posted the same payment, which must not scan
--- every return ever imported.
+-- The rows of a bank number (the boleto service's rows replace the earlier rows of their
+-- bank number in the return). Whether a payment was posted already is the ledger's
+-- (660_pagamento_lancado.sql), not these rows'.
 CREATE INDEX arquivo_retorno_pagamento ON kevra_fin.arquivo_retorno (nosso_numero, codigo_ocorrencia);
 CREATE SEQUENCE kevra_fin.sq_arquivo_retorno START 1000;
 

@@ -12,3 +12,7 @@ BEGIN
     END LOOP;
 END;
 $$;
+
+-- The ledger of posted payments (660_pagamento_lancado.sql) is only read and added to by
+-- the module: a posted payment stays posted whatever the module does afterwards.
+REVOKE UPDATE, DELETE, TRUNCATE ON kevra_fin.pagamento_lancado FROM kevra_user;

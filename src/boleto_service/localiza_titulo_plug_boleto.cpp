@@ -15,18 +15,28 @@ QString DigitosComoNumero(const QString& texto, const char* semLugar)
         .arg(texto, QString::fromLatin1(semLugar));
 }
 
+// A title (alias t) of the return's company (:EMPRESA) or of one of its branches.
+QString DaEmpresa(const char* t)
+{
+    return QStringLiteral("(%1.codigo_empresa = CAST(:EMPRESA AS numeric)\n"
+                          "        OR %1.codigo_empresa IN (SELECT f.codigo_empresa FROM kevra_fis.filial f\n"
+                          "                                  WHERE f.codigo_empresa_filial = CAST(:EMPRESA AS numeric)))")
+        .arg(QString::fromLatin1(t));
+}
+
 // Steps 1 and 3: the digits of the stored and of the reported number compared as numbers,
 // at the bank itself or as the title's correspondent bank.
 QString SqlComparaDigitos(const char* semLugar)
 {
     return QStringLiteral("SELECT /*PRG #7885*/ sequencial_titulo_receber\n"
-                          "  FROM kevra_fin.titulo_receber\n"
+                          "  FROM kevra_fin.titulo_receber t\n"
                           " WHERE %1 = %2\n"
                           "   AND (codigo_banco = CAST(:BANCO AS numeric) OR banco_correspondente = CAST(:BANCO AS numeric))\n"
+                          "   AND %3\n"
                           " ORDER BY sequencial_titulo_receber\n"
                           " LIMIT 1")
         .arg(DigitosComoNumero(QStringLiteral("numero_titulo_banco"), semLugar),
-             DigitosComoNumero(QStringLiteral("CAST(:NOSSO_NUMERO AS varchar)"), semLugar));
+             DigitosComoNumero(QStringLiteral("CAST(:NOSSO_NUMERO AS varchar)"), semLugar), DaEmpresa("t"));
 }
 
 // Step 2: the number the boleto shows, for wallets the bank prints (the stored number) and
@@ -80,6 +90,9 @@ SELECT x.sequencial_titulo_receber
           JOIN kevra_fin.carteira ca ON ca.codigo_carteira = ec.codigo_carteira
           JOIN kevra_fin.agencia ag ON ag.sequencial_agencia = cc.sequencial_agencia
          WHERE t.codigo_banco = CAST(:CODIGO_BANCO AS numeric)
+           AND (t.codigo_empresa = CAST(:EMPRESA AS numeric)
+                OR t.codigo_empresa IN (SELECT f.codigo_empresa FROM kevra_fis.filial f
+                                         WHERE f.codigo_empresa_filial = CAST(:EMPRESA AS numeric)))
            AND t.data_baixa IS NULL
            AND t.numero_titulo_banco IS NOT NULL
            AND t.numero_titulo_banco <> '.') x
@@ -99,19 +112,20 @@ double PrimeiroTitulo(const QString& sql, const QList<QPair<const char*, QVarian
 
 } // namespace
 
-double TPlugBoleto::LocalizaTituloPorNossoNumero(const QString& nossoNumero, double codigoBanco)
+double TPlugBoleto::LocalizaTituloPorNossoNumero(const QString& nossoNumero, double codigoBanco, double codigoEmpresa)
 {
-    const QList<QPair<const char*, QVariant>> digitos{{"NOSSO_NUMERO", nossoNumero}, {"BANCO", codigoBanco}};
+    const QList<QPair<const char*, QVariant>> digitos{{"NOSSO_NUMERO", nossoNumero}, {"BANCO", codigoBanco}, {"EMPRESA", codigoEmpresa}};
     double titulo = PrimeiroTitulo(SqlComparaDigitos("[^02-9]"), digitos);
     if (titulo == 0)
-        titulo = PrimeiroTitulo(QString::fromLatin1(kSqlNumeroImpresso), {{"NOSSO_NUMERO", nossoNumero}, {"CODIGO_BANCO", codigoBanco}});
+        titulo = PrimeiroTitulo(QString::fromLatin1(kSqlNumeroImpresso),
+                                {{"NOSSO_NUMERO", nossoNumero}, {"CODIGO_BANCO", codigoBanco}, {"EMPRESA", codigoEmpresa}});
     if (titulo == 0)
         titulo = PrimeiroTitulo(SqlComparaDigitos("[^1-9]"), digitos);
     if (titulo == 0)
-        titulo = PrimeiroTitulo(QStringLiteral("SELECT sequencial_titulo_receber FROM kevra_fin.titulo_receber\n"
+        titulo = PrimeiroTitulo(QStringLiteral("SELECT sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
                                                " WHERE numero_titulo_banco = CAST(:NOSSO_NUMERO AS varchar)"
-                                               " AND codigo_banco = CAST(:BANCO AS numeric)\n"
-                                               " ORDER BY sequencial_titulo_receber LIMIT 1"),
+                                               " AND codigo_banco = CAST(:BANCO AS numeric)\n   AND ") +
+                                    DaEmpresa("t") + QStringLiteral("\n ORDER BY sequencial_titulo_receber LIMIT 1"),
                                 digitos);
     // Long returns keep the window painted; no click reaches it meanwhile.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

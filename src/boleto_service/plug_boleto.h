@@ -185,8 +185,9 @@ public:
     // The title of a bank number at a bank: digits compared as numbers (a text with no digit
     // but 0 and 2-9 is skipped, as an empty text is null), the printed number of the titles
     // not written off, digits again (skipping texts of the digits 1-9 alone), then the exact
-    // text. 0 when none.
-    static double LocalizaTituloPorNossoNumero(const QString& nossoNumero, double codigoBanco);
+    // text; only among the titles of the return's company or of one of its branches, as the
+    // matching of a bank file looks for titles. 0 when none.
+    static double LocalizaTituloPorNossoNumero(const QString& nossoNumero, double codigoBanco, double codigoEmpresa);
     // The first title (by key) of the company whose NUMERO_TITULO_BANCO is the bank number,
     // at any bank; 0 when none.
     static double BuscaTituloPorNumeroBanco(const QString& nossoNumero, double codigoEmpresa);

@@ -270,7 +270,8 @@ void TPlugBoleto::GravaTituloNaoConciliado(const TRetornoServico& retorno, const
     Define(q, "DIGITO_CONTA_CORRENTE", conta.digitoConta);
     Define(q, "NUMERO_AGENCIA", conta.codigoAgencia);
     Define(q, "DIGITO_AGENCIA", conta.digitoAgencia);
-    Define(q, "SEQUENCIAL_TITULO_RECEBER", LocalizaTituloPorNossoNumero(t.TituloNossoNumero, static_cast<double>(retorno.codigoBanco)));
+    Define(q, "SEQUENCIAL_TITULO_RECEBER", LocalizaTituloPorNossoNumero(t.TituloNossoNumero, static_cast<double>(retorno.codigoBanco),
+                                                                        static_cast<double>(retorno.codigoEmpresa)));
     Define(q, "DATA_CREDITO", t.PagamentoDataCredito.value_or(t.PagamentoData));
     Define(q, "EXECUTA_MOV_BANCARIO", t.PagamentoRealizado ? 1 : 0);
     q.ExecSQL();

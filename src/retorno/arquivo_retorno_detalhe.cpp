@@ -876,6 +876,35 @@ void TF_ArquivoRetornoDetalhe::ServicoProcessado()
     HabilitaBotoesPlugBoleto(false);
 }
 
+void TF_ArquivoRetornoDetalhe::RetornoAlterado()
+{
+    // Both pages' lists show the return as stored (the processed one was read already).
+    for (kt::ClientDataSet* lista : {&m_cdsRetorno, &CDS_RetornoPlugBoleto}) {
+        lista->Close();
+        lista->Open();
+    }
+    ArquivoRegistrado(m_cdsLog.IsEmpty() ? QString() : m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString());
+    const bool linhas = temLinhas();
+    const kt::ClientDataSet& r = Retorno();
+    const bool pendente = r.FieldByName(QStringLiteral("PROCESSADO")).AsFloat() == 0 && r.FieldByName(QStringLiteral("EXCLUIDO")).AsFloat() == 0;
+    habilitaConta(!linhas && pendente);
+    atualizaCorrige();
+    btnDetalhes->setEnabled(linhas);
+    LinhasCarregadas(linhas, linhas && pendente);
+    HabilitaBotoesPlugBoleto(false);
+}
+
+void TF_ArquivoRetornoDetalhe::ImportacaoRecusada()
+{
+    // The log row, read again by the import, says whether the return is processed.
+    if (m_cdsLog.Active() && !m_cdsLog.IsEmpty())
+        dados_.LogGravado();
+    B_ImportarArquivo->setEnabled(false);
+    B_ProcessarRetorno->setEnabled(false);
+    btnExcluir->setEnabled(false);
+    HabilitaBotoesPlugBoleto(false);
+}
+
 QString TF_ArquivoRetornoDetalhe::DiretorioRetorno() const { return lista_->DiretorioDaLista(); }
 
 void TF_ArquivoRetornoDetalhe::SetarDiretorioRetorno(const QString& diretorio, double empresa)

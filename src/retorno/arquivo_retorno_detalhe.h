@@ -193,6 +193,7 @@ public:
     void RetornoGravado() override;
     void RetornoProcessado(bool servico) override;
     void ServicoProcessado() override;
+    void RetornoAlterado() override;
     TContextoRetorno& Leitura() override { return *this; }
     kt::Query& ContaCorrente() override { return qryContaCorrente; }
     // 1 when the return's account is read through the outside CobreBemX component.
@@ -212,6 +213,7 @@ public:
     // Asked for at the end of an import, which is still the command running.
     void ProcessaRetorno() override;
     void ArquivoEnviadoAoServico() override { HabilitaBotoesPlugBoleto(true); }
+    void ImportacaoRecusada() override;
     void GravacaoEmLote(bool ligada) override { dados_.GravacaoEmLote(ligada); }
     void GravaLinhas() override { dados_.GravaLinhas(); }
     QString ArquivoEnviado() const override { return ArquivoImportado; }

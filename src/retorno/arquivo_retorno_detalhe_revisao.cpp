@@ -236,7 +236,8 @@ void TF_ArquivoRetornoDetalhe::DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButt
         return;
     TF_PesquisaGlobal7 pesquisa(this);
     const QVariant chave = pesquisa.Open(retorno::SqlPesquisaTitulosBanco(), 1, 2, 3, pgWordSearch, QString(),
-                                         {{QStringLiteral("CODIGO_BANCO"), codigo_banco}});
+                                         {{QStringLiteral("CODIGO_BANCO"), codigo_banco},
+                                          {QStringLiteral("CODIGO_EMPRESA"), Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()}});
     if (!chave.isValid() || chave.isNull())
         return;
     if (!retorno::TrocaTitulo(m_cdsRetorno, chave.toDouble()))

@@ -37,7 +37,64 @@ QString textoAbatimento(double valor)
     return t;
 }
 
+// The payment's identity (kevra/db/660_pagamento_lancado.sql) from the values of the row;
+// migracoes/001_pagamento_lancado.sql computes the same from the stored rows.
+const char* const kIdentidadePagamento = R"(SELECT CAST(:P_BANCO AS numeric) AS codigo_banco,
+       COALESCE(NULLIF(CAST(:P_CONTA_ORIGINAL AS numeric), 0), NULLIF(CAST(:P_CONTA AS numeric), 0), 0) AS sequencial_conta_corrente,
+       CASE WHEN ltrim(regexp_replace(upper(COALESCE(CAST(:P_NOSSO_NUMERO AS varchar), '')), '[^0-9A-Z]', '', 'g'), '0') <> ''
+            THEN 'N' || ltrim(regexp_replace(upper(CAST(:P_NOSSO_NUMERO AS varchar)), '[^0-9A-Z]', '', 'g'), '0')
+            ELSE 'T' || CAST(COALESCE(CAST(:P_TITULO AS numeric), 0) AS bigint) || '/'
+                 || regexp_replace(COALESCE(CAST(:P_SEU_NUMERO AS varchar), ''), '\s', '', 'g')
+       END AS numero_pagamento,
+       COALESCE(CAST(:P_OCORRENCIA AS numeric), 0) AS codigo_ocorrencia,
+       date_trunc('day', COALESCE(CAST(:P_DATA_MOVIMENTO AS timestamp), CAST(:P_DATA_CREDITO AS timestamp),
+                                  CAST(:P_DATA_OPERACAO AS timestamp), TIMESTAMP '1900-01-01 00:00:00')) AS data_ocorrencia,
+       round(COALESCE(CAST(:P_VALOR AS numeric), 0), 2) AS valor)";
+
+// The ledger's row of the payment, with the receipt the statements before it inserted.
+QString insereLancado(bool fatura)
+{
+    return QStringLiteral(
+               "INSERT INTO kevra_fin.pagamento_lancado"
+               " (codigo_banco, sequencial_conta_corrente, numero_pagamento, codigo_ocorrencia, data_ocorrencia, valor,"
+               "  nosso_numero, sequencial_titulo_receber, sequencial_retorno, id_arquivo_retorno, linha,"
+               "  sequencial_movimento_bancario, id_recebimento_titulo, sequencial_recebimento_fatura)"
+               " SELECT i.codigo_banco, i.sequencial_conta_corrente, i.numero_pagamento, i.codigo_ocorrencia, i.data_ocorrencia,"
+               "        i.valor, CAST(:P_NOSSO_NUMERO AS varchar), CAST(:P_TITULO AS numeric), CAST(:SEQUENCIAL_RETORNO AS numeric),"
+               "        CAST(:P_ID AS numeric), CAST(:P_LINHA AS numeric), %1"
+               "   FROM (%2) i")
+        .arg(fatura ? QStringLiteral("NULL, NULL, currval('kevra_fin.sq_recebimento_fatura')")
+                    : QStringLiteral("currval('kevra_fin.sq_movimento_bancario'), currval('kevra_fin.sq_receb_titulo'), NULL"),
+             QString::fromUtf8(kIdentidadePagamento));
+}
+
+// The return and line that posted the payment of the same identity.
+QString quemLancou()
+{
+    return QStringLiteral("SELECT p.sequencial_retorno, p.linha FROM kevra_fin.pagamento_lancado p"
+                          "  JOIN (%1) i USING (codigo_banco, sequencial_conta_corrente, numero_pagamento, codigo_ocorrencia,"
+                          "                     data_ocorrencia, valor)")
+        .arg(QString::fromUtf8(kIdentidadePagamento));
+}
+
 } // namespace
+
+QString TBlocoLiquidacao::TextoDoNumero(const QVariant& v)
+{
+    if (v.isNull())
+        return QString();
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? QString::number(d, 'f', 0) : v.toString();
+}
+
+TBlocoLiquidacao::PagamentoJaLancado::PagamentoJaLancado(QString retorno, QString linha)
+    : Erro(QStringLiteral(" Pagamento já lançado pelo retorno %1 (linha %2): a linha não foi lançada de novo.")
+               .arg(retorno, linha.isEmpty() ? QStringLiteral("sem número") : linha)),
+      retorno_(std::move(retorno)),
+      linha_(std::move(linha))
+{
+}
 
 TBlocoLiquidacao::TBlocoLiquidacao(kt::Connection* conexao) : conexao_(conexao)
 {
@@ -71,6 +128,57 @@ void TBlocoLiquidacao::LimpaParametros()
 {
     for (kt::Param& p : params_)
         p.Clear();
+    temPagamento_ = false;
+    pagamento_ = {};
+}
+
+void TBlocoLiquidacao::DefinePagamento(const Pagamento& pagamento)
+{
+    pagamento_ = pagamento;
+    temPagamento_ = true;
+}
+
+std::vector<std::pair<QString, QVariant>> TBlocoLiquidacao::extrasDoPagamento(const Pagamento& p)
+{
+    return {{QStringLiteral("P_BANCO"), p.banco},
+            {QStringLiteral("P_CONTA_ORIGINAL"), p.contaOriginal},
+            {QStringLiteral("P_CONTA"), p.conta},
+            {QStringLiteral("P_NOSSO_NUMERO"), p.nossoNumero},
+            {QStringLiteral("P_TITULO"), p.titulo},
+            {QStringLiteral("P_SEU_NUMERO"), p.seuNumero},
+            {QStringLiteral("P_OCORRENCIA"), p.ocorrencia},
+            {QStringLiteral("P_DATA_MOVIMENTO"), p.dataMovimento},
+            {QStringLiteral("P_DATA_CREDITO"), p.dataCredito},
+            {QStringLiteral("P_DATA_OPERACAO"), p.dataOperacao},
+            {QStringLiteral("P_VALOR"), p.valor},
+            {QStringLiteral("P_ID"), p.idLinha},
+            {QStringLiteral("P_LINHA"), p.linha}};
+}
+
+void TBlocoLiquidacao::ConsultaPagamento(kt::Query& q, const Pagamento& pagamento)
+{
+    q.SetSQL(quemLancou());
+    for (const auto& [nome, v] : extrasDoPagamento(pagamento))
+        if (q.FindParam(nome))
+            q.ParamByName(nome).SetValue(v);
+}
+
+void TBlocoLiquidacao::recusaPagamento(const std::exception_ptr& erro)
+{
+    try {
+        std::rethrow_exception(erro);
+    } catch (const kt::DatabaseError& e) {
+        if (e.sqlState() != QLatin1String("23505"))
+            throw;
+    }
+    // The statement's savepoint is gone with it: the transaction goes on, and the posting
+    // the key met is committed (or is this run's own).
+    kt::Query q(conexao_);
+    ConsultaPagamento(q, pagamento_);
+    q.Open();
+    if (q.IsEmpty())
+        throw PagamentoJaLancado(QStringLiteral("?"), QString());
+    throw PagamentoJaLancado(TextoDoNumero(q.Fields(0).Value()), TextoDoNumero(q.Fields(1).Value()));
 }
 
 QVariant TBlocoLiquidacao::valor(const QString& nome) const
@@ -124,6 +232,7 @@ QVariant TBlocoLiquidacao::consulta(const QString& sql, const Extras& extras)
 void TBlocoLiquidacao::ExecSQL()
 {
     ultimoRecebimento_ = 0;
+    lancou_ = false;
     const QString titulo = QStringLiteral("CAST(:SEQUENCIAL_TITULO_RECEBER AS numeric)");
 
     // The statements of the row go to the server together (Connection::execBatch): none
@@ -229,6 +338,7 @@ void TBlocoLiquidacao::ExecSQL()
     const QVariant dataMovimento = dataCredito.isNull() ? dataOperacao : dataCredito;
 
     int recebimento = -1;   // the statement that inserts the title receipt
+    int lancado = -1;       // the statement that writes the payment in the ledger
     if (!baixado) {
         const bool parcialOuAbatimento =
             igual(QStringLiteral("LIQUIDACAO_PARCIAL"), 1) || igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1);
@@ -261,6 +371,11 @@ void TBlocoLiquidacao::ExecSQL()
                     "  CAST(:CONTA_DESCONTO AS numeric), NULL)")
                     .arg(titulo),
                 e);
+            lancou_ = true;
+            if (temPagamento_) {
+                lancado = static_cast<int>(comandos.size());
+                poe(insereLancado(true), extrasDoPagamento(pagamento_));
+            }
         } else if (igual(QStringLiteral("INSERE_RECEBIMENTO"), 1)) {
             poe(QStringLiteral(
                     "/*PRG #7885*/ INSERT INTO kevra_fin.movimento_bancario"
@@ -290,6 +405,11 @@ void TBlocoLiquidacao::ExecSQL()
                     " RETURNING id_recebimento_titulo")
                     .arg(titulo),
                 e);
+            lancou_ = true;
+            if (temPagamento_) {
+                lancado = static_cast<int>(comandos.size());
+                poe(insereLancado(false), extrasDoPagamento(pagamento_));
+            }
         }
 
         if (igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1) && descontoNum > 0) {
@@ -315,6 +435,9 @@ void TBlocoLiquidacao::ExecSQL()
     }
     if (lote.ok())
         return;
+    lancou_ = false;
+    if (lote.falhou == lancado)
+        recusaPagamento(lote.erro);
     // A statement that failed while the due-date check was suspended restores it.
     const Papel& falhou = papeis[static_cast<size_t>(lote.falhou)];
     if (falhou.suspensao >= 0 && !falhou.suspende) {

@@ -11,7 +11,15 @@
 // movement with its title receipt) and the rebate instruction related to the receipt.
 // The title table's due-date validation is suspended around the title updates and
 // restored even when one of them fails. Any failing statement raises; nothing is
-// caught here.
+// caught here, but for the ledger's refusal below.
+//
+// A row that posts a payment (a title receipt with its bank movement, or an invoice
+// receipt) also writes it in the ledger of posted payments, kevra_fin.pagamento_lancado
+// (kevra/db/660_pagamento_lancado.sql), right after the receipt, when the caller said
+// which payment it is (DefinePagamento). The ledger's key is the payment's identity: a
+// payment posted before, by any return (or by an earlier row of this run), fails the
+// insert, whenever the other posting ran or runs, and ExecSQL raises PagamentoJaLancado
+// naming the return and the line that posted it.
 
 #include "core/db/connection.h"
 #include "core/db/query.h"
@@ -25,19 +33,55 @@
 
 class TBlocoLiquidacao {
 public:
+    // The bank payment of the row, as the ledger keys it (see 660_pagamento_lancado.sql).
+    struct Pagamento {
+        QVariant banco;            // the return's bank
+        QVariant contaOriginal;    // the line's collection account (SEQUENCIAL_CONTA_ORIGINAL)
+        QVariant conta;            // the account credited, for a line without the other
+        QVariant nossoNumero;
+        QVariant titulo;
+        QVariant seuNumero;        // the line's control field, for a line without a bank number
+        QVariant ocorrencia;
+        QVariant dataMovimento, dataCredito, dataOperacao;
+        QVariant valor;            // what the bank paid (VALOR_PAGO of the line)
+        QVariant idLinha;          // ID_ARQUIVO_RETORNO
+        QVariant linha;            // LINHA
+    };
+    // The ledger refused the payment: it was posted by that return and line (an empty
+    // line for a service row).
+    class PagamentoJaLancado : public Erro {
+    public:
+        PagamentoJaLancado(QString retorno, QString linha);
+        const QString& retorno() const { return retorno_; }
+        const QString& linha() const { return linha_; }
+
+    private:
+        QString retorno_, linha_;
+    };
+
+
     explicit TBlocoLiquidacao(kt::Connection* conexao);
 
     // The parameters in their declared order.
     static const QStringList& NomesParametros();
     // An unknown name raises.
     kt::Param& ParamByName(const QString& nome);
-    // Every parameter back to null.
+    // Every parameter back to null, and no payment.
     void LimpaParametros();
+    // The payment the row posts, if it posts one; LimpaParametros forgets it.
+    void DefinePagamento(const Pagamento& pagamento);
+    // The ledger's row of the payment, if it was posted already: its return and line
+    // (SEQUENCIAL_RETORNO, LINHA). For the message only: the ledger's key is the guarantee.
+    static void ConsultaPagamento(kt::Query& q, const Pagamento& pagamento);
+    // A key or line number as the messages write it (empty for none).
+    static QString TextoDoNumero(const QVariant& v);
 
     void ExecSQL();
 
     // Key of the title receipt the last run inserted (0 when it inserted none).
     double UltimoRecebimentoTitulo() const { return ultimoRecebimento_; }
+    // Whether the last run posted a payment (a title or invoice receipt).
+    bool LancouPagamento() const { return lancou_; }
 
 private:
     QVariant valor(const QString& nome) const;
@@ -49,9 +93,16 @@ private:
     // the parameter's value.
     kt::Connection::Comando comando(const QString& sql, const std::vector<std::pair<QString, QVariant>>& extras);
 
+    // The values of the ledger's statements, from the payment.
+    static std::vector<std::pair<QString, QVariant>> extrasDoPagamento(const Pagamento& p);
+    [[noreturn]] void recusaPagamento(const std::exception_ptr& erro);
+
     kt::Connection* conexao_;
     std::vector<kt::Param> params_;
+    bool temPagamento_ = false;
+    Pagamento pagamento_;
     double ultimoRecebimento_ = 0;
+    bool lancou_ = false;
     QHash<QString, kt::ParsedSql> analisados_;   // the statements already turned into $n form
 };
 

@@ -415,7 +415,10 @@ void DadosRetorno::GravaLinhas()
             return;
     } catch (const kt::ConnectionLost&) {
         throw;
-    } catch (const kt::DatabaseError&) {
+    } catch (const kt::DatabaseError& e) {
+        // A deadlock or a serialization failure refuses no row: the caller runs again.
+        if (e.sqlState() == QLatin1String("40P01") || e.sqlState() == QLatin1String("40001"))
+            throw;
         // Some row was refused: one by one, each refusal is reconciled with its row.
     }
     ds.ApplyUpdates(-1);

@@ -50,7 +50,9 @@ public:
     void GravacaoEmLote(bool ligada) { emLote_ = ligada; }
     // Stores the pending rows: the new rows without a key take theirs in their order, and
     // go to the table in a few statements; a refusal there sends them again one by one,
-    // so that every refused row is reconciled (and said) as when stored at once.
+    // so that every refused row is reconciled (and said) as when stored at once. A
+    // deadlock or a serialization failure refuses no row: it is raised (the caller runs
+    // the whole transaction again).
     void GravaLinhas();
 
     kt::Query qryRetorno;

@@ -157,38 +157,78 @@ void TImportacaoRetorno::leArquivo()
         return kt::ReconcileAction::Skip;
     };
     const auto restaura = qScopeGuard([&] { linhas.OnReconcileError = avisoPorLinha; });
-    form_.Leitura().linhasNaoLidas.clear();
-    Conexao().StartTransaction();
-    try {
-        excluiLinhas();
-        bool lido = false;
-        linhas.Close();
-        linhas.Open();
-        // The grids see the rows once the reading is over, however it ends: a grid that
-        // follows every field the reader sets sizes its columns again each time.
-        linhas.DisableControls();
-        const auto religa = qScopeGuard([&linhas] { linhas.EnableControls(); });
-        // The rows go to the table together once the reading is over.
-        form_.GravacaoEmLote(true);
-        const auto avulsa = qScopeGuard([this] { form_.GravacaoEmLote(false); });
-        if (form_.UtilizaCobreBemX() == 1) {
-            ImportaRetornoCobreBemX();
-            lido = true;
-        } else {
-            lido = ExecutaLayoutRetorno();
+    // A deadlock or a serialization failure is no fault of the file: the reading goes once
+    // more, and a second one is said as what it is.
+    for (int tentativa = 1;; ++tentativa) {
+        recusas = RecusasDoBanco();
+        form_.Leitura().linhasNaoLidas.clear();
+        Conexao().StartTransaction();
+        try {
+            // The return's lock, which processing takes too: the rows of a return being
+            // processed are never replaced, and a processed return is never imported into.
+            if (!retornoPendente()) {
+                desfazLeitura();
+                return;
+            }
+            excluiLinhas();
+            bool lido = false;
+            linhas.Close();
+            linhas.Open();
+            // The grids see the rows once the reading is over, however it ends: a grid that
+            // follows every field the reader sets sizes its columns again each time.
+            linhas.DisableControls();
+            const auto religa = qScopeGuard([&linhas] { linhas.EnableControls(); });
+            // The rows go to the table together once the reading is over.
+            form_.GravacaoEmLote(true);
+            const auto avulsa = qScopeGuard([this] { form_.GravacaoEmLote(false); });
+            if (form_.UtilizaCobreBemX() == 1) {
+                ImportaRetornoCobreBemX();
+                lido = true;
+            } else {
+                lido = ExecutaLayoutRetorno();
+            }
+            if (!lido)
+                Abort();   // said already; nothing of it is kept
+            form_.GravaLinhas();
+            if (recusas.conflito)
+                throw kt::DatabaseError(recusas.primeira, QStringLiteral("40P01"));
+            if (linhas.ChangeCount() > 0 || !recusas.linhas.isEmpty())
+                throw Erro(recusas.mensagem());
+            gravaErrosDaLeitura();
+            Conexao().Commit();
+            break;
+        } catch (const std::exception& e) {
+            desfazLeitura();
+            if (!retorno::ConflitoDeTransacoes(e))
+                throw;
+            if (tentativa >= 2)
+                throw Erro(QStringLiteral("O banco de dados interrompeu a importação duas vezes por um conflito com outro usuário que "
+                                          "trabalhava no mesmo retorno ao mesmo tempo. Nada foi importado e o retorno continua como "
+                                          "estava: importe o arquivo de novo."));
+            kt::Log::warning(QStringLiteral("importação de retorno: conflito com outra transação; lida de novo"));
+        } catch (...) {
+            desfazLeitura();
+            throw;
         }
-        if (!lido)
-            Abort();   // said already; nothing of it is kept
-        form_.GravaLinhas();
-        if (linhas.ChangeCount() > 0 || !recusas.linhas.isEmpty())
-            throw Erro(recusas.mensagem());
-        gravaErrosDaLeitura();
-        Conexao().Commit();
-    } catch (...) {
-        desfazLeitura();
-        throw;
     }
     form_.ExibeMensagem(mensagemDeConclusao(), informacao);
+}
+
+bool TImportacaoRetorno::retornoPendente()
+{
+    const double retorno = form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat();
+    switch (retorno::TravaRetorno(retorno)) {
+    case retorno::EstadoRetorno::Pendente:
+        return true;
+    case retorno::EstadoRetorno::Processado:
+        recusa_ = QStringLiteral("Este retorno já foi processado em outra janela ou por outro usuário: o arquivo não foi importado e "
+                                 "as linhas do retorno continuam como estavam.");
+        break;
+    case retorno::EstadoRetorno::Excluido:
+        recusa_ = QStringLiteral("Este retorno foi excluído em outra janela ou por outro usuário: o arquivo não foi importado.");
+        break;
+    }
+    return false;
 }
 
 void TImportacaoRetorno::RecusasDoBanco::anota(const kt::ClientDataSet& ds, const kt::ReconcileRow& linha,
@@ -196,6 +236,8 @@ void TImportacaoRetorno::RecusasDoBanco::anota(const kt::ClientDataSet& ds, cons
 {
     if (!vistas.insert(linha.rowId).second)
         return;
+    if (e.sqlState == QLatin1String("40P01") || e.sqlState == QLatin1String("40001"))
+        conflito = true;
     const int indice = ds.FieldIndex(QStringLiteral("LINHA"));
     QVariant numero;
     if (indice >= 0 && static_cast<size_t>(indice) < linha.newValues.size() && linha.newValues[static_cast<size_t>(indice)])
@@ -335,8 +377,16 @@ void TImportacaoRetorno::confereArquivoNovo(const QString& arquivo, double conta
 void TImportacaoRetorno::encerraImportacao(const std::exception_ptr& falha)
 {
     form_.ProgressoVisivel(false);
+    // Refused by the database's state of the return: the window shows that state, and
+    // nothing is offered.
+    if (!recusa_.isEmpty())
+        form_.ImportacaoRecusada();
     const bool linhas = temLinhas();
-    const bool oferece = form_.ImportacaoEncerrada(linhas, linhas && pendente());
+    const bool oferece = form_.ImportacaoEncerrada(linhas, linhas && pendente() && recusa_.isEmpty());
+    if (!recusa_.isEmpty()) {
+        form_.ExibeMensagem(recusa_, alerta);
+        return;
+    }
     // A failed import kept nothing of itself: it is said once, and nothing more is asked.
     if (falha) {
         kt::ExecutaProtegido([&falha] { std::rethrow_exception(falha); });
@@ -507,9 +557,28 @@ void TImportacaoRetorno::enviaAoServico()
         return;
     const QVariant retorno = form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).Value();
     kt::DataSet& lista = form_.RetornosLista();
-    // The rows of the earlier file stay until the service has taken the new one.
-    TServicoBoletoRetorno::atual().EnviaArquivoRetorno(lista, textoDoArquivo(form_.Leitura().ArquivoImportado));
-    excluiLinhas();
+    Conexao().StartTransaction();
+    try {
+        // Under the return's lock, as for a file read here: a processed return takes no file.
+        if (!retornoPendente()) {
+            Conexao().Rollback();
+            form_.ImportacaoRecusada();
+            form_.ExibeMensagem(recusa_, alerta);
+            return;
+        }
+        // The rows of the earlier file stay until the service has taken the new one.
+        TServicoBoletoRetorno::atual().EnviaArquivoRetorno(lista, textoDoArquivo(form_.Leitura().ArquivoImportado));
+        excluiLinhas();
+        Conexao().Commit();
+    } catch (...) {
+        try {
+            if (Conexao().InTransaction())
+                Conexao().Rollback();
+        } catch (const std::exception&) {
+            // The upload's own error is the one to report.
+        }
+        throw;
+    }
     for (kt::ClientDataSet* ds : {&form_.LinhasRetorno(), &form_.LinhasServico()}) {
         ds->Close();
         ds->Open();

@@ -9,7 +9,9 @@
 // one log row is written (created on the first import, reused by later ones) and the
 // settlement dates shown are refreshed; whatever happened, the buttons follow the rows,
 // a failure is shown, and processing is offered while the return has rows and is not
-// processed. Service accounts ("PM", "PA") upload the file to the boleto service instead;
+// processed. The rows are replaced under the return's lock, which processing takes too,
+// and only while the database keeps the return pending: a return processed (or ignored)
+// since the window showed it refuses the file, and nothing is offered. Service accounts ("PM", "PA") upload the file to the boleto service instead;
 // their rows come later from "Consultar".
 //
 // One instance per click, over the context the detail window gives it.
@@ -81,6 +83,10 @@ public:
         virtual void ProcessaRetorno() = 0;
         // A file went to the boleto service: the service page's buttons follow.
         virtual void ArquivoEnviadoAoServico() = 0;
+        // The database says the return is processed (or excluded) since the window showed
+        // it: nothing was imported; the window shows the return as the database keeps it
+        // (its log row read again already).
+        virtual void ImportacaoRecusada() = 0;
         // While a file is read the rows posted may wait (GravacaoEmLote on), to be stored
         // together by GravaLinhas inside the import's transaction. Without it every
         // posted row is stored at once, and GravaLinhas has nothing left to do.
@@ -118,6 +124,7 @@ private:
         QStringList linhas;
         QString primeira;
         std::set<qint64> vistas;
+        bool conflito = false;   // a refusal was a deadlock or a serialization failure
         void anota(const kt::ClientDataSet& ds, const kt::ReconcileRow& linha, const kt::ReconcileError& e);
         QString mensagem() const;
     };
@@ -143,6 +150,9 @@ private:
     // was processed from is imported again (an unprocessed one is caught at processing,
     // where a payment already posted becomes an error row).
     void confereArquivoNovo(const QString& arquivo, double conta);
+    // Locks the return (as processing does) and says whether the database keeps it
+    // pending; when it does not, recusa_ says why.
+    bool retornoPendente();
     void aposLeitura(bool atualizaBaixas);
     void habilitaProcessamento();
     void gravaLog();
@@ -150,4 +160,5 @@ private:
     bool temLinhas() const;
 
     Contexto& form_;
+    QString recusa_;   // why the database's state of the return refused the import
 };

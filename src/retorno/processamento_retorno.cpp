@@ -32,22 +32,55 @@ const QString kConfirmar = QStringLiteral(".:: Confirmar Processamento do Retorn
 const QString kBorderoDoTitulo = QStringLiteral("SELECT sequencial_bordero FROM kevra_fin.titulo_receber"
                                                 " WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)");
 
-// A payment of the bank (its number, occurrence, date and amount) another processed
-// return already posted.
-const QString kPagamentoLancado = QStringLiteral(
-    "SELECT a.sequencial_retorno, a.linha\n"
-    "  FROM kevra_fin.arquivo_retorno a\n"
-    "  JOIN kevra_fin.retorno r ON r.sequencial_retorno = a.sequencial_retorno\n"
-    " WHERE a.sequencial_retorno <> CAST(:RETORNO AS numeric) AND r.codigo_banco = CAST(:BANCO AS numeric)\n"
-    "   AND a.nosso_numero = CAST(:NOSSO_NUMERO AS varchar)\n"
-    "   AND a.codigo_ocorrencia = CAST(:OCORRENCIA AS numeric)\n"
-    "   AND a.data_movimento = CAST(:DATA AS timestamp)\n"
-    "   AND a.valor_pago = CAST(:VALOR AS numeric)\n"
-    "   AND COALESCE(a.excluido, 0) = 0 AND a.executa_mov_bancario = 1\n"
-    "   AND (r.situacao_plugboleto = 'Processado'\n"
-    "        OR EXISTS (SELECT 1 FROM kevra_fin.log_retorno l\n"
-    "                    WHERE l.sequencial_retorno = a.sequencial_retorno AND l.processado = 1))\n"
-    " ORDER BY a.sequencial_retorno, a.linha LIMIT 1");
+// The title of a row, read after its lock (a statement of its own, so that it sees what
+// a run that held the lock committed): whether it is settled, its open value, whether it
+// belongs to the return's company or one of its branches (as the matching looks for
+// titles), and what a later payment's amounts are worked out from.
+const QString kTituloTravado = QStringLiteral(
+    "SELECT t.data_baixa, pkg_titulo_receber.valor_aberto(t.sequencial_titulo_receber) AS valor_aberto,\n"
+    "       t.codigo_empresa,\n"
+    "       (t.codigo_empresa = CAST(:EMPRESA AS numeric)\n"
+    "        OR t.codigo_empresa IN (SELECT f.codigo_empresa FROM kevra_fis.filial f\n"
+    "                                 WHERE f.codigo_empresa_filial = CAST(:EMPRESA AS numeric))) AS da_empresa,\n"
+    "       t.desconto, t.data_desconto,\n"
+    "       (SELECT count(*) FROM kevra_fin.recebimento_titulo r\n"
+    "         WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber) AS qtd_recebimento\n"
+    "  FROM kevra_fin.titulo_receber t\n"
+    " WHERE t.sequencial_titulo_receber = CAST(:TITULO AS numeric)");
+
+// The accounts of a settling row: the line's own (the collection account; the account
+// credited when the line has none) must be of the return's bank; the account credited is
+// that one, another account of the bank, or the one the line's account is settled into
+// (its credit account, or a settlement account of its return configuration).
+const QString kContaDaLinha = QStringLiteral(
+    "SELECT EXISTS (SELECT 1 FROM kevra_fin.conta_corrente c\n"
+    "                 JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+    "                WHERE c.sequencial_conta_corrente = CAST(:ORIGINAL AS numeric)\n"
+    "                  AND a.codigo_banco = CAST(:BANCO AS numeric)) AS da_linha,\n"
+    "       CAST(:CONTA AS numeric) = CAST(:ORIGINAL AS numeric)\n"
+    "       OR EXISTS (SELECT 1 FROM kevra_fin.conta_corrente c\n"
+    "                    JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
+    "                   WHERE c.sequencial_conta_corrente = CAST(:CONTA AS numeric)\n"
+    "                     AND a.codigo_banco = CAST(:BANCO AS numeric))\n"
+    "       OR EXISTS (SELECT 1 FROM kevra_fin.conta_corrente o\n"
+    "                   WHERE o.sequencial_conta_corrente = CAST(:ORIGINAL AS numeric)\n"
+    "                     AND o.seq_conta_credito = CAST(:CONTA AS numeric))\n"
+    "       OR EXISTS (SELECT 1 FROM kevra_fin.conta_corrente_retorno r\n"
+    "                   WHERE r.sequencial_conta_corrente = CAST(:ORIGINAL AS numeric)\n"
+    "                     AND r.sequencial_conta_liquidacao = CAST(:CONTA AS numeric)) AS creditada");
+
+// The stored columns of a row that say what it posts: its keys, its payment, its amounts
+// and whether it is excluded. The window's rows and the stored ones must agree on them.
+const char* const kColunasDoRetrato[] = {
+    "LINHA", "SEQUENCIAL_TITULO_RECEBER", "SEQUENCIAL_CONTA_CORRENTE", "SEQUENCIAL_CONTA_ORIGINAL", "CODIGO_OCORRENCIA",
+    "NOSSO_NUMERO", "DATA_MOVIMENTO", "DATA_CREDITO", "DATA_OPERACAO", "EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO",
+    "EXCLUIDO", "VALOR_PAGO", "VALOR_TITULO", "VALOR_BRUTO", "VALOR_DESCONTO", "VALOR_ACRESCIMO"};
+
+const QString kAlterado = QStringLiteral("O retorno foi alterado por outro usuário desde que a janela foi aberta. Atualize a janela e "
+                                         "processe de novo.");
+const QString kConflito = QStringLiteral(
+    "O banco de dados interrompeu o processamento duas vezes por um conflito com outro usuário que lançava nos mesmos títulos "
+    "ao mesmo tempo. Nada foi lançado: processe o retorno de novo.");
 
 // The statement with its values bound.
 void prepara(kt::Query& q, const QString& sql, const Parametros& parametros)
@@ -250,6 +283,31 @@ QString TextoArquivoRetorno(const QString& caminho)
     return DecodificaAnsi(bytes);
 }
 
+EstadoRetorno TravaRetorno(double sequencialRetorno)
+{
+    const Parametros retorno{{QStringLiteral("RETORNO"), sequencialRetorno}};
+    kt::Query trava(&Conexao());
+    prepara(trava, QStringLiteral("SELECT COALESCE(excluido, 0), COALESCE(situacao_plugboleto, '') FROM kevra_fin.retorno"
+                                  " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) FOR UPDATE"),
+            retorno);
+    trava.Open();
+    // Read after the lock, by a statement of its own: what a run that held it committed.
+    const bool processado =
+        (!trava.IsEmpty() && trava.Fields(1).AsString() == QLatin1String("Processado")) ||
+        numeroOuZero(primeiroValor(QStringLiteral("SELECT count(*) FROM kevra_fin.log_retorno"
+                                                  " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) AND processado = 1"),
+                                   retorno)) > 0;
+    if (processado)
+        return EstadoRetorno::Processado;
+    return !trava.IsEmpty() && trava.Fields(0).AsFloat() == 1 ? EstadoRetorno::Excluido : EstadoRetorno::Pendente;
+}
+
+bool ConflitoDeTransacoes(const std::exception& e)
+{
+    const auto* erro = dynamic_cast<const kt::DatabaseError*>(&e);
+    return erro && (erro->sqlState() == QLatin1String("40P01") || erro->sqlState() == QLatin1String("40001"));
+}
+
 } // namespace retorno
 
 // ---------------------------------------------------------------- the run
@@ -262,11 +320,11 @@ TProcessamentoRetorno::TProcessamentoRetorno(Contexto& form)
       Q_Titulo(&Conexao(), QStringLiteral("Q_Titulo")),
       Q_ContaCorrente(&Conexao(), QStringLiteral("Q_ContaCorrente")),
       Q_BorderoDados(&Conexao(), QStringLiteral("Q_BorderoDados")),
-      Q_TituloTravado(&Conexao(), QStringLiteral("Q_TituloTravado"))
+      Q_TituloTravado(&Conexao(), QStringLiteral("Q_TituloTravado")),
+      Q_ContaDaLinha(&Conexao(), QStringLiteral("Q_ContaDaLinha"))
 {
-    Q_TituloTravado.SetSQL(QStringLiteral("SELECT t.data_baixa, pkg_titulo_receber.valor_aberto(t.sequencial_titulo_receber) AS valor_aberto\n"
-                                          "  FROM kevra_fin.titulo_receber t\n"
-                                          " WHERE t.sequencial_titulo_receber = CAST(:TITULO AS numeric) FOR UPDATE"));
+    Q_TituloTravado.SetSQL(kTituloTravado);
+    Q_ContaDaLinha.SetSQL(kContaDaLinha);
     qryParametros.SetSQL(QStringLiteral("SELECT instrucao_abatimento_cobranca, tipo_acrescimo_cobranca, tipo_desconto_cobranca\n"
                                         "  FROM kevra_fin.parametros WHERE codigo_empresa = CAST(:CODIGO_EMPRESA AS numeric)"));
     // Whether any of the titles (an array's text) is settled already.
@@ -364,20 +422,24 @@ void TProcessamentoRetorno::Processa()
         } else {
             PreparaLinhasProprias();
         }
-
-        Conexao().StartTransaction();
-        transacao_ = true;
-        if (TravaRetorno())
-            throw JaProcessado{};
-        posicao_ = linhas.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).Value();
-        linhas.DisableControls();
-        form_.ExecucaoIniciada();
-        telaBloqueada_ = true;
-        processadas_ = 0;
-        inconsistencias_ = 0;
-        completo = PercorreLinhas();
+        // What the window shows: the stored rows must still be these when they are posted.
+        const Retrato mostrado = RetratoDasLinhas(linhas);
+        for (int tentativa = 1;; ++tentativa) {
+            try {
+                completo = ExecutaTransacao(mostrado);
+                break;
+            } catch (const Conflito&) {
+                DesfazTentativa();
+                if (tentativa >= 2)
+                    throw Erro(kConflito);
+                kt::Log::warning(QStringLiteral("processamento de retorno: conflito com outra transação; executado de novo"));
+            }
+        }
     } catch (const JaProcessado&) {
         EncerraJaProcessado();
+        return;
+    } catch (const Alterado&) {
+        EncerraAlterado();
         return;
     } catch (...) {
         falha = std::current_exception();
@@ -385,20 +447,132 @@ void TProcessamentoRetorno::Processa()
     Encerra(completo, falha);
 }
 
+bool TProcessamentoRetorno::ExecutaTransacao(const Retrato& mostrado)
+{
+    try {
+        Conexao().StartTransaction();
+        transacao_ = true;
+        if (TravaRetorno())
+            throw JaProcessado{};
+        kt::DataSet& linhas = Linhas();
+        if (!telaBloqueada_) {
+            posicao_ = linhas.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).Value();
+            linhas.DisableControls();
+            form_.ExecucaoIniciada();
+            telaBloqueada_ = true;
+        }
+        RecarregaLinhasTravadas();
+        if (RetratoDasLinhas(linhas) != mostrado)
+            throw Alterado{};
+        processadas_ = 0;
+        inconsistencias_ = 0;
+        ignoradas_ = 0;
+        rejeitadas_.clear();
+        lancadosNoTitulo_.clear();
+        errosDaTentativa_.clear();
+        return PercorreLinhas();
+    } catch (const kt::DatabaseError& e) {
+        if (retorno::ConflitoDeTransacoes(e))
+            throw Conflito{};
+        throw;
+    }
+}
+
 bool TProcessamentoRetorno::TravaRetorno()
 {
     // Two windows or two sessions never post one return twice: the second waits here for
-    // the first one's commit and then finds the return processed.
-    const double sequencial = num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")));
-    const Parametros retorno{{QStringLiteral("RETORNO"), sequencial}};
-    const QVariant situacao = primeiroValor(QStringLiteral("SELECT COALESCE(situacao_plugboleto, '') FROM kevra_fin.retorno"
-                                                           " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) FOR UPDATE"),
-                                            retorno);
-    if (servico_ && situacao.toString() == QLatin1String("Processado"))
-        return true;
-    return numeroOuZero(primeiroValor(QStringLiteral("SELECT count(*) FROM kevra_fin.log_retorno"
-                                                     " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) AND processado = 1"),
-                                      retorno)) > 0;
+    // the first one's commit and then finds the return processed. An import of the return
+    // takes the same lock, so the rows cannot be replaced while they are posted.
+    return retorno::TravaRetorno(num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")))) == retorno::EstadoRetorno::Processado;
+}
+
+void TProcessamentoRetorno::RecarregaLinhasTravadas()
+{
+    // Locked until the commit: an exclusion or a correction in another window waits for it.
+    executa(QStringLiteral("SELECT 1 FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = CAST(:RETORNO AS numeric) FOR UPDATE"),
+            {{QStringLiteral("RETORNO"), num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")))}});
+    kt::DataSet& linhas = Linhas();
+    linhas.Close();
+    linhas.Open();
+}
+
+TProcessamentoRetorno::Retrato TProcessamentoRetorno::RetratoDasLinhas(kt::DataSet& linhas)
+{
+    Retrato retrato;
+    if (!linhas.Active())
+        return retrato;
+    const auto texto = [](const kt::Field& f) -> QString {
+        if (f.IsNull())
+            return QStringLiteral("-");
+        switch (f.Value().typeId()) {
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+            // timestamp(0): whole seconds, as stored.
+            return QString::number(qRound64(static_cast<double>(f.AsDateTime().toMSecsSinceEpoch()) / 1000.0));
+        case QMetaType::QString:
+            return f.AsString();
+        default:
+            // numeric(15,2) at most: what the table keeps of an amount worked out in memory.
+            return QString::number(std::round(f.AsFloat() * 100.0) / 100.0, 'f', 2);
+        }
+    };
+    const int atual = linhas.RecNo();
+    for (linhas.First(); !linhas.Eof(); linhas.Next()) {
+        QStringList valores;
+        for (const char* nome : kColunasDoRetrato)
+            valores << texto(linhas.FieldByName(QString::fromLatin1(nome)));
+        retrato.insert(texto(linhas.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO"))), valores.join(u'|'));
+    }
+    if (atual > 0)
+        linhas.SetRecNo(atual);
+    return retrato;
+}
+
+void TProcessamentoRetorno::EncerraAlterado()
+{
+    transacao_ = false;
+    try {
+        Conexao().Rollback();
+    } catch (const std::exception&) {
+    }
+    // The window shows the return as the database keeps it: its rows (read again just now,
+    // and by the restore below), its log row and error rows.
+    kt::ClientDataSet& log = form_.Log();
+    cancelaEdicao(log);
+    log.Close();
+    log.Open();
+    if (!log.IsEmpty())
+        form_.LogGravado();
+    cancelaEdicao(form_.LogItens());
+    form_.LogItens().CancelUpdates();
+    form_.Erros().CancelUpdates();
+    RecarregaErros();
+    if (editando(Retorno()))
+        form_.GravaRetorno();
+    RestauraTela();
+    form_.RetornoAlterado();
+    form_.ExibeMensagem(kAlterado, alerta);
+    Abort();
+}
+
+void TProcessamentoRetorno::DesfazTentativa()
+{
+    transacao_ = false;
+    try {
+        Conexao().Rollback();
+    } catch (const std::exception&) {
+    }
+    // The attempt's log items and error rows were in the window only.
+    kt::ClientDataSet& itens = form_.LogItens();
+    cancelaEdicao(itens);
+    itens.CancelUpdates();
+    kt::ClientDataSet& erros = form_.Erros();
+    cancelaEdicao(erros);
+    for (const double id : std::as_const(errosDaTentativa_))
+        if (erros.Locate(QStringLiteral("ID_LOG_RETORNO_ERRO"), id))
+            erros.Delete();
+    errosDaTentativa_.clear();
+    cancelaEdicao(Linhas());
 }
 
 void TProcessamentoRetorno::EncerraJaProcessado()
@@ -556,14 +730,21 @@ void TProcessamentoRetorno::ProcessaLinha()
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
     qryProcessaRetorno.LimpaParametros();
+    // A row that fails leaves nothing of itself for the rows after it to see (a receipt
+    // written before its payment was refused, say): the run is rolled back at its end.
+    Conexao().Savepoint("kt_linha");
     try {
         const double titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
+        const bool liquida = num(campo("EXECUTA_MOV_BANCARIO")) == 1;
         // The title as it is now, locked until the commit: a receipt posted since the
         // import, or by a run going on elsewhere, is seen here.
-        Q_TituloTravado.Close();
-        Q_TituloTravado.ParamByName(QStringLiteral("TITULO")).SetAsFloat(titulo);
         LeTituloTravado();
         const bool baixado = !Q_TituloTravado.IsEmpty() && !Q_TituloTravado.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull();
+        if (liquida && !baixado)
+            ConfereJaLancado();
+        ConfereEmpresaEConta(titulo, liquida);
+        if (liquida)
+            ConfereLancamento(titulo, baixado);
         if (servico_ && titulo > 0)
             CalculaValoresServico(titulo);
         IniciaItem();
@@ -579,42 +760,89 @@ void TProcessamentoRetorno::ProcessaLinha()
                 instrucaoExiste = true;
             }
         }
-        DefineParametros(instrucaoExiste);
-        if (!baixado && num(campo("EXECUTA_MOV_BANCARIO")) == 1)
-            ConfereLancamento();
+        DefineParametros(instrucaoExiste, baixado);
         if (num(campo("EXECUTA_RET_INSTRUCAO")) == 1)
             ValidaComplemento();
         qryProcessaRetorno.ExecSQL();
+        if (qryProcessaRetorno.LancouPagamento())
+            lancadosNoTitulo_.insert(titulo, campo("LINHA").Value());
         form_.LogItens().Post();
+        Conexao().ReleaseSavepoint("kt_linha");
         ++processadas_;
     } catch (const FalhaComplemento&) {
         throw;
     } catch (const kt::ConnectionLost&) {
         throw;   // the run is gone with the session: no row of it is at fault
     } catch (const std::exception& e) {
+        // A deadlock is no fault of the row either: the whole run goes again.
+        if (retorno::ConflitoDeTransacoes(e))
+            throw Conflito{};
+        Conexao().RollbackToSavepoint("kt_linha");
+        Conexao().ReleaseSavepoint("kt_linha");
         FalhaLinha(textoDoErro(e));
     }
 }
 
-void TProcessamentoRetorno::ConfereLancamento()
+void TProcessamentoRetorno::ConfereJaLancado() const
+{
+    if (previa_.pagamento < 0)
+        return;
+    const kt::Result& r = ResultadoPrevio(previa_.pagamento);
+    if (r.rows() == 0)
+        return;
+    const auto texto = [&r](int coluna) {
+        return r.isNull(0, coluna) ? QString() : TBlocoLiquidacao::TextoDoNumero(QByteArray(r.text(0, coluna)).toDouble());
+    };
+    throw TBlocoLiquidacao::PagamentoJaLancado(texto(0), texto(1));
+}
+
+void TProcessamentoRetorno::ConfereEmpresaEConta(double titulo, bool liquida)
 {
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
-    // One payment of the bank is posted once, whatever return brought it.
-    kt::Query q(&Conexao());
-    if (previa_.pagamento >= 0) {
-        q.SetSQL(kPagamentoLancado);
-        q.OpenWith(ResultadoPrevio(previa_.pagamento));
-    } else {
-        PreparaPagamentoLancado(q);
-        q.Open();
+    const QString empresa = Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsString();
+    if (titulo > 0 && !Q_TituloTravado.IsEmpty() && !Q_TituloTravado.FieldByName(QStringLiteral("DA_EMPRESA")).AsBoolean())
+        throw Erro(QStringLiteral(" O título %1 é da empresa %2, que não é a empresa %3 do retorno nem uma filial dela: a linha não "
+                                  "foi lançada.")
+                       .arg(kt::FloatToStr(titulo), Q_TituloTravado.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsString(), empresa));
+    if (!liquida || previa_.conta < 0)
+        return;
+    const kt::Result& r = ResultadoPrevio(previa_.conta);
+    const bool daLinha = r.rows() > 0 && QByteArray(r.text(0, 0)) == "t";
+    const bool creditada = r.rows() > 0 && QByteArray(r.text(0, 1)) == "t";
+    const double original = num(campo("SEQUENCIAL_CONTA_ORIGINAL")) > 0 ? num(campo("SEQUENCIAL_CONTA_ORIGINAL"))
+                                                                          : num(campo("SEQUENCIAL_CONTA_CORRENTE"));
+    const QString banco = kt::FloatToStr(Banco());
+    if (!daLinha)
+        throw Erro(original > 0 ? QStringLiteral(" A conta %1 da linha não é do banco %2 do retorno: a linha não foi lançada.")
+                                      .arg(kt::FloatToStr(original), banco)
+                                : QStringLiteral(" A linha não tem conta do banco %1 do retorno: a linha não foi lançada.").arg(banco));
+    if (!creditada)
+        throw Erro(QStringLiteral(" A conta %1 creditada pela linha não é do banco %2 do retorno nem a conta de liquidação da conta %3: "
+                                  "a linha não foi lançada.")
+                       .arg(kt::FloatToStr(num(campo("SEQUENCIAL_CONTA_CORRENTE"))), banco, kt::FloatToStr(original)));
+}
+
+void TProcessamentoRetorno::ConfereLancamento(double titulo, bool baixado)
+{
+    kt::DataSet& linhas = Linhas();
+    const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
+    // A later payment of a title in this file: it goes on from what the earlier ones left.
+    const auto anterior = lancadosNoTitulo_.constFind(titulo);
+    if (titulo > 0 && anterior != lancadosNoTitulo_.constEnd()) {
+        if (baixado)
+            throw Erro(QStringLiteral(" O título já foi liquidado %1 deste retorno: o pagamento de %2 desta linha não pode ser "
+                                      "lançado. Confira os pagamentos do título no arquivo ou exclua a linha.")
+                           .arg(anterior->isNull() ? QStringLiteral("por outra linha")
+                                                   : QStringLiteral("pela linha ") + TBlocoLiquidacao::TextoDoNumero(*anterior),
+                                kt::FormatFloat(QStringLiteral(",0.00"), num(campo("VALOR_PAGO")))));
+        if (!servico_)
+            RecalculaValores();
+        return;
     }
-    if (!q.IsEmpty())
-        throw Erro(QStringLiteral(" Pagamento já lançado pelo retorno %1 (linha %2): a linha não foi lançada de novo.")
-                       .arg(q.Fields(0).AsString(), q.Fields(1).AsString()));
     // The amounts of the row were worked out from the open value at the import (service
     // rows: just now, from the locked title).
-    if (!servico_ && !campo("VALOR_TITULO").IsNull() && !Q_TituloTravado.IsEmpty()) {
+    if (!servico_ && !baixado && !campo("VALOR_TITULO").IsNull() && !Q_TituloTravado.IsEmpty()) {
         const double naImportacao = num(campo("VALOR_TITULO"));
         const double agora = num(Q_TituloTravado.FieldByName(QStringLiteral("VALOR_ABERTO")));
         if (std::abs(agora - naImportacao) >= 0.005)
@@ -624,48 +852,78 @@ void TProcessamentoRetorno::ConfereLancamento()
     }
 }
 
-void TProcessamentoRetorno::PreparaPagamentoLancado(kt::Query& q) const
+void TProcessamentoRetorno::RecalculaValores()
 {
+    // As the import works a payment out (BuscaDadosTitulo), from the open value now.
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
-    prepara(q, kPagamentoLancado,
-            {{QStringLiteral("RETORNO"), num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")))},
-             {QStringLiteral("BANCO"), Banco()},
-             {QStringLiteral("NOSSO_NUMERO"), campo("NOSSO_NUMERO").Value()},
-             {QStringLiteral("OCORRENCIA"), campo("CODIGO_OCORRENCIA").Value()},
-             {QStringLiteral("DATA"), campo("DATA_MOVIMENTO").Value()},
-             {QStringLiteral("VALOR"), campo("VALOR_PAGO").Value()}});
+    const auto doTitulo = [this](const char* nome) -> kt::Field& { return Q_TituloTravado.FieldByName(QString::fromLatin1(nome)); };
+    const double aberto = num(doTitulo("VALOR_ABERTO"));
+    const double pago = num(campo("VALOR_PAGO"));
+    const retorno::ValoresPagamento v = retorno::ValoresDoPagamento(
+        aberto, pago,
+        dataOuZero(campo("DATA_MOVIMENTO")) <= dataOuZero(doTitulo("DATA_DESCONTO")) && num(doTitulo("QTD_RECEBIMENTO")) == 0,
+        num(doTitulo("DESCONTO")));
+    if (!editando(linhas))
+        linhas.Edit();
+    campo("VALOR_TITULO").SetAsFloat(aberto);
+    campo("VALOR_ABERTO").SetAsFloat(aberto);
+    campo("VALOR_DESCONTO").SetAsFloat(v.desconto);
+    campo("VALOR_ACRESCIMO").SetAsFloat(v.acrescimo);
+    campo("VALOR_BRUTO").SetAsFloat(v.bruto);
+    linhas.Post();
 }
 
 void TProcessamentoRetorno::LeTituloTravado()
 {
     previa_ = {};
-    if (servico_) {
-        Q_TituloTravado.Open();
-        return;
-    }
-    // An own-reader row reads, besides its locked title, the title's bordero and whether
-    // its payment was posted by another return: nothing the row does before those reads
-    // changes them, so the three go to the server together, in the order they are used.
     kt::DataSet& linhas = Linhas();
-    std::vector<kt::Connection::Comando> comandos{Q_TituloTravado.Comando()};
+    const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
+    const double titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
+    // The lock first; the reads after it, each a statement of its own, see what a run that
+    // held the lock committed. Nothing the row does before those reads changes them, so
+    // they all go to the server together, in the order they are used.
+    kt::Query trava(&Conexao());
+    prepara(trava, QStringLiteral("SELECT 1 FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)"
+                                  " FOR UPDATE"),
+            {{QStringLiteral("TITULO"), titulo}});
+    std::vector<kt::Connection::Comando> comandos{trava.Comando()};
+    Q_TituloTravado.Close();
+    Q_TituloTravado.ParamByName(QStringLiteral("TITULO")).SetAsFloat(titulo);
+    Q_TituloTravado.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(num(Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA"))));
+    previa_.titulo = static_cast<int>(comandos.size());
+    comandos.push_back(Q_TituloTravado.Comando());
     kt::Query bordero(&Conexao());
-    prepara(bordero, kBorderoDoTitulo, {{QStringLiteral("TITULO"), num(linhas.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")))}});
-    previa_.bordero = static_cast<int>(comandos.size());
-    comandos.push_back(bordero.Comando());
-    if (num(linhas.FieldByName(QStringLiteral("EXECUTA_MOV_BANCARIO"))) == 1) {
-        kt::Query pagamento(&Conexao());
-        PreparaPagamentoLancado(pagamento);
+    if (!servico_) {
+        prepara(bordero, kBorderoDoTitulo, {{QStringLiteral("TITULO"), titulo}});
+        previa_.bordero = static_cast<int>(comandos.size());
+        comandos.push_back(bordero.Comando());
+    }
+    kt::Query pagamento(&Conexao());
+    if (num(campo("EXECUTA_MOV_BANCARIO")) == 1) {
+        // Whether the ledger has the payment, for the row's message (the ledger's key
+        // refuses it anyway, whenever the other posting commits).
+        TBlocoLiquidacao::ConsultaPagamento(pagamento, PagamentoDaLinha());
         previa_.pagamento = static_cast<int>(comandos.size());
         comandos.push_back(pagamento.Comando());
+        const double conta = num(campo("SEQUENCIAL_CONTA_CORRENTE"));
+        const double original = num(campo("SEQUENCIAL_CONTA_ORIGINAL"));
+        Q_ContaDaLinha.Close();
+        Q_ContaDaLinha.ParamByName(QStringLiteral("CONTA")).SetAsFloat(conta);
+        Q_ContaDaLinha.ParamByName(QStringLiteral("ORIGINAL")).SetAsFloat(original > 0 ? original : conta);
+        Q_ContaDaLinha.ParamByName(QStringLiteral("BANCO")).SetAsFloat(Banco());
+        previa_.conta = static_cast<int>(comandos.size());
+        comandos.push_back(Q_ContaDaLinha.Comando());
     }
     previa_.lote = Conexao().execBatch(comandos);
-    Q_TituloTravado.OpenWith(ResultadoPrevio(0));
+    // The lock's own failure (a deadlock, a lock wait ended) is the row's.
+    ResultadoPrevio(0);
+    Q_TituloTravado.OpenWith(ResultadoPrevio(previa_.titulo));
 }
 
 const kt::Result& TProcessamentoRetorno::ResultadoPrevio(int indice) const
 {
-    if (previa_.lote.falhou == indice)
+    if (previa_.lote.falhou >= 0 && previa_.lote.falhou <= indice)
         previa_.lote.confirma();
     if (indice < 0 || indice >= static_cast<int>(previa_.lote.resultados.size()))
         throw Erro(QStringLiteral("Consulta da linha não executada."));
@@ -749,7 +1007,7 @@ void TProcessamentoRetorno::IniciaItem()
     retorno::IniciaItemLog(itens, linhas, dados);
 }
 
-void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste)
+void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste, bool baixado)
 {
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
@@ -780,6 +1038,11 @@ void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste)
                     (tipoAcrescimo == QLatin1String("N") && doTexto(campo("VALOR_ACRESCIMO")) > 0 && num(campo("VENCIDO")) == 0) ||
                     (tipoAcrescimo == QLatin1String("T") && doTexto(campo("VALOR_ACRESCIMO")) > 0));
     const bool parcial = tipoDesconto == QLatin1String("P") && num(campo("VALOR_DESCONTO")) > 0;
+    const int ocorrencia = static_cast<int>(num(campo("CODIGO_OCORRENCIA")));
+    const int instrucao =
+        servico_ ? ocorrencia
+                 : form_.Casamento().BuscaInstrucaoBanco(ocorrencia,
+                                                         static_cast<int>(num(form_.Banco().FieldByName(QStringLiteral("CODIGO_BANCO")))));
     int insereInstrucao = 0, insereRecebimento = 0, insereAbatimento = 0, liquidacaoParcial = 0;
     if (ajuste) {
         item.FieldByName(QStringLiteral("MOTIVO"))
@@ -787,25 +1050,29 @@ void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste)
     } else {
         const int executaInstrucao = static_cast<int>(num(campo("EXECUTA_RET_INSTRUCAO")));
         insereInstrucao = instrucaoExiste ? 0 : executaInstrucao;
+        // A settlement reported for a title settled already, which has that instruction
+        // from its settlement: nothing is posted, and the instruction is not written again.
+        if (insereInstrucao == 1 && liquida && baixado && retorno::ExisteInstrucaoTitulo(titulo, instrucao))
+            insereInstrucao = 0;
         insereRecebimento = static_cast<int>(num(campo("EXECUTA_MOV_BANCARIO")));
         insereAbatimento = !instrucaoExiste && tipoDesconto == QLatin1String("I") ? 1 : 0;
         if (parcial) {
             liquidacaoParcial = 1;
             item.FieldByName(QStringLiteral("MOTIVO")).SetAsString(QStringLiteral("Liquidação Parcial"));
+        } else if (liquida && baixado) {
+            item.FieldByName(QStringLiteral("MOTIVO")).SetAsString(QStringLiteral("Titulo já liquidado"));
         }
     }
-    item.FieldByName(QStringLiteral("LIQUIDADO")).SetAsInteger(parcial ? 0 : insereRecebimento == 1 ? 1 : 0);
+    // The item says what was posted: a settled title gets no settlement (the block's rule).
+    item.FieldByName(QStringLiteral("LIQUIDADO")).SetAsInteger(!parcial && insereRecebimento == 1 && !baixado ? 1 : 0);
     item.FieldByName(QStringLiteral("CARTEIRA_BANCO")).SetValue(campo(servico_ ? "CARTEIRA_TITULO" : "CARTEIRA_BANCO").Value());
     p("INSERE_INSTRUCAO", insereInstrucao);
     p("INSERE_RECEBIMENTO", insereRecebimento);
     p("INSERE_INSTRUCAO_ABATIMENTO", insereAbatimento);
     p("LIQUIDACAO_PARCIAL", liquidacaoParcial);
+    if (insereRecebimento == 1 && !baixado)
+        DefinePagamento();
 
-    const int ocorrencia = static_cast<int>(num(campo("CODIGO_OCORRENCIA")));
-    const int instrucao =
-        servico_ ? ocorrencia
-                 : form_.Casamento().BuscaInstrucaoBanco(ocorrencia,
-                                                         static_cast<int>(num(form_.Banco().FieldByName(QStringLiteral("CODIGO_BANCO")))));
     p("INSTRUCAO_RETORNADA", instrucao);
     p("SEQUENCIAL_RETORNO", num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO"))));
     p("OBS_INSTRUCAO", campo("MOTIVO_REJEICAO").Value());
@@ -843,6 +1110,29 @@ void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste)
     if (!servico_)
         p("IDENTIFICADOR_TITULO_BANCO", numOuNulo(campo("IDENTIFICADOR_TITULO_BANCO")));
 }
+
+TBlocoLiquidacao::Pagamento TProcessamentoRetorno::PagamentoDaLinha() const
+{
+    kt::DataSet& linhas = Linhas();
+    const auto campo = [&linhas](const char* nome) { return linhas.FieldByName(QString::fromLatin1(nome)).Value(); };
+    TBlocoLiquidacao::Pagamento p;
+    p.banco = Banco();
+    p.contaOriginal = campo("SEQUENCIAL_CONTA_ORIGINAL");
+    p.conta = campo("SEQUENCIAL_CONTA_CORRENTE");
+    p.nossoNumero = campo("NOSSO_NUMERO");
+    p.titulo = campo("SEQUENCIAL_TITULO_RECEBER");
+    p.seuNumero = campo("SEU_NUMERO");
+    p.ocorrencia = campo("CODIGO_OCORRENCIA");
+    p.dataMovimento = campo("DATA_MOVIMENTO");
+    p.dataCredito = campo("DATA_CREDITO");
+    p.dataOperacao = campo("DATA_OPERACAO");
+    p.valor = campo("VALOR_PAGO");
+    p.idLinha = campo("ID_ARQUIVO_RETORNO");
+    p.linha = campo("LINHA");
+    return p;
+}
+
+void TProcessamentoRetorno::DefinePagamento() { qryProcessaRetorno.DefinePagamento(PagamentoDaLinha()); }
 
 void TProcessamentoRetorno::RegrasBordero(double titulo, double bordero, double& insereFatura, double& tipoBaixa)
 {
@@ -888,7 +1178,9 @@ void TProcessamentoRetorno::ValidaComplemento()
         Q_ValidaInstrucao.ExecSQL();
     } catch (const kt::ConnectionLost&) {
         throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (retorno::ConflitoDeTransacoes(e))
+            throw Conflito{};
         throw FalhaComplemento{kt::VariantToStr(instrucao)};
     }
 }
@@ -910,7 +1202,9 @@ void TProcessamentoRetorno::FalhaLinha(const QString& erro)
     // Kept in the window until the run is rolled back, and stored then.
     kt::ClientDataSet& erros = form_.Erros();
     erros.Append();
-    erros.FieldByName(QStringLiteral("ID_LOG_RETORNO_ERRO")).SetAsFloat(form_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ERRO")));
+    const double idErro = form_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ERRO"));
+    errosDaTentativa_ << idErro;
+    erros.FieldByName(QStringLiteral("ID_LOG_RETORNO_ERRO")).SetAsFloat(idErro);
     erros.FieldByName(QStringLiteral("ID_LOG_RETORNO")).SetValue(form_.Log().FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value());
     erros.FieldByName(QStringLiteral("LINHA")).SetValue(campo("LINHA").Value());
     const QString mensagem = campo("OBS_IMPORTACAO").AsString().trimmed() + QStringLiteral(" Chave Tit(") +

@@ -16,6 +16,20 @@
 // the same transaction as the settlements, so a settled return never looks pending; the
 // file on disk is renamed to ".BAK" only after the commit, and a rename that fails is
 // said to the user with the file left where it was.
+//
+// What is posted is what the database holds: under the return's lock (TravaRetorno,
+// which an import takes too) the run reads the return's rows again, locked, and posts
+// nothing when they are not the rows the window showed (count, keys, amounts, excluded
+// marks): the window reads them again and the user processes again. Each payment posted
+// goes in the ledger of posted payments with its receipt (TBlocoLiquidacao): the same
+// payment again, in this or any other return, becomes an error row naming the return and
+// line that posted it. Rows go in line order; a title's second payment in the file is
+// worked out from the open value the first one left, and a payment that can no longer be
+// posted (its title settled by an earlier line) becomes an error row. A row is posted only
+// for a title of the return's company (or one of its branches) and, when it settles,
+// into an account of the return's bank (or the settlement account configured for it). A
+// deadlock or serialization failure rolls the run back and runs it once more; a second
+// one ends it with a message, nothing posted.
 
 #include "core/client_dataset.h"
 #include "core/db/query.h"
@@ -24,7 +38,9 @@
 #include "retorno/casamento_retorno.h"
 
 #include <QString>
+#include <QHash>
 #include <QList>
+#include <QMap>
 
 #include <exception>
 
@@ -57,6 +73,16 @@ void GravaSituacaoPlugBoleto(double retorno);
 QString NomeArquivoProcessado(const QString& caminho);
 // The whole text of a return file, read as Windows-1252 (the bank files' code page).
 QString TextoArquivoRetorno(const QString& caminho);
+
+// How the database keeps a return, read under its lock.
+enum class EstadoRetorno { Pendente, Processado, Excluido };
+// Locks the return's row until the end of the transaction the caller has open (a run or
+// an import of the same return elsewhere is waited for) and says how the database keeps
+// it then: processed (a log row says so, or the boleto service's state), excluded
+// (ignored), or pending.
+EstadoRetorno TravaRetorno(double sequencialRetorno);
+// A deadlock or a serialization failure: the transaction may succeed when run again.
+bool ConflitoDeTransacoes(const std::exception& e);
 } // namespace retorno
 
 class TProcessamentoRetorno {
@@ -110,6 +136,9 @@ public:
         virtual void RetornoProcessado(bool servico) = 0;
         // A service return was committed and its state says "Processado".
         virtual void ServicoProcessado() = 0;
+        // The run found the return's rows changed since the window read them, and read them
+        // (and the log row) again: the window shows the return as the database keeps it.
+        virtual void RetornoAlterado() = 0;
     };
 
     explicit TProcessamentoRetorno(Contexto& form);
@@ -124,6 +153,12 @@ private:
     };
     // The return was processed elsewhere since it was shown.
     struct JaProcessado {};
+    // The return's rows changed elsewhere since they were shown.
+    struct Alterado {};
+    // A deadlock or serialization failure: the attempt is rolled back and may run again.
+    struct Conflito {};
+    // What the window showed of a row (by ID_ARQUIVO_RETORNO), compared with the stored rows.
+    using Retrato = QMap<QString, QString>;
 
     kt::DataSet& Linhas() const;
     kt::ClientDataSet& Retorno() const;
@@ -131,15 +166,31 @@ private:
     void RecarregaErros();
 
     void Processa();
+    // One attempt of the run in its transaction, from the return's lock to the last row;
+    // true when every row was run.
+    bool ExecutaTransacao(const Retrato& mostrado);
     // Locks the return's row for the run; true when it is processed already.
     bool TravaRetorno();
     void EncerraJaProcessado();
-    // A row that would post a payment: the title's open value must be the one its amounts
-    // were worked out from, and the payment must not have been posted by another return.
-    void ConfereLancamento();
-    void PreparaPagamentoLancado(kt::Query& q) const;
-    // Opens Q_TituloTravado, its parameter set; for an own-reader row the reads that come
-    // after it go in the same round trip (previa_).
+    // The rows of the return locked, and read again into the window's list.
+    void RecarregaLinhasTravadas();
+    static Retrato RetratoDasLinhas(kt::DataSet& linhas);
+    void EncerraAlterado();
+    // An attempt that met a conflict: rolled back, and what it left in the window undone.
+    void DesfazTentativa();
+    // The title of the row of the return's company (or a branch) and, for a row that
+    // settles, its accounts of the return's bank.
+    void ConfereEmpresaEConta(double titulo, bool liquida);
+    // A payment the ledger has already: an error row naming who posted it.
+    void ConfereJaLancado() const;
+    TBlocoLiquidacao::Pagamento PagamentoDaLinha() const;
+    // A row that would post a payment: a title's later payment in the file is worked out
+    // from the open value the earlier ones left (or refused when they settled it); a
+    // title's first one must find the open value its amounts were worked out from.
+    void ConfereLancamento(double titulo, bool baixado);
+    void RecalculaValores();
+    // Locks the row's title and reads it (Q_TituloTravado); for an own-reader row the
+    // reads that come after it go in the same round trip (previa_).
     void LeTituloTravado();
     // The result of a read of previa_, or its error raised.
     const kt::Result& ResultadoPrevio(int indice) const;
@@ -153,7 +204,8 @@ private:
     void ProcessaLinha();
     void CalculaValoresServico(double titulo);
     void IniciaItem();
-    void DefineParametros(bool instrucaoExiste);
+    void DefineParametros(bool instrucaoExiste, bool baixado);
+    void DefinePagamento();
     void RegrasBordero(double titulo, double bordero, double& insereFatura, double& tipoBaixa);
     void ValidaComplemento();
     void FalhaLinha(const QString& erro);
@@ -180,14 +232,21 @@ private:
     kt::Query Q_ContaCorrente;
     double contaAberta_ = 0;   // the account Q_ContaCorrente holds during a run
     kt::Query Q_BorderoDados;
-    kt::Query Q_TituloTravado;
+    kt::Query Q_TituloTravado;   // the row's title, read after its lock
+    kt::Query Q_ContaDaLinha;    // whether the accounts of a settling row are the bank's
     // The reads of the current row sent with its title's lock: their results by index.
     struct Previa {
         kt::Connection::Lote lote;
+        int titulo = -1;
         int bordero = -1;
         int pagamento = -1;
+        int conta = -1;
     };
     Previa previa_;
+    // The titles this attempt posted a payment on, and the line that did it.
+    QHash<double, QVariant> lancadosNoTitulo_;
+    // The error rows this attempt appended (ID_LOG_RETORNO_ERRO).
+    QList<double> errosDaTentativa_;
 
     int processadas_ = 0;
     int inconsistencias_ = 0;

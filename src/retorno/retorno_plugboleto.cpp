@@ -5,6 +5,7 @@
 #include "core/mensagens.h"
 #include "core/rotinas.h"
 #include "core/servicos.h"
+#include "retorno/processamento_retorno.h"
 #include "retorno/revisao_retorno.h"
 #include "retorno/servico_boleto_retorno.h"
 
@@ -41,6 +42,19 @@ void TRetornoPlugBoleto::Consulta()
     }
     kt::Connection& conexao = Conexao();
     conexao.StartTransaction();
+    // Under the return's lock, as an import: the rows of a processed return stay as they are.
+    try {
+        if (retorno::TravaRetorno(r.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat()) != retorno::EstadoRetorno::Pendente) {
+            conexao.Rollback();
+            form_.ExibeMensagem(QStringLiteral("Este retorno já foi processado (ou excluído) em outra janela ou por outro usuário: a "
+                                               "consulta não foi feita e as linhas do retorno continuam como estavam."),
+                                alerta);
+            Abort();
+        }
+    } catch (const kt::DatabaseError&) {
+        conexao.Rollback();
+        throw;
+    }
     form_.Situacao(QStringLiteral("Processo de Consulta de Títulos Iniciado... Aguarde!!"));
     form_.ConsultaEmCurso(true);
     const auto cursor = qScopeGuard([this] { form_.ConsultaEmCurso(false); });

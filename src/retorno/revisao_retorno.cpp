@@ -131,6 +131,9 @@ QString SqlPesquisaTitulosBanco()
         "  FROM kevra_fin.titulo_receber t\n"
         "  JOIN kevra_fin.cliente c ON c.codigo_cliente = t.codigo_cliente\n"
         " WHERE t.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
+        "   AND (t.codigo_empresa = CAST(:CODIGO_EMPRESA AS numeric)\n"
+        "        OR t.codigo_empresa IN (SELECT f.codigo_empresa FROM kevra_fis.filial f\n"
+        "                                 WHERE f.codigo_empresa_filial = CAST(:CODIGO_EMPRESA AS numeric)))\n"
         " ORDER BY t.sequencial_titulo_receber");
 }
 

@@ -62,7 +62,8 @@ void CorrigeOcorrencia(kt::DataSet& linhas, double banco, const std::function<in
 // ---------------------------------------------------------------- title correction
 
 // The title lookup of the "Chave Título" column: the bank's titles of every status
-// (parameter CODIGO_BANCO), key first.
+// (parameter CODIGO_BANCO) of the return's company or one of its branches (parameter
+// CODIGO_EMPRESA), as the matching finds titles; key first.
 QString SqlPesquisaTitulosBanco();
 
 // Whether the current row may take another title: the return is not processed and the

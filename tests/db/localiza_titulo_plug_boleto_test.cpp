@@ -1,6 +1,6 @@
 // Title location by the bank number the boleto service reports, on the real database: the
-// four steps of the tolerant search (which step finds what, and what each skips), and the
-// exact search, which stays inside the return's company.
+// four steps of the tolerant search (which step finds what, and what each skips), and
+// both searches staying inside the return's company.
 #include "boleto_service/plug_boleto.h"
 #include "support/qt_gtest.h"
 #include "support/remessa_janelas_teste.h"
@@ -87,8 +87,21 @@ TEST_F(LocalizaTitulo, EachStepFindsWhatTheOthersMiss)
              {s("779911"), 237, 50007, "and at its own bank"},
              {s("ABC"), 77, 0, "no digit at all"},
              {QString(), 77, 0, "an empty number"}}) {
-        EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(c.numero, c.banco), c.titulo) << c.porque;
+        EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(c.numero, c.banco, 1), c.titulo) << c.porque;
     }
+}
+
+// The tolerant search stays inside the return's company (and its branches), as the
+// matching of a bank file does: another company's title of the bank number is not found.
+TEST_F(LocalizaTitulo, TheTolerantSearchStaysInTheCompany)
+{
+    EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(s("99001"), 341, 12), 50008);
+    EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(s("99001"), 341, 1), 0);
+    EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(s("00000099001"), 341, 1), 0) << "not by the exact text either";
+    EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(s("000123-4"), 77, 12), 0);
+    Executa(s("INSERT INTO kevra_fis.filial (codigo_empresa, codigo_empresa_filial) VALUES (12, 1)"));
+    EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(s("99001"), 341, 1), 50008) << "company 12 is a branch of company 1";
+    Executa(s("DELETE FROM kevra_fis.filial WHERE codigo_empresa = 12 AND codigo_empresa_filial = 1"));
 }
 
 // The exact search: any bank, the first title by key, only the company's titles.

@@ -147,6 +147,32 @@ TEST_F(ProcessamentoTeste, ARolledBackRunLeavesTheWindowReadyForTheNextOne)
     });
 }
 
+// Rows another clerk changed after the window read them: the click posts nothing, says
+// so, and the window shows the stored rows, ready to process them.
+TEST_F(ProcessamentoTeste, RowsChangedElsewhereAreShownAgainAndNothingIsPosted)
+{
+    CriaRetornoImportado(75001, 75001, 2, Arquivo(QStringLiteral("CB100305.RET")));
+    CriaLinha(75001, 75001, 1, 75001);
+    CriaLinha(75002, 75001, 2, 75002);
+    auto lista = ListaRetornos(75001, kDia, kDia);
+    AbreDetalhe(*lista, 75001, [&](TF_ArquivoRetornoDetalhe& det) {
+        Executa(QStringLiteral("DELETE FROM kevra_fin.arquivo_retorno WHERE id_arquivo_retorno = 75002"));
+        Roteiro().limpa();
+        ExecutaProtegido([&] { det.B_ProcessarRetornoClick(); });
+        EXPECT_EQ(Mostradas().value(1), QStringLiteral("O retorno foi alterado por outro usuário desde que a janela foi aberta. "
+                                                        "Atualize a janela e processe de novo."))
+            << Mostradas().join(u'\n').toStdString();
+        EXPECT_EQ(Liquidacoes(), kNada);
+        EXPECT_EQ(det.LinhasRetorno().RecordCount(), 1);
+        EXPECT_TRUE(det.isEnabled());
+        EXPECT_TRUE(Botao(det, "B_ProcessarRetorno").isEnabled());
+        Roteiro().limpa();
+        ExecutaProtegido([&] { det.B_ProcessarRetornoClick(); });
+        EXPECT_EQ(Mostradas().value(1), QStringLiteral("Processamento concluído!\rForam processadas 1 linhas."))
+            << Mostradas().join(u'\n').toStdString();
+    });
+}
+
 // ---------------------------------------------------------------- the boleto service page
 
 // The service's answer: one reconciled and one unreconciled row of the return.
@@ -240,6 +266,26 @@ TEST_F(ProcessamentoTeste, ServiceFetchOverLoadedRowsAsksAndReplacesOnlyWhenItSu
         EXPECT_EQ(Mostradas().value(0), sobrepor);
         EXPECT_EQ(LinhasDoRetorno(), QStringLiteral("75001|~\n75002|N"));
     });
+}
+
+// A return processed elsewhere after the window showed it: "Consultar" replaces none of its
+// rows and asks nothing of the service.
+TEST_F(ProcessamentoTeste, ServiceFetchOfAReturnProcessedElsewhereReplacesNothing)
+{
+    CriaRetornoServico(75001);
+    CriaLinha(75001, 75001, 0, 75003, {{QStringLiteral("sequencial_conta_corrente"), 75002}});
+    servico->consulta = DuasLinhasDoServico;
+    auto lista = ListaRetornos(75001, kDia, kDia);
+    AbreDetalhe(*lista, 75001, [&](TF_ArquivoRetornoDetalhe& det) {
+        Executa(QStringLiteral("UPDATE kevra_fin.retorno SET situacao_plugboleto = 'Processado' WHERE sequencial_retorno = 75001"));
+        Roteiro().limpa();
+        ExecutaProtegido([&] { det.B_ConsultaRetornoPlugBoletoClick(); });
+        EXPECT_EQ(Mostradas().value(1), QStringLiteral("Este retorno já foi processado (ou excluído) em outra janela ou por outro "
+                                                        "usuário: a consulta não foi feita e as linhas do retorno continuam como estavam."))
+            << Mostradas().join(u'\n').toStdString();
+    });
+    EXPECT_EQ(servico->consultas, 0);
+    EXPECT_EQ(LinhasDoRetorno(), QStringLiteral("75003|S"));
 }
 
 TEST_F(ProcessamentoTeste, ServiceFetchOfAReturnNeverUploadedStops)

@@ -162,6 +162,13 @@ bool ContextoRetornoBanco::ImportacaoEncerrada(bool linhas, bool processavel)
     return processavel;
 }
 
+void ContextoRetornoBanco::ImportacaoRecusada()
+{
+    eventos << QStringLiteral("importação recusada");
+    if (dados_.cdsLog.Active() && !dados_.cdsLog.IsEmpty())
+        dados_.LogGravado();
+}
+
 void ContextoRetornoBanco::RecarregaErros() { dados_.RecarregaErros(retorno_); }
 
 void ContextoRetornoBanco::LogItensDe(double idLogRetorno)

@@ -91,6 +91,7 @@ public:
     void ArquivoRegistrado(const QString& arquivo) override { eventos << QStringLiteral("arquivo ") + arquivo; }
     void ProcessaRetorno() override { Processa(); }
     void ArquivoEnviadoAoServico() override { eventos << QStringLiteral("enviado"); }
+    void ImportacaoRecusada() override;
     void GravacaoEmLote(bool ligada) override { dados_.GravacaoEmLote(ligada); }
     void GravaLinhas() override { dados_.GravaLinhas(); }
 
@@ -111,6 +112,7 @@ public:
     void RetornoGravado() override {}
     void RetornoProcessado(bool) override { eventos << QStringLiteral("processado"); }
     void ServicoProcessado() override {}
+    void RetornoAlterado() override { eventos << QStringLiteral("alterado"); }
 
 private:
     double retorno_;

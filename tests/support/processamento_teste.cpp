@@ -20,6 +20,12 @@ namespace {
 const char* const kLimpa =
     "DROP TRIGGER IF EXISTS kt_teste_recusa ON kevra_fin.log_retorno;"
     "DROP TRIGGER IF EXISTS kt_teste_espera ON kevra_fin.instrucao_titulo;"
+    "DROP TRIGGER IF EXISTS kt_teste_conflito ON kevra_fin.movimento_bancario;"
+    "DROP TRIGGER IF EXISTS kt_teste_conflito ON kevra_fin.arquivo_retorno;"
+    "DROP SEQUENCE IF EXISTS kevra_fin.kt_teste_conflitos;"
+    "DELETE FROM kevra_fin.pagamento_lancado WHERE sequencial_retorno BETWEEN 75000 AND 75999;"
+    "DELETE FROM kevra_fin.conta_corrente_retorno WHERE id_conta_corrente_retorno BETWEEN 75000 AND 75999;"
+    "DELETE FROM kevra_fis.filial WHERE codigo_empresa_filial = 1 AND codigo_empresa = 12;"
     "ALTER SEQUENCE IF EXISTS kevra_fin.kt_sq_log_retorno_item_fora RENAME TO sq_log_retorno_item;"
     "DELETE FROM kevra_fin.relac_abatimento_cobranca WHERE id_recebimento_titulo IN"
     "  (SELECT id_recebimento_titulo FROM kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber BETWEEN 75000 AND 75999)"
