@@ -1,4 +1,4 @@
-// Every bank payment posted once, from what the database holds (issue 28), through the
+// Every bank payment posted once, from what the database holds, through the
 // import and processing engines over their context on the real database (no window):
 // the ledger of posted payments (kevra_fin.pagamento_lancado) and its identity, the rows
 // posted as stored under the return's lock, the import under the same lock, several
