@@ -1,4 +1,5 @@
 #include "forms/base_forms.h"
+#include "forms/temporizador.h"
 
 #include "core/global_library.h"
 #include "core/guarda.h"
@@ -306,7 +307,7 @@ protected:
     {
         if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonRelease) {
             auto* d = static_cast<QDateTimeEdit*>(o);
-            QTimer::singleShot(0, d, [d] {
+            kt::ExecutaDepois(d, 0, [d] {
                 auto* linha = d->findChild<QLineEdit*>();
                 if (d->hasFocus() && linha && linha->selectedText().isEmpty())
                     d->setSelectedSection(d->currentSection());
@@ -346,8 +347,8 @@ void TCF_Global_Form7::showEvent(QShowEvent* e)
 void TCF_Global_Form7::QuandoNaTela(std::function<void()> acao)
 {
     naTela_.push_back(std::move(acao));
-    QTimer::singleShot(0, this, [this] { executaPendentes(false); });
-    QTimer::singleShot(750, this, [this] { executaPendentes(true); });
+    kt::ExecutaDepois(this, 0, [this] { executaPendentes(false); });
+    kt::ExecutaDepois(this, 750, [this] { executaPendentes(true); });
 }
 
 void TCF_Global_Form7::executaPendentes(bool mesmoInativa)
@@ -364,7 +365,7 @@ void TCF_Global_Form7::changeEvent(QEvent* e)
 {
     QDialog::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && !naTela_.empty())
-        QTimer::singleShot(0, this, [this] { executaPendentes(false); });
+        kt::ExecutaDepois(this, 0, [this] { executaPendentes(false); });
 }
 
 void TCF_Global_Form7::contextMenuEvent(QContextMenuEvent* e)

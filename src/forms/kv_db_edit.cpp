@@ -1,4 +1,5 @@
 #include "forms/kv_db_edit.h"
+#include "forms/temporizador.h"
 
 #include "core/erros.h"
 #include "core/formato.h"
@@ -171,5 +172,5 @@ void TkvDBEdit::focusOutEvent(QFocusEvent* e)
         return;
     kt::ExecutaProtegido([&] { kt::Aviso(aviso); });
     selectAll();
-    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+    kt::ExecutaDepois(this, 0, [this] { setFocus(Qt::OtherFocusReason); });
 }

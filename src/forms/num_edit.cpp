@@ -1,4 +1,5 @@
 #include "forms/num_edit.h"
+#include "forms/temporizador.h"
 
 #include "core/formato.h"
 
@@ -163,7 +164,7 @@ void TNumEdit::focusInEvent(QFocusEvent* e)
 {
     setText(textoFixo(Value()));
     QLineEdit::focusInEvent(e);
-    QTimer::singleShot(0, this, [this] {
+    kt::ExecutaDepois(this, 0, [this] {
         if (hasFocus())
             selectAll();
     });
@@ -195,7 +196,7 @@ void TNumEdit::focusOutEvent(QFocusEvent* e)
             recusa();
         selectAll();
         // The exit does not complete: the focus comes back.
-        QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+        kt::ExecutaDepois(this, 0, [this] { setFocus(Qt::OtherFocusReason); });
     }
     update();
 }

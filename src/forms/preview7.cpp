@@ -1,4 +1,5 @@
 #include "forms/preview7.h"
+#include "forms/temporizador.h"
 
 #include "core/guarda.h"
 #include "core/mensagens.h"
@@ -188,7 +189,7 @@ void TCF_Preview7::voltaAoTopo()
     };
     topo();
     // The viewer lays its pages out again after a resize or a zoom: once more after it.
-    QTimer::singleShot(0, this, topo);
+    kt::ExecutaDepois(this, 0, topo);
 }
 
 void TCF_Preview7::resizeEvent(QResizeEvent* e)
