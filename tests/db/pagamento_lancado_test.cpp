@@ -114,7 +114,7 @@ void LeitorDoLivro(TContextoRetorno** form)
         LeitorRetorno r;
         r.bancoArquivo = 75001;
         r.itensComMensagem = {};
-        r.familia = FamiliaCabecalho::Correspondente;   // the test bank's code does not fit the header
+        r.outrosBancosCabecalho = {750};   // the test bank's code does not fit the header: 750 stands for it
         r.liquida = [](Leitura&) { return true; };
         RegistroDetalhe d;
         d.reconhece = DetalheTipo({"1"});
@@ -157,7 +157,7 @@ struct Pagamento {
 
 QByteArray ArquivoDoLivro(std::initializer_list<Pagamento> pagamentos)
 {
-    QByteArray a("02RETORNO01COBRANCA         75001\r\n");
+    QByteArray a = QByteArray("02RETORNO01COBRANCA         75001").leftJustified(76, ' ') + "750\r\n";
     for (const Pagamento& p : pagamentos)
         a += "1" + QByteArray::number(p.titulo).rightJustified(10, '0') + QByteArray::number(p.centavos).rightJustified(8, '0') +
              QByteArray(p.nossoNumero).leftJustified(20, ' ') + "\r\n";
