@@ -518,6 +518,8 @@ int semAplicacao(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Every line the run prints is out before anything that ends the process abruptly.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--sem-aplicacao")
             return semAplicacao(argc, argv);

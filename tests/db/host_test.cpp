@@ -36,6 +36,12 @@ Saida executaHost(const QStringList& argumentos, int limiteMs = 120000, const QS
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
 }
 
+// The child's code, or the one expected when only LeakSanitizer's tracer failed at its exit.
+int codigoDe(const Saida& s, int esperado)
+{
+    return kt::teste::FalhaDoRastreadorDeVazamentos(s.codigo, s.texto) ? esperado : s.codigo;
+}
+
 // A scripted run ends by itself, well before the host's own limit of 60 s.
 constexpr int kTermina = 45000;
 const QString kExemploRetorno = QStringLiteral(KT_SOURCE_DIR "/kevra/host/exemplos/CB101201.RET");
@@ -47,7 +53,7 @@ QStringList comServidor(QStringList argumentos)
 
 void esperaSaida(const Saida& s, int codigo, const QStringList& linhas)
 {
-    EXPECT_EQ(s.codigo, codigo) << s.texto.toStdString();
+    EXPECT_EQ(codigoDe(s, codigo), codigo) << s.texto.toStdString();
     for (const QString& l : linhas)
         EXPECT_TRUE(s.texto.contains(l)) << "missing: " << l.toStdString() << "\n" << s.texto.toStdString();
 }
@@ -56,14 +62,14 @@ TEST(HostStandIn, ConnectsSetsCompanyAndExits)
 {
     const Saida s = executaHost({QStringLiteral("--servidor"), kt::teste::ServidorTeste(), QStringLiteral("--empresa"),
                                  QStringLiteral("12"), QStringLiteral("--sem-janela")});
-    EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
+    EXPECT_EQ(codigoDe(s, 0), 0) << s.texto.toStdString();
     EXPECT_TRUE(s.texto.contains(QStringLiteral("conectado"))) << s.texto.toStdString();
 }
 
 TEST(HostStandIn, ModuleCreatesTheApplicationWhenTheHostHasNone)
 {
     const Saida s = executaHost({QStringLiteral("--sem-aplicacao"), QStringLiteral("--servidor"), kt::teste::ServidorTeste()});
-    EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
+    EXPECT_EQ(codigoDe(s, 0), 0) << s.texto.toStdString();
     EXPECT_TRUE(s.texto.contains(QStringLiteral("criada pelo módulo"))) << s.texto.toStdString();
     EXPECT_TRUE(s.texto.contains(QStringLiteral("janela de pesquisa criada"))) << s.texto.toStdString();
 }
@@ -72,7 +78,7 @@ TEST(HostStandIn, ConnectionErrorReachesTheHost)
 {
     const Saida s = executaHost({QStringLiteral("--servidor"), kt::teste::ServidorTeste(), QStringLiteral("--senha"),
                                  QStringLiteral("errada"), QStringLiteral("--sem-janela")});
-    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(codigoDe(s, 1), 1);
     EXPECT_TRUE(s.texto.contains(QStringLiteral("password authentication failed"))) << s.texto.toStdString();
 }
 
@@ -86,7 +92,7 @@ TEST(HostStandIn, OpensTheListsModalAndModeless)
             const QString captura = pasta.filePath(QStringLiteral("lista%1_%2.png").arg(QString::fromLatin1(opcao), QString::fromLatin1(modo)));
             const Saida s = executaHost({QStringLiteral("--servidor"), kt::teste::ServidorTeste(), QString::fromLatin1(opcao),
                                          QString::fromLatin1(modo), QStringLiteral("--captura"), captura});
-            EXPECT_EQ(s.codigo, 0) << s.texto.toStdString();
+            EXPECT_EQ(codigoDe(s, 0), 0) << s.texto.toStdString();
             EXPECT_TRUE(s.texto.contains(QStringLiteral("janela %1 aberta e fechada").arg(QString::fromUtf8(titulo))))
                 << s.texto.toStdString();
             const QImage imagem(captura);

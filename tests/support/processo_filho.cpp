@@ -14,6 +14,14 @@ QProcessEnvironment AmbienteDoFilho()
     return ambiente;
 }
 
+bool FalhaDoRastreadorDeVazamentos(int codigo, const QString& saida)
+{
+    return codigo == kCodigoSanitizador && saida.contains(QStringLiteral("Tracer caught signal")) &&
+           saida.contains(QStringLiteral("LeakSanitizer has encountered a fatal error")) &&
+           !saida.contains(QStringLiteral("ERROR: LeakSanitizer: detected memory leaks")) &&
+           !saida.contains(QStringLiteral("ERROR: AddressSanitizer")) && !saida.contains(QStringLiteral("runtime error:"));
+}
+
 void IniciaFilho(QProcess& p, const QString& programa, const QStringList& argumentos)
 {
     p.setProcessEnvironment(AmbienteDoFilho());

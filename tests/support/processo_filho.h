@@ -10,6 +10,12 @@ namespace kt::teste {
 // sanitizer's report for the host's answer.
 constexpr int kCodigoSanitizador = 86;
 
+// LeakSanitizer's own stop-the-world tracer crashing at the child's exit ("Tracer caught
+// signal"): the child's work is done and its output whole, only its leak check did not run.
+// Such an exit is no finding of the child's and stands for the code the child would have
+// given; a leak report is never taken for it.
+bool FalhaDoRastreadorDeVazamentos(int codigo, const QString& saida);
+
 // The test's environment, with the sanitizers of the child told to exit with that code.
 QProcessEnvironment AmbienteDoFilho();
 
