@@ -530,22 +530,10 @@ TProcessamentoRetorno::Retrato TProcessamentoRetorno::RetratoDasLinhas(kt::DataS
 
 void TProcessamentoRetorno::EncerraAlterado()
 {
-    transacao_ = false;
-    try {
-        Conexao().Rollback();
-    } catch (const std::exception&) {
-    }
+    DesfazTransacao();
     // The window shows the return as the database keeps it: its rows (read again just now,
     // and by the restore below), its log row and error rows.
-    kt::ClientDataSet& log = form_.Log();
-    cancelaEdicao(log);
-    log.Close();
-    log.Open();
-    if (!log.IsEmpty())
-        form_.LogGravado();
-    cancelaEdicao(form_.LogItens());
-    form_.LogItens().CancelUpdates();
-    form_.Erros().CancelUpdates();
+    RecarregaLogGravado();
     RecarregaErros();
     if (editando(Retorno()))
         form_.GravaRetorno();
@@ -555,13 +543,31 @@ void TProcessamentoRetorno::EncerraAlterado()
     Abort();
 }
 
-void TProcessamentoRetorno::DesfazTentativa()
+void TProcessamentoRetorno::DesfazTransacao()
 {
     transacao_ = false;
     try {
         Conexao().Rollback();
     } catch (const std::exception&) {
     }
+}
+
+void TProcessamentoRetorno::RecarregaLogGravado()
+{
+    kt::ClientDataSet& log = form_.Log();
+    cancelaEdicao(log);
+    log.Close();
+    log.Open();
+    if (!log.IsEmpty())
+        form_.LogGravado();
+    cancelaEdicao(form_.LogItens());
+    form_.LogItens().CancelUpdates();
+    form_.Erros().CancelUpdates();
+}
+
+void TProcessamentoRetorno::DesfazTentativa()
+{
+    DesfazTransacao();
     // The attempt's log items and error rows were in the window only.
     kt::ClientDataSet& itens = form_.LogItens();
     cancelaEdicao(itens);
@@ -577,21 +583,9 @@ void TProcessamentoRetorno::DesfazTentativa()
 
 void TProcessamentoRetorno::EncerraJaProcessado()
 {
-    transacao_ = false;
-    try {
-        Conexao().Rollback();
-    } catch (const std::exception&) {
-    }
+    DesfazTransacao();
     // The window shows the return as the other run left it.
-    kt::ClientDataSet& log = form_.Log();
-    cancelaEdicao(log);
-    log.Close();
-    log.Open();
-    if (!log.IsEmpty())
-        form_.LogGravado();
-    cancelaEdicao(form_.LogItens());
-    form_.LogItens().CancelUpdates();
-    form_.Erros().CancelUpdates();
+    RecarregaLogGravado();
     if (editando(Retorno()))
         form_.GravaRetorno();
     RestauraTela();

@@ -178,6 +178,10 @@ private:
     void EncerraAlterado();
     // An attempt that met a conflict: rolled back, and what it left in the window undone.
     void DesfazTentativa();
+    // The run's transaction rolled back; a connection already lost has nothing to undo.
+    void DesfazTransacao();
+    // The log row, its items and the error rows as the database keeps them.
+    void RecarregaLogGravado();
     // The title of the row of the return's company (or a branch) and, for a row that
     // settles, its accounts of the return's bank.
     void ConfereEmpresaEConta(double titulo, bool liquida);
