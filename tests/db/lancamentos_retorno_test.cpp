@@ -38,24 +38,7 @@ using namespace kt::teste;
 
 namespace {
 
-struct LancamentosRetorno : ::testing::Test {
-    QTemporaryDir pasta;
-
-    void SetUp() override
-    {
-        ConectaTeste();
-        RecomecaRetornos();
-        RecomecaProcessamento();
-        Roteiro().limpa();
-        Roteiro().respostaPadrao = mrYes;
-        RoteiroDialogo().limpa();
-    }
-    void TearDown() override
-    {
-        Roteiro().respostaPadrao = mrOk;
-        LimpaProcessamento();
-    }
-
+struct LancamentosRetorno : LancamentoNoBanco {
     QString Arquivo(const QString& nome, const QByteArray& conteudo = QByteArray("02RETORNO01COBRANCA\r\n"))
     {
         return EscreveArquivo(pasta.path(), nome, conteudo);

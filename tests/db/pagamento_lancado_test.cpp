@@ -179,24 +179,7 @@ void Importa(ContextoRetornoBanco& ctx, const QString& arquivo)
     InstalaBuscaLayoutRetorno(anterior);
 }
 
-struct PagamentoLancado : ::testing::Test {
-    QTemporaryDir pasta;
-
-    void SetUp() override
-    {
-        ConectaTeste();
-        RecomecaRetornos();
-        RecomecaProcessamento();
-        Roteiro().limpa();
-        Roteiro().respostaPadrao = mrYes;
-        RoteiroDialogo().limpa();
-    }
-    void TearDown() override
-    {
-        Roteiro().respostaPadrao = mrOk;
-        LimpaProcessamento();
-    }
-
+struct PagamentoLancado : LancamentoNoBanco {
     QString Arquivo(const QString& nome, const QByteArray& conteudo) { return EscreveArquivo(pasta.path(), nome, conteudo); }
 
     static QStringList Processa(double retorno)

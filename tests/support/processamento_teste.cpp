@@ -2,6 +2,8 @@
 
 #include "core/erros.h"
 #include "support/banco_teste.h"
+#include "support/janelas_roteiro.h"
+#include "support/mensagens_roteiro.h"
 #include "support/remessa_janelas_teste.h"
 #include "support/retorno_janelas_teste.h"
 
@@ -174,5 +176,21 @@ void CriaRetornoServico(double retorno, const QString& token)
             {{QStringLiteral("T"), token.isEmpty() ? QVariant() : QVariant(token)}, {QStringLiteral("R"), retorno}});
 }
 
+
+void LancamentoNoBanco::SetUp()
+{
+    ConectaTeste();
+    RecomecaRetornos();
+    RecomecaProcessamento();
+    Roteiro().limpa();
+    Roteiro().respostaPadrao = mrYes;
+    RoteiroDialogo().limpa();
+}
+
+void LancamentoNoBanco::TearDown()
+{
+    Roteiro().respostaPadrao = mrOk;
+    LimpaProcessamento();
+}
 
 } // namespace kt::teste

@@ -8,7 +8,10 @@
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <QTemporaryDir>
 #include <QVariant>
+
+#include <gtest/gtest.h>
 
 namespace kt::teste {
 
@@ -40,5 +43,13 @@ void ParametrosEmpresa(const QString& desconto, const QString& acrescimo = QStri
 // What runs left behind: settlements, instructions, items of the 75xxx range.
 QString Liquidacoes();
 extern const QString kNada;
+
+// A case that imports and processes returns on the database, every question answered "Sim":
+// the returns and the processing fixture started afresh, a folder for its files.
+struct LancamentoNoBanco : ::testing::Test {
+    QTemporaryDir pasta;
+    void SetUp() override;
+    void TearDown() override;
+};
 
 } // namespace kt::teste
