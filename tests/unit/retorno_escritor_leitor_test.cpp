@@ -179,6 +179,9 @@ const std::vector<Encontro>& Encontros()
         {"fibra", GeraRemessaCobrancaFibra, LinhasFibra, ImportaRetornoCobrancaFibra, 224, kControle, Eco{63, 12, 63}},
         {"fibra_v3", GeraRemessaCobrancaFibraV3, LinhasFibra, ImportaRetornoCobrancaFibraV3, 224, kControle, Eco{71, 13, 71}},
         {"fibra_v4", GeraRemessaCobrancaFibraV4, LinhasFibra, ImportaRetornoCobrancaFibraV4, 224, kControle, Eco{63, 11, 63}},
+        // Version 5 is read by the version 4 reader: its titles of other banks carry their
+        // number at 74-86, where the return has the bank's own.
+        {"fibra_v5", GeraRemessaCobrancaFibraV5, LinhasFibra, ImportaRetornoCobrancaFibraV4, 224, kControle, Eco{63, 11, 63}},
         {"banconordeste", GeraRemessaCobrancaBancoNordeste, LinhasFibra, ImportaRetornoCobrancaBancoNordeste, 4, kControle,
          Eco{63, 8, 63}},
         {"indusval", GeraRemessaCobrancaIndusval, FibraEntradas, ImportaRetornoCobrancaIndusval, 653, kControle, Eco{71, 12, 63}},
@@ -207,6 +210,10 @@ const std::vector<Encontro>& Encontros()
         // correspondent's number at 71-83.
         {"daycoval", GeraRemessaCobrancaDaycoval, LinhasDaycoval, ImportaRetornoCobrancaDaycoval, 707, kControle,
          std::nullopt},
+        {"daycovalv1", GeraRemessaCobrancaDaycovalv1, LinhasDaycoval, ImportaRetornoCobrancaDaycoval, 707, kControle,
+         std::nullopt},
+        {"daycovalv2", GeraRemessaCobrancaDaycovalV2, LinhasDaycoval, ImportaRetornoCobrancaDaycoval, 707, kControle,
+         Eco{63, 8, 63}},
         {"daycoval_102018", GeraRemessaCobrancaDaycovalv102018, LinhasDaycoval, ImportaRetornoCobrancaDaycovalv102018, 707,
          kControle, Eco{71, 13, 95}},
         {"correspondente_autbank", GeraRemessaCobrancaCorrespondenteAutBank, LinhasAutBank,
@@ -226,6 +233,11 @@ const std::vector<Encontro>& Encontros()
         // without the check digit Banestes' writer puts after it.
         {"industrial_brasil", GeraRemessaCobrancaIndustrialBrasil, LinhasIndustrial, ImportaRetornoCobrancaIndustrialBrasil,
          604, kControle, Eco{63, 8, 127}},
+        // Versions 2 and 3 register the number at 63-73; the reader's second search reads it there.
+        {"industrial_brasilv2", GeraRemessaCobrancaIndustrialBrasilV2, LinhasFibra, ImportaRetornoCobrancaIndustrialBrasil,
+         604, kControle, Eco{63, 11, 63}},
+        {"industrial_brasilv3", GeraRemessaCobrancaIndustrialBrasilV3, LinhasFibra, ImportaRetornoCobrancaIndustrialBrasil,
+         604, kControle, Eco{63, 11, 63}},
         {"banestes", GeraRemessaCobrancaBanestes, LinhasIndustrial, ImportaRetornoCobrancaBanestes, 604, kControle,
          Eco{64, 8, 127}},
         // Factoring companies.
