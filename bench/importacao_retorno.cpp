@@ -12,7 +12,9 @@
 // The program works in a copy of the template database of its own, dropped at exit.
 // Three runs a size; "mediana_ms" is the median import, "conjunto_ms" the median set-based
 // insert, "vezes_conjunto" their ratio (target: 2 at 10,000 lines) and, at 50,000 lines,
-// "vezes_5x10k" the median over five times the 10,000-line median (target: 1.2).
+// "vezes_5x10k" the median over five times the 10,000-line median (target: 1.2);
+// "varreduras" the most sequential scans of the host's big tables one import made (on a
+// host of real size, target 0: every question the import asks goes by an index).
 
 #include "core/db/connection.h"
 #include "core/global_library.h"
@@ -138,6 +140,7 @@ void BM_ImportacaoRetorno(benchmark::State& state)
     QTemporaryDir pasta;
     const QDate hoje = QDate::currentDate();
     std::vector<double> importacoes, conjuntos;
+    qint64 varreduras = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const qint64 base = criaTitulos(n);
@@ -151,9 +154,11 @@ void BM_ImportacaoRetorno(benchmark::State& state)
         RoteiroDialogo().respostas.push_back(caminho);
         double t = 0;
         AbreDetalhe(*lista, retorno, [&](TF_ArquivoRetornoDetalhe& det) {
+            const qint64 antes = bench::VarredurasGrandes();
             const auto inicio = Relogio::now();
             Botao(det, "B_ImportarArquivo").Click();
             t = std::chrono::duration<double>(Relogio::now() - inicio).count();
+            varreduras = std::max(varreduras, bench::VarredurasGrandes() - antes);
         });
         QString ditas;
         for (const auto& m : Roteiro().mostradas)
@@ -177,6 +182,7 @@ void BM_ImportacaoRetorno(benchmark::State& state)
     state.counters["conjunto_ms"] = 1000 * conjunto;
     state.counters["vezes_conjunto"] = importacao / conjunto;
     state.counters["us_por_linha"] = 1e6 * importacao / n;
+    state.counters["varreduras"] = static_cast<double>(varreduras);
     if (n == 50000 && medianas.count(10000))
         state.counters["vezes_5x10k"] = importacao / (5 * medianas[10000]);
 }

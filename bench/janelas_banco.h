@@ -2,6 +2,8 @@
 // What the benchmarks over the real return window share: a main that starts Qt offscreen
 // and connects to the private database.
 
+#include "core/db/connection.h"
+#include "core/global_library.h"
 #include "gui/retorno_telas.h"
 #include "host/inicializacao.h"
 #include "support/banco_teste.h"
@@ -16,6 +18,20 @@
 #include <functional>
 
 namespace kt::bench {
+
+// Sequential scans of the host's big tables (titles, receipts, instructions: the ones
+// tools/kevra-grande.sh fills) the server has counted in this database so far. The
+// module's session hands its counts over first, so a difference of two readings around
+// a piece of work is what that work scanned; on a host of real size it must be 0.
+inline qint64 VarredurasGrandes()
+{
+    Connection& c = Conexao();
+    c.exec(QStringLiteral("SELECT pg_stat_force_next_flush()"));
+    const Result r = c.exec(QStringLiteral("SELECT coalesce(sum(seq_scan), 0) FROM pg_stat_user_tables"
+                                           " WHERE relid IN ('kevra_fin.titulo_receber'::regclass,"
+                                           " 'kevra_fin.recebimento_titulo'::regclass, 'kevra_fin.instrucao_titulo'::regclass)"));
+    return QByteArray(r.text(0, 0)).toLongLong();
+}
 
 // Runs the benchmarks after connecting and starting the scripted window services;
 // `prepara` adds what a benchmark needs besides.

@@ -11,7 +11,9 @@
 // The program works in a copy of the template database of its own, dropped at exit.
 // Three runs a size; "mediana_ms" is the median processing, "conjunto_ms" the median of the
 // set-based writes, "vezes_conjunto" their ratio (target: 2 at 10,000 rows); "us_por_linha"
-// shows whether the cost per row stays flat as the return grows.
+// shows whether the cost per row stays flat as the return grows; "varreduras" the most
+// sequential scans of the host's big tables one processing made (target 0 on a host of
+// real size).
 
 #include "core/db/connection.h"
 #include "core/global_library.h"
@@ -143,6 +145,7 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     QTemporaryDir pasta;
     std::vector<double> processamentos, conjuntos;
+    qint64 varreduras = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString arquivo = pasta.filePath(QStringLiteral("CB%1.RET").arg(lote + 1));
@@ -157,9 +160,11 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
         QString concluido;
         AbreDetalhe(*lista, retorno, [&](TF_ArquivoRetornoDetalhe& det) {
             Roteiro().limpa();
+            const qint64 antes = bench::VarredurasGrandes();
             const auto inicio = Relogio::now();
             ExecutaProtegido([&] { det.B_ProcessarRetornoClick(); });
             t = std::chrono::duration<double>(Relogio::now() - inicio).count();
+            varreduras = std::max(varreduras, bench::VarredurasGrandes() - antes);
             for (const auto& m : Roteiro().mostradas)
                 concluido += m.texto + u'\n';
         });
@@ -188,6 +193,7 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
     state.counters["conjunto_ms"] = 1000 * conjunto;
     state.counters["vezes_conjunto"] = processamento / conjunto;
     state.counters["us_por_linha"] = 1e6 * processamento / n;
+    state.counters["varreduras"] = static_cast<double>(varreduras);
 }
 
 BENCHMARK(BM_ProcessamentoRetorno)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,6 +1,10 @@
 // Writing a Bradesco CNAB 400 file from in-memory rows: records per second, the ratio to
-// writing the same bytes with a plain loop (measured in the same run), and how much the
-// peak memory grows beyond the rows while the file is written.
+// writing the same bytes with a plain loop, and to the same loop made durable as the writer
+// makes its file (a file beside the target, fsync'd, renamed over it), both measured in the
+// same run, and how much the peak memory grows beyond the rows while the file is written.
+// "vezes_fsync" is the writer's limit: its time over the plain fsync'd write. The files go
+// to a temporary folder under KT_BENCH_PASTA (default the system's), which must be a real
+// disk for fsync to cost what it costs the clerk.
 //
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build-rel bench_remessa_bradesco
 //   build-rel/bin/bench_remessa_bradesco
@@ -8,6 +12,7 @@
 #include "layouts/remessa/bradesco.h"
 #include "support/contexto_memoria.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -15,6 +20,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -51,9 +59,15 @@ const std::vector<ColunaTeste>& colunasBradesco()
 using kt::bench::kbStatus;
 using kt::bench::zeraPico;
 
+QString modeloPasta()
+{
+    const QString base = qEnvironmentVariable("KT_BENCH_PASTA");
+    return (base.isEmpty() ? QDir::tempPath() : base) + QStringLiteral("/kt-bench-XXXXXX");
+}
+
 struct Remessa {
     std::unique_ptr<ContextoMemoria> ctx = std::make_unique<ContextoMemoria>();
-    QTemporaryDir pasta;
+    QTemporaryDir pasta{modeloPasta()};
 };
 
 // The rows of n titles: the company and account values shared, the title's own values
@@ -95,21 +109,40 @@ std::unique_ptr<Remessa> monta(int n)
     return r;
 }
 
+void escreveRegistros(std::FILE* f, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    const char* fim = p + bytes.size();
+    while (p < fim) {
+        const char* q = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(fim - p)));
+        const size_t n = q ? static_cast<size_t>(q - p + 1) : static_cast<size_t>(fim - p);
+        std::fwrite(p, 1, n, f);
+        p += n;
+    }
+}
+
 // The same bytes, written record by record with a plain loop.
 double escreveSimples(const QByteArray& bytes, const QString& caminho)
 {
     const auto inicio = std::chrono::steady_clock::now();
     std::FILE* f = std::fopen(caminho.toLocal8Bit().constData(), "wb");
-    const char* p = bytes.constData();
-    const char* fim = p + bytes.size();
-    while (p < fim) {
-        const char* q = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(fim - p)));
-        const size_t n = static_cast<size_t>(q - p + 1);
-        std::fwrite(p, 1, n, f);
-        p += n;
-    }
+    escreveRegistros(f, bytes);
     std::fclose(f);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+}
+
+// The same loop into a file beside the target, on the disk before it replaces the target.
+double escreveDuravel(const QByteArray& bytes, const QString& caminho)
+{
+    const QByteArray alvo = caminho.toLocal8Bit(), novo = alvo + ".novo";
+    const auto inicio = std::chrono::steady_clock::now();
+    std::FILE* f = std::fopen(novo.constData(), "wb");
+    escreveRegistros(f, bytes);
+    const bool gravado = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+    std::fclose(f);
+    const bool trocado = gravado && ::rename(novo.constData(), alvo.constData()) == 0;
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    return trocado ? t : -1;
 }
 
 void BM_RemessaBradesco400(benchmark::State& state)
@@ -122,13 +155,14 @@ void BM_RemessaBradesco400(benchmark::State& state)
     ContextoMemoria& c = *r->ctx;
     TContextoRemessa* form = &c;
 
-    double escritor = 0, simples = 0;
+    double escritor = 0, simples = 0, duravel = 0;
     long crescimentoKb = 0;
     for (auto _ : state) {
         // Both writes start from no file, so neither pays for discarding the last one.
         state.PauseTiming();
         QFile::remove(c.nome_arquivo);
         QFile::remove(r->pasta.filePath("simples.txt"));
+        QFile::remove(r->pasta.filePath("duravel.txt"));
         state.ResumeTiming();
         const long antes = kbStatus("VmRSS:");
         zeraPico();
@@ -143,17 +177,27 @@ void BM_RemessaBradesco400(benchmark::State& state)
         const QByteArray bytes = f.readAll();
         f.close();
         simples += escreveSimples(bytes, r->pasta.filePath("simples.txt"));
+        const double d = escreveDuravel(bytes, r->pasta.filePath("duravel.txt"));
+        if (d < 0) {
+            state.SkipWithError("a escrita com fsync falhou");
+            return;
+        }
+        duravel += d;
         state.ResumeTiming();
     }
     const double registros = static_cast<double>(n + 2) * static_cast<double>(state.iterations());
     state.counters["registros/s"] = registros / escritor;
     state.counters["vezes_laco_simples"] = escritor / simples;
+    state.counters["vezes_fsync"] = escritor / duravel;
+    state.counters["fsync_ms"] = 1000 * duravel / static_cast<double>(state.iterations());
     state.counters["memoria_extra_kB"] = static_cast<double>(crescimentoKb);
 }
 
 // The largest remittance a six-digit record number can hold: 999,997 titles between the
 // header and the trailer (a million would be refused before a byte is written).
-BENCHMARK(BM_RemessaBradesco400)->Arg(10000)->Arg(100000)->Arg(999997)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Five runs at least at every size, so that one slow flush does not make the figure.
+BENCHMARK(BM_RemessaBradesco400)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RemessaBradesco400)->Arg(100000)->Arg(999997)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -3,8 +3,8 @@
 # own, runs every benchmark and prints its figures, then removes the cluster.
 #
 #   bench/run.sh                 10k and 100k lines read; imports and processing of 10k and
-#                                50k rows, on the demo database and again once it is filled
-#                                with a host of real size (tools/kevra-grande.sh)
+#                                50k rows on the demo database and on a host of real size
+#                                (tools/kevra-grande.sh), side by side (bench_vazia_grande)
 #   KT_BENCH_GRANDE=1 bench/run.sh   also the 1M-line returns
 #
 # BUILD (default build-rel) and PGDIR (default /tmp/kt77013-bench-$USER) can be set; extra
@@ -21,7 +21,8 @@ fi
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j"${JOBS:-4}" --target \
-  bench_remessa_bradesco bench_leitura_retorno bench_linhas_remessa bench_importacao_retorno bench_processamento_retorno
+  bench_remessa_bradesco bench_leitura_retorno bench_linhas_remessa bench_importacao_retorno bench_processamento_retorno \
+  bench_vazia_grande
 
 "$ROOT/tools/kevra-db.sh" start "$PGDIR" >/dev/null
 trap '"$ROOT/tools/kevra-db.sh" stop "$PGDIR" >/dev/null 2>&1 || true' EXIT
@@ -32,14 +33,8 @@ for b in remessa_bradesco leitura_retorno linhas_remessa; do
   echo "== bench_$b"
   "$BUILD/bin/bench_$b" --benchmark_counters_tabular=true "$@"
 done
-# The import and the processing on the database as made, then on a host of real size: the
-# two runs side by side show what the database's size costs.
-for base in vazia grande; do
-  if [ "$base" = grande ]; then
-    "$ROOT/tools/kevra-grande.sh" "$PGDIR"
-  fi
-  for b in importacao_retorno processamento_retorno; do
-    echo "== bench_$b (base $base)"
-    "$BUILD/bin/bench_$b" --benchmark_counters_tabular=true "$@"
-  done
-done
+# The import and the processing on the database as made and on a host of real size, in one
+# run: the large one is a template of its own beside kevra_modelo.
+"$ROOT/tools/kevra-grande.sh" "$PGDIR" kevra_grande
+echo "== bench_vazia_grande"
+"$BUILD/bin/bench_vazia_grande" "$@"

@@ -6,7 +6,11 @@
 # statements, a few minutes; the databases copied from the template afterwards hold it.
 #
 #   tools/kevra-db.sh start /tmp/kt77013-bench
-#   tools/kevra-grande.sh /tmp/kt77013-bench
+#   tools/kevra-grande.sh /tmp/kt77013-bench [DATABASE]
+#
+# With DATABASE (a plain name other than kevra_modelo) kevra_modelo stays as it is and the
+# host goes into a template of that name copied from it, so that one cluster holds both
+# (bench_vazia_grande compares the two).
 #
 # Keys: companies 801-804, accounts 801-804, titles 20000001-21000000, receipts
 # 30000001-32000000, instructions 40000001-40200000: apart from
@@ -27,13 +31,27 @@ if [ "$(id -u)" = 0 ]; then
 else
   as_pg() { (cd / && "$@"); }
 fi
-psql_modelo() {
-  PGOPTIONS="-c client_min_messages=warning" as_pg "$PGBIN/psql" -h "$DIR" -U postgres -d kevra_modelo \
+BANCO="${2:-kevra_modelo}"
+if ! [[ "$BANCO" =~ ^[a-z_][a-z0-9_]*$ ]]; then
+  echo "kevra-grande.sh: '$BANCO' is no plain database name" >&2
+  exit 1
+fi
+psql_banco() {
+  local banco="$1"
+  shift
+  PGOPTIONS="-c client_min_messages=warning" as_pg "$PGBIN/psql" -h "$DIR" -U postgres -d "$banco" \
     -v ON_ERROR_STOP=1 -q -X "$@"
 }
+psql_modelo() { psql_banco "$BANCO" "$@"; }
+
+if [ "$BANCO" != kevra_modelo ] &&
+  [ "$(psql_banco postgres -At -c "SELECT count(*) FROM pg_database WHERE datname = '$BANCO'")" = 0 ]; then
+  psql_banco postgres -c "CREATE DATABASE $BANCO TEMPLATE kevra_modelo OWNER kevra" >/dev/null
+  psql_banco postgres -c "UPDATE pg_database SET datistemplate = true WHERE datname = '$BANCO'" >/dev/null
+fi
 
 if [ "$(psql_modelo -At -c "SELECT count(*) FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber = 21000000")" = 1 ]; then
-  echo "kevra-grande.sh: kevra_modelo already filled"
+  echo "kevra-grande.sh: $BANCO already filled"
   exit 0
 fi
 
@@ -107,4 +125,4 @@ INSERT INTO kevra_fin.instrucao_titulo SELECT r.*
 COMMIT;
 SQL
 psql_modelo -c "VACUUM ANALYZE"
-echo "kevra-grande.sh: kevra_modelo filled in $(( $(date +%s) - inicio )) s ($(psql_modelo -At -c "SELECT pg_size_pretty(pg_database_size('kevra_modelo'))"))"
+echo "kevra-grande.sh: $BANCO filled in $(( $(date +%s) - inicio )) s ($(psql_modelo -At -c "SELECT pg_size_pretty(pg_database_size('$BANCO'))"))"

@@ -74,8 +74,6 @@ bool isIntegralVariant(const QVariant& v)
     return isNumberVariant(v) && v.typeId() != QMetaType::Float && v.typeId() != QMetaType::Double;
 }
 
-QString upper(const QString& s) { return s.toUpper(); }
-
 [[noreturn]] void erroForaDoIntervalo(const QString& campo, const QVariant& v)
 {
     throw ErroConversao(QStringLiteral("O valor %1 está fora do intervalo do campo '%2'").arg(VariantToStr(v), campo));
@@ -397,61 +395,6 @@ QVariant RowView::Value(const QString& campo) const
 
 QString RowView::AsString(const QString& campo) const { return VariantToStr(Value(campo)); }
 
-// ---------------------------------------------------------------- DataSet::IdsAlterados
-
-namespace {
-
-// The multiple of 64 at or below the id.
-qint64 palavraDe(qint64 id) { return id >= 0 ? id / 64 * 64 : -((-id + 63) / 64 * 64); }
-
-} // namespace
-
-bool DataSet::IdsAlterados::insert(qint64 id)
-{
-    const qint64 inicio = palavraDe(id);
-    if (bits_.empty()) {
-        base_ = inicio;
-        bits_.assign(1, 0);
-    } else if (inicio < base_) {
-        // An older row changes: the words before the first one go in front.
-        const auto novas = static_cast<size_t>((base_ - inicio) / 64);
-        bits_.insert(bits_.begin(), novas, 0);
-        base_ = inicio;
-    }
-    const auto w = static_cast<size_t>((inicio - base_) / 64);
-    if (w >= bits_.size())
-        bits_.resize(std::max(w + 1, bits_.size() + bits_.size() / 2), 0);
-    const quint64 bit = quint64(1) << (id - inicio);
-    if (bits_[w] & bit)
-        return false;
-    bits_[w] |= bit;
-    ++total_;
-    return true;
-}
-
-bool DataSet::IdsAlterados::erase(qint64 id)
-{
-    if (bits_.empty() || id < base_)
-        return false;
-    const qint64 inicio = palavraDe(id);
-    const auto w = static_cast<size_t>((inicio - base_) / 64);
-    const quint64 bit = quint64(1) << (id - inicio);
-    if (w >= bits_.size() || !(bits_[w] & bit))
-        return false;
-    bits_[w] &= ~bit;
-    if (--total_ == 0)
-        clear();
-    return true;
-}
-
-void DataSet::IdsAlterados::clear()
-{
-    bits_.clear();
-    bits_.shrink_to_fit();
-    base_ = 0;
-    total_ = 0;
-}
-
 // ---------------------------------------------------------------- DataSet
 
 DataSet::DataSet(QString name) : name_(std::move(name)) {}
@@ -467,13 +410,10 @@ Field& DataSet::AddField(const FieldDef& def)
 {
     if (Active())
         throw Erro(QStringLiteral("Não é possível incluir campos em '%1' aberto").arg(name_));
-    const QString chave = upper(def.name);
-    if (fieldIndex_.contains(chave))
+    if (indice_.Contem(def.name))
         throw Erro(QStringLiteral("Campo '%1' duplicado em '%2'").arg(def.name, name_));
-    const int idx = FieldCount();
-    fields_.push_back(std::make_unique<Field>(this, idx, def));
-    fieldIndex_.insert(chave, idx);
-    rebuildAsciiSlots();
+    fields_.push_back(std::make_unique<Field>(this, FieldCount(), def));
+    indice_.Acrescenta(def.name);
     return *fields_.back();
 }
 
@@ -491,104 +431,13 @@ void DataSet::ClearFields()
     if (Active())
         throw Erro(QStringLiteral("Não é possível remover campos de '%1' aberto").arg(name_));
     fields_.clear();
-    fieldIndex_.clear();
-    asciiSlots_.clear();
-}
-
-namespace {
-
-char16_t dobra(char16_t u)
-{
-    return u >= u'a' && u <= u'z' ? static_cast<char16_t>(u - 32) : u;
-}
-
-// Hash of a name with ASCII letters folded to upper case, from its length and a few of
-// its characters (names differ at their ends); false when the name holds a character
-// outside ASCII (its upper case is not a plain fold).
-bool hashAscii(QStringView nome, size_t& hash)
-{
-    const char16_t* c = nome.utf16();
-    const qsizetype n = nome.size();
-    char16_t todos = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        todos |= c[i];
-    if (todos >= 0x80)
-        return false;
-    size_t h = static_cast<size_t>(n) * 0x9E3779B97F4A7C15ull;
-    if (n > 0) {
-        const qsizetype amostras[] = {0, 1, n / 2, n - 3, n - 2, n - 1};
-        for (qsizetype i : amostras)
-            if (i >= 0 && i < n)
-                h = (h ^ dobra(c[i])) * 0x100000001B3ull;
-    }
-    hash = h ^ (h >> 29);
-    return true;
-}
-
-// Equal with ASCII case folded (both ASCII).
-bool iguaisAscii(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (dobra(a[i].unicode()) != dobra(b[i].unicode()))
-            return false;
-    return true;
-}
-
-} // namespace
-
-void DataSet::rebuildAsciiSlots()
-{
-    // The newest field goes in; the table doubles and is filled again past a third full.
-    if (asciiSlots_.size() < fields_.size() * 3) {
-        size_t n = 16;
-        while (n < fields_.size() * 6)
-            n *= 2;
-        asciiSlots_.assign(n, -1);
-    } else if (!fields_.empty()) {
-        acrescentaAscii(*fields_.back());
-        return;
-    }
-    for (const auto& f : fields_)
-        acrescentaAscii(*f);
-}
-
-void DataSet::acrescentaAscii(const Field& f)
-{
-    size_t h = 0;
-    // ASCII names only: their upper case is the ASCII fold the lookup compares by.
-    if (!hashAscii(f.FieldName(), h))
-        return;
-    const size_t mascara = asciiSlots_.size() - 1;
-    size_t i = h & mascara;
-    while (asciiSlots_[i] >= 0)
-        i = (i + 1) & mascara;
-    asciiSlots_[i] = f.Index();
-}
-
-int DataSet::findAscii(QStringView name) const
-{
-    size_t h = 0;
-    if (asciiSlots_.empty() || !hashAscii(name, h))
-        return -2;
-    const size_t mascara = asciiSlots_.size() - 1;
-    for (size_t i = h & mascara; asciiSlots_[i] >= 0; i = (i + 1) & mascara) {
-        const Field& f = *fields_[static_cast<size_t>(asciiSlots_[i])];
-        if (iguaisAscii(name, f.FieldName()))
-            return f.Index();
-    }
-    return -1;
+    indice_.Limpa();
 }
 
 Field* DataSet::FindField(const QString& name) const
 {
-    // Found by the ASCII fold; a miss goes on to the full upper case (a name such as
-    // "ıd" folds to "ID" only there).
-    if (const int i = findAscii(name); i >= 0)
-        return fields_[static_cast<size_t>(i)].get();
-    auto it = fieldIndex_.constFind(upper(name));
-    return it == fieldIndex_.constEnd() ? nullptr : fields_[static_cast<size_t>(*it)].get();
+    const int i = indice_.Procura(name);
+    return i < 0 ? nullptr : fields_[static_cast<size_t>(i)].get();
 }
 
 Field& DataSet::FieldByName(const QString& name) const
@@ -599,13 +448,7 @@ Field& DataSet::FieldByName(const QString& name) const
     return *f;
 }
 
-int DataSet::FieldIndex(const QString& name) const
-{
-    if (const int i = findAscii(name); i >= 0)
-        return i;
-    auto it = fieldIndex_.constFind(upper(name));
-    return it == fieldIndex_.constEnd() ? -1 : *it;
-}
+int DataSet::FieldIndex(const QString& name) const { return indice_.Procura(name); }
 
 QStringList DataSet::FieldNames() const
 {

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "core/ids_alterados.h"
+#include "core/indice_campos.h"
 #include "core/reserva_linhas.h"
 
 #include <functional>
@@ -339,42 +341,14 @@ private:
 
     QString name_;
     std::vector<std::unique_ptr<Field>> fields_;
-    QHash<QString, int> fieldIndex_;      // upper-case name -> index
-    // The same for ASCII names, looked up without building the upper-case name: open
-    // addressing by a hash that ignores ASCII case; -1 marks a free slot.
-    std::vector<int> asciiSlots_;
-    int findAscii(QStringView name) const;   // index, -1 when absent, -2 when not ASCII
-    void rebuildAsciiSlots();             // after a field is added
-    void acrescentaAscii(const Field& f);
+    IndiceCampos indice_;                 // field positions by name
     // Where the rows' values, the edit buffer and the log's old values live: declared before
     // them, so that it goes after them.
     mutable ReservaLinhas reserva_;
     std::vector<LinhaGuardada> rows_;
     std::vector<Row*> view_;              // visible rows, in order
     bool idsInOrder_ = true;              // rows_ ordered by id: lookups by id bisect
-    // Ids of the stored rows the log holds: one bit per id from the lowest one held (ids
-    // are handed out in turn, so the bits stay dense), set and cleared without a node per
-    // id; listing them scans words, never the rows.
-    class IdsAlterados {
-    public:
-        bool insert(qint64 id);              // true when it was not there
-        bool erase(qint64 id);               // true when it was there
-        size_t size() const { return total_; }
-        bool empty() const { return total_ == 0; }
-        void clear();
-        template <typename F>
-        void forEach(F&& f) const
-        {
-            for (size_t w = 0; w < bits_.size(); ++w)
-                for (quint64 b = bits_[w]; b; b &= b - 1)
-                    f(base_ + static_cast<qint64>(w * 64 + static_cast<size_t>(__builtin_ctzll(b))));
-        }
-
-    private:
-        std::vector<quint64> bits_;
-        qint64 base_ = 0;                    // id of the first bit, a multiple of 64
-        size_t total_ = 0;
-    };
+    // Ids of the stored rows the log holds.
     IdsAlterados changed_;
     std::vector<DeletedRow> deleted_;
     ValoresLinha buffer_{AlocadorLinha(&reserva_)};   // edit/insert buffer

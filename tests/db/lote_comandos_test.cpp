@@ -125,6 +125,31 @@ TEST(LoteComandos, ComandoRepetidoSegueATabelaEOsTiposDosValores)
     c.Rollback();
 }
 
+TEST(LoteComandos, ReenvioDoPlanoVencidoContaAsPosicoesDoLoteInteiro)
+{
+    teste::ConectaTeste();
+    Connection& c = Conexao();
+    c.exec(QStringLiteral("CREATE TEMP TABLE t_vencido (a int)"));
+    c.StartTransaction();
+    const QByteArray todas("SELECT * FROM t_vencido");
+    for (int i = 0; i < 4; ++i)
+        c.execRaw(todas, {});
+    c.exec(QStringLiteral("ALTER TABLE t_vencido ADD COLUMN b int"));
+    // The stale statement is sent again from its place: the one failing after it keeps its
+    // own position in the caller's batch, and what ran before stays.
+    Connection::Lote lote = c.execBatch({{QByteArrayLiteral("SELECT 7"), {}},
+                                         {todas, {}},
+                                         {QByteArrayLiteral("SELECT 1 / 0"), {}},
+                                         {QByteArrayLiteral("SELECT 8"), {}}});
+    EXPECT_EQ(lote.falhou, 2);
+    ASSERT_EQ(lote.resultados.size(), 2u);
+    EXPECT_STREQ(lote.resultados[0].text(0, 0), "7");
+    EXPECT_EQ(lote.resultados[1].columns(), 2);
+    EXPECT_EQ(sqlState(lote.erro), QStringLiteral("22012"));
+    EXPECT_EQ(c.execRaw(todas, {}).columnName(1), QStringLiteral("b"));   // and the transaction goes on
+    c.Rollback();
+}
+
 TEST(LoteComandos, SavepointsDoChamadorValemComoSeEnviadosNaHora)
 {
     teste::ConectaTeste();

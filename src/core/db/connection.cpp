@@ -610,242 +610,272 @@ Connection::Lote Connection::execBatch(const std::vector<Comando>& comandos)
     return lote;
 }
 
-// Every statement under its savepoint, as runGuarded sends one, and all of them with one
-// sync: the server stops at the first error and skips the rest up to the sync, so what
-// ran is what would have run one statement at a time.
+// ---------------------------------------------------------------- batches in a transaction
+
+// One batch inside a transaction, step by step: how each statement goes (prepared or not),
+// everything sent in one pipeline with one sync, the answers taken in, and what they say
+// read back as the same statements run one at a time would have ended. Each statement runs
+// under its savepoint, as runGuarded sends one: the server stops at the first error and
+// skips the rest up to the sync, so what ran is what would have run one at a time.
+class Connection::LoteGuardado {
+public:
+    LoteGuardado(Connection& c, const std::vector<Comando>& comandos);
+    LoteGuardado(const LoteGuardado&) = delete;
+    LoteGuardado& operator=(const LoteGuardado&) = delete;
+    ~LoteGuardado() { limpa(); }
+
+    Lote executa();
+
+private:
+    void escolhePreparos();
+    void envia();
+    bool enviaComando(size_t i);
+    void recebe();
+    Lote apura();
+    void desfazComando();
+    bool planoVencido(size_t i, bool preparadoAgora, const PGresult* falha);
+    Lote reenviaDesde(size_t i, Lote lote);
+    void registraFalha(Lote& lote, size_t i, PGresult*& r);
+    void naoPreparados(size_t de);
+    [[noreturn]] void falhaNoEnvio(PGresult* r = nullptr);
+    void limpa();
+
+    Connection& c_;
+    const std::vector<Comando>& comandos_;
+    std::vector<Valores> valores_;
+    std::vector<CachePreparados::Envio> envios_;
+    size_t adiados_ = 0;                  // held-back savepoint commands sent in front
+    std::vector<PGresult*> resultados_;   // one per command sent, in order
+};
+
 namespace {
 
-// Statements worth keeping prepared: the ones that read or write rows (not transaction or
-// session commands), after any comments in front of them.
-bool preparavel(const QByteArray& sql)
+bool correu(const PGresult* r)
 {
-    int i = 0;
-    const int n = static_cast<int>(sql.size());
-    for (;;) {
-        while (i < n && (sql[i] == ' ' || sql[i] == '\n' || sql[i] == '\r' || sql[i] == '\t'))
-            ++i;
-        if (i + 1 < n && sql[i] == '/' && sql[i + 1] == '*') {
-            const int fim = sql.indexOf("*/", i + 2);
-            if (fim < 0)
-                return false;
-            i = fim + 2;
-            continue;
-        }
-        break;
-    }
-    const QByteArray palavra = sql.mid(i, 7).toUpper();
-    return palavra.startsWith("SELECT") || palavra.startsWith("INSERT") || palavra.startsWith("UPDATE") ||
-           palavra.startsWith("DELETE") || palavra.startsWith("WITH");
+    const ExecStatusType st = PQresultStatus(r);
+    return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
 }
-
-constexpr int kMaxPreparados = 400;   // statements kept prepared per session
-constexpr int kVezesParaPreparar = 3; // runs of a statement before it is kept prepared
 
 } // namespace
 
-void Connection::esquecePreparados()
+Connection::LoteGuardado::LoteGuardado(Connection& c, const std::vector<Comando>& comandos) : c_(c), comandos_(comandos)
 {
-    preparados_.clear();
-    vistos_.clear();
+    valores_.reserve(comandos.size());
+    for (const Comando& k : comandos)
+        valores_.emplace_back(k.valores);
 }
 
-// Every statement under its savepoint, as runGuarded sends one, and all of them with one
-// sync: the server stops at the first error and skips the rest up to the sync, so what
-// ran is what would have run one statement at a time.
-//
-// A statement run a few times in the session (same text, same parameter types) is kept
-// prepared under a name of its own: the server parses and plans it once instead of at
-// every run. A prepared statement whose tables changed shape since is dropped and the
-// statements from it on are sent again as they are.
-Connection::Lote Connection::runBatchGuarded(const std::vector<Comando>& comandos)
+Connection::Lote Connection::LoteGuardado::executa()
 {
-    const size_t n = comandos.size();
-    std::vector<Valores> valores;
-    valores.reserve(n);
-    for (const Comando& c : comandos)
-        valores.emplace_back(c.valores);
-    // The name each statement runs under (empty: unnamed), and whether it is prepared now.
-    struct Envio {
-        QByteArray chave;
-        QByteArray nome;
-        bool prepara = false;
-    };
-    std::vector<Envio> envios(n);
-    for (size_t i = 0; i < n; ++i) {
-        if (!preparavel(comandos[i].sql))
-            continue;
-        Envio& e = envios[i];
-        e.chave = comandos[i].sql;
-        e.chave.append('\0');
-        for (const unsigned int t : valores[i].tipos)
-            e.chave.append(reinterpret_cast<const char*>(&t), sizeof t);
-        auto achado = preparados_.constFind(e.chave);
-        if (achado != preparados_.constEnd()) {
-            e.nome = *achado;
-        } else if (preparados_.size() < kMaxPreparados) {
-            if (vistos_.size() > 20 * kMaxPreparados)
-                vistos_.clear();   // texts built on the fly: counted afresh
-            if (++vistos_[e.chave] < kVezesParaPreparar)
-                continue;
-            e.nome = QByteArray("kt_p") + QByteArray::number(++preparadosCriados_);
-            e.prepara = true;
-            vistos_.remove(e.chave);
-            preparados_.insert(e.chave, e.nome);
-        }
-    }
-    if (!PQenterPipelineMode(conn_))
-        fail(nullptr);
+    escolhePreparos();
+    envia();
+    recebe();
+    return apura();
+}
+
+void Connection::LoteGuardado::escolhePreparos()
+{
+    envios_.reserve(comandos_.size());
+    for (size_t i = 0; i < comandos_.size(); ++i)
+        envios_.push_back(c_.preparados_.Escolhe(comandos_[i].sql, valores_[i].tipos));
+}
+
+void Connection::LoteGuardado::envia()
+{
+    if (!PQenterPipelineMode(c_.conn_))
+        c_.fail(nullptr);
     // The savepoint commands held back go first.
-    const std::vector<QByteArray> adiados = std::move(adiados_);
-    adiados_.clear();
-    const size_t k = adiados.size();
+    const std::vector<QByteArray> adiados = std::move(c_.adiados_);
+    c_.adiados_.clear();
+    adiados_ = adiados.size();
     bool enviado = true;
     for (const QByteArray& a : adiados)
-        enviado = enviado && PQsendQueryParams(conn_, a.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    // Where each statement's results start: savepoint, [prepare,] statement, release.
-    std::vector<size_t> inicio(n);
-    size_t total = k;
-    for (size_t i = 0; i < n && enviado; ++i) {
-        const Valores& v = valores[i];
-        const Envio& e = envios[i];
-        inicio[i] = total;
-        total += e.prepara ? 4 : 3;
-        enviado = PQsendQueryParams(conn_, "SAVEPOINT kt_comando", 0, nullptr, nullptr, nullptr, nullptr, 0);
-        if (enviado && e.prepara)
-            enviado = PQsendPrepare(conn_, e.nome.constData(), comandos[i].sql.constData(), v.quantos(), v.tipos.data());
-        if (enviado)
-            enviado = e.nome.isEmpty()
-                          ? PQsendQueryParams(conn_, comandos[i].sql.constData(), v.quantos(), v.tipos.data(), v.ptrs.data(),
-                                              v.tamanhos.data(), v.formatos.data(), 0)
-                          : PQsendQueryPrepared(conn_, e.nome.constData(), v.quantos(), v.ptrs.data(), v.tamanhos.data(),
-                                                v.formatos.data(), 0);
-        enviado = enviado && PQsendQueryParams(conn_, "RELEASE SAVEPOINT kt_comando", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        enviado = enviado && PQsendQueryParams(c_.conn_, a.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    size_t total = adiados_;
+    for (size_t i = 0; i < comandos_.size() && enviado; ++i) {
+        enviado = enviaComando(i);
+        total += envios_[i].prepara ? 4 : 3;
     }
-    if (!enviado || !PQpipelineSync(conn_)) {
-        esquecePreparados();
-        fail(nullptr);
+    if (!enviado || !PQpipelineSync(c_.conn_)) {
+        c_.esquecePreparados();
+        c_.fail(nullptr);
     }
-    // One result per command, each followed by a null, then the sync; the commands after
-    // an error come back as aborted.
-    std::vector<PGresult*> resultados(total, nullptr);
-    auto limpa = [&] {
-        for (PGresult*& r : resultados)
-            if (r) {
-                PQclear(r);
-                r = nullptr;
-            }
-    };
-    for (PGresult*& r : resultados) {
-        r = PQgetResult(conn_);
-        if (!r || PQstatus(conn_) == CONNECTION_BAD) {
+    resultados_.assign(total, nullptr);
+}
+
+// Savepoint, [prepare,] statement, release.
+bool Connection::LoteGuardado::enviaComando(size_t i)
+{
+    PGconn* conn = c_.conn_;
+    const Valores& v = valores_[i];
+    const CachePreparados::Envio& e = envios_[i];
+    const QByteArray& sql = comandos_[i].sql;
+    if (!PQsendQueryParams(conn, "SAVEPOINT kt_comando", 0, nullptr, nullptr, nullptr, nullptr, 0))
+        return false;
+    if (e.prepara && !PQsendPrepare(conn, e.nome.constData(), sql.constData(), v.quantos(), v.tipos.data()))
+        return false;
+    const bool enviado =
+        e.nome.isEmpty()
+            ? PQsendQueryParams(conn, sql.constData(), v.quantos(), v.tipos.data(), v.ptrs.data(), v.tamanhos.data(),
+                                v.formatos.data(), 0)
+            : PQsendQueryPrepared(conn, e.nome.constData(), v.quantos(), v.ptrs.data(), v.tamanhos.data(), v.formatos.data(), 0);
+    return enviado && PQsendQueryParams(conn, "RELEASE SAVEPOINT kt_comando", 0, nullptr, nullptr, nullptr, nullptr, 0);
+}
+
+// One result per command, each followed by a null, then the sync; the commands after an
+// error come back as aborted.
+void Connection::LoteGuardado::recebe()
+{
+    PGconn* conn = c_.conn_;
+    for (PGresult*& r : resultados_) {
+        r = PQgetResult(conn);
+        if (!r || PQstatus(conn) == CONNECTION_BAD) {
             PGresult* perdido = r;
             r = nullptr;
-            limpa();
-            esquecePreparados();
-            fail(perdido);
+            falhaNoEnvio(perdido);
         }
-        while (PGresult* resto = PQgetResult(conn_))
+        while (PGresult* resto = PQgetResult(conn))
             PQclear(resto);
     }
-    PGresult* sync = PQgetResult(conn_);
+    PGresult* sync = PQgetResult(conn);
     const bool sincronizado = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
     if (sync)
         PQclear(sync);
-    if (!sincronizado || !PQexitPipelineMode(conn_)) {
-        limpa();
-        esquecePreparados();
-        fail(nullptr);
-    }
-    auto ok = [](PGresult* r) {
-        const ExecStatusType st = PQresultStatus(r);
-        return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
-    };
+    if (!sincronizado || !PQexitPipelineMode(conn))
+        falhaNoEnvio();
+}
+
+// The pipeline itself broke: nothing of the batch is known to be prepared.
+void Connection::LoteGuardado::falhaNoEnvio(PGresult* r)
+{
+    limpa();
+    c_.esquecePreparados();
+    c_.fail(r);
+}
+
+Connection::Lote Connection::LoteGuardado::apura()
+{
     Lote lote;
-    lote.resultados.reserve(n);
-    // The statements from a failed one on did not run: the ones to be prepared were not.
-    auto naoPreparados = [&](size_t de) {
-        for (size_t j = de; j < n; ++j)
-            if (envios[j].prepara)
-                preparados_.remove(envios[j].chave);
-    };
-    // The error of a failed command as execRaw raises it; a lost session is raised.
-    auto guarda = [&](size_t i, PGresult*& r) {
-        naoPreparados(i + 1);
-        PGresult* e = r;
-        r = nullptr;
-        lote.falhou = static_cast<int>(i);
-        try {
-            fail(e);
-        } catch (const ConnectionLost&) {
-            limpa();
-            throw;
-        } catch (...) {
-            lote.erro = std::current_exception();
-        }
-    };
+    lote.resultados.reserve(comandos_.size());
     // A held-back command that failed is the first statement's error: none of them ran.
-    for (size_t j = 0; j < k; ++j) {
-        if (!ok(resultados[j])) {
+    for (size_t j = 0; j < adiados_; ++j) {
+        if (!correu(resultados_[j])) {
             naoPreparados(0);
-            guarda(0, resultados[j]);
-            limpa();
+            registraFalha(lote, 0, resultados_[j]);
             return lote;
         }
     }
-    for (size_t i = 0; i < n; ++i) {
-        const Envio& e = envios[i];
-        size_t r = inicio[i];
-        PGresult*& ponto = resultados[r++];
-        PGresult** preparo = e.prepara ? &resultados[r++] : nullptr;
-        PGresult*& comando = resultados[r++];
-        PGresult*& liberacao = resultados[r];
-        if (!ok(ponto)) {   // no savepoint: nothing to roll back to
+    size_t r = adiados_;
+    for (size_t i = 0; i < comandos_.size(); ++i) {
+        const CachePreparados::Envio& e = envios_[i];
+        PGresult*& ponto = resultados_[r++];
+        PGresult** preparo = e.prepara ? &resultados_[r++] : nullptr;
+        PGresult*& comando = resultados_[r++];
+        PGresult*& liberacao = resultados_[r++];
+        if (!correu(ponto)) {   // no savepoint: nothing to roll back to
             if (e.prepara)
-                preparados_.remove(e.chave);
-            guarda(i, ponto);
+                c_.preparados_.Remove(e.chave);
+            registraFalha(lote, i, ponto);
             break;
         }
-        PGresult** falha = preparo && !ok(*preparo) ? preparo : !ok(comando) ? &comando : nullptr;
+        PGresult** falha = preparo && !correu(*preparo) ? preparo : !correu(comando) ? &comando : nullptr;
         if (falha) {
-            try {
-                simple("ROLLBACK TO SAVEPOINT kt_comando; RELEASE SAVEPOINT kt_comando");
-            } catch (const DatabaseError&) {
-                // The connection itself failed: the statement's own error is the one to report.
-            }
-            if (!e.nome.isEmpty()) {
-                const char* estado = PQresultErrorField(*falha, PG_DIAG_SQLSTATE);
-                const bool mudou = !preparo && estado && qstrcmp(estado, "0A000") == 0;
-                if (preparo || mudou)
-                    preparados_.remove(e.chave);
-                if (mudou && PQstatus(conn_) == CONNECTION_OK) {
-                    // The plan kept for it no longer fits its tables: the statement and the
-                    // ones after it go again, unprepared (the savepoint undid it).
-                    limpa();
-                    naoPreparados(i + 1);
-                    vistos_.remove(e.chave);
-                    Lote resto = runBatchGuarded(std::vector<Comando>(comandos.begin() + static_cast<std::ptrdiff_t>(i),
-                                                                      comandos.end()));
-                    for (Result& x : resto.resultados)
-                        lote.resultados.push_back(std::move(x));
-                    if (!resto.ok()) {
-                        lote.falhou = static_cast<int>(i) + resto.falhou;
-                        lote.erro = resto.erro;
-                    }
-                    return lote;
-                }
-            }
-            guarda(i, *falha);
+            desfazComando();
+            if (planoVencido(i, preparo != nullptr, *falha))
+                return reenviaDesde(i, std::move(lote));
+            registraFalha(lote, i, *falha);
             break;
         }
         lote.resultados.emplace_back(comando);
         comando = nullptr;
-        if (!ok(liberacao)) {
-            guarda(i, liberacao);
+        if (!correu(liberacao)) {
+            registraFalha(lote, i, liberacao);
             break;
         }
     }
-    limpa();
     return lote;
+}
+
+void Connection::LoteGuardado::desfazComando()
+{
+    try {
+        c_.simple("ROLLBACK TO SAVEPOINT kt_comando; RELEASE SAVEPOINT kt_comando");
+    } catch (const DatabaseError&) {
+        // The connection itself failed: the statement's own error is the one to report.
+    }
+}
+
+// A statement that failed under a name: a prepare that failed is not kept, nor a plan that
+// no longer fits its tables (the server says 0A000); true when the statement is to go
+// again, unprepared.
+bool Connection::LoteGuardado::planoVencido(size_t i, bool preparadoAgora, const PGresult* falha)
+{
+    const CachePreparados::Envio& e = envios_[i];
+    if (e.nome.isEmpty())
+        return false;
+    const char* estado = PQresultErrorField(falha, PG_DIAG_SQLSTATE);
+    const bool mudou = !preparadoAgora && estado && qstrcmp(estado, "0A000") == 0;
+    if (preparadoAgora || mudou)
+        c_.preparados_.Remove(e.chave);
+    return mudou && PQstatus(c_.conn_) == CONNECTION_OK;
+}
+
+// The statement and the ones after it go again (its savepoint undid it); their results
+// and error follow the ones before.
+Connection::Lote Connection::LoteGuardado::reenviaDesde(size_t i, Lote lote)
+{
+    limpa();
+    naoPreparados(i + 1);
+    c_.preparados_.EsqueceVezes(envios_[i].chave);
+    Lote resto = c_.runBatchGuarded(
+        std::vector<Comando>(comandos_.begin() + static_cast<std::ptrdiff_t>(i), comandos_.end()));
+    for (Result& x : resto.resultados)
+        lote.resultados.push_back(std::move(x));
+    if (!resto.ok()) {
+        lote.falhou = static_cast<int>(i) + resto.falhou;
+        lote.erro = resto.erro;
+    }
+    return lote;
+}
+
+// The error of a failed command, as execRaw raises it, kept in the batch; a lost session
+// is raised.
+void Connection::LoteGuardado::registraFalha(Lote& lote, size_t i, PGresult*& r)
+{
+    naoPreparados(i + 1);
+    PGresult* e = r;
+    r = nullptr;
+    lote.falhou = static_cast<int>(i);
+    try {
+        c_.fail(e);
+    } catch (const ConnectionLost&) {
+        throw;
+    } catch (...) {
+        lote.erro = std::current_exception();
+    }
+}
+
+// The statements from a failed one on did not run: the ones to be prepared were not.
+void Connection::LoteGuardado::naoPreparados(size_t de)
+{
+    for (size_t j = de; j < envios_.size(); ++j)
+        if (envios_[j].prepara)
+            c_.preparados_.Remove(envios_[j].chave);
+}
+
+void Connection::LoteGuardado::limpa()
+{
+    for (PGresult*& r : resultados_)
+        if (r) {
+            PQclear(r);
+            r = nullptr;
+        }
+}
+
+Connection::Lote Connection::runBatchGuarded(const std::vector<Comando>& comandos)
+{
+    LoteGuardado lote(*this, comandos);
+    return lote.executa();
 }
 
 Result Connection::exec(const QString& sql, const QMap<QString, QVariant>& parametros)

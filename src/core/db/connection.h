@@ -9,6 +9,7 @@
 // statement outside a transaction. Inside a transaction every statement fails until the
 // caller rolls back: nothing of it is replayed on the new session.
 
+#include "core/db/cache_preparados.h"
 #include "core/db/database_error.h"
 #include "core/erros.h"
 
@@ -169,6 +170,7 @@ private:
     Result runOne(const QByteArray& sql, const std::vector<QVariant>& valores);
     Result runGuarded(const QByteArray& sql, const std::vector<QVariant>& valores);
     Lote runBatchGuarded(const std::vector<Comando>& comandos);
+    class LoteGuardado;   // its steps
     void simple(const char* sql);
 
     struct Estado {
@@ -191,12 +193,9 @@ private:
     bool fatalNotice_ = false;    // the server announced the end of the session
     bool reconnecting_ = false;
     std::vector<QByteArray> adiados_;   // savepoint commands not sent yet
-    // Statements kept prepared in this session, by text and parameter types, and how many
-    // times the ones not prepared yet ran.
-    void esquecePreparados();
-    QHash<QByteArray, QByteArray> preparados_;
-    QHash<QByteArray, int> vistos_;
-    qint64 preparadosCriados_ = 0;
+    // Statements kept prepared in this session.
+    void esquecePreparados() { preparados_.Esquece(); }
+    CachePreparados preparados_;
 };
 
 

@@ -1,0 +1,137 @@
+// The import and the processing of a return on the database as made and on a host of real
+// size, side by side in one run: bench_importacao_retorno and bench_processamento_retorno
+// (beside this program) each run on a fresh copy of the template kevra_modelo and of the
+// template kevra_grande, and their medians are set against each other. Per benchmark and
+// size: "vazia_ms" and "grande_ms" the medians, "vezes_grande" their ratio (target: at most
+// 1.2), "vezes_conjunto" each one's ratio to its set-based limit, and "varreduras" the
+// sequential scans of the big tables one run made on the large database (target: 0).
+//
+// Needs the private cluster with both templates (bench/run.sh makes them); build with
+// -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON:
+//   tools/kevra-db.sh start /tmp/kt77013-bench && tools/kevra-grande.sh /tmp/kt77013-bench kevra_grande
+//   KT_PGDIR=/tmp/kt77013-bench QT_QPA_PLATFORM=offscreen build-rel/bin/bench_vazia_grande [--benchmark_filter=/10000]
+// Its arguments go to both benchmarks.
+
+#include "core/db/connection.h"
+#include "support/banco_teste.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace kt;
+
+struct Figura {
+    double mediana = 0, conjunto = 0, varreduras = 0;
+    bool ok = false;
+};
+using Figuras = QMap<QString, Figura>;   // by run name ("BM_ImportacaoRetorno/10000/...")
+
+std::unique_ptr<Connection> administracao(const QString& cluster)
+{
+    auto c = std::make_unique<Connection>(QStringLiteral("vazia_grande"));
+    c->Database = cluster + QStringLiteral("/postgres");
+    c->UserName = QStringLiteral("kevra");
+    c->Password = teste::SenhaTeste();
+    c->Open();
+    return c;
+}
+
+bool existe(Connection& c, const QString& banco)
+{
+    const Result r = c.exec(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = CAST(:B AS name)"),
+                            {{QStringLiteral("B"), banco}});
+    return QByteArray(r.text(0, 0)) != "0";
+}
+
+// One benchmark program on a copy of the template of its own, dropped afterwards.
+Figuras executa(Connection& adm, const QString& programa, const QString& modelo, const QStringList& argumentos)
+{
+    const QString banco = QStringLiteral("kt_vg%1").arg(getpid());
+    adm.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(banco));
+    adm.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(banco, modelo));
+    QTemporaryDir pasta;
+    const QString saida = pasta.filePath(QStringLiteral("saida.json"));
+    QProcess p;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("KT_BANCO_TESTE"), banco);
+    p.setProcessEnvironment(ambiente);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    std::printf("== %s on %s\n", qPrintable(programa), qPrintable(modelo));
+    std::fflush(stdout);
+    p.start(QCoreApplication::applicationDirPath() + u'/' + programa,
+            QStringList{QStringLiteral("--benchmark_out=") + saida, QStringLiteral("--benchmark_out_format=json"),
+                        QStringLiteral("--benchmark_counters_tabular=true")}
+                + argumentos);
+    const bool terminou = p.waitForFinished(-1);
+    adm.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(banco));
+    if (!terminou || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error(qPrintable(programa + QStringLiteral(" falhou em ") + modelo));
+    QFile f(saida);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(qPrintable(programa + QStringLiteral(": sem saída")));
+    Figuras figuras;
+    for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("benchmarks")).toArray()) {
+        const QJsonObject b = v.toObject();
+        Figura& fig = figuras[b.value(QStringLiteral("run_name")).toString()];
+        fig.ok = !b.value(QStringLiteral("error_occurred")).toBool();
+        fig.mediana = b.value(QStringLiteral("mediana_ms")).toDouble();
+        fig.conjunto = b.value(QStringLiteral("vezes_conjunto")).toDouble();
+        fig.varreduras = b.value(QStringLiteral("varreduras")).toDouble();
+    }
+    return figuras;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList argumentos = app.arguments();
+    argumentos.removeFirst();
+    try {
+        const QString cluster = qEnvironmentVariable("KT_PGDIR");
+        if (cluster.isEmpty())
+            throw std::runtime_error("KT_PGDIR não definido: inicie o banco com tools/kevra-db.sh start");
+        auto adm = administracao(cluster);
+        if (!existe(*adm, QStringLiteral("kevra_grande")))
+            throw std::runtime_error("sem o modelo kevra_grande: tools/kevra-grande.sh DIR kevra_grande");
+        bool tudoCerto = true;
+        QStringList tabela{QString::asprintf("%-46s %9s %9s %12s %14s %15s %10s", "benchmark", "vazia_ms", "grande_ms",
+                                             "vezes_grande", "conjunto_vazia", "conjunto_grande", "varreduras")};
+        for (const QString& programa : {QStringLiteral("bench_importacao_retorno"), QStringLiteral("bench_processamento_retorno")}) {
+            const Figuras vazia = executa(*adm, programa, QStringLiteral("kevra_modelo"), argumentos);
+            const Figuras grande = executa(*adm, programa, QStringLiteral("kevra_grande"), argumentos);
+            for (auto it = vazia.begin(); it != vazia.end(); ++it) {
+                const Figura& v = it.value();
+                const Figura g = grande.value(it.key());
+                if (!v.ok || !g.ok || v.mediana <= 0) {
+                    tabela << QStringLiteral("%1 errado (veja a saída acima)").arg(it.key(), -46);
+                    tudoCerto = false;
+                    continue;
+                }
+                tabela << QString::asprintf("%-46s %9.0f %9.0f %12.2f %14.2f %15.2f %10.0f", qPrintable(it.key()), v.mediana,
+                                            g.mediana, g.mediana / v.mediana, v.conjunto, g.conjunto, g.varreduras);
+            }
+        }
+        std::printf("== vazia x grande\n%s\n", qPrintable(tabela.join(u'\n')));
+        return tudoCerto ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_vazia_grande: %s\n", e.what());
+        return 1;
+    }
+}
