@@ -6,6 +6,7 @@
 #   tools/kevra-db.sh start [DIR]    create (if needed) and start; prints the SERVER NAME
 #   tools/kevra-db.sh fresh [DIR]    remove what an interrupted run left in DIR, then start
 #   tools/kevra-db.sh stop  [DIR]    stop and remove the folder (only one this tool made)
+#   tools/kevra-db.sh halt  [DIR]    stop the server and keep the folder (start starts it again)
 #   tools/kevra-db.sh reload [DIR]   reload kevra/db into a running cluster
 #   tools/kevra-db.sh status [DIR]
 #   tools/kevra-db.sh env   [DIR]    prints the variables the tests read
@@ -109,7 +110,7 @@ case "$CMD" in
         exit 1
       fi
       if [ ! -f "$DATA/PG_VERSION" ]; then
-        as_pg "$PGBIN/initdb" -D "$DATA" -U postgres -E UTF8 --locale=C.UTF-8 -A peer >/dev/null
+        as_pg "$PGBIN/initdb" -D "$DATA" -U postgres -E UTF8 --locale=C.UTF-8 -A peer --no-sync >/dev/null
         cat >>"$DATA/postgresql.conf" <<CONF
 listen_addresses = ''
 unix_socket_directories = '$DIR'
@@ -140,6 +141,13 @@ HBA
   stop)
     parar_e_remover
     ;;
+  halt)
+    # As an administrator stops the server: sessions are told and ended, the data stays.
+    nosso || recusa "not stopped"
+    if running; then
+      as_pg "$PGBIN/pg_ctl" -D "$DATA" -m fast -w -t 60 stop >/dev/null
+    fi
+    ;;
   status)
     if running; then echo "running: $DIR"; else echo "stopped: $DIR"; exit 1; fi
     ;;
@@ -148,7 +156,7 @@ HBA
     echo "KT_PGSENHA=$SENHA"
     ;;
   *)
-    echo "usage: $0 start|fresh|stop|reload|status|env [DIR]" >&2
+    echo "usage: $0 start|fresh|stop|halt|reload|status|env [DIR]" >&2
     exit 2
     ;;
 esac

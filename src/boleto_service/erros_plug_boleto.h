@@ -39,3 +39,11 @@ class ErroJSONPlugBoleto : public Erro {
 public:
     using Erro::Erro;
 };
+
+// The service has the batch (its post was answered), but what its result leaves in this
+// module was not all recorded: the message says what the service received, which files
+// were saved and what the remittance records, so that nobody sends the batch again.
+class ErroLoteEnviadoPlugBoleto : public Erro {
+public:
+    using Erro::Erro;
+};

@@ -5,6 +5,7 @@
 #include "boleto_service/mensagens_plug_boleto.h"
 #include "boleto_service/plug_boleto.h"
 #include "core/configuracao.h"
+#include "core/db/database_error.h"
 #include "core/erros.h"
 #include "core/global_library.h"
 #include "core/mensagens.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <utility>
 
 namespace {
 
@@ -58,14 +61,71 @@ QString NomeSimples(const QString& nome)
     return NomeArquivoSimples(base) ? base : QString();
 }
 
+// What the result of a batch the service received has left so far: the files saved and
+// the ones recorded on the remittance.
+struct ProgressoLote {
+    QStringList salvos;
+    QStringList registrados;
+};
+thread_local ProgressoLote* progressoAtual = nullptr;
+
 void GravaArquivo(const QString& caminho, const QByteArray& bytes)
 {
     QSaveFile f(caminho);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw Erro(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(caminho, f.errorString()));
+    if (progressoAtual)
+        progressoAtual->salvos << caminho;
 }
 
-void BatchSimples(const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
+QString Aspas(const QStringList& nomes)
+{
+    QStringList r;
+    for (const QString& n : nomes)
+        r << u'"' + n + u'"';
+    return r.join(QStringLiteral(", "));
+}
+
+// Runs what follows the batch's post; a failure there says that the service has the batch
+// and what of its result was kept. A lost session's own text would say nothing was kept.
+template <class F>
+void AposEnvio(const char* tipo, qsizetype titulos, double remessa, F&& f)
+{
+    ProgressoLote progresso;
+    ProgressoLote* anterior = std::exchange(progressoAtual, &progresso);
+    try {
+        f();
+        progressoAtual = anterior;
+    } catch (const std::exception& e) {
+        progressoAtual = anterior;
+        const auto* erro = dynamic_cast<const Erro*>(&e);
+        // The service's own refusal of a later request is its answer, shown as it is.
+        if (!erro || dynamic_cast<const ErroLoteEnviadoPlugBoleto*>(erro) || dynamic_cast<const ErroHTTPPlugBoleto*>(erro))
+            throw;
+        const QString causa = dynamic_cast<const kt::ConnectionLost*>(erro)
+                                  ? QStringLiteral("a conexão com o banco de dados foi perdida.")
+                                  : erro->mensagem();
+        QString texto = QStringLiteral("O lote de %1 de %2 da remessa %3 foi enviado ao PlugBoleto, mas o resultado dele "
+                                       "não foi todo gravado: %4")
+                            .arg(QString::fromUtf8(tipo),
+                                 titulos == 1 ? QStringLiteral("1 título") : QStringLiteral("%1 títulos").arg(titulos),
+                                 QString::number(remessa, 'f', 0), causa);
+        if (!texto.endsWith(u'.'))
+            texto += u'.';
+        texto += progresso.salvos.isEmpty() ? QStringLiteral(" Nenhum arquivo foi salvo.")
+                                            : QStringLiteral(" Salvo: %1.").arg(Aspas(progresso.salvos));
+        texto += progresso.registrados.isEmpty()
+                     ? QStringLiteral(" A remessa não registra o envio.")
+                     : QStringLiteral(" A remessa registra %1.").arg(Aspas(progresso.registrados));
+        texto += QStringLiteral(" Não envie o lote de novo: confira o resultado no PlugBoleto.");
+        throw ErroLoteEnviadoPlugBoleto(texto);
+    } catch (...) {
+        progressoAtual = anterior;
+        throw;
+    }
+}
+
+void BatchSimples(const char* tipo, const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
                   const TPlugBoleto::SalvaArquivoRemessa& salva, const QString& urlLote, const QString& urlProtocolo)
 {
     if (modo == 1)
@@ -73,13 +133,15 @@ void BatchSimples(const QStringList& ids, double sequencialRemessa, double codig
     ConsultaTitulos(ids);
     const QString corpo = MontaJSONIds(ids);
     const QString resposta = TPlugBoleto::CriaHTTPPlugBoleto()->Post(urlLote, corpo);
-    if (modo == 1) {
-        TPlugBoleto::RegistraRemessaAutomatica(corpo, sequencialRemessa);
-        MostraEnvioAutomatico();
-        return;
-    }
-    TPlugBoleto::ProcessaRespostaLote(urlProtocolo.isEmpty() ? resposta : ResultadoPorProtocolo(resposta, urlProtocolo),
-                                      sequencialRemessa, codigoEmpresa, salva);
+    AposEnvio(tipo, ids.size(), sequencialRemessa, [&] {
+        if (modo == 1) {
+            TPlugBoleto::RegistraRemessaAutomatica(corpo, sequencialRemessa);
+            MostraEnvioAutomatico();
+            return;
+        }
+        TPlugBoleto::ProcessaRespostaLote(urlProtocolo.isEmpty() ? resposta : ResultadoPorProtocolo(resposta, urlProtocolo),
+                                          sequencialRemessa, codigoEmpresa, salva);
+    });
 }
 
 } // namespace
@@ -88,13 +150,13 @@ void TPlugBoleto::EnviaRemessaLote(const QStringList& ids, double sequencialReme
                                    const SalvaArquivoRemessa& salva)
 {
     // The registration's own answer is its result.
-    BatchSimples(ids, sequencialRemessa, codigoEmpresa, modo, salva, URLRemessasLote(), QString());
+    BatchSimples("registro", ids, sequencialRemessa, codigoEmpresa, modo, salva, URLRemessasLote(), QString());
 }
 
 void TPlugBoleto::EnviaBaixaLote(const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
                                  const SalvaArquivoRemessa& salva)
 {
-    BatchSimples(ids, sequencialRemessa, codigoEmpresa, modo, salva, URLBaixaLote(), URLBaixaLoteProtocolo());
+    BatchSimples("baixa", ids, sequencialRemessa, codigoEmpresa, modo, salva, URLBaixaLote(), URLBaixaLoteProtocolo());
 }
 
 void TPlugBoleto::EnviaAlteracaoLote(kt::DataSet& CDS_InstrucaoTitulo, int tipo, int modo, const SalvaArquivoRemessa& salva)
@@ -107,13 +169,15 @@ void TPlugBoleto::EnviaAlteracaoLote(kt::DataSet& CDS_InstrucaoTitulo, int tipo,
     const double remessa = CDS_InstrucaoTitulo.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat();
     try {
         const QString resposta = CriaHTTPPlugBoleto()->Post(URLAlteraLote(), corpo);
-        if (modo == 1) {
-            RegistraRemessaAutomatica(corpo, remessa);
-            MostraEnvioAutomatico();
-            return;
-        }
-        ProcessaRespostaLote(ResultadoPorProtocolo(resposta, URLAlteraLoteProtocolo()), remessa,
-                             CDS_InstrucaoTitulo.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat(), salva);
+        const double empresa = CDS_InstrucaoTitulo.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
+        AposEnvio("alteração", CDS_InstrucaoTitulo.RecordCount(), remessa, [&] {
+            if (modo == 1) {
+                RegistraRemessaAutomatica(corpo, remessa);
+                MostraEnvioAutomatico();
+                return;
+            }
+            ProcessaRespostaLote(ResultadoPorProtocolo(resposta, URLAlteraLoteProtocolo()), remessa, empresa, salva);
+        });
     } catch (const ErroHTTPPlugBoleto&) {
         ExibeMensagem(QStringLiteral("Não Existe a Instrução %1 Cadastrada para o Banco Selecionado ou Existe Titulo(s) não "
                                      "transmitidos para o Plug Boleto")
@@ -194,6 +258,8 @@ void TPlugBoleto::AtualizaRemessa(const QString& situacao, const QString& arquiv
     q.ParamByName(QStringLiteral("USUARIO")).SetAsString(BuscaUsuarioBanco());
     q.ParamByName(QStringLiteral("SEQUENCIAL_REMESSA")).SetAsFloat(sequencialRemessa);
     q.ExecSQL();
+    if (progressoAtual)
+        progressoAtual->registrados << nomeArquivo;
 }
 
 void TPlugBoleto::GravaErroRemessa(double sequencialRemessa, const QString& erro)

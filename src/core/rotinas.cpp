@@ -1,6 +1,7 @@
 #include "core/rotinas.h"
 
 #include <map>
+#include <vector>
 
 #include "core/db/query.h"
 #include "core/erros.h"
@@ -46,6 +47,8 @@ double ProximoSequencial(const QString& sequencia)
         q.ParamByName(QStringLiteral("sequencia")).SetAsString(nome);
         q.Open();
         return q.FieldByName(QStringLiteral("SEQUENCIAL")).AsFloat();
+    } catch (const kt::ConnectionLost&) {
+        throw;   // the session is gone, not the sequence: the job ends saying so
     } catch (const std::exception&) {
         throw Erro(mensagem);
     }
@@ -114,12 +117,81 @@ bool ExisteHomologacaoBoleto(double sequencial_conta_corrente, double id_especie
 
 namespace {
 
-// The key lists this session holds, as the connection knows them: rows of KEVRA.CLAUSULA_IN
-// are private to the session, so a session lost while one is filled ends the job using it.
-std::map<int, int>& listasDaSessao()
+// The key lists this session holds, as the connection knows them, with the values given to
+// each: rows of KEVRA.CLAUSULA_IN are private to the session, so a session lost while one
+// is filled ends the job using it, and the list is put back on the new session before its
+// next statement (a window's lookups read theirs long after filling them).
+struct ListaDaSessao {
+    int estado = 0;
+    std::vector<QVariant> valores;
+};
+
+std::map<int, ListaDaSessao>& listasDaSessao()
 {
-    static std::map<int, int> l;
+    static std::map<int, ListaDaSessao> l;
     return l;
+}
+
+// The column of CLAUSULA_IN that holds a value of this type; empty for a type it cannot.
+const char* colunaClausulaIn(const QVariant& valor)
+{
+    if (!valor.isValid() || valor.isNull())
+        return nullptr;
+    switch (valor.typeId()) {
+    case QMetaType::SChar:      // 8-bit and 64-bit integers are what the type mapping delivers
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return "NUMERO";
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return "DATA";
+    case QMetaType::QString:
+        return "CARACTER";
+    default:
+        return nullptr;
+    }
+}
+
+// The list's values inserted again on a new session, a few hundred rows a statement.
+void refazLista(kt::Connection& c, int chave)
+{
+    const auto it = listasDaSessao().find(chave);
+    if (it == listasDaSessao().end())
+        return;
+    constexpr size_t kPorComando = 500;
+    for (const char* coluna : {"NUMERO", "DATA", "CARACTER"}) {
+        std::vector<QVariant> valores{chave};
+        QByteArray sql;
+        const auto envia = [&] {
+            if (valores.size() <= 1)
+                return;
+            try {
+                c.execRaw(QByteArray("INSERT INTO KEVRA.CLAUSULA_IN ( CHAVE , ") + coluna + " ) VALUES " + sql, valores);
+            } catch (const kt::ConnectionLost&) {
+                throw;
+            } catch (const Erro& e) {
+                throw Erro(QStringLiteral("A conexão com o banco de dados foi perdida e refeita, mas a lista de chaves %1 "
+                                          "não pôde ser refeita na nova conexão (%2). Feche a janela em uso e abra-a de novo.")
+                               .arg(chave)
+                               .arg(e.mensagem()));
+            }
+            valores.resize(1);
+            sql.clear();
+        };
+        for (const QVariant& v : it->second.valores) {
+            if (qstrcmp(colunaClausulaIn(v), coluna) != 0)
+                continue;
+            valores.push_back(v);
+            sql.append(sql.isEmpty() ? "" : ", ").append("( $1 , $").append(QByteArray::number(valores.size())).append(" )");
+            if (valores.size() > kPorComando)
+                envia();
+        }
+        envia();
+    }
 }
 
 } // namespace
@@ -127,7 +199,7 @@ std::map<int, int>& listasDaSessao()
 void LimpaClausulaIn(int chave)
 {
     if (auto it = listasDaSessao().find(chave); it != listasDaSessao().end()) {
-        Conexao().ReleaseState(it->second);
+        Conexao().ReleaseState(it->second.estado);
         listasDaSessao().erase(it);
     }
     Query q(&Conexao());
@@ -157,43 +229,26 @@ void EmModoReplicacao(const std::function<void()>& f)
 
 void InsereClausulaIn(int chave, const QVariant& valor)
 {
-    QString coluna;
-    if (valor.isValid() && !valor.isNull()) {
-        switch (valor.typeId()) {
-        case QMetaType::SChar:      // 8-bit and 64-bit integers are what the type mapping delivers
-        case QMetaType::UChar:
-        case QMetaType::Short:
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Float:
-        case QMetaType::Double:
-            coluna = QStringLiteral("NUMERO ) ");
-            break;
-        case QMetaType::QDateTime:
-        case QMetaType::QDate:
-            coluna = QStringLiteral("DATA )");
-            break;
-        case QMetaType::QString:
-            coluna = QStringLiteral("CARACTER ) ");
-            break;
-        default:
-            break;
-        }
-    }
-    if (coluna.isEmpty())
+    const char* coluna = colunaClausulaIn(valor);
+    if (!coluna)
         throw Erro(QStringLiteral("Tipo de dado inválido!"));
     Query q(&Conexao());
-    q.SetSQL(QStringLiteral("INSERT INTO KEVRA.CLAUSULA_IN ( CHAVE , \n") + coluna +
+    q.SetSQL(QStringLiteral("INSERT INTO KEVRA.CLAUSULA_IN ( CHAVE , \n") + QString::fromLatin1(coluna) +
+             (qstrcmp(coluna, "DATA") == 0 ? QStringLiteral(" )") : QStringLiteral(" ) ")) +
              QStringLiteral("\nVALUES ( :CHAVE , :DADOS )"));
     q.ParamByName(QStringLiteral("CHAVE")).SetAsInteger(chave);
     q.ParamByName(QStringLiteral("DADOS")).SetValue(valor);
     q.ExecSQL();
     kt::Connection& c = Conexao();
-    auto it = listasDaSessao().find(chave);
-    if (it == listasDaSessao().end())
-        listasDaSessao()[chave] = c.HoldState(QStringLiteral("lista de chaves %1").arg(chave));
-    else if (!c.StateLive(it->second))
-        it->second = c.HoldState(QStringLiteral("lista de chaves %1").arg(chave));
+    ListaDaSessao& lista = listasDaSessao()[chave];
+    if (!c.StateLive(lista.estado)) {
+        // A list of a session gone (and not put back) starts again with this value.
+        c.ReleaseState(lista.estado);
+        lista.valores.clear();
+        lista.estado = c.HoldState(QStringLiteral("lista de chaves %1").arg(chave),
+                                   [chave](kt::Connection& nova) { refazLista(nova, chave); });
+    }
+    lista.valores.push_back(valor);
 }
 
 QString SubstituiTexto(const QString& texto, const QString& procura, const QString& troca)

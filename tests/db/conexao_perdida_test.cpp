@@ -7,6 +7,7 @@
 #include "core/global_library.h"
 #include "core/guarda.h"
 #include "core/log.h"
+#include "core/rotinas.h"
 #include "host/exports.h"
 #include "host/inicializacao.h"
 #include "support/banco_teste.h"
@@ -159,6 +160,71 @@ TEST_F(SessaoPerdida, ASessionHoldingStateStopsTheRunningJobAndIsRebuiltBeforeTh
         insere(2);
     }
     EXPECT_EQ(linhas(), 1);
+}
+
+// The key lists of CLAUSULA_IN are the session's: a session lost outside a job gets them
+// back before its next statement, every value in its own column, so a window's lookup that
+// reads the list it filled long before finds it whole; a list emptied is not put back. One
+// that cannot be put back is refused with a message naming it, and the session's other
+// state is still taken back.
+TEST_F(SessaoPerdida, KeyListsArePutBackOnTheNewSessionBeforeItsNextStatement)
+{
+    Connection& c = Conexao();
+    const auto listas = [] {
+        return umValor(QStringLiteral("SELECT string_agg(concat_ws(':', chave, numero, to_char(data, 'YYYY-MM-DD'), caracter),"
+                                      " ',' ORDER BY chave, numero, data, caracter) FROM kevra.clausula_in"))
+            .toString();
+    };
+    for (int chave : {1, 2, 5, 22})
+        LimpaClausulaIn(chave);
+    InsereClausulaIn(1, 237.0);
+    InsereClausulaIn(1, QVariant::fromValue<qint64>(341));
+    InsereClausulaIn(2, QStringLiteral("bordero 7"));
+    InsereClausulaIn(2, QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
+    InsereClausulaIn(22, 9.0);
+    LimpaClausulaIn(22);
+    const QString antes = QStringLiteral("1:237,1:341,2:2026-12-01,2:bordero 7");
+    ASSERT_EQ(listas(), antes);
+
+    const int pid = c.backendPid();
+    teste::EncerraSessao(pid);
+    EXPECT_EQ(listas(), antes);
+    EXPECT_NE(c.backendPid(), pid);
+    // Filled again after the loss, a list starts afresh and is put back as it is now.
+    LimpaClausulaIn(2);
+    InsereClausulaIn(2, 5.0);
+    teste::EncerraSessao(c.backendPid());
+    EXPECT_EQ(listas(), QStringLiteral("1:237,1:341,2:5"));
+
+    // A list the new session refuses: its message, the list dropped, the lock after it
+    // still taken back, and the statements after it run.
+    InsereClausulaIn(5, 666.0);
+    int retomadas = 0;
+    const int trava = c.HoldState(QStringLiteral("trava de teste"), [&](Connection&) { ++retomadas; });
+    teste::ExecutaComoDono(QStringLiteral(
+        "CREATE FUNCTION kevra.kt_recusa_666() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN"
+        " IF NEW.numero = 666 THEN RAISE EXCEPTION 'valor recusado'; END IF; RETURN NEW; END $f$;"
+        "CREATE TRIGGER kt_recusa_666 BEFORE INSERT ON kevra.clausula_in_sessao FOR EACH ROW"
+        " EXECUTE FUNCTION kevra.kt_recusa_666()"));
+    teste::EncerraSessao(c.backendPid());
+    try {
+        umValor(QStringLiteral("SELECT 1"));
+        ADD_FAILURE() << "a lista recusada passou em silêncio";
+    } catch (const Erro& e) {
+        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("A conexão com o banco de dados foi perdida e refeita, mas a lista "
+                                                           "de chaves 5 não pôde ser refeita na nova conexão (")))
+            << e.mensagem().toStdString();
+        EXPECT_TRUE(e.mensagem().endsWith(QStringLiteral("). Feche a janela em uso e abra-a de novo.")));
+    }
+    teste::ExecutaComoDono(QStringLiteral("DROP TRIGGER kt_recusa_666 ON kevra.clausula_in_sessao;"
+                                          "DROP FUNCTION kevra.kt_recusa_666()"));
+    EXPECT_EQ(retomadas, 1);
+    EXPECT_TRUE(c.StateLive(trava));
+    c.ReleaseState(trava);
+    EXPECT_EQ(listas(), QStringLiteral("1:237,1:341,2:5"));
+    LimpaClausulaIn(1);
+    LimpaClausulaIn(2);
+    EXPECT_FALSE(c.HoldsState());
 }
 
 TEST_F(SessaoPerdida, StatementRunningWhenTheSessionEndsFailsInPortugueseAndIsNotRunAgain)

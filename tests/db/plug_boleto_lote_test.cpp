@@ -6,8 +6,10 @@
 #include "core/db/query.h"
 #include "core/erros.h"
 #include "core/global_library.h"
+#include "core/log.h"
 #include "core/rotinas.h"
 #include "core/servicos.h"
+#include "support/banco_teste.h"
 #include "support/mensagens_roteiro.h"
 #include "support/qt_gtest.h"
 #include "support/remessa_janelas_teste.h"
@@ -20,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <utility>
 
 using namespace kt;
 using namespace kt::teste;
@@ -334,6 +338,98 @@ TEST_F(LotePlugBoleto, AChangeRefusedOrUnreadableStops)
     EXPECT_EQ(TiposRemessa(), s("-,PA,PA"));
     EXPECT_EQ(Registro(remessa), antes);
     EXPECT_FALSE(QFile::exists(QDir(pasta.path()).filePath(s("MIROVANTRemessaAutomatica.txt"))));
+}
+
+// A clock whose pause (the wait between a batch's post and the fetch of its result) runs
+// something first.
+class RelogioComAcao : public Relogio {
+public:
+    explicit RelogioComAcao(std::function<void()> acao) : acao_(std::move(acao)) {}
+    void pausa(int) override
+    {
+        if (acao_)
+            std::exchange(acao_, nullptr)();
+    }
+
+private:
+    std::function<void()> acao_;
+};
+
+// The service has the batch (its post was answered) when the session, holding a key list
+// of the running job as the generation's does, is lost before the result is recorded: the
+// job stops with a message saying that the batch was sent, which files were saved and what
+// the remittance records, as they are; never that nothing of the job was kept.
+TEST_F(LotePlugBoleto, ASessionLostAfterTheServiceHasTheBatchSaysWhatWasKept)
+{
+    ConsultaDeTitulos();
+    servico.rota("POST", "/api/v1/remessas/lote",
+                 RespostaJSON(R"({"_dados":{"_sucesso":[{"arquivo":"CB1512A.txt","remessa":"QUJD","situacao":"GERADA",)"
+                              R"("mensagem":"a"},{"arquivo":"CB1512B.txt","remessa":"REVG","situacao":"GERADA",)"
+                              R"("mensagem":"b"}],"_falha":[]}})"));
+    servico.rota("POST", "/api/v1/boletos/baixa/lote", RespostaJSON(R"({"_dados":{"protocolo":"P-78"}})"));
+    servico.rota("GET", "/api/v1/boletos/baixa/lote/P-78",
+                 RespostaJSON(R"({"_dados":{"_sucesso":[],"_falha":[{"idintegracao":"pb-demo-1","_erro":"x"}]}})"));
+    const QString a = pasta.filePath(QStringLiteral("A.txt")), b = pasta.filePath(QStringLiteral("B.txt"));
+    const auto encerra = [] { EncerraSessao(Conexao().backendPid()); };
+    struct Caso {
+        const char* nome;
+        std::function<void()> envia;
+        QString mensagem;
+        QString registro;   // of the remittance afterwards; empty: as before
+    };
+    const std::vector<Caso> casos = {
+        {"registration, lost in the second file's dialog",
+         [&] {
+             int dialogos = 0;
+             TPlugBoleto::EnviaRemessaLote({s("pb-demo-1"), s("pb-demo-2")}, remessa, 1, 0, [&](const QString&) {
+                 if (++dialogos == 2)
+                     encerra();
+                 return dialogos == 1 ? a : b;
+             });
+         },
+         s("O lote de registro de 2 títulos da remessa {R} foi enviado ao PlugBoleto, mas o resultado dele não foi todo "
+           "gravado: a conexão com o banco de dados foi perdida. Salvo: \"{A}\", \"{B}\". A remessa registra \"{A}\". Não "
+           "envie o lote de novo: confira o resultado no PlugBoleto."),
+         s("G|ABC|a|{A}")},
+        {"write-off, lost while the result is awaited",
+         [&] {
+             Relogio::instala(std::make_unique<RelogioComAcao>(encerra));
+             TPlugBoleto::EnviaBaixaLote({s("pb-demo-1")}, remessa, 1, 0, Dialogo());
+         },
+         s("O lote de baixa de 1 título da remessa {R} foi enviado ao PlugBoleto, mas o resultado dele não foi todo gravado: "
+           "a conexão com o banco de dados foi perdida. Nenhum arquivo foi salvo. A remessa não registra o envio. Não envie "
+           "o lote de novo: confira o resultado no PlugBoleto."),
+         QString()},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString antes = Registro(remessa);
+        QString mensagem;
+        {
+            const LoggedJob trabalho(QStringLiteral("geração de remessa"));
+            LimpaClausulaIn(7);
+            InsereClausulaIn(7, 1101.0);
+            try {
+                c.envia();
+                ADD_FAILURE() << "o lote terminou como se nada tivesse acontecido";
+            } catch (const Erro& e) {
+                mensagem = e.mensagem();
+            }
+        }
+        const auto preenche = [&](QString t) {
+            return t.replace(QStringLiteral("{R}"), QString::number(remessa, 'f', 0))
+                .replace(QStringLiteral("{A}"), a)
+                .replace(QStringLiteral("{B}"), b);
+        };
+        EXPECT_EQ(mensagem, preenche(c.mensagem));
+        // What the message says is what there is.
+        EXPECT_EQ(Registro(remessa),
+                  c.registro.isEmpty() ? antes : preenche(c.registro) + u'|' + Hoje() + u'|' + BuscaUsuarioBanco());
+        EXPECT_TRUE(Erros().isEmpty());
+        LimpaClausulaIn(7);
+    }
+    EXPECT_EQ(Le(a), QByteArray("ABC\r\n"));
+    EXPECT_EQ(Le(b), QByteArray("DEF\r\n"));
 }
 
 // A registration refused by the service reaches the caller with the service's text.

@@ -46,6 +46,14 @@ if servidor="$(cd "$CHECKOUT" && tools/kevra-db.sh start "$CLUSTER" 2>&1)"; then
   [ "$servidor" = "$CLUSTER/kevra" ] || falha "start printed '$servidor'"
   n="$(PGPASSWORD="${KT_PGSENHA:-kevra}" psql -X -h "$CLUSTER" -U kevra -d kevra -Atc "SELECT count(*) FROM kevra_fin.retorno" 2>&1)"
   [ "${n:-0}" -gt 0 ] 2>/dev/null || falha "the demo data is not there: $n"
+  # halt stops the server and keeps the data; start starts it again on the same data.
+  (cd "$CHECKOUT" && tools/kevra-db.sh halt "$CLUSTER") || falha "halt failed"
+  ! "$ROOT/tools/kevra-db.sh" status "$CLUSTER" >/dev/null 2>&1 || falha "halt left the server running"
+  PGPASSWORD="${KT_PGSENHA:-kevra}" psql -X -h "$CLUSTER" -U kevra -d kevra -Atc "CREATE TABLE kt_marca ()" >/dev/null 2>&1 &&
+    falha "halted, the server still answered"
+  [ "$(cd "$CHECKOUT" && tools/kevra-db.sh start "$CLUSTER" 2>&1)" = "$CLUSTER/kevra" ] || falha "start after halt"
+  m="$(PGPASSWORD="${KT_PGSENHA:-kevra}" psql -X -h "$CLUSTER" -U kevra -d kevra -Atc "SELECT count(*) FROM kevra_fin.retorno" 2>&1)"
+  [ "$m" = "$n" ] || falha "after halt and start the data is not the same: $m, was $n"
 else
   falha "start from a mode-700 checkout: $servidor"
 fi

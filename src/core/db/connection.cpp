@@ -379,23 +379,37 @@ void Connection::retakeStates()
     estados_.erase(std::remove_if(estados_.begin(), estados_.end(),
                                   [this](const Estado& e) { return e.sessao != sessao_ && !e.retake; }),
                    estados_.end());
-    for (size_t i = 0; i < estados_.size(); ++i) {
-        if (estados_[i].sessao == sessao_)
+    // Every state is tried, so that one refused does not leave the others off the new
+    // session; the first refusal is raised once all were tried.
+    std::exception_ptr recusa;
+    std::vector<int> ids;
+    for (const Estado& e : estados_)
+        if (e.sessao != sessao_)
+            ids.push_back(e.id);
+    for (const int id : ids) {
+        const auto it = std::find_if(estados_.begin(), estados_.end(), [id](const Estado& e) { return e.id == id; });
+        if (it == estados_.end())
             continue;
-        const int id = estados_[i].id;
+        const QString nome = it->nome;
+        const auto retake = it->retake;
         try {
-            const auto retake = estados_[i].retake;
             retake(*this);
+        } catch (const ConnectionLost&) {
+            throw;   // lost again: the rest waits for the next session
         } catch (...) {
-            Log::warning(QStringLiteral("%1: não foi possível retomar na nova sessão: %2").arg(name_, estados_[i].nome));
+            Log::warning(QStringLiteral("%1: não foi possível retomar na nova sessão: %2").arg(name_, nome));
             ReleaseState(id);
-            throw;
+            if (!recusa)
+                recusa = std::current_exception();
+            continue;
         }
         for (Estado& e : estados_)
             if (e.id == id)
                 e.sessao = sessao_;
-        Log::info(QStringLiteral("%1: retomado na nova sessão: %2").arg(name_, estados_[i].nome));
+        Log::info(QStringLiteral("%1: retomado na nova sessão: %2").arg(name_, nome));
     }
+    if (recusa)
+        std::rethrow_exception(recusa);
 }
 
 void Connection::fail(PGresult* r)

@@ -144,8 +144,9 @@ public:
     // ends saying that nothing of it was kept. The next statement outside that job opens
     // the session again and takes the lasting states back (retake, in the order they were
     // first taken); one that cannot be taken back (a lock another session took meanwhile)
-    // is dropped and its error raised. A state without retake belongs to the job that took
-    // it and is gone with the lost session. Ids are never 0; Close drops every state.
+    // is dropped and its error raised, once the others were taken back. A state without
+    // retake belongs to the job that took it and is gone with the lost session. Ids are
+    // never 0; Close drops every state.
     int HoldState(QString nome, std::function<void(Connection&)> retake = {});
     void ReleaseState(int id);
     // True when the state is held on the session open now (not lost since it was taken).
