@@ -169,9 +169,41 @@ Conteudo ConteudoDoNome(QStringView nome)
     return Conteudo::Comum;
 }
 
-bool NaoSeCorta(Conteudo conteudo)
+bool NaoSeCorta(Conteudo conteudo) { return conteudo != Conteudo::Comum && conteudo != Conteudo::Titulo; }
+
+namespace {
+
+// Raised by SemCorte inside a hook; MontaRegistro names the field. Anywhere else its own
+// text reaches the caller.
+class ValorLongo : public Erro {
+public:
+    ValorLongo(const QString& valor, qsizetype tamanho, int largura)
+        : Erro(QStringLiteral("O valor \"%1\" tem %2 caracteres, mais que as %3 posições do layout")
+                   .arg(valor)
+                   .arg(tamanho)
+                   .arg(largura)),
+          tamanho(tamanho),
+          largura(largura)
+    {
+    }
+    qsizetype tamanho;
+    int largura;
+};
+
+} // namespace
+
+QString SemCorte(QString valor, int largura)
 {
-    return conteudo != Conteudo::Comum && conteudo != Conteudo::Titulo && conteudo != Conteudo::NossoNumero;
+    if (valor.size() <= largura)
+        return valor;
+    // Blanks past the field are only its fill: they go, as the cut always took them.
+    const QStringView resto = QStringView(valor).mid(largura);
+    if (std::all_of(resto.begin(), resto.end(), [](QChar c) { return c.unicode() <= 32; })) {
+        valor.truncate(largura);
+        return valor;
+    }
+    const qsizetype tamanho = aparado(valor).size();
+    throw ValorLongo(valor, tamanho > largura ? tamanho : valor.size(), largura);
 }
 
 Campo Literal(int inicio, int largura, const QString& texto)
@@ -772,9 +804,10 @@ bool escreveRegra(char16_t* d, Regra regra, QStringView valor, int w, const char
     return false;
 }
 
-[[noreturn]] void recusaLongo(Linha& linha, const Tabela& tabela, const Campo& c, qsizetype tamanho)
+// largura: what the layout gives the value, the field's width unless a hook takes less of it.
+[[noreturn]] void recusaLongo(Linha& linha, const Tabela& tabela, const Campo& c, qsizetype tamanho, int largura)
 {
-    recusaCampo(linha, tabela, c, QStringLiteral("tem %1 caracteres, mais que as %2 posições do layout").arg(tamanho).arg(c.largura));
+    recusaCampo(linha, tabela, c, QStringLiteral("tem %1 caracteres, mais que as %2 posições do layout").arg(tamanho).arg(largura));
 }
 
 // What a field's content asks of its value before the rule fits it: the value to fit
@@ -811,7 +844,7 @@ QStringView confereAntes(const Campo& c, Linha& linha, const Tabela& tabela, QSt
         recusaCampo(linha, tabela, c,
                     QStringLiteral("contém o valor negativo \"%1\", que o layout não aceita").arg(aparado_));
     if (NaoSeCorta(c.conteudo) && cortaPelaRegra(c.regra) && aparado_.size() > c.largura)
-        recusaLongo(linha, tabela, c, aparado_.size());
+        recusaLongo(linha, tabela, c, aparado_.size(), c.largura);
     return valor;
 }
 
@@ -913,6 +946,8 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
         default:
             try {
                 valor = copiado = valorDoCampo(c, linha);
+            } catch (const ValorLongo& e) {
+                recusaLongo(linha, tabela, c, e.tamanho, e.largura);
             } catch (const ErroConversao& e) {
                 // A nosso número that is not the number the layout reads it as: the message
                 // names the title and the field. Other conversions reach the caller as they are.

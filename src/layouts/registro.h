@@ -102,11 +102,16 @@ enum class Conteudo {
     Vencimento,    // the due date: a real date, never empty, not before DATA_EMISSAO
     Inscricao,     // a CPF or CNPJ: written as its digits, 11 or 14 of them
     Cep,           // digits only
-    NossoNumero,   // letters kept where a layout writes them; a control character refused
+    NossoNumero,   // letters kept where a layout writes them; a control character refused; never cut
 };
 Conteudo ConteudoDoNome(QStringView nome);
 // Whether a value of this content is refused, not cut, when it is longer than its field.
 bool NaoSeCorta(Conteudo conteudo);
+// For a hook that fits a value it must not cut (a nosso número) itself: the value cut to
+// largura characters when only blanks or control characters lie past them; a longer one
+// stops the file with the message of the field the hook fills, as a value too long for
+// its rule does.
+QString SemCorte(QString valor, int largura);
 
 // A field of a record: its geometry (nome: the column, working value or description), its
 // rule and its source.

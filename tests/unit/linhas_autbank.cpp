@@ -22,7 +22,7 @@ void LinhasAutBank(ContextoMemoria& c)
             {"DESC_BANCO_CORRESPONDENTE", "237BANCO BRADESCO"},
             {"CODIGO_BANCO", 237},
             {"CARTEIRA_IMPRESSAO", "6"},
-            {"NOSSO_NUMERO", "12345678901234x"},
+            {"NOSSO_NUMERO", "12345678901"},
             {"PORCENTAGEM_MULTA", 2.5},
             {"PORCENTAGEM_MULTA_4C", "0000000025000"},
             {"SEU_NUMERO", "0000000001000000000000101"},

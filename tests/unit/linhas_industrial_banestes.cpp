@@ -59,7 +59,7 @@ void LinhasIndustrial(ContextoMemoria& ctx)
         },
         {
             {"SEU_NUMERO", "0000000001000000000000102"},
-            {"NOSSO_NUMERO", "9876543210123"},
+            {"NOSSO_NUMERO", "98765432"},
             {"CARTEIRA_IMPRESSAO", "1"},
             {"CODIGO_INSTRUCAO_COBRANCA", "02"},
             {"NUMERO_TITULO", "1234567890"},

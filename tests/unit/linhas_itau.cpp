@@ -37,7 +37,7 @@ void LinhasItau(ContextoMemoria& ctx)
         {
             {"SEQUENCIAL_TITULO_RECEBER", 1002},
             {"SEU_NUMERO", "0000000001000000000001002"},
-            {"NOSSO_NUMERO", "123456789"},
+            {"NOSSO_NUMERO", "12345678"},
             {"CODIGO_INSTRUCAO_COBRANCA", "01"},
             {"NUMERO_TITULO", "dup-2"},
             {"ESPECIE_BOLETO", "DMI"},

@@ -80,7 +80,7 @@ void LinhasSafra(ContextoMemoria& c)
         {
             {"SEQUENCIAL_LINHA", "000004"},
             {"SEU_NUMERO", "0000000001000000000000103"},
-            {"NOSSO_NUMERO", "1234567890"},
+            {"NOSSO_NUMERO", "123456789"},
             {"MOEDA", 0},
             {"DIAS_PROTESTO", 10},
             {"TIPO_COBRANCA", 1.0},

@@ -33,15 +33,23 @@ protected:
 
 TEST_F(RemessaAutBank, ArquivosIguaisAosEsperados)
 {
-    const std::vector<std::pair<int, const char*>> casos = {
-        {212, "remessa/autbank_212.txt"},
-        {341, "remessa/autbank_341.txt"},
-        {655, "remessa/autbank_outros.txt"},
+    // The first title's nosso número as long as each bank's field takes it (212: 11, 341: 8,
+    // the others: 13, the first 8 of them repeated at 063-070).
+    struct Caso {
+        int banco;
+        const char* fixture;
+        const char* nossoNumero;
     };
-    for (const auto& [banco, fixture] : casos) {
+    const std::vector<Caso> casos = {
+        {212, "remessa/autbank_212.txt", "12345678901"},
+        {341, "remessa/autbank_341.txt", "12345678"},
+        {655, "remessa/autbank_outros.txt", "1234567890123"},
+    };
+    for (const auto& [banco, fixture, nossoNumero] : casos) {
         SCOPED_TRACE(banco);
         auto c = Contexto(1);
         AlteraColuna(*c, "CODIGO_BANCO_REMESSA", banco, 0);
+        AlteraColuna(*c, "NOSSO_NUMERO", nossoNumero, 1);
         ConfereComEsperado(GeraRemessaCobrancaCorrespondenteAutBank, *c, c->linhas, fixture);
     }
 }

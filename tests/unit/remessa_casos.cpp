@@ -7,15 +7,20 @@ namespace kt::teste {
 
 void AlteraColuna(ContextoMemoria& c, const char* coluna, const QVariant& valor, int linha)
 {
+    AlteraColuna(c.linhas, coluna, valor, linha);
+}
+
+void AlteraColuna(DataSet& linhas, const char* coluna, const QVariant& valor, int linha)
+{
     int i = 1;
-    for (c.linhas.First(); !c.linhas.Eof(); c.linhas.Next(), ++i) {
+    for (linhas.First(); !linhas.Eof(); linhas.Next(), ++i) {
         if (linha != 0 && i != linha)
             continue;
-        c.linhas.Edit();
-        c.linhas.FieldByName(QString::fromLatin1(coluna)).SetValue(valor);
-        c.linhas.Post();
+        linhas.Edit();
+        linhas.FieldByName(QString::fromLatin1(coluna)).SetValue(valor);
+        linhas.Post();
     }
-    c.linhas.First();
+    linhas.First();
 }
 
 QList<QByteArray> RegistrosSemCr(const ResultadoRemessa& r)
@@ -29,6 +34,70 @@ QList<QByteArray> RegistrosSemCr(const ResultadoRemessa& r)
 QString Trecho(const ResultadoRemessa& r, int registro, int inicio, int fim)
 {
     return QString::fromLatin1(RegistrosSemCr(r).value(registro - 1)).mid(inicio - 1, fim - inicio + 1);
+}
+
+QString RecusaDoCampo(const char* nome, int inicio, int largura, const QString& titulo, const QString& problema)
+{
+    return QString::fromUtf8("O campo %1 (posições %2 a %3) do título %4 %5. O arquivo não foi gerado.")
+        .arg(QString::fromLatin1(nome))
+        .arg(inicio)
+        .arg(inicio + largura - 1)
+        .arg(titulo, problema);
+}
+
+std::vector<CasoRecusa> RecusasDeCampo(const CamposRecusados& f)
+{
+    const auto campo = [&](const char* nome, int inicio, int largura, const QString& problema) {
+        return RecusaDoCampo(nome, inicio, largura, f.titulo, problema);
+    };
+    const bool ano4 = f.vencimentoLargura == 8;
+    const QString invalida = ano4 ? QStringLiteral("31022025") : QStringLiteral("310225");
+    const QString anterior = ano4 ? QStringLiteral("01012024") : QStringLiteral("010124");
+    const QString largo = QString(f.valorLargura + 2, u'1');
+    std::vector<CasoRecusa> r = {
+        {"VALOR", QStringLiteral("-000000012345"),
+         campo("VALOR", f.valor, f.valorLargura,
+               QString::fromUtf8("contém o valor negativo \"-000000012345\", que o layout não aceita"))},
+        {"VALOR", QStringLiteral("0000000012A45"),
+         campo("VALOR", f.valor, f.valorLargura, QString::fromUtf8("contém \"0000000012A45\", que não é um número"))},
+        {"VALOR", largo,
+         campo("VALOR", f.valor, f.valorLargura,
+               QString::fromUtf8("tem %1 caracteres, mais que as %2 posições do layout").arg(largo.size()).arg(f.valorLargura))},
+        {f.vencimento, invalida,
+         campo(f.vencimento, f.vencimentoInicio, f.vencimentoLargura,
+               QString::fromUtf8("contém \"%1\", que não é uma data válida").arg(invalida))},
+        {f.vencimento, QString(),
+         campo(f.vencimento, f.vencimentoInicio, f.vencimentoLargura,
+               QString::fromUtf8("está vazio, e o título precisa de uma data de vencimento"))},
+        {f.vencimento, anterior,
+         campo(f.vencimento, f.vencimentoInicio, f.vencimentoLargura,
+               QString::fromUtf8("contém o vencimento \"%1\", anterior à emissão \"150125\"").arg(anterior))},
+        {f.inscricao, QStringLiteral("12.345.678/0001"),
+         campo(f.inscricao, f.inscricaoInicio, f.inscricaoLargura,
+               QString::fromUtf8("contém \"123456780001\", que não é um CPF (11 dígitos) nem um CNPJ (14 dígitos)"))},
+    };
+    if (f.nosso)
+        r.push_back({f.nosso, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"),
+                     campo(f.nosso, f.nossoInicio, f.nossoLargura,
+                           QString::fromUtf8("tem 30 caracteres, mais que as %1 posições do layout").arg(f.nossoLargura))});
+    return r;
+}
+
+void ConfereRecusasDeCampo(RotinaRemessa rotina, const std::function<std::unique_ptr<ContextoMemoria>()>& contexto,
+                           const std::vector<CasoRecusa>& casos, DataSet& (*linhas)(ContextoMemoria&))
+{
+    for (const CasoRecusa& caso : casos) {
+        SCOPED_TRACE(std::string(caso.coluna) + " = \"" + caso.valor.toStdString() + "\"");
+        auto c = contexto();
+        AlteraColuna(linhas ? linhas(*c) : c->linhas, caso.coluna, caso.valor, caso.linha);
+        const ResultadoRemessa r = ExecutaRemessa(rotina, *c);
+        EXPECT_TRUE(r.abortou) << r.erro.toStdString();
+        EXPECT_FALSE(r.existe);
+        ASSERT_EQ(c->mensagens.size(), 1u);
+        EXPECT_EQ(c->mensagens[0].first, caso.mensagem);
+        EXPECT_EQ(c->mensagens[0].second, erro);
+        EXPECT_TRUE(SemTemporarios(*c));
+    }
 }
 
 std::unique_ptr<ContextoMemoria> RemessaFamilia::Contexto(int item, const QString& arquivo)

@@ -17,6 +17,7 @@ namespace kt::teste {
 
 // A column of row `linha` (1-based; 0 for every row) set to valor.
 void AlteraColuna(ContextoMemoria& c, const char* coluna, const QVariant& valor, int linha = 1);
+void AlteraColuna(DataSet& linhas, const char* coluna, const QVariant& valor, int linha = 1);
 
 // Characters inicio to fim (1-based, inclusive) of record `registro` (1-based), without CR LF.
 QString Trecho(const ResultadoRemessa& r, int registro, int inicio, int fim);
@@ -34,6 +35,45 @@ struct CasoCampo {
     int registro, inicio, fim;
     QString esperado;
 };
+
+// A value that the bank would refuse or misread, put in a column of one row, and the one
+// message that stops the file for it.
+struct CasoRecusa {
+    const char* coluna;
+    QString valor;
+    QString mensagem;
+    int linha = 1;
+};
+
+// "O campo <nome> (posições i a f) do título <titulo> <problema>. O arquivo não foi gerado."
+QString RecusaDoCampo(const char* nome, int inicio, int largura, const QString& titulo, const QString& problema);
+
+// Where a detail writes the fields that the refusals of RecusasDeCampo name.
+struct CamposRecusados {
+    QString titulo;   // NUMERO_TITULO of the first row
+    int valor = 127;
+    int valorLargura = 13;
+    const char* vencimento = "DATA_VENCIMENTO";   // DDMMYY, or DDMMYYYY when 8 wide
+    int vencimentoInicio = 121;
+    int vencimentoLargura = 6;
+    const char* inscricao = "CPF_CNPJ_CLIENTE";
+    int inscricaoInicio = 221;
+    int inscricaoLargura = 14;
+    const char* nosso = nullptr;   // the nosso número's column and field, when the rows give one
+    int nossoInicio = 0;
+    int nossoLargura = 0;
+};
+
+// On the first row, whose DATA_EMISSAO is 150125: a minus sign, a letter and two digits
+// too many in VALOR; a due date that is no date, an empty one and one before the issue
+// date; a punctuated CNPJ of 12 digits; a nosso número of 30 characters.
+std::vector<CasoRecusa> RecusasDeCampo(const CamposRecusados& f);
+
+// Each case over a fresh context from contexto, changed in the rows the writer reads
+// (qryRemessaCNAB400 unless linhas names others): the writer stops before the file is
+// written, with the case's message alone, and leaves neither the file nor a temporary one.
+void ConfereRecusasDeCampo(RotinaRemessa rotina, const std::function<std::unique_ptr<ContextoMemoria>()>& contexto,
+                           const std::vector<CasoRecusa>& casos, DataSet& (*linhas)(ContextoMemoria&) = nullptr);
 
 class RemessaFamilia : public ::testing::Test {
 protected:

@@ -38,7 +38,7 @@ void Titulos(ContextoMemoria& c)
     AdicionaLinha(c.Q_Parametros(), {{"RAZAO_SOCIAL", QString::fromUtf8("Conceição Ltda")}});
     for (const char* especie : {"DM", "NP", "01"})
         AdicionaLinha(c.qryRemessaCNAB400(), {{"ESPECIE_BOLETO", especie}, {"VALOR_MULTA", 250.0}, {"PORCENTAGEM_MULTA", "0"},
-                                              {"NOSSO_NUMERO", "123456789012"}, {"TIPO_INSCRICAO_CLIENTE", "3"},
+                                              {"NOSSO_NUMERO", "12345678"}, {"TIPO_INSCRICAO_CLIENTE", "3"},
                                               {"DIAS_PROTESTO", 0}, {"NUMERO_TITULO", "T1"}, {"IMPRIME_BOLETO", 1}, {"DATA_VENCIMENTO", "280225"},
                                               {"OBSERVACAO", "obs"}, {"VALOR_MORA_DIARIA", "77"}});
 }
@@ -83,7 +83,7 @@ TEST_F(RemessaCitiBank, CondicoesDaFamilia)
         {GeraRemessaCobrancaRural, 1, 1, 11, "09REMESSA01"},
         {GeraRemessaCobrancaRural, 1, 47, 60, "CONCEIcaO LTDA"},
         {GeraRemessaCobrancaRural, 1, 77, 79, "453"},
-        {GeraRemessaCobrancaRural, 2, 63, 70, "56789012"},
+        {GeraRemessaCobrancaRural, 2, 63, 70, "12345678"},
         {GeraRemessaCobrancaUnibanco, 2, 74, 77, "obs "},
         {GeraRemessaCobrancaBic, 2, 161, 173, "0000000000833"},
         {GeraRemessaCobrancaBic, 3, 1, 1, "2"},

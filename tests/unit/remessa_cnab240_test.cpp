@@ -4,6 +4,7 @@
 #include "layouts/remessa/cnab240.h"
 
 #include "linhas_titulos.h"
+#include "remessa_casos.h"
 #include "support/contexto_memoria.h"
 #include "support/remessa_teste.h"
 
@@ -298,6 +299,40 @@ TEST_F(RemessaCnab240, RegrasDeCadaBanco)
 
 // One row gives seven records numbered 1 to 3 in the batch; no row, the headers and
 // trailers alone. The Sicoob batch trailer counts the segments only.
+// What a bank refuses or would misread stops the file before it is written, naming title,
+// field and positions: segment P's amount and due date, segment Q's CPF/CNPJ and the
+// bank's nosso número; Sicoob's CNAB 400 detail likewise.
+TEST_F(RemessaCnab240, RecusaOQueOBancoRecusaria)
+{
+    const CamposRecusados p240{.titulo = QStringLiteral("nf123-1"),
+                               .valor = 86,
+                               .valorLargura = 15,
+                               .vencimento = "DATA_VENCIMENTO_240",
+                               .vencimentoInicio = 78,
+                               .vencimentoLargura = 8,
+                               .inscricaoInicio = 19,
+                               .inscricaoLargura = 15,
+                               .nosso = "NOSSO_NUMERO",
+                               .nossoInicio = 38,
+                               .nossoLargura = 10};
+    const CamposRecusados sicoob400{.titulo = QStringLiteral("nf123-1"),
+                                    .nosso = "NOSSO_NUMERO",
+                                    .nossoInicio = 63,
+                                    .nossoLargura = 12};
+    struct Forma {
+        const char* nome;
+        RotinaRemessa rotina;
+        int item;
+        CamposRecusados campos;
+    };
+    for (const Forma& f : {Forma{"CNAB 240 de 756", GeraRemessaCobrancaCNAB240, 0, p240},
+                           Forma{"Sicoob CNAB 240", GeraRemessaCobrancaSicoob, 0, p240},
+                           Forma{"Sicoob CNAB 400", GeraRemessaCobrancaSicoob, 1, sicoob400}}) {
+        SCOPED_TRACE(f.nome);
+        ConfereRecusasDeCampo(f.rotina, [&] { return Contexto(f.item); }, RecusasDeCampo(f.campos));
+    }
+}
+
 TEST_F(RemessaCnab240, ContadoresDoLote)
 {
     struct Caso {

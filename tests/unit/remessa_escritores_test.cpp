@@ -82,6 +82,15 @@ struct CamposDoDetalhe {
     bool valorLiquido = false;
     // The amount copied as it is, exactly 13 characters (Voiter): a longer one is refused so.
     bool valorExato = false;
+    // The first field that the nosso número columns fill (NOSSO_NUMERO, its Bradesco and its
+    // correspondent bank's forms) on the first row, as its message names it; nullptr where
+    // the detail writes none there. nossoLimite: what the layout takes of the field, when less.
+    const char* nosso = "NOSSO_NUMERO";
+    int nossoInicio = 63;
+    int nossoLargura = 8;
+    int nossoLimite = 0;
+    // What the message says of the number, where it is not that it is too long.
+    const char* nossoProblema = nullptr;
 };
 
 // gtest names a case's writer by its export.
@@ -112,6 +121,19 @@ void LinhasSicrediV1(ContextoMemoria& c)
 }
 
 void LinhasCaixa(ContextoMemoria& c) { AdicionaLinhasCaixaSicredi(c.linhas); }
+
+// The CitiBank rows with the first title's nosso número as long as the writer's field
+// takes it (the CitiBank rows give it 12 characters): the first 11 for HSBC and Unibanco,
+// the first 8 for BIC, and for Rural the last 8.
+void LinhasCitiBankNossoNumero(ContextoMemoria& c, const char* nossoNumero)
+{
+    LinhasCitiBank(c);
+    AlteraColuna(c, "NOSSO_NUMERO", nossoNumero, 1);
+}
+
+void LinhasCitiBank11(ContextoMemoria& c) { LinhasCitiBankNossoNumero(c, "12345678901"); }
+void LinhasBic(ContextoMemoria& c) { LinhasCitiBankNossoNumero(c, "12345678"); }
+void LinhasRural(ContextoMemoria& c) { LinhasCitiBankNossoNumero(c, "56789012"); }
 
 QString Mensagem(const char* texto) { return QString::fromUtf8(texto); }
 
@@ -220,6 +242,14 @@ void LinhasSofisa444(ContextoMemoria& c)
     CadastraAvalista(c);
 }
 
+// Sofisa's first writer takes 8 characters of the correspondent's number, whose 11 the
+// Sofisa rows give the others.
+void LinhasSofisaV1(ContextoMemoria& c)
+{
+    LinhasSofisa400(c);
+    AlteraColuna(c, "NOSSO_NUMERO_BCOCORRESPONDENTE", "12345678", 1);
+}
+
 // Banco do Brasil's writers check the agreement before writing: a remittance without rows
 // has an empty one, and is refused.
 EscritorDaTabela EscritorBrasil(EscritorDaTabela e)
@@ -284,13 +314,13 @@ const std::vector<EscritorDaTabela>& Tabela()
         // The CitiBank family over the rows of linhas_citibank.cpp.
         Escritor("ex_gera_remessa_cobranca_citibank", GeraRemessaCobrancaCitiBank, "o Banco CitiBank", LinhasCitiBank,
                  "remessa/citibank.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_hsbc", GeraRemessaCobrancaHSBC, "o Banco HSBC", LinhasCitiBank,
+        Escritor("ex_gera_remessa_cobranca_hsbc", GeraRemessaCobrancaHSBC, "o Banco HSBC", LinhasCitiBank11,
                  "remessa/hsbc.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_unibanco", GeraRemessaCobrancaUnibanco, "o Banco Unibanco", LinhasCitiBank,
+        Escritor("ex_gera_remessa_cobranca_unibanco", GeraRemessaCobrancaUnibanco, "o Banco Unibanco", LinhasCitiBank11,
                  "remessa/unibanco.txt", 327),
         LeConfiguracao(Escritor("ex_gera_remessa_cobranca_rural", GeraRemessaCobrancaRural, "o Banco Rural",
-                                LinhasCitiBank, "remessa/rural.txt", 327)),
-        Escritor("ex_gera_remessa_cobranca_bic", GeraRemessaCobrancaBic, "o Banco BIC", LinhasCitiBank, "remessa/bic.txt",
+                                LinhasRural, "remessa/rural.txt", 327)),
+        Escritor("ex_gera_remessa_cobranca_bic", GeraRemessaCobrancaBic, "o Banco BIC", LinhasBic, "remessa/bic.txt",
                  328),
         // Sicredi's message records read the host's template: the consultations of the
         // Caixa and Sicredi rows answer them (the fixture installs them for every writer).
@@ -364,7 +394,7 @@ const std::vector<EscritorDaTabela>& Tabela()
         // letters and digits only. Sofisa v2 appends the key where the row's LAYOUT_REMESSA
         // is 2; v2 with guarantor is written the same on item 2 over rows of LAYOUT_REMESSA 1.
         SoAlfanumericos(Escritor("ex_gera_remessa_cobranca_sofisa", GeraRemessaCobrancaSofisa, "o Banco Sofisa",
-                                 LinhasSofisa400, "remessa/sofisa_v1.txt", 327, {0, 3, -1})),
+                                 LinhasSofisaV1, "remessa/sofisa_v1.txt", 327, {0, 3, -1})),
         SoAlfanumericos(ComItem2(Escritor("ex_gera_remessa_cobranca_sofisav2", GeraRemessaCobrancaSofisaV2,
                                           "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v2_400.txt", 327,
                                           {0, 3, -1}),
@@ -557,13 +587,75 @@ TEST_P(Escritores, CaracteresDeControle)
 CamposDoDetalhe CamposDe(const char* exportacao)
 {
     static const std::map<std::string, CamposDoDetalhe> campos = {
-        {"ex_gera_remessa_cobranca_votorantim", {.valor = 94, .vencimento = 88, .inscricao = 198}},
-        {"ex_gera_remessa_cobranca_zfac", {.inscricao = 265}},
-        {"ex_gera_remessa_cobranca_trend_bank", {.inscricao = 265}},
-        {"ex_gera_remessa_cobranca_factoring_na", {.inscricao = 4}},
+        {"ex_gera_remessa_cobranca_votorantim", {.valor = 94, .vencimento = 88, .inscricao = 198, .nossoInicio = 63, .nossoLargura = 10}},
+        {"ex_gera_remessa_cobranca_zfac", {.inscricao = 265, .nosso = nullptr}},
+        {"ex_gera_remessa_cobranca_trend_bank", {.inscricao = 265, .nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_factoring_na", {.inscricao = 4, .nossoInicio = 63, .nossoLargura = 17, .nossoLimite = 12}},
         {"ex_gera_remessa_cobranca_voiter", {.valorExato = true}},
         {"ex_gera_remessa_cobranca_bic", {.inscricaoLargura = 15}},
-        {"ex_gera_remessa_cobranca_vale_cred", {.valorLiquido = true}},
+        {"ex_gera_remessa_cobranca_vale_cred", {.valorLiquido = true, .nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_prosper", {.nossoInicio = 63, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_creditpartners", {.nossoInicio = 63, .nossoLargura = 17, .nossoProblema = "tem 31 caracteres, mais que as 9 posições do layout"}},
+        {"ex_gera_remessa_cobranca_fibra", {.nossoInicio = 63, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_fibra_v3", {.nossoInicio = 71, .nossoLargura = 13}},
+        {"ex_gera_remessa_cobranca_c6bank", {.nossoInicio = 63, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_intercap", {.nosso = nullptr}},
+        {"ex_gera_remessa_cobranca_indusval", {.nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_pine", {.nossoInicio = 63, .nossoLargura = 11}},
+        {"ex_gera_remessa_cobranca_fibra_v4", {.nossoInicio = 63, .nossoLargura = 11}},
+        {"ex_gera_remessa_cobranca_fibra_v5", {.nossoInicio = 74, .nossoLargura = 13}},
+        {"ex_gera_remessa_cobranca_abc_brasilv2", {.nossoInicio = 74, .nossoLargura = 13}},
+        {"ex_gera_remessa_cobranca_industrial_brasilv2", {.nossoInicio = 74, .nossoLargura = 13}},
+        {"ex_gera_remessa_cobranca_industrial_brasilv3", {.nossoInicio = 74, .nossoLargura = 13}},
+        {"ex_gera_remessa_cobranca_abc_brasil", {.nossoInicio = 74, .nossoLargura = 13}},
+        {"ex_gera_remessa_cobranca_citibank", {.nossoInicio = 65, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_hsbc", {.nossoInicio = 63, .nossoLargura = 11}},
+        {"ex_gera_remessa_cobranca_unibanco", {.nossoInicio = 63, .nossoLargura = 11}},
+        {"ex_gera_remessa_cobranca_sicredi", {.nossoInicio = 13, .nossoLargura = 9}},
+        {"ex_gera_remessa_cobranca_sicrediv1", {.nossoInicio = 13, .nossoLargura = 9}},
+        {"ex_gera_remessa_cobranca_bradesco", {.nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_athena", {.nosso = "NOSSO_NUMERO_BRADESCO", .nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_sulinvest", {.nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_bradesco_factoring", {.nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_bradesco_sacador", {.nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_bradesco_sacador_registro7", {.nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_qi_quata", {.nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_qi_quata_v2", {.nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_uy3", {.nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_finaxis", {.nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_bradesco_generica", {.nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_BMP", {.nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_bocombradesco", {.nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_bocombbm", {.nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_ouribank", {.nosso = "NOSSO_NUMERO_BRADESCO", .nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_sifra_opiniao", {.nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_sifra_bradesco", {.nosso = "NOSSO_NUMERO_BRADESCO", .nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_ubspactual", {.nosso = nullptr}},
+        {"ex_gera_remessa_cobranca_cruzeirodosul", {.nossoInicio = 63, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_sofisav2", {.nosso = "NOSSO_NUMERO_BCOCORRESPONDENTE", .nossoInicio = 63, .nossoLargura = 11}},
+        {"ex_gera_remessa_cobranca_sofisa", {.nosso = "NOSSO_NUMERO_BCOCORRESPONDENTE", .nossoInicio = 63, .nossoLargura = 8}},
+        {"ex_gera_remessa_cobranca_sofisav2_sacador", {.nosso = "NOSSO_NUMERO_BCOCORRESPONDENTE", .nossoInicio = 63, .nossoLargura = 11}},
+        {"ex_gera_remessa_cobranca_sofisav4_sacador", {.nosso = "NOSSO_NUMERO_BCOCORRESPONDENTE", .nossoInicio = 63, .nossoLargura = 11}},
+        {"ex_gera_remessa_cobranca_rendimento", {.nossoInicio = 71, .nossoLargura = 13}},
+        {"ex_gera_remessa_cobranca_sofisav3_sacador", {.nosso = "NOSSO_NUMERO_BCOCORRESPONDENTE", .nossoInicio = 63, .nossoLargura = 11}},
+        {"ex_gera_remessa_cobranca_rendimento_v2", {.nossoInicio = 74, .nossoLargura = 13}},
+        {"ex_gera_remessa_cobranca_bocombbm107", {.nossoInicio = 75, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_caixa", {.nosso = nullptr}},
+        {"ex_gera_remessa_cobranca_caixav2", {.nosso = nullptr}},
+        {"ex_gera_remessa_cobranca_caixav3", {.nosso = nullptr}},
+        {"ex_gera_remessa_cobranca_safra", {.nossoInicio = 63, .nossoLargura = 9}},
+        {"ex_gera_remessa_cobranca_safrav1", {.nossoInicio = 63, .nossoLargura = 9}},
+        {"ex_gera_remessa_cobranca_safrav2", {.nossoInicio = 63, .nossoLargura = 9}},
+        {"ex_gera_remessa_cobranca_daycoval", {.nossoInicio = 71, .nossoLargura = 13}},
+        {"ex_gera_remessa_cobranca_daycovalv1", {.nossoInicio = 71, .nossoLargura = 13}},
+        {"ex_gera_remessa_cobranca_safrav3", {.nossoInicio = 63, .nossoLargura = 9}},
+        {"ex_gera_remessa_cobranca_santander", {.nossoInicio = 63, .nossoLargura = 8, .nossoProblema = "não pôde ser lido ('ABCDEFGHIJKLMNOPQRSTUVWXYZ1234' não é um valor inteiro válido)"}},
+        {"ex_gera_remessa_cobranca_correspondente_autbank", {.nossoInicio = 63, .nossoLargura = 11}},
+        {"ex_gera_remessa_cobranca_santanderV2_0", {.nossoInicio = 63, .nossoLargura = 8, .nossoProblema = "não pôde ser lido ('ABCDEFGHIJKLMNOPQRSTUVWXYZ1234' não é um valor inteiro válido)"}},
+        {"ex_gera_remessa_cobranca_brasil_cbr641_7pos", {.nossoInicio = 64, .nossoLargura = 17}},
+        {"ex_gera_remessa_cobranca_brasil", {.nossoInicio = 64, .nossoLargura = 17}},
+        {"ex_gera_remessa_cobranca_banestes", {.nossoInicio = 63, .nossoLargura = 10}},
+        {"ex_gera_remessa_cobranca_fidcs_exodus", {.nossoInicio = 64, .nossoLargura = 17}},
     };
     const auto it = campos.find(exportacao);
     return it == campos.end() ? CamposDoDetalhe{} : it->second;
@@ -572,7 +664,7 @@ CamposDoDetalhe CamposDe(const char* exportacao)
 // What a bank refuses or would read as another value stops the file before it is
 // written, with one message naming title, field, positions and value: a sign or a letter
 // in an amount, a due date that is no date, empty or before the issue date, an amount or
-// wider than its field (never cut), a CPF/CNPJ of neither 11 nor 14 digits.
+// a nosso número wider than its field (never cut), a CPF/CNPJ of neither 11 nor 14 digits.
 TEST_P(Escritores, RecusaOQueOBancoRecusaria)
 {
     if (GetParam().cep == 0)
@@ -594,6 +686,9 @@ TEST_P(Escritores, RecusaOQueOBancoRecusaria)
     const QString liquidoNegativo = Mensagem("O desconto e o abatimento do título %1 passam do seu valor: o valor líquido "
                                              "seria negativo. O arquivo não foi gerado.")
                                         .arg(titulo);
+    const QString nossoLongo =
+        f.nossoProblema ? Mensagem(f.nossoProblema)
+                        : Mensagem("tem 30 caracteres, mais que as %1 posições do layout").arg(f.nossoLimite ? f.nossoLimite : f.nossoLargura);
     const Caso casos[] = {
         {"VALOR", QStringLiteral("-000000012345"),
          f.valorLiquido ? liquidoNegativo
@@ -612,6 +707,8 @@ TEST_P(Escritores, RecusaOQueOBancoRecusaria)
         {"CPF_CNPJ_CLIENTE", QStringLiteral("12.345.678/0001"),
          campo("CPF_CNPJ_CLIENTE", f.inscricao, f.inscricaoLargura,
                "contém \"123456780001\", que não é um CPF (11 dígitos) nem um CNPJ (14 dígitos)")},
+        {"NOSSO_NUMERO", QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"),
+         f.nosso ? campo(f.nosso, f.nossoInicio, f.nossoLargura, nossoLongo.toUtf8().constData()) : QString()},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(std::string(caso.coluna) + " = \"" + caso.valor.toStdString() + "\"");
@@ -620,7 +717,13 @@ TEST_P(Escritores, RecusaOQueOBancoRecusaria)
             AlteraColuna(*c, "DATA_EMISSAO", QStringLiteral("150125"), 1);
         else if (QString::fromLatin1(caso.coluna) == u"DATA_VENCIMENTO" && caso.valor == u"010124")
             continue;   // rows without an issue date
+        const bool nossoNumero = QString::fromLatin1(caso.coluna) == u"NOSSO_NUMERO";
+        if (nossoNumero && !f.nosso)
+            continue;   // a detail without the bank's number
         AlteraColuna(*c, caso.coluna, caso.valor, 1);
+        if (nossoNumero)
+            for (const char* forma : {"NOSSO_NUMERO_BRADESCO", "NOSSO_NUMERO_BCOCORRESPONDENTE"})
+                AlteraColuna(*c, forma, caso.valor, 1);
         const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
         EXPECT_FALSE(r.concluiu);
         EXPECT_FALSE(r.existe);

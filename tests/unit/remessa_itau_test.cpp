@@ -6,6 +6,7 @@
 #include "layouts/remessa/itau.h"
 
 #include "linhas_itau.h"
+#include "remessa_casos.h"
 #include "support/contexto_memoria.h"
 #include "support/remessa_teste.h"
 
@@ -314,6 +315,15 @@ TEST_F(RemessaItau, ConversaoFalhaSemTocarNoArquivo)
 
 // The guarantor is looked up once, by the first row's CPF_CNPJ_AVALISTA; record 5 goes
 // only with a known address.
+// The legacy writer stops what the bank refuses or would misread before the file is
+// written, naming title, field and positions; the client's CNPJ is the column CNPJ there.
+TEST_F(RemessaItau, LegadoRecusaOQueOBancoRecusaria)
+{
+    ConfereRecusasDeCampo(GeraRemessaCobrancaItau, [&] { return Contexto(0); },
+                          RecusasDeCampo({.titulo = QStringLiteral("nf123-1"), .inscricao = "CNPJ"}),
+                          [](ContextoMemoria& c) -> kt::DataSet& { return c.arquivoItau; });
+}
+
 TEST_F(RemessaItau, NovoCnab400Avalista)
 {
     struct Caso {

@@ -218,6 +218,17 @@ TEST_F(RemessaPaulista, CamposDasLinhas)
     });
 }
 
+// What the bank refuses or would misread stops the file before it is written, naming
+// title, field and positions.
+TEST_F(RemessaPaulista, RecusaOQueOBancoRecusaria)
+{
+    ConfereRecusasDeCampo(GeraRemessaCobrancaPaulista, [&] { return Contexto(1); },
+                          RecusasDeCampo({.titulo = QStringLiteral("123"),
+                                          .nosso = "NOSSO_NUMERO_BRADESCO",
+                                          .nossoInicio = 59,
+                                          .nossoLargura = 12}));
+}
+
 TEST(SeparaLinhasMensagem, SeparadoresELinhasVazias)
 {
     const std::vector<std::pair<QString, QStringList>> casos = {

@@ -4,6 +4,7 @@
 
 #include "host/exports.h"
 #include "linhas_titulos.h"
+#include "remessa_casos.h"
 #include "support/arquivo_esperado.h"
 #include "support/contexto_memoria.h"
 #include "support/remessa_teste.h"
@@ -161,6 +162,21 @@ TEST_F(RemessaReal, NomeMaiorQueOCampo)
     EXPECT_TRUE(c.mensagens[0].first.contains("1234567890")) << c.mensagens[0].first.toStdString();
     EXPECT_TRUE(c.mensagens[0].first.contains("235 a 274")) << c.mensagens[0].first.toStdString();
     EXPECT_EQ(r.arquivo, kArquivoAnterior);
+}
+
+// What the bank refuses or would misread stops the file before it is written, naming title,
+// field and positions; the client's CNPJ is the column CNPJ here.
+TEST_F(RemessaReal, RecusaOQueOBancoRecusaria)
+{
+    const auto contexto = [&] {
+        auto c = std::make_unique<ContextoMemoria>();
+        c->nome_arquivo = pasta.filePath("RECUSA.REM");
+        LinhasReal(*c);
+        return c;
+    };
+    ConfereRecusasDeCampo(GeraRemessaCobrancaReal, contexto,
+                          RecusasDeCampo({.titulo = QStringLiteral("nf123-1"), .inscricao = "CNPJ"}),
+                          [](ContextoMemoria& c) -> kt::DataSet& { return c.arquivoReal; });
 }
 
 } // namespace

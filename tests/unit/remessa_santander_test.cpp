@@ -84,12 +84,12 @@ TEST_F(RemessaSantander, ComplementoDaConta)
 TEST_F(RemessaSantander, NumerosDoTituloEDaEmpresa)
 {
     auto c = Contexto();
-    Altera(*c, "NOSSO_NUMERO", "1234567890123");
+    Altera(*c, "NOSSO_NUMERO", "12345678");
     Altera(*c, "IDENTIFICACAO_EMPRESA_COBRANCA", "1234567890123456789012");
     Altera(*c, "CONTA_CORRENTE", "9876543210");
     const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaSantander, *c);
     ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-    EXPECT_EQ(Trecho(r, 2, 63, 70), "12345678");                 // the first eight digits
+    EXPECT_EQ(Trecho(r, 2, 63, 70), "12345678");                 // the eight digits
     EXPECT_EQ(Trecho(r, 1, 27, 46), "12345678901234567890");     // first 20
     EXPECT_EQ(Trecho(r, 2, 18, 29), "123456789012");             // first 12
     EXPECT_EQ(Trecho(r, 2, 30, 37), "98765432");                 // first 9, then 8

@@ -81,6 +81,10 @@ protected:
         c.linhas.First();
     }
 
+    // The correspondent's number as Sofisa's first writer takes it, in 8 characters (the
+    // rows give it 11); the other writers write it the same.
+    static void SoOitoDoCorrespondente(ContextoMemoria& c) { Altera(c, "NOSSO_NUMERO_BCOCORRESPONDENTE", "12345678"); }
+
     // The records without their CR.
     static QList<QByteArray> Registros(const ResultadoRemessa& r)
     {
@@ -167,6 +171,7 @@ TEST_F(RemessaSofisa, ChaveSoNosDetalhesDoSofisa)
         for (int layoutRemessa : {1, 2}) {
             SCOPED_TRACE(std::string(e.nome) + " layout " + std::to_string(layoutRemessa));
             auto c = Contexto(1, layoutRemessa);
+            SoOitoDoCorrespondente(*c);
             const ResultadoRemessa r = ExecutaRemessa(e.rotina, *c);
             ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
             for (const QByteArray& registro : Registros(r)) {
@@ -211,6 +216,7 @@ TEST_F(RemessaSofisa, ContadorDeLinhasComRegistro5)
             continue;
         SCOPED_TRACE(e.nome);
         auto c = Contexto(1, 1);
+        SoOitoDoCorrespondente(*c);
         Altera(*c, "IMPRIME_SACADOR_AVALISTA", 1, true);
         const ResultadoRemessa r = ExecutaRemessa(e.rotina, *c);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
@@ -355,6 +361,7 @@ TEST_F(RemessaSofisa, NenhumRegistroDeTamanhoErrado)
     for (const Caso& k : casos) {
         SCOPED_TRACE(std::string(k.escritor) + " " + k.coluna);
         auto c = Contexto(1, 2);
+        SoOitoDoCorrespondente(*c);
         EscreveAnterior(c->nome_arquivo);
         Altera(*c, k.coluna, k.valor);
         EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(PorNome(k.escritor).rotina, *c), *c, k.mensagem));

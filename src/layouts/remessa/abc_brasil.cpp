@@ -29,8 +29,17 @@ const QString kIndustrial = QStringLiteral("o Banco Industrial do Brasil");
 bool viaItau(Linha& l) { return l.Inteiro(kBancoRemessa) == 341; }
 bool tituloBradesco(Linha& l) { return l.Inteiro(kCodigoBanco) == 237; }
 
-// The column's first n characters upper-cased, zero-filled to w.
-QString numero(Linha& l, const Coluna& c, int n, int w) { return Formata(Regra::K, MaiusculasAscii(l.Texto(c).left(n)), w); }
+// The column upper-cased, zero-filled to w; longer than n characters it is refused.
+QString numero(Linha& l, const Coluna& c, int n, int w) { return Formata(Regra::K, MaiusculasAscii(SemCorte(l.Texto(c), n)), w); }
+
+// 63-73 of a wallet "6" title: the bank number; a Bradesco title carries it whole in 74-86
+// (which refuses a longer one), and here only its first 11 characters repeat it.
+QString numeroDaCarteira(Linha& l)
+{
+    if (tituloBradesco(l))
+        return Formata(Regra::K, MaiusculasAscii(l.Texto(kNossoNumero).left(11)), 11);
+    return numero(l, kNossoNumero, 11, 11);
+}
 
 // 63-73: the bank number for wallet "6" titles; semCarteira for the others.
 Campo nossoNumeroCarteira(std::function<QString(Linha&)> semCarteira)
@@ -39,7 +48,7 @@ Campo nossoNumeroCarteira(std::function<QString(Linha&)> semCarteira)
         if (viaItau(l))
             return QString(11, u'0');
         if (fibra::Carteira(l) == u"6")
-            return numero(l, kNossoNumero, 11, 11);
+            return numeroDaCarteira(l);
         return semCarteira(l);
     });
 }
@@ -129,7 +138,7 @@ const Tabela& DetalheIndustrialV2()
             Recorte(18, 14, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),
             Brancos(32, 6),
             Calculado(63, 11, Regra::K, QStringLiteral("NOSSO_NUMERO"), [](Linha& l) {
-                return fibra::Carteira(l) == u"6" ? MaiusculasAscii(l.Texto(kNossoNumero).left(11)) : QString();
+                return fibra::Carteira(l) == u"6" ? numeroDaCarteira(l) : QString();
             }),
             Calculado(74, 13, Regra::Texto, QStringLiteral("NOSSO_NUMERO"), [](Linha& l) {
                 return tituloBradesco(l) ? numero(l, kNossoNumero, 13, 13) : QString(13, u' ');

@@ -48,7 +48,7 @@ Campo identificacao(int inicio)
     });
 }
 
-QString nossoNumero(Linha& l, int largura) { return MaiusculasAscii(l.Texto(kNossoNumero).left(largura)); }
+QString nossoNumero(Linha& l, int largura) { return MaiusculasAscii(SemCorte(l.Texto(kNossoNumero), largura)); }
 bool carteira6(Linha& l) { return l.Texto(kCarteira) == u"6"; }
 
 const Tabela& Cabecalho()
@@ -72,8 +72,12 @@ const Tabela& Detalhe()
         DaColuna(4, 14, Regra::K, QStringLiteral("INSCRICAO_EMPRESA")),
         identificacao(18),
         // The block of every bank but 623 and 212.
+        // A title of bank 237 carries its number whole in 71-83 (which refuses a longer
+        // one): here only its first 8 characters repeat it.
         Calculado(63, 8, Regra::K, QStringLiteral("NOSSO_NUMERO"), [](Linha& l) {
-            return banco(l) != 341 && carteira6(l) ? nossoNumero(l, 8) : QString();
+            if (banco(l) == 341 || !carteira6(l))
+                return QString();
+            return l.Inteiro(kBancoTitulo) == 237 ? MaiusculasAscii(l.Texto(kNossoNumero).left(8)) : nossoNumero(l, 8);
         }),
         Calculado(71, 13, Regra::K, QStringLiteral("NOSSO_NUMERO"), [](Linha& l) {
             if (banco(l) == 341)

@@ -69,7 +69,7 @@ Campo NossoNumero(const QString& coluna, Regra regra)
         const QString n = TrimControles(MaiusculasAscii(l.Texto(coluna)));
         if (vazio(n))
             return zeros;
-        return Formata(regra, n, 12);
+        return Formata(regra, SemCorte(n, 12), 12);
     });
 }
 

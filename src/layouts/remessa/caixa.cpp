@@ -84,7 +84,7 @@ namespace {
 
 QString nossoNumero(Linha& l)
 {
-    return ImprimeBoleto(l) ? MaiusculasAscii(l.Texto(kNossoNumero).left(15)) : QString();
+    return ImprimeBoleto(l) ? MaiusculasAscii(SemCorte(l.Texto(kNossoNumero), 15)) : QString();
 }
 
 const Tabela& Cabecalho()

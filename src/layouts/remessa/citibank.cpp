@@ -60,12 +60,12 @@ LayoutRemessa layout(const char* banco, Tabela cabecalho, std::vector<RegistroRe
     return LayoutCnab400(QString::fromUtf8(banco), {1}, std::move(cabecalho), std::move(porLinha), std::move(trailer));
 }
 
-// Rural: the last 8 of a long trimmed number, else the first 8 as they come.
+// Rural: the first 8 as they come; a number longer than 8 is refused.
 QString nossoNumeroRural(Linha& l)
 {
     const QString n = l.Texto(kNossoNumero);
     const QString t = TrimControles(n);
-    return MaiusculasAscii(t.size() < 9 ? n.left(8) : t.right(8));
+    return MaiusculasAscii(t.size() < 9 ? n.left(8) : SemCorte(t, 8));
 }
 
 // The fine spread over 30 days, in hundredths.

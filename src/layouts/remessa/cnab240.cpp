@@ -188,7 +188,7 @@ std::vector<Campo> NumeroNoBanco(Banco banco, int item)
     case Banco::Brasil:
         if (item == 0)
             return {Calculado(38, 20, Regra::S, QStringLiteral("NOSSO_NUMERO"), [c = Coluna("NOSSO_NUMERO")](Linha& l) {
-                return MaiusculasAscii(l.Texto(c).left(17));
+                return MaiusculasAscii(SemCorte(l.Texto(c), 17));
             })};
         break;
     case Banco::Cresol:

@@ -27,7 +27,7 @@ const QString kDaycoval = QStringLiteral("o Banco Daycoval");
 bool carteira4(Linha& l) { return l.Texto(kCarteira) == u"4"; }
 
 // Bradesco's number for a title collected through Bradesco, else the title's own.
-QString nossoNumero(Linha& l) { return MaiusculasAscii(l.Texto(l.Texto(kBanco) == u"237" ? kNossoNumeroBradesco : kNossoNumero).left(13)); }
+QString nossoNumero(Linha& l) { return MaiusculasAscii(SemCorte(l.Texto(l.Texto(kBanco) == u"237" ? kNossoNumeroBradesco : kNossoNumero), 13)); }
 QString usoBanco(Linha& l) { return MaiusculasAscii(l.Texto(kUsoBanco).left(24)); }
 
 // Discount and rebate together, whole cents.

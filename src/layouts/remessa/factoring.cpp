@@ -19,7 +19,7 @@ QString NumeroDoBanco12(Linha& l)
     const QString n = TrimControles(MaiusculasAscii(l.Texto(kNossoNumero)));
     if (n.isEmpty() || n == u"." || n == u"0")
         return QString(12, u'0');
-    return Formata(Regra::A, n, 12);
+    return Formata(Regra::A, SemCorte(n, 12), 12);
 }
 
 QString DigitoKobold(const QString& numero)
@@ -145,15 +145,15 @@ const Tabela& DetalheTrendBank()
     return t;
 }
 
-// Kobold's bank number: the number and its check digit from the host, cut to 10; "." and
-// "0" go without a look-up.
+// Kobold's bank number: the number and its check digit from the host, at most 10; "."
+// and "0" go without a look-up.
 QString numeroKobold(Linha& l)
 {
     const QString nosso = l.Texto(kNossoNumero);
     if (nosso == u"." || nosso == u"0")
         return nosso.left(10);
     const QString chave = l.Texto(kAgencia) + l.Form().RetZero(l.Texto(kConta), 5) + l.Texto(kCarteira) + nosso;
-    return (nosso + factoring::DigitoKobold(chave)).left(10);
+    return SemCorte(nosso + factoring::DigitoKobold(chave), 10);
 }
 
 const Tabela& DetalheKobold()

@@ -122,7 +122,7 @@ QString numeroCreditPartners(Linha& l)
     if (l.Numero(kImprimeBoleto) == 0)
         return QStringLiteral("00");
     const QString numero = l.Texto(kNossoNumero) + l.Texto(kNossoNumeroCredit).right(1);
-    return Formata(Regra::K, Recorta(numero, 9, Maiusculas), 9);
+    return Formata(Regra::K, Recorta(SemCorte(numero, 9), 9, Maiusculas), 9);
 }
 
 const Tabela& CabecalhoCreditPartners()

@@ -22,7 +22,7 @@ const QString kCodigoEmpresa = QStringLiteral("codigo da empresa");
 Campo nossoNumeroDaCarteira(const QString& carteira)
 {
     return Calculado(63, 11, Regra::K, QStringLiteral("NOSSO_NUMERO"), [carteira](Linha& l) {
-        return fibra::Carteira(l) == carteira ? MaiusculasAscii(l.Texto(kNossoNumero).left(12)) : QString();
+        return fibra::Carteira(l) == carteira ? MaiusculasAscii(SemCorte(l.Texto(kNossoNumero), 11)) : QString();
     });
 }
 
@@ -103,7 +103,7 @@ void GeraRemessaCobrancaFibraV5(TContextoRemessa*& form)
             nossoNumeroDaCarteira(QStringLiteral("D")),
             // Fibra's own titles carry no bank number here.
             Calculado(74, 13, Regra::K, QStringLiteral("NOSSO_NUMERO"), [](Linha& l) {
-                return l.Numero(kCodigoBanco) == 224 ? QString() : MaiusculasAscii(l.Texto(kNossoNumero).left(13));
+                return l.Numero(kCodigoBanco) == 224 ? QString() : MaiusculasAscii(SemCorte(l.Texto(kNossoNumero), 13));
             }),
         }));
     GeraRemessa(*form, layout);

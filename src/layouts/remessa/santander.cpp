@@ -63,7 +63,7 @@ const Tabela& Detalhe()
         Recorte(38, 25, Regra::S, QStringLiteral("SEU_NUMERO"), Maiusculas),
         // Read as a whole number: leading zeros and blanks go, then the first eight digits.
         Calculado(63, 8, Regra::K, QStringLiteral("NOSSO_NUMERO"),
-                  [](Linha& l) { return QString::number(l.Dado(kNossoNumero).AsLargeInt()).left(8); }),
+                  [](Linha& l) { return SemCorte(QString::number(l.Dado(kNossoNumero).AsLargeInt()), 8); }),
         Literal(71, 6, QStringLiteral("000000")),
         Brancos(77, 1),
         Calculado(78, 1, Regra::Texto, QStringLiteral("VALOR_MULTA"),

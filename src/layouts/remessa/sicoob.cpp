@@ -103,7 +103,7 @@ const LayoutRemessa& Cnab240()
                 Calculado(213, 20, Regra::S, QStringLiteral("NOSSO_NUMERO_BCOCORRESPONDENTE"),
                           [](Linha& x) {
                               const QString n = x.Texto(kCorrespondente);
-                              return n.isEmpty() ? QString() : x.Form().RetZero(MaiusculasAscii(n.left(20)), 20);
+                              return n.isEmpty() ? QString() : x.Form().RetZero(MaiusculasAscii(SemCorte(n, 20)), 20);
                           }),
             }),
             g.r.Altera({

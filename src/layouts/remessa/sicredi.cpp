@@ -55,7 +55,7 @@ bool imprimeAvalista(Linha& l) { return l.Inteiro(kImprimeSacador) == 1; }
 
 // The bank number's first 9 characters, zeros on the left: the records keep their width
 // whatever the number's.
-QString nossoNumero(Linha& l) { return Formata(Regra::K, l.Texto(kNossoNumero).left(9), 9); }
+QString nossoNumero(Linha& l) { return Formata(Regra::K, SemCorte(l.Texto(kNossoNumero), 9), 9); }
 
 // The guarantor's registration: the template always writes the company's, the newer
 // version the account's guarantor when it has one.
