@@ -5,7 +5,8 @@
 // row sets, the return's bank, the matching lookups and the message box. It runs no SQL
 // of its own and writes no file.
 //
-// The return detail window implements this interface beside its Qt form; tests
+// The import builds one over the return's datasets and its matching object
+// (retorno::LeituraRetorno), so that the lookups go straight to the matcher; tests
 // implement it in memory (tests/support/contexto_retorno_memoria.h).
 //
 // Row sets: cdsRetorno's own events give a new row its defaults (key from
@@ -83,7 +84,10 @@ public:
     virtual int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco) = 0;
     // A reader starts (true) or ends (false) reading a file: while it reads, what depends
     // only on a bank's occurrence may be asked once per occurrence. Nothing by default.
-    virtual void LeituraEmCurso(bool emCurso) {}
+    virtual void LeituraEmCurso(bool /*emCurso*/) {}
+    // The frame starts on a line of the file (0-based), before its lookups. Nothing by
+    // default.
+    virtual void LinhaEmLeitura(int /*linha*/) {}
     // The reader name for an account number of a bank; seqConta gets that account's key
     // (0 and an empty name when the bank has no account with that number).
     virtual QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta) = 0;

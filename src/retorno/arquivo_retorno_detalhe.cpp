@@ -68,23 +68,22 @@ kt::DBGrid* gradeComBanda(const QString& nome, const QString& banda, QWidget* pa
 
 TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     : TCF_DetailGrid7(owner),
-      dados_({[this]() -> kt::ClientDataSet& { return Retorno(); },
-              [this](const QString& m, TtipoMensagem t) { return ExibeMensagem(m, t); },
-              [this](const QString& nome) { return ProximoSequencial(nome); }}),
-      qryRetorno(dados_.qryRetorno),
-      m_cdsRetorno(dados_.cdsRetorno),
-      qryErros(dados_.qryErros),
-      m_cdsErros(dados_.cdsErros),
-      qryLog(dados_.qryLog),
-      m_cdsLog(dados_.cdsLog),
-      qryLogItem(dados_.qryLogItem),
-      cdsLogItem(dados_.cdsLogItem),
-      m_qryBanco(dados_.qryBanco),
-      qryContaCorrente(dados_.qryContaCorrente),
-      Q_RetornoPlugBoleto(dados_.Q_RetornoPlugBoleto),
-      CDS_RetornoPlugBoleto(dados_.CDS_RetornoPlugBoleto),
-      qryInserirNaoConciliado(&Conexao(), QStringLiteral("qryInserirNaoConciliado")),
-      qryInserirConciliado(&Conexao(), QStringLiteral("qryInserirConciliado")),
+      sessao_({[this]() -> kt::ClientDataSet& { return Retorno(); },
+               [this](const QString& m, TtipoMensagem t) { return ExibeMensagem(m, t); },
+               [](const QString& nome) { return ::ProximoSequencial(nome); }},
+              formularioDoCasamento(), *this),
+      qryRetorno(sessao_.dados.qryRetorno),
+      m_cdsRetorno(sessao_.dados.cdsRetorno),
+      qryErros(sessao_.dados.qryErros),
+      m_cdsErros(sessao_.dados.cdsErros),
+      qryLog(sessao_.dados.qryLog),
+      m_cdsLog(sessao_.dados.cdsLog),
+      qryLogItem(sessao_.dados.qryLogItem),
+      cdsLogItem(sessao_.dados.cdsLogItem),
+      m_qryBanco(sessao_.dados.qryBanco),
+      qryContaCorrente(sessao_.dados.qryContaCorrente),
+      Q_RetornoPlugBoleto(sessao_.dados.Q_RetornoPlugBoleto),
+      CDS_RetornoPlugBoleto(sessao_.dados.CDS_RetornoPlugBoleto),
       dono_(owner),
       lista_(dynamic_cast<retorno::ListaRetornos*>(owner))
 {
@@ -92,13 +91,6 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
         throw Erro(QStringLiteral("TF_ArquivoRetornoDetalhe: a janela precisa da lista de retornos que a abriu."));
     setObjectName(QStringLiteral("F_ArquivoRetornoDetalhe"));
     setWindowTitle(QStringLiteral("Importação do Arquivo Retorno"));
-
-    TCasamentoRetorno::Formulario f;
-    f.cdsRetorno = &m_cdsRetorno;
-    f.linhaLista = [this]() -> kt::DataSet* { return dono_ ? &lista_->RetornosDaLista() : nullptr; };
-    f.ExibeMensagem = [this](const QString& m, TtipoMensagem t) { return ExibeMensagem(m, t); };
-    f.ProcessaEventos = [] { QCoreApplication::processEvents(); };
-    casamento_ = std::make_unique<TCasamentoRetorno>(std::move(f));
 
     // ---- tool bar
     B_ImportarArquivo = CriaBotao(QStringLiteral("B_ImportarArquivo"), QStringLiteral("&Importar Arquivo"),
@@ -149,7 +141,7 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
                                 QStringLiteral("CNAB240 Autbank")},
                                cabecalho);
     rgLayout->setObjectName(QStringLiteral("rgLayout"));
-    rgLayout->SetItemIndex(1);
+    defineLayout(1);
     rgLayout->setEnabled(false);
     h->addWidget(rgLayout);
     Client->layout()->addWidget(cabecalho);
@@ -338,8 +330,6 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     DTS_RetornoPlugBoleto->setObjectName(QStringLiteral("DTS_RetornoPlugBoleto"));
     DTS_RetornoPlugBoleto->SetCheckField(QStringLiteral("SELECIONA_EXCLUI"), 1, 0);
     CXG_RetornoPlugBoleto->SetDataSource(DTS_RetornoPlugBoleto);
-    qryInserirNaoConciliado.SetSQL(TPlugBoleto::SqlInserirNaoConciliado());
-    qryInserirConciliado.SetSQL(TPlugBoleto::SqlInserirConciliado());
 
     // ---- the account field and its lookup
     kvPesquisa1->MirovantOptions.SetSQL(SqlPesquisaContaDetalhe());   // the same lookup as the remittance detail
@@ -377,90 +367,39 @@ TF_ArquivoRetornoDetalhe::~TF_ArquivoRetornoDetalhe()
 
 kt::ClientDataSet& TF_ArquivoRetornoDetalhe::Retorno() const { return lista_->RetornosDaLista(); }
 
+TCasamentoRetorno::Formulario TF_ArquivoRetornoDetalhe::formularioDoCasamento()
+{
+    TCasamentoRetorno::Formulario f;
+    f.linhaLista = [this]() -> kt::DataSet* { return dono_ ? &lista_->RetornosDaLista() : nullptr; };
+    f.ExibeMensagem = [this](const QString& m, TtipoMensagem t) { return ExibeMensagem(m, t); };
+    f.ProcessaEventos = [] { QCoreApplication::processEvents(); };
+    return f;
+}
+
 bool TF_ArquivoRetornoDetalhe::temLinhas() const { return m_cdsRetorno.Active() && !m_cdsRetorno.IsEmpty(); }
 
-// ---------------------------------------------------------------- reader context
+// ---------------------------------------------------------------- the reading's progress and layout
 
 int TF_ArquivoRetornoDetalhe::rgLayoutItemIndex() const { return rgLayout->ItemIndex(); }
+
+void TF_ArquivoRetornoDetalhe::defineLayout(int item)
+{
+    rgLayout->SetItemIndex(item);
+    sessao_.leitura.itemLayout = rgLayout->ItemIndex();
+}
 
 void TF_ArquivoRetornoDetalhe::ProgressaoInicia(int maximo)
 {
     // One step more than the lines: the last is taken once the rows are on the screen.
     ProgressaoImportacao->setRange(0, std::max(0, maximo) + 1);
     ProgressaoImportacao->setValue(0);
-    linhaEmLeitura_ = -1;
-    casamento_->LinhaEmLeitura(linhaEmLeitura_);
 }
 
 void TF_ArquivoRetornoDetalhe::ProgressaoAvanca()
 {
     if (ProgressaoImportacao->value() < ProgressaoImportacao->maximum() - 1)
         ProgressaoImportacao->setValue(ProgressaoImportacao->value() + 1);
-    casamento_->LinhaEmLeitura(++linhaEmLeitura_);
 }
-
-bool TF_ArquivoRetornoDetalhe::NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo)
-{
-    return casamento_->NomeArquivoPadraoBanco(CodigoBanco, NomeArquivo);
-}
-
-double TF_ArquivoRetornoDetalhe::LocalizaSequencialTitulo(double codigoBanco, double chaveTitulo, const QString& nossoNumero,
-                                                          double SeqConta)
-{
-    return casamento_->LocalizaSequencialTitulo(codigoBanco, chaveTitulo, nossoNumero, SeqConta);
-}
-
-double TF_ArquivoRetornoDetalhe::LocalizaTituloFactoring(double codigoBanco, double identificadorTitulo)
-{
-    return casamento_->LocalizaTituloFactoring(codigoBanco, identificadorTitulo);
-}
-
-void TF_ArquivoRetornoDetalhe::LocalizaChaveConta(double codigoBanco, double numeroConta, const QString& identificacaoEmpresaBanco,
-                                                  double chaveTitulo, double& chaveConta, double& chaveContaOriginal,
-                                                  double& cobrancaCaucionada, double carteirabanco)
-{
-    casamento_->LocalizaChaveConta(codigoBanco, numeroConta, identificacaoEmpresaBanco, chaveTitulo, chaveConta, chaveContaOriginal,
-                                   cobrancaCaucionada, carteirabanco);
-}
-
-bool TF_ArquivoRetornoDetalhe::BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
-                                                bool SetarDadosOcorrencia, bool SetarDadosParametros, bool SetarValorRecebimento,
-                                                bool SetarDadosConta, bool SetarDadosAgencia)
-{
-    return casamento_->BuscaDadosTitulo(ContaCorrente, ContaCorrenteOriginal, TituloReceber, SetarDadosOcorrencia, SetarDadosParametros,
-                                        SetarValorRecebimento, SetarDadosConta, SetarDadosAgencia);
-}
-
-void TF_ArquivoRetornoDetalhe::LeituraEmCurso(bool emCurso)
-{
-    casamento_->LembraOcorrencias(emCurso);
-    if (emCurso)
-        casamento_->ArquivoEmLeitura(ArquivoImportado);
-}
-
-int TF_ArquivoRetornoDetalhe::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco)
-{
-    return casamento_->BuscaInstrucaoBanco(InstrucaoRecebida, Banco);
-}
-
-int TF_ArquivoRetornoDetalhe::BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco)
-{
-    return casamento_->BuscaInstrucaoBancoLiquida(InstrucaoRecebida, Banco);
-}
-
-QString TF_ArquivoRetornoDetalhe::BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta)
-{
-    return casamento_->BuscaRetornoCobrancaConta(codigo_banco, conta, seqConta);
-}
-
-bool TF_ArquivoRetornoDetalhe::ValidarPadraoNomeArquivo(double SeqContaCorrente)
-{
-    return casamento_->ValidarPadraoNomeArquivo(SeqContaCorrente);
-}
-
-QString TF_ArquivoRetornoDetalhe::TipoComplemento(double ACod) { return casamento_->TipoComplemento(ACod); }
-
-kt::Query& TF_ArquivoRetornoDetalhe::qryLocalizaTitulo() { return casamento_->qryLocalizaTitulo(); }
 
 // ---------------------------------------------------------------- return rows and the log row
 
@@ -479,15 +418,16 @@ void TF_ArquivoRetornoDetalhe::FormShow()
     kt::ClientDataSet& r = Retorno();
     const auto linha = [&r](const char* campo) -> kt::Field& { return r.FieldByName(QString::fromLatin1(campo)); };
     // 1-2
-    codigo_banco = linha("CODIGO_BANCO").AsFloat();
+    sessao_.leitura.codigo_banco = linha("CODIGO_BANCO").AsFloat();
+    const double codigo_banco = sessao_.leitura.codigo_banco;
     contaEntrada_ = linha("SEQUENCIAL_CONTA_CORRENTE").AsFloat();
     processou = false;
-    utiliza_cobrebemx = 0;
+    sessao_.utilizaCobreBemX = 0;
     DBTData->setText(kt::DateTimeToStr(linha("DATA").AsDateTime()));
     DBTBanco->setText(kt::FloatToStr(codigo_banco) + QStringLiteral(" - ") + linha("NOME_BANCO").AsString());
     // 3-4
-    dados_.AbreBanco(codigo_banco);
-    dados_.AbreLinhas(linha("SEQUENCIAL_RETORNO").AsFloat());
+    sessao_.dados.AbreBanco(codigo_banco);
+    sessao_.dados.AbreLinhas(linha("SEQUENCIAL_RETORNO").AsFloat());
     CDS_RetornoPlugBoleto.Close();
     CDS_RetornoPlugBoleto.Open();
     // 5-7
@@ -506,7 +446,7 @@ void TF_ArquivoRetornoDetalhe::FormShow()
                                                                                                    : QStringLiteral("Em Processamento"));
     if (temLinhas()) {
         contaDaPrimeiraLinha();
-        rgLayout->SetItemIndex(m_cdsRetorno.FieldByName(QStringLiteral("LAYOUT_RETORNO")).AsInteger());
+        defineLayout(m_cdsRetorno.FieldByName(QStringLiteral("LAYOUT_RETORNO")).AsInteger());
         Label6->setText(m_cdsRetorno.FieldByName(QStringLiteral("NOME")).AsString());
     } else {
         Label6->clear();
@@ -572,7 +512,7 @@ void TF_ArquivoRetornoDetalhe::habilitaConta(bool habilita)
 
 void TF_ArquivoRetornoDetalhe::atualizaCorrige()
 {
-    B_Corrige->setEnabled(retorno::ERejeicaoTituloNaoRegistrado(m_cdsRetorno, codigo_banco) &&
+    B_Corrige->setEnabled(retorno::ERejeicaoTituloNaoRegistrado(m_cdsRetorno, sessao_.leitura.codigo_banco) &&
                           Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() == 0);
 }
 
@@ -714,7 +654,7 @@ void TF_ArquivoRetornoDetalhe::resolveConta(double chaveEscolhida)
         pnlPaginas->setCurrentWidget(pnlTitulos);
         limpaNumero();
         r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).Clear();
-        utiliza_cobrebemx = 0;
+        sessao_.utilizaCobreBemX = 0;
         return;
     }
     SetSequencialContaCorrente(qryContaCorrente.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat());
@@ -728,7 +668,7 @@ void TF_ArquivoRetornoDetalhe::resolveConta(double chaveEscolhida)
         pnlPaginas->setCurrentWidget(pnlTitulos);
         Abort();
     }
-    rgLayout->SetItemIndex(qryContaCorrente.FieldByName(QStringLiteral("LAYOUT_RETORNO")).AsInteger());
+    defineLayout(qryContaCorrente.FieldByName(QStringLiteral("LAYOUT_RETORNO")).AsInteger());
     rgLayout->setEnabled(false);
     if (FSequencialContaCorrente != 0) {
         if (r.State() == kt::DataSetState::Browse)
@@ -741,7 +681,7 @@ void TF_ArquivoRetornoDetalhe::resolveConta(double chaveEscolhida)
             r.ApplyUpdates(0);
         }
     }
-    utiliza_cobrebemx = qryContaCorrente.FieldByName(QStringLiteral("UTILIZA_COBREBEMX")).AsInteger() == 1 ? 1 : 0;
+    sessao_.utilizaCobreBemX = qryContaCorrente.FieldByName(QStringLiteral("UTILIZA_COBREBEMX")).AsInteger() == 1 ? 1 : 0;
     if (!r.FieldByName(QStringLiteral("NUMERO_CONTA")).AsString().trimmed().isEmpty())
         AjustaPaginaTipoRemessa(FSequencialContaCorrente);
 }
@@ -761,7 +701,7 @@ bool TF_ArquivoRetornoDetalhe::ExecutaSozinho(const std::function<void()>& coman
 
 void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick()
 {
-    ExecutaSozinho([this] { TImportacaoRetorno(*this).B_ImportarArquivoClick(); });
+    ExecutaSozinho([this] { TImportacaoRetorno(*this, sessao_).B_ImportarArquivoClick(); });
 }
 
 // ---------------------------------------------------------------- processing and the boleto service page
@@ -769,14 +709,14 @@ void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick()
 void TF_ArquivoRetornoDetalhe::B_ProcessarRetornoClick()
 {
     ExecutaSozinho([this] {
-        TProcessamentoRetorno(*this).Executa();
+        TProcessamentoRetorno(*this, sessao_).Executa();
         mostraArquivoRenomeado();
     });
 }
 
 void TF_ArquivoRetornoDetalhe::ProcessaRetorno()
 {
-    TProcessamentoRetorno(*this).Executa();
+    TProcessamentoRetorno(*this, sessao_).Executa();
     mostraArquivoRenomeado();
 }
 
@@ -791,28 +731,27 @@ void TF_ArquivoRetornoDetalhe::mostraArquivoRenomeado()
 
 void TF_ArquivoRetornoDetalhe::B_ConsultaRetornoPlugBoletoClick()
 {
-    ExecutaSozinho([this] { TRetornoPlugBoleto(*this).Consulta(); });
+    ExecutaSozinho([this] { TRetornoPlugBoleto(*this, sessao_).Consulta(); });
 }
 
 void TF_ArquivoRetornoDetalhe::B_ExcluiTituloPlugBoletoClick()
 {
-    ExecutaSozinho([this] { TRetornoPlugBoleto(*this).ExcluiSelecionados(); });
+    ExecutaSozinho([this] { TRetornoPlugBoleto(*this, sessao_).ExcluiSelecionados(); });
 }
 
-void TF_ArquivoRetornoDetalhe::B_MarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(*this).SelecionaTodosPlugBoleto(1, 0); }
+void TF_ArquivoRetornoDetalhe::B_MarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(*this, sessao_).SelecionaTodosPlugBoleto(1, 0); }
 
-void TF_ArquivoRetornoDetalhe::B_DesmarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(*this).SelecionaTodosPlugBoleto(0, 1); }
+void TF_ArquivoRetornoDetalhe::B_DesmarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(*this, sessao_).SelecionaTodosPlugBoleto(0, 1); }
 
-void TF_ArquivoRetornoDetalhe::B_InverterSelecaoPlugBoletoClick() { TRetornoPlugBoleto(*this).InverteSelecao(); }
+void TF_ArquivoRetornoDetalhe::B_InverterSelecaoPlugBoletoClick() { TRetornoPlugBoleto(*this, sessao_).InverteSelecao(); }
 
 // ---------------------------------------------------------------- the engines' contexts
 
 int TF_ArquivoRetornoDetalhe::ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem)
 {
-    return TContextoRetorno::ExibeMensagem(Msg, tipoMensagem);
+    return ::ExibeMensagem(Msg, tipoMensagem);
 }
 
-double TF_ArquivoRetornoDetalhe::ProximoSequencial(const QString& nome) { return TContextoRetorno::ProximoSequencial(nome); }
 
 void TF_ArquivoRetornoDetalhe::GravaRetorno()
 {
@@ -826,16 +765,6 @@ void TF_ArquivoRetornoDetalhe::GravaRetorno()
 }
 
 double TF_ArquivoRetornoDetalhe::EmpresaSelecionada() const { return lista_->EmpresaDaLista(); }
-
-void TF_ArquivoRetornoDetalhe::RecarregaErros()
-{
-    dados_.RecarregaErros(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
-}
-
-void TF_ArquivoRetornoDetalhe::LogItensDe(double idLogRetorno)
-{
-    qryLogItem.ParamByName(QStringLiteral("ID_LOG_RETORNO")).SetAsFloat(idLogRetorno);
-}
 
 void TF_ArquivoRetornoDetalhe::ProgressoInicia(bool servico, int maximo)
 {
@@ -898,7 +827,7 @@ void TF_ArquivoRetornoDetalhe::ImportacaoRecusada()
 {
     // The log row, read again by the import, says whether the return is processed.
     if (m_cdsLog.Active() && !m_cdsLog.IsEmpty())
-        dados_.LogGravado();
+        sessao_.dados.LogGravado();
     B_ImportarArquivo->setEnabled(false);
     B_ProcessarRetorno->setEnabled(false);
     btnExcluir->setEnabled(false);

@@ -9,11 +9,12 @@
 //
 // It is the context of the import (TImportacaoRetorno), the processing
 // (TProcessamentoRetorno) and the service page (TRetornoPlugBoleto), which reach it only
-// through their contexts, and of every bank return reader (TContextoRetorno): a row appended
-// to cdsRetorno takes its defaults, the return's company before it is posted, and every
-// posted row is stored at once. A row the database refuses is reported and stays in the
-// list, shown as not stored, so that nothing is lost unseen. The matching lookups go to
-// the window's TCasamentoRetorno.
+// through their contexts. A bank reader reads into the window's reading
+// (retorno::LeituraRetorno: the return's datasets and the matching object), not into the
+// window: a row appended to cdsRetorno takes its defaults, the return's company before it
+// is posted, and every posted row is stored at once. A row the database refuses is
+// reported and stays in the list, shown as not stored, so that nothing is lost unseen.
+// The window only shows the reading's progress.
 //
 // The list's data control creates it with the list as owner; the window reads that list,
 // and no other, for the whole of its life, through what the list offers its detail window
@@ -22,9 +23,9 @@
 #include "core/db/query.h"
 #include "forms/base_forms.h"
 #include "layouts/contexto_retorno.h"
-#include "retorno/dados_retorno.h"
 #include "retorno/importacao_retorno.h"
 #include "retorno/janelas_retorno.h"
+#include "retorno/sessao_retorno.h"
 #include "retorno/processamento_retorno.h"
 #include "retorno/retorno_plugboleto.h"
 #include "retorno/revisao_retorno.h"
@@ -46,13 +47,13 @@ class TkvPesquisa;
 class TRadioGroup;
 
 class TF_ArquivoRetornoDetalhe : public TCF_DetailGrid7,
-                                 public TContextoRetorno,
+                                 public retorno::ProgressoLeitura,
                                  public TImportacaoRetorno::Contexto,
                                  public TProcessamentoRetorno::Contexto,
                                  public TRetornoPlugBoleto::Contexto {
     Q_OBJECT
     // First, so that the references below are bound to it.
-    retorno::DadosRetorno dados_;
+    retorno::SessaoRetorno sessao_;
 
 public:
     // The owner is the return list whose current row the window shows.
@@ -61,6 +62,9 @@ public:
 
     // The list's current row: the return this window shows.
     kt::ClientDataSet& Retorno() const override;
+
+    // The return's session, which the window's commands work on.
+    retorno::SessaoRetorno& Sessao() { return sessao_; }
 
     // The account key resolved for the return by the account resolution.
     double SequencialContaCorrente() const { return FSequencialContaCorrente; }
@@ -126,35 +130,14 @@ private:
     kt::Query& Q_RetornoPlugBoleto;
     kt::ClientDataSet& CDS_RetornoPlugBoleto;
     kt::DataSetModel* DTS_RetornoPlugBoleto;
-    // The boleto service writes its rows through these, one execution per row.
-    kt::Query qryInserirNaoConciliado;
-    kt::Query qryInserirConciliado;
     QAction* ExcluiLinha;   // the rows grid's own delete (Ctrl+Del)
 
 public:
-    // ---- reader context
-    int rgLayoutItemIndex() const override;
+    // ---- the reading's progress and layout
+    // The layout item of the return's account, as the radio group shows it.
+    int rgLayoutItemIndex() const;
     void ProgressaoInicia(int maximo) override;
     void ProgressaoAvanca() override;
-    kt::DataSet& cdsRetorno() override { return m_cdsRetorno; }
-    kt::DataSet& cdsErros() override { return m_cdsErros; }
-    kt::DataSet& cdsLog() override { return m_cdsLog; }
-    kt::DataSet& qryBanco() override { return m_qryBanco; }
-
-    // ---- matching lookups (TCasamentoRetorno)
-    bool NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo) override;
-    double LocalizaSequencialTitulo(double codigoBanco, double chaveTitulo, const QString& nossoNumero, double SeqConta) override;
-    double LocalizaTituloFactoring(double codigoBanco, double identificadorTitulo) override;
-    void LocalizaChaveConta(double codigoBanco, double numeroConta, const QString& identificacaoEmpresaBanco, double chaveTitulo,
-                            double& chaveConta, double& chaveContaOriginal, double& cobrancaCaucionada,
-                            double carteirabanco) override;
-    bool BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber, bool SetarDadosOcorrencia,
-                          bool SetarDadosParametros, bool SetarValorRecebimento, bool SetarDadosConta,
-                          bool SetarDadosAgencia) override;
-    int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco) override;
-    void LeituraEmCurso(bool emCurso) override;
-    int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco) override;
-    QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta) override;
 
     // ---- commands, as their controls run them (also while a control is disabled)
     void DBEContaCorrenteExit();
@@ -171,19 +154,8 @@ public:
 
     // ---- the contexts of the import, the processing and the service page
     int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) override;
-    double ProximoSequencial(const QString& nome) override;
     void GravaRetorno() override;
     double EmpresaSelecionada() const override;
-    kt::ClientDataSet& LinhasRetorno() override { return m_cdsRetorno; }
-    kt::ClientDataSet& LinhasServico() override { return CDS_RetornoPlugBoleto; }
-    kt::ClientDataSet& Erros() override { return m_cdsErros; }
-    void RecarregaErros() override;
-    kt::ClientDataSet& Log() override { return m_cdsLog; }
-    void LogGravado() override { dados_.LogGravado(); }
-    kt::ClientDataSet& LogItens() override { return cdsLogItem; }
-    void LogItensDe(double idLogRetorno) override;
-    kt::DataSet& Banco() override { return m_qryBanco; }
-    TCasamentoRetorno& Casamento() override { return *casamento_; }
     void ProgressoInicia(bool servico, int maximo) override;
     void ProgressoAvanca() override;
     void ProgressoEncerra() override;
@@ -194,11 +166,6 @@ public:
     void RetornoProcessado(bool servico) override;
     void ServicoProcessado() override;
     void RetornoAlterado() override;
-    TContextoRetorno& Leitura() override { return *this; }
-    kt::Query& ContaCorrente() override { return qryContaCorrente; }
-    // 1 when the return's account is read through the outside CobreBemX component.
-    int UtilizaCobreBemX() const override { return utiliza_cobrebemx; }
-    void SetUtilizaCobreBemX(int valor) override { utiliza_cobrebemx = valor; }
     QString DiretorioRetorno() const override;
     void SetarDiretorioRetorno(const QString& diretorio, double empresa) override;
     double CodigoBancoLista() const override;
@@ -214,11 +181,6 @@ public:
     void ProcessaRetorno() override;
     void ArquivoEnviadoAoServico() override { HabilitaBotoesPlugBoleto(true); }
     void ImportacaoRecusada() override;
-    void GravacaoEmLote(bool ligada) override { dados_.GravacaoEmLote(ligada); }
-    void GravaLinhas() override { dados_.GravaLinhas(); }
-    QString ArquivoEnviado() const override { return ArquivoImportado; }
-    kt::Query& InsereNaoConciliado() override { return qryInserirNaoConciliado; }
-    kt::Query& InsereConciliado() override { return qryInserirConciliado; }
     void Situacao(const QString& texto) override;
     void ConsultaEmCurso(bool emCurso) override;
     void ConsultaFalhou() override;
@@ -236,9 +198,10 @@ private:
     void mostraArquivoRenomeado();
     // ---- the window's own handlers and helpers
     void SetSequencialContaCorrente(double valor) { FSequencialContaCorrente = valor; }
-    bool ValidarPadraoNomeArquivo(double SeqContaCorrente);
-    QString TipoComplemento(double ACod);
-    kt::Query& qryLocalizaTitulo();
+    // The layout item of the account: the radio group and the reading.
+    void defineLayout(int item);
+    // What the matching object asks of the window: the list's row, messages, events.
+    TCasamentoRetorno::Formulario formularioDoCasamento();
     void FormCreate() override;
     void FormShow() override;
     void DBEContaCorrenteKeyDown(QKeyEvent& tecla);
@@ -292,14 +255,10 @@ private:
     QPointer<QWidget> dono_;   // the list window, while it lives
     retorno::ListaRetornos* lista_ = nullptr;
     QProgressBar* barraProcessamento_ = nullptr;   // the bar of the running processing
-    std::unique_ptr<TCasamentoRetorno> casamento_;
     double FSequencialContaCorrente = 0;
     double contaEntrada_ = 0;   // the list row's account key when the window was shown
     bool processou = false;
     // True while the rows grid measures a cell: colours do not change a cell's size.
     bool medindoCelula_ = false;
-    // The line of the file the reader is on (0-based; -1 before the first).
-    int linhaEmLeitura_ = -1;
     bool ocupado_ = false;   // an import, a processing or a service call is running
-    int utiliza_cobrebemx = 0;
 };

@@ -165,7 +165,7 @@ void TF_ArquivoRetornoDetalhe::LigaRevisao()
     cxGridRetorno->addAction(ExcluiLinha);
 }
 
-double TF_ArquivoRetornoDetalhe::RetornoExibido() { return dados_.RetornoExibido(); }
+double TF_ArquivoRetornoDetalhe::RetornoExibido() { return sessao_.dados.RetornoExibido(); }
 
 bool TF_ArquivoRetornoDetalhe::LogProcessado() const
 {
@@ -174,7 +174,7 @@ bool TF_ArquivoRetornoDetalhe::LogProcessado() const
 
 retorno::CoresLinha TF_ArquivoRetornoDetalhe::DtvRetornoCustomDrawCell(int linha, bool selecionada) const
 {
-    return retorno::CoresLinhaRetorno(m_cdsRetorno, linha, codigo_banco, processou, selecionada);
+    return retorno::CoresLinhaRetorno(m_cdsRetorno, linha, sessao_.leitura.codigo_banco, processou, selecionada);
 }
 
 // ---------------------------------------------------------------- ticks and exclusion
@@ -226,7 +226,8 @@ void TF_ArquivoRetornoDetalhe::B_CorrigeClick()
 {
     if (ocupado_ || !temLinhas())
         return;
-    retorno::CorrigeOcorrencia(m_cdsRetorno, codigo_banco, [this](int ocorrencia, int banco) { return BuscaInstrucaoBanco(ocorrencia, banco); });
+    retorno::CorrigeOcorrencia(m_cdsRetorno, sessao_.leitura.codigo_banco,
+                               [this](int ocorrencia, int banco) { return sessao_.casamento.BuscaInstrucaoBanco(ocorrencia, banco); });
     atualizaCorrige();
 }
 
@@ -236,7 +237,7 @@ void TF_ArquivoRetornoDetalhe::DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButt
         return;
     TF_PesquisaGlobal7 pesquisa(this);
     const QVariant chave = pesquisa.Open(retorno::SqlPesquisaTitulosBanco(), 1, 2, 3, pgWordSearch, QString(),
-                                         {{QStringLiteral("CODIGO_BANCO"), codigo_banco},
+                                         {{QStringLiteral("CODIGO_BANCO"), sessao_.leitura.codigo_banco},
                                           {QStringLiteral("CODIGO_EMPRESA"), Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()}});
     if (!chave.isValid() || chave.isNull())
         return;
@@ -245,7 +246,7 @@ void TF_ArquivoRetornoDetalhe::DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButt
     // The row's amounts, accounts and parameters are the new title's, worked out as the
     // import does, before the row can be processed.
     const auto conta = [this](const char* nome) { return m_cdsRetorno.FieldByName(QString::fromLatin1(nome)).AsFloat(); };
-    casamento_->BuscaDadosTitulo(conta("SEQUENCIAL_CONTA_CORRENTE"), conta("SEQUENCIAL_CONTA_ORIGINAL"), chave.toDouble(), true, true,
+    sessao_.casamento.BuscaDadosTitulo(conta("SEQUENCIAL_CONTA_CORRENTE"), conta("SEQUENCIAL_CONTA_ORIGINAL"), chave.toDouble(), true, true,
                                  true, false, false);
     const kt::Field& titulo = m_cdsRetorno.FieldByName(kChaveTitulo);
     const QString arquivo = m_cdsLog.Active() && !m_cdsLog.IsEmpty() ? m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString() : QString();
@@ -304,7 +305,7 @@ void TF_ArquivoRetornoDetalhe::cdsRetornoAfterDelete(kt::DataSet&)
 
 void TF_ArquivoRetornoDetalhe::RecarregaLogs()
 {
-    dados_.RecarregaLogs(RetornoExibido());
+    sessao_.dados.RecarregaLogs(RetornoExibido());
     DBTArquivo->setText(m_cdsLog.IsEmpty() ? QString() : m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString());
 }
 

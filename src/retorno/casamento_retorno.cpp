@@ -367,6 +367,7 @@ struct TCasamentoRetorno::Impl {
     // The file being read and the line being read (0-based), when the form says them.
     QString arquivo;
     int linhaAtual = -1;
+    bool chavesJuntas = true;   // the keys of a file's lines may be asked together
     // The title keys of the file's lines, looked up together the first time a line's key
     // is found in it (where the line holds it, the other lines hold theirs): the title
     // each key finds (0: none), and the titles found in the order of the lines with the
@@ -486,6 +487,16 @@ void TCasamentoRetorno::ArquivoEmLeitura(const QString& caminho)
 
 void TCasamentoRetorno::LinhaEmLeitura(int linha) { d_->linhaAtual = linha; }
 
+void TCasamentoRetorno::ChavesJuntas(bool juntas) { d_->chavesJuntas = juntas; }
+
+void TCasamentoRetorno::IniciaLeitura(const QString& caminho)
+{
+    LembraOcorrencias(true);
+    ArquivoEmLeitura(caminho);
+}
+
+void TCasamentoRetorno::EncerraLeitura() { LembraOcorrencias(false); }
+
 namespace {
 
 // A key as the server reads a bound number, for an array of them.
@@ -533,7 +544,7 @@ std::vector<std::pair<qsizetype, qsizetype>> ondeEsta(const QString& linha, doub
 // is asked alone, as before.
 void TCasamentoRetorno::Impl::procuraChavesDoArquivo(double chaveTitulo, double empresa)
 {
-    if (chavesProcuradas || arquivo.isEmpty() || linhaAtual < 0 || ++tentativasDeChaves > 3)
+    if (!chavesJuntas || chavesProcuradas || arquivo.isEmpty() || linhaAtual < 0 || ++tentativasDeChaves > 3)
         return;
     try {
         const kt::layouts::retorno::LinhasRetorno linhas(arquivo);

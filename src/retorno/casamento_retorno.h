@@ -6,9 +6,9 @@
 // return row from the title and the account, and the file name check against the
 // prefixes and extensions registered for the bank.
 //
-// Every lookup runs one statement on the module's connection with bound values. The
-// return detail form owns one instance and forwards its lookups to it; processing and
-// the corrections call it through the form too.
+// Every lookup runs one statement on the module's connection with bound values. A bank
+// reader asks it through the reading the import builds (retorno::LeituraRetorno);
+// processing and the corrections ask it directly.
 
 #include "core/dataset.h"
 #include "core/db/query.h"
@@ -82,11 +82,18 @@ public:
     // The reader name for an account number of a bank, and that account's key.
     QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta);
 
+    // A reader starts or ends reading a file: while it reads, the occurrences' answers are
+    // kept (LembraOcorrencias) and, when the file can be read again here, the title keys
+    // of the other lines are looked up with the first one.
+    void IniciaLeitura(const QString& caminho);
+    void EncerraLeitura();
     // The file being read and the line being read (0-based, -1 before the first), as
-    // the form that reads it says them: the title keys of the other lines may then be
+    // the reader's frame says them: the title keys of the other lines may then be
     // looked up with the first one (kept while LembraOcorrencias is on).
     void ArquivoEmLeitura(const QString& caminho);
     void LinhaEmLeitura(int linha);
+    // Off, every title key is asked alone even during a file's reading (on by default).
+    void ChavesJuntas(bool juntas);
 
     // The title and account data of the last BuscaDadosTitulo outside a file's reading.
     kt::Query& qryLocalizaTitulo();

@@ -41,6 +41,8 @@ public:
     void RecarregaLogs(double sequencialRetorno);
     void RecarregaErros(double sequencialRetorno);
     void AbreBanco(double codigoBanco);
+    // Next value of a sequence of the host, as the session's owner gives it.
+    double ProximoSequencial(const QString& nome) const { return ligacao_.ProximoSequencial(nome); }
     // The return shown: the one whose rows were opened last.
     double RetornoExibido();
     // The log row was stored: its counters and processed flag go to the return row.

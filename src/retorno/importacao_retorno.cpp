@@ -53,10 +53,11 @@ void cancelaEdicao(kt::DataSet& ds)
 
 } // namespace
 
-TImportacaoRetorno::TImportacaoRetorno(Contexto& form)
+TImportacaoRetorno::TImportacaoRetorno(Contexto& form, retorno::SessaoRetorno& sessao)
     : Q_ExcluiArquivoRetorno(&Conexao(), QStringLiteral("Q_ExcluiArquivoRetorno")),
       Q_Titulo(&Conexao(), QStringLiteral("Q_Titulo")),
-      form_(form)
+      form_(form),
+      sessao_(sessao)
 {
     Q_ExcluiArquivoRetorno.SetSQL(sql("/*PRG #7884*/ DELETE FROM kevra_fin.arquivo_retorno"
                                       " WHERE sequencial_retorno = CAST(:sequencial_retorno AS numeric)"));
@@ -73,7 +74,7 @@ bool TImportacaoRetorno::pendente() const { return form_.Retorno().FieldByName(Q
 
 bool TImportacaoRetorno::temLinhas() const
 {
-    const kt::ClientDataSet& linhas = form_.LinhasRetorno();
+    const kt::ClientDataSet& linhas = sessao_.dados.cdsRetorno;
     return linhas.Active() && !linhas.IsEmpty();
 }
 
@@ -95,6 +96,7 @@ void TImportacaoRetorno::B_ImportarArquivoClick()
         form_.GravaRetorno();
         r.Edit();
     }
+    const retorno::EtapaEmCurso etapa(sessao_, retorno::EtapaRetorno::Importando);
     form_.ImportacaoSolicitada();
     if (TipoServicoBoleto(TipoRemessaContaRetorno()))
         enviaAoServico();
@@ -111,7 +113,7 @@ QString TImportacaoRetorno::TipoRemessaContaRetorno()
 
 void TImportacaoRetorno::importaArquivo()
 {
-    kt::DataSet& linhas = form_.LinhasRetorno();
+    kt::DataSet& linhas = sessao_.dados.cdsRetorno;
     if (linhas.Active() && !linhas.IsEmpty() &&
         form_.ExibeMensagem(QStringLiteral("Deseja realmente sobrepor os registros já carregados?\r\r"
                                            "OBS: TODOS OS REGISTROS DESSE RETORNO SERÃO APAGADOS!"),
@@ -134,21 +136,21 @@ void TImportacaoRetorno::leArquivo()
         return;
     const kt::ClientDataSet& r = form_.Retorno();
     const double conta = r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat();
-    kt::Query& contas = form_.ContaCorrente();
+    kt::Query& contas = sessao_.dados.qryContaCorrente;
     if (!contas.Active() && conta > 0) {
         contas.ParamByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat());
         contas.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(form_.EmpresaSelecionada());
         contas.ParamByName(QStringLiteral("NUMERO_CONTA")).SetAsString(QStringLiteral("0"));
         contas.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).SetAsFloat(conta);
         contas.Open();
-        form_.SetUtilizaCobreBemX(
-            !contas.IsEmpty() && contas.FieldByName(QStringLiteral("UTILIZA_COBREBEMX")).AsInteger() == 1 ? 1 : 0);
+        sessao_.utilizaCobreBemX =
+            !contas.IsEmpty() && contas.FieldByName(QStringLiteral("UTILIZA_COBREBEMX")).AsInteger() == 1 ? 1 : 0;
     }
     confereParametros();
     confereArquivoNovo(arquivo, conta);
     // The old rows go with the new ones, or stay: a reader that fails, a missing reader,
     // a row the database refuses or a lost session leave the return as it was.
-    kt::ClientDataSet& linhas = form_.LinhasRetorno();
+    kt::ClientDataSet& linhas = sessao_.dados.cdsRetorno;
     RecusasDoBanco recusas;
     const kt::ReconcileHandler avisoPorLinha = linhas.OnReconcileError;
     // A refused row is said once, with the others, by the failure of the whole import.
@@ -161,7 +163,7 @@ void TImportacaoRetorno::leArquivo()
     // more, and a second one is said as what it is.
     for (int tentativa = 1;; ++tentativa) {
         recusas = RecusasDoBanco();
-        form_.Leitura().linhasNaoLidas.clear();
+        sessao_.leitura.linhasNaoLidas.clear();
         Conexao().StartTransaction();
         try {
             // The return's lock, which processing takes too: the rows of a return being
@@ -179,9 +181,9 @@ void TImportacaoRetorno::leArquivo()
             linhas.DisableControls();
             const auto religa = qScopeGuard([&linhas] { linhas.EnableControls(); });
             // The rows go to the table together once the reading is over.
-            form_.GravacaoEmLote(true);
-            const auto avulsa = qScopeGuard([this] { form_.GravacaoEmLote(false); });
-            if (form_.UtilizaCobreBemX() == 1) {
+            sessao_.dados.GravacaoEmLote(true);
+            const auto avulsa = qScopeGuard([this] { sessao_.dados.GravacaoEmLote(false); });
+            if (sessao_.utilizaCobreBemX == 1) {
                 ImportaRetornoCobreBemX();
                 lido = true;
             } else {
@@ -189,7 +191,7 @@ void TImportacaoRetorno::leArquivo()
             }
             if (!lido)
                 Abort();   // said already; nothing of it is kept
-            form_.GravaLinhas();
+            sessao_.dados.GravaLinhas();
             if (recusas.conflito)
                 throw kt::DatabaseError(recusas.primeira, QStringLiteral("40P01"));
             if (linhas.ChangeCount() > 0 || !recusas.linhas.isEmpty())
@@ -260,7 +262,7 @@ QString TImportacaoRetorno::RecusasDoBanco::mensagem() const
 
 void TImportacaoRetorno::gravaErrosDaLeitura()
 {
-    TContextoRetorno& leitura = form_.Leitura();
+    TContextoRetorno& leitura = sessao_.leitura;
     // Every detail line that gave no row has its error row, the reader's or one of its own.
     for (const TContextoRetorno::LinhaNaoLida& l : leitura.linhasNaoLidas) {
         if (!l.comErro)
@@ -272,7 +274,7 @@ void TImportacaoRetorno::gravaErrosDaLeitura()
     auto* erros = dynamic_cast<kt::ClientDataSet*>(&leitura.cdsErros());
     if (!erros || erros->ChangeCount() == 0)
         return;
-    const QVariant log = form_.Log().FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value();
+    const QVariant log = sessao_.dados.cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value();
     for (erros->First(); !erros->Eof(); erros->Next()) {
         kt::Field& chave = erros->FieldByName(QStringLiteral("ID_LOG_RETORNO"));
         if (chave.IsNull() || chave.AsFloat() == 0) {
@@ -288,9 +290,9 @@ void TImportacaoRetorno::gravaErrosDaLeitura()
 
 QString TImportacaoRetorno::mensagemDeConclusao() const
 {
-    const std::vector<TContextoRetorno::LinhaNaoLida>& naoLidas = form_.Leitura().linhasNaoLidas;
+    const std::vector<TContextoRetorno::LinhaNaoLida>& naoLidas = sessao_.leitura.linhasNaoLidas;
     QString texto = QStringLiteral("Processo de Importação de títulos do Arquivo concluído!\r\rLinhas lidas: %1\rLinhas recusadas: %2")
-                        .arg(form_.LinhasRetorno().RecordCount())
+                        .arg(sessao_.dados.cdsRetorno.RecordCount())
                         .arg(naoLidas.size());
     if (!naoLidas.empty()) {
         QStringList numeros;
@@ -309,21 +311,21 @@ void TImportacaoRetorno::desfazLeitura()
     } catch (const std::exception&) {
         // The error that stopped the reading is the one to report.
     }
-    form_.Leitura().linhasNaoLidas.clear();
+    sessao_.leitura.linhasNaoLidas.clear();
     try {
         // The error rows of the reading go with it.
-        if (auto* erros = dynamic_cast<kt::ClientDataSet*>(&form_.Leitura().cdsErros())) {
+        if (auto* erros = dynamic_cast<kt::ClientDataSet*>(&sessao_.leitura.cdsErros())) {
             cancelaEdicao(*erros);
             erros->CancelUpdates();
         }
     } catch (const std::exception&) {
     }
     try {
-        kt::ClientDataSet& linhas = form_.LinhasRetorno();
+        kt::ClientDataSet& linhas = sessao_.dados.cdsRetorno;
         cancelaEdicao(linhas);
         linhas.Close();
         linhas.Open();
-        kt::ClientDataSet& log = form_.Log();
+        kt::ClientDataSet& log = sessao_.dados.cdsLog;
         cancelaEdicao(log);
         log.Close();
         log.Open();
@@ -405,7 +407,7 @@ QString TImportacaoRetorno::escolheArquivo()
     const QString arquivo = kt::DialogoArquivo::atual().abrir(d);
     if (arquivo.isEmpty())
         return arquivo;
-    form_.Leitura().ArquivoImportado = arquivo;
+    sessao_.leitura.ArquivoImportado = arquivo;
     kt::LoggedJob::note(QStringLiteral("arquivo ") + arquivo);
     form_.SetarDiretorioRetorno(QFileInfo(arquivo).absolutePath(),
                                 form_.Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
@@ -421,8 +423,8 @@ void TImportacaoRetorno::excluiLinhas()
 
 bool TImportacaoRetorno::ExecutaLayoutRetorno()
 {
-    kt::DataSet& banco = form_.Banco();
-    TContextoRetorno& leitura = form_.Leitura();
+    kt::DataSet& banco = sessao_.dados.qryBanco;
+    TContextoRetorno& leitura = sessao_.leitura;
     QString nome;
     if (banco.FieldByName(QStringLiteral("RETORNO_COBRANCA_CONTA")).AsFloat() != 0) {
         double conta = 0;
@@ -455,8 +457,8 @@ void TImportacaoRetorno::ImportaRetornoCobreBemX()
     retorno.codigoBanco = form_.CodigoBancoLista();
     retorno.nomeBanco = form_.NomeBancoLista();
     retorno.diretorio = form_.DiretorioRetorno();
-    retorno.conta = &form_.ContaCorrente();
-    TLeituraCobreBemX(form_.Leitura(), retorno).LeArquivoCobreBemX();
+    retorno.conta = &sessao_.dados.qryContaCorrente;
+    TLeituraCobreBemX(sessao_.leitura, retorno).LeArquivoCobreBemX();
     aposLeitura(false);
 }
 
@@ -476,7 +478,7 @@ void TImportacaoRetorno::habilitaProcessamento()
 
 void TImportacaoRetorno::gravaLog()
 {
-    kt::DataSet& log = form_.Log();
+    kt::DataSet& log = sessao_.dados.cdsLog;
     if (!log.Active())
         log.Open();
     if (log.IsEmpty())
@@ -484,9 +486,9 @@ void TImportacaoRetorno::gravaLog()
     else if (log.State() == kt::DataSetState::Browse)
         log.Edit();
     const auto campo = [&log](const char* nome) -> kt::Field& { return log.FieldByName(QString::fromLatin1(nome)); };
-    campo("ARQUIVO").SetAsString(form_.Leitura().ArquivoImportado);
+    campo("ARQUIVO").SetAsString(sessao_.leitura.ArquivoImportado);
     campo("ESTRUTURA").SetAsString(QStringLiteral("OK"));
-    campo("REGISTROS").SetAsInteger(form_.LinhasRetorno().RecordCount());
+    campo("REGISTROS").SetAsInteger(sessao_.dados.cdsRetorno.RecordCount());
     campo("IMPORTADOS").SetAsInteger(0);
     campo("REJEITADOS").SetAsInteger(0);
     log.Post();
@@ -495,7 +497,7 @@ void TImportacaoRetorno::gravaLog()
 
 void TImportacaoRetorno::AtualizaBaixaTitulos()
 {
-    kt::DataSet& ds = form_.LinhasRetorno();
+    kt::DataSet& ds = sessao_.dados.cdsRetorno;
     if (editando(ds))
         ds.Post();
     const auto campo = [&ds](const char* nome) -> kt::Field& { return ds.FieldByName(QString::fromLatin1(nome)); };
@@ -567,7 +569,7 @@ void TImportacaoRetorno::enviaAoServico()
             return;
         }
         // The rows of the earlier file stay until the service has taken the new one.
-        TServicoBoletoRetorno::atual().EnviaArquivoRetorno(lista, textoDoArquivo(form_.Leitura().ArquivoImportado));
+        TServicoBoletoRetorno::atual().EnviaArquivoRetorno(lista, textoDoArquivo(sessao_.leitura.ArquivoImportado));
         excluiLinhas();
         Conexao().Commit();
     } catch (...) {
@@ -579,7 +581,7 @@ void TImportacaoRetorno::enviaAoServico()
         }
         throw;
     }
-    for (kt::ClientDataSet* ds : {&form_.LinhasRetorno(), &form_.LinhasServico()}) {
+    for (kt::ClientDataSet* ds : {&sessao_.dados.cdsRetorno, &sessao_.dados.CDS_RetornoPlugBoleto}) {
         ds->Close();
         ds->Open();
     }

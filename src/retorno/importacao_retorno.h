@@ -20,6 +20,7 @@
 #include "core/db/query.h"
 #include "core/mensagens.h"
 #include "layouts/contexto_retorno.h"
+#include "retorno/sessao_retorno.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,31 +30,16 @@
 
 class TImportacaoRetorno {
 public:
-    // What an import needs of the return detail window and its list: the datasets, the
-    // reader context, the list's return directory and bank, and the callbacks for
-    // messages, progress and the import's end.
+    // What an import needs of the return detail window and its list besides the return's
+    // session: the list's return directory and bank, and the callbacks for messages,
+    // progress and the import's end.
     class Contexto {
     public:
         virtual ~Contexto() = default;
-
-        // The context every bank reader and the CobreBemX reading work on (its
-        // ArquivoImportado and SeqConta are set here).
-        virtual TContextoRetorno& Leitura() = 0;
         // The return list's current row: the return being imported; GravaRetorno posts
         // and stores it at once.
         virtual kt::ClientDataSet& Retorno() const = 0;
         virtual void GravaRetorno() = 0;
-        // The return's rows (own-reader accounts) and the service page's rows.
-        virtual kt::ClientDataSet& LinhasRetorno() = 0;
-        virtual kt::ClientDataSet& LinhasServico() = 0;
-        // The return's log row.
-        virtual kt::ClientDataSet& Log() = 0;
-        // The return's bank row and the return's accounts (qryContaCorrente).
-        virtual kt::DataSet& Banco() = 0;
-        virtual kt::Query& ContaCorrente() = 0;
-        // 1 when the return's account is read through the CobreBemX component.
-        virtual int UtilizaCobreBemX() const = 0;
-        virtual void SetUtilizaCobreBemX(int valor) = 0;
 
         // The return list: its selected company, its return directory (which a chosen
         // file's directory replaces), the bank typed in it and its rows.
@@ -87,14 +73,12 @@ public:
         // it: nothing was imported; the window shows the return as the database keeps it
         // (its log row read again already).
         virtual void ImportacaoRecusada() = 0;
-        // While a file is read the rows posted may wait (GravacaoEmLote on), to be stored
-        // together by GravaLinhas inside the import's transaction. Without it every
-        // posted row is stored at once, and GravaLinhas has nothing left to do.
-        virtual void GravacaoEmLote(bool /*ligada*/) {}
-        virtual void GravaLinhas() {}
     };
 
-    explicit TImportacaoRetorno(Contexto& form);
+    // The session gives the return's datasets, its matching object and the reading every
+    // bank reader and the CobreBemX reading work on (its ArquivoImportado and SeqConta are
+    // set here).
+    TImportacaoRetorno(Contexto& form, retorno::SessaoRetorno& sessao);
 
     void B_ImportarArquivoClick();
 
@@ -160,5 +144,6 @@ private:
     bool temLinhas() const;
 
     Contexto& form_;
+    retorno::SessaoRetorno& sessao_;
     QString recusa_;   // why the database's state of the return refused the import
 };

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +22,6 @@
 namespace {
 
 using Parametros = QMap<QString, QVariant>;
-
-// One run at a time: the transaction belongs to the module's one connection.
-bool emCurso = false;
 
 const QString kConfirmar = QStringLiteral(".:: Confirmar Processamento do Retorno ::.");
 
@@ -312,8 +308,9 @@ bool ConflitoDeTransacoes(const std::exception& e)
 
 // ---------------------------------------------------------------- the run
 
-TProcessamentoRetorno::TProcessamentoRetorno(Contexto& form)
+TProcessamentoRetorno::TProcessamentoRetorno(Contexto& form, retorno::SessaoRetorno& sessao)
     : form_(form),
+      sessao_(sessao),
       qryProcessaRetorno(&Conexao()),
       Q_ValidaInstrucao(&Conexao()),
       qryParametros(&Conexao(), QStringLiteral("qryParametros")),
@@ -343,20 +340,25 @@ TProcessamentoRetorno::TProcessamentoRetorno(Contexto& form)
 
 kt::DataSet& TProcessamentoRetorno::Linhas() const
 {
-    return servico_ ? form_.LinhasServico() : form_.LinhasRetorno();
+    return servico_ ? dadosRetorno().CDS_RetornoPlugBoleto : dadosRetorno().cdsRetorno;
 }
 
 kt::ClientDataSet& TProcessamentoRetorno::Retorno() const { return form_.Retorno(); }
 
 double TProcessamentoRetorno::Banco() const { return num(Retorno().FieldByName(QStringLiteral("CODIGO_BANCO"))); }
 
-void TProcessamentoRetorno::RecarregaErros() { form_.RecarregaErros(); }
+void TProcessamentoRetorno::RecarregaErros()
+{
+    dadosRetorno().RecarregaErros(num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO"))));
+}
 
 void TProcessamentoRetorno::Executa()
 {
-    if (emCurso)
+    // One run at a time: a second click while one runs (the run lets events through)
+    // finds the session processing and does nothing.
+    if (sessao_.etapa == retorno::EtapaRetorno::Processando)
         return;
-    const QScopedValueRollback<bool> guarda(emCurso, true);
+    const retorno::EtapaEmCurso etapa(sessao_, retorno::EtapaRetorno::Processando);
     form_.ProcessamentoSolicitado();
     ignoradas_ = 0;
     rejeitadas_.clear();
@@ -396,8 +398,8 @@ void TProcessamentoRetorno::Processa()
     // complement types) is read again by every run.
     Q_ContaCorrente.Close();
     Q_ValidaInstrucao.Esquece();
-    form_.Casamento().LembraOcorrencias(true);
-    const auto fimDoProcessamento = qScopeGuard([this] { form_.Casamento().LembraOcorrencias(false); });
+    sessao_.casamento.LembraOcorrencias(true);
+    const auto fimDoProcessamento = qScopeGuard([this] { sessao_.casamento.LembraOcorrencias(false); });
     bool completo = false;
     std::exception_ptr falha;
     try {
@@ -411,11 +413,11 @@ void TProcessamentoRetorno::Processa()
         form_.ProgressoInicia(servico_, linhas.RecordCount());
         GaranteLog();
         GravaCabecalho();
-        kt::ClientDataSet& log = form_.Log();
+        kt::ClientDataSet& log = dadosRetorno().cdsLog;
         if (editando(log))
             log.Post();
         else if (log.ChangeCount() > 0)
-            form_.LogGravado();
+            dadosRetorno().LogGravado();
         if (servico_) {
             if (editando(linhas))
                 linhas.Post();
@@ -554,25 +556,25 @@ void TProcessamentoRetorno::DesfazTransacao()
 
 void TProcessamentoRetorno::RecarregaLogGravado()
 {
-    kt::ClientDataSet& log = form_.Log();
+    kt::ClientDataSet& log = dadosRetorno().cdsLog;
     cancelaEdicao(log);
     log.Close();
     log.Open();
     if (!log.IsEmpty())
-        form_.LogGravado();
-    cancelaEdicao(form_.LogItens());
-    form_.LogItens().CancelUpdates();
-    form_.Erros().CancelUpdates();
+        dadosRetorno().LogGravado();
+    cancelaEdicao(dadosRetorno().cdsLogItem);
+    dadosRetorno().cdsLogItem.CancelUpdates();
+    dadosRetorno().cdsErros.CancelUpdates();
 }
 
 void TProcessamentoRetorno::DesfazTentativa()
 {
     DesfazTransacao();
     // The attempt's log items and error rows were in the window only.
-    kt::ClientDataSet& itens = form_.LogItens();
+    kt::ClientDataSet& itens = dadosRetorno().cdsLogItem;
     cancelaEdicao(itens);
     itens.CancelUpdates();
-    kt::ClientDataSet& erros = form_.Erros();
+    kt::ClientDataSet& erros = dadosRetorno().cdsErros;
     cancelaEdicao(erros);
     for (const double id : std::as_const(errosDaTentativa_))
         if (erros.Locate(QStringLiteral("ID_LOG_RETORNO_ERRO"), id))
@@ -600,7 +602,7 @@ void TProcessamentoRetorno::GaranteLog()
 {
     // The log row carries the processed flag: a return without one (its reader stopped
     // before writing it) gets it now, or a settled return would stay pending.
-    kt::ClientDataSet& log = form_.Log();
+    kt::ClientDataSet& log = dadosRetorno().cdsLog;
     if (!log.Active())
         log.Open();
     if (!log.IsEmpty())
@@ -611,7 +613,7 @@ void TProcessamentoRetorno::GaranteLog()
     log.FieldByName(QStringLiteral("REJEITADOS")).SetAsInteger(0);
     log.FieldByName(QStringLiteral("PROCESSADO")).SetAsInteger(0);
     log.Post();
-    form_.LogItensDe(num(log.FieldByName(QStringLiteral("ID_LOG_RETORNO"))));
+    dadosRetorno().qryLogItem.ParamByName(QStringLiteral("ID_LOG_RETORNO")).SetAsFloat(num(log.FieldByName(QStringLiteral("ID_LOG_RETORNO"))));
 }
 
 void TProcessamentoRetorno::GravaCabecalho()
@@ -619,16 +621,16 @@ void TProcessamentoRetorno::GravaCabecalho()
     kt::ClientDataSet& r = Retorno();
     if (r.State() == kt::DataSetState::Browse)
         r.Edit();
-    r.FieldByName(QStringLiteral("NOME_ARQUIVO")).SetValue(form_.Log().FieldByName(QStringLiteral("ARQUIVO")).Value());
+    r.FieldByName(QStringLiteral("NOME_ARQUIVO")).SetValue(dadosRetorno().cdsLog.FieldByName(QStringLiteral("ARQUIVO")).Value());
     form_.GravaRetorno();
 }
 
 void TProcessamentoRetorno::PreparaLinhasProprias()
 {
-    kt::ClientDataSet& linhas = form_.LinhasRetorno();
+    kt::ClientDataSet& linhas = dadosRetorno().cdsRetorno;
     if (editando(linhas)) {
         linhas.Post();
-        form_.Erros().ApplyUpdates(-1);
+        dadosRetorno().cdsErros.ApplyUpdates(-1);
     }
     // A row the database refused is in the window only: processing it would settle a
     // line the return does not keep.
@@ -656,7 +658,7 @@ bool TProcessamentoRetorno::ExisteItemAtivo(bool& HasSettled)
 {
     HasSettled = false;
     bool ativo = false;
-    kt::DataSet& linhas = form_.LinhasRetorno();
+    kt::DataSet& linhas = dadosRetorno().cdsRetorno;
     // The titles of the active rows, asked about all at once.
     QByteArray titulos("{");
     retorno::ParaCadaLinha(linhas, [&] {
@@ -712,7 +714,7 @@ void TProcessamentoRetorno::IgnoraLinha()
     if (num(linhas.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))) <= 0)
         return;
     IniciaItem();
-    kt::ClientDataSet& item = form_.LogItens();
+    kt::ClientDataSet& item = dadosRetorno().cdsLogItem;
     item.FieldByName(QStringLiteral("MOTIVO")).SetAsString(QStringLiteral("Linha Ignorada"));
     item.FieldByName(QStringLiteral("LIQUIDADO")).SetAsInteger(0);
     item.FieldByName(QStringLiteral("CARTEIRA_BANCO")).SetValue(linhas.FieldByName(QStringLiteral("CARTEIRA_BANCO")).Value());
@@ -747,7 +749,7 @@ void TProcessamentoRetorno::ProcessaLinha()
         if (servico_) {
             // An instruction the title already has is only brought up to date.
             const double achado =
-                form_.Casamento().LocalizaSequencialTitulo(Banco(), 0, campo("NOSSO_NUMERO").AsString(), 0);
+                sessao_.casamento.LocalizaSequencialTitulo(Banco(), 0, campo("NOSSO_NUMERO").AsString(), 0);
             const double ocorrencia = num(campo("CODIGO_OCORRENCIA"));
             if (retorno::ExisteInstrucaoTitulo(achado, ocorrencia)) {
                 retorno::AtualizaDataInstrucaoTitulo(titulo, ocorrencia);
@@ -760,7 +762,7 @@ void TProcessamentoRetorno::ProcessaLinha()
         qryProcessaRetorno.ExecSQL();
         if (qryProcessaRetorno.LancouPagamento())
             lancadosNoTitulo_.insert(titulo, campo("LINHA").Value());
-        form_.LogItens().Post();
+        dadosRetorno().cdsLogItem.Post();
         Conexao().ReleaseSavepoint("kt_linha");
         ++processadas_;
     } catch (const FalhaComplemento&) {
@@ -936,7 +938,7 @@ void TProcessamentoRetorno::CalculaValoresServico(double titulo)
 {
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
-    kt::Query& q = form_.Casamento().qryLocalizaTitulo();
+    kt::Query& q = sessao_.casamento.qryLocalizaTitulo();
     q.Close();
     q.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(titulo);
     q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(num(campo("SEQUENCIAL_CONTA_CORRENTE")));
@@ -991,11 +993,11 @@ void TProcessamentoRetorno::IniciaItem()
     dados.retornoDataBaixaTitulo =
         Q_ContaCorrente.IsEmpty() ? QString() : Q_ContaCorrente.FieldByName(QStringLiteral("RETORNO_DATA_BAIXA_TITULO")).AsString();
     pelaDataCredito_ = dados.retornoDataBaixaTitulo.trimmed() == u"C";
-    dados.idItem = form_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ITEM"));
-    dados.idLogRetorno = num(form_.Log().FieldByName(QStringLiteral("ID_LOG_RETORNO")));
+    dados.idItem = dadosRetorno().ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ITEM"));
+    dados.idLogRetorno = num(dadosRetorno().cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")));
     dados.servico = servico_;
     dados.tipoDescontoCobranca = TipoDesconto();
-    kt::ClientDataSet& itens = form_.LogItens();
+    kt::ClientDataSet& itens = dadosRetorno().cdsLogItem;
     if (!itens.Active())
         itens.Open();
     retorno::IniciaItemLog(itens, linhas, dados);
@@ -1006,7 +1008,7 @@ void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste, bool baixado)
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
     const auto p = [this](const char* nome, const QVariant& v) { qryProcessaRetorno.ParamByName(QString::fromLatin1(nome)).SetValue(v); };
-    kt::ClientDataSet& item = form_.LogItens();
+    kt::ClientDataSet& item = dadosRetorno().cdsLogItem;
     const QString tipoDesconto = TipoDesconto();
     const QString tipoAcrescimo = qryParametros.IsEmpty()
                                       ? QString()
@@ -1035,8 +1037,8 @@ void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste, bool baixado)
     const int ocorrencia = static_cast<int>(num(campo("CODIGO_OCORRENCIA")));
     const int instrucao =
         servico_ ? ocorrencia
-                 : form_.Casamento().BuscaInstrucaoBanco(ocorrencia,
-                                                         static_cast<int>(num(form_.Banco().FieldByName(QStringLiteral("CODIGO_BANCO")))));
+                 : sessao_.casamento.BuscaInstrucaoBanco(ocorrencia,
+                                                         static_cast<int>(num(dadosRetorno().qryBanco.FieldByName(QStringLiteral("CODIGO_BANCO")))));
     int insereInstrucao = 0, insereRecebimento = 0, insereAbatimento = 0, liquidacaoParcial = 0;
     if (ajuste) {
         item.FieldByName(QStringLiteral("MOTIVO"))
@@ -1150,7 +1152,7 @@ void TProcessamentoRetorno::RegrasBordero(double titulo, double bordero, double&
                            dado("RAZAO_SOCIAL").AsString() + QStringLiteral(" , e não foi encontrado Tipo de Baixa") +
                            QStringLiteral(" configurada nos Parametros Financeiro, aba \"Negociação Desconto Títulos\"! Por favor, verifique!"));
         } else if (!dado("CODIGO_BANCO").IsNull()) {
-            tipoBaixa = form_.Casamento().TipoBaixaContaRetorno(titulo, num(campo("SEQUENCIAL_CONTA_ORIGINAL")), num(campo("CARTEIRA_BANCO")));
+            tipoBaixa = sessao_.casamento.TipoBaixaContaRetorno(titulo, num(campo("SEQUENCIAL_CONTA_ORIGINAL")), num(campo("CARTEIRA_BANCO")));
             if (tipoBaixa == 0)
                 throw Erro(QStringLiteral(" Da empresa ") + empresa + QStringLiteral("  está vinculado a um Borderô negociado com o Banco ") +
                            dado("CODIGO_BANCO").AsString() + QStringLiteral(" - ") + dado("NOME").AsString() + QStringLiteral(", Carteira ") +
@@ -1190,16 +1192,16 @@ void TProcessamentoRetorno::FalhaLinha(const QString& erro)
     campo("REJEITADO").SetAsInteger(1);
     campo("SITUACAO").SetAsString(QStringLiteral("R"));
     linhas.Post();
-    kt::ClientDataSet& item = form_.LogItens();
+    kt::ClientDataSet& item = dadosRetorno().cdsLogItem;
     cancelaEdicao(item);
     item.CancelUpdates();
     // Kept in the window until the run is rolled back, and stored then.
-    kt::ClientDataSet& erros = form_.Erros();
+    kt::ClientDataSet& erros = dadosRetorno().cdsErros;
     erros.Append();
-    const double idErro = form_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ERRO"));
+    const double idErro = dadosRetorno().ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ERRO"));
     errosDaTentativa_ << idErro;
     erros.FieldByName(QStringLiteral("ID_LOG_RETORNO_ERRO")).SetAsFloat(idErro);
-    erros.FieldByName(QStringLiteral("ID_LOG_RETORNO")).SetValue(form_.Log().FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value());
+    erros.FieldByName(QStringLiteral("ID_LOG_RETORNO")).SetValue(dadosRetorno().cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value());
     erros.FieldByName(QStringLiteral("LINHA")).SetValue(campo("LINHA").Value());
     const QString mensagem = campo("OBS_IMPORTACAO").AsString().trimmed() + QStringLiteral(" Chave Tit(") +
                              kt::VariantToStr(qryProcessaRetorno.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).Value()) +
@@ -1220,14 +1222,14 @@ void TProcessamentoRetorno::Encerra(bool completo, std::exception_ptr falha)
                 Confirma();
             else
                 Desfaz();
-            if (editando(form_.Log()))
-                form_.Log().Post();
+            if (editando(dadosRetorno().cdsLog))
+                dadosRetorno().cdsLog.Post();
             if (editando(Retorno())) {
                 form_.GravaRetorno();
                 form_.RetornoGravado();
             }
         }
-        kt::ClientDataSet& proprias = form_.LinhasRetorno();
+        kt::ClientDataSet& proprias = dadosRetorno().cdsRetorno;
         if (proprias.Active() && editando(proprias))
             proprias.Post();
     } catch (const EAbort&) {
@@ -1256,7 +1258,7 @@ QString TProcessamentoRetorno::ArquivoDoRetorno() const
 {
     // The file this return's rows were read from, as its log row keeps it; the last file
     // chosen in the window may belong to another return.
-    const kt::ClientDataSet& log = form_.Log();
+    const kt::ClientDataSet& log = dadosRetorno().cdsLog;
     return log.IsEmpty() ? QString() : log.FieldByName(QStringLiteral("ARQUIVO")).AsString().trimmed();
 }
 
@@ -1265,8 +1267,8 @@ void TProcessamentoRetorno::Confirma()
     const QString arquivo = ArquivoDoRetorno();
     const bool existe = !arquivo.isEmpty() && QFileInfo(arquivo).isFile();
     const double sequencial = num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")));
-    kt::ClientDataSet& log = form_.Log();
-    kt::ClientDataSet& itens = form_.LogItens();
+    kt::ClientDataSet& log = dadosRetorno().cdsLog;
+    kt::ClientDataSet& itens = dadosRetorno().cdsLogItem;
     try {
         // What says the return is processed goes with the settlements, or not at all.
         if (existe)
@@ -1303,7 +1305,7 @@ void TProcessamentoRetorno::Confirma()
             log.Close();
             log.Open();
             if (!log.IsEmpty())
-                form_.LogGravado();
+                dadosRetorno().LogGravado();
             cancelaEdicao(itens);
             itens.Close();
             itens.Open();
@@ -1359,7 +1361,7 @@ void TProcessamentoRetorno::Desfaz()
                                        kt::Icone::Aviso, kt::Botoes::Ok});
     transacao_ = false;
     Conexao().Rollback();
-    kt::ClientDataSet& log = form_.Log();
+    kt::ClientDataSet& log = dadosRetorno().cdsLog;
     if (log.State() == kt::DataSetState::Browse)
         log.Edit();
     log.FieldByName(QStringLiteral("IMPORTADOS")).SetAsInteger(0);
@@ -1367,8 +1369,8 @@ void TProcessamentoRetorno::Desfaz()
     log.FieldByName(QStringLiteral("PROCESSADO")).SetAsInteger(0);
     if (!servico_)
         log.FieldByName(QStringLiteral("EXCLUIDO")).SetAsInteger(ignoradas_);
-    cancelaEdicao(form_.LogItens());
-    form_.LogItens().CancelUpdates();
+    cancelaEdicao(dadosRetorno().cdsLogItem);
+    dadosRetorno().cdsLogItem.CancelUpdates();
     GravaRejeitadas();
 }
 
@@ -1381,7 +1383,7 @@ void TProcessamentoRetorno::GravaRejeitadas()
                            " WHERE id_arquivo_retorno IN (SELECT numero FROM kevra.clausula_in WHERE chave = 1)"),
             {});
     // The error rows of the failed rows outlive the rollback.
-    kt::ClientDataSet& erros = form_.Erros();
+    kt::ClientDataSet& erros = dadosRetorno().cdsErros;
     if (erros.ChangeCount() > 0 && erros.ApplyUpdates(-1) > 0)
         throw Erro(QStringLiteral("As mensagens de erro das linhas rejeitadas não foram gravadas no banco de dados."));
 }

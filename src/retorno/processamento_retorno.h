@@ -36,6 +36,7 @@
 #include "core/mensagens.h"
 #include "retorno/bloco_liquidacao.h"
 #include "retorno/casamento_retorno.h"
+#include "retorno/sessao_retorno.h"
 
 #include <QString>
 #include <QHash>
@@ -87,8 +88,8 @@ bool ConflitoDeTransacoes(const std::exception& e);
 
 class TProcessamentoRetorno {
 public:
-    // What a run needs of the return detail window: its datasets, its matching object,
-    // and the callbacks for messages, progress and the run's start and end.
+    // What a run needs of the return detail window besides the return's session: the
+    // callbacks for messages, progress and the run's start and end.
     class Contexto {
     public:
         virtual ~Contexto() = default;
@@ -99,25 +100,6 @@ public:
         virtual void GravaRetorno() = 0;
         // The company selected in the return list.
         virtual double EmpresaSelecionada() const = 0;
-        // The rows a bank reader wrote (own-reader accounts) and the rows fetched from the
-        // boleto service (service accounts).
-        virtual kt::ClientDataSet& LinhasRetorno() = 0;
-        virtual kt::ClientDataSet& LinhasServico() = 0;
-        // The error rows of the return, read again from the database.
-        virtual kt::ClientDataSet& Erros() = 0;
-        virtual void RecarregaErros() = 0;
-        // The return's log row and its items; LogGravado keeps the return row in step with
-        // a log row stored outside its own post.
-        virtual kt::ClientDataSet& Log() = 0;
-        virtual void LogGravado() = 0;
-        virtual kt::ClientDataSet& LogItens() = 0;
-        // The log row whose items LogItens reads from now on.
-        virtual void LogItensDe(double idLogRetorno) = 0;
-        // The return's bank row (CODIGO_BANCO).
-        virtual kt::DataSet& Banco() = 0;
-        virtual TCasamentoRetorno& Casamento() = 0;
-
-        virtual double ProximoSequencial(const QString& nome) = 0;
         virtual int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) = 0;
 
         // Progress: the bar of the rows page or of the service page.
@@ -141,10 +123,13 @@ public:
         virtual void RetornoAlterado() = 0;
     };
 
-    explicit TProcessamentoRetorno(Contexto& form);
+    // The session gives the return's datasets (its rows, the service's rows, error rows,
+    // log row and items), its matching object, and the step it is in.
+    TProcessamentoRetorno(Contexto& form, retorno::SessaoRetorno& sessao);
 
     // The click of "Processar Retorno"; a refused precondition or a "No" ends it with the
-    // silent abort. A second click while a run is going on does nothing.
+    // silent abort. A second click while a run of the same session is going on does
+    // nothing.
     void Executa();
 
 private:
@@ -161,6 +146,7 @@ private:
     using Retrato = QMap<QString, QString>;
 
     kt::DataSet& Linhas() const;
+    retorno::DadosRetorno& dadosRetorno() const { return sessao_.dados; }
     kt::ClientDataSet& Retorno() const;
     double Banco() const;
     void RecarregaErros();
@@ -226,6 +212,7 @@ private:
     QString TipoDesconto() const;
 
     Contexto& form_;
+    retorno::SessaoRetorno& sessao_;
     bool servico_ = false;
     bool progresso_ = false;   // a progress bar was chosen for the run
 

@@ -26,7 +26,8 @@ void marca(kt::DataSet& linhas, int valor)
 
 void TRetornoPlugBoleto::Consulta()
 {
-    kt::ClientDataSet& linhas = form_.LinhasServico();
+    const retorno::EtapaEmCurso etapa(sessao_, retorno::EtapaRetorno::Consultando);
+    kt::ClientDataSet& linhas = sessao_.dados.CDS_RetornoPlugBoleto;
     kt::ClientDataSet& r = form_.Retorno();
     bool sobrepor = false;
     if (linhas.Active() && !linhas.IsEmpty()) {
@@ -65,7 +66,7 @@ void TRetornoPlugBoleto::Consulta()
             exclui.ParamByName(QStringLiteral("sequencial_retorno")).SetValue(r.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
             exclui.ExecSQL();
         }
-        TServicoBoletoRetorno::atual().ConsultaRetorno(r, form_.InsereNaoConciliado(), form_.InsereConciliado());
+        TServicoBoletoRetorno::atual().ConsultaRetorno(r, sessao_.qryInserirNaoConciliado, sessao_.qryInserirConciliado);
         conexao.Commit();
     } catch (...) {
         try {
@@ -92,7 +93,7 @@ void TRetornoPlugBoleto::Consulta()
 
 void TRetornoPlugBoleto::GravaLogRetornoPlugBoleto()
 {
-    kt::ClientDataSet& log = form_.Log();
+    kt::ClientDataSet& log = sessao_.dados.cdsLog;
     if (!log.Active())
         log.Open();
     if (log.IsEmpty())
@@ -101,11 +102,11 @@ void TRetornoPlugBoleto::GravaLogRetornoPlugBoleto()
         log.Edit();
     // A window opened after the upload no longer knows the file: the path on record stays.
     kt::Field& arquivo = log.FieldByName(QStringLiteral("ARQUIVO"));
-    const QString enviado = form_.ArquivoEnviado();
+    const QString enviado = sessao_.leitura.ArquivoImportado;
     if (!enviado.isEmpty() || arquivo.IsNull())
         arquivo.SetAsString(enviado);
     log.FieldByName(QStringLiteral("ESTRUTURA")).SetAsString(QStringLiteral("OK"));
-    log.FieldByName(QStringLiteral("REGISTROS")).SetAsInteger(form_.LinhasServico().RecordCount());
+    log.FieldByName(QStringLiteral("REGISTROS")).SetAsInteger(sessao_.dados.CDS_RetornoPlugBoleto.RecordCount());
     log.FieldByName(QStringLiteral("IMPORTADOS")).SetAsInteger(0);
     log.FieldByName(QStringLiteral("REJEITADOS")).SetAsInteger(0);
     log.Post();
@@ -113,7 +114,7 @@ void TRetornoPlugBoleto::GravaLogRetornoPlugBoleto()
 
 void TRetornoPlugBoleto::SelecionaTodosPlugBoleto(int valor, int esperado)
 {
-    kt::DataSet& linhas = form_.LinhasServico();
+    kt::DataSet& linhas = sessao_.dados.CDS_RetornoPlugBoleto;
     retorno::ParaCadaLinha(linhas, [&] {
         if (linhas.FieldByName(kTick).AsInteger() == esperado)
             marca(linhas, valor);
@@ -123,7 +124,7 @@ void TRetornoPlugBoleto::SelecionaTodosPlugBoleto(int valor, int esperado)
 
 void TRetornoPlugBoleto::InverteSelecao()
 {
-    kt::DataSet& linhas = form_.LinhasServico();
+    kt::DataSet& linhas = sessao_.dados.CDS_RetornoPlugBoleto;
     retorno::ParaCadaLinha(linhas, [&] { marca(linhas, linhas.FieldByName(kTick).AsInteger() != 0 ? 0 : 1); });
 }
 
@@ -131,7 +132,7 @@ void TRetornoPlugBoleto::ExcluiSelecionados()
 {
     if (form_.ExibeMensagem(QStringLiteral("Deseja remover o(s) registro(s) selecionado(s) ?"), confirmacao) != kt::mrYes)
         return;
-    kt::ClientDataSet& linhas = form_.LinhasServico();
+    kt::ClientDataSet& linhas = sessao_.dados.CDS_RetornoPlugBoleto;
     LimpaClausulaIn(22);
     linhas.First();
     retorno::ParaCadaLinha(linhas, [&] {

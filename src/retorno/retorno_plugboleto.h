@@ -11,14 +11,15 @@
 #include "core/client_dataset.h"
 #include "core/db/query.h"
 #include "core/mensagens.h"
+#include "retorno/sessao_retorno.h"
 
 #include <QString>
 
 class TRetornoPlugBoleto {
 public:
-    // What the service page needs of the return detail window: the return and its rows,
-    // the two insert statements the service fills, and the callbacks for messages and
-    // for the fetch's start and end.
+    // What the service page needs of the return detail window besides the return's
+    // session: the return, and the callbacks for messages and for the fetch's start and
+    // end.
     class Contexto {
     public:
         virtual ~Contexto() = default;
@@ -26,14 +27,6 @@ public:
         // The return list's current row; GravaRetorno posts and stores it at once.
         virtual kt::ClientDataSet& Retorno() const = 0;
         virtual void GravaRetorno() = 0;
-        // The service page's rows and the return's log row.
-        virtual kt::ClientDataSet& LinhasServico() = 0;
-        virtual kt::ClientDataSet& Log() = 0;
-        // The file of the last upload in this window; empty when none.
-        virtual QString ArquivoEnviado() const = 0;
-        // The service writes its rows through these, one execution per row.
-        virtual kt::Query& InsereNaoConciliado() = 0;
-        virtual kt::Query& InsereConciliado() = 0;
 
         virtual int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) = 0;
 
@@ -48,7 +41,9 @@ public:
         virtual void ConsultaConcluida() = 0;
     };
 
-    explicit TRetornoPlugBoleto(Contexto& form) : form_(form) {}
+    // The session gives the page's rows, the log row, the file of the last upload and the
+    // two insert statements the service fills.
+    TRetornoPlugBoleto(Contexto& form, retorno::SessaoRetorno& sessao) : form_(form), sessao_(sessao) {}
 
     // "Consultar".
     void Consulta();
@@ -63,4 +58,5 @@ private:
     void ExcluiRetornoPlugBoleto();
 
     Contexto& form_;
+    retorno::SessaoRetorno& sessao_;
 };

@@ -90,7 +90,7 @@ TEST_F(ImportacaoRetornoBanco, TheDemoBradescoAccountImportsAHandBuiltFile)
     ASSERT_EQ(RoteiroDialogo().aberturas.size(), 1u);
     EXPECT_EQ(RoteiroDialogo().aberturas[0].diretorio, QString());   // no return directory yet
     EXPECT_EQ(ctx.DiretorioRetorno(), pasta.path());                  // the chosen file's folder
-    EXPECT_EQ(ctx.ArquivoImportado, arquivo);
+    EXPECT_EQ(ctx.Leitura().ArquivoImportado, arquivo);
     EXPECT_TRUE(ctx.eventos.contains(QStringLiteral("arquivo ") + arquivo)) << ctx.eventos.join(u',').toStdString();
     EXPECT_EQ(ctx.eventos.last(), QStringLiteral("importação encerrada 1 1"));
     // The settlement of title 74001 is shown on its row, and only there.
@@ -275,16 +275,12 @@ TEST_F(ImportacaoRetornoBanco, RowsStoredTogetherHoldWhatRowsStoredOneByOneHold)
               QStringLiteral("2,3,5"));
 }
 
-// The Bradesco reader's file imported with the keys of its lines looked up together (the
-// context says the line being read) and with every line asked alone (it does not): the
-// same rows, values and messages, for titles with and without a collection species, a
-// settled one, a repeated line and a key with no title.
+// The Bradesco reader's file imported with the keys of its lines looked up together (as
+// the matcher does while a file is read) and with every line asked alone (its switch
+// off): the same rows, values and messages, for titles with and without a collection
+// species, a settled one, a repeated line and a key with no title.
 TEST_F(ImportacaoRetornoBanco, AFileImportedWithItsKeysLookedUpTogetherStoresWhatLineByLineStores)
 {
-    struct SemLinhaEmLeitura : ContextoRetornoBanco {
-        using ContextoRetornoBanco::ContextoRetornoBanco;
-        void ProgressaoAvanca() override {}
-    };
     ExecutaComoDono(QStringLiteral(
         "INSERT INTO kevra_fin.titulo_receber SELECT (jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
         " || jsonb_build_object('sequencial_titulo_receber', g, 'numero_titulo', 'LOTE-' || g,"
@@ -316,7 +312,8 @@ TEST_F(ImportacaoRetornoBanco, AFileImportedWithItsKeysLookedUpTogetherStoresWha
     CriaRetorno(74071, 1, kManha);
     CriaRetorno(74072, 1, kManha);
     ContextoRetornoBanco juntas(74071);
-    SemLinhaEmLeitura sozinhas(74072);
+    ContextoRetornoBanco sozinhas(74072);
+    sozinhas.Casamento().ChavesJuntas(false);
     const QStringList ditasJuntas = importa(juntas, QStringLiteral("CB071271.RET"));
     const QStringList ditasSozinhas = importa(sozinhas, QStringLiteral("CB071272.RET"));
     EXPECT_EQ(ditasJuntas, (QStringList{Concluido(7), kProcessar}));

@@ -229,11 +229,11 @@ TEST_F(LancamentosRetorno, MatchingLooksOnlyAmongTheReturnsCompanyAndBank)
 {
     CriaRetorno(75001, 75001, kManha);
     ContextoRetornoBanco ctx(75001);
-    EXPECT_EQ(ctx.LocalizaSequencialTitulo(75001, 75002, QString(), 0), 75002);
-    EXPECT_EQ(ctx.LocalizaSequencialTitulo(75001, 0, QStringLiteral("75001000003"), 0), 75003);
+    EXPECT_EQ(ctx.Leitura().LocalizaSequencialTitulo(75001, 75002, QString(), 0), 75002);
+    EXPECT_EQ(ctx.Leitura().LocalizaSequencialTitulo(75001, 0, QStringLiteral("75001000003"), 0), 75003);
     Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET codigo_empresa = 12 WHERE sequencial_titulo_receber IN (75002, 75003)"));
-    EXPECT_EQ(ctx.LocalizaSequencialTitulo(75001, 75002, QString(), 0), 0) << "by the key in the control field";
-    EXPECT_EQ(ctx.LocalizaSequencialTitulo(75001, 0, QStringLiteral("75001000003"), 0), 0) << "by the bank's number";
+    EXPECT_EQ(ctx.Leitura().LocalizaSequencialTitulo(75001, 75002, QString(), 0), 0) << "by the key in the control field";
+    EXPECT_EQ(ctx.Leitura().LocalizaSequencialTitulo(75001, 0, QStringLiteral("75001000003"), 0), 0) << "by the bank's number";
 
     struct Caso {
         const char* nome;
@@ -247,12 +247,12 @@ TEST_F(LancamentosRetorno, MatchingLooksOnlyAmongTheReturnsCompanyAndBank)
                           Caso{"the number of an account of another bank", 0, 75003, 0}}) {
         SCOPED_TRACE(c.nome);
         double conta = c.chaveLida, original = 0, caucionada = 0;
-        ctx.LocalizaChaveConta(75001, c.numero, QString(), 0, conta, original, caucionada, 0);
+        ctx.Leitura().LocalizaChaveConta(75001, c.numero, QString(), 0, conta, original, caucionada, 0);
         EXPECT_EQ(conta, c.esperada);
     }
     Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET codigo_empresa = 12 WHERE sequencial_conta_corrente = 75001"));
     double conta = 0, original = 0, caucionada = 0;
-    ctx.LocalizaChaveConta(75001, 75001, QString(), 0, conta, original, caucionada, 0);
+    ctx.Leitura().LocalizaChaveConta(75001, 75001, QString(), 0, conta, original, caucionada, 0);
     EXPECT_EQ(conta, 0) << "an account of another company";
 }
 
@@ -264,10 +264,10 @@ TEST_F(LancamentosRetorno, AFullPaymentBeforeTheDiscountDateGetsNoDiscount)
     CriaRetorno(75001, 75001, kManha);
     CriaLinha(75001, 75001, 1, 75001, {{QStringLiteral("valor_pago"), 1850.40}});
     ContextoRetornoBanco ctx(75001);
-    ASSERT_TRUE(ctx.cdsRetorno().Locate(QStringLiteral("ID_ARQUIVO_RETORNO"), 75001));
-    ctx.BuscaDadosTitulo(75001, 75001, 75001, false, false, true, false, false);
-    EXPECT_EQ(ctx.cdsRetorno().FieldByName(QStringLiteral("VALOR_DESCONTO")).AsFloat(), 0);
-    EXPECT_DOUBLE_EQ(ctx.cdsRetorno().FieldByName(QStringLiteral("VALOR_BRUTO")).AsFloat(), 1850.40);
+    ASSERT_TRUE(ctx.Leitura().cdsRetorno().Locate(QStringLiteral("ID_ARQUIVO_RETORNO"), 75001));
+    ctx.Leitura().BuscaDadosTitulo(75001, 75001, 75001, false, false, true, false, false);
+    EXPECT_EQ(ctx.Leitura().cdsRetorno().FieldByName(QStringLiteral("VALOR_DESCONTO")).AsFloat(), 0);
+    EXPECT_DOUBLE_EQ(ctx.Leitura().cdsRetorno().FieldByName(QStringLiteral("VALOR_BRUTO")).AsFloat(), 1850.40);
 }
 
 TEST(ValoresDoPagamento, TheDiscountCoversOnlyWhatTheBankPaidShort)
@@ -435,8 +435,8 @@ TEST_F(LancamentosRetorno, ARowTheDatabaseRefusesUndoesTheWholeImport)
     EXPECT_EQ(Linhas(QStringLiteral("SELECT id_arquivo_retorno, linha FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = 75001")),
               QStringLiteral("75001|1"));
     EXPECT_EQ(Valor(QStringLiteral("SELECT arquivo FROM kevra_fin.log_retorno WHERE sequencial_retorno = 75001")).toString(), antigo);
-    EXPECT_EQ(ctx.cdsRetorno().RecordCount(), 1);
-    EXPECT_EQ(ctx.cdsRetorno().ChangeCount(), 0);
+    EXPECT_EQ(ctx.Leitura().cdsRetorno().RecordCount(), 1);
+    EXPECT_EQ(ctx.Leitura().cdsRetorno().ChangeCount(), 0);
     EXPECT_FALSE(ctx.eventos.contains(QStringLiteral("processamento")));
 }
 
@@ -496,7 +496,7 @@ TEST_F(LancamentosRetorno, AReaderThatFailsMidwayLeavesTheReturnAsItWas)
                                     " WHERE sequencial_retorno = 75001 ORDER BY 1")),
               linhasAntes);
     EXPECT_EQ(Valor(QStringLiteral("SELECT arquivo FROM kevra_fin.log_retorno WHERE sequencial_retorno = 75001")).toString(), antigo);
-    EXPECT_EQ(ctx.cdsRetorno().RecordCount(), 2);
+    EXPECT_EQ(ctx.Leitura().cdsRetorno().RecordCount(), 2);
     EXPECT_FALSE(ctx.eventos.contains(QStringLiteral("processamento")));
 }
 

@@ -172,7 +172,7 @@ void Importa(ContextoRetornoBanco& ctx, const QString& arquivo)
     RoteiroDialogo().respostas = {arquivo};
     Roteiro().limpa();
     Roteiro().respostaPadrao = mrNo;
-    if (ctx.cdsRetorno().Active() && !ctx.cdsRetorno().IsEmpty())
+    if (ctx.Leitura().cdsRetorno().Active() && !ctx.Leitura().cdsRetorno().IsEmpty())
         Roteiro().respostas = {mrYes};
     ctx.Importa();
     Roteiro().respostaPadrao = mrYes;
@@ -317,8 +317,8 @@ TEST_F(PagamentoLancado, RowsReplacedByAnotherImportAreNotPostedFromTheWindow)
     EXPECT_EQ(Livro(), QString());
     EXPECT_FALSE(Processado(75001));
     EXPECT_TRUE(janelaA.eventos.contains(QStringLiteral("alterado")));
-    ASSERT_EQ(janelaA.cdsRetorno().RecordCount(), 1);
-    EXPECT_EQ(janelaA.cdsRetorno().FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat(), 75002);
+    ASSERT_EQ(janelaA.Leitura().cdsRetorno().RecordCount(), 1);
+    EXPECT_EQ(janelaA.Leitura().cdsRetorno().FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat(), 75002);
 
     Roteiro().limpa();
     janelaA.Processa();
@@ -361,10 +361,10 @@ TEST_F(PagamentoLancado, AmountsWorkedOutInTheWindowAreTheStoredOnes)
     CriaRetornoImportado(75001, 75001, 1);
     CriaLinha(75001, 75001, 1, 75001);
     ContextoRetornoBanco janela(75001);
-    ASSERT_TRUE(janela.cdsRetorno().Locate(QStringLiteral("ID_ARQUIVO_RETORNO"), 75001));
-    janela.cdsRetorno().Edit();
-    janela.cdsRetorno().FieldByName(QStringLiteral("VALOR_DESCONTO")).SetAsFloat(1.0 / 3.0);
-    janela.cdsRetorno().Post();
+    ASSERT_TRUE(janela.Leitura().cdsRetorno().Locate(QStringLiteral("ID_ARQUIVO_RETORNO"), 75001));
+    janela.Leitura().cdsRetorno().Edit();
+    janela.Leitura().cdsRetorno().FieldByName(QStringLiteral("VALOR_DESCONTO")).SetAsFloat(1.0 / 3.0);
+    janela.Leitura().cdsRetorno().Post();
     Roteiro().limpa();
     janela.Processa();
     EXPECT_EQ(Roteiro().textos().value(1), kConcluido1) << Roteiro().textos().join(u'\n').toStdString();

@@ -237,6 +237,43 @@ TEST_F(ProcessamentoRetorno, ErrorThatStopsTheRunBetweenRowsRollsItBack)
     EXPECT_EQ(ContadoresDoLog(), QStringLiteral("0|0|0"));
 }
 
+// One run at a time per return: a click that finds its session processing (the run lets
+// events through) asks and posts nothing, and a run that was declined or failed leaves the
+// session free, so that the next click runs.
+TEST_F(ProcessamentoRetorno, ADeclinedOrFailedRunLeavesTheSessionFreeAndANestedClickDoesNothing)
+{
+    CriaRetornoImportado(75001, 75001, 2);
+    CriaLinha(75001, 75001, 1, 75002, {{QStringLiteral("excluido"), 1}});
+    CriaLinha(75002, 75001, 2, 75001);
+    ContextoRetornoBanco ctx(75001);
+    Roteiro().limpa();
+    Roteiro().respostas = {mrNo};
+    ctx.Processa();
+    EXPECT_EQ(Mostradas(), QStringList{kPergunta});
+    EXPECT_EQ(ctx.Sessao().etapa, retorno::EtapaRetorno::Livre);
+
+    ExecutaComoDono(QStringLiteral("ALTER SEQUENCE kevra_fin.sq_log_retorno_item RENAME TO kt_sq_log_retorno_item_fora"));
+    Roteiro().limpa();
+    ctx.Processa();
+    ASSERT_EQ(Roteiro().mostradas.size(), 2u) << Mostradas().join(u'\n').toStdString();
+    EXPECT_EQ(ctx.Sessao().etapa, retorno::EtapaRetorno::Livre);
+    ExecutaComoDono(QStringLiteral("ALTER SEQUENCE kevra_fin.kt_sq_log_retorno_item_fora RENAME TO sq_log_retorno_item"));
+
+    {
+        const retorno::EtapaEmCurso emCurso(ctx.Sessao(), retorno::EtapaRetorno::Processando);
+        Roteiro().limpa();
+        ctx.Processa();
+        EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
+        EXPECT_EQ(Liquidacoes(), kNada);
+    }
+    EXPECT_EQ(ctx.Sessao().etapa, retorno::EtapaRetorno::Livre);
+
+    ctx.Recarrega();
+    Roteiro().limpa();
+    ctx.Processa();
+    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("1|0|1")) << Mostradas().join(u'\n').toStdString();
+}
+
 TEST_F(ProcessamentoRetorno, SessionLostInTheMiddleOfTheRunSaysSoKeepsNothingAndTheNextRunWorks)
 {
     const QString arquivo = Arquivo(QStringLiteral("CB100309.RET"));
@@ -284,7 +321,7 @@ TEST_F(ProcessamentoRetorno, RowTheDatabaseRefusedKeepsTheRunFromStarting)
     {
         ContextoRetornoBanco ctx(75001);
         // A reader's row whose store the database refuses (SEU_NUMERO holds 40 characters).
-        DataSet& rows = ctx.cdsRetorno();
+        DataSet& rows = ctx.Leitura().cdsRetorno();
         rows.Append();
         rows.FieldByName(QStringLiteral("LINHA")).SetAsInteger(2);
         rows.FieldByName(QStringLiteral("SEU_NUMERO")).SetAsString(QString(41, u'9'));
@@ -512,7 +549,7 @@ TEST_F(ProcessamentoRetorno, ItauReturnDropsTheReadersUnstoredErrorRowsEvenWhenT
     CriaLinha(75001, 75001, 1, 75001, {{QStringLiteral("sequencial_conta_corrente"), 75003}});
     {
         ContextoRetornoBanco ctx(75001);
-        DataSet& erros = ctx.cdsErros();
+        DataSet& erros = ctx.Leitura().cdsErros();
         erros.Append();
         erros.FieldByName(QStringLiteral("ID_LOG_RETORNO_ERRO")).SetAsFloat(75001);
         erros.FieldByName(QStringLiteral("ID_LOG_RETORNO")).SetAsFloat(75001);

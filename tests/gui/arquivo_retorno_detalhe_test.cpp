@@ -66,7 +66,7 @@ TEST_F(DetalheRetornoTeste, ReaderRowsTakeTheirDefaultsAndAreStoredAtOnce)
     auto lista = ListaRetornos(237, kDia, kDia);
     AbreDetalhe(*lista, 72001, [&](TF_ArquivoRetornoDetalhe& det) {
         EXPECT_EQ(det.windowTitle(), QStringLiteral("Importação do Arquivo Retorno"));
-        TContextoRetorno& leitor = det;
+        TContextoRetorno& leitor = det.Sessao().leitura;
         EXPECT_EQ(leitor.codigo_banco, 237);
         DataSet& rows = leitor.cdsRetorno();
         rows.Append();
@@ -106,18 +106,18 @@ TEST_F(DetalheRetornoTeste, RefusedRowIsReportedOnceAndStaysListedAsNotStored)
     auto lista = ListaRetornos(237, kDia, kDia);
     AbreDetalhe(*lista, 72001, [&](TF_ArquivoRetornoDetalhe& det) {
         // SEU_NUMERO holds 40 characters.
-        LinhaDoLeitor(det, 7, 0, 10, QString(41, u'9'));
+        LinhaDoLeitor(det.Sessao().leitura, 7, 0, 10, QString(41, u'9'));
         ASSERT_EQ(Roteiro().mostradas.size(), 1u);
         EXPECT_TRUE(Roteiro().mostradas[0].texto.startsWith(kNaoGravada)) << Roteiro().mostradas[0].texto.toStdString();
         EXPECT_GT(Roteiro().mostradas[0].texto.size(), kNaoGravada.size());   // the database's reason follows
         EXPECT_EQ(Roteiro().mostradas[0].titulo, QStringLiteral(".:: Erro ::."));
-        ClientDataSet& rows = det.LinhasRetorno();
+        ClientDataSet& rows = det.Sessao().dados.cdsRetorno;
         ASSERT_EQ(rows.RecordCount(), 1);
         EXPECT_EQ(rows.UpdateStatusAt(0), UpdateStatus::Inserted);
         EXPECT_TRUE(Controle<kt::DataSetModel>(det, "dtsRetorno").data(Controle<kt::DataSetModel>(det, "dtsRetorno").index(0, 1), Qt::FontRole).value<QFont>().italic());
 
         // The next line is stored; the refused one is not reported again.
-        const double boa = LinhaDoLeitor(det, 8, 0, 10);
+        const double boa = LinhaDoLeitor(det.Sessao().leitura, 8, 0, 10);
         EXPECT_EQ(Linha(boa), QStringLiteral("1|8|10.00|S"));
         EXPECT_EQ(Roteiro().mostradas.size(), 1u);
         EXPECT_EQ(Valor(QStringLiteral("SELECT string_agg(linha::text, ',') FROM kevra_fin.arquivo_retorno"
@@ -135,7 +135,7 @@ TEST_F(DetalheRetornoTeste, LogRowIsStoredAndShowsItsCountsOnTheListRow)
     CriaLinhaRetorno(72001, 72001, 2);
     auto lista = ListaRetornos(237, kDia, kDia);
     AbreDetalhe(*lista, 72001, [&](TF_ArquivoRetornoDetalhe& det) {
-        DataSet& log = det.cdsLog();
+        DataSet& log = det.Sessao().dados.cdsLog;
         ASSERT_TRUE(log.IsEmpty());
         log.Append();
         EXPECT_GE(log.FieldByName(QStringLiteral("ID_LOG_RETORNO")).AsFloat(), 1000);
@@ -185,7 +185,7 @@ TEST_F(DetalheRetornoTeste, ServiceInsertStatementsWriteOneRowEach)
     CriaRetorno(72001, 1, kManha);
     auto lista = ListaRetornos(237, kDia, kDia);
     AbreDetalhe(*lista, 72001, [&](TF_ArquivoRetornoDetalhe& det) {
-        for (Query* q : {&det.InsereNaoConciliado(), &det.InsereConciliado()}) {
+        for (Query* q : {&det.Sessao().qryInserirNaoConciliado, &det.Sessao().qryInserirConciliado}) {
             for (int i = 0; i < q->ParamCount(); ++i)
                 q->Params(i).SetValue(0);
             q->ParamByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetValue(72001);
@@ -195,7 +195,7 @@ TEST_F(DetalheRetornoTeste, ServiceInsertStatementsWriteOneRowEach)
             q->ParamByName(QStringLiteral("COMPLEMENTO")).SetValue(QString());
             for (const char* data : {"DATA_MOVIMENTO", "DATA_CREDITO", "DATA_OPERACAO"})
                 q->ParamByName(QString::fromLatin1(data)).SetValue(kManha);
-            if (q == &det.InsereNaoConciliado())
+            if (q == &det.Sessao().qryInserirNaoConciliado)
                 q->ParamByName(QStringLiteral("CONCILIADO")).SetValue(QStringLiteral("N"));
             EXPECT_EQ(q->ExecSQL(), 1) << q->Name().toStdString();
         }
@@ -290,8 +290,8 @@ TEST_F(DetalheRetornoTeste, ShowSetsTheButtonsByTheReturnsState)
             EXPECT_FALSE(Controle<TRadioGroup>(det, "rgLayout").isEnabled());
             EXPECT_EQ(Controle<QLabel>(det, "LBL_SituacaoPB").text(), QStringLiteral("Em Processamento"));
             EXPECT_EQ(Controle<QStackedWidget>(det, "pnlPaginas").currentWidget(), &Controle(det, "pnlTitulos"));
-            if (!det.LinhasRetorno().IsEmpty()) {
-                EXPECT_EQ(det.LinhasRetorno().FieldByName(QStringLiteral("SELECIONA")).ReadOnly, !c.gradeEditavel);
+            if (!det.Sessao().dados.cdsRetorno.IsEmpty()) {
+                EXPECT_EQ(det.Sessao().dados.cdsRetorno.FieldByName(QStringLiteral("SELECIONA")).ReadOnly, !c.gradeEditavel);
             }
             if (QString::fromLatin1(c.nome) == QLatin1String("processado com linhas"))
                 Captura(det, QStringLiteral("retorno_detalhe_processado"));
@@ -316,7 +316,7 @@ TEST_F(DetalheRetornoTeste, ProcessedBoletoServiceReturnShowsItsStateAndKeepsIts
         for (QWidget* w : std::initializer_list<QWidget*>{&Botao(det, "B_ProcessarRetorno"), &Botao(det, "B_ImportarArquivo"), &Botao(det, "B_ConsultaRetornoPlugBoleto"),
                                                           &Botao(det, "B_ExcluiTituloPlugBoleto")})
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-        EXPECT_EQ(det.LinhasServico().RecordCount(), 1);
+        EXPECT_EQ(det.Sessao().dados.CDS_RetornoPlugBoleto.RecordCount(), 1);
         Captura(det, QStringLiteral("retorno_detalhe_plugboleto"));
     });
 }
@@ -405,7 +405,7 @@ TEST_F(DetalheRetornoTeste, AccountFoundIsStoredWithItsLayoutAndCobreBemXFlag)
         EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
         EXPECT_EQ(det.SequencialContaCorrente(), 1);
         EXPECT_EQ(det.rgLayoutItemIndex(), 0);
-        EXPECT_EQ(det.UtilizaCobreBemX(), 1);
+        EXPECT_EQ(det.Sessao().utilizaCobreBemX, 1);
         EXPECT_EQ(Controle<QLabel>(det, "Label6").text(), QStringLiteral("Bradesco Cobrança"));
         EXPECT_EQ(det.Retorno().State(), DataSetState::Browse);
         EXPECT_EQ(ContaDoRetorno(72001), QStringLiteral("1"));

@@ -109,12 +109,12 @@ TEST_F(RevisaoRetorno, TicksOfTheRowsShownAreStoredAtOnce)
         Botao(det, "b_InverterSelecao").Click();
         EXPECT_EQ(Coluna(76001, "seleciona"), QStringLiteral("0,1,0,1"));
         // A filter on the list: only the rows shown change.
-        det.LinhasRetorno().SetFilter(FieldFilter(det.LinhasRetorno(), QStringLiteral("LINHA"), FilterOperator::GreaterEqual, 3));
-        det.LinhasRetorno().SetFiltered(true);
+        det.Sessao().dados.cdsRetorno.SetFilter(FieldFilter(det.Sessao().dados.cdsRetorno, QStringLiteral("LINHA"), FilterOperator::GreaterEqual, 3));
+        det.Sessao().dados.cdsRetorno.SetFiltered(true);
         Botao(det, "b_DesmarcarTodos").Click();
-        det.LinhasRetorno().SetFiltered(false);
+        det.Sessao().dados.cdsRetorno.SetFiltered(false);
         EXPECT_EQ(Coluna(76001, "seleciona"), QStringLiteral("0,1,0,0"));
-        EXPECT_EQ(det.LinhasRetorno().ChangeCount(), 0);
+        EXPECT_EQ(det.Sessao().dados.cdsRetorno.ChangeCount(), 0);
         det.B_Sair->Click();
     });
     EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
@@ -151,7 +151,7 @@ TEST_F(RevisaoRetorno, ExclusionExcludesTheTickedRowsForGood)
         // The excluded rows show in grey.
         EXPECT_EQ(Controle<kt::DataSetModel>(det, "dtsRetorno").data(Controle<kt::DataSetModel>(det, "dtsRetorno").index(1, 1), Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
         EXPECT_EQ(Controle<kt::DataSetModel>(det, "dtsRetorno").data(Controle<kt::DataSetModel>(det, "dtsRetorno").index(3, 1), Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
-        det.LinhasRetorno().SetRecNo(4);
+        det.Sessao().dados.cdsRetorno.SetRecNo(4);
         Captura(det, QStringLiteral("revisao_linhas_excluidas"));
 
         // Nothing ticked any more: the alert, and the rows keep their values.
@@ -164,12 +164,12 @@ TEST_F(RevisaoRetorno, ExclusionExcludesTheTickedRowsForGood)
         EXPECT_EQ(Coluna(76001, "excluido"), QStringLiteral("0,1,1,0"));
 
         // The situation and the rejected flag never reach the table through the list.
-        det.LinhasRetorno().First();
-        det.LinhasRetorno().Edit();
-        det.LinhasRetorno().FieldByName(QStringLiteral("SITUACAO")).SetAsString(QStringLiteral("R"));
-        det.LinhasRetorno().FieldByName(QStringLiteral("REJEITADO")).SetAsInteger(1);
-        det.LinhasRetorno().FieldByName(QStringLiteral("CARTEIRA_BANCO")).SetAsInteger(109);
-        det.LinhasRetorno().Post();
+        det.Sessao().dados.cdsRetorno.First();
+        det.Sessao().dados.cdsRetorno.Edit();
+        det.Sessao().dados.cdsRetorno.FieldByName(QStringLiteral("SITUACAO")).SetAsString(QStringLiteral("R"));
+        det.Sessao().dados.cdsRetorno.FieldByName(QStringLiteral("REJEITADO")).SetAsInteger(1);
+        det.Sessao().dados.cdsRetorno.FieldByName(QStringLiteral("CARTEIRA_BANCO")).SetAsInteger(109);
+        det.Sessao().dados.cdsRetorno.Post();
         EXPECT_EQ(Coluna(76001, "coalesce(situacao, '-') || rejeitado || carteira_banco"), QStringLiteral("-0109,-,-,-"));
         det.B_Sair->Click();
     });
@@ -261,7 +261,7 @@ TEST_F(RevisaoRetorno, TitleLookupChangesTheRowsTitleAndAuditsTheChange)
                                            " Linha(1), chave Tit. Antiga(), chave Tit. Nova(76002)|true|true");
     auto lista = ListaRetornos(341, kDia, kDia);
     AbreDetalhe(*lista, 76001, [&](TF_ArquivoRetornoDetalhe& det) {
-        ClientDataSet& linhas = det.LinhasRetorno();
+        ClientDataSet& linhas = det.Sessao().dados.cdsRetorno;
         kt::DBGrid& grade = Controle<kt::DBGrid>(det, "cxGridRetorno");
         const int colunaChave = Controle<kt::DataSetModel>(det, "dtsRetorno").ColumnOf(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
         grade.setCurrentIndex(Controle<kt::DataSetModel>(det, "dtsRetorno").index(0, colunaChave));
@@ -337,7 +337,7 @@ TEST_F(RevisaoRetorno, ACorrectedRowTakesTheNewTitlesAmounts)
     AbreDetalhe(*lista, 75001, [&](TF_ArquivoRetornoDetalhe& det) {
         EscolheTitulo(75001);
         det.DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButtonClick();
-        det.LinhasRetorno().CheckBrowseMode();
+        det.Sessao().dados.cdsRetorno.CheckBrowseMode();
     });
     EXPECT_EQ(Linhas(QStringLiteral("SELECT sequencial_titulo_receber, valor_titulo, valor_pago, valor_bruto, codigo_historico,"
                                     "       numero_titulo FROM kevra_fin.arquivo_retorno WHERE id_arquivo_retorno = 75001")),
@@ -361,9 +361,9 @@ TEST_F(RevisaoRetorno, CorrigeTurnsItausUnregisteredTitleRejectionIntoOccurrence
         // Red until processing starts in this window.
         EXPECT_EQ(Controle<kt::DataSetModel>(det, "dtsRetorno").data(Controle<kt::DataSetModel>(det, "dtsRetorno").index(1, 1), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
         EXPECT_TRUE(Botao(det, "B_Corrige").isEnabled());
-        det.LinhasRetorno().Next();
+        det.Sessao().dados.cdsRetorno.Next();
         EXPECT_FALSE(Botao(det, "B_Corrige").isEnabled());
-        det.LinhasRetorno().First();
+        det.Sessao().dados.cdsRetorno.First();
         EXPECT_TRUE(Botao(det, "B_Corrige").isEnabled());
         Botao(det, "B_Corrige").Click();
         EXPECT_EQ(Coluna(76001, "codigo_ocorrencia || ':' || coalesce(descricao_ocorrencia, '-')"),
@@ -394,7 +394,7 @@ TEST_F(RevisaoRetorno, DetailsShowTheRowsTitleAndNothingForARowWithoutOne)
                 t.B_Sair->Click();
             });
             Botao(det, "btnDetalhes").Click();
-            det.LinhasRetorno().Next();
+            det.Sessao().dados.cdsRetorno.Next();
         }
         EXPECT_EQ(vistos, (QStringList{QStringLiteral("R-76001|30/11/2026|15/12/2026|1.234,56|Revisão Têxtil Ltda|Revisão"),
                                        QStringLiteral("|||||")}));
@@ -451,7 +451,7 @@ TEST_F(RevisaoRetorno, DeletingTheLastRowRemovesTheReturnsLogs)
     LogsCompletos(76001);
     auto lista = ListaRetornos(341, kDia, kDia);
     AbreDetalhe(*lista, 76001, [&](TF_ArquivoRetornoDetalhe& det) {
-        ASSERT_EQ(det.cdsErros().RecordCount(), 1);
+        ASSERT_EQ(det.Sessao().dados.cdsErros.RecordCount(), 1);
         Roteiro().respostas = {mrNo};
         Controle<QAction>(det, "ExcluiLinha").trigger();
         EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Deseja excluir registro?")});
@@ -461,8 +461,8 @@ TEST_F(RevisaoRetorno, DeletingTheLastRowRemovesTheReturnsLogs)
         Controle<QAction>(det, "ExcluiLinha").trigger();
         EXPECT_TRUE(Coluna(76001, "linha").isEmpty());
         EXPECT_EQ(Logs(76001), 0);
-        EXPECT_TRUE(det.cdsErros().IsEmpty());
-        EXPECT_TRUE(det.cdsLog().IsEmpty());
+        EXPECT_TRUE(det.Sessao().dados.cdsErros.IsEmpty());
+        EXPECT_TRUE(det.Sessao().dados.cdsLog.IsEmpty());
         EXPECT_TRUE(Controle<QLabel>(det, "DBTArquivo").text().isEmpty());
         EXPECT_TRUE(Botao(det, "B_ImportarArquivo").isEnabled());
         EXPECT_FALSE(Botao(det, "btnExcluir").isEnabled());
@@ -492,14 +492,14 @@ TEST_F(RevisaoRetorno, LogItemStartsFromTheCurrentRow)
     auto lista = ListaRetornos(341, kDia, kDia);
     AbreDetalhe(*lista, 76001, [&](TF_ArquivoRetornoDetalhe& det) {
         det.CadastrarLogItem();
-        ASSERT_EQ(det.LogItens().State(), DataSetState::Insert);
-        const auto f = [&](const char* n) { return det.LogItens().FieldByName(QString::fromLatin1(n)).Value(); };
+        ASSERT_EQ(det.Sessao().dados.cdsLogItem.State(), DataSetState::Insert);
+        const auto f = [&](const char* n) { return det.Sessao().dados.cdsLogItem.FieldByName(QString::fromLatin1(n)).Value(); };
         EXPECT_GE(f("ID_LOG_RETORNO_ITEM").toDouble(), 1000);
         EXPECT_EQ(f("ID_LOG_RETORNO").toDouble(), 76001);
         EXPECT_EQ(f("SEQUENCIAL_TITULO_RECEBER").toDouble(), 76001);
         EXPECT_EQ(f("VALOR_PAGO").toDouble(), 50);
         EXPECT_EQ(f("DATA_LIQUIDACAO").toDateTime(), QDateTime(QDate(2026, 11, 10), QTime(0, 0)));
-        det.LogItens().Cancel();
+        det.Sessao().dados.cdsLogItem.Cancel();
         det.B_Sair->Click();
     });
 }

@@ -4,6 +4,7 @@
 // the same import through the host stand-in and the loaded library. The import itself is
 // tested over the engine's context in tests/db/importacao_retorno_test.cpp.
 #include "core/layouts_exportados.h"
+#include <QPointer>
 #include "gui/retorno_telas.h"
 #include "retorno/servico_boleto_retorno.h"
 #include "support/processo_filho.h"
@@ -37,6 +38,9 @@ QString Concluido(int lidas)
 }
 const QString kProcessar = QStringLiteral("Deseja processar o retorno?");
 
+// The window whose import runs the reader below (the reader sees only its reading).
+QPointer<TF_ArquivoRetornoDetalhe> janelaDoLeitor;
+
 // A reader during which the user clicks "Processar Retorno" and closes the window, as the
 // events a reader lets through allow; it stores a row before and one after.
 void LeitorComCliques(TContextoRetorno** form)
@@ -45,7 +49,7 @@ void LeitorComCliques(TContextoRetorno** form)
     linhas.Append();
     linhas.FieldByName(QStringLiteral("LINHA")).SetAsInteger(1);
     linhas.Post();
-    auto* det = dynamic_cast<TF_ArquivoRetornoDetalhe*>(*form);
+    TF_ArquivoRetornoDetalhe* det = janelaDoLeitor.data();
     ASSERT_NE(det, nullptr);
     Botao(*det, "B_ProcessarRetorno").Click();
     det->close();
@@ -116,7 +120,7 @@ TEST_F(ImportacaoRetorno, TheWindowFollowsTheImport)
         EXPECT_FALSE(Controle(det, "DBEContaCorrente").isEnabled());
         EXPECT_FALSE(Controle<QProgressBar>(det, "ProgressaoImportacao").isVisible());
         EXPECT_EQ(Controle<QLabel>(det, "DBTArquivo").text(), arquivo);
-        EXPECT_EQ(det.ArquivoImportado, arquivo);
+        EXPECT_EQ(det.Sessao().leitura.ArquivoImportado, arquivo);
     });
     EXPECT_TRUE(progressoDurante);
     EXPECT_EQ(Mostradas(), (QStringList{Concluido(2), kProcessar}));
@@ -177,7 +181,8 @@ TEST_F(ImportacaoRetorno, CommandsDuringTheReadingAreRefused)
     auto lista = ListaRetornos(237, kDia, kDia);
     Roteiro().limpa();
     Roteiro().respostas = {mrYes};
-    Importa(*lista, 74033, Arquivo(QStringLiteral("CB071202.RET"), ArquivoBradesco({kLiquidacao})));
+    Importa(*lista, 74033, Arquivo(QStringLiteral("CB071202.RET"), ArquivoBradesco({kLiquidacao})), {},
+            [](TF_ArquivoRetornoDetalhe& det) { janelaDoLeitor = &det; });
     EXPECT_EQ(Mostradas(), (QStringList{kSobrepor,
                                         QStringLiteral("Aguarde o fim da importação ou do processamento do retorno para fechar a janela."),
                                         Concluido(2), kProcessar}));
@@ -262,9 +267,9 @@ TEST_F(ImportacaoRetorno, AServiceReturnIsUploadedAndThenConsulted)
     Roteiro().limpa();
     AbreDetalhe(*lista, 74061, [](TF_ArquivoRetornoDetalhe& det) {
         Botao(det, "B_ConsultaRetornoPlugBoleto").Click();
-        ASSERT_EQ(det.LinhasServico().RecordCount(), 1);
-        EXPECT_EQ(det.LinhasServico().FieldByName(QStringLiteral("NOSSO_NUMERO")).AsString(), QStringLiteral("00000074999"));
-        EXPECT_EQ(det.LinhasServico().FieldByName(QStringLiteral("DESC_CONCILIADO")).AsString(), QStringLiteral("Não"));
+        ASSERT_EQ(det.Sessao().dados.CDS_RetornoPlugBoleto.RecordCount(), 1);
+        EXPECT_EQ(det.Sessao().dados.CDS_RetornoPlugBoleto.FieldByName(QStringLiteral("NOSSO_NUMERO")).AsString(), QStringLiteral("00000074999"));
+        EXPECT_EQ(det.Sessao().dados.CDS_RetornoPlugBoleto.FieldByName(QStringLiteral("DESC_CONCILIADO")).AsString(), QStringLiteral("Não"));
     });
     EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Processo de Consulta de títulos no Plug Boleto concluído!")});
     EXPECT_EQ(relogio->pausas, QList<int>{4000});

@@ -106,8 +106,8 @@ TEST_F(ProcessamentoTeste, ACommittedRunClosesTheReturnsCommands)
         EXPECT_FALSE(Botao(det, "B_ImportarArquivo").isEnabled());
         EXPECT_FALSE(Controle<QProgressBar>(det, "ProgressaoImportacao").isVisible());
         EXPECT_TRUE(det.isEnabled());
-        ASSERT_TRUE(det.LinhasRetorno().Locate(QStringLiteral("ID_ARQUIVO_RETORNO"), 75001));
-        EXPECT_EQ(det.LinhasRetorno().FieldByName(QStringLiteral("SITUACAO")).AsString(), QStringLiteral("O"));
+        ASSERT_TRUE(det.Sessao().dados.cdsRetorno.Locate(QStringLiteral("ID_ARQUIVO_RETORNO"), 75001));
+        EXPECT_EQ(det.Sessao().dados.cdsRetorno.FieldByName(QStringLiteral("SITUACAO")).AsString(), QStringLiteral("O"));
     });
 }
 
@@ -124,9 +124,9 @@ TEST_F(ProcessamentoTeste, ARolledBackRunLeavesTheWindowReadyForTheNextOne)
         EXPECT_TRUE(det.isEnabled());
         EXPECT_TRUE(Botao(det, "B_ProcessarRetorno").isEnabled());
         EXPECT_TRUE(Botao(det, "btnExcluir").isEnabled());
-        ASSERT_TRUE(det.LinhasRetorno().Locate(QStringLiteral("ID_ARQUIVO_RETORNO"), 75002));
-        EXPECT_EQ(det.LinhasRetorno().FieldByName(QStringLiteral("DESC_SITUACAO")).AsString(), QStringLiteral("Rejeitado"));
-        EXPECT_EQ(det.Erros().RecordCount(), 1);
+        ASSERT_TRUE(det.Sessao().dados.cdsRetorno.Locate(QStringLiteral("ID_ARQUIVO_RETORNO"), 75002));
+        EXPECT_EQ(det.Sessao().dados.cdsRetorno.FieldByName(QStringLiteral("DESC_SITUACAO")).AsString(), QStringLiteral("Rejeitado"));
+        EXPECT_EQ(det.Sessao().dados.cdsErros.RecordCount(), 1);
     });
 
     RecomecaProcessamento();
@@ -163,7 +163,7 @@ TEST_F(ProcessamentoTeste, RowsChangedElsewhereAreShownAgainAndNothingIsPosted)
                                                         "Atualize a janela e processe de novo."))
             << Mostradas().join(u'\n').toStdString();
         EXPECT_EQ(Liquidacoes(), kNada);
-        EXPECT_EQ(det.LinhasRetorno().RecordCount(), 1);
+        EXPECT_EQ(det.Sessao().dados.cdsRetorno.RecordCount(), 1);
         EXPECT_TRUE(det.isEnabled());
         EXPECT_TRUE(Botao(det, "B_ProcessarRetorno").isEnabled());
         Roteiro().limpa();
@@ -211,7 +211,7 @@ TEST_F(ProcessamentoTeste, ServiceFetchWritesTheRowsAndTheLogRow)
     auto lista = ListaRetornos(75001, kDia, kDia);
     AbreDetalhe(*lista, 75001, [&](TF_ArquivoRetornoDetalhe& det) {
         EXPECT_EQ(Controle<QStackedWidget>(det, "pnlPaginas").currentWidget(), &Controle(det, "PNL_RetornoPlugBoleto"));
-        det.ArquivoImportado = QStringLiteral("/srv/retorno/PB100301.RET");
+        det.Sessao().leitura.ArquivoImportado = QStringLiteral("/srv/retorno/PB100301.RET");
         Roteiro().limpa();
         QString rotulo;
         Roteiro().aoMostrar = [&](const Caixa&) { rotulo = Controle<QLabel>(det, "LBL_SituacaoProcessamento").isVisible() ? QStringLiteral("visível") : QString(); };
@@ -221,7 +221,7 @@ TEST_F(ProcessamentoTeste, ServiceFetchWritesTheRowsAndTheLogRow)
         EXPECT_TRUE(rotulo.isEmpty());
         EXPECT_EQ(pausas, QList<int>{4000});
         EXPECT_EQ(Controle<QLabel>(det, "LBL_SituacaoProcessamento").text(), QStringLiteral("Processo de Consulta de Títulos Concluido!"));
-        EXPECT_EQ(det.LinhasServico().RecordCount(), 2);
+        EXPECT_EQ(det.Sessao().dados.CDS_RetornoPlugBoleto.RecordCount(), 2);
         EXPECT_TRUE(Botao(det, "B_ProcessarRetorno").isEnabled());
         EXPECT_TRUE(Botao(det, "B_ConsultaRetornoPlugBoleto").isEnabled());
         EXPECT_EQ(det.cursor().shape(), Qt::ArrowCursor);
@@ -308,7 +308,7 @@ TEST_F(ProcessamentoTeste, ServicePageTicksAndDeletesTheTickedRows)
         CriaLinha(75000 + i, 75001, 0, 75000 + i, {{QStringLiteral("sequencial_conta_corrente"), 75002}});
     auto lista = ListaRetornos(75001, kDia, kDia);
     AbreDetalhe(*lista, 75001, [&](TF_ArquivoRetornoDetalhe& det) {
-        ClientDataSet& l = det.LinhasServico();
+        ClientDataSet& l = det.Sessao().dados.CDS_RetornoPlugBoleto;
         const auto marcadas = [&l] {
             QStringList m;
             for (int i = 0; i < l.RecordCount(); ++i)
@@ -361,7 +361,7 @@ TEST_F(ProcessamentoTeste, TheServicePageFollowsTheRunOfItsRows)
         EXPECT_FALSE(Botao(det, "B_ConsultaRetornoPlugBoleto").isEnabled());
         EXPECT_FALSE(Botao(det, "B_ProcessarRetorno").isEnabled());
         EXPECT_FALSE(Controle<QProgressBar>(det, "PGB_RetornoPlugBoleto").isVisible());
-        EXPECT_EQ(det.LinhasServico().RecordCount(), 1);
+        EXPECT_EQ(det.Sessao().dados.CDS_RetornoPlugBoleto.RecordCount(), 1);
     });
 
     RecomecaProcessamento();

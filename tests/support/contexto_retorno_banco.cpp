@@ -3,6 +3,8 @@
 #include "core/erros.h"
 #include "core/global_library.h"
 #include "core/guarda.h"
+#include "core/rotinas.h"
+#include "core/mensagens.h"
 #include "retorno/consultas_retorno.h"
 
 #include <QDateTime>
@@ -11,26 +13,29 @@ namespace kt::teste {
 
 namespace {
 
-TCasamentoRetorno::Formulario formulario(DataSet& linhas, DataSet& lista)
+TCasamentoRetorno::Formulario formulario(DataSet& lista)
 {
     TCasamentoRetorno::Formulario f;
-    f.cdsRetorno = &linhas;
     f.linhaLista = [&lista]() -> DataSet* { return &lista; };
     return f;
 }
 
 } // namespace
 
-ContextoRetornoBanco::ContextoRetornoBanco(double retorno, double empresa)
-    : retorno_(retorno),
-      empresa_(empresa),
-      qryLista_(&Conexao(), QStringLiteral("Main_QRY")),
+RetornoDoBanco::RetornoDoBanco(std::function<int(const QString&, TtipoMensagem)> mensagem)
+    : qryLista_(&Conexao(), QStringLiteral("Main_QRY")),
       dspLista_(&qryLista_),
       lista_(QStringLiteral("Main_CDS"), &dspLista_),
-      dados_({[this]() -> ClientDataSet& { return lista_; },
-              [this](const QString& m, TtipoMensagem t) { return ExibeMensagem(m, t); },
-              [this](const QString& nome) { return ProximoSequencial(nome); }}),
-      casamento_(formulario(dados_.cdsRetorno, lista_))
+      sessao_({[this]() -> ClientDataSet& { return lista_; }, std::move(mensagem),
+               [](const QString& nome) { return ::ProximoSequencial(nome); }},
+              formulario(lista_), *this)
+{
+}
+
+ContextoRetornoBanco::ContextoRetornoBanco(double retorno, double empresa)
+    : RetornoDoBanco([this](const QString& m, TtipoMensagem t) { return ExibeMensagem(m, t); }),
+      retorno_(retorno),
+      empresa_(empresa)
 {
     dspLista_.TableName = QStringLiteral("KEVRA_FIN.RETORNO");
     qryLista_.SetSQL(retorno::SqlListaRetornos());
@@ -55,71 +60,22 @@ void ContextoRetornoBanco::Recarrega()
     lista_.Open();
     if (!lista_.Locate(QStringLiteral("SEQUENCIAL_RETORNO"), retorno_))
         throw Erro(QStringLiteral("retorno %1 não está na lista da empresa %2").arg(retorno_).arg(empresa_));
-    codigo_banco = banco;
-    dados_.AbreBanco(codigo_banco);
-    dados_.AbreLinhas(retorno_);
-    dados_.CDS_RetornoPlugBoleto.Close();
-    dados_.CDS_RetornoPlugBoleto.Open();
-    dados_.RecarregaLogs(retorno_);
+    sessao_.leitura.codigo_banco = banco;
+    sessao_.dados.AbreBanco(banco);
+    sessao_.dados.AbreLinhas(retorno_);
+    sessao_.dados.CDS_RetornoPlugBoleto.Close();
+    sessao_.dados.CDS_RetornoPlugBoleto.Open();
+    sessao_.dados.RecarregaLogs(retorno_);
 }
 
 void ContextoRetornoBanco::Importa()
 {
-    ExecutaProtegido([this] { TImportacaoRetorno(*this).B_ImportarArquivoClick(); });
+    ExecutaProtegido([this] { TImportacaoRetorno(*this, sessao_).B_ImportarArquivoClick(); });
 }
 
 void ContextoRetornoBanco::Processa()
 {
-    ExecutaProtegido([this] { TProcessamentoRetorno(*this).Executa(); });
-}
-
-// ---------------------------------------------------------------- reader context
-
-bool ContextoRetornoBanco::NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo)
-{
-    return casamento_.NomeArquivoPadraoBanco(CodigoBanco, NomeArquivo);
-}
-
-double ContextoRetornoBanco::LocalizaSequencialTitulo(double codigoBanco, double chaveTitulo, const QString& nossoNumero,
-                                                      double SeqConta)
-{
-    return casamento_.LocalizaSequencialTitulo(codigoBanco, chaveTitulo, nossoNumero, SeqConta);
-}
-
-double ContextoRetornoBanco::LocalizaTituloFactoring(double codigoBanco, double identificadorTitulo)
-{
-    return casamento_.LocalizaTituloFactoring(codigoBanco, identificadorTitulo);
-}
-
-void ContextoRetornoBanco::LocalizaChaveConta(double codigoBanco, double numeroConta, const QString& identificacaoEmpresaBanco,
-                                              double chaveTitulo, double& chaveConta, double& chaveContaOriginal,
-                                              double& cobrancaCaucionada, double carteirabanco)
-{
-    casamento_.LocalizaChaveConta(codigoBanco, numeroConta, identificacaoEmpresaBanco, chaveTitulo, chaveConta, chaveContaOriginal,
-                                  cobrancaCaucionada, carteirabanco);
-}
-
-bool ContextoRetornoBanco::BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
-                                            bool SetarDadosOcorrencia, bool SetarDadosParametros, bool SetarValorRecebimento,
-                                            bool SetarDadosConta, bool SetarDadosAgencia)
-{
-    return casamento_.BuscaDadosTitulo(ContaCorrente, ContaCorrenteOriginal, TituloReceber, SetarDadosOcorrencia, SetarDadosParametros,
-                                       SetarValorRecebimento, SetarDadosConta, SetarDadosAgencia);
-}
-
-int ContextoRetornoBanco::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco)
-{
-    return casamento_.BuscaInstrucaoBanco(InstrucaoRecebida, Banco);
-}
-
-int ContextoRetornoBanco::BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco)
-{
-    return casamento_.BuscaInstrucaoBancoLiquida(InstrucaoRecebida, Banco);
-}
-
-QString ContextoRetornoBanco::BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta)
-{
-    return casamento_.BuscaRetornoCobrancaConta(codigo_banco, conta, seqConta);
+    ExecutaProtegido([this] { TProcessamentoRetorno(*this, sessao_).Executa(); });
 }
 
 // ---------------------------------------------------------------- the engines
@@ -132,10 +88,10 @@ void ContextoRetornoBanco::GravaRetorno()
 
 int ContextoRetornoBanco::ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem)
 {
-    return TContextoRetorno::ExibeMensagem(Msg, tipoMensagem);
+    return ::ExibeMensagem(Msg, tipoMensagem);
 }
 
-double ContextoRetornoBanco::CodigoBancoLista() const { return codigo_banco; }
+double ContextoRetornoBanco::CodigoBancoLista() const { return sessao_.leitura.codigo_banco; }
 
 QString ContextoRetornoBanco::NomeBancoLista() const { return lista_.FieldByName(QStringLiteral("NOME_BANCO")).AsString(); }
 
@@ -165,15 +121,8 @@ bool ContextoRetornoBanco::ImportacaoEncerrada(bool linhas, bool processavel)
 void ContextoRetornoBanco::ImportacaoRecusada()
 {
     eventos << QStringLiteral("importação recusada");
-    if (dados_.cdsLog.Active() && !dados_.cdsLog.IsEmpty())
-        dados_.LogGravado();
-}
-
-void ContextoRetornoBanco::RecarregaErros() { dados_.RecarregaErros(retorno_); }
-
-void ContextoRetornoBanco::LogItensDe(double idLogRetorno)
-{
-    dados_.qryLogItem.ParamByName(QStringLiteral("ID_LOG_RETORNO")).SetAsFloat(idLogRetorno);
+    if (sessao_.dados.cdsLog.Active() && !sessao_.dados.cdsLog.IsEmpty())
+        sessao_.dados.LogGravado();
 }
 
 } // namespace kt::teste

@@ -1,21 +1,19 @@
 #pragma once
 // The import and processing engines without a window: one return of the database as the
 // return list shows it (the list's own query), the return's datasets as the detail window
-// holds them (retorno::DadosRetorno), the matching object, and the reader context over
-// them. Messages go to the program's scripted message service (Roteiro()), the open
-// dialog to RoteiroDialogo(); what the engines say of their progress is recorded in
-// `eventos`.
+// holds them (retorno::SessaoRetorno: the datasets, the matching object and the reading
+// over them, as the window's). Messages go to the program's scripted
+// message service (Roteiro()), the open dialog to RoteiroDialogo(); what the engines say
+// of their progress is recorded in `eventos`.
 //
 //   ContextoRetornoBanco ctx(75001);
 //   RoteiroDialogo().respostas = {arquivo};
 //   ctx.Importa();                        // "Importar Arquivo"
 //   ctx.Processa();                       // "Processar Retorno"
 
-#include "layouts/contexto_retorno.h"
-#include "retorno/casamento_retorno.h"
-#include "retorno/dados_retorno.h"
 #include "retorno/importacao_retorno.h"
 #include "retorno/processamento_retorno.h"
+#include "retorno/sessao_retorno.h"
 
 #include <QStringList>
 
@@ -23,7 +21,20 @@
 
 namespace kt::teste {
 
-class ContextoRetornoBanco : public TContextoRetorno, public TImportacaoRetorno::Contexto, public TProcessamentoRetorno::Contexto {
+// What the context holds before the engines' contexts are built over it.
+struct RetornoDoBanco : retorno::ProgressoLeitura {
+    explicit RetornoDoBanco(std::function<int(const QString&, TtipoMensagem)> mensagem);
+
+    void ProgressaoInicia(int) override {}
+    void ProgressaoAvanca() override {}
+
+    Query qryLista_;
+    Provider dspLista_;
+    mutable ClientDataSet lista_;
+    retorno::SessaoRetorno sessao_;
+};
+
+class ContextoRetornoBanco : private RetornoDoBanco, public TImportacaoRetorno::Contexto, public TProcessamentoRetorno::Contexto {
 public:
     // The return of the company, its rows, logs and bank read from the database.
     explicit ContextoRetornoBanco(double retorno, double empresa = 1);
@@ -36,48 +47,27 @@ public:
     void Recarrega();
 
     QStringList eventos;
-    int layout = 1;                  // the layout radio group (CNAB 400)
 
-    // ---- reader context
-    int rgLayoutItemIndex() const override { return layout; }
-    void ProgressaoInicia(int) override { casamento_.LinhaEmLeitura(linhaEmLeitura_ = -1); }
-    void ProgressaoAvanca() override { casamento_.LinhaEmLeitura(++linhaEmLeitura_); }
-    DataSet& cdsRetorno() override { return dados_.cdsRetorno; }
-    DataSet& cdsErros() override { return dados_.cdsErros; }
-    DataSet& cdsLog() override { return dados_.cdsLog; }
-    DataSet& qryBanco() override { return dados_.qryBanco; }
-    bool NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo) override;
-    double LocalizaSequencialTitulo(double codigoBanco, double chaveTitulo, const QString& nossoNumero, double SeqConta) override;
-    double LocalizaTituloFactoring(double codigoBanco, double identificadorTitulo) override;
-    void LocalizaChaveConta(double codigoBanco, double numeroConta, const QString& identificacaoEmpresaBanco, double chaveTitulo,
-                            double& chaveConta, double& chaveContaOriginal, double& cobrancaCaucionada, double carteirabanco) override;
-    bool BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber, bool SetarDadosOcorrencia,
-                          bool SetarDadosParametros, bool SetarValorRecebimento, bool SetarDadosConta, bool SetarDadosAgencia) override;
-    int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco) override;
-    int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco) override;
-    void LeituraEmCurso(bool emCurso) override
-    {
-        casamento_.LembraOcorrencias(emCurso);
-        if (emCurso)
-            casamento_.ArquivoEmLeitura(ArquivoImportado);
-    }
-    QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta) override;
+    // ---- the session, as the tests look at it
+    retorno::SessaoRetorno& Sessao() { return sessao_; }
+    retorno::LeituraRetorno& Leitura() { return sessao_.leitura; }
+    TCasamentoRetorno& Casamento() { return sessao_.casamento; }
+    ClientDataSet& LinhasRetorno() { return sessao_.dados.cdsRetorno; }
+    ClientDataSet& LinhasServico() { return sessao_.dados.CDS_RetornoPlugBoleto; }
+    ClientDataSet& Erros() { return sessao_.dados.cdsErros; }
+    ClientDataSet& Log() { return sessao_.dados.cdsLog; }
+    ClientDataSet& LogItens() { return sessao_.dados.cdsLogItem; }
+    int UtilizaCobreBemX() const { return sessao_.utilizaCobreBemX; }
+    void GravacaoEmLote(bool ligada) { sessao_.dados.GravacaoEmLote(ligada); }
+    void GravaLinhas() { sessao_.dados.GravaLinhas(); }
 
     // ---- both engines
     ClientDataSet& Retorno() const override { return lista_; }
     void GravaRetorno() override;
     double EmpresaSelecionada() const override { return empresa_; }
-    ClientDataSet& LinhasRetorno() override { return dados_.cdsRetorno; }
-    ClientDataSet& LinhasServico() override { return dados_.CDS_RetornoPlugBoleto; }
-    ClientDataSet& Log() override { return dados_.cdsLog; }
-    DataSet& Banco() override { return dados_.qryBanco; }
     int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) override;
 
     // ---- import
-    TContextoRetorno& Leitura() override { return *this; }
-    Query& ContaCorrente() override { return dados_.qryContaCorrente; }
-    int UtilizaCobreBemX() const override { return cobreBemX_; }
-    void SetUtilizaCobreBemX(int valor) override { cobreBemX_ = valor; }
     QString DiretorioRetorno() const override { return diretorio_; }
     void SetarDiretorioRetorno(const QString& diretorio, double) override { diretorio_ = diretorio; }
     double CodigoBancoLista() const override;
@@ -92,17 +82,8 @@ public:
     void ProcessaRetorno() override { Processa(); }
     void ArquivoEnviadoAoServico() override { eventos << QStringLiteral("enviado"); }
     void ImportacaoRecusada() override;
-    void GravacaoEmLote(bool ligada) override { dados_.GravacaoEmLote(ligada); }
-    void GravaLinhas() override { dados_.GravaLinhas(); }
 
     // ---- processing
-    ClientDataSet& Erros() override { return dados_.cdsErros; }
-    void RecarregaErros() override;
-    void LogGravado() override { dados_.LogGravado(); }
-    ClientDataSet& LogItens() override { return dados_.cdsLogItem; }
-    void LogItensDe(double idLogRetorno) override;
-    TCasamentoRetorno& Casamento() override { return casamento_; }
-    double ProximoSequencial(const QString& nome) override { return TContextoRetorno::ProximoSequencial(nome); }
     void ProgressoInicia(bool, int) override {}
     void ProgressoAvanca() override {}
     void ProgressoEncerra() override {}
@@ -117,14 +98,7 @@ public:
 private:
     double retorno_;
     double empresa_;
-    Query qryLista_;
-    Provider dspLista_;
-    mutable ClientDataSet lista_;
-    int linhaEmLeitura_ = -1;
-    retorno::DadosRetorno dados_;
-    TCasamentoRetorno casamento_;
     QString diretorio_;
-    int cobreBemX_ = 0;
 };
 
 } // namespace kt::teste

@@ -1016,8 +1016,10 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
         return;
 
     QStringList recusadas;
+    int indice = 0;
     for (const QString& linha : std::as_const(l.linhas)) {
         ctx.ProgressaoAvanca();
+        ctx.LinhaEmLeitura(indice++);
         l.linha = linha;
         ++l.numeroLinha;
         const RegistroDetalhe* registro = nullptr;

@@ -15,7 +15,8 @@
 // name message as alerta and the silent abort, nothing read); the line count for the
 // progress bar; the layout check (item 0 shows the layout message, the items the reader
 // reads go on, any other reads nothing; both return normally); the check before the
-// loop when the reader has one; then, line by line: one progress step; a header line
+// loop when the reader has one; then, line by line: one progress step and the line's
+// start said to the context (LinhaEmLeitura, before any lookup of the line); a header line
 // ("02" in positions 1-2) keeps its header value; a line that one of the detail records
 // recognises appends a row (or edits the current one), runs the record's steps in
 // order, sets the flags, posts the row and runs the record's after-post hook. Any

@@ -1,0 +1,62 @@
+#pragma once
+// What a bank reader reads into: the return's datasets (retorno::DadosRetorno) and the
+// matching object (TCasamentoRetorno), which answers every lookup itself. The import
+// hands it to the reader; no window stands between the reader and the matcher. The
+// frame's start and end of a file and its lines go to the matcher, which decides on its
+// own whether to ask the keys of several lines together; the progress goes to the
+// observer.
+
+#include "layouts/contexto_retorno.h"
+
+class TCasamentoRetorno;
+
+namespace retorno {
+
+class DadosRetorno;
+
+// What a reading shows while it runs: its lines counted, then one step per line.
+class ProgressoLeitura {
+public:
+    virtual ~ProgressoLeitura() = default;
+    virtual void ProgressaoInicia(int maximo) = 0;
+    virtual void ProgressaoAvanca() = 0;
+};
+
+class LeituraRetorno : public TContextoRetorno {
+public:
+    LeituraRetorno(DadosRetorno& dados, TCasamentoRetorno& casamento, ProgressoLeitura& progresso);
+
+    // The layout item of the return's account (rgLayout of the detail window).
+    int itemLayout = 1;
+
+    int rgLayoutItemIndex() const override { return itemLayout; }
+    void ProgressaoInicia(int maximo) override;
+    void ProgressaoAvanca() override;
+    kt::DataSet& cdsRetorno() override;
+    kt::DataSet& cdsErros() override;
+    kt::DataSet& cdsLog() override;
+    kt::DataSet& qryBanco() override;
+
+    bool NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo) override;
+    double LocalizaSequencialTitulo(double codigoBanco, double chaveTitulo, const QString& nossoNumero,
+                                    double SeqConta) override;
+    double LocalizaTituloFactoring(double codigoBanco, double identificadorTitulo) override;
+    void LocalizaChaveConta(double codigoBanco, double numeroConta, const QString& identificacaoEmpresaBanco,
+                            double chaveTitulo, double& chaveConta, double& chaveContaOriginal,
+                            double& cobrancaCaucionada, double carteirabanco) override;
+    bool BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
+                          bool SetarDadosOcorrencia, bool SetarDadosParametros, bool SetarValorRecebimento,
+                          bool SetarDadosConta, bool SetarDadosAgencia) override;
+    int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco) override;
+    int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco) override;
+    void LeituraEmCurso(bool emCurso) override;
+    void LinhaEmLeitura(int linha) override;
+    QString BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta) override;
+
+private:
+    DadosRetorno& dados_;
+    TCasamentoRetorno& casamento_;
+    ProgressoLeitura& progresso_;
+};
+
+} // namespace retorno
