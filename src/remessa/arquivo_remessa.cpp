@@ -15,8 +15,10 @@
 #include "remessa/arquivo_remessa_detalhe.h"
 #include "remessa/remessa_plugboleto.h"
 #include "remessa/email_nfe.h"
+#include "remessa/fila_notificacoes.h"
 #include "remessa/geracao.h"
 #include "remessa/regras_remessa.h"
+#include "remessa/relatorio_remessa.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -633,7 +635,8 @@ void TF_ArquivoRemessa::B_XMLClick()
         ProgressBar1->setValue(0);
         pXML->hide();
     };
-    EnviaXMLRemessa(Main_CDS.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat(), this, acompanhamento);
+    TFilaNotificacoesNotify7 fila(this);
+    EnviaXMLRemessa(Main_CDS.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat(), fila, acompanhamento);
 }
 
 // ---------------------------------------------------------------- keys of the account edit

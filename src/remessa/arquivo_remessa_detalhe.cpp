@@ -17,6 +17,8 @@
 #include "remessa/arquivo_remessa_detalhe_adiciona.h"
 #include "remessa/remessa_plugboleto.h"
 #include "remessa/geracao.h"
+#include "remessa/geracao_remessa.h"
+#include "remessa/janelas_geracao.h"
 #include "remessa/instrucoes_remessa.h"
 #include "remessa/linhas_remessa.h"
 #include "remessa/regras_remessa.h"
@@ -800,41 +802,60 @@ void TF_ArquivoRemessaDetalhe::AbreArquivoRemessaAutomatica()
     kt::ProgramaExterno::atual().abre(caminho);
 }
 
-// ---------------------------------------------------------------- the generation's checks
-
-void TF_ArquivoRemessaDetalhe::marcaAdvertencia(double sequencialInstrucao)
-{
-    const int instrucao = CDS_InstrucaoTitulo.FieldIndex(QStringLiteral("SEQUENCIAL_INSTRUCAO_RECEBER"));
-    const int situacao = CDS_InstrucaoTitulo.FieldIndex(QStringLiteral("SITUACAO"));
-    for (int i = 0; i < CDS_InstrucaoTitulo.RecordCount(); ++i)
-        if (CDS_InstrucaoTitulo.ValueAt(i, instrucao).toDouble() == sequencialInstrucao) {
-            CDS_InstrucaoTitulo.SetValueAt(i, situacao, QStringLiteral("Advertência"));
-            CDS_InstrucaoTitulo.Post();
-        }
-}
+// ---------------------------------------------------------------- the generation
 
 bool TF_ArquivoRemessaDetalhe::VerificaInstrucoesDePara()
 {
-    const double banco = Remessa().FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat();
-    const std::vector<remessa::InstrucaoSemDePara> sem = remessa::InstrucoesSemDePara(Conexao(), SequencialRemessa(), banco);
-    if (sem.empty())
-        return true;
-    for (const remessa::InstrucaoSemDePara& i : sem)
-        marcaAdvertencia(i.sequencialInstrucao);
-    ExibeMensagem(remessa::MensagemSemDePara(banco, sem), alerta);
-    return false;
+    return ::VerificaInstrucoesDePara(CDS_InstrucaoTitulo, *this, SequencialRemessa(),
+                                      Remessa().FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat());
 }
 
 bool TF_ArquivoRemessaDetalhe::VerificaEspecieHomologada()
 {
-    const std::vector<remessa::EspecieNaoHomologada> especies = remessa::EspeciesNaoHomologadas(Conexao(), SequencialRemessa());
-    for (const remessa::EspecieNaoHomologada& e : especies)
-        marcaAdvertencia(e.sequencialInstrucao);
-    const QString mensagem = remessa::MensagemEspeciesNaoHomologadas(especies);
-    if (mensagem.isEmpty())
-        return false;
-    ExibeMensagem(mensagem, alerta);
-    return true;
+    return ::VerificaEspecieHomologada(CDS_InstrucaoTitulo, *this, SequencialRemessa());
+}
+
+// The generation's dialogs, and what the window shows of it.
+class TF_ArquivoRemessaDetalhe::JanelasDaGeracao : public TJanelasGeracaoQt {
+public:
+    explicit JanelasDaGeracao(TF_ArquivoRemessaDetalhe& janela) : TJanelasGeracaoQt(&janela), janela_(janela) {}
+
+    void AvisoGeracao(bool visivel) override
+    {
+        janela_.LBL_AvisoRemessa->setVisible(visivel);
+        if (visivel)
+            QCoreApplication::processEvents();
+    }
+    void SituacaoAlterada() override { janela_.AtualizaSituacaoRemessa(); }
+    void ArquivoEncerrado() override { janela_.close(); }
+    void GeracaoEncerrada(bool enviada) override
+    {
+        janela_.b_Enviar->setEnabled(!enviada);
+        janela_.b_cancela->setEnabled(enviada);
+    }
+
+private:
+    TF_ArquivoRemessaDetalhe& janela_;
+};
+
+void TF_ArquivoRemessaDetalhe::b_EnviarClick()
+{
+    JanelasDaGeracao janelas(*this);
+    TContextoGeracao c;
+    c.form = this;
+    c.consultas.Q_Parametros = &m_Q_Parametros;
+    c.consultas.Q_Banco = &m_Q_Banco;
+    c.consultas.qryRemessaCNAB400 = &m_qryRemessaCNAB400;
+    c.consultas.Q_ArquivoItau = &m_Q_ArquivoItau;
+    c.consultas.Q_ArquivoReal = &m_Q_ArquivoReal;
+    c.consultas.Q_BradescoRegistro7 = &m_Q_BradescoRegistro7;
+    c.consultas.Q_Remessa = &Q_Remessa;
+    c.remessa = &Remessa();
+    c.instrucoes = &CDS_InstrucaoTitulo;
+    c.empresaDaLista = lista_->EmpresaDaLista();
+    c.itemLayout = rgLayoutItemIndex();
+    c.janelas = &janelas;
+    GeraRemessa(c);
 }
 
 // ---------------------------------------------------------------- clicks on labels

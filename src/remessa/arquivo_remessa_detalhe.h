@@ -133,8 +133,10 @@ private:
     void b_ExcluiClick();
     void b_removeClick();
     void b_cancelaClick();
-    // The generation of the remittance file (its own source file).
+    // The generation of the remittance file (remessa/geracao_remessa.h), with the window's
+    // dialogs and notice.
     void b_EnviarClick();
+    class JanelasDaGeracao;
     void DBEditNUMERO_CONTAExit();
     void cxDBDateEditDATAPropertiesEditValueChanged();
     void kvPesquisa1Param(TkvPesquisa& pesquisa);
@@ -164,7 +166,6 @@ private:
     void reabreInstrucoes();
     void atualizaBotoesInstrucoes();
     void editavel(QWidget* w, bool sim);
-    void marcaAdvertencia(double sequencialInstrucao);
     bool inserindo() const;
 
     QPointer<QWidget> dono_;   // the list window, while it lives

@@ -5,7 +5,6 @@
 #include "core/formato.h"
 #include "core/global_library.h"
 #include "core/mensagens.h"
-#include "forms/notify7.h"
 #include "core/rotinas.h"
 
 #include <QCoreApplication>
@@ -124,7 +123,7 @@ void VerificaErroXML(const QString& texto, const QString& nota, const QString& s
                    u' ' + texto);
 }
 
-bool EnviaXMLRemessa(double sequencialRemessa, QWidget* dono, const TAcompanhamentoXML& acompanhamento)
+bool EnviaXMLRemessa(double sequencialRemessa, TFilaNotificacoes& fila, const TAcompanhamentoXML& acompanhamento)
 {
     kt::Query Q_DadosEmail(&Conexao(), QStringLiteral("Q_DadosEmail"));
     Q_DadosEmail.SetSQL(QStringLiteral(
@@ -208,8 +207,7 @@ bool EnviaXMLRemessa(double sequencialRemessa, QWidget* dono, const TAcompanhame
     deixaJanelasResponderem();
 
     const QString chave = kt::FloatToStr(sequencialRemessa);
-    TF_Notify7 notificador(dono);
-    TNotificacoes notificacao;
+    TNotificacaoXML notificacao;
     notificacao.chave = sequencialRemessa;
     notificacao.tabela = QStringLiteral("KEVRA_FIN.REMESSA");
     notificacao.remetente = dado("email_remetente").AsString();
@@ -218,9 +216,9 @@ bool EnviaXMLRemessa(double sequencialRemessa, QWidget* dono, const TAcompanhame
     notificacao.mensagem = dado("mensagem").AsString();
     notificacao.idProcesso = dado("id_processo_notificacao").Value();
     notificacao.codigoEmpresa = dado("codigo_empresa").Value();
-    notificacao.Entidade.adicionarTag(QStringLiteral("<DATA_REMESSA>"), kt::DateTimeToStr(dado("data").AsDateTime()));
-    notificacao.Entidade.adicionarTag(QStringLiteral("<CONTA_REMESSA>"), dado("numero_conta").AsString());
-    notificacao.Entidade.adicionarTag(QStringLiteral("<AGENCIA_REMESSA>"), dado("codigo_agencia").AsString());
+    notificacao.tags.emplace_back(QStringLiteral("<DATA_REMESSA>"), kt::DateTimeToStr(dado("data").AsDateTime()));
+    notificacao.tags.emplace_back(QStringLiteral("<CONTA_REMESSA>"), dado("numero_conta").AsString());
+    notificacao.tags.emplace_back(QStringLiteral("<AGENCIA_REMESSA>"), dado("codigo_agencia").AsString());
 
     // A folder of this send's own (created owner-only, under a name nobody could foresee),
     // removed with everything in it when the send ends, whatever happened.
@@ -259,15 +257,12 @@ bool EnviaXMLRemessa(double sequencialRemessa, QWidget* dono, const TAcompanhame
         throw Erro(texto);
     }
 
-    TAnexo anexo;
-    anexo.nomeArquivo = nomeZip;
-    anexo.caminhoArquivo = caminhoZip;
-    anexo.tamanhoArquivo = QFileInfo(caminhoZip).size();
-    anexo.idEntidade = 0;
-    notificacao.ListaAnexos.push_back(anexo);
-    notificacao.Entidade.adicionarTag(QStringLiteral("<LISTA_ANEXO>"), nomeZip);
+    notificacao.nomeAnexo = nomeZip;
+    notificacao.caminhoAnexo = caminhoZip;
+    notificacao.tamanhoAnexo = QFileInfo(caminhoZip).size();
+    notificacao.tags.emplace_back(QStringLiteral("<LISTA_ANEXO>"), nomeZip);
 
-    if (notificador.notificar({&notificacao})) {
+    if (fila.Enfileira(notificacao)) {
         ExibeMensagem(QStringLiteral("Arquivo XML enviado com sucesso."), informacao);
         return true;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // E-mail of a remittance's NF-e XML files: the authorized XML documents of the invoices
 // behind the remittance's titles go into one zip archive under the temporary directory,
-// and one notification with that archive attached is queued through TF_Notify7 for the
-// account's e-mail address; the host sends it. The remittance list's "XML" button calls
+// and one notification with that archive attached is queued for the account's e-mail
+// address (through the queue handed in: the list hands in the notification writer,
+// remessa/fila_notificacoes.h); the host sends it. The remittance list's "XML" button calls
 // EnviaXMLRemessa with its current remittance.
 //
 // Files: a folder of each send's own under the temporary directory (owner-only, a name
@@ -12,10 +13,11 @@
 // attachment is kept in the notification's rows.
 
 #include <QString>
+#include <QVariant>
 
 #include <functional>
-
-class QWidget;
+#include <utility>
+#include <vector>
 
 // The list window's progress panel (pXML with ProgressBar1): shown with the number of
 // invoices, advanced once per file, and reset and hidden at the end of every send that
@@ -26,12 +28,33 @@ struct TAcompanhamentoXML {
     std::function<void()> termina;
 };
 
-// Queues the e-mail of the remittance's NF-e XML files. False, after its message, when the
+// One send's notification, as the host's notification queue takes it.
+struct TNotificacaoXML {
+    double chave = 0;                 // the remittance
+    QString tabela;                   // "KEVRA_FIN.REMESSA"
+    QString remetente, destinatario, assunto, mensagem;
+    QVariant idProcesso, codigoEmpresa;
+    // The placeholders of the text and their values, in order.
+    std::vector<std::pair<QString, QString>> tags;
+    // The one attachment: its name as stored, the file to read and its size.
+    QString nomeAnexo, caminhoAnexo;
+    qint64 tamanhoAnexo = 0;
+};
+
+// Where a send's notification goes.
+class TFilaNotificacoes {
+public:
+    virtual ~TFilaNotificacoes() = default;
+    // Queues it with its attachment, whole or not at all (showing why); true when queued.
+    virtual bool Enfileira(const TNotificacaoXML& notificacao) = 0;
+};
+
+// Queues the e-mail of the remittance's NF-e XML files into fila. False, after its message, when the
 // account is not set up for it, the remittance has no authorized NF-e, an XML cannot be
 // exported or the notification is not queued; false without a message when the remittance
 // has no account, agency or company. An XML that holds an error text stops the send with
 // "Problemas ao exportar XML!" and raises that error.
-bool EnviaXMLRemessa(double sequencialRemessa, QWidget* dono = nullptr, const TAcompanhamentoXML& acompanhamento = {});
+bool EnviaXMLRemessa(double sequencialRemessa, TFilaNotificacoes& fila, const TAcompanhamentoXML& acompanhamento = {});
 
 // Raises when the stored XML text is the error text of a failed retrieval ("EXCEPTION" in it,
 // in any case), naming the note and its series.

@@ -9,7 +9,6 @@
 #include "core/rotinas.h"
 #include "core/servico_instalavel.h"
 #include "core/servicos.h"
-#include "forms/servicos_janela.h"
 #include "layouts/escrita_remessa.h"
 #include "remessa/cobrebemx_remessa.h"
 #include "remessa/homologacao.h"
@@ -295,7 +294,7 @@ TConsultaRemessa AbreConsultasRemessa(const TConsultasGeracao& q, double sequenc
 
 TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& diretorioFixo,
                                       const QString& diretorioInicial, const QString& nomeProposto,
-                                      const TJanelasGeracao& janelas)
+                                      TJanelasGeracao& janelas)
 {
     TDestinoRemessa destino;
     destino.diretorioFixo = !diretorioFixo.isEmpty();
@@ -312,11 +311,8 @@ TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& dir
         }
         form.nome_arquivo = MontaCaminhoArquivo(diretorioFixo, nome);
     } else {
-        kt::DialogoSalvar d;
-        d.titulo = QStringLiteral("Salvar Arquivo de Remessa");
-        d.filtro = QStringLiteral("Todos os Arquivos|*.*");
-        d.diretorio = diretorioInicial.isEmpty() ? proposto : QDir(diretorioInicial).filePath(proposto);
-        const QString escolhido = kt::DialogoArquivo::atual().salvar(d);
+        const QString escolhido =
+            janelas.SalvaArquivoRemessa(diretorioInicial.isEmpty() ? proposto : QDir(diretorioInicial).filePath(proposto));
         if (!escolhido.isEmpty()) {
             form.nome_arquivo = escolhido;
             destino.confirmado = true;
@@ -366,22 +362,17 @@ bool ExecutaLayoutRemessa(TContextoRemessa* form)
     return true;
 }
 
-std::function<void()>& GanchoAntesDoCommitRemessa()
-{
-    static std::function<void()> gancho;
-    return gancho;
-}
+TMomentosGeracao& TMomentosGeracao::atual() { return kt::ServicoInstalavel<TMomentosGeracao>::atual(); }
 
-std::function<void()>& GanchoAntesDaContagemDivergencias()
+std::unique_ptr<TMomentosGeracao> TMomentosGeracao::instala(std::unique_ptr<TMomentosGeracao> servico)
 {
-    static std::function<void()> gancho;
-    return gancho;
+    return kt::ServicoInstalavel<TMomentosGeracao>::instala(std::move(servico));
 }
 
 namespace {
 
 // The refusal while the sealed settings differ: message, report, abort.
-[[noreturn]] void RecusaPorDivergencia(TContextoRemessa& form, const TJanelasGeracao& janelas)
+[[noreturn]] void RecusaPorDivergencia(TContextoRemessa& form, TJanelasGeracao& janelas)
 {
     form.ExibeMensagem(QStringLiteral("Chave inválida! Não é possível gerar a remessa porque a parametrização "
                                       "homologada foi alterada!"),
@@ -403,14 +394,13 @@ bool ProduzPeloLayout(const TGeracaoRemessa& g)
         } catch (...) {
             falha = std::current_exception();
         }
-        if (GanchoAntesDaContagemDivergencias())
-            GanchoAntesDaContagemDivergencias()();
+        TMomentosGeracao::atual().AntesDaContagemDivergencias();
         // A seal check that ended early: what it found so far still refuses the file.
         divergente = ExisteDivergenciaHomologacao();
         transacao.Commit();
     }
     if (divergente)
-        RecusaPorDivergencia(*g.form, g.janelas);
+        RecusaPorDivergencia(*g.form, *g.janelas);
     if (falha)
         std::rethrow_exception(falha);
     return ChamaLayoutRemessa(g.form);
@@ -471,8 +461,7 @@ bool ProduzECarimbaPeloLayout(const TGeracaoRemessa& g)
         kt::TransacaoPropria transacao(Conexao());
         RegistraRemessaGerada(g);
         retida.Instala();
-        if (GanchoAntesDoCommitRemessa())
-            GanchoAntesDoCommitRemessa()();
+        TMomentosGeracao::atual().AntesDoCommitRemessa();
         commitSemResposta = true;
         transacao.Commit();
         commitSemResposta = false;
@@ -605,33 +594,29 @@ void GravaTipoRemessaTitulos(kt::DataSet& instrucoes, double sequencialContaCorr
 
 namespace {
 
-// Where a file the service produced for a manual batch is saved.
-QString SalvaArquivoPlugBoleto(const QString& nomeProposto)
+std::function<QString(const QString&)> salvaPor(TJanelasGeracao& janelas)
 {
-    kt::DialogoSalvar d;
-    d.titulo = QStringLiteral("Salvar Arquivo de Remessa");
-    d.filtro = QStringLiteral("txt|*.txt");
-    d.extensaoPadrao = QStringLiteral("txt");
-    d.diretorio = nomeProposto;
-    return kt::DialogoArquivo::atual().salvar(d);
+    return [&janelas](const QString& proposto) { return janelas.SalvaArquivoServico(proposto); };
 }
 
 } // namespace
 
-void TServicoBoletoRemessa::EnviaAlteracaoLote(kt::DataSet& CDS_InstrucaoTitulo, int ocorrencia, int modo)
+void TServicoBoletoRemessa::EnviaAlteracaoLote(TJanelasGeracao& janelas, kt::DataSet& CDS_InstrucaoTitulo, int ocorrencia,
+                                               int modo)
 {
-    TPlugBoleto::EnviaAlteracaoLote(CDS_InstrucaoTitulo, ocorrencia, modo, SalvaArquivoPlugBoleto);
+    TPlugBoleto::EnviaAlteracaoLote(CDS_InstrucaoTitulo, ocorrencia, modo, salvaPor(janelas));
 }
 
-void TServicoBoletoRemessa::EnviaBaixaLote(const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo)
+void TServicoBoletoRemessa::EnviaBaixaLote(TJanelasGeracao& janelas, const QStringList& ids, double sequencialRemessa,
+                                           double codigoEmpresa, int modo)
 {
-    TPlugBoleto::EnviaBaixaLote(ids, sequencialRemessa, codigoEmpresa, modo, SalvaArquivoPlugBoleto);
+    TPlugBoleto::EnviaBaixaLote(ids, sequencialRemessa, codigoEmpresa, modo, salvaPor(janelas));
 }
 
-void TServicoBoletoRemessa::EnviaRemessaLote(const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
-                                             const QString&)
+void TServicoBoletoRemessa::EnviaRemessaLote(TJanelasGeracao& janelas, const QStringList& ids, double sequencialRemessa,
+                                             double codigoEmpresa, int modo, const QString&)
 {
-    TPlugBoleto::EnviaRemessaLote(ids, sequencialRemessa, codigoEmpresa, modo, SalvaArquivoPlugBoleto);
+    TPlugBoleto::EnviaRemessaLote(ids, sequencialRemessa, codigoEmpresa, modo, salvaPor(janelas));
 }
 
 TServicoBoletoRemessa& TServicoBoletoRemessa::atual() { return kt::ServicoInstalavel<TServicoBoletoRemessa>::atual(); }
@@ -641,8 +626,8 @@ std::unique_ptr<TServicoBoletoRemessa> TServicoBoletoRemessa::instala(std::uniqu
     return kt::ServicoInstalavel<TServicoBoletoRemessa>::instala(std::move(servico));
 }
 
-void EnviaRemessaPlugBoleto(TContextoRemessa& form, kt::DataSet& CDS_InstrucaoTitulo, double sequencialRemessa,
-                            double codigoEmpresa, const QString& tipoRemessa)
+void EnviaRemessaPlugBoleto(TContextoRemessa& form, TJanelasGeracao& janelas, kt::DataSet& CDS_InstrucaoTitulo,
+                            double sequencialRemessa, double codigoEmpresa, const QString& tipoRemessa)
 {
     const QString campoCodigo = QStringLiteral("CODIGO_INSTRUCAO_COBRANCA");
     CDS_InstrucaoTitulo.First();
@@ -654,7 +639,7 @@ void EnviaRemessaPlugBoleto(TContextoRemessa& form, kt::DataSet& CDS_InstrucaoTi
     const int modo = tipoRemessa == QLatin1String("PA") ? 1 : 0;
     TServicoBoletoRemessa& servico = TServicoBoletoRemessa::atual();
     if (ocorrencia != 98 && ocorrencia != 99) {
-        servico.EnviaAlteracaoLote(CDS_InstrucaoTitulo, ocorrencia, modo);
+        servico.EnviaAlteracaoLote(janelas, CDS_InstrucaoTitulo, ocorrencia, modo);
         return;
     }
 
@@ -693,9 +678,9 @@ void EnviaRemessaPlugBoleto(TContextoRemessa& form, kt::DataSet& CDS_InstrucaoTi
             registros << id;
     }
     if (!baixas.isEmpty())
-        servico.EnviaBaixaLote(baixas, sequencialRemessa, codigoEmpresa, modo);
+        servico.EnviaBaixaLote(janelas, baixas, sequencialRemessa, codigoEmpresa, modo);
     if (!registros.isEmpty())
-        servico.EnviaRemessaLote(registros, sequencialRemessa, codigoEmpresa, modo, QString());
+        servico.EnviaRemessaLote(janelas, registros, sequencialRemessa, codigoEmpresa, modo, QString());
 }
 
 // ---------------------------------------------------------------- the generated file

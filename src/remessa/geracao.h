@@ -102,15 +102,34 @@ private:
 
 // ---------------------------------------------------------------- rows and target
 
-// The windows a generation may open, handed in by its caller (remessa/janelas_geracao.h
-// for the detail window), so that the generation itself knows no window.
-struct TJanelasGeracao {
+// What a generation opens and shows on the screen, handed in by whoever starts it (the
+// detail window hands in remessa/janelas_geracao.h), so that the generation itself knows no
+// window.
+class TJanelasGeracao {
+public:
+    virtual ~TJanelasGeracao() = default;
     // The file-name dialog of an account with a fixed directory: asks for the name in
     // diretorio, starting from nome; true when the user confirmed. nome holds the name as
     // typed, also when the dialog ends by an error.
-    std::function<bool(const QString& diretorio, QString& nome)> PerguntaNomeArquivo;
+    virtual bool PerguntaNomeArquivo(const QString& diretorio, QString& nome) = 0;
+    // The save dialog of the remittance file, starting at the proposed path; the chosen
+    // path, or empty when the user cancels.
+    virtual QString SalvaArquivoRemessa(const QString& proposto) = 0;
+    // The save dialog of a file the boleto service produced (a text file), starting at the
+    // proposed name; the chosen path, or empty when the user cancels.
+    virtual QString SalvaArquivoServico(const QString& proposto) = 0;
     // Shows the divergence report of the last seal check.
-    std::function<void()> ImprimeDivergencia;
+    virtual void ImprimeDivergencia() = 0;
+
+    // What the starting window shows meanwhile; nothing by default.
+    // The notice that a generation runs: on once its checks passed, off however it ends.
+    virtual void AvisoGeracao(bool /*visivel*/) {}
+    // The boleto service recorded its answer on the remittance.
+    virtual void SituacaoAlterada() {}
+    // The file's target was confirmed and the file branch is over, produced or not.
+    virtual void ArquivoEncerrado() {}
+    // The generation ended normally; enviada: the remittance now has a send date.
+    virtual void GeracaoEncerrada(bool /*enviada*/) {}
 };
 
 // The row query of the bank: Q_ArquivoItau for bank 341 with layout item 0, Q_ArquivoReal
@@ -146,12 +165,13 @@ struct TDestinoRemessa {
 };
 // Where the file goes, into form.nome_arquivo. With a fixed directory the file-name dialog
 // (janelas.PerguntaNomeArquivo) asks for the name, and nome_arquivo is the directory
-// joined with it, also when the user cancels; otherwise the save dialog starts in
-// diretorioInicial with the proposed name, and a cancel leaves nome_arquivo as it was.
+// joined with it, also when the user cancels; otherwise the save dialog
+// (janelas.SalvaArquivoRemessa) starts in diretorioInicial with the proposed name, and a
+// cancel leaves nome_arquivo as it was.
 // An empty nome_arquivo then shows "Diretório Inválido! ..." and aborts.
 TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& diretorioFixo,
                                       const QString& diretorioInicial, const QString& nomeProposto,
-                                      const TJanelasGeracao& janelas);
+                                      TJanelasGeracao& janelas);
 
 // ---------------------------------------------------------------- producing the file
 
@@ -161,12 +181,20 @@ TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& dir
 // layout export. A writer's own abort and any other error pass on to the caller.
 bool ExecutaLayoutRemessa(TContextoRemessa* form);
 
-// Runs after the file is put in place and before the commit of its stamp (empty by
-// default; tests drop the connection there).
-std::function<void()>& GanchoAntesDoCommitRemessa();
-// Runs after the seal check wrote its divergences and before they are counted (empty by
-// default; tests drop the connection there).
-std::function<void()>& GanchoAntesDaContagemDivergencias();
+// Two moments inside a generation, where tests step in (they drop the connection there);
+// the module's own service does nothing. Installed like the module's other services.
+class TMomentosGeracao {
+public:
+    virtual ~TMomentosGeracao() = default;
+    // After the file is put in place and before the commit of its stamp.
+    virtual void AntesDoCommitRemessa() {}
+    // After the seal check wrote its divergences and before they are counted.
+    virtual void AntesDaContagemDivergencias() {}
+
+    static TMomentosGeracao& atual();
+    // Installs a service; returns the one it replaces (nullptr restores the default).
+    static std::unique_ptr<TMomentosGeracao> instala(std::unique_ptr<TMomentosGeracao> servico);
+};
 
 // What the file branch of one generation works on; the detail window fills it once the
 // target is chosen (form->nome_arquivo set) and the rows, Q_Banco and Q_Remessa are open.
@@ -179,7 +207,7 @@ struct TGeracaoRemessa {
     double codigoEmpresa = 0;                // the remittance's company
     double sequencialContaCorrente = 0;      // the remittance's account
     bool diretorioFixo = false;              // false: the save dialog chose the directory
-    TJanelasGeracao janelas;                 // the divergence report
+    TJanelasGeracao* janelas = nullptr;      // the divergence report
 };
 
 // The file, once its target is confirmed: a CobreBemX account (UTILIZA_COBREBEMX of
@@ -213,14 +241,16 @@ void GravaTipoRemessaTitulos(kt::DataSet& instrucoes, double sequencialContaCorr
 
 // The boleto service's batch routines, as the generation calls them (mode 0 manual for
 // "PM", 1 automatic for "PA"): by default the service client's batches (TPlugBoleto), a
-// manual batch's files saved through the save dialog. Tests may install another.
+// manual batch's files saved where janelas.SalvaArquivoServico says. Tests may install
+// another.
 class TServicoBoletoRemessa {
 public:
     virtual ~TServicoBoletoRemessa() = default;
-    virtual void EnviaAlteracaoLote(kt::DataSet& CDS_InstrucaoTitulo, int ocorrencia, int modo);
-    virtual void EnviaBaixaLote(const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo);
-    virtual void EnviaRemessaLote(const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
-                                  const QString& texto);
+    virtual void EnviaAlteracaoLote(TJanelasGeracao& janelas, kt::DataSet& CDS_InstrucaoTitulo, int ocorrencia, int modo);
+    virtual void EnviaBaixaLote(TJanelasGeracao& janelas, const QStringList& ids, double sequencialRemessa,
+                                double codigoEmpresa, int modo);
+    virtual void EnviaRemessaLote(TJanelasGeracao& janelas, const QStringList& ids, double sequencialRemessa,
+                                  double codigoEmpresa, int modo, const QString& texto);
 
     static TServicoBoletoRemessa& atual();
     // Installs a service; returns the one it replaces (nullptr restores the default).
@@ -232,8 +262,8 @@ public:
 // Instrução não esta Cadastrada! Verifique"; a change (not 98 nor 99) goes as one change
 // batch; a write-off (98) or registration (99) sends the titles' integration ids (key 7 of
 // CLAUSULA_IN, emptied again afterwards) by the occurrence of the last instruction row.
-void EnviaRemessaPlugBoleto(TContextoRemessa& form, kt::DataSet& CDS_InstrucaoTitulo, double sequencialRemessa,
-                            double codigoEmpresa, const QString& tipoRemessa);
+void EnviaRemessaPlugBoleto(TContextoRemessa& form, TJanelasGeracao& janelas, kt::DataSet& CDS_InstrucaoTitulo,
+                            double sequencialRemessa, double codigoEmpresa, const QString& tipoRemessa);
 
 // ---------------------------------------------------------------- the generated file
 

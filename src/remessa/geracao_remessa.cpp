@@ -1,120 +1,135 @@
-// The generation of the remittance file ("Gerar Arquivo" / "Enviar Arquivo" of the detail
-// window): the checks, the rows of the bank, the file name and target, and the file by the
-// account's writer or component, or the hand-over to the boleto service. The engine
-// (remessa/geracao.h) does the work; this wires it to the window's datasets and controls.
-#include "remessa/arquivo_remessa_detalhe.h"
+#include "remessa/geracao_remessa.h"
 
-#include "core/log.h"
 #include "core/erros.h"
-#include "core/mensagens.h"
-#include "forms/speed_button.h"
-#include "remessa/geracao.h"
-#include "remessa/janelas_geracao.h"
+#include "core/global_library.h"
+#include "core/log.h"
 #include "remessa/linhas_remessa.h"
-
-#include <QCoreApplication>
-#include <QLabel>
+#include "remessa/instrucoes_remessa.h"
 
 namespace {
+
+// The instruction's rows are flagged for the clerk to see which ones stop the generation.
+void marcaAdvertencia(kt::DataSet& instrucoes, double sequencialInstrucao)
+{
+    const int instrucao = instrucoes.FieldIndex(QStringLiteral("SEQUENCIAL_INSTRUCAO_RECEBER"));
+    const int situacao = instrucoes.FieldIndex(QStringLiteral("SITUACAO"));
+    for (int i = 0; i < instrucoes.RecordCount(); ++i)
+        if (instrucoes.ValueAt(i, instrucao).toDouble() == sequencialInstrucao) {
+            instrucoes.SetValueAt(i, situacao, QStringLiteral("Advertência"));
+            instrucoes.Post();
+        }
+}
 
 // The notice stays up while the generation runs, and goes however it ends.
 class Aviso {
 public:
-    explicit Aviso(QLabel* aviso) : aviso_(aviso)
-    {
-        aviso_->show();
-        QCoreApplication::processEvents();
-    }
-    ~Aviso() { aviso_->hide(); }
+    explicit Aviso(TJanelasGeracao& janelas) : janelas_(janelas) { janelas_.AvisoGeracao(true); }
+    ~Aviso() { janelas_.AvisoGeracao(false); }
     Aviso(const Aviso&) = delete;
     Aviso& operator=(const Aviso&) = delete;
 
 private:
-    QLabel* aviso_;
+    TJanelasGeracao& janelas_;
 };
 
 } // namespace
 
-void TF_ArquivoRemessaDetalhe::b_EnviarClick()
+bool VerificaInstrucoesDePara(kt::DataSet& instrucoes, TContextoRemessa& form, double sequencialRemessa,
+                              double codigoBanco)
 {
+    const std::vector<remessa::InstrucaoSemDePara> sem = remessa::InstrucoesSemDePara(Conexao(), sequencialRemessa, codigoBanco);
+    if (sem.empty())
+        return true;
+    for (const remessa::InstrucaoSemDePara& i : sem)
+        marcaAdvertencia(instrucoes, i.sequencialInstrucao);
+    form.ExibeMensagem(remessa::MensagemSemDePara(codigoBanco, sem), alerta);
+    return false;
+}
+
+bool VerificaEspecieHomologada(kt::DataSet& instrucoes, TContextoRemessa& form, double sequencialRemessa)
+{
+    const std::vector<remessa::EspecieNaoHomologada> especies = remessa::EspeciesNaoHomologadas(Conexao(), sequencialRemessa);
+    for (const remessa::EspecieNaoHomologada& e : especies)
+        marcaAdvertencia(instrucoes, e.sequencialInstrucao);
+    const QString mensagem = remessa::MensagemEspeciesNaoHomologadas(especies);
+    if (mensagem.isEmpty())
+        return false;
+    form.ExibeMensagem(mensagem, alerta);
+    return true;
+}
+
+void GeraRemessa(const TContextoGeracao& c)
+{
+    kt::ClientDataSet& r = *c.remessa;
+    TContextoRemessa& form = *c.form;
+    TJanelasGeracao& janelas = *c.janelas;
+    const double chave = r.Active() && !r.IsEmpty() ? r.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat() : 0;
     const kt::LoggedJob trabalho(QStringLiteral("geração de remessa"),
                                  QStringLiteral("remessa %1, conta %2")
-                                     .arg(SequencialRemessa(), 0, 'f', 0)
-                                     .arg(Remessa().FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsString()));
-    if (!VerificaInstrucoesDePara())
+                                     .arg(chave, 0, 'f', 0)
+                                     .arg(r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsString()));
+    const double banco = r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat();
+    if (!VerificaInstrucoesDePara(*c.instrucoes, form, chave, banco))
         Abort();
-    if (VerificaEspecieHomologada())
+    if (VerificaEspecieHomologada(*c.instrucoes, form, chave))
         Abort();
 
-    kt::ClientDataSet& r = Remessa();
-    const double chave = SequencialRemessa();
     // One generation of a remittance at a time, whoever runs it; released with this job.
-    const TTravaGeracaoRemessa trava(*this, chave);
-    const double banco = r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat();
+    const TTravaGeracaoRemessa trava(form, chave);
     const double empresa = r.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
     const kt::Field& campoConta = r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"));
     const double conta = campoConta.IsNull() ? 0 : campoConta.AsFloat();
-    Aviso aviso(LBL_AvisoRemessa);
+    const QVariant contaOuNula = campoConta.IsNull() ? QVariant() : QVariant(conta);
+    const Aviso aviso(janelas);
 
+    kt::Query& Q_Remessa = *c.consultas.Q_Remessa;
     Q_Remessa.Close();
     Q_Remessa.SetSQL(QString());
 
     const QString tipo = TipoRemessaConta(conta);
-    const auto fecha = [&](bool gravaTipo) {
-        const bool enviada = !r.FieldByName(QStringLiteral("DATA_ENVIO")).IsNull();
-        b_Enviar->setEnabled(!enviada);
-        b_cancela->setEnabled(enviada);
+    const auto encerra = [&](bool gravaTipo) {
+        janelas.GeracaoEncerrada(!r.FieldByName(QStringLiteral("DATA_ENVIO")).IsNull());
         if (gravaTipo)
-            GravaTipoRemessaTitulos(CDS_InstrucaoTitulo, conta);
+            GravaTipoRemessaTitulos(*c.instrucoes, conta);
     };
 
     if (TipoServicoBoleto(tipo)) {
-        PreparaParametros(m_Q_Parametros, lista_->EmpresaDaLista());
-        m_Q_Parametros.Open();
-        PreparaBanco(m_Q_Banco, banco, campoConta.IsNull() ? QVariant() : QVariant(conta));
-        m_Q_Banco.Open();
-        CDS_InstrucaoTitulo.Close();
-        CDS_InstrucaoTitulo.Open();
-        EnviaRemessaPlugBoleto(*this, CDS_InstrucaoTitulo, chave, empresa, tipo);
+        PreparaParametros(*c.consultas.Q_Parametros, c.empresaDaLista);
+        c.consultas.Q_Parametros->Open();
+        PreparaBanco(*c.consultas.Q_Banco, banco, contaOuNula);
+        c.consultas.Q_Banco->Open();
+        c.instrucoes->Close();
+        c.instrucoes->Open();
+        EnviaRemessaPlugBoleto(form, janelas, *c.instrucoes, chave, empresa, tipo);
         // What the service recorded on the remittance, in the state box and in the list.
-        AtualizaSituacaoRemessa();
+        janelas.SituacaoAlterada();
         r.Close();
         r.Open();
         r.Locate(QStringLiteral("SEQUENCIAL_REMESSA"), chave);
-        fecha(true);
+        encerra(true);
         return;
     }
 
     // Every statement the writers read, prepared as the tests prepare them.
-    TConsultasGeracao consultas;
-    consultas.Q_Parametros = &m_Q_Parametros;
-    consultas.Q_Banco = &m_Q_Banco;
-    consultas.qryRemessaCNAB400 = &m_qryRemessaCNAB400;
-    consultas.Q_ArquivoItau = &m_Q_ArquivoItau;
-    consultas.Q_ArquivoReal = &m_Q_ArquivoReal;
-    consultas.Q_BradescoRegistro7 = &m_Q_BradescoRegistro7;
-    consultas.Q_Remessa = &Q_Remessa;
-    AbreConsultasRemessa(consultas, chave, banco, campoConta.IsNull() ? QVariant() : QVariant(conta),
-                         lista_->EmpresaDaLista(), rgLayoutItemIndex());
+    AbreConsultasRemessa(c.consultas, chave, banco, contaOuNula, c.empresaDaLista, c.itemLayout);
 
-    const QString diretorioInicial = DiretorioInicialRemessa(m_Q_Parametros);
-    const QString nome = NomeArquivoRemessa(DadosNomeDaRemessa(r, m_Q_Banco));
-    const TJanelasGeracao janelas = JanelasGeracao(this);
-    const TDestinoRemessa destino = EscolheDestinoRemessa(*this, DiretorioRemessaConta(conta), diretorioInicial, nome, janelas);
+    const QString diretorioInicial = DiretorioInicialRemessa(*c.consultas.Q_Parametros);
+    const QString nome = NomeArquivoRemessa(DadosNomeDaRemessa(r, *c.consultas.Q_Banco));
+    const TDestinoRemessa destino = EscolheDestinoRemessa(form, DiretorioRemessaConta(conta), diretorioInicial, nome, janelas);
     if (destino.confirmado) {
         TGeracaoRemessa g;
-        g.form = this;
+        g.form = &form;
         g.Q_Remessa = &Q_Remessa;
         g.remessa = &r;
-        g.instrucoes = &CDS_InstrucaoTitulo;
+        g.instrucoes = c.instrucoes;
         g.codigoBanco = banco;
         g.codigoEmpresa = empresa;
         g.sequencialContaCorrente = conta;
         g.diretorioFixo = destino.diretorioFixo;
-        g.janelas = janelas;
+        g.janelas = &janelas;
         // The titles take the account's type, and the records are made, only with a file.
         ProduzArquivoRemessa(g);
-        close();
+        janelas.ArquivoEncerrado();
     }
-    fecha(false);
+    encerra(false);
 }

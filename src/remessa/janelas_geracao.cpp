@@ -4,26 +4,43 @@
 #include "remessa/detalhe_arquivo.h"
 #include "remessa/divergencia_homologacao.h"
 
-TJanelasGeracao JanelasGeracao(QWidget* dono)
+bool TJanelasGeracaoQt::PerguntaNomeArquivo(const QString& diretorio, QString& nome)
 {
-    TJanelasGeracao janelas;
-    janelas.PerguntaNomeArquivo = [dono](const QString& diretorio, QString& nome) {
-        TF_ArquivoRemessaDetalheArquivo dialogo(dono);
-        F_ArquivoRemessaDetalheArquivo = &dialogo;
-        dialogo.fDiretorioArquivo = diretorio;
-        dialogo.fNomeArquivo = nome;
-        try {
-            const bool confirmado = kt::ExibeModalmente(dialogo) == QDialog::Accepted;
-            nome = dialogo.fNomeArquivo;
-            return confirmado;
-        } catch (...) {
-            nome = dialogo.fNomeArquivo;
-            throw;
-        }
-    };
-    janelas.ImprimeDivergencia = [dono] {
-        TF_Rel_DivergenciaHomologacaoRemessa relatorio(dono);
-        relatorio.Pr_ImprimeDivergenciaHomologacao();
-    };
-    return janelas;
+    TF_ArquivoRemessaDetalheArquivo dialogo(dono_);
+    F_ArquivoRemessaDetalheArquivo = &dialogo;
+    dialogo.fDiretorioArquivo = diretorio;
+    dialogo.fNomeArquivo = nome;
+    try {
+        const bool confirmado = kt::ExibeModalmente(dialogo) == QDialog::Accepted;
+        nome = dialogo.fNomeArquivo;
+        return confirmado;
+    } catch (...) {
+        nome = dialogo.fNomeArquivo;
+        throw;
+    }
+}
+
+QString TJanelasGeracaoQt::SalvaArquivoRemessa(const QString& proposto)
+{
+    kt::DialogoSalvar d;
+    d.titulo = QStringLiteral("Salvar Arquivo de Remessa");
+    d.filtro = QStringLiteral("Todos os Arquivos|*.*");
+    d.diretorio = proposto;
+    return kt::DialogoArquivo::atual().salvar(d);
+}
+
+QString TJanelasGeracaoQt::SalvaArquivoServico(const QString& proposto)
+{
+    kt::DialogoSalvar d;
+    d.titulo = QStringLiteral("Salvar Arquivo de Remessa");
+    d.filtro = QStringLiteral("txt|*.txt");
+    d.extensaoPadrao = QStringLiteral("txt");
+    d.diretorio = proposto;
+    return kt::DialogoArquivo::atual().salvar(d);
+}
+
+void TJanelasGeracaoQt::ImprimeDivergencia()
+{
+    TF_Rel_DivergenciaHomologacaoRemessa relatorio(dono_);
+    relatorio.Pr_ImprimeDivergenciaHomologacao();
 }

@@ -2,7 +2,6 @@
 
 #include "core/erros.h"
 #include "core/formato.h"
-#include "forms/relatorio.h"
 
 #include <QStringList>
 
@@ -450,35 +449,6 @@ qint64 ExcluiRemessasZeradas(kt::Connection& c)
                   QString::number(kTravaEmUso) + sql(", ") + chaveDeTrava(QStringLiteral("r.sequencial_remessa")) + sql(")"),
               {{QStringLiteral("EM_USO"), QStringLiteral("{%1}").arg(emUso.join(u','))}})
         .affectedRows();
-}
-
-// ---------------------------------------------------------------- report
-
-void MontaRelatorioRemessa(kt::Relatorio& r, kt::DataSet& linhas, const CabecalhoRelatorio& cabecalho,
-                           const QImage& logotipo, const QDateTime& emissao, const QString& usuario)
-{
-    r.NomeDocumento = QStringLiteral("Remessa Bancária");
-    r.Titulo = QStringLiteral("Remessa de Títulos Bancários");
-    r.Logotipo = logotipo;
-    r.Cabecalho = {{QStringLiteral("Empresa:"), cabecalho.empresa},
-                   {QStringLiteral("Banco:"), cabecalho.banco},
-                   {QStringLiteral("Remessa:"), cabecalho.remessa},
-                   {QStringLiteral("Número Remessa: "), cabecalho.numero},
-                   {QStringLiteral("Data:"), cabecalho.data}};
-    const QString valor = QStringLiteral("#,0.00;-#,0.00");
-    r.Colunas = {{QStringLiteral("No. Título"), QStringLiteral("NUMERO_TITULO"), 25},
-                 {QStringLiteral("Sacado"), QStringLiteral("RAZAO_SOCIAL"), 49},
-                 {QStringLiteral("Emissão"), QStringLiteral("DATA_EMISSAO"), 19},
-                 {QStringLiteral("Vencimento"), QStringLiteral("DATA_VENCIMENTO"), 19},
-                 {QStringLiteral("Valor Abatimento"), QStringLiteral("VALOR_ABATIMENTO"), 28, Qt::AlignRight, valor, true},
-                 {QStringLiteral("Valor"), QStringLiteral("VALOR"), 22, Qt::AlignRight, valor, true},
-                 {QStringLiteral("Instrução"), QStringLiteral("DESCRICAO"), 35}};
-    r.Dados = &linhas;
-    r.RotuloTotal = QStringLiteral("Total");
-    r.TextoRodape = QStringLiteral("Kevra Financeiro - Cobrança Eletrônica");
-    r.Rodape = {{QStringLiteral("Emissão:"), emissao.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))},
-                {QStringLiteral("Usuário:"), usuario}};
-    r.RotuloPagina = QStringLiteral("Pag.:");
 }
 
 } // namespace remessa

@@ -2,7 +2,8 @@
 // The remittance list's rules, apart from its window, so that tests drive them on the
 // database: the list's statements and its file identifiers, the numbering of a new
 // remittance, the account lookups by number, the rules run before a row is saved or
-// deleted, the clean-up of today's empty remittances and the conference report.
+// deleted and the clean-up of today's empty remittances (the conference report's layout is
+// remessa/relatorio_remessa.h).
 //
 // Every value is bound. The connection is the caller's (the module's single one).
 
@@ -10,15 +11,10 @@
 #include "core/dataset.h"
 
 #include <QDateTime>
-#include <QImage>
 #include <QString>
 
 #include <optional>
 #include <vector>
-
-namespace kt {
-class Relatorio;
-}
 
 namespace remessa {
 
@@ -113,19 +109,5 @@ std::vector<double> RemessasZeradas(const kt::DataSet& lista, const QDate& hoje)
 // moment and that no window of this module or of another session is filling; the number
 // deleted.
 qint64 ExcluiRemessasZeradas(kt::Connection& c);
-
-// ---------------------------------------------------------------- report
-
-struct CabecalhoRelatorio {
-    QString empresa;   // code and name
-    QString banco;     // code and name
-    QString remessa;   // the key
-    QString numero;
-    QString data;
-};
-
-// The conference report of one remittance over the rows of Q_Relatorio.
-void MontaRelatorioRemessa(kt::Relatorio& r, kt::DataSet& linhas, const CabecalhoRelatorio& cabecalho,
-                           const QImage& logotipo, const QDateTime& emissao, const QString& usuario);
 
 } // namespace remessa

@@ -7,6 +7,7 @@
 #include "core/global_library.h"
 #include "forms/preview7.h"
 #include "remessa/geracao.h"
+#include "remessa/geracao_remessa.h"
 #include "remessa/janelas_geracao.h"
 #include "remessa/divergencia_homologacao.h"
 #include "remessa/homologacao.h"
@@ -18,11 +19,14 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 using namespace kt;
@@ -94,6 +98,37 @@ QString Diretorios(double conta)
                                    " WHERE sequencial_conta_corrente = %1").arg(conta));
 }
 
+// The generation's two moments, as a test steps in there, installed for the test's scope.
+class Momentos {
+public:
+    std::function<void()> antesDoCommit, antesDaContagem;
+
+    Momentos() { anterior_ = TMomentosGeracao::instala(std::make_unique<Instalado>(*this)); }
+    ~Momentos() { TMomentosGeracao::instala(std::move(anterior_)); }
+    Momentos(const Momentos&) = delete;
+    Momentos& operator=(const Momentos&) = delete;
+
+private:
+    class Instalado : public TMomentosGeracao {
+    public:
+        explicit Instalado(Momentos& m) : m_(m) {}
+        void AntesDoCommitRemessa() override
+        {
+            if (m_.antesDoCommit)
+                m_.antesDoCommit();
+        }
+        void AntesDaContagemDivergencias() override
+        {
+            if (m_.antesDaContagem)
+                m_.antesDaContagem();
+        }
+
+    private:
+        Momentos& m_;
+    };
+    std::unique_ptr<TMomentosGeracao> anterior_;
+};
+
 Saida Produz(double remessa, double conta, const QString& nomeArquivo, bool fixo, int itemLayout = 1)
 {
     ContextoBanco ctx;
@@ -111,7 +146,8 @@ Saida Produz(double remessa, double conta, const QString& nomeArquivo, bool fixo
     g.codigoEmpresa = kEmpresaGeracao;
     g.sequencialContaCorrente = conta;
     g.diretorioFixo = fixo;
-    g.janelas = JanelasGeracao();
+    TJanelasGeracaoQt janelas;
+    g.janelas = &janelas;
     return Executa([&] { return ProduzArquivoRemessa(g); });
 }
 
@@ -216,7 +252,8 @@ TEST_F(Geracao, FileAndStampChangeTogetherOrNotAtAll)
             f.write(antigo);
         }
         QByteArray instalado;
-        GanchoAntesDoCommitRemessa() = [&] {
+        Momentos momentos;
+        momentos.antesDoCommit = [&] {
             QFile f(caminho);
             if (f.open(QIODevice::ReadOnly))
                 instalado = f.readAll();
@@ -224,7 +261,7 @@ TEST_F(Geracao, FileAndStampChangeTogetherOrNotAtAll)
                 EncerraSessao(Conexao().backendPid());
         };
         const Saida s = Produz(kRemessaPares, kContaGeracao, caminho, false);
-        GanchoAntesDoCommitRemessa() = nullptr;
+        momentos.antesDoCommit = nullptr;
         EXPECT_TRUE(instalado.startsWith("0"));   // the new file was in place before the commit
         EXPECT_EQ(Arquivos(dir.path()), c.arquivoAnterior || !c.derruba ? QStringList{QStringLiteral("FX0503001.REM")}
                                                                         : QStringList());
@@ -460,12 +497,13 @@ TEST_F(Geracao, TheSealHoldsAcrossALostSession)
     QTemporaryDir dir;
     Roteiro().limpa();
     int escritas = -1;
-    GanchoAntesDaContagemDivergencias() = [&] {
+    Momentos momentos;
+    momentos.antesDaContagem = [&] {
         escritas = ValorSql(QStringLiteral("SELECT count(*) FROM kevra_fin.divergencia_homologacao_boleto")).toInt();
         EncerraSessao(Conexao().backendPid());
     };
     const Saida s = Produz(kRemessaSemHomologacao, kContaGeracao, dir.filePath(QStringLiteral("SELO.REM")), true);
-    GanchoAntesDaContagemDivergencias() = nullptr;
+    momentos.antesDaContagem = nullptr;
     EXPECT_EQ(escritas, 1);
     EXPECT_FALSE(s.produzido);
     EXPECT_FALSE(s.erro.isEmpty());
@@ -587,19 +625,139 @@ TEST_F(Geracao, FileNameAndDayCounter)
     EXPECT_EQ(DiretorioInicialRemessa(ctx.parametros), QString());
 }
 
+// The generation's dialogs as a test answers them, without a screen, and what the
+// generation told its window, in order.
+class JanelasRoteirizadas : public TJanelasGeracao {
+public:
+    QString nome;     // typed into the file-name dialog; empty cancels it
+    QString salvo;    // chosen in the save dialog; empty cancels it
+    QStringList eventos;
+
+    bool PerguntaNomeArquivo(const QString&, QString& n) override
+    {
+        eventos << QStringLiteral("nome ") + n;
+        if (nome.isEmpty())
+            return false;
+        n = nome;
+        return true;
+    }
+    QString SalvaArquivoRemessa(const QString& proposto) override
+    {
+        eventos << QStringLiteral("salva ") + QFileInfo(proposto).fileName();
+        return salvo;
+    }
+    QString SalvaArquivoServico(const QString& proposto) override
+    {
+        eventos << QStringLiteral("salva do serviço ") + proposto;
+        return QString();
+    }
+    void ImprimeDivergencia() override { eventos << QStringLiteral("divergência"); }
+    void AvisoGeracao(bool visivel) override { eventos << (visivel ? QStringLiteral("aviso") : QStringLiteral("fim do aviso")); }
+    void SituacaoAlterada() override { eventos << QStringLiteral("situação"); }
+    void ArquivoEncerrado() override { eventos << QStringLiteral("arquivo"); }
+    void GeracaoEncerrada(bool enviada) override { eventos << (enviada ? QStringLiteral("enviada") : QStringLiteral("pendente")); }
+};
+
+// One generation from its start, over the context a window would fill; the species of the
+// fixture's titles are homologated for the account, so that the checks let it through.
+Saida Gera(double remessa, double conta, JanelasRoteirizadas& janelas)
+{
+    Conexao().exec(QStringLiteral("DELETE FROM kevra_fin.homologacao_boleto WHERE id_homologacao_boleto IN (98911, 98912)"));
+    Conexao().exec(QStringLiteral("INSERT INTO kevra_fin.homologacao_boleto (id_homologacao_boleto, sequencial_conta_corrente,"
+                                  " id_especie_cobranca, homologado) VALUES (98911, CAST(:C AS numeric), 9801, 0),"
+                                  " (98912, CAST(:C AS numeric), 9802, 0)"),
+                   {{QStringLiteral("C"), conta}});
+    ContextoBanco ctx;
+    RemessaDaLista lista(remessa);
+    InstrucoesDaRemessa instrucoes(remessa);
+    TContextoGeracao g;
+    g.form = &ctx;
+    g.consultas = ctx.Consultas();
+    g.remessa = &lista.cds;
+    g.instrucoes = &instrucoes;
+    g.empresaDaLista = kEmpresaGeracao;
+    g.itemLayout = ctx.itemLayout;
+    g.janelas = &janelas;
+    return Executa([&] {
+        GeraRemessa(g);
+        return true;
+    });
+}
+
+// From the click on: the target asked for by the save dialog or, for an account with its
+// own directory, by the file-name dialog; a confirmed target produces and records the
+// file, a cancelled one records nothing; the window's notice covers the whole run.
+TEST_F(Geracao, RunsFromTheStartOverTheContextOfTheWindow)
+{
+    const QString invalido = QStringLiteral("Diretório Inválido! Por favor Verifique no Cadastro de Conta Corrente");
+    // The account is in homologation: the seal's notice once per title, before the file.
+    const QString emHomologacao = QStringLiteral("ATENÇÃO! Conta Corrente em Homologação!");
+    const QStringList produzido = {emHomologacao, emHomologacao, emHomologacao, kGeracaoConcluida};
+    struct Caso {
+        const char* nome;
+        bool fixo;             // the account has its own directory (the test's folder)
+        const char* resposta;  // typed name or chosen file under the folder; empty cancels
+        bool aborta;
+        QStringList eventos;
+        QStringList mensagens;
+        const char* arquivo;   // produced under the folder; empty for none
+    };
+    const std::vector<Caso> casos = {
+        {"save dialog", false, "ESCOLHIDO.REM", false,
+         {QStringLiteral("aviso"), QStringLiteral("salva FX0503001.REM"), QStringLiteral("arquivo"), QStringLiteral("enviada"),
+          QStringLiteral("fim do aviso")},
+         produzido, "ESCOLHIDO.REM"},
+        {"save dialog cancelled", false, "", true,
+         {QStringLiteral("aviso"), QStringLiteral("salva FX0503001.REM"), QStringLiteral("fim do aviso")}, {invalido}, ""},
+        {"account's directory", true, "FIXO.REM", false,
+         {QStringLiteral("aviso"), QStringLiteral("nome FX0503001.REM"), QStringLiteral("arquivo"), QStringLiteral("enviada"),
+          QStringLiteral("fim do aviso")},
+         produzido, "FIXO.REM"},
+        {"file-name dialog cancelled", true, "", false,
+         {QStringLiteral("aviso"), QStringLiteral("nome FX0503001.REM"), QStringLiteral("pendente"), QStringLiteral("fim do aviso")},
+         {}, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        PreparaGeracao();
+        Roteiro().limpa();
+        QTemporaryDir dir;
+        if (c.fixo)
+            Conexao().exec(QStringLiteral("UPDATE kevra_fin.conta_corrente SET diretorio_remessa_conta = CAST(:D AS varchar)"
+                                          " WHERE sequencial_conta_corrente = 9801"),
+                           {{QStringLiteral("D"), dir.path()}});
+        JanelasRoteirizadas janelas;
+        const QString resposta = QString::fromUtf8(c.resposta);
+        if (c.fixo)
+            janelas.nome = resposta;
+        else if (!resposta.isEmpty())
+            janelas.salvo = dir.filePath(resposta);
+        const Saida s = Gera(kRemessaPares, kContaGeracao, janelas);
+        EXPECT_EQ(s.abortou, c.aborta);
+        EXPECT_EQ(s.erro, QString());
+        EXPECT_EQ(janelas.eventos, c.eventos);
+        EXPECT_EQ(Roteiro().textos(), c.mensagens);
+        const QString arquivo = QString::fromUtf8(c.arquivo);
+        EXPECT_EQ(Arquivos(dir.path()), arquivo.isEmpty() ? QStringList() : QStringList{arquivo});
+        EXPECT_EQ(Registro(kRemessaPares), arquivo.isEmpty() ? QString() : dir.filePath(arquivo) + QStringLiteral("|kevra|t"));
+        EXPECT_EQ(TiposDosTitulos(kRemessaPares), arquivo.isEmpty() ? QStringLiteral("-,-,-") : QStringLiteral("MM,MM,MM"));
+        EXPECT_EQ(TTravaGeracaoRemessa::Detentor(kRemessaPares), QString());
+    }
+}
+
 // A service account's instructions go to the boleto service by their occurrence.
 class ServicoGravado : public TServicoBoletoRemessa {
 public:
     QStringList chamadas;
-    void EnviaAlteracaoLote(DataSet& cds, int ocorrencia, int modo) override
+    void EnviaAlteracaoLote(TJanelasGeracao&, DataSet& cds, int ocorrencia, int modo) override
     {
         chamadas << QStringLiteral("alteracao %1 modo %2 linhas %3").arg(ocorrencia).arg(modo).arg(cds.RecordCount());
     }
-    void EnviaBaixaLote(const QStringList& ids, double remessa, double empresa, int modo) override
+    void EnviaBaixaLote(TJanelasGeracao&, const QStringList& ids, double remessa, double empresa, int modo) override
     {
         chamadas << QStringLiteral("baixa %1 remessa %2 empresa %3 modo %4").arg(ids.join(u',')).arg(remessa).arg(empresa).arg(modo);
     }
-    void EnviaRemessaLote(const QStringList& ids, double remessa, double empresa, int modo, const QString& texto) override
+    void EnviaRemessaLote(TJanelasGeracao&, const QStringList& ids, double remessa, double empresa, int modo, const QString& texto) override
     {
         chamadas << QStringLiteral("registro %1 remessa %2 empresa %3 modo %4 [%5]")
                         .arg(ids.join(u','))
@@ -650,6 +808,7 @@ TEST_F(Geracao, HandsServiceInstructionsToTheBoletoService)
         {"occurrence the service does not know", 9897, 9897, "PM", {},
          {QStringLiteral("Esse Tipo de Instrução não esta Cadastrada! Verifique")}, true},
     };
+    TJanelasGeracaoQt janelas;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         servico->chamadas.clear();
@@ -657,7 +816,7 @@ TEST_F(Geracao, HandsServiceInstructionsToTheBoletoService)
         ContextoBanco ctx;
         auto cds = instrucoes(c.primeiro, c.ultimo);
         const Saida s = Executa([&] {
-            EnviaRemessaPlugBoleto(ctx, *cds, kRemessaPlugBoleto, kEmpresaGeracao, QString::fromLatin1(c.tipo));
+            EnviaRemessaPlugBoleto(ctx, janelas, *cds, kRemessaPlugBoleto, kEmpresaGeracao, QString::fromLatin1(c.tipo));
             return true;
         });
         EXPECT_EQ(s.abortou, c.aborta);
@@ -666,6 +825,19 @@ TEST_F(Geracao, HandsServiceInstructionsToTheBoletoService)
         EXPECT_EQ(ValorSql(QStringLiteral("SELECT count(*) FROM kevra.clausula_in WHERE chave = 7")), QStringLiteral("0"));
     }
 
+    // From the start over the window's context: the service gets the instructions read
+    // again, the window its state, and the titles the account's type; no dialog opens.
+    servico->chamadas.clear();
+    Roteiro().limpa();
+    JanelasRoteirizadas pelaJanela;
+    const Saida inteira = Gera(kRemessaPlugBoleto, kContaPlugBoleto, pelaJanela);
+    EXPECT_FALSE(inteira.abortou);
+    EXPECT_EQ(inteira.erro, QString());
+    EXPECT_EQ(servico->chamadas, QStringList{QStringLiteral("registro plug-98107,plug-98108 remessa 98404 empresa 78 modo 0 []")});
+    EXPECT_EQ(pelaJanela.eventos, (QStringList{QStringLiteral("aviso"), QStringLiteral("situação"), QStringLiteral("pendente"),
+                                              QStringLiteral("fim do aviso")}));
+    EXPECT_EQ(TiposDosTitulos(kRemessaPlugBoleto), QStringLiteral("PM,PM"));
+
     // By default the service client sends: without its address set, the send stops with
     // the client's error naming the setting, before any request.
     TServicoBoletoRemessa::instala(nullptr);
@@ -673,7 +845,7 @@ TEST_F(Geracao, HandsServiceInstructionsToTheBoletoService)
     ContextoBanco ctx;
     InstrucoesDaRemessa cds(kRemessaPlugBoleto);
     const Saida s = Executa([&] {
-        EnviaRemessaPlugBoleto(ctx, cds, kRemessaPlugBoleto, kEmpresaGeracao, QStringLiteral("PM"));
+        EnviaRemessaPlugBoleto(ctx, janelas, cds, kRemessaPlugBoleto, kEmpresaGeracao, QStringLiteral("PM"));
         return true;
     });
     EXPECT_FALSE(s.abortou);

@@ -95,7 +95,8 @@ TEST(RemessaDemonstracao, CadaContaGeraSeuArquivo)
             g.codigoEmpresa = kEmpresaDemo;
             g.sequencialContaCorrente = d.conta;
             g.diretorioFixo = true;
-            g.janelas = JanelasGeracao();
+            TJanelasGeracaoQt janelas;
+            g.janelas = &janelas;
             try {
                 produzido = ProduzArquivoRemessa(g);
             } catch (const EAbort&) {

@@ -93,8 +93,9 @@ struct Destino {
 Destino Escolhe(ContextoMemoria& ctx, const QString& fixo, const QString& inicial, const QString& proposto)
 {
     Destino d;
+    TJanelasGeracaoQt janelas;
     try {
-        d.destino = EscolheDestinoRemessa(ctx, fixo, inicial, proposto, JanelasGeracao());
+        d.destino = EscolheDestinoRemessa(ctx, fixo, inicial, proposto, janelas);
     } catch (const EAbort&) {
         d.abortou = true;
     }

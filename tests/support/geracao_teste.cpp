@@ -39,6 +39,11 @@ ContextoBanco::ContextoBanco() : ContextoTeste(&Conexao()), Q_Remessa(&Conexao()
 
 void ContextoBanco::Abre(double remessa, double codigoBanco, double conta, double empresa)
 {
+    AbreConsultasRemessa(Consultas(), remessa, codigoBanco, conta, empresa, itemLayout);
+}
+
+TConsultasGeracao ContextoBanco::Consultas()
+{
     TConsultasGeracao q;
     q.Q_Parametros = &parametros;
     q.Q_Banco = &banco;
@@ -47,7 +52,7 @@ void ContextoBanco::Abre(double remessa, double codigoBanco, double conta, doubl
     q.Q_ArquivoReal = &arquivoReal;
     q.Q_BradescoRegistro7 = &registro7;
     q.Q_Remessa = &Q_Remessa;
-    AbreConsultasRemessa(q, remessa, codigoBanco, conta, empresa, itemLayout);
+    return q;
 }
 
 RemessaDaLista::RemessaDaLista(double remessa)
@@ -62,7 +67,8 @@ RemessaDaLista::RemessaDaLista(double remessa)
 
 InstrucoesDaRemessa::InstrucoesDaRemessa(double remessa) : Query(&Conexao(), QStringLiteral("CDS_InstrucaoTitulo"))
 {
-    SetSQL(QStringLiteral("SELECT i.sequencial_instrucao_receber, i.sequencial_titulo_receber, i.codigo_instrucao_cobranca\n"
+    SetSQL(QStringLiteral("SELECT i.sequencial_instrucao_receber, i.sequencial_titulo_receber, i.codigo_instrucao_cobranca,\n"
+                          "       CAST('Pendente' AS varchar(20)) AS situacao\n"
                           "  FROM kevra_fin.instrucao_titulo i WHERE i.sequencial_remessa = :remessa\n"
                           " ORDER BY i.sequencial_instrucao_receber"));
     ParamByName(QStringLiteral("remessa")).SetAsFloat(remessa);

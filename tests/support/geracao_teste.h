@@ -5,6 +5,7 @@
 
 #include "core/client_dataset.h"
 #include "core/db/query.h"
+#include "remessa/geracao.h"
 #include "support/contexto_teste.h"
 
 #include <QString>
@@ -36,6 +37,8 @@ public:
     // Opens Q_Parametros, Q_Banco, the bank's row query and its copy Q_Remessa, as the
     // generation does for the remittance.
     void Abre(double remessa, double codigoBanco, double conta, double empresa);
+    // Its queries, as the generation opens them.
+    TConsultasGeracao Consultas();
 
     Query Q_Remessa;
 };

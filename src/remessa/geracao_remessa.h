@@ -1,0 +1,37 @@
+#pragma once
+// The generation of a remittance file ("Gerar Arquivo" / "Enviar Arquivo" of the detail
+// window) from its start: the checks of the instructions, one generation of a remittance at
+// a time, then either the hand-over of a service account's instructions to the boleto
+// service or the rows of the bank, the file name and target and the file by the account's
+// writer or component (remessa/geracao.h). It works on a small context that the window
+// fills; the dialogs and what the window shows meanwhile are handed in (TJanelasGeracao).
+
+#include "remessa/geracao.h"
+
+// What one generation works on.
+struct TContextoGeracao {
+    TContextoRemessa* form = nullptr;       // the writer context: its file, its queries, its messages
+    TConsultasGeracao consultas;            // the writer context's queries, as the generation opens them
+    kt::ClientDataSet* remessa = nullptr;   // the list's rows, on the remittance
+    kt::DataSet* instrucoes = nullptr;      // the remittance's instructions (CDS_InstrucaoTitulo)
+    double empresaDaLista = 0;              // the company chosen in the list
+    int itemLayout = -1;                    // the layout chosen for the account (rgLayout)
+    TJanelasGeracao* janelas = nullptr;
+};
+
+// The generation's checks over the remittance's instructions; each marks the offending
+// instruction rows "Advertência" and shows its message. True when every instruction has a
+// bank mapping.
+bool VerificaInstrucoesDePara(kt::DataSet& instrucoes, TContextoRemessa& form, double sequencialRemessa,
+                              double codigoBanco);
+// True (it stops the generation) when a title in homologation uses a species without it.
+bool VerificaEspecieHomologada(kt::DataSet& instrucoes, TContextoRemessa& form, double sequencialRemessa);
+
+// One generation of the remittance of c.remessa's current row: the checks (a failing one
+// aborts), the generation's lock, the notice; for a boleto service account ("PM", "PA") its
+// instructions read again and sent (EnviaRemessaPlugBoleto), the remittance's state and row
+// read again and its titles stamped with the account's type; for any other account every
+// writer's query opened (AbreConsultasRemessa), the target chosen (EscolheDestinoRemessa)
+// and, once confirmed, the file produced (ProduzArquivoRemessa) and the window told
+// (ArquivoEncerrado). A normal end tells the window whether the remittance is now sent.
+void GeraRemessa(const TContextoGeracao& c);
