@@ -103,6 +103,22 @@ void Sofisa400(ContextoMemoria& c)
     CadastraAvalista(c);
 }
 
+// Sofisa's first writer takes 8 characters of the correspondent's number, whose 11 the
+// Sofisa rows give the later writers.
+void SofisaV1(ContextoMemoria& c)
+{
+    Sofisa400(c);
+    for (c.linhas.First(); !c.linhas.Eof(); c.linhas.Next()) {
+        auto& campo = c.linhas.FieldByName(QStringLiteral("NOSSO_NUMERO_BCOCORRESPONDENTE"));
+        if (!campo.IsNull() && campo.AsString().size() > 8) {
+            c.linhas.Edit();
+            campo.SetValue(campo.AsString().left(8));
+            c.linhas.Post();
+        }
+    }
+    c.linhas.First();
+}
+
 void ItauComLegado(ContextoMemoria& c)
 {
     LinhasItau(c);
@@ -158,7 +174,7 @@ const std::vector<Encontro>& Encontros()
          Eco{352, 25, 352}, std::nullopt},
         // The Sofisa layouts: the bank gives its own number back at 95-107 (63-74 holds the
         // correspondent's).
-        {"sofisa", GeraRemessaCobrancaSofisa, Sofisa400, ImportaRetornoCobrancaSofisa, 637, kControle, Eco{71, 13, 95}},
+        {"sofisa", GeraRemessaCobrancaSofisa, SofisaV1, ImportaRetornoCobrancaSofisa, 637, kControle, Eco{71, 13, 95}},
         {"sofisav2", GeraRemessaCobrancaSofisaV2, Sofisa400, ImportaRetornoCobrancaSofisaV2, 637, kControle, Eco{74, 13, 95}},
         {"rendimento", GeraRemessaCobrancaRendimento, Sofisa400, ImportaRetornoCobrancaRendimento, 633, kControle, Eco{71, 13, 95}},
         {"bocombbm107", GeraRemessaCobrancaBocomBBM107, Sofisa400, ImportaRetornoCobrancaBocomBBM107, 107, kControle,
