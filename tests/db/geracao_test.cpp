@@ -444,9 +444,9 @@ TEST_F(Geracao, ARemittanceIsGeneratedByOneSessionAtATime)
     EXPECT_TRUE(Roteiro().textos().isEmpty());
 }
 
-// While a homologated pair's settings differ from its seal the file is refused: message,
-// report of the differences, abort, nothing written.
-TEST_F(Geracao, RefusesTheFileWhileADivergenceStands)
+// The account's pair is sealed with its settings, homologated, and then its "Código Cedente"
+// changes: the seal no longer matches.
+void SelaEAlteraOCedente()
 {
     Conexao().exec(QStringLiteral("INSERT INTO kevra_fin.homologacao_boleto (id_homologacao_boleto, sequencial_conta_corrente,"
                                   " id_especie_cobranca, homologado) VALUES (98903, 9801, 9801, 0)"));
@@ -458,6 +458,13 @@ TEST_F(Geracao, RefusesTheFileWhileADivergenceStands)
     Conexao().exec(QStringLiteral("UPDATE kevra_fin.homologacao_boleto SET homologado = 1 WHERE id_homologacao_boleto = 98903"));
     Conexao().exec(QStringLiteral("UPDATE kevra_fin.conta_corrente SET codigo_cedente = '7654321'"
                                   " WHERE sequencial_conta_corrente = 9801"));
+}
+
+// While a homologated pair's settings differ from its seal the file is refused: message,
+// report of the differences, abort, nothing written.
+TEST_F(Geracao, RefusesTheFileWhileADivergenceStands)
+{
+    SelaEAlteraOCedente();
     QTemporaryDir dir;
     Roteiro().limpa();
     QStringList detalhe;
@@ -484,16 +491,7 @@ TEST_F(Geracao, RefusesTheFileWhileADivergenceStands)
 // with the loss, and no file is written or recorded.
 TEST_F(Geracao, TheSealHoldsAcrossALostSession)
 {
-    Conexao().exec(QStringLiteral("INSERT INTO kevra_fin.homologacao_boleto (id_homologacao_boleto, sequencial_conta_corrente,"
-                                  " id_especie_cobranca, homologado) VALUES (98903, 9801, 9801, 0)"));
-    {
-        ContextoBanco selo;
-        selo.Abre(kRemessaSemHomologacao, kBancoGeracao, kContaGeracao, kEmpresaGeracao);
-        ValidaHomologacaoRemessa(&selo);
-    }
-    Conexao().exec(QStringLiteral("UPDATE kevra_fin.homologacao_boleto SET homologado = 1 WHERE id_homologacao_boleto = 98903"));
-    Conexao().exec(QStringLiteral("UPDATE kevra_fin.conta_corrente SET codigo_cedente = '7654321'"
-                                  " WHERE sequencial_conta_corrente = 9801"));
+    SelaEAlteraOCedente();
     QTemporaryDir dir;
     Roteiro().limpa();
     int escritas = -1;
