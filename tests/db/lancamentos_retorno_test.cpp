@@ -45,21 +45,6 @@ struct LancamentosRetorno : LancamentoNoBanco {
     }
 };
 
-QString Recebimentos(double titulo)
-{
-    return Linhas(QStringLiteral("SELECT valor_bruto, valor_liquido FROM kevra_fin.recebimento_titulo"
-                                 " WHERE sequencial_titulo_receber = CAST(:T AS numeric) ORDER BY 1"),
-                  {{QStringLiteral("T"), titulo}});
-}
-
-QString Erros(double retorno)
-{
-    return Linhas(QStringLiteral("SELECT e.linha || '|' || e.mensagem FROM kevra_fin.log_retorno_erro e"
-                                 "  JOIN kevra_fin.log_retorno l USING (id_log_retorno)"
-                                 " WHERE l.sequencial_retorno = CAST(:R AS numeric) ORDER BY e.linha"),
-                  {{QStringLiteral("R"), retorno}});
-}
-
 const QString kJaProcessado =
     QStringLiteral("Este retorno já foi processado em outra janela ou por outro usuário. Nada foi lançado de novo.");
 

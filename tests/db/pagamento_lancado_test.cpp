@@ -51,21 +51,6 @@ const QString kOfereceProcessar = QStringLiteral("Deseja processar o retorno?");
 const QString kSobrepor = QStringLiteral("Deseja realmente sobrepor os registros já carregados?\r\r"
                                          "OBS: TODOS OS REGISTROS DESSE RETORNO SERÃO APAGADOS!");
 
-QString Recebimentos(double titulo)
-{
-    return Linhas(QStringLiteral("SELECT valor_bruto, valor_liquido FROM kevra_fin.recebimento_titulo"
-                                 " WHERE sequencial_titulo_receber = CAST(:T AS numeric) ORDER BY 1"),
-                  {{QStringLiteral("T"), titulo}});
-}
-
-QString Erros(double retorno)
-{
-    return Linhas(QStringLiteral("SELECT e.linha || '|' || e.mensagem FROM kevra_fin.log_retorno_erro e"
-                                 "  JOIN kevra_fin.log_retorno l USING (id_log_retorno)"
-                                 " WHERE l.sequencial_retorno = CAST(:R AS numeric) ORDER BY e.linha"),
-                  {{QStringLiteral("R"), retorno}});
-}
-
 int Movimentos() { return Conta(QStringLiteral("kevra_fin.movimento_bancario WHERE sequencial_conta_corrente BETWEEN 75000 AND 75999")); }
 int RecebimentosDoIntervalo()
 {

@@ -157,6 +157,21 @@ void ParametrosEmpresa(const QString& desconto, const QString& acrescimo, double
              {QStringLiteral("I"), abatimento}});
 }
 
+QString Recebimentos(double titulo)
+{
+    return Linhas(QStringLiteral("SELECT valor_bruto, valor_liquido FROM kevra_fin.recebimento_titulo"
+                                 " WHERE sequencial_titulo_receber = CAST(:T AS numeric) ORDER BY 1"),
+                  {{QStringLiteral("T"), titulo}});
+}
+
+QString Erros(double retorno)
+{
+    return Linhas(QStringLiteral("SELECT e.linha || '|' || e.mensagem FROM kevra_fin.log_retorno_erro e"
+                                 "  JOIN kevra_fin.log_retorno l USING (id_log_retorno)"
+                                 " WHERE l.sequencial_retorno = CAST(:R AS numeric) ORDER BY e.linha"),
+                  {{QStringLiteral("R"), retorno}});
+}
+
 QString Liquidacoes()
 {
     return QStringLiteral("%1 movimentos, %2 recebimentos, %3 faturas, %4 instruções, %5 itens")

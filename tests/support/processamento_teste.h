@@ -40,6 +40,9 @@ void CriaRetornoImportado(double retorno, double conta, int linhas, const QStrin
 // A return of the boleto service account 75002 with the service's protocol (none when empty).
 void CriaRetornoServico(double retorno, const QString& token = QStringLiteral("prot-75001"));
 void ParametrosEmpresa(const QString& desconto, const QString& acrescimo = QString(), double abatimento = 7503);
+// A title's receipts (gross|net, one per line) and a return's error rows (line|message).
+QString Recebimentos(double titulo);
+QString Erros(double retorno);
 // What runs left behind: settlements, instructions, items of the 75xxx range.
 QString Liquidacoes();
 extern const QString kNada;
