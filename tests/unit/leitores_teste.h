@@ -4,6 +4,7 @@
 // texts a motive table holds.
 
 #include "layouts/retorno/leitor_retorno.h"
+#include "leitores_retorno_teste.h"
 #include "support/contexto_retorno_memoria.h"
 
 #include <QTemporaryDir>
@@ -15,7 +16,7 @@
 
 namespace kt::teste::familias {
 
-inline QDateTime Dia(int a, int m, int d) { return QDateTime(QDate(a, m, d), QTime(0, 0)); }
+using kt::teste::Dia;
 
 // New rows with CODIGO_EMPRESA_BANCO 7 and DATA_OPERACAO 01/01/2000, so that a test sees
 // whether a reader sets, clears or keeps them.
@@ -91,8 +92,8 @@ protected:
 };
 
 // How many codes of `largura` digits or capital letters have a text, per occurrence.
-inline std::map<int, int> ContaMotivos(const kt::layouts::retorno::TabelaDeMotivos& tabela, int largura,
-                                       const std::vector<int>& ocorrencias)
+inline std::map<int, int> ContaMotivosPorOcorrencia(const kt::layouts::retorno::TabelaDeMotivos& tabela, int largura,
+                                                    const std::vector<int>& ocorrencias)
 {
     static const QString alfabeto = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     std::vector<QString> codigos{QString()};

@@ -175,7 +175,7 @@ TEST_F(LeitoresCaixa, GrupoDeMotivoComUmCodigo)
 
 TEST(TabelaCaixa, LinhasETextos)
 {
-    EXPECT_EQ(ContaMotivos(MotivosCaixa(), 2, Ocorrencias0a99()), (std::map<int, int>{{0, 25}}));
+    EXPECT_EQ(ContaMotivosPorOcorrencia(MotivosCaixa(), 2, Ocorrencias0a99()), (std::map<int, int>{{0, 25}}));
     const auto t = [](const char* c) { return MotivosCaixa().Texto(0, QString::fromLatin1(c)); };
     EXPECT_EQ(t("02"), QString::fromUtf8("Movimento sem Título Correspondente"));
     EXPECT_EQ(t("20"), QString::fromUtf8("CEP do Pagador não encontrado (não foi possível a determinação da Agência "

@@ -176,7 +176,7 @@ TEST_F(LeitoresFibra, MotivosSoSeparamTextos)
 
 TEST(TabelasFibra, LinhasETextos)
 {
-    EXPECT_EQ(ContaMotivos(MotivosFibra(), 2, Ocorrencias0a99()),
+    EXPECT_EQ(ContaMotivosPorOcorrencia(MotivosFibra(), 2, Ocorrencias0a99()),
               (std::map<int, int>{{3, 77}, {15, 6}, {16, 23}, {17, 19}}));
     const auto fibra = [](int oc, const char* c) { return MotivosFibra().Texto(oc, QString::fromLatin1(c)); };
     EXPECT_EQ(fibra(3, "01"), Texto("CARTEIRA INVÁLIDA"));
@@ -189,7 +189,7 @@ TEST(TabelasFibra, LinhasETextos)
     EXPECT_EQ(fibra(16, "26"), fibra(16, "23"));
     EXPECT_EQ(fibra(17, "81"), Texto("ALTERAÇÃO BLOQUEADA - TÍTULO COM PROTESTO"));
 
-    EXPECT_EQ(ContaMotivos(MotivosFibraV3(), 2, Ocorrencias0a99()), (std::map<int, int>{{3, 77}, {15, 3}, {16, 34}}));
+    EXPECT_EQ(ContaMotivosPorOcorrencia(MotivosFibraV3(), 2, Ocorrencias0a99()), (std::map<int, int>{{3, 77}, {15, 3}, {16, 34}}));
     const auto versao = [](int oc, const char* c) { return MotivosFibraV3().Texto(oc, QString::fromLatin1(c)); };
     EXPECT_EQ(versao(3, "06"), Texto("Código do Banco inválido "));
     EXPECT_EQ(versao(3, "57"), Texto("Remessa contendo duas instruções incompatíveis – não protestar e dias de protesto "

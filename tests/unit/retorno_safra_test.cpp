@@ -173,7 +173,7 @@ TEST_F(LeitoresSafra, MotivosPeloCodigoDeCadaLeitor)
 TEST(TabelasSafraHSBC, LinhasETextos)
 {
     // Safra: 99 codes, 001 to 099, under no occurrence of their own.
-    EXPECT_EQ(ContaMotivos(MotivosSafra(), 3, {0}), (std::map<int, int>{{0, 99}}));
+    EXPECT_EQ(ContaMotivosPorOcorrencia(MotivosSafra(), 3, {0}), (std::map<int, int>{{0, 99}}));
     for (int i = 1; i <= 99; ++i)
         EXPECT_FALSE(MotivosSafra().Texto(0, QStringLiteral("%1").arg(i, 3, 10, QChar(u'0'))).isEmpty()) << i;
     const auto safra = [](const char* c) { return MotivosSafra().Texto(0, QString::fromLatin1(c)); };
@@ -190,7 +190,7 @@ TEST(TabelasSafraHSBC, LinhasETextos)
     EXPECT_EQ(safra("088"), safra("063"));
 
     // HSBC: 99 codes, 01 to 99, only under occurrence 6.
-    EXPECT_EQ(ContaMotivos(MotivosHSBC(), 2, Ocorrencias0a99()), (std::map<int, int>{{6, 99}}));
+    EXPECT_EQ(ContaMotivosPorOcorrencia(MotivosHSBC(), 2, Ocorrencias0a99()), (std::map<int, int>{{6, 99}}));
     const auto hsbc = [](const char* c) { return MotivosHSBC().Texto(6, QString::fromLatin1(c)); };
     EXPECT_EQ(hsbc("01"), QString::fromUtf8("Valor do desconto não informado/inválido"));
     EXPECT_EQ(hsbc("06"), QString::fromUtf8("Prazo de protesto indefinido (não informado)/inválido ou prazo de protesto "
