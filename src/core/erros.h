@@ -25,6 +25,14 @@ public:
 
 [[noreturn]] inline void Abort() { throw EAbort(); }
 
+// The text a user reads of any exception: an Erro's own, else what it says of itself.
+inline QString TextoDoErro(const std::exception& e)
+{
+    if (const auto* erro = dynamic_cast<const Erro*>(&e))
+        return erro->mensagem();
+    return QString::fromUtf8(e.what());
+}
+
 // Raised by the layout dispatch when the name stored in the database is not a layout export.
 class ErroCarregandoDll : public Erro {
 public:

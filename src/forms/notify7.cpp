@@ -46,13 +46,6 @@ void mostraErro(const QString& texto)
     kt::Mensagens::atual().mostra({QStringLiteral(".:: Erro ::."), texto, kt::Icone::Erro, kt::Botoes::Ok});
 }
 
-QString textoDoErro(const std::exception& e)
-{
-    if (auto* erro = dynamic_cast<const Erro*>(&e))
-        return erro->mensagem();
-    return QString::fromUtf8(e.what());
-}
-
 bool pertence(const TAnexo& a, const TEntidade& e)
 {
     const QVariant id = a.idEntidade;
@@ -134,7 +127,7 @@ bool TF_Notify7::notificar(const std::vector<TNotificacoes*>& lista)
             }
             c.Commit();
         } catch (const std::exception& e) {
-            const QString texto = textoDoErro(e);
+            const QString texto = TextoDoErro(e);
             try {
                 c.Rollback();
             } catch (const std::exception&) {

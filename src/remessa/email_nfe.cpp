@@ -25,13 +25,6 @@
 
 namespace {
 
-QString textoDoErro(const std::exception& e)
-{
-    if (auto* erro = dynamic_cast<const Erro*>(&e))
-        return erro->mensagem();
-    return QString::fromUtf8(e.what());
-}
-
 void erroDeConfiguracao(const QString& texto) { ExibeMensagem(texto, erro); }
 
 void deixaJanelasResponderem()
@@ -252,7 +245,7 @@ bool EnviaXMLRemessa(double sequencialRemessa, TFilaNotificacoes& fila, const TA
         }
         zip.fecha();
     } catch (const std::exception& e) {
-        const QString texto = textoDoErro(e);
+        const QString texto = TextoDoErro(e);
         ExibeMensagem(QStringLiteral("Problemas ao exportar XML!") + u'\r' + texto, erro);
         throw Erro(texto);
     }

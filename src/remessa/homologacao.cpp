@@ -110,17 +110,10 @@ const QString kVersaoChave = QStringLiteral("1");
 
 QString texto(const char* s) { return QString::fromUtf8(s); }
 
-QString textoDoErro(const std::exception& e)
-{
-    if (auto* erro = dynamic_cast<const Erro*>(&e))
-        return erro->mensagem();
-    return QString::fromUtf8(e.what());
-}
-
 // The unit's own boxes: the error box with an error's text ends the generation.
 [[noreturn]] void MostraErroEAborta(const std::exception& e)
 {
-    kt::Mensagens::atual().mostra({QStringLiteral(".:: Erro ::."), textoDoErro(e), kt::Icone::Erro, kt::Botoes::Ok});
+    kt::Mensagens::atual().mostra({QStringLiteral(".:: Erro ::."), TextoDoErro(e), kt::Icone::Erro, kt::Botoes::Ok});
     Abort();
 }
 

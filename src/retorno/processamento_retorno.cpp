@@ -125,13 +125,6 @@ void cancelaEdicao(kt::DataSet& ds)
         ds.Cancel();
 }
 
-QString textoDoErro(const std::exception& e)
-{
-    if (const auto* erro = dynamic_cast<const Erro*>(&e))
-        return erro->mensagem();
-    return QString::fromUtf8(e.what());
-}
-
 QString comProblemas(const QString& texto)
 {
     return texto + QStringLiteral("\r") + QStringLiteral("Problemas ao executar processo.") + QStringLiteral("\r") +
@@ -775,7 +768,7 @@ void TProcessamentoRetorno::ProcessaLinha()
             throw Conflito{};
         Conexao().RollbackToSavepoint("kt_linha");
         Conexao().ReleaseSavepoint("kt_linha");
-        FalhaLinha(textoDoErro(e));
+        FalhaLinha(TextoDoErro(e));
     }
 }
 
@@ -1235,7 +1228,7 @@ void TProcessamentoRetorno::Encerra(bool completo, std::exception_ptr falha)
     } catch (const EAbort&) {
         erroEncerramento = std::current_exception();
     } catch (const std::exception& e) {
-        erroEncerramento = std::make_exception_ptr(Erro(comProblemas(textoDoErro(e))));
+        erroEncerramento = std::make_exception_ptr(Erro(comProblemas(TextoDoErro(e))));
     }
     RestauraTela();
     if (erroEncerramento)
@@ -1249,7 +1242,7 @@ void TProcessamentoRetorno::Encerra(bool completo, std::exception_ptr falha)
     } catch (const std::exception& e) {
         // An error that stopped the run: the rollback above undid it all.
         if (naTransacao)
-            throw Erro(comProblemas(textoDoErro(e)));
+            throw Erro(comProblemas(TextoDoErro(e)));
         throw;
     }
 }
