@@ -4,7 +4,7 @@
 #include "layouts/remessa/paulista.h"
 
 #include "core/erros.h"
-#include "linhas_titulos.h"
+#include "linhas_paulista.h"
 #include "remessa_casos.h"
 
 #include <gtest/gtest.h>
@@ -25,98 +25,6 @@ const std::vector<EscritorRemessa>& Escritores()
          QString::fromUtf8("Layout não disponível para o Banco Paulista."), {0, 2, 3, -1}},
     };
     return e;
-}
-
-void LinhasPaulista(ContextoMemoria& c)
-{
-    const Valores comum = {
-        {"CODIGO_EMPRESA_BANCO", "123456789"},
-        {"TIPO_CNPJ_REMESSA", "E"},
-        {"NOME_EMPRESA", QString::fromUtf8("Comércio Ltda")},
-        {"NOME_BANCO", "Banco Correspondente"},
-        {"DATA_REMESSA", "150125"},
-        {"IDENTIFICACAO_EMPRESA_COBRANCA", "778899"},
-        {"SACADOR_AVALISTA", QString::fromUtf8("Avalista Ação S/A")},
-    };
-    AdicionaTitulos(c.linhas, comum, {
-        {
-            {"SEQUENCIAL_TITULO_RECEBER", 101},
-            {"SEU_NUMERO", "0000000001000000000000101"},
-            {"NOSSO_NUMERO_BRADESCO", "0009876543p"},
-            {"DATA_DESCONTO", "200225"},
-            {"VALOR_DESCONTO", "0000000001500"},
-            {"CARTEIRA_REMESSA", "09"},
-            {"CODIGO_INSTRUCAO_COBRANCA", "01"},
-            {"NUMERO_TITULO", "123"},
-            {"DATA_VENCIMENTO", "280225"},
-            {"VALOR", "0000000123456"},
-            {"ACEITE_COBRANCA", "s"},
-            {"DATA_EMISSAO", "150125"},
-            {"INSTRUCAO_1", "6"},
-            {"INSTRUCAO_2", "10"},
-            {"VALOR_MORA_DIARIA", "0000000000041"},
-            {"VALOR_ABATIMENTO", "0000000000300"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "12345678000195"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São João, 12")},
-            {"CEP_CLIENTE", "01234000"},
-            {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
-            {"UF_CLIENTE", "sp"},
-            {"IMPRIME_SACADOR_AVALISTA", 1},
-        },
-        {
-            {"SEQUENCIAL_TITULO_RECEBER", 102},
-            {"SEU_NUMERO", "0000000001000000000000102"},
-            {"DATA_DESCONTO", "000000"},
-            {"VALOR_DESCONTO", "0000000000000"},
-            {"CARTEIRA_REMESSA", "1"},
-            {"CODIGO_INSTRUCAO_COBRANCA", "02"},
-            {"NUMERO_TITULO", "4567"},
-            {"DATA_VENCIMENTO", "100325"},
-            {"VALOR", "0000000050000"},
-            {"ACEITE_COBRANCA", "N"},
-            {"DATA_EMISSAO", "160125"},
-            {"INSTRUCAO_1", "00"},
-            {"INSTRUCAO_2", "00"},
-            {"VALOR_MORA_DIARIA", "0000000000000"},
-            {"VALOR_ABATIMENTO", "0000000000000"},
-            {"TIPO_INSCRICAO_CLIENTE", "01"},
-            {"CPF_CNPJ_CLIENTE", "12345678909"},
-            {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira Ferreira"},
-            {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima, 1500"},
-            {"CEP_CLIENTE", "04538132"},
-            {"CIDADE_CLIENTE", "Rio de Janeiro"},
-            {"UF_CLIENTE", "RJ"},
-            {"IMPRIME_SACADOR_AVALISTA", 0},
-        },
-        {
-            {"SEQUENCIAL_TITULO_RECEBER", 103},
-            {"SEU_NUMERO", "0000000001000000000000103"},
-            {"NOSSO_NUMERO_BRADESCO", "00011122233"},
-            {"DATA_DESCONTO", "000000"},
-            {"VALOR_DESCONTO", "0000000000000"},
-            {"CARTEIRA_REMESSA", "4"},
-            {"CODIGO_INSTRUCAO_COBRANCA", "06"},
-            {"NUMERO_TITULO", "dup-3"},
-            {"DATA_VENCIMENTO", "310325"},
-            {"VALOR", "0000000000999"},
-            {"ACEITE_COBRANCA", ""},
-            {"DATA_EMISSAO", "170125"},
-            {"INSTRUCAO_1", "0"},
-            {"INSTRUCAO_2", "0"},
-            {"VALOR_MORA_DIARIA", "0000000000010"},
-            {"VALOR_ABATIMENTO", "0000000000200"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "98765432000110"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
-            {"CEP_CLIENTE", "13010000"},
-            {"CIDADE_CLIENTE", " Campinas"},
-            {"UF_CLIENTE", "SP"},
-            {"IMPRIME_SACADOR_AVALISTA", 1},
-        },
-    });
 }
 
 QString DezLinhas()

@@ -73,6 +73,7 @@ TEST_F(LeitoresCaixa, CadaLeitorLeOLayoutComAsSuasDiferencas)
         SCOPED_TRACE(e.nome);
         ContextoComPadroes ctx;
         ctx.contasPorNumero[e.conta] = 77;
+        ctx.titulosPorNossoNumero[QStringLiteral("24000000000012345")] = 12345;
         ctx.liquida[{6, 104}] = 1;
         const ResultadoRetorno r = Le(e.rotina, ctx, arquivo);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
@@ -83,7 +84,7 @@ TEST_F(LeitoresCaixa, CadaLeitorLeOLayoutComAsSuasDiferencas)
 
         // The account found for the first line is not given in to the second.
         const QStringList linha{
-            QStringLiteral("LocalizaSequencialTitulo(104, 12345, 24000000000012345, 0)"),
+            QStringLiteral("LocalizaSequencialTitulo(104, 0, 24000000000012345, 0)"),
             ContaChamada(e, e.conta),
             QStringLiteral("BuscaDadosTitulo(77, 77, 12345, 11111)"),
         };
@@ -136,10 +137,33 @@ TEST_F(LeitoresCaixa, ContaDoCabecalhoParaTodasAsLinhas)
         for (const Leitor& e : Leitores()) {
             SCOPED_TRACE(std::string(c.nome) + " " + e.nome);
             ContextoRetornoMemoria ctx;
+            ctx.titulosPorNossoNumero[QStringLiteral("24000000000012345")] = 12345;
             ASSERT_TRUE(Le(e.rotina, ctx, c.arquivo).concluiu);
             const QString esperado = ContaChamada(e, e.copiaOperacao ? c.caixaV2 : c.caixa);
             EXPECT_EQ(ctx.chamadas.filter(QStringLiteral("LocalizaChaveConta")), QStringList({esperado, esperado}));
         }
+    }
+}
+
+// The document number at 117 is the title's NUMERO_TITULO as the remittance wrote it at
+// 111-120: taken as a key, document 12345 would settle title key 12345, another title.
+// Each line finds its title by the bank's number, or none; no line passes on its title.
+TEST_F(LeitoresCaixa, NumeroDoDocumentoNaoEhChaveDoTitulo)
+{
+    const QString outro = Detalhe("06", "100125", "001").Em(57, QStringLiteral("24000000000099999")).Texto();
+    for (const Leitor& e : Leitores()) {
+        SCOPED_TRACE(e.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.titulosPorNossoNumero[QStringLiteral("24000000000012345")] = 555;
+        ctx.liquida[{6, 104}] = 1;
+        ASSERT_TRUE(Le(e.rotina, ctx, {Cabecalho(), Detalhe("06", "100125", "001").Texto(), outro}).concluiu);
+        ASSERT_EQ(ctx.gravadas.size(), 2u);
+        EXPECT_EQ(ctx.gravadas[0].value("SEU_NUMERO").toString(), QStringLiteral("0000012345"));
+        EXPECT_EQ(ctx.gravadas[0].value("SEQUENCIAL_TITULO_RECEBER").toDouble(), 555);
+        EXPECT_EQ(ctx.gravadas[1].value("SEQUENCIAL_TITULO_RECEBER").toDouble(), 0);
+        EXPECT_EQ(ctx.chamadas.filter(QStringLiteral("LocalizaSequencialTitulo")),
+                  QStringList({QStringLiteral("LocalizaSequencialTitulo(104, 0, 24000000000012345, 0)"),
+                               QStringLiteral("LocalizaSequencialTitulo(104, 0, 24000000000099999, 0)")}));
     }
 }
 

@@ -8,12 +8,14 @@
 #include "layouts/remessa/brasil_cbr641.h"
 #include "layouts/remessa/caixa.h"
 #include "layouts/remessa/citibank.h"
+#include "layouts/remessa/cnab240.h"
 #include "layouts/remessa/cruzeirodosul.h"
 #include "layouts/remessa/daycoval.h"
 #include "layouts/remessa/factoring.h"
 #include "layouts/remessa/fibra.h"
 #include "layouts/remessa/industrial_banestes.h"
 #include "layouts/remessa/itau.h"
+#include "layouts/remessa/paulista.h"
 #include "layouts/remessa/safra.h"
 #include "layouts/remessa/santander.h"
 #include "layouts/remessa/sicredi.h"
@@ -25,6 +27,7 @@
 #include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/brasil.h"
 #include "layouts/retorno/caixa.h"
+#include "layouts/retorno/cnab240.h"
 #include "layouts/retorno/cruzeirodosul.h"
 #include "layouts/retorno/factoring.h"
 #include "layouts/retorno/fibra.h"
@@ -43,10 +46,12 @@
 #include "linhas_bradesco.h"
 #include "linhas_brasil.h"
 #include "linhas_citibank.h"
+#include "linhas_cnab240.h"
 #include "linhas_daycoval.h"
 #include "linhas_fibra.h"
 #include "linhas_industrial_banestes.h"
 #include "linhas_itau.h"
+#include "linhas_paulista.h"
 #include "linhas_safra.h"
 #include "linhas_santander.h"
 #include "linhas_sofisa.h"
@@ -88,7 +93,11 @@ struct Encontro {
                                 // return layout gives it back (none: it puts another number there)
     QChar detalhe = u'1';       // the writer's detail record type, which the return keeps
     int bancoDaConsulta = 0;    // the return's bank row, for readers that take their code from it
-    int bancoDoRetorno = 0;     // the return's bank, for the correspondent reader
+    int bancoDoRetorno = 0;     // the return's bank, for the correspondent and CNAB 240 readers
+    int item = 1;               // the layout item of writer and reader
+    // CNAB 240: the writer's segment P comes back as a segment T (`controle` and `numero`
+    // from P to T) followed by its segment U.
+    bool cnab240 = false;
 };
 
 void Bradesco400(ContextoMemoria& c)
@@ -133,6 +142,17 @@ void Ubs(ContextoMemoria& c)
 }
 
 void Factoring(ContextoMemoria& c) { AdicionaLinhasFactoring(c.linhas); }
+
+// The CNAB 240 rows name their titles by text; here each carries the control field the
+// module's rows carry (account key, title key).
+template <int banco>
+void Cnab240(ContextoMemoria& c)
+{
+    LinhasCnab240(c, banco);
+    for (int linha = 1; linha <= c.linhas.RecordCount(); ++linha)
+        AlteraColuna(c, "SEU_NUMERO", QStringLiteral("00000000420000000000%1").arg(12344 + linha), linha);
+}
+
 void Caixa(ContextoMemoria& c) { AdicionaLinhasCaixaSicredi(c.linhas); }
 
 void Sicredi(ContextoMemoria& c)
@@ -259,12 +279,36 @@ const std::vector<Encontro>& Encontros()
         // Factoring companies.
         {"votorantim", GeraRemessaCobrancaVotorantim, Factoring, ImportaRetornoCobrancaVotorantim, 655, kControle,
          Eco{63, 10, 63}},
+        // Kobold's writer asks the host's database for its check digit: it meets its
+        // reader in tests/db.
         {"trend_bank", GeraRemessaCobrancaTrendBank, Factoring, ImportaRetornoCobrancaTrendBank, 0, Eco{31, 32, 31},
          std::nullopt},
         {"factoring_na", GeraRemessaCobrancaFactoringNA, Factoring, ImportaRetornoCobrancaFactoringNa, 237, kControle,
          Eco{63, 17, 63}},
         {"creditpartners", GeraRemessaCobrancaCreditPartners, Factoring, ImportaRetornoCobrancaCreditPartners, 341, kSemChave,
          Eco{63, 17, 63}},
+        // Banco Paulista: the control field cut to 21 (8 of the account key, 13 of the title
+        // key), the Bradesco number at 59-70 given back at 59-69, without its check digit;
+        // titles are looked up under 604.
+        {"paulista", GeraRemessaCobrancaPaulista, LinhasPaulista, ImportaRetornoCobrancaPaulista, 604, Eco{38, 21, 38},
+         Eco{59, 12, 59}},
+        // Sicoob's CNAB 400 file (item 1): the number registered at 63-74 given back at
+        // 63-73, without its check digit.
+        {"sicoob_400", GeraRemessaCobrancaSicoob, Cnab240<756>, ImportaRetornoCobrancaSicoob, 756, kControle,
+         Eco{63, 12, 63}},
+        // CNAB 240: the company's identification of the title (P 196-220) comes back at T
+        // 106-130. Banco do Brasil's number (P 38-57) comes back at T 38-57; the writer
+        // registers no number of its own for Bradesco or Itaú.
+        {"cnab240_001", GeraRemessaCobrancaCNAB240, Cnab240<1>, ImportaRetornoCobrancaCNAB240, 1, Eco{196, 25, 106},
+         Eco{38, 20, 38}, u'3', 0, 1, 0, true},
+        {"cnab240_237", GeraRemessaCobrancaCNAB240, Cnab240<237>, ImportaRetornoCobrancaCNAB240, 237, Eco{196, 25, 106},
+         std::nullopt, u'3', 0, 237, 0, true},
+        {"cnab240_341", GeraRemessaCobrancaCNAB240, Cnab240<341>, ImportaRetornoCobrancaCNAB240, 341, Eco{196, 25, 106},
+         std::nullopt, u'3', 0, 341, 0, true},
+        // Sicoob's number at P 38-57 carries the parcel, the modality and the form type
+        // after its ten digits, and the reader takes all twenty: the titles meet by key.
+        {"sicoob_240", GeraRemessaCobrancaSicoob, Cnab240<756>, ImportaRetornoCobrancaSicoob, 756, Eco{196, 25, 106},
+         std::nullopt, u'3', 0, 756, 0, true},
     };
     return e;
 }
@@ -326,6 +370,7 @@ QStringList Le(const Encontro& e, const QString& pasta, const QStringList& linha
     }
     if (e.bancoDoRetorno)
         ctx.codigo_banco = e.bancoDoRetorno;
+    ctx.itemLayout = e.item;
     if (semTitulo > 0)
         ctx.titulosInexistentes.push_back(semTitulo);
     ctx.ArquivoImportado = EscreveArquivoRetorno(pasta, QStringLiteral("CB150101.RET"), linhas);
@@ -345,8 +390,16 @@ QStringList Le(const Encontro& e, const QString& pasta, const QStringList& linha
 
 class EscritorELeitor : public ::testing::TestWithParam<Encontro> {
 protected:
-    EscritorELeitor() : anterior(kt::layouts::DefineConsultas(&consultas)) {}
-    ~EscritorELeitor() override { kt::layouts::DefineConsultas(anterior); }
+    EscritorELeitor() : anterior(kt::layouts::DefineConsultas(&consultas))
+    {
+        // Banco Paulista's titles have no boleto message.
+        kt::layouts::paulista::DefineBuscaMensagem([](double) { return std::optional<QString>(); });
+    }
+    ~EscritorELeitor() override
+    {
+        kt::layouts::DefineConsultas(anterior);
+        kt::layouts::paulista::DefineBuscaMensagem({});
+    }
 
     ConsultasMemoria consultas;
     kt::layouts::ConsultasBoleto* anterior;
@@ -359,7 +412,7 @@ TEST_P(EscritorELeitor, CadaTituloVoltaPelaSuaChave)
     ASSERT_TRUE(pasta.isValid());
     ContextoMemoria remessa;
     remessa.nome_arquivo = pasta.filePath(QStringLiteral("CB150101.REM"));
-    remessa.itemLayout = 1;
+    remessa.itemLayout = e.item;
     e.linhas(remessa);
     NumerosDosTitulos(remessa);
     std::vector<double> chaves;
@@ -373,7 +426,9 @@ TEST_P(EscritorELeitor, CadaTituloVoltaPelaSuaChave)
     for (const QByteArray& registro : Registros(escrita.arquivo)) {
         const QString escrito = QString::fromLatin1(registro).chopped(registro.endsWith('\r') ? 1 : 0);
         // A title's second detail record (its instructions) repeats its control field.
-        if (escrito.startsWith(e.detalhe) &&
+        const bool detalhe = e.cnab240 ? escrito.size() >= 14 && escrito[7] == u'3' && escrito[13] == u'P'
+                                       : escrito.startsWith(e.detalhe);
+        if (detalhe &&
             (detalhes.empty() || e.controle.largura == 0 ||
              QStringView(detalhes.back()).mid(e.controle.escrito - 1, e.controle.largura) !=
                  QStringView(escrito).mid(e.controle.escrito - 1, e.controle.largura)))
@@ -385,8 +440,15 @@ TEST_P(EscritorELeitor, CadaTituloVoltaPelaSuaChave)
     for (size_t i = 0; i < detalhes.size(); ++i) {
         const QString& escrito = detalhes[i];
         SCOPED_TRACE(escrito.toStdString());
-        LinhaTeste linha;
-        linha.Em(1, QString(e.detalhe)).Em(109, QStringLiteral("02")).Em(111, QStringLiteral("100125")).Em(395, QStringLiteral("000002"));
+        LinhaTeste linha(e.cnab240 ? 240 : 400);
+        if (e.cnab240)
+            linha.Em(1, QStringLiteral("0000001"))
+                .Em(8, QStringLiteral("3"))
+                .Em(9, QStringLiteral("00001"))
+                .Em(14, QStringLiteral("T"))
+                .Em(16, QStringLiteral("02"));
+        else
+            linha.Em(1, QString(e.detalhe)).Em(109, QStringLiteral("02")).Em(111, QStringLiteral("100125")).Em(395, QStringLiteral("000002"));
         if (e.controle.largura > 0)
             linha.Em(e.controle.lido, escrito.mid(e.controle.escrito - 1, e.controle.largura));
         QString numeroEscrito;
@@ -395,7 +457,17 @@ TEST_P(EscritorELeitor, CadaTituloVoltaPelaSuaChave)
             linha.Em(e.numero->lido, escrito.mid(e.numero->escrito - 1, e.numero->largura));
         }
 
-        const QStringList linhas{LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Texto(), linha.Texto()};
+        // The CNAB 240 header comes from the test form, which gives it and every record the
+        // return's bank.
+        const QStringList linhas =
+            e.cnab240 ? QStringList{linha.Texto(), LinhaTeste(240)
+                                                       .Em(1, QStringLiteral("0000001"))
+                                                       .Em(8, QStringLiteral("3"))
+                                                       .Em(9, QStringLiteral("00002"))
+                                                       .Em(14, QStringLiteral("U"))
+                                                       .Em(16, QStringLiteral("02"))
+                                                       .Texto()}
+                      : QStringList{LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Texto(), linha.Texto()};
         // By the key; then, with no title of that key, by the bank's number.
         const QStringList pelaChave = Le(e, pasta.path(), linhas, 0);
         bool achou = false;

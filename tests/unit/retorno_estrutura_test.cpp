@@ -2,9 +2,11 @@
 // only to the T right before it, keys and amounts cut or padded by the line end, a
 // second file or another bank's records inside a file, settling amounts out of bounds,
 // detail lines no record reads, and the fees where the banks' files carry them.
+#include "layouts/retorno/abc_brasil.h"
 #include "layouts/retorno/brasil.h"
 #include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/cnab240.h"
+#include "layouts/retorno/factoring.h"
 #include "layouts/retorno/sofisa.h"
 
 #include "support/contexto_retorno_memoria.h"
@@ -129,6 +131,15 @@ TEST_F(EstruturaRetorno, ChaveCortadaNaoEncontraTitulo)
     ASSERT_EQ(ctx.retorno.RecordCount(), 1);
     ctx.retorno.First();
     EXPECT_EQ(ctx.retorno.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat(), 0);
+
+    // TrendBank takes its key (41-55) as the title without a lookup: a line that ends at
+    // 53 would name title 123.
+    ContextoRetornoMemoria trend;
+    const QString cabecalho = LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, QStringLiteral("237")).Texto();
+    const QString curta = LinhaTeste().Em(1, QStringLiteral("1")).Em(31, QStringLiteral("0000000042000000000012345")).Texto().left(53);
+    ASSERT_TRUE(Le(trend, ImportaRetornoCobrancaTrendBank, {cabecalho, curta}).concluiu);
+    ASSERT_EQ(trend.gravadas.size(), 1u);
+    EXPECT_EQ(trend.gravadas[0].value("SEQUENCIAL_TITULO_RECEBER").toDouble(), 0);
 }
 
 TEST_F(EstruturaRetorno, ValoresEmBrancoComBrancosOuCortadosNaoLiquidam)
@@ -165,6 +176,38 @@ TEST_F(EstruturaRetorno, ValoresEmBrancoComBrancosOuCortadosNaoLiquidam)
             EXPECT_EQ(ctx.erros.FieldByName(QStringLiteral("LINHA")).AsFloat(), 3);
             EXPECT_TRUE(ctx.erros.FieldByName(QStringLiteral("MENSAGEM")).AsString().startsWith(u"Linha 3 recusada"));
         }
+    }
+
+    // CNAB 400 (Bradesco's paid amount at 254-266).
+    const QString cabecalho = LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, QStringLiteral("237")).Texto();
+    const auto detalhe = [](const char* pago) {
+        return LinhaTeste()
+            .Em(1, QStringLiteral("1"))
+            .Em(38, QStringLiteral("0000000042000000000000001"))
+            .Em(109, QStringLiteral("06"))
+            .Em(111, QStringLiteral("100125"))
+            .Em(254, QString::fromLatin1(pago))
+            .Em(395, QStringLiteral("000002"))
+            .Texto();
+    };
+    const struct {
+        const char* nome;
+        QString linha;
+        bool liquida;
+    } casos400[] = {
+        {"zeros a esquerda", detalhe("0000000000500"), true},
+        {"em branco", detalhe("             "), false},
+        {"branco a direita", detalhe("000000000050 "), false},
+        {"cortado", detalhe("0000000000500").left(260), false},
+    };
+    for (const auto& c : casos400) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.liquida[{6, 237}] = 1;
+        ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaBradesco, {cabecalho, c.linha}).concluiu);
+        const std::map<double, double> esperadas = c.liquida ? std::map<double, double>{{1, 5.0}} : std::map<double, double>{};
+        EXPECT_EQ(Baixas(ctx), esperadas);
+        EXPECT_EQ(ctx.erros.RecordCount(), c.liquida ? 0 : 1);
     }
 }
 
@@ -211,6 +254,7 @@ TEST_F(EstruturaRetorno, CorrespondenteSoAceitaOsBancosDaConta)
         const char* cabecalho;
         std::vector<int> correspondentes;
         bool aceito;
+        double bancoDoRetorno = 0;   // the AutBank correspondent's own code
     };
     const Caso casos[] = {
         {"sofisa proprio", ImportaRetornoCobrancaSofisa, "637", {}, true},
@@ -218,11 +262,17 @@ TEST_F(EstruturaRetorno, CorrespondenteSoAceitaOsBancosDaConta)
         {"sofisa arquivo do itau", ImportaRetornoCobrancaSofisa, "341", {}, false},
         {"sofisa arquivo do brasil", ImportaRetornoCobrancaSofisa, "001", {341}, false},
         {"voiter arquivo do santander", ImportaRetornoCobrancaVoiter, "033", {237}, false},
+        {"sofisa v2 arquivo do itau", ImportaRetornoCobrancaSofisaV2, "341", {237}, false},
+        {"prosper correspondente da conta", ImportaRetornoCobrancaProsper, "237", {237}, true},
+        {"prosper arquivo do itau", ImportaRetornoCobrancaProsper, "341", {}, false},
+        {"autbank proprio", ImportaRetornoCobrancaCorrespondenteAutBank, "623", {}, true, 623},
+        {"autbank arquivo do brasil", ImportaRetornoCobrancaCorrespondenteAutBank, "001", {341}, false, 623},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         ContextoRetornoMemoria ctx;
         ctx.correspondentes = c.correspondentes;
+        ctx.codigo_banco = c.bancoDoRetorno;
         const QString cabecalho = LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, QString::fromLatin1(c.cabecalho)).Texto();
         const QString detalhe = LinhaTeste().Em(1, QStringLiteral("1")).Em(109, QStringLiteral("02")).Texto();
         const ResultadoRetorno r = Le(ctx, c.rotina, {cabecalho, detalhe});

@@ -1,6 +1,7 @@
 // Caixa's return readers. The detail line does not carry the company's account: a first
 // pass takes the beneficiary's code from the header and every line's account lookup
-// uses it. The two readers differ in the width of that code (6 or 7 digits).
+// uses it. The two readers differ in the width of that code (6 or 7 digits). Nor does it
+// carry the title's key: titles are found by the bank's number.
 #include "layouts/retorno/caixa.h"
 #include "layouts/retorno/leitor_retorno.h"
 
@@ -82,8 +83,11 @@ Passo MotivoCaixa()
 LeitorRetorno leitorCaixa(const VarianteCaixa& v)
 {
     std::vector<Passo> p{
+        // 117-126 gives back the document number the remittance wrote at 111-120, the
+        // title's NUMERO_TITULO, not its key: read as a key it would find another title
+        // (document 12345 is title key 12345). The title is found by the bank's number.
         Texto(117, 10, "SEU_NUMERO"),
-        LeChaveTitulo(117, 10),
+        PassoProprio([](Leitura& l) { l.chaveTitulo = 0; }),
         Texto(57, 17, "NOSSO_NUMERO"),
         LocalizaTitulo(kCaixa),
         LeIdentificacaoEmpresa(v.identificacaoPosicao, v.identificacaoTamanho),

@@ -200,8 +200,10 @@ LeitorRetorno LeitorTrendBank()
         Nulo("CODIGO_EMPRESA_BANCO"),
         // The control field begins at 31: the account key (10) and the title key (15).
         Texto(31, 32, "SEU_NUMERO"),
+        // The key is taken as the title without a lookup: one cut by the end of the line
+        // (12345 read as 1234) would be another title, so it gives none.
         PassoProprio([](Leitura& l) {
-            l.chaveTitulo = l.Numero(41, 15);
+            l.chaveTitulo = ChaveValida(l.linha, 41, 15) ? l.Numero(41, 15) : 0;
             l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), l.chaveTitulo);
         }),
         Texto(63, 10, "NOSSO_NUMERO"),
