@@ -50,12 +50,28 @@ Campo Recorte(int inicio, int largura, Regra regra, const QString& coluna, unsig
 
 Campo Recorte(int inicio, int largura, Regra regra, const QString& nome, Gancho valor, unsigned limpeza)
 {
+    const Conteudo conteudo = ConteudoDoNome(nome);
+    return Calculado(inicio, largura, regra, nome, [valor = std::move(valor), largura, conteudo, limpeza](Linha& l) {
+        // Cut first, as the layout asks; the cleaning then keeps the length.
+        return Recorta(PrimeirosDoCampo(valor(l), largura, conteudo), std::numeric_limits<int>::max(), limpeza);
+    });
+}
+
+QString PrimeirosDoCampo(QString valor, int largura, Conteudo conteudo)
+{
+    // An agency, an account or a check digit is cut where the layout takes its first w
+    // characters on purpose (an agency of four read in three); the fitting rule alone
+    // never cuts it (NaoSeCorta).
+    if (conteudo == Conteudo::Conta || conteudo == Conteudo::Codigo) {
+        valor.truncate(largura);
+        return valor;
+    }
     // An amount, a date, a document or a nosso número is never cut: its rule refuses it
     // whole when it is too long.
-    const int corte = NaoSeCorta(ConteudoDoNome(nome)) ? std::numeric_limits<int>::max() : largura;
-    return Calculado(inicio, largura, regra, nome, [valor = std::move(valor), corte, limpeza](Linha& l) {
-        return Recorta(valor(l), corte, limpeza);
-    });
+    if (NaoSeCorta(conteudo))
+        return valor;
+    valor.truncate(largura);
+    return valor;
 }
 
 Campo BancoDaLinha(Regra regra, const QString& padrao)

@@ -29,6 +29,10 @@ Campo Recorte(int inicio, int largura, Regra regra, const QString& coluna, unsig
 Campo Recorte(int inicio, int largura, Regra regra, const QString& nome, Gancho valor, unsigned limpeza);
 // The cut and the cleaning of Recorte, for a hook that builds a value of its own.
 QString Recorta(QString valor, int largura, unsigned limpeza);
+// A layout's "first w characters" of a field's value, by its content (Conteudo): an amount,
+// a date, a document or a nosso número whole (its rule refuses it when longer); anything
+// else cut to w, as the layout asks.
+QString PrimeirosDoCampo(QString valor, int largura, Conteudo conteudo);
 
 // Header 77-94 by the title's bank: DESC_BANCO_CORRESPONDENTE when it is not empty, else
 // DESC_BANCO; padrao when both are empty.

@@ -32,6 +32,8 @@ Natureza naturezaDoCampo(Regra regra, Conteudo conteudo)
         return Natureza::Numero;
     case Conteudo::Comum:
     case Conteudo::NossoNumero:
+    case Conteudo::Conta:
+    case Conteudo::Codigo:
         break;
     }
     return NaturezaDaRegra(regra);
@@ -166,6 +168,12 @@ Conteudo ConteudoDoNome(QStringView nome)
         return Conteudo::Cep;
     if (nome.startsWith(u"NOSSO_NUMERO"))
         return Conteudo::NossoNumero;
+    for (const char16_t* conta : {u"PREFIXO_AGENCIA", u"CODIGO_AGENCIA", u"AGENCIA", u"CONTA_CORRENTE", u"NUMERO_CONTA",
+                                  u"CONTA", u"CODIGO_CEDENTE", u"CODIGO_EMPRESA_BANCO"})
+        if (nome == conta)
+            return Conteudo::Conta;
+    if (nome.startsWith(u"DIGITO_AGENCIA") || nome.startsWith(u"DIGITO_CONTA") || nome == u"DIGITO_CEDENTE")
+        return Conteudo::Codigo;
     return Conteudo::Comum;
 }
 
@@ -173,15 +181,19 @@ bool NaoSeCorta(Conteudo conteudo) { return conteudo != Conteudo::Comum && conte
 
 namespace {
 
+// "tem 12 caracteres, mais que as 10 posições do layout" (a check digit: "a 1 posição").
+QString maisQueOCampo(qsizetype tamanho, int largura)
+{
+    const QString posicoes = largura == 1 ? QStringLiteral("a 1 posição") : QStringLiteral("as %1 posições").arg(largura);
+    return QStringLiteral("tem %1 caracteres, mais que %2 do layout").arg(tamanho).arg(posicoes);
+}
+
 // Raised by SemCorte inside a hook; MontaRegistro names the field. Anywhere else its own
 // text reaches the caller.
 class ValorLongo : public Erro {
 public:
     ValorLongo(const QString& valor, qsizetype tamanho, int largura)
-        : Erro(QStringLiteral("O valor \"%1\" tem %2 caracteres, mais que as %3 posições do layout")
-                   .arg(valor)
-                   .arg(tamanho)
-                   .arg(largura)),
+        : Erro(QStringLiteral("O valor \"%1\" %2").arg(valor, maisQueOCampo(tamanho, largura))),
           tamanho(tamanho),
           largura(largura)
     {
@@ -317,8 +329,11 @@ Tabela Tabela::Estende(std::vector<Campo> campos) const
 
 QString Tabela::Tipo() const
 {
-    if (!campos_.empty() && campos_.front().fonte == Campo::Fonte::Constante && campos_.front().regra == Regra::Texto)
-        return campos_.front().texto.left(1);
+    // A CNAB 240 record gives its type at position 8, after the bank and the batch.
+    const int posicao = tamanho_ == 240 ? 8 : 1;
+    for (const Campo& c : campos_)
+        if (c.inicio == posicao)
+            return c.fonte == Campo::Fonte::Constante && c.regra == Regra::Texto ? c.texto.left(1) : QString();
     return QString();
 }
 
@@ -807,7 +822,7 @@ bool escreveRegra(char16_t* d, Regra regra, QStringView valor, int w, const char
 // largura: what the layout gives the value, the field's width unless a hook takes less of it.
 [[noreturn]] void recusaLongo(Linha& linha, const Tabela& tabela, const Campo& c, qsizetype tamanho, int largura)
 {
-    recusaCampo(linha, tabela, c, QStringLiteral("tem %1 caracteres, mais que as %2 posições do layout").arg(tamanho).arg(largura));
+    recusaCampo(linha, tabela, c, maisQueOCampo(tamanho, largura));
 }
 
 // What a field's content asks of its value before the rule fits it: the value to fit
@@ -852,9 +867,9 @@ QStringView confereAntes(const Campo& c, Linha& linha, const Tabela& tabela, QSt
 // real one, the due date given and not before the issue date.
 void confereDigitos(const Campo& c, Linha& linha, const Tabela& tabela, QStringView valor, QStringView escrito)
 {
-    // A nosso número keeps the letters that some banks give it; a control character in
-    // it still stops the file.
-    if (c.conteudo == Conteudo::NossoNumero) {
+    // A nosso número or a check digit keeps the letters that some banks give it; a control
+    // character in it still stops the file.
+    if (c.conteudo == Conteudo::NossoNumero || c.conteudo == Conteudo::Codigo) {
         if (temControle(escrito))
             recusaCampo(linha, tabela, c, QStringLiteral("contém um caractere de controle"));
         return;
@@ -967,8 +982,7 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
             continue;
         }
         if (c.regra == Regra::K || c.regra == Regra::S)
-            recusaCampo(linha, tabela, c,
-                        QStringLiteral("tem %1 caracteres, mais que as %2 posições do layout").arg(valor.size()).arg(c.largura));
+            recusaCampo(linha, tabela, c, maisQueOCampo(valor.size(), c.largura));
         throw Erro(QStringLiteral("Registro tipo %1: o campo %2 saiu com %3 caracteres")
                        .arg(tabela.Tipo(), c.Descricao())
                        .arg(valor.size()));

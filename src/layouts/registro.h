@@ -103,11 +103,15 @@ enum class Conteudo {
     Inscricao,     // a CPF or CNPJ: written as its digits, 11 or 14 of them
     Cep,           // digits only
     NossoNumero,   // letters kept where a layout writes them; a control character refused; never cut
+    Conta,         // an agency, an account, an agreement or the company's code at the bank: digits
+                   // where its rule writes digits; never cut by its rule, or the bank reads another account
+    Codigo,        // a check digit: letters kept (digit "X" or "P"), a control character refused;
+                   // never cut by its rule
 };
 Conteudo ConteudoDoNome(QStringView nome);
 // Whether a value of this content is refused, not cut, when it is longer than its field.
 bool NaoSeCorta(Conteudo conteudo);
-// For a hook that fits a value it must not cut (a nosso número) itself: the value cut to
+// For a hook that fits a value it must not cut (a nosso número, an account) itself: the value cut to
 // largura characters when only blanks or control characters lie past them; a longer one
 // stops the file with the message of the field the hook fills, as a value too long for
 // its rule does.
@@ -156,7 +160,8 @@ public:
 
     int Tamanho() const { return tamanho_; }
     const std::vector<Campo>& Campos() const { return campos_; }
-    // The record type: the literal at position 1 ("0", "1", "7"...), or empty.
+    // The record type: the literal at position 1 ("0", "1", "7"...), at position 8 in a
+    // CNAB 240 record, or empty.
     QString Tipo() const;
 
 private:

@@ -198,11 +198,12 @@ TEST(Registro, RegrasNoRegistroComoAplicaRegra)
                         ASSERT_EQ(ctx.mensagens.size(), 1u);
                         EXPECT_EQ(ctx.mensagens[0].first,
                                   QString::fromUtf8("O campo %1 (posições 2 a %2) do título nf1 tem %3 caracteres, mais que "
-                                                    "as %4 posições do layout. O arquivo não foi gerado.")
+                                                    "%4 do layout. O arquivo não foi gerado.")
                                       .arg(nome)
                                       .arg(largura + 1)
                                       .arg(texto.size())
-                                      .arg(largura));
+                                      .arg(largura == 1 ? QString::fromUtf8("a 1 posição")
+                                                        : QString::fromUtf8("as %1 posições").arg(largura)));
                     }
                 }
             }

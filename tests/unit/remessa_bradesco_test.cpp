@@ -148,6 +148,50 @@ TEST_F(RemessaBradesco, NenhumRegistroDeTamanhoErrado)
     }
 }
 
+// The first row's agency, account and check digit make the company identification of every
+// detail (21-37): one that its positions cannot hold, or a letter in the account, stops the
+// file naming the column, its positions and the title, in every writer that writes it.
+TEST_F(RemessaBradesco, IdentificacaoQueNaoCabe)
+{
+    const auto recusa = [](const char* coluna, int inicio, int fim, const char* problema) {
+        return QString::fromUtf8("O campo %1 (posições %2 a %3) do título nf123-1 %4. O arquivo não foi gerado.")
+            .arg(QString::fromLatin1(coluna))
+            .arg(inicio)
+            .arg(fim)
+            .arg(QString::fromUtf8(problema));
+    };
+    struct Caso {
+        const char* coluna;
+        QString valor;
+        QString mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {"PREFIXO_AGENCIA", "123456", recusa("PREFIXO_AGENCIA", 25, 29, "tem 6 caracteres, mais que as 5 posições do layout")},
+        {"CONTA_CORRENTE", "12345678", recusa("CONTA_CORRENTE", 30, 36, "tem 8 caracteres, mais que as 7 posições do layout")},
+        {"CONTA_CORRENTE", "12A45", recusa("CONTA_CORRENTE", 30, 36, "contém \"12A45\", que não é um número")},
+        {"DIGITO_CONTA_CORRENTE", "12",
+         recusa("DIGITO_CONTA_CORRENTE", 37, 37, "tem 2 caracteres, mais que a 1 posição do layout")},
+    };
+    for (const char* escritor : {"bradesco", "bradesco_registro7", "bocom_bbm", "qi_quata", "uy3", "finaxis", "bmp"}) {
+        for (const Caso& k : casos) {
+            SCOPED_TRACE(std::string(escritor) + " " + k.coluna + " = " + k.valor.toStdString());
+            auto m = Contexto(1, 1);
+            AlteraPrimeira(*m, k.coluna, k.valor);
+            const ResultadoRemessa r = ExecutaRemessa(PorNome(escritor).rotina, *m);
+            EXPECT_TRUE(r.abortou) << r.erro.toStdString();
+            EXPECT_FALSE(r.existe);
+            ASSERT_EQ(m->mensagens.size(), 1u);
+            EXPECT_EQ(m->mensagens[0].first, k.mensagem);
+        }
+    }
+    // A check digit may be a letter.
+    auto m = Contexto(1, 1);
+    AlteraPrimeira(*m, "DIGITO_CONTA_CORRENTE", "P");
+    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradesco, *m);
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    EXPECT_EQ(QString::fromLatin1(Registros(r.arquivo).value(1)).mid(20, 17), "0009" "01234" "0056789" "P");
+}
+
 // A title without a fine writes none; a text that is not a number still stops the file
 // with the conversion error, and an existing file survives it.
 TEST_F(RemessaBradesco, MultaVaziaEConversao)

@@ -3,6 +3,9 @@
 #include "core/erros.h"
 #include "host/exports.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 namespace kt::teste {
 
 void AlteraColuna(ContextoMemoria& c, const char* coluna, const QVariant& valor, int linha)
@@ -79,7 +82,8 @@ std::vector<CasoRecusa> RecusasDeCampo(const CamposRecusados& f)
     if (f.nosso)
         r.push_back({f.nosso, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"),
                      campo(f.nosso, f.nossoInicio, f.nossoLargura,
-                           QString::fromUtf8("tem 30 caracteres, mais que as %1 posições do layout").arg(f.nossoLargura))});
+                           QString::fromUtf8("tem 30 caracteres, mais que as %1 posições do layout")
+                               .arg(f.nossoLimite ? f.nossoLimite : f.nossoLargura))});
     return r;
 }
 
@@ -97,6 +101,49 @@ void ConfereRecusasDeCampo(RotinaRemessa rotina, const std::function<std::unique
         EXPECT_EQ(c->mensagens[0].first, caso.mensagem);
         EXPECT_EQ(c->mensagens[0].second, erro);
         EXPECT_TRUE(SemTemporarios(*c));
+    }
+}
+
+void ConfereContaQueNaoCabe(RotinaRemessa rotina, const std::function<std::unique_ptr<ContextoMemoria>()>& contexto,
+                            const QString& titulo, DataSet& (*linhas)(ContextoMemoria&))
+{
+    const QString largo = QStringLiteral("864208642086420864208");
+    const QRegularExpression recusa(
+        QString::fromUtf8("^O campo ([\\w ]+) \\(posições (\\d+) a (\\d+)\\) do (título %1|registro tipo \\d) tem (\\d+) caracteres, "
+                          "mais que as? (\\d+) posiç(ões|ão) do layout\\. O arquivo não foi gerado\\.$")
+            .arg(QRegularExpression::escape(titulo)));
+    for (const char* coluna : {"PREFIXO_AGENCIA", "DIGITO_AGENCIA", "CONTA_CORRENTE", "NUMERO_CONTA", "DIGITO_CONTA_CORRENTE",
+                               "CODIGO_CEDENTE", "DIGITO_CEDENTE", "CODIGO_EMPRESA_BANCO", "CARTEIRA_IMPRESSAO",
+                               "CARTEIRA_REMESSA", "CARTEIRA", "VARIACAO_CARTEIRA"}) {
+        SCOPED_TRACE(coluna);
+        auto c = contexto();
+        DataSet& dados = linhas ? linhas(*c) : c->linhas;
+        if (!dados.FindField(QString::fromLatin1(coluna)))
+            continue;
+        AlteraColuna(dados, coluna, largo, 0);
+        const ResultadoRemessa r = ExecutaRemessa(rotina, *c);
+        if (r.concluiu) {
+            QFile::remove(c->nome_arquivo);   // the layout takes the column's first characters, or none
+            continue;
+        }
+        EXPECT_FALSE(r.existe);
+        if (!r.abortou) {
+            // A column read as a number that is none (Banco do Brasil's carteira): the
+            // conversion error reaches the caller.
+            EXPECT_FALSE(r.erro.isEmpty());
+            EXPECT_TRUE(c->mensagens.empty());
+            continue;
+        }
+        ASSERT_EQ(c->mensagens.size(), 1u);
+        EXPECT_EQ(c->mensagens[0].second, erro);
+        EXPECT_TRUE(SemTemporarios(*c));
+        // A writer's own message (Banco do Brasil's agreement) says it otherwise; a field
+        // that joins the column with others (agency and digit) is named by its first.
+        const QRegularExpressionMatch m = recusa.match(c->mensagens[0].first);
+        if (!m.hasMatch())
+            continue;
+        EXPECT_GE(m.captured(5).toInt(), largo.size());
+        EXPECT_LE(m.captured(6).toInt(), m.captured(3).toInt() - m.captured(2).toInt() + 1);
     }
 }
 

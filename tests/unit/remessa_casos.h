@@ -62,6 +62,7 @@ struct CamposRecusados {
     const char* nosso = nullptr;   // the nosso número's column and field, when the rows give one
     int nossoInicio = 0;
     int nossoLargura = 0;
+    int nossoLimite = 0;   // what the layout takes of the nosso número's field, when less
 };
 
 // On the first row, whose DATA_EMISSAO is 150125: a minus sign, a letter and two digits
@@ -74,6 +75,13 @@ std::vector<CasoRecusa> RecusasDeCampo(const CamposRecusados& f);
 // written, with the case's message alone, and leaves neither the file nor a temporary one.
 void ConfereRecusasDeCampo(RotinaRemessa rotina, const std::function<std::unique_ptr<ContextoMemoria>()>& contexto,
                            const std::vector<CasoRecusa>& casos, DataSet& (*linhas)(ContextoMemoria&) = nullptr);
+
+// The agency, the account, their check digits, the agreement, the company's codes at the
+// bank and the carteira, each in turn 21 digits long on every row: where the writer
+// refuses it, one error message (in the field form: positions, title or header record
+// and length) and no file is left (a layout that takes the column's first characters writes).
+void ConfereContaQueNaoCabe(RotinaRemessa rotina, const std::function<std::unique_ptr<ContextoMemoria>()>& contexto,
+                            const QString& titulo, DataSet& (*linhas)(ContextoMemoria&) = nullptr);
 
 class RemessaFamilia : public ::testing::Test {
 protected:

@@ -173,7 +173,8 @@ TEST_F(RemessaCnab240, RegrasDeCadaBanco)
 // trailers alone. The Sicoob batch trailer counts the segments only.
 // What a bank refuses or would misread stops the file before it is written, naming title,
 // field and positions: segment P's amount and due date, segment Q's CPF/CNPJ and the
-// bank's nosso número; Sicoob's CNAB 400 detail likewise.
+// bank's nosso número, for every bank the generic writer knows; Sicoob's CNAB 400 detail
+// likewise.
 TEST_F(RemessaCnab240, RecusaOQueOBancoRecusaria)
 {
     const CamposRecusados p240{.titulo = QStringLiteral("nf123-1"),
@@ -191,18 +192,45 @@ TEST_F(RemessaCnab240, RecusaOQueOBancoRecusaria)
                                     .nosso = "NOSSO_NUMERO",
                                     .nossoInicio = 63,
                                     .nossoLargura = 12};
+    // Where each bank's segment P takes the nosso número (none for Itaú and the others).
+    const auto comNosso = [&](int inicio, int largura, int limite) {
+        CamposRecusados c = p240;
+        c.nosso = inicio ? "NOSSO_NUMERO" : nullptr;
+        c.nossoInicio = inicio;
+        c.nossoLargura = largura;
+        c.nossoLimite = limite;
+        return c;
+    };
     struct Forma {
         const char* nome;
         RotinaRemessa rotina;
         int item;
         CamposRecusados campos;
+        int banco = 756;
     };
     for (const Forma& f : {Forma{"CNAB 240 de 756", GeraRemessaCobrancaCNAB240, 0, p240},
+                           Forma{"CNAB 240 de 1", GeraRemessaCobrancaCNAB240, 0, comNosso(38, 20, 17), 1},
+                           Forma{"CNAB 240 de 1 no item 1", GeraRemessaCobrancaCNAB240, 1, comNosso(0, 0, 0), 1},
+                           Forma{"CNAB 240 de 21", GeraRemessaCobrancaCNAB240, 0, comNosso(38, 10, 0), 21},
+                           Forma{"CNAB 240 de 133", GeraRemessaCobrancaCNAB240, 0, comNosso(46, 12, 0), 133},
+                           Forma{"CNAB 240 de 341", GeraRemessaCobrancaCNAB240, 0, comNosso(0, 0, 0), 341},
+                           Forma{"CNAB 240 de 237", GeraRemessaCobrancaCNAB240, 0, comNosso(0, 0, 0), 237},
                            Forma{"Sicoob CNAB 240", GeraRemessaCobrancaSicoob, 0, p240},
                            Forma{"Sicoob CNAB 400", GeraRemessaCobrancaSicoob, 1, sicoob400}}) {
         SCOPED_TRACE(f.nome);
-        ConfereRecusasDeCampo(f.rotina, [&] { return Contexto(f.item); }, RecusasDeCampo(f.campos));
+        ConfereRecusasDeCampo(f.rotina, [&] { return Contexto(f.item, f.banco); }, RecusasDeCampo(f.campos));
     }
+}
+
+// An agency, an account, a digit or an agreement too long for its field, for every bank.
+TEST_F(RemessaCnab240, ContaQueNaoCabeNoCampo)
+{
+    for (int banco : {756, 1, 21, 133, 341, 237}) {
+        SCOPED_TRACE("banco " + std::to_string(banco));
+        ConfereContaQueNaoCabe(GeraRemessaCobrancaCNAB240, [&] { return Contexto(0, banco); }, QStringLiteral("nf123-1"));
+    }
+    ConfereContaQueNaoCabe(GeraRemessaCobrancaSicoob, [&] { return Contexto(0); }, QStringLiteral("nf123-1"));
+    ConfereContaQueNaoCabe(GeraRemessaCobrancaSicoob, [&] { return Contexto(1); }, QStringLiteral("nf123-1"));
 }
 
 TEST_F(RemessaCnab240, ContadoresDoLote)

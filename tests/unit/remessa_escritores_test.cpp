@@ -547,8 +547,8 @@ TEST_P(Escritores, SemLinhasCabecalhoETrailer)
     }
 }
 
-// A tab and a control byte in the payer's name and a line break in the address are
-// written as blanks: the file keeps its records, each of its length, with no control
+// A tab and a control byte in the payer's name, a line break in the address and a tab in
+// the title's number are written as blanks: the file keeps its records, each of its length, with no control
 // byte but the line ends; in a column of digits one stops the file, naming title and field.
 TEST_P(Escritores, CaracteresDeControle)
 {
@@ -558,6 +558,7 @@ TEST_P(Escritores, CaracteresDeControle)
         auto c = Contexto(1);
         AlteraColuna(*c, "RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("JOSé\tDA\001SILVA"));
         AlteraColuna(*c, GetParam().endereco, QStringLiteral("RUA A, 1\r\nFUNDOS"));
+        AlteraColuna(*c, "NUMERO_TITULO", QStringLiteral("NF\t77"));
         const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         const QList<QByteArray> l = RegistrosSemCr(r);
@@ -762,6 +763,17 @@ TEST_P(Escritores, DocumentoPontuadoENomeForaDoAnsi)
     EXPECT_TRUE(detalhe.contains("ANA MARIA SILVA")) << detalhe.toStdString();
     for (const QByteArray& registro : l)
         EXPECT_FALSE(registro.contains('?')) << registro.toStdString();
+}
+
+// An agency, an account, a carteira, a check digit or the company's code at the bank
+// wider than every field of the layouts is refused where the writer writes it, naming the
+// column, its positions and the title (or the header record), never cut into another
+// account; a writer that does not write the column writes nothing of it.
+TEST_P(Escritores, ContaQueNaoCabeNoCampo)
+{
+    if (GetParam().cep == 0)
+        GTEST_SKIP() << "escritor conferido no banco (tests/db)";
+    ConfereContaQueNaoCabe(escritor().rotina, [&] { return Contexto(1); }, QString::fromLatin1(GetParam().titulo));
 }
 
 // The rows of the table with an expected file on item 2 ("CNAB 444").

@@ -322,6 +322,8 @@ TEST_F(RemessaItau, LegadoRecusaOQueOBancoRecusaria)
     ConfereRecusasDeCampo(GeraRemessaCobrancaItau, [&] { return Contexto(0); },
                           RecusasDeCampo({.titulo = QStringLiteral("nf123-1"), .inscricao = "CNPJ"}),
                           [](ContextoMemoria& c) -> kt::DataSet& { return c.arquivoItau; });
+    ConfereContaQueNaoCabe(GeraRemessaCobrancaItau, [&] { return Contexto(0); }, QStringLiteral("nf123-1"),
+                           [](ContextoMemoria& c) -> kt::DataSet& { return c.arquivoItau; });
 }
 
 TEST_F(RemessaItau, NovoCnab400Avalista)

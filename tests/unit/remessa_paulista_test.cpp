@@ -135,6 +135,7 @@ TEST_F(RemessaPaulista, RecusaOQueOBancoRecusaria)
                                           .nosso = "NOSSO_NUMERO_BRADESCO",
                                           .nossoInicio = 59,
                                           .nossoLargura = 12}));
+    ConfereContaQueNaoCabe(GeraRemessaCobrancaPaulista, [&] { return Contexto(1); }, QStringLiteral("123"));
 }
 
 TEST(SeparaLinhasMensagem, SeparadoresELinhasVazias)

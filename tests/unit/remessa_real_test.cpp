@@ -177,6 +177,8 @@ TEST_F(RemessaReal, RecusaOQueOBancoRecusaria)
     ConfereRecusasDeCampo(GeraRemessaCobrancaReal, contexto,
                           RecusasDeCampo({.titulo = QStringLiteral("nf123-1"), .inscricao = "CNPJ"}),
                           [](ContextoMemoria& c) -> kt::DataSet& { return c.arquivoReal; });
+    ConfereContaQueNaoCabe(GeraRemessaCobrancaReal, contexto, QStringLiteral("nf123-1"),
+                           [](ContextoMemoria& c) -> kt::DataSet& { return c.arquivoReal; });
 }
 
 } // namespace

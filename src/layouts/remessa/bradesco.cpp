@@ -115,10 +115,20 @@ const Tabela& DetalheAvalista()
 
 void PreparaIdentificacao(Linha& l)
 {
-    l.DefineValor(QStringLiteral("identificacao_empresa"),
-                  Formata(Regra::N, l.Texto("CARTEIRA_IMPRESSAO"), 4) + Formata(Regra::N, l.Texto("PREFIXO_AGENCIA"), 5) +
-                      Formata(Regra::N, l.Texto("CONTA_CORRENTE"), 7) +
-                      Formata(Regra::N, l.Texto("DIGITO_CONTA_CORRENTE"), 1));
+    for (const char* coluna : {"CARTEIRA_IMPRESSAO", "PREFIXO_AGENCIA", "CONTA_CORRENTE", "DIGITO_CONTA_CORRENTE"})
+        l.DefineValor(QString::fromLatin1(coluna), l.Texto(coluna));
+}
+
+std::vector<Campo> Identificacao(int inicio, int larguraCarteira)
+{
+    // Each part under its column's name: one that its positions cannot hold stops the file.
+    const int agencia = inicio + larguraCarteira;
+    return {
+        DoValor(inicio, larguraCarteira, Regra::N, QStringLiteral("CARTEIRA_IMPRESSAO")),
+        DoValor(agencia, 5, Regra::N, QStringLiteral("PREFIXO_AGENCIA")),
+        DoValor(agencia + 5, 7, Regra::N, QStringLiteral("CONTA_CORRENTE")),
+        DoValor(agencia + 12, 1, Regra::N, QStringLiteral("DIGITO_CONTA_CORRENTE")),
+    };
 }
 
 const Tabela& Cabecalho()
@@ -140,14 +150,14 @@ const Tabela& Cabecalho()
 
 const Tabela& Detalhe()
 {
-    static const Tabela t(400, {
+    static const Tabela t = Tabela(400, {
         Literal(1, 1, QStringLiteral("1")),
         Zeros(2, 5),
         Literal(7, 1, QStringLiteral("0")),
         Zeros(8, 5),
         Zeros(13, 7),
         Literal(20, 1, QStringLiteral("0")),
-        DoValor(21, 17, Regra::N, QStringLiteral("identificacao_empresa")),
+        Zeros(21, 17),   // the company identification
         DaColuna(38, 25, Regra::UA, QStringLiteral("SEU_NUMERO")),
         Zeros(63, 3),
         Calculado(66, 5, Regra::Texto, QStringLiteral("PORCENTAGEM_MULTA_CHAR"), multa),
@@ -188,7 +198,7 @@ const Tabela& Detalhe()
         Calculado(335, 60, Regra::UAR, QStringLiteral("SACADOR_AVALISTA"),
                   [](Linha& l) { return l.Inteiro(kImprimeSacador) == 1 ? l.Texto(kSacador) : QString(); }),
         NumeroDoRegistro(395, 6),
-    });
+    }).Altera(Identificacao(21, 4));
     return t;
 }
 

@@ -55,9 +55,13 @@ const Tabela& Detalhe();
 // Header positions 77-94: the bank's number and name (A 18).
 Campo Banco(const QString& literal);
 
-// Working value "identificacao_empresa": N 4 of CARTEIRA_IMPRESSAO, N 5 of PREFIXO_AGENCIA,
-// N 7 of CONTA_CORRENTE and N 1 of DIGITO_CONTA_CORRENTE of the first row.
+// The first row's CARTEIRA_IMPRESSAO, PREFIXO_AGENCIA, CONTA_CORRENTE and
+// DIGITO_CONTA_CORRENTE as working values of those names, for Identificacao.
 void PreparaIdentificacao(Linha& linha);
+// The company identification from inicio: N larguraCarteira (4 in the detail, 3 in the
+// type 7 record) of the carteira, N 5 of the agency, N 7 of the account and N 1 of its
+// check digit, as PreparaIdentificacao took them from the first row.
+std::vector<Campo> Identificacao(int inicio, int larguraCarteira);
 
 // Nosso número (71-82) from the given column, upper-cased and trimmed: twelve zeros when
 // it is empty, "." or "0", else fitted by the rule (A 12, or N 12 in some variants).

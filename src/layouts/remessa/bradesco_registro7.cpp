@@ -18,37 +18,32 @@ const QString kEndereco = QStringLiteral("endereco_avalista");
 const QString kCep = QStringLiteral("cep_avalista");
 const QString kCidade = QStringLiteral("cidade_avalista");
 const QString kUf = QStringLiteral("uf_avalista");
-const QString kBloco = QStringLiteral("conta_registro7");
 const QString kTemEndereco = QStringLiteral("tem_endereco_avalista");
 
 // The guarantor's registered address, written as the query gives it; each part keeps its
 // place (a short postal code is blank-filled rather than shifting the rest).
 const Tabela& Registro7()
 {
-    static const Tabela t(400, {
+    static const Tabela t = Tabela(400, {
         Literal(1, 1, QStringLiteral("7")),
         DoValor(2, 45, Regra::S, kEndereco),
         DoValor(47, 8, Regra::S, kCep),
         DoValor(55, 20, Regra::S, kCidade),
         DoValor(75, 2, Regra::S, kUf),
         Brancos(77, 290),
-        DoValor(367, 16, Regra::Texto, kBloco),
+        Zeros(367, 16),   // the account block
         Calculado(383, 12, Regra::Texto, QStringLiteral("nosso número"),
                   [](Linha& l) { return l.RegistroAnterior().mid(70, 12); }),
         NumeroDoRegistro(395, 6),
-    });
+    }).Altera(Identificacao(367, 3));
     return t;
 }
 
-// Working values from the first row: the company identification, the account block of
-// the type 7 record, and the guarantor's address looked up once by its CPF/CNPJ.
+// Working values from the first row: the company identification (also the account block
+// of the type 7 record), and the guarantor's address looked up once by its CPF/CNPJ.
 void PreparaRegistro7(Linha& l)
 {
     bradesco::PreparaIdentificacao(l);
-    l.DefineValor(kBloco, Formata(Regra::N, l.Texto("CARTEIRA_IMPRESSAO"), 3) +
-                              Formata(Regra::N, l.Texto("PREFIXO_AGENCIA"), 5) +
-                              Formata(Regra::N, l.Texto("CONTA_CORRENTE"), 7) +
-                              Formata(Regra::N, l.Texto("DIGITO_CONTA_CORRENTE"), 1));
     kt::Query& q = l.Form().Q_BradescoRegistro7();
     q.Close();
     q.ParamByName(QStringLiteral("CNPJ")).SetAsString(l.Texto("CPF_CNPJ_AVALISTA"));
@@ -194,7 +189,6 @@ LayoutRemessa Bocom(const QString& banco, const QString& codigo)
     });
     const Tabela detalhe = bradesco::DetalheAvalista().Altera({
         Zeros(2, 19),
-        DoValor(21, 17, Regra::K, QStringLiteral("identificacao_empresa")),
         Calculado(38, 25, Regra::S, QStringLiteral("SEU_NUMERO"),
                   [](Linha& l) { return MaiusculasAscii(l.Texto(kSeuNumero).left(25)); }),
         Fixo(63, 3, Regra::S, codigo),

@@ -8,11 +8,7 @@ using namespace kt::layouts;
 
 namespace {
 
-const Coluna kIdentificacao("IDENTIFICACAO_EMPRESA_COBRANCA");
 const Coluna kCarteira("CARTEIRA_IMPRESSAO");
-const Coluna kPrefixoAgencia("PREFIXO_AGENCIA");
-const Coluna kConta("CONTA_CORRENTE");
-const Coluna kDigitoConta("DIGITO_CONTA_CORRENTE");
 const Coluna kEspecie("ESPECIE_BOLETO");
 const Coluna kImprimeBoleto("IMPRIME_BOLETO");
 const Coluna kAceite("ACEITE_COBRANCA");
@@ -26,23 +22,24 @@ const Coluna kPorcentagemMulta("PORCENTAGEM_MULTA");
 const Coluna kPorcentagemMultaChar("PORCENTAGEM_MULTA_CHAR");
 const Coluna kDataVencimento("DATA_VENCIMENTO");
 
-QString primeiros(const QString& v, int n) { return v.left(n); }
 
-// Both positions carry the same 20 digits: the identification and the wallet.
-Campo codigoCitiBank(int inicio)
+
+// HSBC's account: agency 4, account 5 and check digit 2, each zero-filled.
+std::vector<Campo> contaHsbc(int inicio)
 {
-    return Calculado(inicio, 20, Regra::N, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA"), [](Linha& l) {
-        return Formata(Regra::N, l.Texto(kIdentificacao), 17) + Formata(Regra::N, l.Texto(kCarteira), 3);
-    });
+    return {
+        Recorte(inicio, 4, Regra::K, QStringLiteral("PREFIXO_AGENCIA")),
+        Recorte(inicio + 4, 5, Regra::K, QStringLiteral("CONTA_CORRENTE")),
+        Recorte(inicio + 9, 2, Regra::K, QStringLiteral("DIGITO_CONTA_CORRENTE")),
+    };
 }
 
-// HSBC's account: agency 4, account 5 and check digit 2, each cut and zero-filled.
-Campo contaHsbc(int inicio)
+// The changes of a HSBC record with its account at inicio.
+std::vector<Campo> comConta(int inicio, std::vector<Campo> mudancas)
 {
-    return Calculado(inicio, 11, Regra::Texto, QStringLiteral("CONTA_CORRENTE"), [](Linha& l) {
-        return Formata(Regra::K, primeiros(l.Texto(kPrefixoAgencia), 4), 4) + Formata(Regra::K, primeiros(l.Texto(kConta), 5), 5) +
-               Formata(Regra::K, primeiros(l.Texto(kDigitoConta), 2), 2);
-    });
+    for (Campo& c : contaHsbc(inicio))
+        mudancas.push_back(std::move(c));
+    return mudancas;
 }
 
 Campo seDaLinha(int inicio, int largura, const QString& nome, Condicao cond, const QString& sim, const QString& nao)
@@ -87,7 +84,9 @@ const Tabela& Cabecalho()
 {
     static const Tabela t(400, AberturaCabecalho({
         Literal(12, 15, QStringLiteral("COBRANCA       ")),
-        codigoCitiBank(27),
+        // Both records carry the same 20 digits: the identification and the wallet.
+        DaColuna(27, 17, Regra::N, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA")),
+        DaColuna(44, 3, Regra::N, QStringLiteral("CARTEIRA_IMPRESSAO")),
         Recorte(47, 30, Regra::S, QStringLiteral("NOME_EMPRESA"), kNome),
         Literal(77, 18, QStringLiteral("745CITIBANK       ")),
         DaColuna(95, 6, Regra::K, QStringLiteral("DATA_REMESSA")),
@@ -105,7 +104,8 @@ const Tabela& Detalhe()
         Literal(1, 1, QStringLiteral("1")),
         DaColuna(2, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_EMPRESA")),
         DaColuna(4, 14, Regra::S, QStringLiteral("INSCRICAO_EMPRESA")),
-        codigoCitiBank(18),
+        DaColuna(18, 17, Regra::N, QStringLiteral("IDENTIFICACAO_EMPRESA_COBRANCA")),
+        DaColuna(35, 3, Regra::N, QStringLiteral("CARTEIRA_IMPRESSAO")),
         Recorte(38, 25, Regra::S, QStringLiteral("SEU_NUMERO"), Maiusculas),
         seDaLinha(63, 2, QStringLiteral("ESPECIE_BOLETO"), [](Linha& l) { return l.Texto(kEspecie) == u"DM"; },
                   QStringLiteral("02"), QStringLiteral("00")),
@@ -158,23 +158,21 @@ void GeraRemessaCobrancaCitiBank(TContextoRemessa*& form)
 void GeraRemessaCobrancaHSBC(TContextoRemessa*& form)
 {
     static const LayoutRemessa l = [] {
-        const Tabela cabecalho = Cabecalho().Altera({
+        const Tabela cabecalho = Cabecalho().Altera(comConta(34, {
             Literal(27, 1, QStringLiteral("0")),
             Recorte(28, 4, Regra::K, QStringLiteral("PREFIXO_AGENCIA")),
             Literal(32, 2, QStringLiteral("55")),
-            contaHsbc(34),
             Brancos(45, 2),
             Literal(77, 3, QStringLiteral("399")),
             Fixo(80, 15, Regra::S, QStringLiteral("HSBC")),
             Brancos(109, 2),
             Literal(111, 7, QStringLiteral("LANCV08")),
             Brancos(118, 277),
-        });
-        const Tabela detalhe = Detalhe().Altera({
+        }));
+        const Tabela detalhe = Detalhe().Altera(comConta(25, {
             Literal(18, 1, QStringLiteral("0")),
             Recorte(19, 4, Regra::K, QStringLiteral("PREFIXO_AGENCIA")),
             Literal(23, 2, QStringLiteral("55")),
-            contaHsbc(25),
             Brancos(36, 2),
             Recorte(63, 11, Regra::K, QStringLiteral("NOSSO_NUMERO"), Maiusculas),
             Zeros(74, 34),
@@ -195,7 +193,7 @@ void GeraRemessaCobrancaHSBC(TContextoRemessa*& form)
             Calculado(392, 2, Regra::Texto, QStringLiteral("DIAS_PROTESTO"), [](Linha& l) {
                 return l.Inteiro(kDiasProtesto) != 0 ? Formata(Regra::K, l.Texto(kDiasProtesto), 2) : QStringLiteral("  ");
             }),
-        });
+        }));
         return layout("o Banco HSBC", cabecalho, {{detalhe, {}}});
     }();
     GeraRemessa(*form, l);

@@ -28,10 +28,9 @@ QString nomeEmpresaMae(Linha& l)
 
 Campo Primeiros(int inicio, int largura, Regra regra, const QString& coluna)
 {
-    // A nosso número, an amount or a date is not cut: the rule refuses it when too long.
-    const int corte = NaoSeCorta(ConteudoDoNome(coluna)) ? -1 : largura;
-    return Calculado(inicio, largura, regra, coluna,
-                     [c = Coluna(coluna), corte](Linha& l) { return l.Texto(c).left(corte); });
+    return Calculado(inicio, largura, regra, coluna, [c = Coluna(coluna), largura, k = ConteudoDoNome(coluna)](Linha& l) {
+        return PrimeirosDoCampo(l.Texto(c), largura, k);
+    });
 }
 
 Campo TextoCliente(int inicio, int largura, const QString& coluna)
