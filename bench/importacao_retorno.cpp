@@ -14,7 +14,10 @@
 // insert, "vezes_conjunto" their ratio (target: 2 at 10,000 lines) and, at 50,000 lines,
 // "vezes_5x10k" the median over five times the 10,000-line median (target: 1.2);
 // "varreduras" the most sequential scans of the host's big tables one import made (on a
-// host of real size, target 0: every question the import asks goes by an index).
+// host of real size, target 0: every question the import asks goes by an index) and
+// "lidas_por_linha" the rows one import read from them a line, by scans and indexes alike.
+// BM_ImportacaoPorNossoNumero imports the 10,000 lines without their title keys, so that each
+// line's title is found by its bank number alone.
 
 #include "core/db/connection.h"
 #include "core/global_library.h"
@@ -67,14 +70,15 @@ qint64 criaTitulos(int n)
     return base;
 }
 
-// The Bradesco return of the demo account settling each title at 1.500,00.
-QStringList arquivo(qint64 base, int n)
+// The Bradesco return of the demo account settling each title at 1.500,00; without the
+// title keys in the control field (zeros), each line is matched by its bank number alone.
+QStringList arquivo(qint64 base, int n, bool comChaves)
 {
     std::vector<QByteArray> chaves, nossos;
     chaves.reserve(static_cast<size_t>(n));
     nossos.reserve(static_cast<size_t>(n));
     for (int i = 1; i <= n; ++i) {
-        chaves.push_back(QByteArray::number(base + i).rightJustified(15, '0'));
+        chaves.push_back(QByteArray::number(comChaves ? base + i : 0).rightJustified(15, '0'));
         nossos.push_back(QByteArray::number(base + i).rightJustified(11, '0'));
     }
     QStringList linhas = ArquivoBradesco({});
@@ -134,31 +138,33 @@ double mediana(std::vector<double> v)
 
 std::map<int, double> medianas;   // import's median by size, in this run
 
-void BM_ImportacaoRetorno(benchmark::State& state)
+void importa(benchmark::State& state, bool comChaves)
 {
     const int n = static_cast<int>(state.range(0));
     QTemporaryDir pasta;
     const QDate hoje = QDate::currentDate();
     std::vector<double> importacoes, conjuntos;
-    qint64 varreduras = 0;
+    qint64 varreduras = 0, lidas = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const qint64 base = criaTitulos(n);
         const double retorno = 74900 + lote;
         CriaRetorno(retorno, 1, QDateTime(hoje, QTime(9, 0)));
         const QString caminho = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB%1.RET").arg(lote, 6, 10, QChar(u'0')),
-                                                      arquivo(base, n));
+                                                      arquivo(base, n, comChaves));
         auto lista = ListaRetornos(237, hoje, hoje);
         Roteiro().limpa();
         Roteiro().respostaPadrao = mrNo;   // "Deseja processar o retorno?"
         RoteiroDialogo().respostas.push_back(caminho);
         double t = 0;
         AbreDetalhe(*lista, retorno, [&](TF_ArquivoRetornoDetalhe& det) {
-            const qint64 antes = bench::VarredurasGrandes();
+            const bench::Leituras antes = bench::LeiturasGrandes();
             const auto inicio = Relogio::now();
             Botao(det, "B_ImportarArquivo").Click();
             t = std::chrono::duration<double>(Relogio::now() - inicio).count();
-            varreduras = std::max(varreduras, bench::VarredurasGrandes() - antes);
+            const bench::Leituras depois = bench::LeiturasGrandes();
+            varreduras = std::max(varreduras, depois.varreduras - antes.varreduras);
+            lidas = std::max(lidas, depois.linhas - antes.linhas);
         });
         QString ditas;
         for (const auto& m : Roteiro().mostradas)
@@ -177,17 +183,25 @@ void BM_ImportacaoRetorno(benchmark::State& state)
         state.ResumeTiming();
     }
     const double importacao = mediana(importacoes), conjunto = mediana(conjuntos);
-    medianas[n] = importacao;
+    if (comChaves)
+        medianas[n] = importacao;
     state.counters["mediana_ms"] = 1000 * importacao;
     state.counters["conjunto_ms"] = 1000 * conjunto;
     state.counters["vezes_conjunto"] = importacao / conjunto;
     state.counters["us_por_linha"] = 1e6 * importacao / n;
     state.counters["varreduras"] = static_cast<double>(varreduras);
-    if (n == 50000 && medianas.count(10000))
+    state.counters["lidas_por_linha"] = static_cast<double>(lidas) / n;
+    if (comChaves && n == 50000 && medianas.count(10000))
         state.counters["vezes_5x10k"] = importacao / (5 * medianas[10000]);
 }
 
+void BM_ImportacaoRetorno(benchmark::State& state) { importa(state, true); }
+
+// The same lines without title keys: every title found by its bank number.
+void BM_ImportacaoPorNossoNumero(benchmark::State& state) { importa(state, false); }
+
 BENCHMARK(BM_ImportacaoRetorno)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportacaoPorNossoNumero)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

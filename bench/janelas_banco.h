@@ -19,18 +19,25 @@
 
 namespace kt::bench {
 
-// Sequential scans of the host's big tables (titles, receipts, instructions: the ones
-// tools/kevra-grande.sh fills) the server has counted in this database so far. The
-// module's session hands its counts over first, so a difference of two readings around
-// a piece of work is what that work scanned; on a host of real size it must be 0.
-inline qint64 VarredurasGrandes()
+// What the server has counted in this database so far of the host's big tables (titles,
+// receipts, instructions: the ones tools/kevra-grande.sh fills): their sequential scans, and
+// the rows read from them by those scans and by their indexes. The module's session hands its
+// counts over first, so a difference of two readings around a piece of work is what that work
+// read. On a host of real size the scans must be 0 and the rows read a few a line: a walk of a
+// whole index (an ORDER BY ... LIMIT 1 that no index of the condition serves) is no scan, but
+// it reads every row.
+struct Leituras {
+    qint64 varreduras = 0, linhas = 0;
+};
+inline Leituras LeiturasGrandes()
 {
     Connection& c = Conexao();
     c.exec(QStringLiteral("SELECT pg_stat_force_next_flush()"));
-    const Result r = c.exec(QStringLiteral("SELECT coalesce(sum(seq_scan), 0) FROM pg_stat_user_tables"
+    const Result r = c.exec(QStringLiteral("SELECT coalesce(sum(seq_scan), 0), coalesce(sum(seq_tup_read + coalesce(idx_tup_fetch, 0)), 0)"
+                                           "  FROM pg_stat_user_tables"
                                            " WHERE relid IN ('kevra_fin.titulo_receber'::regclass,"
                                            " 'kevra_fin.recebimento_titulo'::regclass, 'kevra_fin.instrucao_titulo'::regclass)"));
-    return QByteArray(r.text(0, 0)).toLongLong();
+    return {QByteArray(r.text(0, 0)).toLongLong(), QByteArray(r.text(0, 1)).toLongLong()};
 }
 
 // Runs the benchmarks after connecting and starting the scripted window services;

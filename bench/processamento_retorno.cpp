@@ -13,7 +13,7 @@
 // set-based writes, "vezes_conjunto" their ratio (target: 2 at 10,000 rows); "us_por_linha"
 // shows whether the cost per row stays flat as the return grows; "varreduras" the most
 // sequential scans of the host's big tables one processing made (target 0 on a host of
-// real size).
+// real size) and "lidas_por_linha" the rows it read from them a line, by scans and indexes.
 
 #include "core/db/connection.h"
 #include "core/global_library.h"
@@ -145,7 +145,7 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     QTemporaryDir pasta;
     std::vector<double> processamentos, conjuntos;
-    qint64 varreduras = 0;
+    qint64 varreduras = 0, lidas = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString arquivo = pasta.filePath(QStringLiteral("CB%1.RET").arg(lote + 1));
@@ -160,11 +160,13 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
         QString concluido;
         AbreDetalhe(*lista, retorno, [&](TF_ArquivoRetornoDetalhe& det) {
             Roteiro().limpa();
-            const qint64 antes = bench::VarredurasGrandes();
+            const bench::Leituras antes = bench::LeiturasGrandes();
             const auto inicio = Relogio::now();
             ExecutaProtegido([&] { det.B_ProcessarRetornoClick(); });
             t = std::chrono::duration<double>(Relogio::now() - inicio).count();
-            varreduras = std::max(varreduras, bench::VarredurasGrandes() - antes);
+            const bench::Leituras depois = bench::LeiturasGrandes();
+            varreduras = std::max(varreduras, depois.varreduras - antes.varreduras);
+            lidas = std::max(lidas, depois.linhas - antes.linhas);
             for (const auto& m : Roteiro().mostradas)
                 concluido += m.texto + u'\n';
         });
@@ -194,6 +196,7 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
     state.counters["vezes_conjunto"] = processamento / conjunto;
     state.counters["us_por_linha"] = 1e6 * processamento / n;
     state.counters["varreduras"] = static_cast<double>(varreduras);
+    state.counters["lidas_por_linha"] = static_cast<double>(lidas) / n;
 }
 
 BENCHMARK(BM_ProcessamentoRetorno)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

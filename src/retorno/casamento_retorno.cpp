@@ -79,11 +79,18 @@ QString daEmpresa(const char* a)
         .arg(QString::fromLatin1(a));
 }
 
+// The digits of the title's bank number as a number (NULL without digits): written as the
+// host's index titulo_receber_nosso_numero has it, so that the question goes by the index.
+// The same answer as CAST(kevra.so_numero(...) AS numeric), without the host's routine,
+// whose declaration an index cannot rely on.
+const char* const kNossoNumeroComoNumero =
+    "CAST(NULLIF(regexp_replace(t.numero_titulo_banco, '[^0-9]', '', 'g'), '') AS numeric)";
+
 QString tituloPorNumero(bool naConta, bool contaInformada)
 {
     QString s = sql("/*PRG #7885*/\n"
                     "SELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
-                    " WHERE CAST(kevra.so_numero(t.numero_titulo_banco) AS numeric) = CAST(:NOSSO_NUMERO AS numeric)\n"
+                    " WHERE ") + sql(kNossoNumeroComoNumero) + sql(" = CAST(:NOSSO_NUMERO AS numeric)\n"
                     "   AND (t.codigo_banco = CAST(:CODIGO_BANCO AS numeric) OR t.banco_correspondente = CAST(:CODIGO_BANCO AS numeric))\n"
                     "   AND ") + daEmpresa("t") + sql("\n");
     if (naConta)

@@ -3,6 +3,7 @@
 // the completion of a return row from its title and account, the instruction lookups, the
 // file name check and the reader name of an account.
 #include "core/dataset.h"
+#include "core/db/connection.h"
 #include "core/erros.h"
 #include "core/global_library.h"
 #include "retorno/casamento_retorno.h"
@@ -201,6 +202,62 @@ TEST_F(CasamentoRetorno, TitleByKeyThenNumberInAccountThenComputedNumberThenNumb
         EXPECT_EQ(casamento->LocalizaSequencialTitulo(c.banco, c.chave, QString::fromLatin1(c.nossoNumero), c.conta), c.esperado);
     }
     EXPECT_EQ(eventos, static_cast<int>(casos.size()));
+}
+
+// Bank numbers stored with separators, spaces and zeros: a line's number finds the title
+// whose digits are the same number, by the index of titles by bank number (the table scan
+// is switched off, so a statement the index cannot serve would show as a scan), and that
+// index's expression answers what the host's digits routine answers for every stored number.
+TEST_F(CasamentoRetorno, BankNumberFindsTheTitleOfTheSameDigitsThroughItsIndex)
+{
+    ExecutaComoDono(QStringLiteral(
+        "INSERT INTO kevra_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, codigo_empresa_local, numero_titulo,"
+        " codigo_cliente, codigo_especie, id_especie_cobranca, codigo_banco, sequencial_conta_corrente, numero_titulo_banco,"
+        " valor)"
+        " SELECT 71040 + n, 71001, 71001, 'CAS-' || (71040 + n), 71001, 'DM', 71002, 71001, 71001, b, 10"
+        "   FROM unnest(ARRAY['12.345-6', ' 0078 9', '00000', '9/8-7', '-', '00000000000000000001']) WITH ORDINALITY x(b, n)"));
+    struct Caso {
+        const char* nossoNumero;
+        double esperado;
+        const char* porque;
+    };
+    const std::vector<Caso> casos = {
+        {"123456", 71041, "a number stored with a dot and a dash"},
+        {"00012.345-6", 71041, "separators and zeros in the line as well"},
+        {"789", 71042, "a number stored with spaces and leading zeros"},
+        {"0", 71043, "zero is the number of a title stored as zeros"},
+        {"987", 71044, "a number stored with a slash"},
+        {"1", 71046, "nineteen leading zeros"},
+        {"0000000123", 71001, "a fixture title stored with zeros, looked up with more"},
+        {"12345", 0, "a prefix of a number is another number"},
+    };
+    Connection& c = Conexao();
+    const auto leituras = [&c] {
+        c.exec(QStringLiteral("SELECT pg_stat_force_next_flush()"));
+        const Result r = c.exec(QStringLiteral(
+            "SELECT t.seq_scan, i.idx_scan FROM pg_stat_user_tables t, pg_stat_user_indexes i"
+            " WHERE t.relid = 'kevra_fin.titulo_receber'::regclass AND i.indexrelid = 'kevra_fin.titulo_receber_nosso_numero'::regclass"));
+        return std::pair<qint64, qint64>(QByteArray(r.text(0, 0)).toLongLong(), QByteArray(r.text(0, 1)).toLongLong());
+    };
+    c.exec(QStringLiteral("SET enable_seqscan = off"));
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.porque);
+        const auto antes = leituras();
+        EXPECT_EQ(casamento->LocalizaSequencialTitulo(71001, 0, QString::fromLatin1(caso.nossoNumero), 71001), caso.esperado);
+        const auto depois = leituras();
+        // A number no title has goes on to the searches by computed number, which scan.
+        if (caso.esperado != 0) {
+            EXPECT_EQ(depois.first, antes.first) << "the title table was read whole";
+            EXPECT_GE(depois.second - antes.second, 1) << "the index of titles by bank number was not used";
+        }
+    }
+    c.exec(QStringLiteral("RESET enable_seqscan"));
+
+    const Result diferentes = c.exec(QStringLiteral(
+        "SELECT count(*) FROM kevra_fin.titulo_receber"
+        " WHERE CAST(kevra.so_numero(numero_titulo_banco) AS numeric)"
+        "       IS DISTINCT FROM CAST(NULLIF(regexp_replace(numero_titulo_banco, '[^0-9]', '', 'g'), '') AS numeric)"));
+    EXPECT_EQ(QByteArray(diferentes.text(0, 0)), "0");
 }
 
 TEST_F(CasamentoRetorno, FactoringTitleByItsIdentifierOfAnyBank)
