@@ -1,6 +1,8 @@
 #include "forms/servicos_janela.h"
 
 #include "core/erros.h"
+#include "core/erros_sistema.h"
+#include "core/mensagens.h"
 #include "core/servico_instalavel.h"
 
 #include <QApplication>
@@ -9,8 +11,19 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QPointer>
+#include <QTreeView>
 #include <QUrl>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kt {
 
@@ -26,7 +39,68 @@ QString filtroQt(const QString& filtro)
     return r.join(QStringLiteral(";;"));
 }
 
+// Qt's file list writes sizes and dates in the process's locale, which a host often leaves
+// at C: the module's own locale writes them instead.
+class ListaDeArquivosNoLocal : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& indice, int papel) const override
+    {
+        auto* arquivos = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (papel != Qt::DisplayRole || !arquivos || !indice.isValid())
+            return QIdentityProxyModel::data(indice, papel);
+        const QModelIndex origem = mapToSource(indice);
+        if (indice.column() == 1 && !arquivos->isDir(origem))
+            return QLocale().formattedDataSize(arquivos->size(origem));
+        if (indice.column() == 2 && arquivos->isDir(origem))
+            return QStringLiteral("Pasta");   // Qt's translations leave it in English
+        if (indice.column() == 3)
+            return QLocale().toString(arquivos->lastModified(origem), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(indice, papel);
+    }
+};
+
 } // namespace
+
+DialogoArquivoQt::DialogoArquivoQt(QWidget* pai, const QString& titulo, const QString& diretorio, const QString& filtro)
+    : QFileDialog(pai, titulo, diretorio, filtroQt(filtro))
+{
+    setProxyModel(new ListaDeArquivosNoLocal(this));
+    // Size, type and date whole, however long the locale writes them.
+    if (auto* detalhes = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        detalhes->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int coluna = 1; coluna <= 3; ++coluna)
+            detalhes->header()->setSectionResizeMode(coluna, QHeaderView::ResizeToContents);
+        resize(std::max(width(), 800), height());
+    }
+}
+
+void DialogoArquivoQt::accept()
+{
+    if (acceptMode() == AcceptOpen && (fileMode() == ExistingFile || fileMode() == ExistingFiles))
+        for (const QString& arquivo : selectedFiles())
+            if (const QString motivo = MotivoArquivoIlegivel(arquivo); !motivo.isEmpty()) {
+                Aviso(motivo);
+                return;
+            }
+    QFileDialog::accept();
+}
+
+QString MotivoArquivoIlegivel(const QString& caminho)
+{
+    const QByteArray nome = QFile::encodeName(caminho);
+    const int fd = ::open(nome.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        return QString();
+    }
+    const int erro = errno;
+    // A name that is not there is the dialog's own "not found".
+    if (erro == ENOENT || erro == ENOTDIR)
+        return QString();
+    return QStringLiteral("Não é possível ler o arquivo \"%1\": %2.").arg(caminho, TextoDoErroDoSistema(erro));
+}
 
 void MostraEAguarda(QWidget& janela)
 {
@@ -84,7 +158,7 @@ int ExibeModalmente(QDialog& janela) { return ExibicaoModal::atual().exibe(janel
 
 QString DialogoArquivo::salvar(const DialogoSalvar& d)
 {
-    QFileDialog dlg(QApplication::activeWindow(), d.titulo, d.diretorio, filtroQt(d.filtro));
+    DialogoArquivoQt dlg(QApplication::activeWindow(), d.titulo, d.diretorio, d.filtro);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setOption(QFileDialog::DontConfirmOverwrite);
     dlg.setDefaultSuffix(d.extensaoPadrao);
@@ -95,7 +169,7 @@ QString DialogoArquivo::salvar(const DialogoSalvar& d)
 
 QString DialogoArquivo::abrir(const DialogoAbrir& d)
 {
-    QFileDialog dlg(QApplication::activeWindow(), d.titulo, d.diretorio, filtroQt(d.filtro));
+    DialogoArquivoQt dlg(QApplication::activeWindow(), d.titulo, d.diretorio, d.filtro);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())

@@ -3,6 +3,7 @@
 // modally, the file dialogs and the desktop's program for a file. The Qt implementations
 // are the defaults. The text editor is kt::EditorTexto (core/editor_texto.h).
 
+#include <QFileDialog>
 #include <QString>
 
 #include <memory>
@@ -44,6 +45,19 @@ struct DialogoAbrir {
     QString filtro;
     QString diretorio;
 };
+
+// The module's open and save dialogs (Qt's own widgets, filter in "Texto|*.ext" form):
+// the files' sizes and dates in the module's locale, and a chosen file the user may not
+// read refused with that reason instead of passing for one not found.
+class DialogoArquivoQt : public QFileDialog {
+public:
+    DialogoArquivoQt(QWidget* pai, const QString& titulo, const QString& diretorio, const QString& filtro);
+    void accept() override;
+};
+
+// Why the user cannot read the file ("Não é possível ler o arquivo ...: Permissão negada.");
+// empty when it opens, or when there is no such file.
+QString MotivoArquivoIlegivel(const QString& caminho);
 
 class DialogoArquivo {
 public:

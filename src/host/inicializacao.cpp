@@ -171,7 +171,7 @@ void AbreFormularioArquivo(const std::function<QWidget*()>& cria, QPointer<QWidg
     }
     try {
         if (RelogiosDivergem(servidor, local))
-            kt::Aviso(QStringLiteral("Data/hora do servidor é muito diferente do computador local."), QStringLiteral("Aviso"));
+            kt::Aviso(QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
         else
             ExibeModal(janela);
     } catch (...) {

@@ -149,6 +149,12 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     ProgressaoImportacao->setObjectName(QStringLiteral("ProgressaoImportacao"));
     ProgressaoImportacao->hide();
     Client->layout()->addWidget(ProgressaoImportacao);
+    B_CancelaImportacao = new kt::SpeedButton(QStringLiteral("B_CancelaImportacao"), QStringLiteral("Cancelar"),
+                                              QStringLiteral("Cancelar a importação"), Client);
+    B_CancelaImportacao->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    B_CancelaImportacao->hide();
+    B_CancelaImportacao->OnClick = [this] { cancelaLeitura_ = true; };
+    static_cast<QBoxLayout*>(Client->layout())->addWidget(B_CancelaImportacao, 0, Qt::AlignRight);
 
     // ---- pages: the rows of an own-reader account, or the boleto service's
     pnlPaginas = new QStackedWidget(Client);
@@ -397,6 +403,11 @@ void TF_ArquivoRetornoDetalhe::ProgressaoInicia(int maximo)
 
 void TF_ArquivoRetornoDetalhe::ProgressaoAvanca()
 {
+    // The reader asks before each line: the import undoes what was read and says so.
+    if (cancelaLeitura_ && ProgressaoImportacao->isVisible()) {
+        leituraCancelada_ = true;
+        Abort();
+    }
     if (ProgressaoImportacao->value() < ProgressaoImportacao->maximum() - 1)
         ProgressaoImportacao->setValue(ProgressaoImportacao->value() + 1);
 }
@@ -851,6 +862,9 @@ void TF_ArquivoRetornoDetalhe::RecarregaLista() { lista_->RecarregaRetornos(); }
 
 void TF_ArquivoRetornoDetalhe::ProgressoVisivel(bool visivel)
 {
+    if (visivel)
+        cancelaLeitura_ = leituraCancelada_ = false;
+    B_CancelaImportacao->setVisible(visivel);
     if (!visivel && ProgressaoImportacao->isVisible()) {
         // The rows are in the grid now: the bar says so before it goes.
         ProgressaoImportacao->setValue(ProgressaoImportacao->maximum());
@@ -867,6 +881,11 @@ void TF_ArquivoRetornoDetalhe::LinhasCarregadas(bool, bool processavel)
 
 bool TF_ArquivoRetornoDetalhe::ImportacaoEncerrada(bool linhas, bool processavel)
 {
+    if (leituraCancelada_) {
+        leituraCancelada_ = cancelaLeitura_ = false;
+        ExibeMensagem(QStringLiteral("Importação cancelada: nada do arquivo foi importado e o retorno continua como estava."),
+                      informacao);
+    }
     habilitaConta(!linhas);
     atualizaCorrige();
     btnDetalhes->setEnabled(linhas);

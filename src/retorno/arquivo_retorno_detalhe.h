@@ -82,6 +82,8 @@ private:
     QLabel* DBTArquivo;            // the imported file of the log row
     TRadioGroup* rgLayout;
     QProgressBar* ProgressaoImportacao;
+    // Beside the bar while a file is read: stops the reading, and the import keeps nothing.
+    kt::SpeedButton* B_CancelaImportacao;
 
     // ---- tool bar and pages
     kt::SpeedButton* B_ImportarArquivo;
@@ -261,4 +263,6 @@ private:
     // True while the rows grid measures a cell: colours do not change a cell's size.
     bool medindoCelula_ = false;
     bool ocupado_ = false;   // an import, a processing or a service call is running
+    bool cancelaLeitura_ = false;    // "Cancelar" was clicked during the reading
+    bool leituraCancelada_ = false;  // and the reading stopped there
 };

@@ -90,6 +90,7 @@ TEST_F(AbreFormulario, ModalBeyondThreeHoursWarnsAndShowsNothing)
         abre(true);
         ASSERT_EQ(teste::Roteiro().mostradas.size(), 1u);
         EXPECT_EQ(teste::Roteiro().mostradas[0].texto, kAviso);
+        EXPECT_EQ(teste::Roteiro().mostradas[0].titulo, QStringLiteral(".:: Advertência ::."));   // the module's one style
         EXPECT_EQ(teste::Roteiro().mostradas[0].botoes, Botoes::Ok);
     }
     EXPECT_EQ(JanelaDeTeste::exibicoes, 0);

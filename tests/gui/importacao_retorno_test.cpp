@@ -59,6 +59,26 @@ void LeitorComCliques(TContextoRetorno** form)
     linhas.Post();
 }
 
+// A reader during which the user clicks "Cancelar" once the first line is read.
+bool cancelarVisivel = false;
+void LeitorCancelado(TContextoRetorno** form)
+{
+    DataSet& linhas = (*form)->cdsRetorno();
+    (*form)->ProgressaoInicia(3);
+    for (int i = 1; i <= 3; ++i) {
+        (*form)->ProgressaoAvanca();
+        linhas.Append();
+        linhas.FieldByName(QStringLiteral("LINHA")).SetAsInteger(i);
+        linhas.Post();
+        if (i == 1) {
+            TF_ArquivoRetornoDetalhe* det = janelaDoLeitor.data();
+            ASSERT_NE(det, nullptr);
+            cancelarVisivel = Botao(*det, "B_CancelaImportacao").isVisible();
+            Botao(*det, "B_CancelaImportacao").Click();
+        }
+    }
+}
+
 struct ImportacaoRetorno : ::testing::Test {
     QTemporaryDir pasta;
     BuscaLayoutRetornoFn anterior = nullptr;
@@ -70,6 +90,7 @@ struct ImportacaoRetorno : ::testing::Test {
         Roteiro().respostaPadrao = mrNo;   // "Deseja processar o retorno?": not here
         NomesPedidos().clear();
         LeitoresDeTeste().insert(QStringLiteral("teste_cliques"), &LeitorComCliques);
+        LeitoresDeTeste().insert(QStringLiteral("teste_cancela"), &LeitorCancelado);
         anterior = InstalaBuscaLayoutRetorno(&BuscaGravada);
     }
     void TearDown() override
@@ -189,6 +210,34 @@ TEST_F(ImportacaoRetorno, CommandsDuringTheReadingAreRefused)
     EXPECT_EQ(QuantasLinhas(74033), 2);
     EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.log_retorno WHERE sequencial_retorno = 74033 AND processado = 1")).toInt(),
               0);
+}
+
+// "Cancelar" beside the bar while a long file is read: the reading stops, the return keeps
+// its earlier rows and gets no log row, and the window says so once.
+TEST_F(ImportacaoRetorno, CancelDuringTheReadingKeepsTheReturnAsItWas)
+{
+    RotinaDoBanco(QStringLiteral("teste_cancela"));
+    CriaRetorno(74034, 1, kManha);
+    CriaLinhaRetorno(74034, 74034, 9);
+    auto lista = ListaRetornos(237, kDia, kDia);
+    Roteiro().limpa();
+    Roteiro().respostas = {mrYes};
+    cancelarVisivel = false;
+    bool visivelDepois = true, processavel = true;
+    Importa(
+        *lista, 74034, Arquivo(QStringLiteral("CB071203.RET"), ArquivoBradesco({kLiquidacao})),
+        [&](TF_ArquivoRetornoDetalhe& det) {
+            visivelDepois = Botao(det, "B_CancelaImportacao").isVisible();
+            processavel = Botao(det, "B_ProcessarRetorno").isEnabled();
+        },
+        [](TF_ArquivoRetornoDetalhe& det) { janelaDoLeitor = &det; });
+    EXPECT_TRUE(cancelarVisivel);
+    EXPECT_FALSE(visivelDepois);
+    EXPECT_EQ(Mostradas(), (QStringList{kSobrepor, QStringLiteral("Importação cancelada: nada do arquivo foi importado e o retorno "
+                                                                  "continua como estava.")}));
+    EXPECT_EQ(QuantasLinhas(74034), 1);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.log_retorno WHERE sequencial_retorno = 74034")).toInt(), 0);
+    EXPECT_TRUE(processavel);   // the earlier row can still be processed
 }
 
 // The host stand-in plays the user on the real library, loaded as the host loads it: the

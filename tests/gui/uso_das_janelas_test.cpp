@@ -8,9 +8,11 @@
 #include "core/rotinas.h"
 #include "forms/impressao_grade.h"
 #include "forms/pesquisa_global7.h"
+#include "forms/pesquisa_global_kv.h"
 #include "forms/mensagens_qt.h"
 #include "forms/preview7.h"
 #include "forms/relatorio.h"
+#include "forms/servicos_janela.h"
 #include "gui/retorno_telas.h"
 #include "gui/telas_teste.h"
 #include "remessa/remessa_plugboleto.h"
@@ -22,16 +24,22 @@
 #include <QGraphicsView>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPrintPreviewWidget>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest/QTest>
 
 #include <cerrno>
 #include <cstring>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace kt;
 using namespace kt::teste;
@@ -156,6 +164,118 @@ TEST(UsoDasJanelas, ServiceErrorAnswersShowTheirMessage)
     }
 }
 
+// Takes from this thread what lets root read any file, so that a test running as root meets
+// the denial a clerk meets; an ordinary user is denied as it is.
+class SemLeituraPrivilegiada {
+public:
+    SemLeituraPrivilegiada()
+    {
+        if (::geteuid() != 0) {
+            ativo_ = true;
+            return;
+        }
+        __user_cap_header_struct cabecalho{_LINUX_CAPABILITY_VERSION_3, 0};
+        if (::syscall(SYS_capget, &cabecalho, antes_) != 0)
+            return;
+        __user_cap_data_struct sem[2] = {antes_[0], antes_[1]};
+        sem[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        cabecalho = {_LINUX_CAPABILITY_VERSION_3, 0};
+        ativo_ = restaura_ = ::syscall(SYS_capset, &cabecalho, sem) == 0;
+    }
+    ~SemLeituraPrivilegiada()
+    {
+        __user_cap_header_struct cabecalho{_LINUX_CAPABILITY_VERSION_3, 0};
+        if (restaura_)
+            ::syscall(SYS_capset, &cabecalho, antes_);
+    }
+    SemLeituraPrivilegiada(const SemLeituraPrivilegiada&) = delete;
+    SemLeituraPrivilegiada& operator=(const SemLeituraPrivilegiada&) = delete;
+    bool ativo() const { return ativo_; }
+
+private:
+    __user_cap_data_struct antes_[2] = {};
+    bool ativo_ = false;
+    bool restaura_ = false;
+};
+
+TEST(UsoDasJanelas, FileDialogWritesSizesAndDatesInPortugueseAndRefusesAFileThatCannotBeRead)
+{
+    InstalaTraducoesQt();
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString legivel = pasta.filePath(QStringLiteral("CB101201.RET"));
+    const QString fechado = pasta.filePath(QStringLiteral("CB101202.RET"));
+    const QString trancada = pasta.filePath(QStringLiteral("trancada"));
+    for (const QString& nome : {legivel, fechado}) {
+        QFile f(nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2000, '0'));
+        f.flush();
+        f.setFileTime(QDateTime(QDate(2026, 12, 3), QTime(14, 5)), QFileDevice::FileModificationTime);
+    }
+    ASSERT_TRUE(QDir().mkdir(trancada));
+    {
+        QFile f(trancada + QStringLiteral("/CB101203.RET"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::setPermissions(fechado, {}));
+    ASSERT_TRUE(QFile::setPermissions(trancada, {}));
+
+    DialogoArquivoQt dlg(nullptr, QStringLiteral("Arquivo de Retorno"), pasta.path(), QStringLiteral("Todos os Arquivos|*.*"));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setViewMode(QFileDialog::Detail);
+    dlg.show();
+    auto* arvore = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(arvore, nullptr);
+    const auto linhaDe = [&](const QString& nome) {
+        const QAbstractItemModel* m = arvore->model();
+        for (int i = 0; i < m->rowCount(arvore->rootIndex()); ++i)
+            if (m->index(i, 0, arvore->rootIndex()).data().toString() == nome)
+                return i;
+        return -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linhaDe(QStringLiteral("CB101201.RET")) >= 0; }, 5000));
+    const QModelIndex raiz = arvore->rootIndex();
+    const int linha = linhaDe(QStringLiteral("CB101201.RET"));
+    EXPECT_EQ(arvore->model()->index(linha, 3, raiz).data().toString(), QStringLiteral("03/12/2026 14:05"));
+    EXPECT_EQ(arvore->model()->index(linha, 1, raiz).data().toString(),
+              QLocale(QLocale::Portuguese, QLocale::Brazil).formattedDataSize(2000));
+    const int linhaPasta = linhaDe(QStringLiteral("trancada"));
+    EXPECT_EQ(arvore->model()->index(linhaPasta, 2, raiz).data().toString(), QStringLiteral("Pasta"));
+    QCoreApplication::processEvents();
+    EXPECT_GE(arvore->columnWidth(3), arvore->fontMetrics().horizontalAdvance(QStringLiteral("03/12/2026 14:05")));
+    Captura(dlg, QStringLiteral("dialogo_arquivo"));
+
+    SemLeituraPrivilegiada semPrivilegio;
+    if (!semPrivilegio.ativo()) {
+        QFile::setPermissions(trancada, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        GTEST_SKIP() << "sem como negar a leitura neste processo";
+    }
+    // A file the clerk may not read, also one in a folder the clerk may not enter, is
+    // named as such; one that is not there is left to the dialog's own "not found".
+    const QString negado = QStringLiteral("Não é possível ler o arquivo \"%1\": Permissão negada.");
+    EXPECT_EQ(MotivoArquivoIlegivel(fechado), negado.arg(fechado));
+    EXPECT_EQ(MotivoArquivoIlegivel(trancada + QStringLiteral("/CB101203.RET")), negado.arg(trancada + QStringLiteral("/CB101203.RET")));
+    EXPECT_EQ(MotivoArquivoIlegivel(legivel), QString());
+    EXPECT_EQ(MotivoArquivoIlegivel(pasta.filePath(QStringLiteral("nenhum.RET"))), QString());
+
+    // The name typed in the dialog, as the clerk does.
+    auto* nome = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nome, nullptr);
+    Roteiro().limpa();
+    nome->setText(QStringLiteral("CB101202.RET"));
+    dlg.accept();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(Roteiro().textos(), QStringList{negado.arg(fechado)});
+    nome->setText(QStringLiteral("CB101201.RET"));
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.selectedFiles(), QStringList{legivel});
+    Roteiro().limpa();
+    QFile::setPermissions(trancada, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 // ---------------------------------------------------------------- the return list
 
 struct ListaRetornoNaTela : ::testing::Test {
@@ -192,6 +312,32 @@ TEST_F(ListaRetornoNaTela, DefaultBankOfTheServiceAccountAndARefusalOverTheWindo
     MostraAtiva(lista);
     EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Banco Não Encontrado ou sem Rotina de Retorno cadastrada")});
     EXPECT_TRUE(visivelNaCaixa);
+}
+
+TEST_F(ListaRetornoNaTela, TheBankLookupShowsEveryColumnWhole)
+{
+    TF_ArquivoRetorno lista;
+    MostraAtiva(lista);
+    int largura = 0, precisa = 0, rolagem = -1;
+    RoteiroModal().roteiros.push_back([&](QDialog& d) {
+        auto& p = dynamic_cast<TF_PesquisaGlobal_kv&>(d);
+        QCoreApplication::processEvents();
+        QAbstractItemModel* m = p.DBGrid1->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Nome")) {
+                largura = p.DBGrid1->columnWidth(c);
+                precisa = std::max(static_cast<const QAbstractItemView*>(p.DBGrid1)->sizeHintForColumn(c),
+                                   p.DBGrid1->horizontalHeader()->sectionSizeHint(c));
+            }
+        rolagem = p.DBGrid1->horizontalScrollBar()->maximum();
+        Captura(d, QStringLiteral("pesquisa_banco"));
+        p.reject();
+    });
+    lista.kvPesquisa1->Click();
+    EXPECT_EQ(RoteiroModal().exibidas, QStringList{QStringLiteral("TF_PesquisaGlobal_kv")});
+    EXPECT_GT(precisa, 0);
+    EXPECT_GE(largura, precisa);   // "BANCO INTER S.A." and the longer names, whole
+    EXPECT_EQ(rolagem, 0);         // and every column in sight
 }
 
 TEST_F(ListaRetornoNaTela, ColumnTitleSortsEnterOpensAndTheListFollowsTheDetail)
