@@ -77,7 +77,7 @@ std::unique_ptr<Remessa> monta(int n)
     auto r = std::make_unique<Remessa>();
     ContextoMemoria& c = *r->ctx;
     DefineColunas(c.linhas, colunasBradesco());
-    c.nome_arquivo = r->pasta.filePath("CB010101.REM");
+    c.DefineNomeArquivo(r->pasta.filePath("CB010101.REM"));
     const QString total = QString::number(n + 2).rightJustified(6, u'0');
     c.linhas.ReserveRows(static_cast<size_t>(n));
     const QString nome = QString::fromUtf8("Comércio e Indústria Ltda");
@@ -160,7 +160,7 @@ void BM_RemessaBradesco400(benchmark::State& state)
     for (auto _ : state) {
         // Both writes start from no file, so neither pays for discarding the last one.
         state.PauseTiming();
-        QFile::remove(c.nome_arquivo);
+        QFile::remove(c.nome_arquivo());
         QFile::remove(r->pasta.filePath("simples.txt"));
         QFile::remove(r->pasta.filePath("duravel.txt"));
         state.ResumeTiming();
@@ -172,7 +172,7 @@ void BM_RemessaBradesco400(benchmark::State& state)
         crescimentoKb = std::max(crescimentoKb, kbStatus("VmHWM:") - antes);
 
         state.PauseTiming();
-        QFile f(c.nome_arquivo);
+        QFile f(c.nome_arquivo());
         f.open(QIODevice::ReadOnly);
         const QByteArray bytes = f.readAll();
         f.close();

@@ -1,7 +1,7 @@
 #pragma once
 // The remittance detail form as every remittance writer sees it. A writer receives a
 // reference to the variable holding the form and reads only these members: the file to
-// write, the layout item chosen for the account, the open remittance rows and the
+// write, the file format chosen for the account, the open remittance rows and the
 // bank-specific datasets, three field-fitting operations and the message box.
 //
 // The remittance detail window implements this interface beside its Qt form (multiple
@@ -14,6 +14,7 @@
 #include "core/dataset.h"
 #include "core/db/query.h"
 #include "core/mensagens.h"
+#include "layouts/formato_remessa.h"
 
 #include <QString>
 #include <QStringView>
@@ -22,17 +23,18 @@ class TContextoRemessa {
 public:
     virtual ~TContextoRemessa() = default;
 
-    // Full path of the file the writer creates; never empty when a writer runs.
-    QString nome_arquivo;
+    // Full path of the file the writer creates; never empty when a writer runs. The
+    // generation sets it once the target is chosen, before it calls the writer.
+    const QString& nome_arquivo() const { return nome_arquivo_; }
+    void DefineNomeArquivo(const QString& caminho) { nome_arquivo_ = caminho; }
 
-    // ItemIndex of the layout radio group rgLayout: 0 "CNAB240 Febraban", 1 "CNAB 400",
-    // 2 "CNAB 444", 3 "CNAB240 Autbank", -1 none.
-    virtual int rgLayoutItemIndex() const = 0;
+    // The file format chosen for the account (the layout radio group rgLayout).
+    virtual FormatoRemessa Formato() const = 0;
 
-    // The remittance rows, open and ordered by SEQUENCIAL_LINHA (every bank but 341 with
-    // item 0 and 356).
+    // The remittance rows, open and ordered by SEQUENCIAL_LINHA (every bank but 341 in
+    // CNAB 240 and 356).
     virtual kt::DataSet& qryRemessaCNAB400() = 0;
-    // Open only for bank 341 with item 0.
+    // Open only for bank 341 in CNAB 240.
     virtual kt::DataSet& Q_ArquivoItau() = 0;
     // Open only for bank 356.
     virtual kt::DataSet& Q_ArquivoReal() = 0;
@@ -61,4 +63,7 @@ public:
     static void AcrescentaFormatado(QString& destino, QStringView Dado, QChar tipoDado, int qtdPosicoes, bool cortar);
     static void AcrescentaRetZero(QString& destino, QStringView ZEROS, int QUANT);
     static void AcrescentaRetSpace(QString& destino, QStringView SPACE, int QUANT);
+
+private:
+    QString nome_arquivo_;
 };

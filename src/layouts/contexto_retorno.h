@@ -15,6 +15,7 @@
 // cdsErros rows appended by a reader are not stored by the form. Readers never open,
 // close or refresh these datasets: they only append, edit, post and cancel rows.
 
+#include "layouts/formato_remessa.h"
 #include "core/dataset.h"
 #include "core/mensagens.h"
 
@@ -43,9 +44,8 @@ public:
     };
     std::vector<LinhaNaoLida> linhasNaoLidas;
 
-    // ItemIndex of the layout radio group rgLayout: 0 "CNAB240 Febraban", 1 "CNAB 400",
-    // 2 "CNAB 444", 3 "CNAB240 Autbank".
-    virtual int rgLayoutItemIndex() const = 0;
+    // The file format chosen for the account (the layout radio group rgLayout).
+    virtual FormatoRemessa Formato() const = 0;
 
     // ProgressaoImportacao: position 0 and maximum `maximo`; one step per line read.
     virtual void ProgressaoInicia(int maximo) = 0;

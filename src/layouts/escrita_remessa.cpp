@@ -268,14 +268,15 @@ LayoutRemessa LayoutCnab400(const RecusasLayout& recusas, std::vector<int> itens
 
 void GeraRemessa(TContextoRemessa& form, const LayoutRemessa& layout)
 {
-    ArquivoRemessa arquivo(form.nome_arquivo);
+    ArquivoRemessa arquivo(form.nome_arquivo());
     kt::DataSet& linhas = layout.linhas ? layout.linhas(form) : form.qryRemessaCNAB400();
     linhas.First();
 
     if (!layout.itensAceitos.empty()) {
-        const int item = form.rgLayoutItemIndex();
-        if (std::find(layout.itensAceitos.begin(), layout.itensAceitos.end(), item) == layout.itensAceitos.end()) {
-            form.ExibeMensagem(item == 0 ? layout.mensagemCnab240 : layout.mensagemLayout, erro);
+        const FormatoRemessa formato = form.Formato();
+        if (std::find(layout.itensAceitos.begin(), layout.itensAceitos.end(), CodigoDoFormato(formato)) ==
+            layout.itensAceitos.end()) {
+            form.ExibeMensagem(formato == FormatoRemessa::Cnab240Febraban ? layout.mensagemCnab240 : layout.mensagemLayout, erro);
             Abort();
         }
     }

@@ -12,8 +12,8 @@
 //   }
 //
 // GeraRemessa, in this order: creates a temporary file beside nome_arquivo; moves the
-// rows to their first row; checks rgLayout (an item outside itensAceitos refuses, item 0
-// with mensagemCnab240 and any other with mensagemLayout: the message goes through
+// rows to their first row; checks the format (one outside itensAceitos refuses, CNAB240
+// Febraban with mensagemCnab240 and any other with mensagemLayout: the message goes through
 // ExibeMensagem, kind erro, and the writer ends with the silent abort); runs prepara on the first row; writes
 // the header records; for each row the records of porLinha whose condition holds; moves
 // back to the first row and writes the trailer records; then renames the temporary file
@@ -40,9 +40,9 @@ struct RegistroRemessa {
 };
 
 struct LayoutRemessa {
-    QString mensagemCnab240;            // rgLayout item 0, when it is not accepted
-    QString mensagemLayout;             // any other item that is not accepted
-    std::vector<int> itensAceitos;      // empty: the writer takes no layout choice
+    QString mensagemCnab240;            // FormatoRemessa::Cnab240Febraban, when it is not accepted
+    QString mensagemLayout;             // any other format that is not accepted
+    std::vector<int> itensAceitos;      // the formats accepted, by their codes; empty: any
     // The rows; empty: qryRemessaCNAB400.
     std::function<kt::DataSet&(TContextoRemessa&)> linhas;
     // Runs once the layout is accepted, on the first row, before the header.

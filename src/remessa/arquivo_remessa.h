@@ -76,6 +76,8 @@ public:
     void PropoeNumeroDaLista(double numero) override { PropoeNumero(numero); }
     void LiberaRemessasDaLista() override { LiberaRemessas(); }
     void AbreAssistentePlugBoletoDaLista(QWidget* dono) override;
+    QString DescricaoContaDaLista() const override { return FDescricaoContaBanco; }
+    void RemoveRemessasZeradasDaLista() override { VerificaEDeletaRemessasZeradas(); }
 
     // ---- controls and data
     TkvFiltro* kvFiltro1;

@@ -15,7 +15,6 @@
 #include "forms/relacao_falhas.h"
 #include "forms/servicos_janela.h"
 #include "remessa/arquivo_remessa_detalhe_adiciona.h"
-#include "remessa/remessa_plugboleto.h"
 #include "remessa/geracao.h"
 #include "remessa/geracao_remessa.h"
 #include "remessa/janelas_geracao.h"
@@ -353,7 +352,7 @@ double TF_ArquivoRemessaDetalhe::SequencialRemessa() const
 
 bool TF_ArquivoRemessaDetalhe::inserindo() const { return Remessa().State() == kt::DataSetState::Insert; }
 
-int TF_ArquivoRemessaDetalhe::rgLayoutItemIndex() const { return rgLayout->ItemIndex(); }
+FormatoRemessa TF_ArquivoRemessaDetalhe::Formato() const { return FormatoDoCodigo(rgLayout->ItemIndex()); }
 
 void TF_ArquivoRemessaDetalhe::editavel(QWidget* w, bool sim)
 {
@@ -591,7 +590,7 @@ void TF_ArquivoRemessaDetalhe::b_AdicionaClick()
     kvPesquisa1->setEnabled(false);
     DBEditNUMERO_CONTAExit();
     {
-        TF_ArquivoRemessaDetalheAdiciona adiciona(*this);
+        TF_ArquivoRemessaDetalheAdiciona adiciona(this, *this);
         kt::ExibeModalmente(adiciona);
     }
     reabreInstrucoes();
@@ -853,7 +852,7 @@ void TF_ArquivoRemessaDetalhe::b_EnviarClick()
     c.remessa = &Remessa();
     c.instrucoes = &CDS_InstrucaoTitulo;
     c.empresaDaLista = lista_->EmpresaDaLista();
-    c.itemLayout = rgLayoutItemIndex();
+    c.formato = Formato();
     c.janelas = &janelas;
     GeraRemessa(c);
 }

@@ -25,7 +25,7 @@ class TkvDBEdit;
 class TkvPesquisa;
 class TRadioGroup;
 
-class TF_ArquivoRemessaDetalhe : public TCF_DetailGrid7, public TContextoRemessa {
+class TF_ArquivoRemessaDetalhe : public TCF_DetailGrid7, public TContextoRemessa, public remessa::DetalheRemessa {
     Q_OBJECT
 public:
     // The owner is the remittance list whose current row the window edits.
@@ -33,7 +33,7 @@ public:
     ~TF_ArquivoRemessaDetalhe() override;
 
     // The list that opened the window, as the window works on it.
-    remessa::ListaRemessas* Lista() const { return lista_; }
+    remessa::ListaRemessas* Lista() const override { return lista_; }
 
 private:
     // The window's controls and datasets are its own: the writers reach the queries
@@ -96,7 +96,7 @@ private:
 
 public:
     // ---- writer context
-    int rgLayoutItemIndex() const override;
+    FormatoRemessa Formato() const override;
     kt::DataSet& qryRemessaCNAB400() override { return m_qryRemessaCNAB400; }
     kt::DataSet& Q_ArquivoItau() override { return m_Q_ArquivoItau; }
     kt::DataSet& Q_ArquivoReal() override { return m_Q_ArquivoReal; }
@@ -112,11 +112,11 @@ public:
     bool VerificaEspecieHomologada();
 
     // The current row of the list: the remittance this window edits.
-    kt::ClientDataSet& Remessa() const;
+    kt::ClientDataSet& Remessa() const override;
     double SequencialRemessa() const;
     // The instructions attached to the remittance and their summary per instruction, as
     // the window shows them.
-    kt::ClientDataSet& Instrucoes() { return CDS_InstrucaoTitulo; }
+    kt::ClientDataSet& Instrucoes() override { return CDS_InstrucaoTitulo; }
     kt::ClientDataSet& Resumo() { return CDS_Resumo; }
 
 protected:

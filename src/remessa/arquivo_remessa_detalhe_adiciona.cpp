@@ -9,7 +9,6 @@
 #include "core/servicos.h"
 #include "forms/kv_pesquisa.h"
 #include "forms/pesquisa_global_kv.h"
-#include "remessa/arquivo_remessa_detalhe.h"
 #include "remessa/geracao.h"
 
 #include <QButtonGroup>
@@ -40,8 +39,8 @@ TkvPesquisa* pesquisa(const QString& nome, const QString& sql, QLineEdit* retorn
 
 } // namespace
 
-TF_ArquivoRemessaDetalheAdiciona::TF_ArquivoRemessaDetalheAdiciona(TF_ArquivoRemessaDetalhe& detalhe)
-    : TCF_Dialog_Form7(&detalhe), detalhe_(detalhe)
+TF_ArquivoRemessaDetalheAdiciona::TF_ArquivoRemessaDetalheAdiciona(QWidget* dono, remessa::DetalheRemessa& detalhe)
+    : TCF_Dialog_Form7(dono), detalhe_(detalhe)
 {
     setObjectName(QStringLiteral("F_ArquivoRemessaDetalheAdiciona"));
     setWindowTitle(QStringLiteral("Adicionar Instruções na Remessa"));

@@ -2,27 +2,28 @@
 // TF_ArquivoRemessaDetalheAdiciona ("Adicionar Instruções na Remessa"): attaches pending
 // collection instructions to the remittance of the detail window that opens it, by one
 // of five scopes and optionally one title species. OK runs the attachment
-// (remessa/anexacao_instrucoes.h) and closes; Cancel writes nothing.
+// (remessa/anexacao_instrucoes.h) and closes; Cancel writes nothing. It sees the detail
+// window through what the detail offers its dialogs (remessa::DetalheRemessa).
 //
-//   TF_ArquivoRemessaDetalheAdiciona adiciona(detalhe);
+//   TF_ArquivoRemessaDetalheAdiciona adiciona(this, *this);   // in the detail window
 //   kt::ExibeModalmente(adiciona);
 
 #include "forms/base_forms.h"
 #include "remessa/anexacao_instrucoes.h"
+#include "remessa/janelas_remessa.h"
 
 class QDateEdit;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
-class TF_ArquivoRemessaDetalhe;
 class TkvPesquisa;
 
 class TF_ArquivoRemessaDetalheAdiciona : public TCF_Dialog_Form7 {
     Q_OBJECT
 public:
-    // The detail window whose remittance (its list's current row) gets the instructions.
-    explicit TF_ArquivoRemessaDetalheAdiciona(TF_ArquivoRemessaDetalhe& detalhe);
+    // The detail window (dono, as a widget) whose remittance gets the instructions.
+    TF_ArquivoRemessaDetalheAdiciona(QWidget* dono, remessa::DetalheRemessa& detalhe);
 
     QRadioButton* cxRadioButton1;
     QRadioButton* cxRadioButton2;
@@ -53,5 +54,5 @@ public:
 private:
     void habilita(QWidget* w, bool sim);
 
-    TF_ArquivoRemessaDetalhe& detalhe_;
+    remessa::DetalheRemessa& detalhe_;
 };

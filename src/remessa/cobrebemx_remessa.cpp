@@ -79,7 +79,7 @@ bool GeraRemessaCobreBemX(TContextoRemessa& form, kt::DataSet& Q_Remessa, double
         conta->NumeroContaCorrente = texto("CONTA_CORRENTEA_PBX") + texto("DIGITO_CONTA_CORRENTEA_PBX");
         conta->CodigoCedente = TrimControles(texto("CODIGO_CEDENTE_FORMATADO"));
 
-        const QFileInfo alvo(form.nome_arquivo);
+        const QFileInfo alvo(form.nome_arquivo());
         conta->ArquivoRemessa.Diretorio = alvo.path();
         conta->ArquivoRemessa.Arquivo = alvo.fileName();
         const QString layout = form.Q_Banco().FieldByName(QStringLiteral("LAYOUT_ARQUIVO_REMESSA")).AsString();

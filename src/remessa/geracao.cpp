@@ -242,9 +242,9 @@ QString TTravaGeracaoRemessa::Detentor(double sequencialRemessa)
 
 // ---------------------------------------------------------------- rows and target
 
-TConsultaRemessa ConsultaRemessaDoBanco(double codigoBanco, int itemLayout)
+TConsultaRemessa ConsultaRemessaDoBanco(double codigoBanco, FormatoRemessa formato)
 {
-    if (codigoBanco == 341 && itemLayout == 0)
+    if (codigoBanco == 341 && formato == FormatoRemessa::Cnab240Febraban)
         return TConsultaRemessa::ArquivoItau;
     if (codigoBanco == 356)
         return TConsultaRemessa::ArquivoReal;
@@ -267,7 +267,7 @@ void PreparaConsultaRemessa(kt::Query& q, TConsultaRemessa consulta, double sequ
 }
 
 TConsultaRemessa AbreConsultasRemessa(const TConsultasGeracao& q, double sequencialRemessa, double codigoBanco,
-                                      const QVariant& sequencialConta, double empresa, int itemLayout)
+                                      const QVariant& sequencialConta, double empresa, FormatoRemessa formato)
 {
     PreparaParametros(*q.Q_Parametros, empresa);
     q.Q_Parametros->Open();
@@ -276,7 +276,7 @@ TConsultaRemessa AbreConsultasRemessa(const TConsultasGeracao& q, double sequenc
     PreparaBradescoRegistro7(*q.Q_BradescoRegistro7, QString());
     q.Q_BradescoRegistro7->Close();
 
-    const TConsultaRemessa consulta = ConsultaRemessaDoBanco(codigoBanco, itemLayout);
+    const TConsultaRemessa consulta = ConsultaRemessaDoBanco(codigoBanco, formato);
     q.qryRemessaCNAB400->Close();
     q.Q_ArquivoItau->Close();
     q.Q_ArquivoReal->Close();
@@ -306,19 +306,19 @@ TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& dir
         try {
             destino.confirmado = janelas.PerguntaNomeArquivo(diretorioFixo, nome);
         } catch (...) {
-            form.nome_arquivo = MontaCaminhoArquivo(diretorioFixo, nome);
+            form.DefineNomeArquivo(MontaCaminhoArquivo(diretorioFixo, nome));
             throw;
         }
-        form.nome_arquivo = MontaCaminhoArquivo(diretorioFixo, nome);
+        form.DefineNomeArquivo(MontaCaminhoArquivo(diretorioFixo, nome));
     } else {
         const QString escolhido =
             janelas.SalvaArquivoRemessa(diretorioInicial.isEmpty() ? proposto : QDir(diretorioInicial).filePath(proposto));
         if (!escolhido.isEmpty()) {
-            form.nome_arquivo = escolhido;
+            form.DefineNomeArquivo(escolhido);
             destino.confirmado = true;
         }
     }
-    if (form.nome_arquivo.isEmpty()) {
+    if (form.nome_arquivo().isEmpty()) {
         form.ExibeMensagem(QStringLiteral("Diretório Inválido! Por favor Verifique no Cadastro de Conta Corrente"), alerta);
         Abort();
     }
@@ -410,9 +410,9 @@ bool ProduzPeloLayout(const TGeracaoRemessa& g)
 // remittance's stamp, a directory chosen in the save dialog, every title's remittance type.
 void RegistraRemessaGerada(const TGeracaoRemessa& g)
 {
-    CarimbaRemessaGerada(*g.remessa, g.form->nome_arquivo);
+    CarimbaRemessaGerada(*g.remessa, g.form->nome_arquivo());
     if (!g.diretorioFixo)
-        GravaDiretorioRemessa(QFileInfo(g.form->nome_arquivo).absolutePath(), g.codigoEmpresa, g.sequencialContaCorrente);
+        GravaDiretorioRemessa(QFileInfo(g.form->nome_arquivo()).absolutePath(), g.codigoEmpresa, g.sequencialContaCorrente);
     GravaTipoRemessaTitulos(*g.instrucoes, g.sequencialContaCorrente);
 }
 
@@ -452,7 +452,7 @@ bool ProduzECarimbaPeloLayout(const TGeracaoRemessa& g)
     kt::layouts::ConclusaoRetida retida;
     if (!ProduzPeloLayout(g))
         return false;
-    const QString nome = g.form->nome_arquivo;
+    const QString nome = g.form->nome_arquivo();
     const double sequencialRemessa = g.remessa->FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat();
     const QFileInfo alvo(nome);
     const bool haviaArquivo = alvo.exists() || alvo.isSymLink();

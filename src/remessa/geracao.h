@@ -132,10 +132,10 @@ public:
     virtual void GeracaoEncerrada(bool /*enviada*/) {}
 };
 
-// The row query of the bank: Q_ArquivoItau for bank 341 with layout item 0, Q_ArquivoReal
-// for bank 356, qryRemessaCNAB400 for every other case.
+// The row query of the bank: Q_ArquivoItau for bank 341 in CNAB 240, Q_ArquivoReal for
+// bank 356, qryRemessaCNAB400 for every other case.
 enum class TConsultaRemessa { RemessaCNAB400, ArquivoItau, ArquivoReal };
-TConsultaRemessa ConsultaRemessaDoBanco(double codigoBanco, int itemLayout);
+TConsultaRemessa ConsultaRemessaDoBanco(double codigoBanco, FormatoRemessa formato);
 // Closes the query and gives it that row query's statement and parameters (the chosen
 // query and its copy Q_Remessa alike).
 void PreparaConsultaRemessa(kt::Query& q, TConsultaRemessa consulta, double sequencialRemessa, double codigoBanco);
@@ -157,7 +157,7 @@ struct TConsultasGeracao {
 // Q_BradescoRegistro7 gets its statement closed: the writers that read the guarantor give
 // it the CNPJ and open it. Returns the chosen row query.
 TConsultaRemessa AbreConsultasRemessa(const TConsultasGeracao& q, double sequencialRemessa, double codigoBanco,
-                                      const QVariant& sequencialConta, double empresa, int itemLayout);
+                                      const QVariant& sequencialConta, double empresa, FormatoRemessa formato);
 
 struct TDestinoRemessa {
     bool confirmado = false;      // the user accepted a target path

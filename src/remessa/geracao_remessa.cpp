@@ -111,7 +111,7 @@ void GeraRemessa(const TContextoGeracao& c)
     }
 
     // Every statement the writers read, prepared as the tests prepare them.
-    AbreConsultasRemessa(c.consultas, chave, banco, contaOuNula, c.empresaDaLista, c.itemLayout);
+    AbreConsultasRemessa(c.consultas, chave, banco, contaOuNula, c.empresaDaLista, c.formato);
 
     const QString diretorioInicial = DiretorioInicialRemessa(*c.consultas.Q_Parametros);
     const QString nome = NomeArquivoRemessa(DadosNomeDaRemessa(r, *c.consultas.Q_Banco));

@@ -15,7 +15,7 @@ struct TContextoGeracao {
     kt::ClientDataSet* remessa = nullptr;   // the list's rows, on the remittance
     kt::DataSet* instrucoes = nullptr;      // the remittance's instructions (CDS_InstrucaoTitulo)
     double empresaDaLista = 0;              // the company chosen in the list
-    int itemLayout = -1;                    // the layout chosen for the account (rgLayout)
+    FormatoRemessa formato = FormatoRemessa::Nenhum;   // the file format chosen for the account (rgLayout)
     TJanelasGeracao* janelas = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// The side of the remittance list that its detail window and the detail's dialogs work
-// on (remessa::ListaRemessas, which the list implements, so that the detail window does
-// not depend on the list window).
+// The side of the remittance list that its detail window, the detail's dialogs and the
+// boleto service's wizard work on (remessa::ListaRemessas, which the list implements, so
+// that none of them depends on the list window).
 
 #include <QString>
 
@@ -38,6 +38,23 @@ public:
     virtual void LiberaRemessasDaLista() = 0;
     // The boleto service's assistant for the list's remittance, modal over the window.
     virtual void AbreAssistentePlugBoletoDaLista(QWidget* dono) = 0;
+    // The account as the list describes it (number, " - ", name).
+    virtual QString DescricaoContaDaLista() const = 0;
+    // The list's clean-up of today's empty remittances of the account.
+    virtual void RemoveRemessasZeradasDaLista() = 0;
+};
+
+// The remittance detail window as its dialogs see it (the detail implements it).
+class DetalheRemessa {
+public:
+    virtual ~DetalheRemessa() = default;
+
+    // The remittance the window edits: its list's current row.
+    virtual kt::ClientDataSet& Remessa() const = 0;
+    // The instructions attached to it, as the window shows them.
+    virtual kt::ClientDataSet& Instrucoes() = 0;
+    // The list that opened the window.
+    virtual ListaRemessas* Lista() const = 0;
 };
 
 } // namespace remessa

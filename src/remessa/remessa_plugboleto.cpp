@@ -11,8 +11,6 @@
 #include "forms/pesquisa_global_kv.h"
 #include "forms/servicos_janela.h"
 #include "remessa/anexacao_instrucoes.h"
-#include "remessa/arquivo_remessa.h"
-#include "remessa/remessa_plugboleto_detalhe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -683,19 +681,19 @@ void TF_RemessaPlugBoleto::B_SairClick()
 
 // ---------------------------------------------------------------- opening
 
-remessa::ListaPlugBoleto ListaDoAssistente(TF_ArquivoRemessa& lista)
+remessa::ListaPlugBoleto ListaDoAssistente(remessa::ListaRemessas& lista)
 {
     remessa::ListaPlugBoleto l;
-    l.remessas = &lista.Main_CDS;
-    l.empresa = [&lista] { return lista.EmpresaSelecionada(); };
-    l.contaCorrente = [&lista] { return lista.Sequencial_CT_Corrente(); };
-    l.codigoBanco = [&lista] { return lista.Codigo_Banco(); };
-    l.descricaoConta = [&lista] { return lista.DescricaoContaBanco(); };
-    l.removeRemessasZeradas = [&lista] { lista.VerificaEDeletaRemessasZeradas(); };
+    l.remessas = &lista.RemessasDaLista();
+    l.empresa = [&lista] { return lista.EmpresaDaLista(); };
+    l.contaCorrente = [&lista] { return lista.ContaDaLista(); };
+    l.codigoBanco = [&lista] { return lista.BancoDaLista(); };
+    l.descricaoConta = [&lista] { return lista.DescricaoContaDaLista(); };
+    l.removeRemessasZeradas = [&lista] { lista.RemoveRemessasZeradasDaLista(); };
     return l;
 }
 
-void AbreAssistentePlugBoleto(TF_ArquivoRemessa& lista, QWidget* dono)
+void AbreAssistentePlugBoleto(remessa::ListaRemessas& lista, QWidget* dono)
 {
     TF_RemessaPlugBoleto assistente(dono, ListaDoAssistente(lista));
     kt::ExibeModalmente(assistente);

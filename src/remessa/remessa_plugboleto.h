@@ -15,6 +15,8 @@
 #include "core/db/query.h"
 #include "forms/base_forms.h"
 #include "remessa/instrucoes_plugboleto.h"
+#include "remessa/janelas_remessa.h"
+#include "remessa/remessa_plugboleto_detalhe.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -22,10 +24,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
-class TF_ArquivoRemessa;
 class TkvPesquisa;
 
-class TF_RemessaPlugBoleto : public TCF_Global_Form7 {
+class TF_RemessaPlugBoleto : public TCF_Global_Form7, public remessa::PrimeiroPassoPlugBoleto {
     Q_OBJECT
 public:
     TF_RemessaPlugBoleto(QWidget* owner, remessa::ListaPlugBoleto lista);
@@ -37,8 +38,11 @@ public:
 
     // What the second step shows of this one.
     const remessa::ListaPlugBoleto& Lista() const { return assistente_.Lista(); }
-    QDate DataRemessa() const;
-    QString DescricaoConta() const;
+    QDate DataRemessa() const override;
+    QString DescricaoConta() const override;
+    const kt::ClientDataSet& RemessasDoAssistente() const override { return *Lista().remessas; }
+    void VoltaAoPrimeiroPasso() override { show(); }
+    void ConcluiAssistente() override { SetConcluiuWizard(true); }
 
     // ---- controls
     QLabel* LBL_DataRemessa;
@@ -126,7 +130,7 @@ public:
     void setVisible(bool visible) override;
 };
 
-// What the wizard reads of the list window.
-remessa::ListaPlugBoleto ListaDoAssistente(TF_ArquivoRemessa& lista);
+// What the wizard reads of the remittance list.
+remessa::ListaPlugBoleto ListaDoAssistente(remessa::ListaRemessas& lista);
 // Creates the wizard owned by `dono` for the list, shows it modally and frees it.
-void AbreAssistentePlugBoleto(TF_ArquivoRemessa& lista, QWidget* dono);
+void AbreAssistentePlugBoleto(remessa::ListaRemessas& lista, QWidget* dono);

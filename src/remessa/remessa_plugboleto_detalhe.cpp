@@ -3,7 +3,6 @@
 #include "core/global_library.h"
 #include "core/servicos.h"
 #include "remessa/instrucoes_plugboleto.h"
-#include "remessa/remessa_plugboleto.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -103,7 +102,7 @@ void TF_RemessaPlugBoleto_Detalhe::Q_GeradasBeforeOpen(kt::DataSet&)
     // The list's current remittance; without one every parameter is 0 and nothing is listed.
     double conta = 0, empresa = 0;
     if (FFormularioAnterior) {
-        const kt::ClientDataSet& r = *FFormularioAnterior->Lista().remessas;
+        const kt::ClientDataSet& r = FFormularioAnterior->RemessasDoAssistente();
         if (r.Active() && !r.IsEmpty()) {
             conta = r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat();
             empresa = r.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
@@ -130,7 +129,7 @@ void TF_RemessaPlugBoleto_Detalhe::B_VoltarClick()
     Q_Geradas.Close();
     if (!FFormularioAnterior)
         return;
-    FFormularioAnterior->show();
+    FFormularioAnterior->VoltaAoPrimeiroPasso();
     if (!fechando_)
         close();
 }
@@ -151,7 +150,7 @@ void TF_RemessaPlugBoleto_Detalhe::FormClose(TCloseAction& Action)
 void TF_RemessaPlugBoleto_Detalhe::B_ConcluirClick()
 {
     if (FFormularioAnterior)
-        FFormularioAnterior->SetConcluiuWizard(true);
+        FFormularioAnterior->ConcluiAssistente();
     remessa::TInstrucoesPlugBoleto::LimpaRemessasGeradas();
     close();
 }

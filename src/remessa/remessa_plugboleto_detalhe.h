@@ -3,24 +3,45 @@
 // service's instruction wizard. It lists the remittances the first step made today for the
 // list's account (kind of instruction, titles, value); "Voltar" shows the first step again,
 // "Concluir" keeps everything and ends the wizard. It reads the first step it is given
-// (FormularioAnterior), no other.
+// (FormularioAnterior), no other, through what the first step offers it
+// (remessa::PrimeiroPassoPlugBoleto, which the first step implements).
 
 #include "core/db/query.h"
 #include "forms/base_forms.h"
 
-#include <QPointer>
+#include <QDate>
+#include <QString>
 
 class QDateEdit;
 class QGroupBox;
 class QLabel;
-class TF_RemessaPlugBoleto;
+
+namespace remessa {
+
+// The wizard's first step as its second step sees it.
+class PrimeiroPassoPlugBoleto {
+public:
+    virtual ~PrimeiroPassoPlugBoleto() = default;
+    // The date and the account the first step shows.
+    virtual QDate DataRemessa() const = 0;
+    virtual QString DescricaoConta() const = 0;
+    // The remittance list's rows; the current one names the account and company.
+    virtual const kt::ClientDataSet& RemessasDoAssistente() const = 0;
+    // "Voltar": the first step shows again.
+    virtual void VoltaAoPrimeiroPasso() = 0;
+    // "Concluir": the wizard ends keeping what it made.
+    virtual void ConcluiAssistente() = 0;
+};
+
+} // namespace remessa
 
 class TF_RemessaPlugBoleto_Detalhe : public TCF_Global_Form7 {
     Q_OBJECT
 public:
     explicit TF_RemessaPlugBoleto_Detalhe(QWidget* owner = nullptr);
 
-    void SetFormularioAnterior(TF_RemessaPlugBoleto* anterior) { FFormularioAnterior = anterior; }
+    // The first step, which outlives this one (it shows it modally).
+    void SetFormularioAnterior(remessa::PrimeiroPassoPlugBoleto* anterior) { FFormularioAnterior = anterior; }
 
     QFrame* PNL_Top;
     QLabel* LBL_DataRemessa;
@@ -44,7 +65,7 @@ public:
     void B_ConcluirClick();
 
 private:
-    QPointer<TF_RemessaPlugBoleto> FFormularioAnterior;
+    remessa::PrimeiroPassoPlugBoleto* FFormularioAnterior = nullptr;
     // Closing runs "Voltar", which closes: once.
     bool fechando_ = false;
 };

@@ -15,6 +15,7 @@
 #include "forms/pesquisa_global_kv.h"
 #include "forms/radio_group.h"
 #include "forms/rotinas_janela.h"
+#include "forms/servicos_janela.h"
 #include "contas_cobranca/contas_cobranca.h"
 #include "retorno/casamento_retorno.h"
 #include "retorno/consultas_retorno.h"
@@ -391,7 +392,7 @@ int TF_ArquivoRetornoDetalhe::rgLayoutItemIndex() const { return rgLayout->ItemI
 void TF_ArquivoRetornoDetalhe::defineLayout(int item)
 {
     rgLayout->SetItemIndex(item);
-    sessao_.leitura.itemLayout = rgLayout->ItemIndex();
+    sessao_.leitura.formato = FormatoDoCodigo(rgLayout->ItemIndex());
 }
 
 void TF_ArquivoRetornoDetalhe::ProgressaoInicia(int maximo)
@@ -850,6 +851,11 @@ QString TF_ArquivoRetornoDetalhe::DiretorioRetorno() const { return lista_->Dire
 void TF_ArquivoRetornoDetalhe::SetarDiretorioRetorno(const QString& diretorio, double empresa)
 {
     lista_->GravaDiretorio(diretorio, empresa);
+}
+
+QString TF_ArquivoRetornoDetalhe::EscolheArquivoRetorno(const QString& diretorio)
+{
+    return kt::DialogoArquivo::atual().abrir({QStringLiteral("Arquivo de Retorno"), QStringLiteral("Todos os Arquivos|*.*"), diretorio});
 }
 
 double TF_ArquivoRetornoDetalhe::CodigoBancoLista() const { return lista_->BancoDaLista(); }

@@ -170,6 +170,7 @@ public:
     void RetornoAlterado() override;
     QString DiretorioRetorno() const override;
     void SetarDiretorioRetorno(const QString& diretorio, double empresa) override;
+    QString EscolheArquivoRetorno(const QString& diretorio) override;
     double CodigoBancoLista() const override;
     QString NomeBancoLista() const override;
     kt::DataSet& RetornosLista() override;

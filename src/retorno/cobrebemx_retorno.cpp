@@ -45,11 +45,11 @@ QStringList quantiasInvalidas(const CobreBemX::TOcorrenciaCobranca& o)
 
 TLeituraCobreBemX::TLeituraCobreBemX(TContextoRetorno& form, Retorno retorno) : form_(form), retorno_(std::move(retorno)) {}
 
-QString TLeituraCobreBemX::LayoutCobreBemX(int itemLayout, double codigoBanco)
+QString TLeituraCobreBemX::LayoutCobreBemX(FormatoRemessa formato, double codigoBanco)
 {
-    if (itemLayout == 0)
+    if (formato == FormatoRemessa::Cnab240Febraban)
         return codigoBanco == kCaixa ? QStringLiteral("SIGCB240") : QStringLiteral("FEBRABAN240");
-    if (itemLayout == 1)
+    if (formato == FormatoRemessa::Cnab400)
         return QStringLiteral("CNAB400");
     return QString();
 }
@@ -66,7 +66,7 @@ void TLeituraCobreBemX::LeArquivoCobreBemX()
     PreparaContaCobreBemX(*componente);
     componente->ArquivoRetorno.Diretorio = retorno_.diretorio;
     componente->ArquivoRetorno.Arquivo = QFileInfo(form_.ArquivoImportado).fileName();
-    const QString layout = LayoutCobreBemX(form_.rgLayoutItemIndex(), retorno_.codigoBanco);
+    const QString layout = LayoutCobreBemX(form_.Formato(), retorno_.codigoBanco);
     if (!layout.isEmpty())
         componente->ArquivoRetorno.Layout = layout;
     componente->OcorrenciasCobranca.Clear();

@@ -40,7 +40,7 @@ public:
     void CarregaOcorrenciasCobreBemX(CobreBemX::ContaCorrente& componente);
 
     // The component's layout for an rgLayout item; empty for an item that names none.
-    static QString LayoutCobreBemX(int itemLayout, double codigoBanco);
+    static QString LayoutCobreBemX(FormatoRemessa formato, double codigoBanco);
 
 private:
     void carregaOcorrencia(const CobreBemX::TOcorrenciaCobranca& ocorrencia, int linha);

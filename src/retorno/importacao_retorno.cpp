@@ -10,7 +10,6 @@
 #include "core/layouts_exportados.h"
 #include "core/texto_banco.h"
 #include "contas_cobranca/contas_cobranca.h"
-#include "forms/servicos_janela.h"
 #include "retorno/cobrebemx_retorno.h"
 #include "retorno/servico_boleto_retorno.h"
 #include "layouts/retorno/leitor_retorno.h"
@@ -400,11 +399,7 @@ void TImportacaoRetorno::encerraImportacao(const std::exception_ptr& falha)
 
 QString TImportacaoRetorno::escolheArquivo()
 {
-    kt::DialogoAbrir d;
-    d.titulo = QStringLiteral("Arquivo de Retorno");
-    d.filtro = QStringLiteral("Todos os Arquivos|*.*");
-    d.diretorio = form_.DiretorioRetorno();
-    const QString arquivo = kt::DialogoArquivo::atual().abrir(d);
+    const QString arquivo = form_.EscolheArquivoRetorno(form_.DiretorioRetorno());
     if (arquivo.isEmpty())
         return arquivo;
     sessao_.leitura.ArquivoImportado = arquivo;

@@ -46,6 +46,9 @@ public:
         virtual double EmpresaSelecionada() const = 0;
         virtual QString DiretorioRetorno() const = 0;
         virtual void SetarDiretorioRetorno(const QString& diretorio, double empresa) = 0;
+        // The file to import, as the user picks it in the window's open dialog starting in
+        // `diretorio`; empty when the user cancels.
+        virtual QString EscolheArquivoRetorno(const QString& diretorio) = 0;
         virtual double CodigoBancoLista() const = 0;
         virtual QString NomeBancoLista() const = 0;
         virtual kt::DataSet& RetornosLista() = 0;
@@ -122,7 +125,7 @@ private:
     void leArquivo();
     void encerraImportacao(const std::exception_ptr& falha);
     void enviaAoServico();
-    // The file picked in the open dialog, which then is ArquivoImportado and gives the
+    // The file the window's user picks, which then is ArquivoImportado and gives the
     // company's return directory; empty when the user cancels.
     QString escolheArquivo();
     void excluiLinhas();

@@ -26,10 +26,10 @@ class LeituraRetorno : public TContextoRetorno {
 public:
     LeituraRetorno(DadosRetorno& dados, TCasamentoRetorno& casamento, ProgressoLeitura& progresso);
 
-    // The layout item of the return's account (rgLayout of the detail window).
-    int itemLayout = 1;
+    // The file format of the return's account (rgLayout of the detail window).
+    FormatoRemessa formato = FormatoRemessa::Cnab400;
 
-    int rgLayoutItemIndex() const override { return itemLayout; }
+    FormatoRemessa Formato() const override { return formato; }
     void ProgressaoInicia(int maximo) override;
     void ProgressaoAvanca() override;
     kt::DataSet& cdsRetorno() override;

@@ -93,7 +93,7 @@ TEST_F(ColunasDosEscritores, CadaColunaLidaExisteNasConsultas)
         SCOPED_TRACE(nome.toStdString());
         const TLayoutRemessa layout = BuscaLayoutRemessa(nome);
         ASSERT_NE(layout, nullptr);
-        ctx.nome_arquivo = pasta.filePath(nome + QStringLiteral(".REM"));
+        ctx.DefineNomeArquivo(pasta.filePath(nome + QStringLiteral(".REM")));
         ctx.linhas.First();
         TContextoRemessa* form = &ctx;
         try {

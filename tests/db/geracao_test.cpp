@@ -134,7 +134,7 @@ Saida Produz(double remessa, double conta, const QString& nomeArquivo, bool fixo
     ContextoBanco ctx;
     ctx.itemLayout = itemLayout;
     ctx.Abre(remessa, kBancoGeracao, conta, kEmpresaGeracao);
-    ctx.nome_arquivo = nomeArquivo;
+    ctx.DefineNomeArquivo(nomeArquivo);
     RemessaDaLista lista(remessa);
     InstrucoesDaRemessa instrucoes(remessa);
     TGeracaoRemessa g;
@@ -674,7 +674,7 @@ Saida Gera(double remessa, double conta, JanelasRoteirizadas& janelas)
     g.remessa = &lista.cds;
     g.instrucoes = &instrucoes;
     g.empresaDaLista = kEmpresaGeracao;
-    g.itemLayout = ctx.itemLayout;
+    g.formato = ctx.Formato();
     g.janelas = &janelas;
     return Executa([&] {
         GeraRemessa(g);

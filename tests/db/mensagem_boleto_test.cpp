@@ -45,7 +45,7 @@ TEST_F(MensagemBoleto, RegistroDeMensagensNoArquivo)
 {
     QTemporaryDir pasta;
     ContextoMemoria c;
-    c.nome_arquivo = pasta.filePath("PAULISTA.REM");
+    c.DefineNomeArquivo(pasta.filePath("PAULISTA.REM"));
     for (int titulo : {1001, 1002})
         AdicionaLinha(c.linhas, {{"SEQUENCIAL_TITULO_RECEBER", titulo}, {"CODIGO_EMPRESA_BANCO", "123"},
                                  {"DATA_VENCIMENTO", "280225"}});

@@ -83,7 +83,7 @@ TEST(RemessaDemonstracao, CadaContaGeraSeuArquivo)
             ContextoBanco ctx;
             ctx.itemLayout = layout;
             ctx.Abre(d.remessa, d.banco, d.conta, kEmpresaDemo);
-            ctx.nome_arquivo = caminho;
+            ctx.DefineNomeArquivo(caminho);
             RemessaDaLista lista(d.remessa);
             InstrucoesDaRemessa instrucoes(d.remessa);
             TGeracaoRemessa g;

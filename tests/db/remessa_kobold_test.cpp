@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pasta.isValid());
-        ctx.nome_arquivo = pasta.filePath(QStringLiteral("KOBOLD.REM"));
+        ctx.DefineNomeArquivo(pasta.filePath(QStringLiteral("KOBOLD.REM")));
         AdicionaLinhasFactoring(ctx.linhas);
     }
     QTemporaryDir pasta;
@@ -38,7 +38,7 @@ TEST_F(RemessaKobold, ConsultaDoDigitoFalha)
     ExecutaComoDono(QStringLiteral(
         "CREATE OR REPLACE FUNCTION pkg_remessa.numero_titulo_kobold(p_numero varchar) RETURNS varchar "
         "LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'pacote de remessa indisponível'; END $$"));
-    EscreveAnterior(ctx.nome_arquivo);
+    EscreveAnterior(ctx.nome_arquivo());
     const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaKobold, ctx);
     ExecutaComoDono(QStringLiteral(
         "CREATE OR REPLACE FUNCTION pkg_remessa.numero_titulo_kobold(p_numero varchar) RETURNS varchar "

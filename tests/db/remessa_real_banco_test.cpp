@@ -23,13 +23,13 @@ TEST(RemessaRealBanco, DetalheEMensagemPorTitulo)
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     ContextoBanco c;
-    c.nome_arquivo = pasta.filePath("REAL.REM");
+    c.DefineNomeArquivo(pasta.filePath("REAL.REM"));
     PreparaArquivoReal(c.arquivoReal, 97404);
     c.arquivoReal.Open();
     TContextoRemessa* form = &c;
     GeraRemessaCobrancaReal(form);
 
-    const QList<QByteArray> l = LeArquivo(c.nome_arquivo).split('\n');
+    const QList<QByteArray> l = LeArquivo(c.nome_arquivo()).split('\n');
     ASSERT_EQ(l.size(), 7);   // six lines and the empty rest after the last line end
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i + 1);

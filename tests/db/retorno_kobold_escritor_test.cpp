@@ -39,7 +39,7 @@ TEST(KoboldEscritorELeitor, CadaTituloVoltaPelaSuaChaveEPeloSeuNumero)
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     ContextoMemoria remessa;
-    remessa.nome_arquivo = pasta.filePath(QStringLiteral("KOBOLD.REM"));
+    remessa.DefineNomeArquivo(pasta.filePath(QStringLiteral("KOBOLD.REM")));
     AdicionaLinhasFactoring(remessa.linhas);
     const ResultadoRemessa escrita = ExecutaRemessa(GeraRemessaCobrancaKobold, remessa);
     ASSERT_TRUE(escrita.concluiu) << escrita.erro.toStdString();

@@ -161,7 +161,7 @@ TEST_F(ListaRemessa, NewRemittanceIsNumberedCheckedAndSaved)
         TF_ArquivoRemessaDetalhe& det = Detalhe(d);
         numeroMostrado = Controle<TkvDBEdit>(det, "DBEditNUMERO_REMESSA").text();
         contaMostrada = Controle<TkvDBEdit>(det, "DBEditNUMERO_CONTA").text();
-        layout = det.rgLayoutItemIndex();
+        layout = CodigoDoFormato(det.Formato());
         pesquisaHabilitada = Controle<TkvPesquisa>(det, "kvPesquisa1").isEnabled();
         EXPECT_EQ(det.Lista(), lista.get());
         Captura(det, QStringLiteral("detalhe_remessa_nova"));

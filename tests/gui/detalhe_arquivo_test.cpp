@@ -140,7 +140,7 @@ TEST(DetalheArquivo, TargetInTheAccountsFixedDirectory)
         const Destino d = Escolhe(ctx, c.fixo, QStringLiteral("/nao/usado"), QStringLiteral("CB0503.REM"));
         EXPECT_EQ(RoteiroModal().exibidas, QStringList{QStringLiteral("TF_ArquivoRemessaDetalheArquivo")});
         EXPECT_TRUE(RoteiroDialogo().pedidos.empty());
-        EXPECT_EQ(ctx.nome_arquivo, c.arquivo);
+        EXPECT_EQ(ctx.nome_arquivo(), c.arquivo);
         EXPECT_EQ(d.abortou, c.aborta);
         if (!c.aborta) {
             EXPECT_EQ(d.destino.confirmado, c.confirmado);
@@ -173,13 +173,13 @@ TEST(DetalheArquivo, TargetChosenInTheSaveDialog)
         SCOPED_TRACE(c.nome);
         Recomeca();
         ContextoMemoria ctx;
-        ctx.nome_arquivo = c.anterior;
+        ctx.DefineNomeArquivo(c.anterior);
         RoteiroDialogo().respostas.push_back(c.resposta);
         const Destino d = Escolhe(ctx, QString(), QStringLiteral("/srv/remessa"), QStringLiteral("CB0503.REM"));
         EXPECT_TRUE(RoteiroModal().exibidas.isEmpty());
         ASSERT_EQ(RoteiroDialogo().pedidos.size(), 1u);
         EXPECT_EQ(RoteiroDialogo().pedidos[0].diretorio, QStringLiteral("/srv/remessa/CB0503.REM"));
-        EXPECT_EQ(ctx.nome_arquivo, c.arquivo);
+        EXPECT_EQ(ctx.nome_arquivo(), c.arquivo);
         EXPECT_EQ(d.abortou, c.aborta);
         if (!c.aborta) {
             EXPECT_EQ(d.destino.confirmado, c.confirmado);

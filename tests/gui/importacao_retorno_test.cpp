@@ -159,6 +159,9 @@ TEST_F(ImportacaoRetorno, TheWindowFollowsTheImport)
     EXPECT_EQ(Mostradas(), (QStringList{kSobrepor, kProcessar}));
     ASSERT_EQ(RoteiroDialogo().aberturas.size(), 1u);
     EXPECT_EQ(RoteiroDialogo().aberturas[0].diretorio, pasta.path());
+    // The window's own open dialog, which the import only asks for.
+    EXPECT_EQ(RoteiroDialogo().aberturas[0].titulo, QStringLiteral("Arquivo de Retorno"));
+    EXPECT_EQ(RoteiroDialogo().aberturas[0].filtro, QStringLiteral("Todos os Arquivos|*.*"));
     EXPECT_EQ(QuantasLinhas(74001), 2);
 }
 

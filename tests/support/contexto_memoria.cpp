@@ -184,7 +184,7 @@ ResultadoRemessa ExecutaRemessa(RotinaRemessa rotina, ContextoMemoria& ctx)
     } catch (const Erro& e) {
         r.erro = e.mensagem();
     }
-    QFile f(ctx.nome_arquivo);
+    QFile f(ctx.nome_arquivo());
     r.existe = f.exists();
     if (f.open(QIODevice::ReadOnly))
         r.arquivo = f.readAll();

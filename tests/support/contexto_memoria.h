@@ -4,7 +4,7 @@
 // registered here by its CNPJ parameter, and messages are recorded instead of shown.
 //
 //   ContextoMemoria ctx;                       // every dataset defined and open, no rows
-//   ctx.nome_arquivo = pasta.filePath("remessa.txt");
+//   ctx.DefineNomeArquivo(pasta.filePath("remessa.txt"));
 //   ctx.itemLayout = 1;
 //   AdicionaLinha(ctx.qryRemessaCNAB400(), {{"NOME_EMPRESA", "Comércio Ltda"}, ...});
 //   ctx.registro7.Cadastra("11222333000181", {{"endereco", ...}, ...});

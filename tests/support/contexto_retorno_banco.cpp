@@ -5,6 +5,7 @@
 #include "core/guarda.h"
 #include "core/rotinas.h"
 #include "core/mensagens.h"
+#include "forms/servicos_janela.h"
 #include "retorno/consultas_retorno.h"
 
 #include <QDateTime>
@@ -116,6 +117,13 @@ bool ContextoRetornoBanco::ImportacaoEncerrada(bool linhas, bool processavel)
 {
     eventos << QStringLiteral("importação encerrada %1 %2").arg(int(linhas)).arg(int(processavel));
     return processavel;
+}
+
+QString ContextoRetornoBanco::EscolheArquivoRetorno(const QString& diretorio)
+{
+    DialogoAbrir d;
+    d.diretorio = diretorio;
+    return DialogoArquivo::atual().abrir(d);
 }
 
 void ContextoRetornoBanco::ImportacaoRecusada()

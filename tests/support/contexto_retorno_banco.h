@@ -70,6 +70,8 @@ public:
     // ---- import
     QString DiretorioRetorno() const override { return diretorio_; }
     void SetarDiretorioRetorno(const QString& diretorio, double) override { diretorio_ = diretorio; }
+    // The open dialog service answers, as the window's dialog does.
+    QString EscolheArquivoRetorno(const QString& diretorio) override;
     double CodigoBancoLista() const override;
     QString NomeBancoLista() const override;
     DataSet& RetornosLista() override { return lista_; }

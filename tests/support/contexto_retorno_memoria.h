@@ -32,7 +32,7 @@ class ContextoRetornoMemoria : public TContextoRetorno {
 public:
     ContextoRetornoMemoria();
 
-    int rgLayoutItemIndex() const override { return itemLayout; }
+    FormatoRemessa Formato() const override { return FormatoDoCodigo(itemLayout); }
     void ProgressaoInicia(int maximo) override;
     void ProgressaoAvanca() override { ++progressao; }
     DataSet& cdsRetorno() override { return retorno; }

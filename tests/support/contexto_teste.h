@@ -12,7 +12,7 @@ namespace kt::teste {
 template <class Conjunto, class Registro7>
 class ContextoTeste : public TContextoRemessa {
 public:
-    int rgLayoutItemIndex() const override { return itemLayout; }
+    FormatoRemessa Formato() const override { return FormatoDoCodigo(itemLayout); }
     DataSet& qryRemessaCNAB400() override { return linhas; }
     DataSet& Q_ArquivoItau() override { return arquivoItau; }
     DataSet& Q_ArquivoReal() override { return arquivoReal; }

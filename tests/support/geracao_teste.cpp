@@ -39,7 +39,7 @@ ContextoBanco::ContextoBanco() : ContextoTeste(&Conexao()), Q_Remessa(&Conexao()
 
 void ContextoBanco::Abre(double remessa, double codigoBanco, double conta, double empresa)
 {
-    AbreConsultasRemessa(Consultas(), remessa, codigoBanco, conta, empresa, itemLayout);
+    AbreConsultasRemessa(Consultas(), remessa, codigoBanco, conta, empresa, FormatoDoCodigo(itemLayout));
 }
 
 TConsultasGeracao ContextoBanco::Consultas()

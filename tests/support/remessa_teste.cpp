@@ -28,7 +28,7 @@ QList<QByteArray> Registros(const QByteArray& arquivo)
 
 ::testing::AssertionResult SemTemporarios(const ContextoMemoria& ctx)
 {
-    const QFileInfo alvo(ctx.nome_arquivo);
+    const QFileInfo alvo(ctx.nome_arquivo());
     for (const QFileInfo& f : alvo.dir().entryInfoList(QDir::Files | QDir::Hidden))
         if (f.suffix() != alvo.suffix())
             return ::testing::AssertionFailure() << "arquivo temporário deixado: " << f.fileName().toStdString();
@@ -37,7 +37,7 @@ QList<QByteArray> Registros(const QByteArray& arquivo)
 
 void ConfereComEsperado(RotinaRemessa rotina, ContextoMemoria& ctx, const DataSet& linhas, const char* fixture)
 {
-    EscreveAnterior(ctx.nome_arquivo);
+    EscreveAnterior(ctx.nome_arquivo());
     const ResultadoRemessa r = ExecutaRemessa(rotina, ctx);
     ASSERT_TRUE(r.concluiu) << r.erro.toStdString() << (ctx.mensagens.empty() ? QString() : ctx.mensagens[0].first).toStdString();
     EXPECT_TRUE(ctx.mensagens.empty());

@@ -23,7 +23,7 @@ TEST(ExportacaoRemessa, CadaLayoutPeloNome)
         const TLayoutRemessa layout = BuscaLayoutRemessa(nome);
         ASSERT_NE(layout, nullptr);
         ContextoMemoria ctx;
-        ctx.nome_arquivo = pasta.filePath(nome + ".REM");
+        ctx.DefineNomeArquivo(pasta.filePath(nome + ".REM"));
         LinhasBradesco(ctx, 1);
         // The bank and company rows as the window opens them, for the writers that read them.
         DefineColunas(ctx.Q_Banco(), {{"CODIGO_BANCO", kt::FieldType::Int32}});
@@ -31,12 +31,12 @@ TEST(ExportacaoRemessa, CadaLayoutPeloNome)
         TContextoRemessa* form = &ctx;
         try {
             layout(&form);
-            EXPECT_TRUE(QFile::exists(ctx.nome_arquivo));
+            EXPECT_TRUE(QFile::exists(ctx.nome_arquivo()));
         } catch (const EAbort&) {
             // Writers whose rows come from elsewhere refuse these rows: the routine was
             // reached and said why.
             EXPECT_FALSE(ctx.mensagens.empty());
-            EXPECT_FALSE(QFile::exists(ctx.nome_arquivo));
+            EXPECT_FALSE(QFile::exists(ctx.nome_arquivo()));
         } catch (const Erro& e) {
             // A writer that reads other rows (Real: Q_ArquivoReal, left without columns) or
             // converts a value these rows do not hold as its bank gives it (Santander's
@@ -45,7 +45,7 @@ TEST(ExportacaoRemessa, CadaLayoutPeloNome)
             EXPECT_TRUE(nome == u"ex_gera_remessa_cobranca_real" || nome.startsWith(u"ex_gera_remessa_cobranca_santander") ||
                         nome == u"ex_gera_remessa_cobranca_kobold")
                 << e.what();
-            EXPECT_FALSE(QFile::exists(ctx.nome_arquivo));
+            EXPECT_FALSE(QFile::exists(ctx.nome_arquivo()));
         }
         EXPECT_EQ(form, &ctx);
     }

@@ -87,11 +87,11 @@ TEST(Geracao, PathsStayInTheirDirectory)
 
 TEST(Geracao, RowQueryOfTheBank)
 {
-    EXPECT_EQ(ConsultaRemessaDoBanco(341, 0), TConsultaRemessa::ArquivoItau);
-    EXPECT_EQ(ConsultaRemessaDoBanco(341, 1), TConsultaRemessa::RemessaCNAB400);
-    EXPECT_EQ(ConsultaRemessaDoBanco(356, 1), TConsultaRemessa::ArquivoReal);
-    EXPECT_EQ(ConsultaRemessaDoBanco(356, 0), TConsultaRemessa::ArquivoReal);
-    EXPECT_EQ(ConsultaRemessaDoBanco(237, 0), TConsultaRemessa::RemessaCNAB400);
+    EXPECT_EQ(ConsultaRemessaDoBanco(341, FormatoRemessa::Cnab240Febraban), TConsultaRemessa::ArquivoItau);
+    EXPECT_EQ(ConsultaRemessaDoBanco(341, FormatoRemessa::Cnab400), TConsultaRemessa::RemessaCNAB400);
+    EXPECT_EQ(ConsultaRemessaDoBanco(356, FormatoRemessa::Cnab400), TConsultaRemessa::ArquivoReal);
+    EXPECT_EQ(ConsultaRemessaDoBanco(356, FormatoRemessa::Cnab240Febraban), TConsultaRemessa::ArquivoReal);
+    EXPECT_EQ(ConsultaRemessaDoBanco(237, FormatoRemessa::Cnab240Febraban), TConsultaRemessa::RemessaCNAB400);
 }
 
 struct Despacho {
@@ -125,7 +125,7 @@ TEST(Geracao, ExecutaLayoutRemessa)
         SCOPED_TRACE(c.nome);
         QTemporaryDir dir;
         ContextoMemoria ctx;
-        ctx.nome_arquivo = dir.filePath(QStringLiteral("CB.REM"));
+        ctx.DefineNomeArquivo(dir.filePath(QStringLiteral("CB.REM")));
         ctx.itemLayout = c.item;
         LinhasBradesco(ctx, 1);
         DefineColunas(ctx.banco, {{QStringLiteral("REMESSA_COBRANCA_ELETRONICA")}});
@@ -142,7 +142,7 @@ TEST(Geracao, ExecutaLayoutRemessa)
             InstalaBuscaLayoutRemessa(anterior);
         EXPECT_EQ(resultado, c.resultado);
         EXPECT_EQ(abortou, c.aborta);
-        EXPECT_EQ(QFile::exists(ctx.nome_arquivo), c.arquivo);
+        EXPECT_EQ(QFile::exists(ctx.nome_arquivo()), c.arquivo);
         QStringList mensagens;
         for (const auto& m : ctx.mensagens)
             mensagens << m.first;
@@ -220,7 +220,7 @@ TEST(CobreBemX, HandsTheRowsAndTheChosenFileToTheComponent)
 {
     QTemporaryDir dir;
     ContextoMemoria ctx;
-    ctx.nome_arquivo = dir.filePath(QStringLiteral("CBX0503.REM"));
+    ctx.DefineNomeArquivo(dir.filePath(QStringLiteral("CBX0503.REM")));
     DefineColunas(ctx.banco, {{QStringLiteral("LAYOUT_ARQUIVO_REMESSA")}});
     AdicionaLinha(ctx.banco, {{"LAYOUT_ARQUIVO_REMESSA", "CNAB400"}});
     LinhaCobreBemX(ctx, "104", "01", 1, 1);   // Caixa, a person, the company prints, a guarantor
@@ -231,7 +231,7 @@ TEST(CobreBemX, HandsTheRowsAndTheChosenFileToTheComponent)
     EXPECT_EQ(ctx.mensagens[0].first, QStringLiteral("Processo de Geração do Arquivo concluído!"));
     EXPECT_EQ(ctx.mensagens[0].second, informacao);
 
-    auto f = LeArquivoCobreBemX(ctx.nome_arquivo);
+    auto f = LeArquivoCobreBemX(ctx.nome_arquivo());
     ASSERT_EQ(f.size(), 4u);
     EXPECT_EQ(f["ContaCorrente"]["CodigoAgencia"], QStringLiteral("12345"));
     EXPECT_EQ(f["ContaCorrente"]["NumeroContaCorrente"], QStringLiteral("00543217"));
@@ -272,12 +272,12 @@ TEST(CobreBemX, HandsTheRowsAndTheChosenFileToTheComponent)
 
     // Another bank keeps the whole number.
     ContextoMemoria outroBanco;
-    outroBanco.nome_arquivo = dir.filePath(QStringLiteral("CBX2.REM"));
+    outroBanco.DefineNomeArquivo(dir.filePath(QStringLiteral("CBX2.REM")));
     DefineColunas(outroBanco.banco, {{QStringLiteral("LAYOUT_ARQUIVO_REMESSA")}});
     AdicionaLinha(outroBanco.banco, {{"LAYOUT_ARQUIVO_REMESSA", "CNAB400"}});
     LinhaCobreBemX(outroBanco, "237", "02", 0, 0);
     ASSERT_TRUE(GeraRemessaCobreBemX(outroBanco, outroBanco.linhas, 237));
-    EXPECT_EQ(LeArquivoCobreBemX(outroBanco.nome_arquivo)["Documento 1"]["NossoNumero"], QStringLiteral("123456789"));
+    EXPECT_EQ(LeArquivoCobreBemX(outroBanco.nome_arquivo())["Documento 1"]["NossoNumero"], QStringLiteral("123456789"));
 }
 
 // A component that is not available, a row query without the columns it needs, or a write
@@ -296,7 +296,7 @@ TEST(CobreBemX, EveryFailureEndsInOneMessage)
         SCOPED_TRACE(c.nome);
         QTemporaryDir dir;
         ContextoMemoria ctx;
-        ctx.nome_arquivo = dir.filePath(c.semPasta ? QStringLiteral("nao_existe/CBX.REM") : QStringLiteral("CBX.REM"));
+        ctx.DefineNomeArquivo(dir.filePath(c.semPasta ? QStringLiteral("nao_existe/CBX.REM") : QStringLiteral("CBX.REM")));
         DefineColunas(ctx.banco, {{QStringLiteral("LAYOUT_ARQUIVO_REMESSA")}});
         AdicionaLinha(ctx.banco, {{"LAYOUT_ARQUIVO_REMESSA", "CNAB400"}});
         LinhaCobreBemX(ctx, "237", "02", 0, 0);

@@ -61,7 +61,7 @@ TEST_F(RemessaAutBank, SemLinhasBancoDaConfiguracao)
     for (const auto& [banco, identificacao] : std::vector<std::pair<int, QString>>{{212, QString(20, u' ')},
                                                                                     {623, QString(20, u'0')}}) {
         ContextoMemoria c;
-        c.nome_arquivo = pasta.filePath("vazio.REM");
+        c.DefineNomeArquivo(pasta.filePath("vazio.REM"));
         DefineColunas(c.Q_Banco(), {{"CODIGO_BANCO", kt::FieldType::Int32}});
         AdicionaLinha(c.Q_Banco(), {{"CODIGO_BANCO", banco}});
         const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaCorrespondenteAutBank, c);

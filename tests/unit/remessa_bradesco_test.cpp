@@ -63,7 +63,7 @@ protected:
     std::unique_ptr<ContextoMemoria> Contexto(int item, int layoutRemessa, const QString& arquivo = "CB150101.REM")
     {
         auto c = std::make_unique<ContextoMemoria>();
-        c->nome_arquivo = pasta.filePath(arquivo);
+        c->DefineNomeArquivo(pasta.filePath(arquivo));
         c->itemLayout = item;
         LinhasBradesco(*c, layoutRemessa);
         CadastraAvalista(*c);
@@ -211,7 +211,7 @@ TEST_F(RemessaBradesco, MultaVaziaEConversao)
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.coluna) + "=" + c.valor.toString().toStdString());
         auto m = Contexto(1, 1);
-        EscreveAnterior(m->nome_arquivo);
+        EscreveAnterior(m->nome_arquivo());
         AlteraPrimeira(*m, c.coluna, c.valor);
         const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradesco, *m);
         EXPECT_EQ(r.concluiu, c.conclui) << r.erro.toStdString();
@@ -233,7 +233,7 @@ TEST_F(RemessaBradesco, ValeCredRecusaValorLiquidoNegativo)
     AlteraPrimeira(*m, "VALOR", "0000000000100");
     AlteraPrimeira(*m, "VALOR_DESCONTO", "0000000000150");
     AlteraPrimeira(*m, "VALOR_ABATIMENTO", "0000000000050");
-    EscreveAnterior(m->nome_arquivo);
+    EscreveAnterior(m->nome_arquivo());
     EXPECT_TRUE(RecusouSemTocarNoArquivo(
         ExecutaRemessa(GeraRemessaCobrancaValeCred, *m), *m,
         QString::fromUtf8("O desconto e o abatimento do título nf123-1 passam do seu valor: o valor líquido seria "
@@ -371,7 +371,7 @@ TEST_F(RemessaBradesco, Registro7)
         EXPECT_TRUE(c->registro7.Active());
 
         ContextoMemoria semAvalista;
-        semAvalista.nome_arquivo = pasta.filePath("sem.REM");
+        semAvalista.DefineNomeArquivo(pasta.filePath("sem.REM"));
         LinhasBradesco(semAvalista, 1);
         const ResultadoRemessa r = ExecutaRemessa(PorNome(escritor).rotina, semAvalista);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
@@ -394,7 +394,7 @@ TEST_F(RemessaBradesco, Registro7)
 
     // A postal code of 7 digits is blank-filled in its own place: the record keeps 400.
     ContextoMemoria curto;
-    curto.nome_arquivo = pasta.filePath("curto.REM");
+    curto.DefineNomeArquivo(pasta.filePath("curto.REM"));
     LinhasBradesco(curto, 1);
     curto.registro7.Cadastra("11222333000181", {{"endereco", QString(45, u'x')}, {"cep", "0123456"},
                                                 {"cidade", QString(20, u'y')}, {"uf", "SP"}});
@@ -408,7 +408,7 @@ TEST_F(RemessaBradesco, Registro7)
 TEST_F(RemessaBradesco, GenericaSemLinhas)
 {
     ContextoMemoria c;
-    c.nome_arquivo = pasta.filePath("g.REM");
+    c.DefineNomeArquivo(pasta.filePath("g.REM"));
     c.itemLayout = 0;
     EXPECT_TRUE(ExecutaRemessa(GeraRemessaCobrancaBradescoGenerica, c).abortou);
     ASSERT_EQ(c.mensagens.size(), 1u);
@@ -465,7 +465,7 @@ TEST_F(RemessaBradesco, ArquivoQueNaoPodeSerCriado)
     const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradesco, *c);
     EXPECT_FALSE(r.concluiu);
     EXPECT_TRUE(r.erro.startsWith(QString::fromUtf8("Não foi possível criar o arquivo"))) << r.erro.toStdString();
-    c->nome_arquivo = pasta.path();
+    c->DefineNomeArquivo(pasta.path());
     EXPECT_FALSE(ExecutaRemessa(GeraRemessaCobrancaBradesco, *c).concluiu);
 }
 

@@ -44,7 +44,7 @@ protected:
     std::unique_ptr<ContextoMemoria> Contexto(int item = 1)
     {
         auto c = std::make_unique<ContextoMemoria>();
-        c->nome_arquivo = pasta.filePath(QStringLiteral("BB%1.REM").arg(++arquivos));
+        c->DefineNomeArquivo(pasta.filePath(QStringLiteral("BB%1.REM").arg(++arquivos)));
         c->itemLayout = item;
         LinhasBrasil(*c);
         return c;
@@ -82,13 +82,13 @@ TEST_F(RemessaBrasil, RecusaConveniosQueNaoTemSeteDigitos)
             auto c = Contexto();
             for (int linha = 1; linha <= 3; ++linha)
                 Altera(*c, linha, "CODIGO_EMPRESA_BANCO", QString::fromLatin1(convenio));
-            EscreveAnterior(c->nome_arquivo);
+            EscreveAnterior(c->nome_arquivo());
             EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, mensagem));
         }
         SCOPED_TRACE(std::string(e.nome) + " sem linhas");
         ContextoMemoria vazio;
-        vazio.nome_arquivo = pasta.filePath("VAZIO.REM");
-        EscreveAnterior(vazio.nome_arquivo);
+        vazio.DefineNomeArquivo(pasta.filePath("VAZIO.REM"));
+        EscreveAnterior(vazio.nome_arquivo());
         EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, vazio), vazio, outro(0, "")));
     }
 }
@@ -138,7 +138,7 @@ TEST_F(RemessaBrasil, RecusaDiasDeProtestoDaInstrucao06)
         SCOPED_TRACE(e.nome);
         auto c = Contexto();
         Altera(*c, 1, "DIAS_PROTESTO", 31);
-        EscreveAnterior(c->nome_arquivo);
+        EscreveAnterior(c->nome_arquivo());
         EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, mensagem));
     }
 }
@@ -172,7 +172,7 @@ TEST_F(RemessaBrasil, CarteiraETipoDeCobranca)
     auto c = Contexto();
     Altera(*c, 2, "CARTEIRA_IMPRESSAO", "1A");
     Altera(*c, 2, "TIPO_COBRANCA", 3.0);
-    EscreveAnterior(c->nome_arquivo);
+    EscreveAnterior(c->nome_arquivo());
     const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBrasil, *c);
     EXPECT_FALSE(r.concluiu);
     EXPECT_FALSE(r.erro.isEmpty());

@@ -33,7 +33,7 @@ protected:
     std::unique_ptr<ContextoMemoria> Contexto(int item = 1)
     {
         auto c = std::make_unique<ContextoMemoria>();
-        c->nome_arquivo = pasta.filePath(QStringLiteral("CX%1.REM").arg(++arquivos));
+        c->DefineNomeArquivo(pasta.filePath(QStringLiteral("CX%1.REM").arg(++arquivos)));
         c->itemLayout = item;
         AdicionaLinhasCaixaSicredi(c->qryRemessaCNAB400());
         return c;
@@ -67,7 +67,7 @@ TEST_F(CaixaSicredi, RecusaOsOutrosLayouts)
         for (int item : {0, 2, 3, -1}) {
             SCOPED_TRACE(std::string(k.banco) + " " + std::to_string(item));
             auto c = Contexto(item);
-            EscreveAnterior(c->nome_arquivo);
+            EscreveAnterior(c->nome_arquivo());
             const QString msg = item == 0
                 ? QString::fromUtf8("Layout \"CNAB240\" não disponível para o Banco %1.").arg(k.banco)
                 : QString::fromUtf8("Layout não disponível para o Banco %1.").arg(k.banco);

@@ -150,7 +150,7 @@ void ConfereContaQueNaoCabe(RotinaRemessa rotina, const std::function<std::uniqu
 std::unique_ptr<ContextoMemoria> RemessaFamilia::Contexto(int item, const QString& arquivo)
 {
     auto c = std::make_unique<ContextoMemoria>();
-    c->nome_arquivo = pasta.filePath(arquivo);
+    c->DefineNomeArquivo(pasta.filePath(arquivo));
     c->itemLayout = item;
     linhas(*c);
     return c;
@@ -164,7 +164,7 @@ void RemessaFamilia::ConfereRecusas(const std::vector<EscritorRemessa>& escritor
         for (int item : e.recusados) {
             SCOPED_TRACE(std::string(e.nome) + " item " + std::to_string(item));
             auto c = Contexto(item, QStringLiteral("%1_%2.REM").arg(QString::fromLatin1(e.nome)).arg(item));
-            EscreveAnterior(c->nome_arquivo);
+            EscreveAnterior(c->nome_arquivo());
             const QString mensagem = item == 0 ? e.cnab240 : e.outros;
             TContextoRemessa* form = c.get();
             EXPECT_THROW(exportado(&form), EAbort);
@@ -184,7 +184,7 @@ void RemessaFamilia::ConfereSemLinhas(const std::vector<EscritorRemessa>& escrit
     for (const EscritorRemessa& e : escritores) {
         SCOPED_TRACE(e.nome);
         ContextoMemoria c;
-        c.nome_arquivo = pasta.filePath(QStringLiteral("%1_vazio.REM").arg(QString::fromLatin1(e.nome)));
+        c.DefineNomeArquivo(pasta.filePath(QStringLiteral("%1_vazio.REM").arg(QString::fromLatin1(e.nome))));
         const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         const QList<QByteArray> l = RegistrosSemCr(r);

@@ -53,7 +53,7 @@ TEST_F(RemessaCitiBank, RegistrosDe400NumeradosEmOrdem)
     for (const Caso& e : Casos()) {
         SCOPED_TRACE(e.banco);
         ContextoMemoria c;
-        c.nome_arquivo = pasta.filePath("c.REM");
+        c.DefineNomeArquivo(pasta.filePath("c.REM"));
         c.itemLayout = 1;
         Titulos(c);
         const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
@@ -91,7 +91,7 @@ TEST_F(RemessaCitiBank, CondicoesDaFamilia)
     for (const Trecho& t : casos) {
         SCOPED_TRACE(std::to_string(t.registro) + ":" + std::to_string(t.inicio));
         ContextoMemoria c;
-        c.nome_arquivo = pasta.filePath("t.REM");
+        c.DefineNomeArquivo(pasta.filePath("t.REM"));
         c.itemLayout = 1;
         Titulos(c);
         const ResultadoRemessa r = ExecutaRemessa(t.rotina, c);

@@ -34,7 +34,7 @@ protected:
     std::unique_ptr<ContextoMemoria> Contexto(int item, int banco = 756, const QString& arquivo = "CB150101.REM")
     {
         auto c = std::make_unique<ContextoMemoria>();
-        c->nome_arquivo = pasta.filePath(arquivo);
+        c->DefineNomeArquivo(pasta.filePath(arquivo));
         c->itemLayout = item;
         LinhasCnab240(*c, banco);
         return c;
@@ -272,7 +272,7 @@ TEST_F(RemessaCnab240, RecusaOsLayoutsQueNaoAceitaSemTocarNoArquivo)
         for (int item : e.recusados) {
             SCOPED_TRACE(std::string(e.nome) + " item " + std::to_string(item));
             auto c = Contexto(item, 756, QStringLiteral("%1_%2.REM").arg(e.nome).arg(item));
-            EscreveAnterior(c->nome_arquivo);
+            EscreveAnterior(c->nome_arquivo());
             EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, e.outros));
         }
     }
@@ -341,7 +341,7 @@ TEST_F(RemessaCnab240, SicoobCnab400MensagemETaxas)
     // A rate of seven digits would lengthen the line: the file is refused at its field.
     auto c = Contexto(1);
     Altera(*c, "PORCENTAGEM_MULTA", 100.0);
-    EscreveAnterior(c->nome_arquivo);
+    EscreveAnterior(c->nome_arquivo());
     EXPECT_TRUE(RecusouSemTocarNoArquivo(
         ExecutaRemessa(GeraRemessaCobrancaSicoob, *c), *c,
         QString::fromUtf8("O campo PORCENTAGEM_MULTA (posições 167 a 172) do título nf123-1 tem 7 caracteres, mais que "

@@ -514,10 +514,10 @@ TEST_P(Escritores, SemLinhasCabecalhoETrailer)
     auto c = Contexto(1, QStringLiteral("vazio.REM"));
     c->linhas.EmptyDataSet();
     ContextoMemoria nada;
-    nada.nome_arquivo = pasta.filePath(QStringLiteral("nada.REM"));
+    nada.DefineNomeArquivo(pasta.filePath(QStringLiteral("nada.REM")));
     if (!GetParam().semLinhas.isEmpty()) {
         for (ContextoMemoria* ctx : {c.get(), &nada}) {
-            EscreveAnterior(ctx->nome_arquivo);
+            EscreveAnterior(ctx->nome_arquivo());
             EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(escritor().rotina, *ctx), *ctx, GetParam().semLinhas));
         }
         return;
@@ -573,7 +573,7 @@ TEST_P(Escritores, CaracteresDeControle)
         EXPECT_TRUE(detalhe.contains(QString::fromLatin1(GetParam().enderecoEscrito))) << detalhe.toStdString();
     }
     auto c = Contexto(1);
-    EscreveAnterior(c->nome_arquivo);
+    EscreveAnterior(c->nome_arquivo());
     AlteraColuna(*c, "CEP_CLIENTE", QStringLiteral("0123\t456"));
     const QString mensagem = Mensagem("O campo CEP_CLIENTE (posições %1 a %2) do título %3 contém um caractere de "
                                       "controle. O arquivo não foi gerado.")

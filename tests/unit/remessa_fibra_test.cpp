@@ -57,7 +57,7 @@ protected:
     std::unique_ptr<ContextoMemoria> Contexto(int item, const QString& arquivo = "FB.REM")
     {
         auto c = std::make_unique<ContextoMemoria>();
-        c->nome_arquivo = pasta.filePath(arquivo);
+        c->DefineNomeArquivo(pasta.filePath(arquivo));
         c->itemLayout = item;
         LinhasFibra(*c);
         return c;
@@ -123,7 +123,7 @@ TEST_F(RemessaFibra, SemLinhasCabecalhoETrailer)
     for (const Escritor& e : Escritores()) {
         SCOPED_TRACE(e.nome);
         ContextoMemoria c;
-        c.nome_arquivo = pasta.filePath(QStringLiteral("%1_vazio.REM").arg(QString::fromLatin1(e.nome)));
+        c.DefineNomeArquivo(pasta.filePath(QStringLiteral("%1_vazio.REM").arg(QString::fromLatin1(e.nome))));
         const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         const QList<QByteArray> l = Linhas(r);
@@ -148,7 +148,7 @@ TEST_F(RemessaFibra, C6Cnab444)
         EXPECT_EQ(l[i].size(), 400) << i;
     // A key of another length stops the file.
     auto d = Contexto(2);
-    EscreveAnterior(d->nome_arquivo);
+    EscreveAnterior(d->nome_arquivo());
     Altera(*d, "CHAVE_ACESSO_NFE", "123");
     EXPECT_TRUE(RecusouSemTocarNoArquivo(
         ExecutaRemessa(GeraRemessaCobrancaC6Bank, *d), *d,
@@ -156,7 +156,7 @@ TEST_F(RemessaFibra, C6Cnab444)
                           "O arquivo não foi gerado.")));
     // So does a Voiter amount that is not the rows' 13 digits.
     auto v = Contexto(1);
-    EscreveAnterior(v->nome_arquivo);
+    EscreveAnterior(v->nome_arquivo());
     Altera(*v, "VALOR", "1234,56");
     EXPECT_TRUE(RecusouSemTocarNoArquivo(
         ExecutaRemessa(GeraRemessaCobrancaVoiter, *v), *v,
@@ -270,7 +270,7 @@ TEST_F(RemessaFibra, IndusvalSoEnviaEntradas)
         c->linhas.Edit();
         c->linhas.FieldByName("CODIGO_INSTRUCAO_COBRANCA").SetValue(QString::fromLatin1(instrucao));
         c->linhas.Post();
-        EscreveAnterior(c->nome_arquivo);
+        EscreveAnterior(c->nome_arquivo());
         EXPECT_TRUE(RecusouSemTocarNoArquivo(
             ExecutaRemessa(GeraRemessaCobrancaIndusval, *c), *c,
             QString::fromUtf8("O layout do Banco Indusval só envia entradas de títulos: o título dup-3 tem a instrução \"%1\". "

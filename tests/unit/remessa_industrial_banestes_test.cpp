@@ -39,7 +39,7 @@ protected:
     std::unique_ptr<ContextoMemoria> Contexto(int item = 1)
     {
         auto c = std::make_unique<ContextoMemoria>();
-        c->nome_arquivo = pasta.filePath(QStringLiteral("IB%1.REM").arg(++arquivos));
+        c->DefineNomeArquivo(pasta.filePath(QStringLiteral("IB%1.REM").arg(++arquivos)));
         c->itemLayout = item;
         LinhasIndustrial(*c);
         return c;
@@ -87,7 +87,7 @@ TEST_F(RemessaIndustrialBanestes, SemLinhasCabecalhoETrailer)
     for (const EscritorRemessa& e : Escritores()) {
         SCOPED_TRACE(e.nome);
         ContextoMemoria c;
-        c.nome_arquivo = pasta.filePath(QStringLiteral("%1_vazio.REM").arg(QString::fromLatin1(e.nome)));
+        c.DefineNomeArquivo(pasta.filePath(QStringLiteral("%1_vazio.REM").arg(QString::fromLatin1(e.nome))));
         const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         const QList<QByteArray> l = Registros(r.arquivo);

@@ -67,7 +67,7 @@ protected:
     std::unique_ptr<ContextoMemoria> Contexto(int item, const QString& arquivo = "IT150101.REM", int banco = 341)
     {
         auto c = std::make_unique<ContextoMemoria>();
-        c->nome_arquivo = pasta.filePath(arquivo);
+        c->DefineNomeArquivo(pasta.filePath(arquivo));
         c->itemLayout = item;
         LinhasItau(*c);
         LinhasItauLegado(*c, banco);
@@ -149,7 +149,7 @@ TEST_F(RemessaItau, RecusaOsLayoutsQueNaoAceitaSemTocarNoArquivo)
         for (int item : e.recusados) {
             SCOPED_TRACE(std::string(e.nome) + " item " + std::to_string(item));
             auto c = Contexto(item, QStringLiteral("%1_%2.REM").arg(e.nome).arg(item));
-            EscreveAnterior(c->nome_arquivo);
+            EscreveAnterior(c->nome_arquivo());
             EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, *c), *c, item == 0 ? e.cnab240 : e.outros));
         }
     }
@@ -175,7 +175,7 @@ TEST_F(RemessaItau, LegadoNuncaEscreveLinhasDeOutraRemessa)
         auto m = Contexto(c.item, "IT150101.REM", c.banco);
         if (!c.aberta)
             m->arquivoItau.Close();
-        EscreveAnterior(m->nome_arquivo);
+        EscreveAnterior(m->nome_arquivo());
         EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(GeraRemessaCobrancaItau, *m), *m, kOutrosItau));
     }
     // Without a bank row the rows cannot be told apart either.
@@ -194,7 +194,7 @@ TEST_F(RemessaItau, SemLinhasCabecalhoETrailer)
             ContextoMemoria c;
             c.itemLayout = item;
             DefineLegado(c, 341);
-            c.nome_arquivo = pasta.filePath(QStringLiteral("%1_%2_vazio.REM").arg(e.nome).arg(item));
+            c.DefineNomeArquivo(pasta.filePath(QStringLiteral("%1_%2_vazio.REM").arg(e.nome).arg(item)));
             const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
             ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
             const QList<QByteArray> registros = Registros(r.arquivo);
@@ -283,7 +283,7 @@ TEST_F(RemessaItau, NenhumRegistroDeTamanhoErrado)
         SCOPED_TRACE(std::string(c.escritor) + " item " + std::to_string(c.item));
         auto m = Contexto(c.item);
         Ajusta(Linhas(*m, c.escritor), c.ajuste);
-        EscreveAnterior(m->nome_arquivo);
+        EscreveAnterior(m->nome_arquivo());
         EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(PorNome(c.escritor).rotina, *m), *m, c.mensagem));
     }
 }
@@ -304,7 +304,7 @@ TEST_F(RemessaItau, ConversaoFalhaSemTocarNoArquivo)
         SCOPED_TRACE(std::string(c.escritor) + " " + c.ajuste.coluna);
         auto m = Contexto(1);
         Ajusta(m->linhas, c.ajuste);
-        EscreveAnterior(m->nome_arquivo);
+        EscreveAnterior(m->nome_arquivo());
         const ResultadoRemessa r = ExecutaRemessa(PorNome(c.escritor).rotina, *m);
         EXPECT_FALSE(r.concluiu);
         EXPECT_FALSE(r.erro.isEmpty());

@@ -115,26 +115,26 @@ TEST_F(RemessaReal, ArquivoIgualAoEsperadoEmQualquerLayout)
     for (int item : {0, 1, 2, 3, -1}) {
         SCOPED_TRACE(item);
         ContextoMemoria c;
-        c.nome_arquivo = pasta.filePath(QStringLiteral("REAL%1.REM").arg(item + 1));
+        c.DefineNomeArquivo(pasta.filePath(QStringLiteral("REAL%1.REM").arg(item + 1)));
         c.itemLayout = item;
         LinhasReal(c);
         ConfereComEsperado(GeraRemessaCobrancaReal, c, c.arquivoReal, "remessa/real_400.txt");
     }
     ContextoMemoria c;
-    c.nome_arquivo = pasta.filePath("EXPORT.REM");
+    c.DefineNomeArquivo(pasta.filePath("EXPORT.REM"));
     c.itemLayout = 0;
     LinhasReal(c);
     const TLayoutRemessa exportado = BuscaLayoutRemessa(QStringLiteral("ex_gera_remessa_cobranca_real"));
     ASSERT_NE(exportado, nullptr);
     TContextoRemessa* form = &c;
     exportado(&form);
-    EXPECT_TRUE(ArquivoIgualAo(LeArquivo(c.nome_arquivo), "remessa/real_400.txt"));
+    EXPECT_TRUE(ArquivoIgualAo(LeArquivo(c.nome_arquivo()), "remessa/real_400.txt"));
 }
 
 TEST_F(RemessaReal, SemLinhasCabecalhoETrailer)
 {
     ContextoMemoria c;
-    c.nome_arquivo = pasta.filePath("VAZIO.REM");
+    c.DefineNomeArquivo(pasta.filePath("VAZIO.REM"));
     DefineColunas(c.arquivoReal, ColunasArquivoReal());
     const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaReal, c);
     ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
@@ -149,13 +149,13 @@ TEST_F(RemessaReal, SemLinhasCabecalhoETrailer)
 TEST_F(RemessaReal, NomeMaiorQueOCampo)
 {
     ContextoMemoria c;
-    c.nome_arquivo = pasta.filePath("LONGO.REM");
+    c.DefineNomeArquivo(pasta.filePath("LONGO.REM"));
     LinhasReal(c);
     c.arquivoReal.Last();
     c.arquivoReal.Edit();
     c.arquivoReal.FieldByName("RAZAO_SOCIAL").SetValue(QString(41, u'M'));
     c.arquivoReal.Post();
-    EscreveAnterior(c.nome_arquivo);
+    EscreveAnterior(c.nome_arquivo());
     const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaReal, c);
     EXPECT_TRUE(r.abortou);
     ASSERT_EQ(c.mensagens.size(), 1u);
@@ -170,7 +170,7 @@ TEST_F(RemessaReal, RecusaOQueOBancoRecusaria)
 {
     const auto contexto = [&] {
         auto c = std::make_unique<ContextoMemoria>();
-        c->nome_arquivo = pasta.filePath("RECUSA.REM");
+        c->DefineNomeArquivo(pasta.filePath("RECUSA.REM"));
         LinhasReal(*c);
         return c;
     };

@@ -120,7 +120,7 @@ TEST_F(RemessaSafra, ValorQueNaoCabe)
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.coluna);
         auto c = Contexto(1);
-        EscreveAnterior(c->nome_arquivo);
+        EscreveAnterior(c->nome_arquivo());
         AlteraColuna(*c, k.coluna, k.valor, 0);
         EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(k.rotina, *c), *c, k.mensagem));
     }

@@ -38,7 +38,7 @@ protected:
     std::unique_ptr<ContextoMemoria> Contexto(int item = 1)
     {
         auto c = std::make_unique<ContextoMemoria>();
-        c->nome_arquivo = pasta.filePath(QStringLiteral("ST%1.REM").arg(++arquivos));
+        c->DefineNomeArquivo(pasta.filePath(QStringLiteral("ST%1.REM").arg(++arquivos)));
         c->itemLayout = item;
         LinhasSantander(*c);
         return c;
@@ -98,7 +98,7 @@ TEST_F(RemessaSantander, NumerosDoTituloEDaEmpresa)
     // field, and no file is written.
     auto d = Contexto();
     Altera(*d, "NOSSO_NUMERO", "12A");
-    EscreveAnterior(d->nome_arquivo);
+    EscreveAnterior(d->nome_arquivo());
     const ResultadoRemessa falha = ExecutaRemessa(GeraRemessaCobrancaSantander, *d);
     EXPECT_TRUE(RecusouSemTocarNoArquivo(
         falha, *d,
@@ -117,7 +117,7 @@ TEST_F(RemessaSantander, SemLinhasCabecalhoETrailer)
     for (const EscritorRemessa& e : Escritores()) {
         SCOPED_TRACE(e.nome);
         ContextoMemoria c;
-        c.nome_arquivo = pasta.filePath(QStringLiteral("%1_vazio.REM").arg(QString::fromLatin1(e.nome)));
+        c.DefineNomeArquivo(pasta.filePath(QStringLiteral("%1_vazio.REM").arg(QString::fromLatin1(e.nome))));
         const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         const QList<QByteArray> l = Registros(r.arquivo);

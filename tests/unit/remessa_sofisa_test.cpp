@@ -61,7 +61,7 @@ protected:
     std::unique_ptr<ContextoMemoria> Contexto(int item, int layoutRemessa, const QString& arquivo = "SF150101.REM")
     {
         auto c = std::make_unique<ContextoMemoria>();
-        c->nome_arquivo = pasta.filePath(arquivo);
+        c->DefineNomeArquivo(pasta.filePath(arquivo));
         c->itemLayout = item;
         LinhasSofisa(*c, layoutRemessa);
         CadastraAvalista(*c);
@@ -134,10 +134,10 @@ TEST_F(RemessaSofisa, RecusaSemArquivoAnterior)
 {
     auto c = Contexto(3, 1);
     EXPECT_TRUE(ExecutaRemessa(GeraRemessaCobrancaSofisa, *c).abortou);
-    EXPECT_FALSE(QFile::exists(c->nome_arquivo));
+    EXPECT_FALSE(QFile::exists(c->nome_arquivo()));
 
     ContextoMemoria vazio;
-    vazio.nome_arquivo = pasta.filePath("BB.REM");
+    vazio.DefineNomeArquivo(pasta.filePath("BB.REM"));
     vazio.itemLayout = 0;
     const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBocomBBM107, vazio);
     EXPECT_TRUE(r.abortou);
@@ -151,7 +151,7 @@ TEST_F(RemessaSofisa, SemLinhasCabecalhoETrailer)
     for (const Escritor& e : Escritores()) {
         SCOPED_TRACE(e.nome);
         ContextoMemoria c;
-        c.nome_arquivo = pasta.filePath(QStringLiteral("%1_vazio.REM").arg(QString::fromLatin1(e.nome)));
+        c.DefineNomeArquivo(pasta.filePath(QStringLiteral("%1_vazio.REM").arg(QString::fromLatin1(e.nome))));
         const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         const QList<QByteArray> l = Registros(r);
@@ -362,7 +362,7 @@ TEST_F(RemessaSofisa, NenhumRegistroDeTamanhoErrado)
         SCOPED_TRACE(std::string(k.escritor) + " " + k.coluna);
         auto c = Contexto(1, 2);
         SoOitoDoCorrespondente(*c);
-        EscreveAnterior(c->nome_arquivo);
+        EscreveAnterior(c->nome_arquivo());
         Altera(*c, k.coluna, k.valor);
         EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(PorNome(k.escritor).rotina, *c), *c, k.mensagem));
     }

@@ -411,7 +411,7 @@ TEST_P(EscritorELeitor, CadaTituloVoltaPelaSuaChave)
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     ContextoMemoria remessa;
-    remessa.nome_arquivo = pasta.filePath(QStringLiteral("CB150101.REM"));
+    remessa.DefineNomeArquivo(pasta.filePath(QStringLiteral("CB150101.REM")));
     remessa.itemLayout = e.item;
     e.linhas(remessa);
     NumerosDosTitulos(remessa);

@@ -491,15 +491,15 @@ void GeraRemessaCobrancaCNAB240(TContextoRemessa*& form)
 {
     // Every row of a remittance names the remittance's bank: the first one chooses the
     // bank's records for the whole file (an empty remittance takes the common ones).
-    const int item = form->rgLayoutItemIndex();
+    const FormatoRemessa formato = form->Formato();
     cnab240::Banco banco = cnab240::Banco::Outros;
     kt::DataSet& linhas = form->qryRemessaCNAB400();
     linhas.First();
-    if ((item == 0 || item == 1) && !linhas.Eof()) {
+    if ((formato == FormatoRemessa::Cnab240Febraban || formato == FormatoRemessa::Cnab400) && !linhas.Eof()) {
         const kt::Field& codigo = linhas.FieldByName(QStringLiteral("CODIGO_BANCO_REMESSA"));
         if (!codigo.IsNull() && !TrimControles(codigo.AsString()).isEmpty())
             banco = cnab240::BancoDoCodigo(static_cast<int>(codigo.AsFloat()));
     }
-    const cnab240::Registros& registros = cnab240::RegistrosDoBanco(banco, item == 1 ? 1 : 0);
+    const cnab240::Registros& registros = cnab240::RegistrosDoBanco(banco, formato == FormatoRemessa::Cnab400 ? 1 : 0);
     GeraRemessa(*form, cnab240::Layout(registros, cnab240::Recusa()));
 }

@@ -227,7 +227,7 @@ void GeraRemessaCobrancaVoiter(TContextoRemessa*& form)
         LayoutRemessa l = LayoutCnab400(voiter, {1, 2}, cabecalho, {{detalhe, {}}}, fibra::Trailer());
         // Item 2 has a message of its own.
         l.prepara = [voiter](Linha& linha) {
-            if (linha.Form().rgLayoutItemIndex() == 2) {
+            if (linha.Form().Formato() == FormatoRemessa::Cnab444) {
                 linha.Form().ExibeMensagem(QStringLiteral("Layout \"CNAB444\" não disponível para %1.").arg(voiter), erro);
                 Abort();
             }
@@ -286,7 +286,7 @@ void GeraRemessaCobrancaC6Bank(TContextoRemessa*& form)
             Brancos(394, 1),
         });
         // Item 2 appends the row's access key; a row without one keeps its 400 positions.
-        const auto comChave = [](Linha& l) { return l.Form().rgLayoutItemIndex() == 2 && !l.Texto(kChave).isEmpty(); };
+        const auto comChave = [](Linha& l) { return l.Form().Formato() == FormatoRemessa::Cnab444 && !l.Texto(kChave).isEmpty(); };
         return LayoutCnab400(QStringLiteral("o Banco C6Bank"), {1, 2}, cabecalho,
                               {
                                   {detalhe.Estende({exato(401, 44, QStringLiteral("CHAVE_ACESSO_NFE"))}), comChave},

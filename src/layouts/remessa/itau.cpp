@@ -157,7 +157,7 @@ const Tabela& Trailer444()
 
 void GeraPorItem(TContextoRemessa& form, const LayoutRemessa& cnab400, const LayoutRemessa& cnab444)
 {
-    GeraRemessa(form, form.rgLayoutItemIndex() == 2 ? cnab444 : cnab400);
+    GeraRemessa(form, form.Formato() == FormatoRemessa::Cnab444 ? cnab444 : cnab400);
 }
 
 namespace {
@@ -362,7 +362,7 @@ const LayoutRemessa& Legado()
 // 341 with layout item 0; in any other call they are closed or left from an earlier one.
 bool LinhasLegadasDaRemessa(TContextoRemessa& form)
 {
-    if (form.rgLayoutItemIndex() != 0 || !form.Q_ArquivoItau().Active())
+    if (form.Formato() != FormatoRemessa::Cnab240Febraban || !form.Q_ArquivoItau().Active())
         return false;
     kt::DataSet& banco = form.Q_Banco();
     if (!banco.Active() || banco.Eof())

@@ -228,5 +228,5 @@ const LayoutRemessa& Cnab400()
 void GeraRemessaCobrancaSicoob(TContextoRemessa*& form)
 {
     using namespace kt::layouts;
-    GeraRemessa(*form, form->rgLayoutItemIndex() == 0 ? sicoob::Cnab240() : sicoob::Cnab400());
+    GeraRemessa(*form, form->Formato() == FormatoRemessa::Cnab240Febraban ? sicoob::Cnab240() : sicoob::Cnab400());
 }

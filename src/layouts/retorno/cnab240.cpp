@@ -262,7 +262,7 @@ void ImportaRetornoCobrancaCNAB240(TContextoRetorno*& form)
     v.banco = static_cast<int>(form->codigo_banco);
     v.mensagemNome = MensagemNomeArquivo(QStringLiteral("Banco ") + TextoCurtoNumero(form->codigo_banco));
     v.itensLidos = {0, 1};
-    if (form->rgLayoutItemIndex() == 1) {
+    if (form->Formato() == FormatoRemessa::Cnab400) {
         v.nossoNumeroPosicao = 47;
         v.nossoNumeroTamanho = 11;
     } else if (v.banco == 341) {
@@ -283,7 +283,7 @@ void ImportaRetornoCobrancaCNAB240(TContextoRetorno*& form)
 
 void ImportaRetornoCobrancaSicoob(TContextoRetorno*& form)
 {
-    if (form->rgLayoutItemIndex() == 1) {
+    if (form->Formato() == FormatoRemessa::Cnab400) {
         static const LeitorRetorno leitor400 = LeitorSicoob400();
         LeRetorno(*form, leitor400);
         return;

@@ -996,7 +996,7 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
     l.linhas = LinhasRetorno(ctx.ArquivoImportado);
     ctx.ProgressaoInicia(static_cast<int>(l.linhas.size()));
 
-    const int item = ctx.rgLayoutItemIndex();
+    const int item = CodigoDoFormato(ctx.Formato());
     if (contem(leitor.itensComMensagem, item)) {
         ctx.ExibeMensagem(mensagemComBanco(l, leitor.mensagemLayout), TtipoMensagem::alerta);
         return;
