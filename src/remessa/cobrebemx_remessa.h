@@ -6,7 +6,7 @@
 #include "layouts/contexto_remessa.h"
 
 // Hands the rows of Q_Remessa (the copy of the chosen row query) to the component with the
-// file chosen in form.nome_arquivo and the bank settings of form.Q_Banco(); codigoBanco is
+// file chosen in form.nome_arquivo() and the bank settings of form.Q_Banco(); codigoBanco is
 // the remittance's bank. True after "Processo de Geração do Arquivo concluído!"; any failure
 // (component, a missing column, the write) shows "Não foi possível gerar o arquivo de
 // remessa!" and gives false.

@@ -123,7 +123,7 @@ void ConfereContaQueNaoCabe(RotinaRemessa rotina, const std::function<std::uniqu
         AlteraColuna(dados, coluna, largo, 0);
         const ResultadoRemessa r = ExecutaRemessa(rotina, *c);
         if (r.concluiu) {
-            QFile::remove(c->nome_arquivo);   // the layout takes the column's first characters, or none
+            QFile::remove(c->nome_arquivo());   // the layout takes the column's first characters, or none
             continue;
         }
         EXPECT_FALSE(r.existe);
