@@ -135,24 +135,30 @@ const std::vector<NumeroCalculado>& numerosCalculados()
     return tabela;
 }
 
-QString tituloPorNumeroCalculado(double codigoBanco)
+// The number the company's remittance computes for the bank's titles whose boleto it
+// prints; empty when the bank has none but the stored number.
+QString numeroCalculadoDoBanco(double codigoBanco)
 {
-    const QString gravado = QStringLiteral("t.numero_titulo_banco");
-    const QString gravadoOuZero = QStringLiteral("COALESCE(NULLIF(t.numero_titulo_banco, ''), '0')");
-    const QString carteira = QStringLiteral("COALESCE(NULLIF(trim(k.carteira_remessa), ''), k.carteira_impressao)");
-    const QString semNumero =
-        QStringLiteral("CASE WHEN COALESCE(t.numero_titulo_banco, '') IN ('', '.') THEN '0' ELSE t.numero_titulo_banco END");
-    QString doBanco = QStringLiteral("@semPonto");
+    QString doBanco;
     for (const NumeroCalculado& n : numerosCalculados())
         for (int b : n.bancos)
             if (b == codigoBanco)
                 doBanco = QString::fromLatin1(n.expressao);
-    doBanco.replace(QLatin1String("@gravado"), gravado)
-        .replace(QLatin1String("@ouZero"), gravadoOuZero)
-        .replace(QLatin1String("@carteira"), carteira)
+    if (doBanco.isEmpty())
+        return doBanco;
+    const QString semNumero =
+        QStringLiteral("CASE WHEN COALESCE(t.numero_titulo_banco, '') IN ('', '.') THEN '0' ELSE t.numero_titulo_banco END");
+    return doBanco.replace(QLatin1String("@gravado"), QStringLiteral("t.numero_titulo_banco"))
+        .replace(QLatin1String("@ouZero"), QStringLiteral("COALESCE(NULLIF(t.numero_titulo_banco, ''), '0')"))
+        .replace(QLatin1String("@carteira"), QStringLiteral("COALESCE(NULLIF(trim(k.carteira_remessa), ''), k.carteira_impressao)"))
         .replace(QLatin1String("@semPonto"), semNumero);
-    return sql("/*PRG #7885*/\n"
-               "SELECT t.sequencial_titulo_receber\n"
+}
+
+// The bank's open titles that have a bank number, with their account, agency and portfolio
+// (aliases t, c, a, k), selecting `colunas`.
+QString titulosAbertosDoBanco(const QString& colunas)
+{
+    return sql("SELECT ") + colunas + sql("\n"
                "  FROM kevra_fin.titulo_receber t\n"
                "  JOIN kevra_fin.conta_corrente c ON c.sequencial_conta_corrente = t.sequencial_conta_corrente\n"
                "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
@@ -161,11 +167,39 @@ QString tituloPorNumeroCalculado(double codigoBanco)
                " WHERE t.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
                "   AND ") + daEmpresa("t") + sql("\n"
                "   AND t.data_baixa IS NULL\n"
-               "   AND t.numero_titulo_banco IS NOT NULL AND t.numero_titulo_banco NOT IN ('', '.')\n"
-               "   AND trim(CAST(CASE k.imprime_boleto WHEN 0 THEN ") +
-           semNumero + sql(" WHEN 1 THEN ") + doBanco +
-           sql(" END AS varchar)) = CAST(:NOSSO_NUMERO AS varchar)\n"
-               " ORDER BY t.sequencial_titulo_receber LIMIT 1");
+               "   AND t.numero_titulo_banco IS NOT NULL AND t.numero_titulo_banco NOT IN ('', '.')\n");
+}
+
+// The titles whose stored number is the line's number: those of a portfolio whose boleto
+// the bank prints, and of any portfolio when the bank has no number computed. Goes by the
+// index of titles by their stored number as text.
+QString titulosPeloNumeroGravado(double codigoBanco)
+{
+    return titulosAbertosDoBanco(sql("t.sequencial_titulo_receber")) +
+           sql("   AND trim(t.numero_titulo_banco) = CAST(:NOSSO_NUMERO AS varchar)\n"
+               "   AND k.imprime_boleto IN (") +
+           (numeroCalculadoDoBanco(codigoBanco).isEmpty() ? sql("0, 1)\n") : sql("0)\n"));
+}
+
+// The computed number of each open title of the bank whose boleto the company prints and the
+// first title of each number: the host computes it, so no index holds it, and the titles are
+// read once for every line of a file.
+QString numerosCalculadosDoBanco(double codigoBanco)
+{
+    return titulosAbertosDoBanco(sql("trim(CAST(") + numeroCalculadoDoBanco(codigoBanco) +
+                                 sql(" AS varchar)) AS numero, min(t.sequencial_titulo_receber)")) +
+           sql("   AND k.imprime_boleto = 1\n GROUP BY 1");
+}
+
+QString tituloPorNumeroCalculado(double codigoBanco)
+{
+    QString s = sql("/*PRG #7885*/\nSELECT s.sequencial_titulo_receber FROM (\n") + titulosPeloNumeroGravado(codigoBanco);
+    const QString calculado = numeroCalculadoDoBanco(codigoBanco);
+    if (!calculado.isEmpty())
+        s += sql("UNION ALL\n") + titulosAbertosDoBanco(sql("t.sequencial_titulo_receber")) +
+             sql("   AND k.imprime_boleto = 1\n   AND trim(CAST(") + calculado +
+             sql(" AS varchar)) = CAST(:NOSSO_NUMERO AS varchar)\n");
+    return s + sql(") s\n ORDER BY 1 LIMIT 1");
 }
 
 // ---------------------------------------------------------------- accounts
@@ -406,6 +440,11 @@ struct TCasamentoRetorno::Impl {
     };
     std::vector<std::unique_ptr<Lote>> lotes;
     int gruposDeLotes = 0;   // accounts, original accounts and bank portfolios with a batch
+    // While a file is read: the first open title of each computed bank number, by bank and
+    // company, read once.
+    QHash<QString, QHash<QString, double>> calculados;
+
+    double porNumeroCalculado(double codigoBanco, const QString& nossoNumero, double empresa);
 
     void procuraChavesDoArquivo(double chaveTitulo, double empresa);
     const kt::DataSet* dadosDoLote(double conta, double original, double titulo, double carteiraBanco, bool& temLinha);
@@ -426,6 +465,7 @@ struct TCasamentoRetorno::Impl {
         lugarDasChaves.clear();
         lotes.clear();
         gruposDeLotes = 0;
+        calculados.clear();
     }
 
     // The answer kept for the key while LembraOcorrencias is on; asked every time otherwise.
@@ -658,15 +698,41 @@ double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double ch
         chave = numero(primeiroValor(tituloPorNumero(true, SeqConta > 0), v));
     }
     if (chave == 0 && !nossoNumero.isEmpty())
-        chave = numero(primeiroValor(tituloPorNumeroCalculado(codigoBanco),
-                                     {{QStringLiteral("NOSSO_NUMERO"), nossoNumero},
-                                      {QStringLiteral("CODIGO_BANCO"), codigoBanco},
-                                      {QStringLiteral("EMPRESA"), empresa}}));
+        chave = d_->porNumeroCalculado(codigoBanco, nossoNumero, empresa);
     if (chave == 0 && !digitos.isEmpty())
         chave = numero(primeiroValor(tituloPorNumero(false, false), porNumero));
     if (d_->f.ProcessaEventos)
         d_->f.ProcessaEventos();
     return chave;
+}
+
+// The first open title whose number, as the bank prints it, is the line's. While a file is
+// read the numbers the host computes are read once for the bank and company; the stored
+// numbers are asked line by line through their index.
+double TCasamentoRetorno::Impl::porNumeroCalculado(double codigoBanco, const QString& nossoNumero, double empresa)
+{
+    const Valores valores{{QStringLiteral("NOSSO_NUMERO"), nossoNumero},
+                          {QStringLiteral("CODIGO_BANCO"), codigoBanco},
+                          {QStringLiteral("EMPRESA"), empresa}};
+    if (!lembra || numeroCalculadoDoBanco(codigoBanco).isEmpty())
+        return numero(primeiroValor(tituloPorNumeroCalculado(codigoBanco), valores));
+    const double gravado = numero(primeiroValor(
+        sql("/*PRG #7885*/\n") + titulosPeloNumeroGravado(codigoBanco) + sql(" ORDER BY 1 LIMIT 1"), valores));
+    const QString banco = QString::number(codigoBanco, 'g', 17) + u'|' + QString::number(empresa, 'g', 17);
+    auto it = calculados.constFind(banco);
+    if (it == calculados.constEnd()) {
+        const kt::Result r = Conexao().exec(sql("/*PRG #7885*/\n") + numerosCalculadosDoBanco(codigoBanco),
+                                            {{QStringLiteral("CODIGO_BANCO"), codigoBanco}, {QStringLiteral("EMPRESA"), empresa}});
+        QHash<QString, double> numeros;
+        for (int i = 0; i < r.rows(); ++i)
+            if (!r.isNull(i, 0))
+                numeros.insert(QString::fromUtf8(r.text(i, 0)), QString::fromLatin1(r.text(i, 1)).toDouble());
+        it = calculados.insert(banco, std::move(numeros));
+    }
+    const double calculado = it->value(nossoNumero, 0);
+    if (gravado == 0 || calculado == 0)
+        return gravado + calculado;
+    return std::min(gravado, calculado);
 }
 
 double TCasamentoRetorno::LocalizaTituloFactoring(double /*codigoBanco: any bank*/, double identificadorTitulo)

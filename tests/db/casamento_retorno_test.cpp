@@ -260,6 +260,101 @@ TEST_F(CasamentoRetorno, BankNumberFindsTheTitleOfTheSameDigitsThroughItsIndex)
     EXPECT_EQ(QByteArray(diferentes.text(0, 0)), "0");
 }
 
+// Scans of the title table and uses of one of its indexes, as the server counts them.
+std::pair<qint64, qint64> leiturasDosTitulos(Connection& c, const char* indice)
+{
+    c.exec(QStringLiteral("SELECT pg_stat_force_next_flush()"));
+    const Result r = c.exec(QStringLiteral("SELECT t.seq_scan, i.idx_scan FROM pg_stat_user_tables t, pg_stat_user_indexes i"
+                                           " WHERE t.relid = 'kevra_fin.titulo_receber'::regclass"
+                                           "   AND i.indexrelid = CAST(CAST(:I AS text) AS regclass)"),
+                            {{QStringLiteral("I"), QStringLiteral("kevra_fin.%1").arg(QString::fromLatin1(indice))}});
+    return {QByteArray(r.text(0, 0)).toLongLong(), QByteArray(r.text(0, 1)).toLongLong()};
+}
+
+// The searches by the number as the bank prints it and by the factoring identifier go by
+// indexes of the title table (its scan is switched off, so a statement no index serves
+// shows as a scan) and find what they found before: the stored number's exact text, the
+// number the host computes, the identifier as a number whatever its zeros and blanks, the
+// list's company.
+TEST_F(CasamentoRetorno, PrintedNumberAndFactoringIdentifierFindTheirTitlesThroughIndexes)
+{
+    ExecutaComoDono(QStringLiteral(
+        "INSERT INTO kevra_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, codigo_empresa_local, numero_titulo,"
+        " codigo_cliente, codigo_especie, id_especie_cobranca, codigo_banco, sequencial_conta_corrente, numero_titulo_banco,"
+        " identificador_titulo_banco, valor) VALUES"
+        " (71060, 71001, 71001, 'CAS-71060', 71001, 'DM', 71002, 71001, 71003, '1234', NULL, 10),"
+        " (71061, 71001, 71001, 'CAS-71061', 71001, 'DM', 71002, 71001, 71001, ' 12-34 ', NULL, 10),"
+        " (71062, 1, 1, 'CAS-71062', 71001, 'DM', 71002, 341, NULL, NULL, ' 0779 ', 10),"
+        " (71063, 71001, 71001, 'CAS-71063', 71001, 'DM', 71002, 341, NULL, NULL, '779', 10),"
+        " (71064, 71001, 71001, 'CAS-71064', 71001, 'DM', 71002, 341, NULL, NULL, '7-80', 10)"));
+    struct Caso {
+        double banco;
+        const char* numero;   // the line's bank number; null: the factoring identifier
+        double identificador, conta, empresa, esperado;
+        const char* indice;
+        const char* porque;
+    };
+    const std::vector<Caso> casos = {
+        {71001, "12-34", 0, 71002, 0, 71061, "titulo_receber_numero_banco_texto",
+         "the stored text, blanks trimmed, before the title of the same digits"},
+        {71001, "ABCXY", 0, 0, 0, 71007, "titulo_receber_numero_banco_texto", "a stored number without digits"},
+        {237, "000000042423", 0, 0, 0, 71003, "titulo_receber_abertos_banco", "Bradesco: the number computed"},
+        {748, "000003214", 0, 0, 0, 71005, "titulo_receber_abertos_banco", "Sicredi: the number computed"},
+        {237, "000000042423", 0, 0, 1, 0, "titulo_receber_abertos_banco", "a title of another company"},
+        {341, nullptr, 779, 0, 0, 71062, "titulo_receber_identificador_banco", "zeros and blanks do not count"},
+        {341, nullptr, 779, 0, 71001, 71063, "titulo_receber_identificador_banco", "the list's company"},
+        {341, nullptr, 779, 0, 1, 71062, "titulo_receber_identificador_banco", "the other company"},
+        {237, nullptr, 777, 0, 0, 71030, "titulo_receber_identificador_banco", "of any bank"},
+        {341, nullptr, 780, 0, 0, 0, "titulo_receber_identificador_banco", "a dash makes no number"},
+    };
+    Connection& c = Conexao();
+    c.exec(QStringLiteral("SET enable_seqscan = off"));
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.porque);
+        lista.Edit();
+        lista.FieldByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(caso.empresa);
+        lista.Post();
+        const auto antes = leiturasDosTitulos(c, caso.indice);
+        const double achado = caso.numero ? casamento->LocalizaSequencialTitulo(caso.banco, 0, QString::fromLatin1(caso.numero), caso.conta)
+                                          : casamento->LocalizaTituloFactoring(caso.banco, caso.identificador);
+        EXPECT_EQ(achado, caso.esperado);
+        const auto depois = leiturasDosTitulos(c, caso.indice);
+        EXPECT_EQ(depois.first, antes.first) << "the title table was read whole";
+        EXPECT_GE(depois.second - antes.second, 1) << caso.indice << " was not used";
+    }
+    c.exec(QStringLiteral("RESET enable_seqscan"));
+}
+
+// While a file is read the numbers the host computes are read once for a bank and company,
+// not once a line; each line finds the title it finds alone.
+TEST_F(CasamentoRetorno, ComputedNumbersAreReadOnceForTheLinesOfAFile)
+{
+    struct Caso {
+        double banco;
+        const char* numero;
+        double esperado;
+    };
+    const std::vector<Caso> casos = {
+        {237, "000000042423", 71003}, {237, "000000091912", 0}, {237, "000000061614", 0}, {1, "000779", 71004},
+        {748, "000003214", 71005},    {71001, "ABCXY", 71007},  {246, "000000008888", 0}, {237, "000000042423", 71003},
+    };
+    for (const Caso& caso : casos)
+        EXPECT_EQ(casamento->LocalizaSequencialTitulo(caso.banco, 0, QString::fromLatin1(caso.numero), 0), caso.esperado)
+            << caso.numero << " alone";
+    Connection& c = Conexao();
+    c.exec(QStringLiteral("SET enable_seqscan = off"));
+    casamento->IniciaLeitura(QString());
+    const qint64 antes = leiturasDosTitulos(c, "titulo_receber_abertos_banco").second;
+    for (int vez = 0; vez < 3; ++vez)
+        for (const Caso& caso : casos)
+            EXPECT_EQ(casamento->LocalizaSequencialTitulo(caso.banco, 0, QString::fromLatin1(caso.numero), 0), caso.esperado)
+                << caso.numero << " in the file";
+    // Banks 237, 1, 748 and 246 compute their numbers: once each, whatever the lines.
+    EXPECT_LE(leiturasDosTitulos(c, "titulo_receber_abertos_banco").second - antes, 4);
+    casamento->EncerraLeitura();
+    c.exec(QStringLiteral("RESET enable_seqscan"));
+}
+
 TEST_F(CasamentoRetorno, FactoringTitleByItsIdentifierOfAnyBank)
 {
     EXPECT_EQ(casamento->LocalizaTituloFactoring(0, 777), 71030);
