@@ -237,8 +237,16 @@ void TCF_Preview7::Imprime()
     if (!relatorio_)
         return;
     QPrintDialog dialogo(impressora_.get(), this);
-    if (kt::ExibeModalmente(dialogo) == QDialog::Accepted)
+    if (kt::ExibeModalmente(dialogo) != QDialog::Accepted)
+        return;
+    const QString arquivo = impressora_->outputFormat() == QPrinter::PdfFormat ? impressora_->outputFileName() : QString();
+    if (arquivo.isEmpty()) {
         ppViewer1->print();
+        return;
+    }
+    // Printed to a file: written as the PDF button writes it, and the clerk is told where.
+    relatorio_->SalvaPdf(arquivo);
+    kt::Informacao(QStringLiteral("Relatório salvo em \"%1\".").arg(QDir::toNativeSeparators(arquivo)));
 }
 
 void TCF_Preview7::SalvaPdf()

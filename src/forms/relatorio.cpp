@@ -3,6 +3,7 @@
 #include "core/erros.h"
 #include "core/formato.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -327,21 +328,24 @@ void Relatorio::SalvaPdf(const QString& caminho)
 {
     const QString temporario = caminho + QStringLiteral(".tmp");
     QFile::remove(temporario);
-    {
+    const auto recusa = [&] {
+        QFile::remove(temporario);
+        throw Erro(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(QDir::toNativeSeparators(caminho)));
+    };
+    try {
         QPrinter pdf(QPrinter::HighResolution);
         pdf.setOutputFormat(QPrinter::PdfFormat);
         pdf.setOutputFileName(temporario);
         Imprime(pdf);
+    } catch (const Erro&) {
+        // A file that cannot be opened is a save that failed, not a printing one.
+        recusa();
     }
-    if (QFileInfo(temporario).size() == 0) {
-        QFile::remove(temporario);
-        throw Erro(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(caminho));
-    }
+    if (QFileInfo(temporario).size() == 0)
+        recusa();
     // rename() replaces the old file in one step.
-    if (std::rename(QFile::encodeName(temporario).constData(), QFile::encodeName(caminho).constData()) != 0) {
-        QFile::remove(temporario);
-        throw Erro(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(caminho));
-    }
+    if (std::rename(QFile::encodeName(temporario).constData(), QFile::encodeName(caminho).constData()) != 0)
+        recusa();
 }
 
 } // namespace kt

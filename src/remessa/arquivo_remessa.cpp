@@ -167,6 +167,14 @@ TF_ArquivoRemessa::TF_ArquivoRemessa(QWidget* parent)
     Main_kvDataControl->SetButtonDelete(B_Exclui);
     Main_kvDataControl->FirstTabField = QStringLiteral("cxDBDateEditDATA");
     Main_kvDataControl->SetFormDetail<TF_ArquivoRemessaDetalhe>();
+    // What the detail window did (instructions attached, a file generated) shows in the
+    // row as soon as it closes, after an edit and after a new remittance.
+    Main_kvDataControl->AposDetalhe = [this] { releLinhaAtual(); };
+    const auto insere = B_Novo->OnClick;
+    B_Novo->OnClick = [this, insere] {
+        insere();
+        releLinhaAtual();
+    };
     resize(820, 520);
 }
 
@@ -437,6 +445,31 @@ void TF_ArquivoRemessa::localiza(bool limpaZeradas)
     Main_CDS.Open();
     if (limpaZeradas)
         VerificaEDeletaRemessasZeradas();
+}
+
+// The current row as the database now has it, without the empty-remittance clean-up of a
+// search. The identifier worked out when the row was saved stays: it names the file
+// until the list is searched again.
+void TF_ArquivoRemessa::releLinhaAtual()
+{
+    if (!Main_CDS.Active() || Main_CDS.IsEmpty() || Main_CDS.State() != kt::DataSetState::Browse ||
+        Main_CDS.CurrentUpdateStatus() != kt::UpdateStatus::Unmodified)
+        return;
+    const QString kChave = QStringLiteral("SEQUENCIAL_REMESSA");
+    kt::Query atual(&Conexao());
+    atual.SetSQL(Main_QRY.SQL());
+    for (int i = 0; i < Main_QRY.ParamCount(); ++i)
+        atual.ParamByName(Main_QRY.Params(i).Name()).SetValue(Main_QRY.Params(i).Value());
+    atual.Open();
+    if (!atual.Locate(kChave, Main_CDS.FieldByName(kChave).Value()))
+        return;
+    const int identificador = Main_CDS.FieldIndex(QStringLiteral("IDENTIFICADOR_REMESSA"));
+    std::vector<QVariant> valores(static_cast<size_t>(Main_CDS.FieldCount()));
+    for (int i = 0; i < Main_CDS.FieldCount(); ++i) {
+        const kt::Field* novo = atual.FindField(Main_CDS.Fields(i).FieldName());
+        valores[static_cast<size_t>(i)] = i == identificador || !novo ? Main_CDS.Fields(i).Value() : novo->Value();
+    }
+    Main_CDS.RefreshRow(Main_CDS.CurrentRowId(), valores);
 }
 
 void TF_ArquivoRemessa::VerificaEDeletaRemessasZeradas()

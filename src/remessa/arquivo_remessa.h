@@ -132,6 +132,7 @@ private:
     void pesquisaConta(const QString& numeroConta);
     void habilitaNovo(bool habilita);
     void localiza(bool limpaZeradas);
+    void releLinhaAtual();
     void antesDeGravar(const kt::DataSet& campos, kt::PendingChange& alteracao);
 
     double FSequencial_CT_Corrente = 0;

@@ -313,6 +313,16 @@ TEST_F(Remessas, ConferenceReportRowsValuesAndTotals)
                                        QStringLiteral("Concessão de Abatimento")}));
     EXPECT_EQ(r.TextoTotal(4), QStringLiteral("50,00"));
     EXPECT_EQ(r.TextoTotal(5), QStringLiteral("4.330,40"));
+    // A customer name longer than its column wraps onto a taller line instead of being cut.
+    const auto altura = [&](int linha) {
+        for (const ItemRelatorio& i : p.itens)
+            if (i.banda == ItemRelatorio::Banda::Detalhe && i.linha == linha)
+                return i.area.height();
+        return 0.0;
+    };
+    ASSERT_EQ(r.Linha(1).value(1), QStringLiteral("Moda Carioca Comércio de Roupas Ltda"));
+    EXPECT_EQ(r.Linha(0).value(1), QStringLiteral("Confecções Bela Vista Ltda"));
+    EXPECT_GT(altura(1), altura(0));
     const QStringList rodape = p.Textos(ItemRelatorio::Banda::Rodape);
     for (const char* t : {"Emissão:", "15/12/2026 10:30:05", "Usuário:", "kevra", "Pag.:"})
         EXPECT_TRUE(rodape.join(u' ').contains(QString::fromUtf8(t))) << t;

@@ -286,8 +286,9 @@ TEST(Preview7, PagesZoomsSavesAndPrints)
         preview.B_Sair->click();
     });
     preview.Execute(r);
-    // The saved PDF is named; nothing else is said.
-    EXPECT_EQ(Roteiro().textos(), QStringList{QStringLiteral("Relatório salvo em \"%1\".").arg(QDir::toNativeSeparators(salvo))});
+    // Each PDF written, by its button or printed to a file, is named; nothing else is said.
+    EXPECT_EQ(Roteiro().textos(), (QStringList{QStringLiteral("Relatório salvo em \"%1\".").arg(QDir::toNativeSeparators(salvo)),
+                                               QStringLiteral("Relatório salvo em \"%1\".").arg(QDir::toNativeSeparators(impresso))}));
     EXPECT_EQ(RoteiroModal().exibidas, (QStringList{QStringLiteral("TCF_Preview7"), QStringLiteral("QPrintDialog")}));
     ASSERT_EQ(RoteiroDialogo().pedidos.size(), 1u);
     EXPECT_EQ(RoteiroDialogo().pedidos[0].filtro, QStringLiteral("PDF|*.pdf"));

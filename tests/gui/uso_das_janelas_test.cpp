@@ -496,16 +496,41 @@ TEST_F(RemessaNaTela, AccountPickedInTheLookupListsAtOnce)
 {
     auto lista = ListaComConta(QString());
     EXPECT_TRUE(lista->Main_CDS.IsEmpty());
-    RoteiroModal().roteiros.push_back([](QDialog& d) {
+    // The first field has the focus, not a tool bar button.
+    EXPECT_EQ(QApplication::focusWidget(), lista->DBKLP_Empresa);
+    int largura = 0, precisa = 0;
+    RoteiroModal().roteiros.push_back([&](QDialog& d) {
         auto& p = dynamic_cast<TF_PesquisaGlobal7&>(d);
+        QCoreApplication::processEvents();
+        QAbstractItemModel* m = p.DBGrid1->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Nome")) {
+                largura = p.DBGrid1->columnWidth(c);
+                precisa = std::max(static_cast<const QAbstractItemView*>(p.DBGrid1)->sizeHintForColumn(c),
+                                   p.DBGrid1->horizontalHeader()->sectionSizeHint(c));
+            }
+        Captura(d, QStringLiteral("pesquisa_conta"));
         ASSERT_TRUE(p.cdsMain.Locate(QStringLiteral("ID"), 1));
         p.B_OK->Click();
     });
     lista->B_Conta->Click();
+    EXPECT_GT(precisa, 0);
+    EXPECT_GE(largura, precisa);   // the account names whole
     EXPECT_EQ(lista->EDT_ContaCorrente->text(), QStringLiteral("0012345"));
     ASSERT_TRUE(lista->Main_CDS.Active());
     EXPECT_GT(lista->Main_CDS.RecordCount(), 0);
     EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
+}
+
+// The sum's label shows its whole text: wide enough, inside the footer and not covered.
+void SomaInteira(const QLabel& l)
+{
+    ASSERT_TRUE(l.isVisible());
+    const int precisa = l.fontMetrics().horizontalAdvance(l.text());
+    EXPECT_GE(l.width(), precisa);
+    EXPECT_GE(l.x(), 0);
+    EXPECT_LE(l.geometry().right(), l.parentWidget()->width());
+    EXPECT_GE(l.visibleRegion().boundingRect().width(), precisa);
 }
 
 TEST_F(RemessaNaTela, WizardEnterAddsTheKeyStaysHiddenAndTheFooterFitsItsSum)
@@ -513,17 +538,195 @@ TEST_F(RemessaNaTela, WizardEnterAddsTheKeyStaysHiddenAndTheFooterFitsItsSum)
     auto lista = ListaComConta(QStringLiteral("7654321"));
     TF_RemessaPlugBoleto w(lista.get(), ListaDoAssistente(*lista));
     MostraAtiva(w);
+    // The focus starts on the first option (the date above it is not editable).
+    EXPECT_EQ(QApplication::focusWidget(), w.RB_Todas);
     // Enter on the filter option presses the default button: the first "Adiciona".
     w.RB_Todas->setFocus();
     QTest::keyClick(w.RB_Todas, Qt::Key_Return);
-    ASSERT_GT(w.CDS_InstrucaoTitulo.RecordCount(), 0);
+    ASSERT_EQ(w.CDS_InstrucaoTitulo.RecordCount(), 6);
     EXPECT_TRUE(w.CXG_Titulos->isColumnHidden(w.DS_Conteudo->ColumnOf(QStringLiteral("SEQUENCIAL_INSTRUCAO_RECEBER"))));
     QCoreApplication::processEvents();
-    const QString soma = w.LBL_TotalValor->text();
-    EXPECT_FALSE(soma.isEmpty());
-    EXPECT_GE(w.LBL_TotalValor->width(), w.LBL_TotalValor->fontMetrics().horizontalAdvance(soma));
+    // Six titles, 9.451,40 written with the footer's three decimals, every digit shown.
+    EXPECT_EQ(w.LBL_TotalChave->text(), QStringLiteral("6"));
+    EXPECT_EQ(w.LBL_TotalValor->text(), QStringLiteral("9.451,400"));
+    SomaInteira(*w.LBL_TotalValor);
+    SomaInteira(*w.LBL_TotalChave);
     Captura(w, QStringLiteral("assistente_primeira_adiciona"));
     w.B_SairClick();
+}
+
+TEST_F(RemessaNaTela, WizardDatesTakeTypingAtOnce)
+{
+    auto lista = ListaComConta(QStringLiteral("7654321"));
+    TF_RemessaPlugBoleto w(lista.get(), ListaDoAssistente(*lista));
+    MostraAtiva(w);
+    w.RB_GeradasEm->click();
+    ASSERT_TRUE(w.CXD_DataInicial->isEnabled());
+    w.CXD_DataInicial->setDate(QDate(2026, 12, 16));
+    // Reached by Tab from its option: two digits replace the day.
+    w.RB_GeradasEm->setFocus();
+    QTest::keyClick(w.RB_GeradasEm, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.CXD_DataInicial->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("01"));
+    EXPECT_EQ(w.CXD_DataInicial->date(), QDate(2026, 12, 1));
+    // Tab on to the final date: its day takes the digits too.
+    w.CXD_DataFinal->setDate(QDate(2026, 12, 16));
+    w.CXD_DataFinal->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("02"));
+    EXPECT_EQ(w.CXD_DataFinal->date(), QDate(2026, 12, 2));
+    w.B_SairClick();
+}
+
+// The attachment dialog of the detail window: focus on its first option, typed dates, Enter
+// presses "OK".
+TEST_F(RemessaNaTela, AttachDialogStartsOnItsFirstOptionTakesTypedDatesAndEnterPressesOk)
+{
+    auto lista = ListaComConta(QStringLiteral("0012345"));
+    QString focoInicial;
+    QDate digitada;
+    bool fechouComEnter = false;
+    RoteiroModal().roteiros.push_back([&](QDialog& d) {
+        Botao(Detalhe(d), "b_Adiciona").Click();
+        d.close();
+    });
+    RoteiroModal().roteiros.push_back([&](QDialog& d) {
+        TF_ArquivoRemessaDetalheAdiciona& a = Adiciona(d);
+        MostraAtiva(a);
+        focoInicial = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        a.cxRadioButton2->click();
+        a.cxDateEdit1->setDate(QDate(2026, 12, 16));
+        a.cxRadioButton2->setFocus();
+        QTest::keyClick(a.cxRadioButton2, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(a.cxDateEdit1->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "-");
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("05"));
+        digitada = a.cxDateEdit1->date();
+        Captura(a, QStringLiteral("dialogo_adiciona_teclado"));
+        a.cxRadioButton1->click();
+        a.cxRadioButton1->setFocus();
+        QTest::keyClick(a.cxRadioButton1, Qt::Key_Return);
+        fechouComEnter = !a.isVisible();
+    });
+    lista->B_Novo->Click();
+    EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
+    EXPECT_EQ(RoteiroModal().exibidas,
+              (QStringList{QStringLiteral("TF_ArquivoRemessaDetalhe"), QStringLiteral("TF_ArquivoRemessaDetalheAdiciona")}));
+    EXPECT_EQ(focoInicial, QStringLiteral("cxRadioButton1"));
+    EXPECT_EQ(digitada, QDate(2026, 12, 5));
+    EXPECT_TRUE(fechouComEnter);
+    EXPECT_EQ(lista->Main_CDS.FieldByName(QStringLiteral("TITULOS")).AsInteger(), 3);   // what "OK" attached
+}
+
+// Count and sum of a remittance's instructions as the database has them.
+QString TitulosEValor(double remessa)
+{
+    return Valor(QStringLiteral("SELECT count(*) || '|' || coalesce(sum(t.valor), 0)::float8"
+                                "  FROM kevra_fin.instrucao_titulo i"
+                                "  JOIN kevra_fin.titulo_receber t ON t.sequencial_titulo_receber = i.sequencial_titulo_receber"
+                                " WHERE i.sequencial_remessa = CAST(:R AS numeric)"),
+                 {{QStringLiteral("R"), remessa}})
+        .toString();
+}
+
+TEST_F(RemessaNaTela, TheListShowsWhatTheDetailWindowChangedWithoutASearch)
+{
+    auto lista = ListaComConta(QStringLiteral("0012345"));
+    ClientDataSet& r = lista->Main_CDS;
+    const auto naLista = [&] {
+        return r.FieldByName(QStringLiteral("TITULOS")).AsString() + u'|' +
+               QString::number(r.FieldByName(QStringLiteral("VALOR_AGREGADO")).AsFloat());
+    };
+    const auto naGrade = [&] {
+        const int coluna = lista->Main_DTS->ColumnOf(QStringLiteral("TITULOS"));
+        return lista->Main_DTS->data(lista->Main_DTS->index(r.RecNo() - 1, coluna)).toString();
+    };
+    // A new remittance gets three instructions in its detail window.
+    RoteiroModal().roteiros.push_back([](QDialog& d) {
+        Botao(Detalhe(d), "b_Adiciona").Click();
+        d.close();
+    });
+    RoteiroModal().roteiros.push_back([](QDialog& d) { Adiciona(d).B_OK->Click(); });
+    lista->B_Novo->Click();
+    EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
+    const double nova = r.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat();
+    ASSERT_EQ(TitulosEValor(nova).section(u'|', 0, 0), QStringLiteral("3"));
+    EXPECT_EQ(naLista(), TitulosEValor(nova));
+    EXPECT_EQ(naGrade(), QStringLiteral("3"));
+    EXPECT_EQ(r.State(), DataSetState::Browse);
+    EXPECT_EQ(r.CurrentUpdateStatus(), UpdateStatus::Unmodified);
+    // The identifier worked out at the save still names the file.
+    EXPECT_EQ(r.FieldByName(QStringLiteral("IDENTIFICADOR_REMESSA")).AsString(),
+              r.FieldByName(QStringLiteral("DATA")).AsDateTime().toString(QStringLiteral("ddMM")) + QStringLiteral("001"));
+    Captura(*lista, QStringLiteral("lista_remessa_titulos"));
+
+    // Opened again, every instruction goes: the row says 0 on the same remittance, which
+    // stays listed until the next search.
+    RoteiroModal().roteiros.push_back([](QDialog& d) {
+        Roteiro().respostas = {mrYes};
+        Botao(Detalhe(d), "b_remove").Click();
+        d.close();
+    });
+    lista->B_Altera->Click();
+    EXPECT_EQ(r.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat(), nova);
+    EXPECT_EQ(naLista(), QStringLiteral("0|0"));
+    EXPECT_EQ(naGrade(), QStringLiteral("0"));
+}
+
+// The remittance's report opens at the top of its first page, the header in view; a PDF
+// saved from it is named in a message, and one that could not be written says so.
+TEST_F(RemessaNaTela, TheReportOpensAtTheTopOfPageOneAndSavingItsPdfSaysWhere)
+{
+    auto lista = ListaComConta(QStringLiteral("0012345"));
+    ASSERT_TRUE(lista->Main_CDS.Locate(QStringLiteral("SEQUENCIAL_REMESSA"), 1));
+    QTemporaryDir pasta;
+    const QString bom = pasta.filePath(QStringLiteral("remessa_1.pdf"));
+    const QString semPasta = pasta.filePath(QStringLiteral("nao_existe/remessa_1.pdf"));
+    struct Caso {
+        const char* nome;
+        QString arquivo;
+        QString mensagem;
+        bool existe;
+    };
+    const Caso casos[] = {
+        {"gravado", bom, QStringLiteral("Relatório salvo em \"%1\".").arg(QDir::toNativeSeparators(bom)), true},
+        {"pasta que não existe", semPasta, QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(QDir::toNativeSeparators(semPasta)),
+         false},
+    };
+    int topo = -1, minimo = 0, esquerda = -1, minimoH = 0, pagina = 0;
+    QStringList mensagens;
+    RoteiroModal().roteiros.push_back([&](QDialog& d) {
+        auto& p = dynamic_cast<TCF_Preview7&>(d);
+        QCoreApplication::processEvents();
+        auto* vista = p.ppViewer1->findChild<QGraphicsView*>();
+        ASSERT_NE(vista, nullptr);
+        topo = vista->verticalScrollBar()->value();
+        minimo = vista->verticalScrollBar()->minimum();
+        esquerda = vista->horizontalScrollBar()->value();
+        minimoH = vista->horizontalScrollBar()->minimum();
+        pagina = p.PaginaAtual();
+        Captura(d, QStringLiteral("relatorio_remessa_topo"));
+        for (const Caso& c : casos) {
+            Roteiro().limpa();
+            RoteiroDialogo().respostas.push_back(c.arquivo);
+            p.B_SalvaPDF->Click();
+            mensagens << Mostradas().join(u'\n');
+        }
+        p.reject();
+    });
+    lista->B_Print->Click();
+    EXPECT_EQ(RoteiroModal().exibidas, QStringList{QStringLiteral("TCF_Preview7")});
+    EXPECT_EQ(pagina, 1);
+    EXPECT_EQ(topo, minimo);
+    EXPECT_EQ(esquerda, minimoH);
+    ASSERT_EQ(mensagens.size(), 2);
+    for (size_t i = 0; i < std::size(casos); ++i) {
+        SCOPED_TRACE(casos[i].nome);
+        EXPECT_EQ(mensagens[static_cast<int>(i)], casos[i].mensagem);
+        EXPECT_EQ(QFile::exists(casos[i].arquivo), casos[i].existe);
+        EXPECT_FALSE(QFile::exists(casos[i].arquivo + QStringLiteral(".tmp")));
+    }
 }
 
 } // namespace
