@@ -473,6 +473,7 @@ bool TProcessamentoRetorno::ExecutaTransacao(const Retrato& mostrado)
         adiante_ = !servico_;
         previas_.clear();
         pendentes_.clear();
+        itensReservados_.clear();
         return PercorreLinhas();
     } catch (const kt::DatabaseError& e) {
         if (retorno::ConflitoDeTransacoes(e))
@@ -573,6 +574,7 @@ void TProcessamentoRetorno::DesfazTentativa()
     DesfazTransacao();
     previas_.clear();
     pendentes_.clear();
+    itensReservados_.clear();
     // The attempt's log items and error rows were in the window only.
     kt::ClientDataSet& itens = dadosRetorno().cdsLogItem;
     cancelaEdicao(itens);
@@ -716,9 +718,9 @@ bool TProcessamentoRetorno::PercorreLinhas()
             // An error that ends the run comes after the rows before it ran.
             if (pendentes_.empty())
                 throw;
-            const std::exception_ptr erro = std::current_exception();
+            const std::exception_ptr fim = std::current_exception();
             EnviaPendentes();
-            std::rethrow_exception(erro);
+            std::rethrow_exception(fim);
         }
     }
     EnviaPendentes();
@@ -1051,21 +1053,21 @@ void TProcessamentoRetorno::LeAdiante()
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
     const int atual = linhas.RecNo();
-    struct Lida {
-        int recNo;
-        Previa previa;
-        size_t de, quantos;
-    };
-    std::vector<Lida> lidas;
-    std::vector<kt::Connection::Comando> comandos;
+    std::vector<int> lidas;   // RecNo of each row read, one group of reads each
+    std::vector<std::vector<kt::Connection::Comando>> grupos;
+    std::vector<Previa> previas;
+    int itens = 0;            // the log items these rows will start
     // A row reads what no earlier row of the batch writes: its title (the lock, whether it
     // is settled, its open value) and its payment in the ledger are its own.
     QSet<double> titulos;
     QSet<QString> pagamentos;
     for (; !linhas.Eof() && static_cast<int>(lidas.size()) < kLinhasAdiante; linhas.Next()) {
-        if (num(campo("EXCLUIDO")) != 0 || num(campo("pago_pix")) != 0)
-            continue;
         const double titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
+        if (num(campo("EXCLUIDO")) != 0 || num(campo("pago_pix")) != 0) {
+            if (titulo > 0)
+                ++itens;
+            continue;
+        }
         const QString pagamento =
             num(campo("EXECUTA_MOV_BANCARIO")) == 1 ? numeroDoPagamento(campo("NOSSO_NUMERO").AsString()) : QString();
         if (!lidas.empty() && (titulos.contains(titulo) || (!pagamento.isEmpty() && pagamentos.contains(pagamento))))
@@ -1073,29 +1075,46 @@ void TProcessamentoRetorno::LeAdiante()
         titulos.insert(titulo);
         if (!pagamento.isEmpty())
             pagamentos.insert(pagamento);
-        Lida l{linhas.RecNo(), {}, comandos.size(), 0};
-        std::vector<kt::Connection::Comando> daLinha = ComandosDaLeitura(l.previa);
-        l.quantos = daLinha.size();
-        for (auto& c : daLinha)
-            comandos.push_back(std::move(c));
-        lidas.push_back(std::move(l));
+        lidas.push_back(linhas.RecNo());
+        previas.emplace_back();
+        grupos.push_back(ComandosDaLeitura(previas.back()));
+        ++itens;
     }
     linhas.SetRecNo(atual);
-    kt::Connection::Lote lote = Conexao().execBatch(comandos);
-    const size_t falhou = lote.ok() ? comandos.size() : static_cast<size_t>(lote.falhou);
-    for (Lida& l : lidas) {
-        // A row after the failed read is read again when its turn comes.
-        if (l.de > falhou)
-            break;
-        kt::Connection::Lote& seu = l.previa.lote;
-        for (size_t i = l.de; i < l.de + l.quantos && i < lote.resultados.size(); ++i)
-            seu.resultados.push_back(std::move(lote.resultados[i]));
-        if (falhou < l.de + l.quantos) {
-            seu.falhou = static_cast<int>(falhou - l.de);
-            seu.erro = lote.erro;
+    // The keys of their log items, drawn with the reads (a row that fails before its item
+    // leaves a gap, as a rolled-back run does).
+    grupos.push_back({{QByteArrayLiteral("SELECT nextval('kevra_fin.sq_log_retorno_item') FROM generate_series(1, $1) ORDER BY 1"),
+                       {QVariant(itens)}}});
+    kt::Connection::Grupos g = Conexao().execGroups(grupos);
+    for (size_t i = 0; i < lidas.size(); ++i) {
+        kt::Connection::Lote& lote = previas[i].lote;
+        if (g.ok() || static_cast<int>(i) < g.falhou) {
+            lote.resultados = std::move(g.resultados[i]);
+        } else if (static_cast<int>(i) == g.falhou) {
+            // The row's reads stopped at the failed one: its error is the row's.
+            lote.resultados = std::move(g.antesDaFalha);
+            lote.falhou = g.comando < 0 ? 0 : g.comando;
+            lote.erro = g.erro;
+        } else {
+            break;   // read again when its turn comes
         }
-        previas_.emplace(l.recNo, std::move(l.previa));
+        previas_.emplace(lidas[i], std::move(previas[i]));
     }
+    if (g.ok()) {
+        const kt::Result& chaves = g.resultados.back().front();
+        for (int i = 0; i < chaves.rows(); ++i)
+            itensReservados_.push_back(QByteArray(chaves.text(i, 0)).toDouble());
+    }
+}
+
+double TProcessamentoRetorno::ProximoItem()
+{
+    if (!itensReservados_.empty()) {
+        const double chave = itensReservados_.front();
+        itensReservados_.pop_front();
+        return chave;
+    }
+    return dadosRetorno().ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ITEM"));
 }
 
 const kt::Result& TProcessamentoRetorno::ResultadoPrevio(int indice) const
@@ -1174,7 +1193,7 @@ void TProcessamentoRetorno::IniciaItem()
     dados.retornoDataBaixaTitulo =
         Q_ContaCorrente.IsEmpty() ? QString() : Q_ContaCorrente.FieldByName(QStringLiteral("RETORNO_DATA_BAIXA_TITULO")).AsString();
     pelaDataCredito_ = dados.retornoDataBaixaTitulo.trimmed() == u"C";
-    dados.idItem = dadosRetorno().ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ITEM"));
+    dados.idItem = ProximoItem();
     dados.idLogRetorno = num(dadosRetorno().cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")));
     dados.servico = servico_;
     dados.tipoDescontoCobranca = TipoDesconto();

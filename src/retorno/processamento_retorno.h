@@ -43,6 +43,7 @@
 #include <QList>
 #include <QMap>
 
+#include <deque>
 #include <exception>
 #include <map>
 
@@ -255,6 +256,9 @@ private:
         QVariant linhaAntes;
     };
     std::vector<Pendente> pendentes_;
+    // Keys of log items drawn ahead with the reads, taken in row order.
+    std::deque<double> itensReservados_;
+    double ProximoItem();
     // The reads of the current row (its title's lock first), their indices in p.
     std::vector<kt::Connection::Comando> ComandosDaLeitura(Previa& p);
     // The titles this attempt posted a payment on, and the line that did it.

@@ -1073,10 +1073,12 @@ Connection::Grupos Connection::LoteDeGrupos::apura()
                     g.falhou = static_cast<int>(k) + resto.falhou;
                     g.comando = resto.comando;
                     g.erro = resto.erro;
+                    g.antesDaFalha = std::move(resto.antesDaFalha);
                 }
                 return g;
             }
             falha(g, static_cast<int>(k), static_cast<int>(i), *erro);
+            g.antesDaFalha = std::move(doGrupo);
             return g;
         }
         PGresult*& liberacao = proximo();

@@ -138,6 +138,7 @@ public:
     // whole, in order, and the error of the statement that stopped them.
     struct Grupos {
         std::vector<std::vector<Result>> resultados;
+        std::vector<Result> antesDaFalha;   // of the failed group's statements before the failed one
         int falhou = -1;            // the group of the failed statement, -1 when none failed
         int comando = -1;           // its index in the group (-1: the group's savepoint)
         std::exception_ptr erro;
