@@ -116,7 +116,9 @@ double escritasConjunto(double retorno, int n)
                          " desconto, valor_pago, liquidado, carteira_banco) SELECT nextval('kevra_fin.sq_log_retorno_item'), %3,"
                          " %1 + g, 6, 'Liquidação', TIMESTAMP '2025-03-01', TIMESTAMP '2025-03-07', 100, 0, 0, 100, 1, 9"
                          " FROM generate_series(1, %2) g")})
-        c.exec(QString(comando).arg(b, q, r));
+        // By name: QString::arg(a, b, c) would fill a statement's lowest placeholder with the
+        // first value (the rows' update, with only %3, matched no row).
+        c.exec(QString(comando).replace(QStringLiteral("%1"), b).replace(QStringLiteral("%2"), q).replace(QStringLiteral("%3"), r));
     c.exec(QStringLiteral("ROLLBACK"));
     return std::chrono::duration<double>(Relogio::now() - inicio).count();
 }

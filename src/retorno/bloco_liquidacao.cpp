@@ -163,7 +163,7 @@ void TBlocoLiquidacao::ConsultaPagamento(kt::Query& q, const Pagamento& pagament
             q.ParamByName(nome).SetValue(v);
 }
 
-void TBlocoLiquidacao::recusaPagamento(const std::exception_ptr& erro)
+void TBlocoLiquidacao::recusaPagamento(const Pagamento& pagamento, const std::exception_ptr& erro)
 {
     try {
         std::rethrow_exception(erro);
@@ -174,7 +174,7 @@ void TBlocoLiquidacao::recusaPagamento(const std::exception_ptr& erro)
     // The statement's savepoint is gone with it: the transaction goes on, and the posting
     // the key met is committed (or is this run's own).
     kt::Query q(conexao_);
-    ConsultaPagamento(q, pagamento_);
+    ConsultaPagamento(q, pagamento);
     q.Open();
     if (q.IsEmpty())
         throw PagamentoJaLancado(QStringLiteral("?"), QString());
@@ -229,10 +229,14 @@ QVariant TBlocoLiquidacao::consulta(const QString& sql, const Extras& extras)
     return q.IsEmpty() ? nulo() : q.Fields(0).Value();
 }
 
-void TBlocoLiquidacao::ExecSQL()
+TBlocoLiquidacao::Montado TBlocoLiquidacao::Monta() { return monta(nullptr); }
+
+TBlocoLiquidacao::Montado TBlocoLiquidacao::monta(std::vector<Papel>* papeisDe)
 {
-    ultimoRecebimento_ = 0;
-    lancou_ = false;
+    Montado m;
+    std::vector<Papel> semPapeis;
+    std::vector<Papel>& papeis = papeisDe ? *papeisDe : semPapeis;
+    std::vector<kt::Connection::Comando>& comandos = m.comandos;
     const QString titulo = QStringLiteral("CAST(:SEQUENCIAL_TITULO_RECEBER AS numeric)");
 
     // The statements of the row go to the server together (Connection::execBatch): none
@@ -240,14 +244,6 @@ void TBlocoLiquidacao::ExecSQL()
     // takes from a sequence are drawn inside it, in the order they always were (a row's
     // instruction, its movement, its receipt, its rebate instruction), and the statements
     // that refer to them read them back with currval.
-    std::vector<kt::Connection::Comando> comandos;
-    // Per statement: the suspension of the due-date check it runs in (-1 none), and
-    // whether it is the statement that suspends it.
-    struct Papel {
-        int suspensao = -1;
-        bool suspende = false;
-    };
-    std::vector<Papel> papeis;
     int suspensoes = 0;
     const auto poe = [&](const QString& sql, const Extras& extras = {}, Papel papel = {}) {
         comandos.push_back(comando(sql, extras));
@@ -337,8 +333,8 @@ void TBlocoLiquidacao::ExecSQL()
     const QVariant dataRecebimento = dataOperacao.isNull() ? dataCredito : dataOperacao;
     const QVariant dataMovimento = dataCredito.isNull() ? dataOperacao : dataCredito;
 
-    int recebimento = -1;   // the statement that inserts the title receipt
-    int lancado = -1;       // the statement that writes the payment in the ledger
+    int& recebimento = m.recebimento;
+    int& lancado = m.lancado;
     if (!baixado) {
         const bool parcialOuAbatimento =
             igual(QStringLiteral("LIQUIDACAO_PARCIAL"), 1) || igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1);
@@ -371,7 +367,7 @@ void TBlocoLiquidacao::ExecSQL()
                     "  CAST(:CONTA_DESCONTO AS numeric), NULL)")
                     .arg(titulo),
                 e);
-            lancou_ = true;
+            m.lancou = true;
             if (temPagamento_) {
                 lancado = static_cast<int>(comandos.size());
                 poe(insereLancado(true), extrasDoPagamento(pagamento_));
@@ -405,7 +401,7 @@ void TBlocoLiquidacao::ExecSQL()
                     " RETURNING id_recebimento_titulo")
                     .arg(titulo),
                 e);
-            lancou_ = true;
+            m.lancou = true;
             if (temPagamento_) {
                 lancado = static_cast<int>(comandos.size());
                 poe(insereLancado(false), extrasDoPagamento(pagamento_));
@@ -427,17 +423,24 @@ void TBlocoLiquidacao::ExecSQL()
         }
     }
 
-    kt::Connection::Lote lote = conexao_->execBatch(comandos);
-    if (recebimento >= 0 && static_cast<int>(lote.resultados.size()) > recebimento) {
-        const kt::Result& r = lote.resultados[static_cast<size_t>(recebimento)];
-        if (r.rows() == 1 && !r.isNull(0, 0))
-            ultimoRecebimento_ = QByteArray(r.text(0, 0)).toDouble();
-    }
-    if (lote.ok())
-        return;
+    m.temPagamento = temPagamento_;
+    m.pagamento = pagamento_;
+    return m;
+}
+
+void TBlocoLiquidacao::ExecSQL()
+{
+    ultimoRecebimento_ = 0;
     lancou_ = false;
-    if (lote.falhou == lancado)
-        recusaPagamento(lote.erro);
+    std::vector<Papel> papeis;
+    const Montado m = monta(&papeis);
+    kt::Connection::Lote lote = conexao_->execBatch(m.comandos);
+    if (lote.ok()) {
+        Concluido(m, lote.resultados);
+        return;
+    }
+    if (lote.falhou == m.lancado)
+        recusaPagamento(m.pagamento, lote.erro);
     // A statement that failed while the due-date check was suspended restores it.
     const Papel& falhou = papeis[static_cast<size_t>(lote.falhou)];
     if (falhou.suspensao >= 0 && !falhou.suspende) {
@@ -447,6 +450,27 @@ void TBlocoLiquidacao::ExecSQL()
         }
     }
     lote.confirma();
+}
+
+void TBlocoLiquidacao::Concluido(const Montado& m, const std::vector<kt::Result>& resultados)
+{
+    ultimoRecebimento_ = 0;
+    lancou_ = m.lancou;
+    if (m.recebimento >= 0 && static_cast<int>(resultados.size()) > m.recebimento) {
+        const kt::Result& r = resultados[static_cast<size_t>(m.recebimento)];
+        if (r.rows() == 1 && !r.isNull(0, 0))
+            ultimoRecebimento_ = QByteArray(r.text(0, 0)).toDouble();
+    }
+}
+
+void TBlocoLiquidacao::Falhou(const Montado& m, int comando, const std::exception_ptr& erro)
+{
+    ultimoRecebimento_ = 0;
+    lancou_ = false;
+    // The group's savepoint undid the row, the suspended due-date check with it.
+    if (comando >= 0 && comando == m.lancado)
+        recusaPagamento(m.pagamento, erro);
+    std::rethrow_exception(erro);
 }
 
 kt::Connection::Comando TBlocoLiquidacao::comando(const QString& sql, const Extras& extras)

@@ -78,6 +78,24 @@ public:
 
     void ExecSQL();
 
+    // The row's statements for a caller that sends several rows at once, each row a group
+    // of its own that stands or falls whole (Connection::execGroups), with what tells
+    // their outcome. Its statements have no savepoints of their own.
+    struct Montado {
+        std::vector<kt::Connection::Comando> comandos;
+        int recebimento = -1;   // the statement that inserts the title receipt
+        int lancado = -1;       // the statement that writes the payment in the ledger
+        bool lancou = false;    // it posts a payment
+        bool temPagamento = false;
+        Pagamento pagamento;
+    };
+    Montado Monta();
+    // The group ran whole: UltimoRecebimentoTitulo and LancouPagamento say what it did.
+    void Concluido(const Montado& m, const std::vector<kt::Result>& resultados);
+    // The group failed at that statement and was rolled back: raises the row's error (the
+    // ledger's refusal as PagamentoJaLancado).
+    [[noreturn]] void Falhou(const Montado& m, int comando, const std::exception_ptr& erro);
+
     // Key of the title receipt the last run inserted (0 when it inserted none).
     double UltimoRecebimentoTitulo() const { return ultimoRecebimento_; }
     // Whether the last run posted a payment (a title or invoice receipt).
@@ -95,7 +113,14 @@ private:
 
     // The values of the ledger's statements, from the payment.
     static std::vector<std::pair<QString, QVariant>> extrasDoPagamento(const Pagamento& p);
-    [[noreturn]] void recusaPagamento(const std::exception_ptr& erro);
+    [[noreturn]] void recusaPagamento(const Pagamento& pagamento, const std::exception_ptr& erro);
+    // Per statement: the suspension of the due-date check it runs in (-1 none), and
+    // whether it is the statement that suspends it.
+    struct Papel {
+        int suspensao = -1;
+        bool suspende = false;
+    };
+    Montado monta(std::vector<Papel>* papeis);
 
     kt::Connection* conexao_;
     std::vector<kt::Param> params_;

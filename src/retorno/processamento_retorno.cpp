@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,10 @@ namespace {
 using Parametros = QMap<QString, QVariant>;
 
 const QString kConfirmar = QStringLiteral(".:: Confirmar Processamento do Retorno ::.");
+
+// Own-reader rows read ahead (and then posted) in one round trip: enough to make the
+// round trips a small part of a row's time, few enough to keep each answer small.
+constexpr int kLinhasAdiante = 50;
 
 const QString kBorderoDoTitulo = QStringLiteral("SELECT sequencial_bordero FROM kevra_fin.titulo_receber"
                                                 " WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)");
@@ -465,6 +470,10 @@ bool TProcessamentoRetorno::ExecutaTransacao(const Retrato& mostrado)
         rejeitadas_.clear();
         lancadosNoTitulo_.clear();
         errosDaTentativa_.clear();
+        adiante_ = !servico_;
+        previas_.clear();
+        pendentes_.clear();
+        itensReservados_.clear();
         return PercorreLinhas();
     } catch (const kt::DatabaseError& e) {
         if (retorno::ConflitoDeTransacoes(e))
@@ -563,6 +572,9 @@ void TProcessamentoRetorno::RecarregaLogGravado()
 void TProcessamentoRetorno::DesfazTentativa()
 {
     DesfazTransacao();
+    previas_.clear();
+    pendentes_.clear();
+    itensReservados_.clear();
     // The attempt's log items and error rows were in the window only.
     kt::ClientDataSet& itens = dadosRetorno().cdsLogItem;
     cancelaEdicao(itens);
@@ -680,23 +692,38 @@ bool TProcessamentoRetorno::PercorreLinhas()
     qryParametros.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(form_.EmpresaSelecionada());
     qryParametros.Open();
     while (!linhas.Eof()) {
-        form_.ProgressoAvanca();
         try {
-            if (!servico_ && (num(linhas.FieldByName(QStringLiteral("EXCLUIDO"))) != 0 ||
-                              num(linhas.FieldByName(QStringLiteral("pago_pix"))) != 0))
-                IgnoraLinha();
-            else
-                ProcessaLinha();
-        } catch (const FalhaComplemento& f) {
-            form_.ExibeMensagem(QStringLiteral("Erro na Formatação do Tipo do Complemento da Instrução de Código ") + f.codigo +
-                                    QStringLiteral("! Por favor, verifique o Cadastro! "),
-                                erro);
-            ++inconsistencias_;
-            return false;
+            form_.ProgressoAvanca();
+            try {
+                if (!servico_ && (num(linhas.FieldByName(QStringLiteral("EXCLUIDO"))) != 0 ||
+                                  num(linhas.FieldByName(QStringLiteral("pago_pix"))) != 0))
+                    IgnoraLinha();
+                else
+                    ProcessaLinha();
+            } catch (const FalhaComplemento& f) {
+                EnviaPendentes();
+                form_.ExibeMensagem(QStringLiteral("Erro na Formatação do Tipo do Complemento da Instrução de Código ") + f.codigo +
+                                        QStringLiteral("! Por favor, verifique o Cadastro! "),
+                                    erro);
+                ++inconsistencias_;
+                return false;
+            }
+            linhas.Next();
+            QCoreApplication::processEvents();
+        } catch (const Conflito&) {
+            throw;
+        } catch (const kt::ConnectionLost&) {
+            throw;
+        } catch (...) {
+            // An error that ends the run comes after the rows before it ran.
+            if (pendentes_.empty())
+                throw;
+            const std::exception_ptr fim = std::current_exception();
+            EnviaPendentes();
+            std::rethrow_exception(fim);
         }
-        linhas.Next();
-        QCoreApplication::processEvents();
     }
+    EnviaPendentes();
     return true;
 }
 
@@ -721,7 +748,9 @@ void TProcessamentoRetorno::ProcessaLinha()
     qryProcessaRetorno.LimpaParametros();
     // A row that fails leaves nothing of itself for the rows after it to see (a receipt
     // written before its payment was refused, say): the run is rolled back at its end.
-    Conexao().Savepoint("kt_linha");
+    // Rows sent ahead have a savepoint each in their round trip.
+    if (!adiante_)
+        Conexao().Savepoint("kt_linha");
     try {
         const double titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
         const bool liquida = num(campo("EXECUTA_MOV_BANCARIO")) == 1;
@@ -752,11 +781,29 @@ void TProcessamentoRetorno::ProcessaLinha()
         DefineParametros(instrucaoExiste, baixado);
         if (num(campo("EXECUTA_RET_INSTRUCAO")) == 1)
             ValidaComplemento();
-        qryProcessaRetorno.ExecSQL();
-        if (qryProcessaRetorno.LancouPagamento())
-            lancadosNoTitulo_.insert(titulo, campo("LINHA").Value());
+        if (adiante_) {
+            // Counted as done now; a failure in its round trip takes it back.
+            Pendente p;
+            p.recNo = linhas.RecNo();
+            p.titulo = titulo;
+            p.chave = qryProcessaRetorno.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).Value();
+            p.bloco = qryProcessaRetorno.Monta();
+            if (p.bloco.lancou) {
+                const auto antes = lancadosNoTitulo_.constFind(titulo);
+                p.lancadoAntes = antes != lancadosNoTitulo_.constEnd();
+                if (p.lancadoAntes)
+                    p.linhaAntes = *antes;
+                lancadosNoTitulo_.insert(titulo, campo("LINHA").Value());
+            }
+            pendentes_.push_back(std::move(p));
+        } else {
+            qryProcessaRetorno.ExecSQL();
+            if (qryProcessaRetorno.LancouPagamento())
+                lancadosNoTitulo_.insert(titulo, campo("LINHA").Value());
+        }
         dadosRetorno().cdsLogItem.Post();
-        Conexao().ReleaseSavepoint("kt_linha");
+        if (!adiante_)
+            Conexao().ReleaseSavepoint("kt_linha");
         ++processadas_;
     } catch (const FalhaComplemento&) {
         throw;
@@ -766,9 +813,61 @@ void TProcessamentoRetorno::ProcessaLinha()
         // A deadlock is no fault of the row either: the whole run goes again.
         if (retorno::ConflitoDeTransacoes(e))
             throw Conflito{};
-        Conexao().RollbackToSavepoint("kt_linha");
-        Conexao().ReleaseSavepoint("kt_linha");
-        FalhaLinha(TextoDoErro(e));
+        const QString texto = TextoDoErro(e);
+        const QVariant chave = qryProcessaRetorno.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).Value();
+        if (adiante_) {
+            // The rows before it ran before it: their failures come first.
+            if (editando(linhas))
+                linhas.Post();
+            EnviaPendentes();
+        } else {
+            Conexao().RollbackToSavepoint("kt_linha");
+            Conexao().ReleaseSavepoint("kt_linha");
+        }
+        FalhaLinha(texto, chave);
+    }
+}
+
+void TProcessamentoRetorno::EnviaPendentes()
+{
+    kt::DataSet& linhas = Linhas();
+    while (!pendentes_.empty()) {
+        std::vector<std::vector<kt::Connection::Comando>> grupos;
+        grupos.reserve(pendentes_.size());
+        for (const Pendente& p : pendentes_)
+            grupos.push_back(p.bloco.comandos);
+        const kt::Connection::Grupos g = Conexao().execGroups(grupos);
+        if (g.ok()) {
+            qryProcessaRetorno.Concluido(pendentes_.back().bloco, g.resultados.back());
+            pendentes_.clear();
+            return;
+        }
+        // The rows before the failed one are done; the ones after it did not run and go again.
+        const auto falhou = pendentes_.begin() + g.falhou;
+        const Pendente p = std::move(*falhou);
+        pendentes_.erase(pendentes_.begin(), falhou + 1);
+        QString texto;
+        try {
+            qryProcessaRetorno.Falhou(p.bloco, g.comando, g.erro);
+        } catch (const kt::ConnectionLost&) {
+            throw;
+        } catch (const std::exception& e) {
+            if (retorno::ConflitoDeTransacoes(e))
+                throw Conflito{};
+            texto = TextoDoErro(e);
+        }
+        --processadas_;
+        if (p.bloco.lancou) {
+            if (p.lancadoAntes)
+                lancadosNoTitulo_.insert(p.titulo, p.linhaAntes);
+            else
+                lancadosNoTitulo_.remove(p.titulo);
+        }
+        const int atual = linhas.RecNo();
+        linhas.SetRecNo(p.recNo);
+        FalhaLinha(texto, p.chave);
+        if (atual > 0)
+            linhas.SetRecNo(atual);
     }
 }
 
@@ -865,7 +964,28 @@ void TProcessamentoRetorno::RecalculaValores()
 
 void TProcessamentoRetorno::LeTituloTravado()
 {
-    previa_ = {};
+    if (adiante_) {
+        const int linha = Linhas().RecNo();
+        auto lida = previas_.find(linha);
+        if (lida == previas_.end()) {
+            LeAdiante();
+            lida = previas_.find(linha);
+        }
+        if (lida == previas_.end())
+            throw Erro(QStringLiteral("Consulta da linha não executada."));
+        previa_ = std::move(lida->second);
+        previas_.erase(lida);
+    } else {
+        previa_ = {};
+        previa_.lote = Conexao().execBatch(ComandosDaLeitura(previa_));
+    }
+    // The lock's own failure (a deadlock, a lock wait ended) is the row's.
+    ResultadoPrevio(0);
+    Q_TituloTravado.OpenWith(ResultadoPrevio(previa_.titulo));
+}
+
+std::vector<kt::Connection::Comando> TProcessamentoRetorno::ComandosDaLeitura(Previa& p)
+{
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
     const double titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
@@ -880,20 +1000,20 @@ void TProcessamentoRetorno::LeTituloTravado()
     Q_TituloTravado.Close();
     Q_TituloTravado.ParamByName(QStringLiteral("TITULO")).SetAsFloat(titulo);
     Q_TituloTravado.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(num(Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA"))));
-    previa_.titulo = static_cast<int>(comandos.size());
+    p.titulo = static_cast<int>(comandos.size());
     comandos.push_back(Q_TituloTravado.Comando());
-    kt::Query bordero(&Conexao());
     if (!servico_) {
+        kt::Query bordero(&Conexao());
         prepara(bordero, kBorderoDoTitulo, {{QStringLiteral("TITULO"), titulo}});
-        previa_.bordero = static_cast<int>(comandos.size());
+        p.bordero = static_cast<int>(comandos.size());
         comandos.push_back(bordero.Comando());
     }
-    kt::Query pagamento(&Conexao());
     if (num(campo("EXECUTA_MOV_BANCARIO")) == 1) {
         // Whether the ledger has the payment, for the row's message (the ledger's key
         // refuses it anyway, whenever the other posting commits).
+        kt::Query pagamento(&Conexao());
         TBlocoLiquidacao::ConsultaPagamento(pagamento, PagamentoDaLinha());
-        previa_.pagamento = static_cast<int>(comandos.size());
+        p.pagamento = static_cast<int>(comandos.size());
         comandos.push_back(pagamento.Comando());
         const double conta = num(campo("SEQUENCIAL_CONTA_CORRENTE"));
         const double original = num(campo("SEQUENCIAL_CONTA_ORIGINAL"));
@@ -901,13 +1021,100 @@ void TProcessamentoRetorno::LeTituloTravado()
         Q_ContaDaLinha.ParamByName(QStringLiteral("CONTA")).SetAsFloat(conta);
         Q_ContaDaLinha.ParamByName(QStringLiteral("ORIGINAL")).SetAsFloat(original > 0 ? original : conta);
         Q_ContaDaLinha.ParamByName(QStringLiteral("BANCO")).SetAsFloat(Banco());
-        previa_.conta = static_cast<int>(comandos.size());
+        p.conta = static_cast<int>(comandos.size());
         comandos.push_back(Q_ContaDaLinha.Comando());
     }
-    previa_.lote = Conexao().execBatch(comandos);
-    // The lock's own failure (a deadlock, a lock wait ended) is the row's.
-    ResultadoPrevio(0);
-    Q_TituloTravado.OpenWith(ResultadoPrevio(previa_.titulo));
+    return comandos;
+}
+
+namespace {
+
+// The number a payment is keyed by in the ledger when the line has a bank number (its
+// letters and digits, without leading zeros); empty when the title's key decides.
+QString numeroDoPagamento(const QString& nossoNumero)
+{
+    QString n;
+    for (const QChar c : nossoNumero.toUpper())
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
+            n += c;
+    qsizetype zeros = 0;
+    while (zeros < n.size() && n[zeros] == u'0')
+        ++zeros;
+    return n.mid(zeros);
+}
+
+} // namespace
+
+void TProcessamentoRetorno::LeAdiante()
+{
+    // What the rows before still have to post goes first: the reads must see it.
+    EnviaPendentes();
+    previas_.clear();
+    kt::DataSet& linhas = Linhas();
+    const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
+    const int atual = linhas.RecNo();
+    std::vector<int> lidas;   // RecNo of each row read, one group of reads each
+    std::vector<std::vector<kt::Connection::Comando>> grupos;
+    std::vector<Previa> previas;
+    int itens = 0;            // the log items these rows will start
+    // A row reads what no earlier row of the batch writes: its title (the lock, whether it
+    // is settled, its open value) and its payment in the ledger are its own.
+    QSet<double> titulos;
+    QSet<QString> pagamentos;
+    for (; !linhas.Eof() && static_cast<int>(lidas.size()) < kLinhasAdiante; linhas.Next()) {
+        const double titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
+        if (num(campo("EXCLUIDO")) != 0 || num(campo("pago_pix")) != 0) {
+            if (titulo > 0)
+                ++itens;
+            continue;
+        }
+        const QString pagamento =
+            num(campo("EXECUTA_MOV_BANCARIO")) == 1 ? numeroDoPagamento(campo("NOSSO_NUMERO").AsString()) : QString();
+        if (!lidas.empty() && (titulos.contains(titulo) || (!pagamento.isEmpty() && pagamentos.contains(pagamento))))
+            break;
+        titulos.insert(titulo);
+        if (!pagamento.isEmpty())
+            pagamentos.insert(pagamento);
+        lidas.push_back(linhas.RecNo());
+        previas.emplace_back();
+        grupos.push_back(ComandosDaLeitura(previas.back()));
+        ++itens;
+    }
+    linhas.SetRecNo(atual);
+    // The keys of their log items, drawn with the reads (a row that fails before its item
+    // leaves a gap, as a rolled-back run does).
+    grupos.push_back({{QByteArrayLiteral("SELECT nextval('kevra_fin.sq_log_retorno_item') FROM generate_series(1, $1) ORDER BY 1"),
+                       {QVariant(itens)}}});
+    kt::Connection::Grupos g = Conexao().execGroups(grupos);
+    for (size_t i = 0; i < lidas.size(); ++i) {
+        kt::Connection::Lote& lote = previas[i].lote;
+        if (g.ok() || static_cast<int>(i) < g.falhou) {
+            lote.resultados = std::move(g.resultados[i]);
+        } else if (static_cast<int>(i) == g.falhou) {
+            // The row's reads stopped at the failed one: its error is the row's.
+            lote.resultados = std::move(g.antesDaFalha);
+            lote.falhou = g.comando < 0 ? 0 : g.comando;
+            lote.erro = g.erro;
+        } else {
+            break;   // read again when its turn comes
+        }
+        previas_.emplace(lidas[i], std::move(previas[i]));
+    }
+    if (g.ok()) {
+        const kt::Result& chaves = g.resultados.back().front();
+        for (int i = 0; i < chaves.rows(); ++i)
+            itensReservados_.push_back(QByteArray(chaves.text(i, 0)).toDouble());
+    }
+}
+
+double TProcessamentoRetorno::ProximoItem()
+{
+    if (!itensReservados_.empty()) {
+        const double chave = itensReservados_.front();
+        itensReservados_.pop_front();
+        return chave;
+    }
+    return dadosRetorno().ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ITEM"));
 }
 
 const kt::Result& TProcessamentoRetorno::ResultadoPrevio(int indice) const
@@ -986,7 +1193,7 @@ void TProcessamentoRetorno::IniciaItem()
     dados.retornoDataBaixaTitulo =
         Q_ContaCorrente.IsEmpty() ? QString() : Q_ContaCorrente.FieldByName(QStringLiteral("RETORNO_DATA_BAIXA_TITULO")).AsString();
     pelaDataCredito_ = dados.retornoDataBaixaTitulo.trimmed() == u"C";
-    dados.idItem = dadosRetorno().ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ITEM"));
+    dados.idItem = ProximoItem();
     dados.idLogRetorno = num(dadosRetorno().cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")));
     dados.servico = servico_;
     dados.tipoDescontoCobranca = TipoDesconto();
@@ -1174,7 +1381,7 @@ void TProcessamentoRetorno::ValidaComplemento()
     }
 }
 
-void TProcessamentoRetorno::FalhaLinha(const QString& erro)
+void TProcessamentoRetorno::FalhaLinha(const QString& erro, const QVariant& chave)
 {
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
@@ -1197,7 +1404,7 @@ void TProcessamentoRetorno::FalhaLinha(const QString& erro)
     erros.FieldByName(QStringLiteral("ID_LOG_RETORNO")).SetValue(dadosRetorno().cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value());
     erros.FieldByName(QStringLiteral("LINHA")).SetValue(campo("LINHA").Value());
     const QString mensagem = campo("OBS_IMPORTACAO").AsString().trimmed() + QStringLiteral(" Chave Tit(") +
-                             kt::VariantToStr(qryProcessaRetorno.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).Value()) +
+                             kt::VariantToStr(chave) +
                              QStringLiteral(")") + erro;
     erros.FieldByName(QStringLiteral("MENSAGEM")).SetAsString(mensagem.left(4000));
     erros.Post();

@@ -43,7 +43,9 @@
 #include <QList>
 #include <QMap>
 
+#include <deque>
 #include <exception>
+#include <map>
 
 namespace retorno {
 
@@ -198,7 +200,13 @@ private:
     void DefinePagamento();
     void RegrasBordero(double titulo, double bordero, double& insereFatura, double& tipoBaixa);
     void ValidaComplemento();
-    void FalhaLinha(const QString& erro);
+    // The failed row's error row; the key is the block's title key when it was set.
+    void FalhaLinha(const QString& erro, const QVariant& chave);
+    // The reads of the next rows, up to a title (or a payment) one of them has already.
+    void LeAdiante();
+    // The settlements of the rows read ahead, each row all-or-nothing, in one round trip;
+    // a row that fails there fails as it would have failed alone.
+    void EnviaPendentes();
 
     void Encerra(bool completo, std::exception_ptr falha);
     void Confirma();
@@ -234,6 +242,25 @@ private:
         int conta = -1;
     };
     Previa previa_;
+    // Own-reader rows go to the server several at a time: the reads of rows of distinct
+    // titles ahead in one round trip (by RecNo), then the settlements of those rows in one
+    // more, sent before any later read.
+    bool adiante_ = false;
+    std::map<int, Previa> previas_;
+    struct Pendente {
+        int recNo = 0;
+        double titulo = 0;
+        QVariant chave;                       // the block's title key
+        TBlocoLiquidacao::Montado bloco;
+        bool lancadoAntes = false;            // lancadosNoTitulo_ had the title before the row
+        QVariant linhaAntes;
+    };
+    std::vector<Pendente> pendentes_;
+    // Keys of log items drawn ahead with the reads, taken in row order.
+    std::deque<double> itensReservados_;
+    double ProximoItem();
+    // The reads of the current row (its title's lock first), their indices in p.
+    std::vector<kt::Connection::Comando> ComandosDaLeitura(Previa& p);
     // The titles this attempt posted a payment on, and the line that did it.
     QHash<double, QVariant> lancadosNoTitulo_;
     // The error rows this attempt appended (ID_LOG_RETORNO_ERRO).

@@ -191,3 +191,54 @@ TEST(LoteComandos, SavepointsDoChamadorValemComoSeEnviadosNaHora)
 }
 
 } // namespace
+
+namespace {
+
+Connection::Comando insereGrupo(int id)
+{
+    return {QByteArrayLiteral("INSERT INTO t_grupo VALUES ($1) RETURNING id"), {QVariant::fromValue(qint64(id))}};
+}
+
+} // namespace
+
+// Groups (Connection::execGroups): a group stands or falls whole, the groups after a failed
+// one do not run, and the transaction goes on; the same again once the statements are kept
+// prepared, and when a kept statement's table changed shape.
+TEST(LoteComandos, GrupoQueFalhaNaoDeixaNadaEOsSeguintesNaoRodam)
+{
+    teste::ConectaTeste();
+    Connection& c = Conexao();
+    c.exec(QStringLiteral("CREATE TEMP TABLE t_grupo (id int PRIMARY KEY)"));
+    EXPECT_THROW(c.execGroups({{insereGrupo(1)}}), DatabaseError);   // outside a transaction
+    for (int vez = 1; vez <= 4; ++vez) {
+        SCOPED_TRACE(vez);
+        c.StartTransaction();
+        const Connection::Grupos g = c.execGroups({{insereGrupo(1), insereGrupo(2)}, {insereGrupo(3), insereGrupo(1)}, {insereGrupo(4)}});
+        EXPECT_EQ(g.falhou, 1);
+        EXPECT_EQ(g.comando, 1);
+        EXPECT_EQ(sqlState(g.erro), QStringLiteral("23505"));
+        ASSERT_EQ(g.resultados.size(), 1u);
+        ASSERT_EQ(g.resultados[0].size(), 2u);
+        EXPECT_STREQ(g.resultados[0][1].text(0, 0), "2");
+        EXPECT_EQ(linhas(QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM t_grupo")), QStringLiteral("1,2"));
+        const Connection::Grupos resto = c.execGroups({{insereGrupo(3)}, {insereGrupo(4)}});
+        EXPECT_TRUE(resto.ok());
+        EXPECT_EQ(resto.resultados.size(), 2u);
+        EXPECT_EQ(linhas(QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM t_grupo")), QStringLiteral("1,2,3,4"));
+        c.Rollback();
+    }
+    EXPECT_EQ(linhas(QStringLiteral("SELECT count(*) FROM t_grupo")), QStringLiteral("0"));
+
+    c.exec(QStringLiteral("CREATE TEMP TABLE t_gforma (a int)"));
+    c.StartTransaction();
+    const Connection::Comando todas{QByteArrayLiteral("SELECT * FROM t_gforma"), {}};
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(c.execGroups({{todas}}).ok());
+    c.exec(QStringLiteral("ALTER TABLE t_gforma ADD COLUMN b text"));
+    const Connection::Grupos g = c.execGroups({{insereGrupo(9)}, {insereGrupo(10), todas}});
+    ASSERT_TRUE(g.ok()) << sqlState(g.erro).toStdString();
+    ASSERT_EQ(g.resultados.size(), 2u);
+    EXPECT_EQ(g.resultados[1][1].columns(), 2);
+    EXPECT_EQ(linhas(QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM t_grupo")), QStringLiteral("9,10"));
+    c.Rollback();
+}

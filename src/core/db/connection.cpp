@@ -892,6 +892,251 @@ Connection::Lote Connection::runBatchGuarded(const std::vector<Comando>& comando
     return lote.executa();
 }
 
+// ---------------------------------------------------------------- groups in a transaction
+
+// The groups sent in one pipeline with one sync: the held-back savepoint commands, then per
+// group its savepoint, each statement ([prepare,] run) and the release. The server skips
+// everything after an error up to the sync, so what ran is the groups before the failed
+// one and the failed one's statements before its error; that group's savepoint is then
+// rolled back.
+class Connection::LoteDeGrupos {
+public:
+    LoteDeGrupos(Connection& c, const std::vector<std::vector<Comando>>& grupos);
+    LoteDeGrupos(const LoteDeGrupos&) = delete;
+    LoteDeGrupos& operator=(const LoteDeGrupos&) = delete;
+    ~LoteDeGrupos() { limpa(); }
+
+    Grupos executa();
+
+private:
+    struct Declaracao {
+        const Comando* comando;
+        Valores valores;
+        CachePreparados::Envio envio;
+    };
+    void envia();
+    void recebe();
+    Grupos apura();
+    PGresult*& proximo() { return resultados_[lido_++]; }
+    void falha(Grupos& g, int grupo, int comando, PGresult*& r);
+    void naoPreparados(size_t grupo, size_t comando);
+    [[noreturn]] void falhaNoEnvio(PGresult* r = nullptr);
+    void limpa();
+
+    Connection& c_;
+    const std::vector<std::vector<Comando>>& grupos_;
+    std::vector<std::vector<Declaracao>> declaracoes_;
+    size_t adiados_ = 0;
+    std::vector<PGresult*> resultados_;
+    size_t lido_ = 0;
+};
+
+Connection::LoteDeGrupos::LoteDeGrupos(Connection& c, const std::vector<std::vector<Comando>>& grupos) : c_(c), grupos_(grupos)
+{
+    declaracoes_.resize(grupos.size());
+    for (size_t g = 0; g < grupos.size(); ++g) {
+        declaracoes_[g].reserve(grupos[g].size());
+        for (const Comando& k : grupos[g]) {
+            Declaracao d{&k, Valores(k.valores), {}};
+            d.envio = c_.preparados_.Escolhe(k.sql, d.valores.tipos);
+            declaracoes_[g].push_back(std::move(d));
+        }
+    }
+}
+
+Connection::Grupos Connection::LoteDeGrupos::executa()
+{
+    envia();
+    recebe();
+    return apura();
+}
+
+void Connection::LoteDeGrupos::envia()
+{
+    PGconn* conn = c_.conn_;
+    if (!PQenterPipelineMode(conn))
+        c_.fail(nullptr);
+    const std::vector<QByteArray> adiados = std::move(c_.adiados_);
+    c_.adiados_.clear();
+    adiados_ = adiados.size();
+    const auto simples = [conn](const char* sql) { return PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0; };
+    bool enviado = true;
+    size_t total = adiados_;
+    for (const QByteArray& a : adiados)
+        enviado = enviado && simples(a.constData());
+    for (size_t g = 0; g < declaracoes_.size() && enviado; ++g) {
+        enviado = simples("SAVEPOINT kt_grupo");
+        for (size_t i = 0; i < declaracoes_[g].size() && enviado; ++i) {
+            const Declaracao& d = declaracoes_[g][i];
+            const Valores& v = d.valores;
+            const QByteArray& sql = d.comando->sql;
+            if (d.envio.prepara)
+                enviado = PQsendPrepare(conn, d.envio.nome.constData(), sql.constData(), v.quantos(), v.tipos.data()) != 0;
+            enviado = enviado &&
+                      (d.envio.nome.isEmpty()
+                           ? PQsendQueryParams(conn, sql.constData(), v.quantos(), v.tipos.data(), v.ptrs.data(),
+                                               v.tamanhos.data(), v.formatos.data(), 0)
+                           : PQsendQueryPrepared(conn, d.envio.nome.constData(), v.quantos(), v.ptrs.data(), v.tamanhos.data(),
+                                                 v.formatos.data(), 0)) != 0;
+            total += d.envio.prepara ? 2 : 1;
+        }
+        enviado = enviado && simples("RELEASE SAVEPOINT kt_grupo");
+        total += 2;
+    }
+    if (!enviado || !PQpipelineSync(conn)) {
+        c_.esquecePreparados();
+        c_.fail(nullptr);
+    }
+    resultados_.assign(total, nullptr);
+}
+
+void Connection::LoteDeGrupos::recebe()
+{
+    PGconn* conn = c_.conn_;
+    for (PGresult*& r : resultados_) {
+        r = PQgetResult(conn);
+        if (!r || PQstatus(conn) == CONNECTION_BAD) {
+            PGresult* perdido = r;
+            r = nullptr;
+            falhaNoEnvio(perdido);
+        }
+        while (PGresult* resto = PQgetResult(conn))
+            PQclear(resto);
+    }
+    PGresult* sync = PQgetResult(conn);
+    const bool sincronizado = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    if (sync)
+        PQclear(sync);
+    if (!sincronizado || !PQexitPipelineMode(conn))
+        falhaNoEnvio();
+}
+
+void Connection::LoteDeGrupos::falhaNoEnvio(PGresult* r)
+{
+    limpa();
+    c_.esquecePreparados();
+    c_.fail(r);
+}
+
+Connection::Grupos Connection::LoteDeGrupos::apura()
+{
+    Grupos g;
+    g.resultados.reserve(grupos_.size());
+    for (size_t j = 0; j < adiados_; ++j) {
+        PGresult*& r = proximo();
+        if (!correu(r)) {
+            // None of the groups ran (and there is no savepoint of theirs to roll back to).
+            naoPreparados(0, 0);
+            falha(g, 0, -1, r);
+            return g;
+        }
+    }
+    for (size_t k = 0; k < declaracoes_.size(); ++k) {
+        PGresult*& ponto = proximo();
+        if (!correu(ponto)) {
+            naoPreparados(k, 0);
+            falha(g, static_cast<int>(k), -1, ponto);
+            return g;
+        }
+        std::vector<Result> doGrupo;
+        doGrupo.reserve(declaracoes_[k].size());
+        for (size_t i = 0; i < declaracoes_[k].size(); ++i) {
+            const Declaracao& d = declaracoes_[k][i];
+            PGresult** preparo = d.envio.prepara ? &proximo() : nullptr;
+            PGresult*& comando = proximo();
+            PGresult** erro = preparo && !correu(*preparo) ? preparo : !correu(comando) ? &comando : nullptr;
+            if (!erro) {
+                doGrupo.emplace_back(comando);
+                comando = nullptr;
+                continue;
+            }
+            try {
+                c_.simple("ROLLBACK TO SAVEPOINT kt_grupo; RELEASE SAVEPOINT kt_grupo");
+            } catch (const DatabaseError&) {
+                // The connection itself failed: the statement's own error is the one to report.
+            }
+            // A prepare that failed is not kept, nor a plan that no longer fits its tables
+            // (the server says 0A000): then the group goes again from its start, unprepared.
+            const char* estado = PQresultErrorField(*erro, PG_DIAG_SQLSTATE);
+            const bool vencido = !d.envio.nome.isEmpty() && !d.envio.prepara && estado && qstrcmp(estado, "0A000") == 0;
+            if (d.envio.prepara || vencido)
+                c_.preparados_.Remove(d.envio.chave);
+            naoPreparados(k, i + 1);
+            if (vencido && PQstatus(c_.conn_) == CONNECTION_OK) {
+                c_.preparados_.EsqueceVezes(d.envio.chave);
+                limpa();
+                Grupos resto = c_.execGroups(std::vector<std::vector<Comando>>(
+                    grupos_.begin() + static_cast<std::ptrdiff_t>(k), grupos_.end()));
+                for (auto& x : resto.resultados)
+                    g.resultados.push_back(std::move(x));
+                if (!resto.ok()) {
+                    g.falhou = static_cast<int>(k) + resto.falhou;
+                    g.comando = resto.comando;
+                    g.erro = resto.erro;
+                    g.antesDaFalha = std::move(resto.antesDaFalha);
+                }
+                return g;
+            }
+            falha(g, static_cast<int>(k), static_cast<int>(i), *erro);
+            g.antesDaFalha = std::move(doGrupo);
+            return g;
+        }
+        PGresult*& liberacao = proximo();
+        if (!correu(liberacao)) {
+            naoPreparados(k + 1, 0);
+            falha(g, static_cast<int>(k), static_cast<int>(declaracoes_[k].size()), liberacao);
+            return g;
+        }
+        g.resultados.push_back(std::move(doGrupo));
+    }
+    return g;
+}
+
+// The error of the failed command kept in the answer; a lost session is raised.
+void Connection::LoteDeGrupos::falha(Grupos& g, int grupo, int comando, PGresult*& r)
+{
+    PGresult* e = r;
+    r = nullptr;
+    g.falhou = grupo;
+    g.comando = comando;
+    try {
+        c_.fail(e);
+    } catch (const ConnectionLost&) {
+        throw;
+    } catch (...) {
+        g.erro = std::current_exception();
+    }
+}
+
+// The statements from this one on did not run: the ones to be prepared were not.
+void Connection::LoteDeGrupos::naoPreparados(size_t grupo, size_t comando)
+{
+    for (size_t k = grupo; k < declaracoes_.size(); ++k)
+        for (size_t i = k == grupo ? comando : 0; i < declaracoes_[k].size(); ++i)
+            if (declaracoes_[k][i].envio.prepara)
+                c_.preparados_.Remove(declaracoes_[k][i].envio.chave);
+}
+
+void Connection::LoteDeGrupos::limpa()
+{
+    for (PGresult*& r : resultados_)
+        if (r) {
+            PQclear(r);
+            r = nullptr;
+        }
+}
+
+Connection::Grupos Connection::execGroups(const std::vector<std::vector<Comando>>& grupos)
+{
+    if (grupos.empty())
+        return {};
+    check();
+    if (!inTransaction_)
+        throw DatabaseError(QStringLiteral("Grupos de comandos fora de uma transação"), QStringLiteral("25P01"));
+    LoteDeGrupos lote(*this, grupos);
+    return lote.executa();
+}
+
 Result Connection::exec(const QString& sql, const QMap<QString, QVariant>& parametros)
 {
     const ParsedSql p = ParseNamedParams(sql);

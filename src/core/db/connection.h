@@ -134,6 +134,24 @@ public:
     // given back in the Lote instead of raised. A lost session is raised (ConnectionLost).
     Lote execBatch(const std::vector<Comando>& comandos);
 
+    // What groups of statements did (see execGroups): the results of the groups that ran
+    // whole, in order, and the error of the statement that stopped them.
+    struct Grupos {
+        std::vector<std::vector<Result>> resultados;
+        std::vector<Result> antesDaFalha;   // of the failed group's statements before the failed one
+        int falhou = -1;            // the group of the failed statement, -1 when none failed
+        int comando = -1;           // its index in the group (-1: the group's savepoint)
+        std::exception_ptr erro;
+        bool ok() const { return falhou < 0; }
+    };
+    // Groups that each stand or fall whole, inside a transaction: all of them go to the
+    // server in one round trip, each group under a savepoint of its own and its statements
+    // under none of their own (cheaper than execBatch's one per statement). The first
+    // statement that fails stops everything: its group's savepoint is rolled back, so the
+    // group leaves no trace and the transaction goes on; the groups after it are not run.
+    // A lost session is raised (ConnectionLost); outside a transaction it raises.
+    Grupos execGroups(const std::vector<std::vector<Comando>>& grupos);
+
     // The server's backend process, for diagnostics and tests.
     int backendPid() const;
 
@@ -172,6 +190,7 @@ private:
     Result runGuarded(const QByteArray& sql, const std::vector<QVariant>& valores);
     Lote runBatchGuarded(const std::vector<Comando>& comandos);
     class LoteGuardado;   // its steps
+    class LoteDeGrupos;   // execGroups' steps
     void simple(const char* sql);
 
     struct Estado {

@@ -1,0 +1,192 @@
+// Own-reader rows are read and posted many at a time (one round trip for the reads of a
+// run of rows, one for their settlements): each row must still end as it would alone. A
+// row that fails among others leaves its neighbours as they were and gets its own error
+// row in its turn; a row of a title an earlier row posted on sees that posting; a run
+// longer than one round trip posts every row.
+#include "core/db/connection.h"
+#include "core/global_library.h"
+#include "support/banco_teste.h"
+#include "support/contexto_retorno_banco.h"
+#include "support/mensagens_roteiro.h"
+#include "support/processamento_teste.h"
+#include "support/remessa_janelas_teste.h"
+#include "support/retorno_janelas_teste.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace kt;
+using namespace kt::teste;
+
+namespace {
+
+struct ProcessamentoEmLotes : ::testing::Test {
+    void SetUp() override
+    {
+        ConectaTeste();
+        RecomecaProcessamento();
+        Roteiro().limpa();
+        Roteiro().respostaPadrao = mrOk;
+    }
+    void TearDown() override { LimpaProcessamento(); }
+
+    // Titles 75101.. of 100 each, like the fixture's, each with its own bank number.
+    static void CriaTitulos(int quantos)
+    {
+        Executa(QStringLiteral("INSERT INTO kevra_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, codigo_empresa_local,"
+                               " numero_titulo, codigo_cliente, codigo_banco, sequencial_conta_corrente, numero_titulo_banco, valor,"
+                               " data_emissao, data_vencimento)"
+                               " SELECT 75100 + n, 1, 1, 'PROC-' || (75100 + n), 75001, 75001, 75001, '751' || lpad(n::text, 8, '0'),"
+                               " 100, TIMESTAMP '2025-01-02 00:00:00', TIMESTAMP '2025-03-01 00:00:00'"
+                               " FROM generate_series(1, %1) AS n")
+                    .arg(quantos));
+    }
+    // A row of line `linha` for the title, with a bank number of its own.
+    static void Linha(int linha, double titulo, QMap<QString, QVariant> muda = {})
+    {
+        if (!muda.contains(QStringLiteral("nosso_numero")))
+            muda.insert(QStringLiteral("nosso_numero"), QStringLiteral("752%1").arg(linha, 8, 10, QChar(u'0')));
+        CriaLinha(75000 + linha, 75001, linha, titulo, muda);
+    }
+    static QStringList Processa()
+    {
+        ContextoRetornoBanco ctx(75001);
+        Roteiro().limpa();
+        ctx.Processa();
+        return Roteiro().textos();
+    }
+    // The error rows in the order they were made: line|message.
+    static QString ErrosNaOrdem()
+    {
+        return Linhas(QStringLiteral("SELECT e.linha || '|' || e.mensagem FROM kevra_fin.log_retorno_erro e"
+                                     "  JOIN kevra_fin.log_retorno l USING (id_log_retorno)"
+                                     " WHERE l.sequencial_retorno = 75001 ORDER BY e.id_log_retorno_erro"));
+    }
+    static QString Rejeitadas()
+    {
+        return Linhas(QStringLiteral("SELECT string_agg(linha::text, ',' ORDER BY linha) FROM kevra_fin.arquivo_retorno"
+                                     " WHERE sequencial_retorno = 75001 AND rejeitado = 1 AND situacao = 'R'"));
+    }
+};
+
+QString Inconsistentes(int n)
+{
+    return QStringLiteral("Existe %1 linha(s) com inconsistência no Retorno.\rAcerte essas inconsistências e tente processar novamente.")
+        .arg(n);
+}
+
+// Rows that fail among rows that post, in the settlement (a title that does not exist) or
+// before it (a title of another company), a title paid twice around another title, and two
+// titles paid with one bank payment: the failed rows, in their order, with the messages
+// they get when they run one at a time.
+TEST_F(ProcessamentoEmLotes, FailedRowsAmongOthersEndAsTheyWouldAlone)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<std::pair<double, QMap<QString, QVariant>>> linhas;   // line n+1: title and changes
+        const char* prepara;
+        QString rejeitadas;
+        QStringList erros;   // each error row starts with its line and holds the text
+    };
+    const QMap<QString, QVariant> nada;
+    const QMap<QString, QVariant> mesmoPagamento = {{QStringLiteral("nosso_numero"), QStringLiteral("75299999999")}};
+    const std::vector<Caso> casos = {
+        {"the middle row's settlement refused",
+         {{75001, nada}, {75002, nada}, {75099, nada}, {75003, nada}, {75004, nada}}, "", QStringLiteral("3"),
+         {QStringLiteral("3| Chave Tit(75099)")}},
+        {"two rows refused, the second after the first's round trip",
+         {{75001, nada}, {75098, nada}, {75002, nada}, {75099, nada}, {75003, nada}}, "", QStringLiteral("2,4"),
+         {QStringLiteral("2| Chave Tit(75098)"), QStringLiteral("4| Chave Tit(75099)")}},
+        {"a row refused in the settlement, then one refused before it",
+         {{75001, nada}, {75099, nada}, {75002, nada}, {75003, nada}},
+         "UPDATE kevra_fin.titulo_receber SET codigo_empresa = 12 WHERE sequencial_titulo_receber = 75003", QStringLiteral("2,4"),
+         {QStringLiteral("2| Chave Tit(75099)"),
+          QStringLiteral("4| Chave Tit() O título 75003 é da empresa 12, que não é a empresa 1 do retorno nem uma filial dela")}},
+        {"a title settled by its first row, paid again after another title",
+         {{75001, nada}, {75002, nada}, {75001, nada}, {75003, nada}}, "", QStringLiteral("3"),
+         {QStringLiteral("3| Chave Tit() O título já foi liquidado pela linha 1 deste retorno")}},
+        {"two titles paid by one bank payment",
+         {{75001, mesmoPagamento}, {75002, nada}, {75003, mesmoPagamento}}, "", QStringLiteral("3"),
+         {QStringLiteral("3| Chave Tit() Pagamento já lançado pelo retorno 75001 (linha 1)")}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        RecomecaProcessamento();
+        if (*c.prepara)
+            Executa(QString::fromUtf8(c.prepara));
+        CriaRetornoImportado(75001, 75001, static_cast<int>(c.linhas.size()));
+        for (size_t i = 0; i < c.linhas.size(); ++i)
+            Linha(static_cast<int>(i) + 1, c.linhas[i].first, c.linhas[i].second);
+
+        const QStringList textos = Processa();
+        EXPECT_TRUE(textos.contains(Inconsistentes(static_cast<int>(c.erros.size())))) << textos.join(u'\n').toStdString();
+        EXPECT_EQ(Liquidacoes(), kNada);
+        EXPECT_EQ(Rejeitadas(), c.rejeitadas);
+        const QStringList erros = ErrosNaOrdem().split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(erros.size(), c.erros.size()) << ErrosNaOrdem().toStdString();
+        for (qsizetype i = 0; i < erros.size(); ++i) {
+            const QString linha = c.erros[i].section(u'|', 0, 0) + u'|';
+            EXPECT_TRUE(erros[i].startsWith(linha) && erros[i].contains(c.erros[i].section(u'|', 1)))
+                << erros[i].toStdString();
+        }
+    }
+}
+
+// More rows than one round trip takes: every row posted by its own receipt, and a title paid
+// in two parts on both sides of a round trip's end posts both, the second from what the
+// first left open.
+TEST_F(ProcessamentoEmLotes, ARunLongerThanOneRoundTripPostsEveryRow)
+{
+    ParametrosEmpresa(QStringLiteral("P"));
+    CriaTitulos(59);
+    Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET valor = 1000 WHERE sequencial_titulo_receber = 75001"));
+    CriaRetornoImportado(75001, 75001, 61);
+    const QMap<QString, QVariant> parte = {{QStringLiteral("valor_pago"), 600.0}, {QStringLiteral("valor_desconto"), 400.0},
+                                           {QStringLiteral("valor_bruto"), 1000.0}, {QStringLiteral("valor_titulo"), 1000.0}};
+    Linha(1, 75001, parte);
+    for (int i = 1; i <= 59; ++i)
+        Linha(i + 1, 75100 + i);
+    QMap<QString, QVariant> resto = parte;
+    resto.insert(QStringLiteral("valor_pago"), 400.0);
+    resto.insert(QStringLiteral("valor_desconto"), 600.0);
+    Linha(61, 75001, resto);
+
+    const QStringList textos = Processa();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Processamento concluído!\rForam processadas 61 linhas."))) << textos.join(u'\n').toStdString();
+    EXPECT_EQ(ErrosNaOrdem(), QString());
+    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.titulo_receber t WHERE t.sequencial_titulo_receber BETWEEN 75101 AND 75159"
+                                   " AND t.data_baixa IS NOT NULL AND (SELECT count(*) FROM kevra_fin.recebimento_titulo r"
+                                   " WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber AND r.valor_bruto = 100) = 1"))
+                  .toInt(),
+              59);
+    EXPECT_EQ(Recebimentos(75001), QStringLiteral("600|600\n400|400"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT pkg_titulo_receber.valor_aberto(75001)")).toDouble(), 0);
+    EXPECT_EQ(Conta(QStringLiteral("kevra_fin.log_retorno_item i JOIN kevra_fin.log_retorno l USING (id_log_retorno)"
+                                   " WHERE l.sequencial_retorno = 75001")),
+              61);
+    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("61|0|1"));
+}
+
+// The same long run with rows refused at the end of the first round trip, at the start of
+// the second and as the last row: exactly those, each with its own key.
+TEST_F(ProcessamentoEmLotes, RowsRefusedAtTheEdgesOfARoundTripAreTheOnlyOnesFlagged)
+{
+    CriaTitulos(60);
+    CriaRetornoImportado(75001, 75001, 60);
+    for (int i = 1; i <= 60; ++i)
+        Linha(i, i == 50 || i == 51 || i == 60 ? 75900 + i : 75100 + i);
+
+    const QStringList textos = Processa();
+    EXPECT_TRUE(textos.contains(Inconsistentes(3))) << textos.join(u'\n').toStdString();
+    EXPECT_EQ(Rejeitadas(), QStringLiteral("50,51,60"));
+    const QStringList erros = ErrosNaOrdem().split(u'\n');
+    ASSERT_EQ(erros.size(), 3) << ErrosNaOrdem().toStdString();
+    EXPECT_TRUE(erros[0].startsWith(QStringLiteral("50| Chave Tit(75950)"))) << erros[0].toStdString();
+    EXPECT_TRUE(erros[1].startsWith(QStringLiteral("51| Chave Tit(75951)"))) << erros[1].toStdString();
+    EXPECT_TRUE(erros[2].startsWith(QStringLiteral("60| Chave Tit(75960)"))) << erros[2].toStdString();
+    EXPECT_EQ(Liquidacoes(), kNada);
+    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("0|3|0"));
+}
+
+} // namespace
