@@ -19,6 +19,9 @@
 #include "contas_cobranca/contas_cobranca.h"
 #include "retorno/casamento_retorno.h"
 #include "retorno/consultas_retorno.h"
+#include "retorno/importacao_retorno.h"
+#include "retorno/processamento_retorno.h"
+#include "retorno/retorno_plugboleto.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -69,10 +72,7 @@ kt::DBGrid* gradeComBanda(const QString& nome, const QString& banda, QWidget* pa
 
 TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     : TCF_DetailGrid7(owner),
-      sessao_({[this]() -> kt::ClientDataSet& { return Retorno(); },
-               [this](const QString& m, TtipoMensagem t) { return ExibeMensagem(m, t); },
-               [](const QString& nome) { return ::ProximoSequencial(nome); }},
-              formularioDoCasamento(), *this),
+      sessao_(*this, *this, *this),
       qryRetorno(sessao_.dados.qryRetorno),
       m_cdsRetorno(sessao_.dados.cdsRetorno),
       qryErros(sessao_.dados.qryErros),
@@ -374,35 +374,27 @@ TF_ArquivoRetornoDetalhe::~TF_ArquivoRetornoDetalhe()
 
 kt::ClientDataSet& TF_ArquivoRetornoDetalhe::Retorno() const { return lista_->RetornosDaLista(); }
 
-TCasamentoRetorno::Formulario TF_ArquivoRetornoDetalhe::formularioDoCasamento()
-{
-    TCasamentoRetorno::Formulario f;
-    f.linhaLista = [this]() -> kt::DataSet* { return dono_ ? &lista_->RetornosDaLista() : nullptr; };
-    f.ExibeMensagem = [this](const QString& m, TtipoMensagem t) { return ExibeMensagem(m, t); };
-    f.ProcessaEventos = [] { QCoreApplication::processEvents(); };
-    return f;
-}
+bool TF_ArquivoRetornoDetalhe::haLinhas() const { return m_cdsRetorno.Active() && !m_cdsRetorno.IsEmpty(); }
 
-bool TF_ArquivoRetornoDetalhe::temLinhas() const { return m_cdsRetorno.Active() && !m_cdsRetorno.IsEmpty(); }
+// ---------------------------------------------------------------- the layout and the reading's bar
 
-// ---------------------------------------------------------------- the reading's progress and layout
-
-int TF_ArquivoRetornoDetalhe::rgLayoutItemIndex() const { return rgLayout->ItemIndex(); }
+FormatoRemessa TF_ArquivoRetornoDetalhe::FormatoLayout() const { return sessao_.leitura.formato; }
 
 void TF_ArquivoRetornoDetalhe::defineLayout(int item)
 {
+    // The radio group's position is the stored code: the one place it becomes a format.
     rgLayout->SetItemIndex(item);
     sessao_.leitura.formato = FormatoDoCodigo(rgLayout->ItemIndex());
 }
 
-void TF_ArquivoRetornoDetalhe::ProgressaoInicia(int maximo)
+void TF_ArquivoRetornoDetalhe::leituraInicia(int maximo)
 {
     // One step more than the lines: the last is taken once the rows are on the screen.
     ProgressaoImportacao->setRange(0, std::max(0, maximo) + 1);
     ProgressaoImportacao->setValue(0);
 }
 
-void TF_ArquivoRetornoDetalhe::ProgressaoAvanca()
+void TF_ArquivoRetornoDetalhe::leituraAvanca()
 {
     // The reader asks before each line: the import undoes what was read and says so.
     if (cancelaLeitura_ && ProgressaoImportacao->isVisible()) {
@@ -445,7 +437,7 @@ void TF_ArquivoRetornoDetalhe::FormShow()
     // 5-7
     const auto contaDaPrimeiraLinha = [&] {
         m_cdsRetorno.First();
-        const QVariant conta = temLinhas() ? m_cdsRetorno.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).Value() : QVariant();
+        const QVariant conta = haLinhas() ? m_cdsRetorno.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).Value() : QVariant();
         // The same key again is no change: the row is not put into edit for the close to ask about.
         if (kt::SameValue(linha("SEQUENCIAL_CONTA_CORRENTE").Value(), conta))
             return;
@@ -456,7 +448,7 @@ void TF_ArquivoRetornoDetalhe::FormShow()
     contaDaPrimeiraLinha();
     LBL_SituacaoPB->setText(linha("SITUACAO_PLUGBOLETO").AsString() == QLatin1String("Processado") ? QStringLiteral("Processado")
                                                                                                    : QStringLiteral("Em Processamento"));
-    if (temLinhas()) {
+    if (haLinhas()) {
         contaDaPrimeiraLinha();
         defineLayout(m_cdsRetorno.FieldByName(QStringLiteral("LAYOUT_RETORNO")).AsInteger());
         Label6->setText(m_cdsRetorno.FieldByName(QStringLiteral("NOME")).AsString());
@@ -473,7 +465,7 @@ void TF_ArquivoRetornoDetalhe::FormShow()
     // 10
     const bool excluido = linha("EXCLUIDO").AsFloat() != 0;
     const bool processado = linha("PROCESSADO").AsFloat() != 0;
-    const bool linhas = temLinhas();
+    const bool linhas = haLinhas();
     if (!excluido && !processado) {
         B_ImportarArquivo->setEnabled(true);
         B_Grava->setEnabled(true);
@@ -552,7 +544,7 @@ void TF_ArquivoRetornoDetalhe::HabilitaBotoesPlugBoleto(bool verificaToken)
             b->setEnabled(false);
         return;
     }
-    if (!temLinhas()) {
+    if (!haLinhas()) {
         for (kt::SpeedButton* b : {B_ExcluiTituloPlugBoleto, B_ProcessarRetorno, B_ConsultaRetornoPlugBoleto})
             b->setEnabled(false);
         // A file already uploaded keeps "Consultar": without it a return reopened before
@@ -757,13 +749,12 @@ void TF_ArquivoRetornoDetalhe::B_DesmarcarTodosPlugBoletoClick() { TRetornoPlugB
 
 void TF_ArquivoRetornoDetalhe::B_InverterSelecaoPlugBoletoClick() { TRetornoPlugBoleto(*this, sessao_).InverteSelecao(); }
 
-// ---------------------------------------------------------------- the engines' contexts
+// ---------------------------------------------------------------- the commands' context and observer
 
 int TF_ArquivoRetornoDetalhe::ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem)
 {
     return ::ExibeMensagem(Msg, tipoMensagem);
 }
-
 
 void TF_ArquivoRetornoDetalhe::GravaRetorno()
 {
@@ -776,9 +767,87 @@ void TF_ArquivoRetornoDetalhe::GravaRetorno()
     }
 }
 
-double TF_ArquivoRetornoDetalhe::EmpresaSelecionada() const { return lista_->EmpresaDaLista(); }
+retorno::ContextoComando::Lista TF_ArquivoRetornoDetalhe::DaLista() const
+{
+    return {lista_->EmpresaDaLista(), lista_->DiretorioDaLista(), lista_->BancoDaLista(), lista_->NomeBancoDaLista()};
+}
 
-void TF_ArquivoRetornoDetalhe::ProgressoInicia(bool servico, int maximo)
+void TF_ArquivoRetornoDetalhe::SetarDiretorioRetorno(const QString& diretorio, double empresa)
+{
+    lista_->GravaDiretorio(diretorio, empresa);
+}
+
+void TF_ArquivoRetornoDetalhe::RecarregaLista() { lista_->RecarregaRetornos(); }
+
+QString TF_ArquivoRetornoDetalhe::EscolheArquivoRetorno(const QString& diretorio)
+{
+    return kt::DialogoArquivo::atual().abrir({QStringLiteral("Arquivo de Retorno"), QStringLiteral("Todos os Arquivos|*.*"), diretorio});
+}
+
+bool TF_ArquivoRetornoDetalhe::ProcessamentoDisponivel() const { return B_ProcessarRetorno->isEnabled(); }
+
+kt::DataSet* TF_ArquivoRetornoDetalhe::linhaLista() { return dono_ ? &lista_->RetornosDaLista() : nullptr; }
+
+void TF_ArquivoRetornoDetalhe::ProcessaEventos() { QCoreApplication::processEvents(); }
+
+void TF_ArquivoRetornoDetalhe::Progresso(retorno::Barra barra, retorno::Passo passo, int maximo)
+{
+    using retorno::Passo;
+    if (barra == retorno::Barra::Leitura) {
+        switch (passo) {
+        case Passo::Mostra: barraDaLeitura(true); break;
+        case Passo::Inicia: leituraInicia(maximo); break;
+        case Passo::Avanca: leituraAvanca(); break;
+        case Passo::Encerra: barraDaLeitura(false); break;
+        }
+        return;
+    }
+    switch (passo) {
+    case Passo::Mostra: break;
+    case Passo::Inicia: barraInicia(barra == retorno::Barra::Servico, maximo); break;
+    case Passo::Avanca: barraAvanca(); break;
+    case Passo::Encerra: barraEncerra(); break;
+    }
+}
+
+void TF_ArquivoRetornoDetalhe::Notifica(const retorno::Aviso& aviso)
+{
+    using E = retorno::EstadoComando;
+    switch (aviso.estado) {
+    case E::ImportacaoSolicitada: processou = false; break;
+    case E::LinhasCarregadas: linhasCarregadas(aviso.processavel); break;
+    case E::ArquivoRegistrado: DBTArquivo->setText(aviso.texto); break;
+    case E::ImportacaoRecusada: importacaoRecusada(); break;
+    case E::ImportacaoEncerrada: importacaoEncerrada(aviso.linhas, aviso.processavel); break;
+    case E::ArquivoEnviadoAoServico: HabilitaBotoesPlugBoleto(true); break;
+    case E::ProcessamentoSolicitado: processou = true; break;
+    case E::ExecucaoIniciada:
+        setEnabled(false);   // no other command while the rows are processed
+        B_ImportarArquivo->setEnabled(false);
+        break;
+    case E::ExecucaoEncerrada: setEnabled(true); break;
+    case E::RetornoGravado: B_Grava->setEnabled(false); break;
+    case E::RetornoProcessado: retornoProcessado(aviso.servico); break;
+    case E::ServicoProcessado:
+        LBL_SituacaoPB->setText(QStringLiteral("Processado"));
+        HabilitaBotoesPlugBoleto(false);
+        break;
+    case E::RetornoAlterado: retornoAlterado(); break;
+    case E::Situacao: situacao(aviso.texto); break;
+    case E::ConsultaIniciada:
+        B_ConsultaRetornoPlugBoleto->setEnabled(false);
+        setCursor(Qt::WaitCursor);
+        break;
+    case E::ConsultaParada: unsetCursor(); break;
+    case E::ConsultaFalhou: B_ConsultaRetornoPlugBoleto->setEnabled(true); break;
+    case E::ConsultaConcluida:
+        HabilitaBotoesPlugBoleto(true);
+        B_ProcessarRetorno->setEnabled(true);
+        break;
+    }
+}
+
+void TF_ArquivoRetornoDetalhe::barraInicia(bool servico, int maximo)
 {
     barraProcessamento_ = servico ? PGB_RetornoPlugBoleto : ProgressaoImportacao;
     barraProcessamento_->setValue(0);
@@ -786,56 +855,40 @@ void TF_ArquivoRetornoDetalhe::ProgressoInicia(bool servico, int maximo)
     barraProcessamento_->show();
 }
 
-void TF_ArquivoRetornoDetalhe::ProgressoAvanca() { barraProcessamento_->setValue(barraProcessamento_->value() + 1); }
+void TF_ArquivoRetornoDetalhe::barraAvanca() { barraProcessamento_->setValue(barraProcessamento_->value() + 1); }
 
-void TF_ArquivoRetornoDetalhe::ProgressoEncerra()
+void TF_ArquivoRetornoDetalhe::barraEncerra()
 {
     if (barraProcessamento_)
         barraProcessamento_->hide();
 }
 
-void TF_ArquivoRetornoDetalhe::ExecucaoIniciada()
-{
-    setEnabled(false);   // no other command while the rows are processed
-    B_ImportarArquivo->setEnabled(false);
-}
-
-void TF_ArquivoRetornoDetalhe::ExecucaoEncerrada() { setEnabled(true); }
-
-void TF_ArquivoRetornoDetalhe::RetornoGravado() { B_Grava->setEnabled(false); }
-
-void TF_ArquivoRetornoDetalhe::RetornoProcessado(bool servico)
+void TF_ArquivoRetornoDetalhe::retornoProcessado(bool servico)
 {
     B_ProcessarRetorno->setEnabled(false);
     if (!servico)
         btnExcluir->setEnabled(false);
 }
 
-void TF_ArquivoRetornoDetalhe::ServicoProcessado()
-{
-    LBL_SituacaoPB->setText(QStringLiteral("Processado"));
-    HabilitaBotoesPlugBoleto(false);
-}
-
-void TF_ArquivoRetornoDetalhe::RetornoAlterado()
+void TF_ArquivoRetornoDetalhe::retornoAlterado()
 {
     // Both pages' lists show the return as stored (the processed one was read already).
     for (kt::ClientDataSet* lista : {&m_cdsRetorno, &CDS_RetornoPlugBoleto}) {
         lista->Close();
         lista->Open();
     }
-    ArquivoRegistrado(m_cdsLog.IsEmpty() ? QString() : m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString());
-    const bool linhas = temLinhas();
+    DBTArquivo->setText(m_cdsLog.IsEmpty() ? QString() : m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString());
+    const bool linhas = haLinhas();
     const kt::ClientDataSet& r = Retorno();
     const bool pendente = r.FieldByName(QStringLiteral("PROCESSADO")).AsFloat() == 0 && r.FieldByName(QStringLiteral("EXCLUIDO")).AsFloat() == 0;
     habilitaConta(!linhas && pendente);
     atualizaCorrige();
     btnDetalhes->setEnabled(linhas);
-    LinhasCarregadas(linhas, linhas && pendente);
+    linhasCarregadas(linhas && pendente);
     HabilitaBotoesPlugBoleto(false);
 }
 
-void TF_ArquivoRetornoDetalhe::ImportacaoRecusada()
+void TF_ArquivoRetornoDetalhe::importacaoRecusada()
 {
     // The log row, read again by the import, says whether the return is processed.
     if (m_cdsLog.Active() && !m_cdsLog.IsEmpty())
@@ -846,27 +899,7 @@ void TF_ArquivoRetornoDetalhe::ImportacaoRecusada()
     HabilitaBotoesPlugBoleto(false);
 }
 
-QString TF_ArquivoRetornoDetalhe::DiretorioRetorno() const { return lista_->DiretorioDaLista(); }
-
-void TF_ArquivoRetornoDetalhe::SetarDiretorioRetorno(const QString& diretorio, double empresa)
-{
-    lista_->GravaDiretorio(diretorio, empresa);
-}
-
-QString TF_ArquivoRetornoDetalhe::EscolheArquivoRetorno(const QString& diretorio)
-{
-    return kt::DialogoArquivo::atual().abrir({QStringLiteral("Arquivo de Retorno"), QStringLiteral("Todos os Arquivos|*.*"), diretorio});
-}
-
-double TF_ArquivoRetornoDetalhe::CodigoBancoLista() const { return lista_->BancoDaLista(); }
-
-QString TF_ArquivoRetornoDetalhe::NomeBancoLista() const { return lista_->NomeBancoDaLista(); }
-
-kt::DataSet& TF_ArquivoRetornoDetalhe::RetornosLista() { return lista_->RetornosDaLista(); }
-
-void TF_ArquivoRetornoDetalhe::RecarregaLista() { lista_->RecarregaRetornos(); }
-
-void TF_ArquivoRetornoDetalhe::ProgressoVisivel(bool visivel)
+void TF_ArquivoRetornoDetalhe::barraDaLeitura(bool visivel)
 {
     if (visivel)
         cancelaLeitura_ = leituraCancelada_ = false;
@@ -879,13 +912,13 @@ void TF_ArquivoRetornoDetalhe::ProgressoVisivel(bool visivel)
     ProgressaoImportacao->setVisible(visivel);
 }
 
-void TF_ArquivoRetornoDetalhe::LinhasCarregadas(bool, bool processavel)
+void TF_ArquivoRetornoDetalhe::linhasCarregadas(bool processavel)
 {
     B_ProcessarRetorno->setEnabled(processavel);
     btnExcluir->setEnabled(processavel);
 }
 
-bool TF_ArquivoRetornoDetalhe::ImportacaoEncerrada(bool linhas, bool processavel)
+void TF_ArquivoRetornoDetalhe::importacaoEncerrada(bool linhas, bool processavel)
 {
     if (leituraCancelada_) {
         leituraCancelada_ = cancelaLeitura_ = false;
@@ -897,12 +930,9 @@ bool TF_ArquivoRetornoDetalhe::ImportacaoEncerrada(bool linhas, bool processavel
     btnDetalhes->setEnabled(linhas);
     btnExcluir->setEnabled(processavel);
     B_ProcessarRetorno->setEnabled(processavel);
-    return B_ProcessarRetorno->isEnabled();
 }
 
-void TF_ArquivoRetornoDetalhe::ArquivoRegistrado(const QString& arquivo) { DBTArquivo->setText(arquivo); }
-
-void TF_ArquivoRetornoDetalhe::Situacao(const QString& texto)
+void TF_ArquivoRetornoDetalhe::situacao(const QString& texto)
 {
     if (texto.isEmpty()) {
         LBL_SituacaoProcessamento->hide();
@@ -910,29 +940,4 @@ void TF_ArquivoRetornoDetalhe::Situacao(const QString& texto)
     }
     LBL_SituacaoProcessamento->setText(texto);
     LBL_SituacaoProcessamento->show();
-}
-
-void TF_ArquivoRetornoDetalhe::ConsultaEmCurso(bool emCurso)
-{
-    if (emCurso) {
-        B_ConsultaRetornoPlugBoleto->setEnabled(false);
-        setCursor(Qt::WaitCursor);
-    } else {
-        unsetCursor();
-    }
-}
-
-void TF_ArquivoRetornoDetalhe::ConsultaFalhou() { B_ConsultaRetornoPlugBoleto->setEnabled(true); }
-
-void TF_ArquivoRetornoDetalhe::ConsultaConcluida()
-{
-    HabilitaBotoesPlugBoleto(true);
-    B_ProcessarRetorno->setEnabled(true);
-}
-
-int TF_ArquivoRetornoDetalhe::RetornadoCartCobranca(double ASequencial) { return retorno::RetornadoCartCobranca(ASequencial); }
-
-int TF_ArquivoRetornoDetalhe::RetornaTitCartCobranca(double ACod, double ATipoCobranca1, double ATipoCobranca2)
-{
-    return retorno::RetornaTitCartCobranca(ACod, ATipoCobranca1, ATipoCobranca2);
 }

@@ -9,7 +9,8 @@
 //
 // It is the context of the import (TImportacaoRetorno), the processing
 // (TProcessamentoRetorno) and the service page (TRetornoPlugBoleto), which reach it only
-// through their contexts. A bank reader reads into the window's reading
+// through retorno::ContextoComando, and their one observer (retorno::ObservadorRetorno):
+// every reaction of the window to a command's step is in Notifica and Progresso. A bank reader reads into the window's reading
 // (retorno::LeituraRetorno: the return's datasets and the matching object), not into the
 // window: a row appended to cdsRetorno takes its defaults, the return's company before it
 // is posted, and every posted row is stored at once. A row the database refuses is
@@ -22,12 +23,10 @@
 
 #include "core/db/query.h"
 #include "forms/base_forms.h"
-#include "layouts/contexto_retorno.h"
-#include "retorno/importacao_retorno.h"
+#include "layouts/formato_remessa.h"
 #include "retorno/janelas_retorno.h"
+#include "retorno/observador_retorno.h"
 #include "retorno/sessao_retorno.h"
-#include "retorno/processamento_retorno.h"
-#include "retorno/retorno_plugboleto.h"
 #include "retorno/revisao_retorno.h"
 
 #include <QPointer>
@@ -47,10 +46,9 @@ class TkvPesquisa;
 class TRadioGroup;
 
 class TF_ArquivoRetornoDetalhe : public TCF_DetailGrid7,
-                                 public retorno::ProgressoLeitura,
-                                 public TImportacaoRetorno::Contexto,
-                                 public TProcessamentoRetorno::Contexto,
-                                 public TRetornoPlugBoleto::Contexto {
+                                 public retorno::ContextoComando,
+                                 public TCasamentoRetorno::Formulario,
+                                 public retorno::ObservadorRetorno {
     Q_OBJECT
     // First, so that the references below are bound to it.
     retorno::SessaoRetorno sessao_;
@@ -135,11 +133,9 @@ private:
     QAction* ExcluiLinha;   // the rows grid's own delete (Ctrl+Del)
 
 public:
-    // ---- the reading's progress and layout
-    // The layout item of the return's account, as the radio group shows it.
-    int rgLayoutItemIndex() const;
-    void ProgressaoInicia(int maximo) override;
-    void ProgressaoAvanca() override;
+    // ---- the layout
+    // The file format of the return's account, as the radio group shows it.
+    FormatoRemessa FormatoLayout() const;
 
     // ---- commands, as their controls run them (also while a control is disabled)
     void DBEContaCorrenteExit();
@@ -154,40 +150,19 @@ public:
     void B_InverterSelecaoPlugBoletoClick();
     // ---- end of processing and the boleto service page
 
-    // ---- the contexts of the import, the processing and the service page
+    // ---- the commands' context, the matching's and their observer
     int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) override;
     void GravaRetorno() override;
-    double EmpresaSelecionada() const override;
-    void ProgressoInicia(bool servico, int maximo) override;
-    void ProgressoAvanca() override;
-    void ProgressoEncerra() override;
-    void ProcessamentoSolicitado() override { processou = true; }
-    void ExecucaoIniciada() override;
-    void ExecucaoEncerrada() override;
-    void RetornoGravado() override;
-    void RetornoProcessado(bool servico) override;
-    void ServicoProcessado() override;
-    void RetornoAlterado() override;
-    QString DiretorioRetorno() const override;
+    Lista DaLista() const override;
     void SetarDiretorioRetorno(const QString& diretorio, double empresa) override;
-    QString EscolheArquivoRetorno(const QString& diretorio) override;
-    double CodigoBancoLista() const override;
-    QString NomeBancoLista() const override;
-    kt::DataSet& RetornosLista() override;
     void RecarregaLista() override;
-    void ImportacaoSolicitada() override { processou = false; }
-    void ProgressoVisivel(bool visivel) override;
-    void LinhasCarregadas(bool linhas, bool processavel) override;
-    bool ImportacaoEncerrada(bool linhas, bool processavel) override;
-    void ArquivoRegistrado(const QString& arquivo) override;
-    // Asked for at the end of an import, which is still the command running.
+    QString EscolheArquivoRetorno(const QString& diretorio) override;
+    bool ProcessamentoDisponivel() const override;
     void ProcessaRetorno() override;
-    void ArquivoEnviadoAoServico() override { HabilitaBotoesPlugBoleto(true); }
-    void ImportacaoRecusada() override;
-    void Situacao(const QString& texto) override;
-    void ConsultaEmCurso(bool emCurso) override;
-    void ConsultaFalhou() override;
-    void ConsultaConcluida() override;
+    kt::DataSet* linhaLista() override;
+    void ProcessaEventos() override;
+    void Progresso(retorno::Barra barra, retorno::Passo passo, int maximo) override;
+    void Notifica(const retorno::Aviso& aviso) override;
 
     // ---- review of the rows: ticks, exclusion, corrections, details, export, clean-up
     // (retorno/arquivo_retorno_detalhe_revisao.cpp)
@@ -203,8 +178,21 @@ private:
     void SetSequencialContaCorrente(double valor) { FSequencialContaCorrente = valor; }
     // The layout item of the account: the radio group and the reading.
     void defineLayout(int item);
-    // What the matching object asks of the window: the list's row, messages, events.
-    TCasamentoRetorno::Formulario formularioDoCasamento();
+    // ---- what the window shows of a command's steps (Notifica, Progresso)
+    // The import's bar: shown or hidden, its range, one line read.
+    void barraDaLeitura(bool visivel);
+    void leituraInicia(int maximo);
+    void leituraAvanca();
+    // The processing's bar, of the rows page or of the service page.
+    void barraInicia(bool servico, int maximo);
+    void barraAvanca();
+    void barraEncerra();
+    void linhasCarregadas(bool processavel);
+    void importacaoEncerrada(bool linhas, bool processavel);
+    void importacaoRecusada();
+    void retornoProcessado(bool servico);
+    void retornoAlterado();
+    void situacao(const QString& texto);
     void FormCreate() override;
     void FormShow() override;
     void DBEContaCorrenteKeyDown(QKeyEvent& tecla);
@@ -220,8 +208,6 @@ private:
     // or bank when 0); several: the one the return already has, if it is among them.
     // None or several otherwise: a message and a silent abort.
     double BuscaChaveContaPorNumero(double empresa, double banco, const QString& numeroConta, double chaveConhecida = 0);
-    int RetornadoCartCobranca(double ASequencial);
-    int RetornaTitCartCobranca(double ACod, double ATipoCobranca1, double ATipoCobranca2);
     // The colours of a cell of the rows grid.
     retorno::CoresLinha DtvRetornoCustomDrawCell(int linha, bool selecionada) const;
     void b_SelecionarTodosClick();
@@ -253,7 +239,7 @@ private:
     void resolveConta(double chaveEscolhida);
     void habilitaConta(bool habilita);
     void atualizaCorrige();
-    bool temLinhas() const;
+    bool haLinhas() const;
 
     QPointer<QWidget> dono_;   // the list window, while it lives
     retorno::ListaRetornos* lista_ = nullptr;

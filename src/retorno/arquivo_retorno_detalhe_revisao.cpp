@@ -190,7 +190,7 @@ void TF_ArquivoRetornoDetalhe::btnExcluirClick()
     if (ocupado_)
         return;
     const QString nenhum = QStringLiteral("Nenhum registro selecionado para ser excluído!");
-    if (!temLinhas()) {
+    if (!haLinhas()) {
         kt::Aviso(nenhum);
         Abort();
     }
@@ -211,7 +211,7 @@ void TF_ArquivoRetornoDetalhe::btnExcluirClick()
 
 void TF_ArquivoRetornoDetalhe::AjustaControlesRevisao()
 {
-    const bool linhas = temLinhas();
+    const bool linhas = haLinhas();
     habilitaConta(!linhas);
     btnDetalhes->setEnabled(linhas);
     const bool aberto = linhas && !LogProcessado() && Retorno().FieldByName(QStringLiteral("EXCLUIDO")).AsFloat() == 0;
@@ -224,7 +224,7 @@ void TF_ArquivoRetornoDetalhe::AjustaControlesRevisao()
 
 void TF_ArquivoRetornoDetalhe::B_CorrigeClick()
 {
-    if (ocupado_ || !temLinhas())
+    if (ocupado_ || !haLinhas())
         return;
     retorno::CorrigeOcorrencia(m_cdsRetorno, sessao_.leitura.codigo_banco,
                                [this](int ocorrencia, int banco) { return sessao_.casamento.BuscaInstrucaoBanco(ocorrencia, banco); });
@@ -267,13 +267,13 @@ void TF_ArquivoRetornoDetalhe::cdsRetornoAfterScroll(kt::DataSet&) { atualizaCor
 void TF_ArquivoRetornoDetalhe::btnDetalhesClick()
 {
     TF_ArquivoRetornoDetalheTitulo detalhes(this);
-    detalhes.chave_titulo = temLinhas() ? m_cdsRetorno.FieldByName(kChaveTitulo).AsFloat() : 0;
+    detalhes.chave_titulo = haLinhas() ? m_cdsRetorno.FieldByName(kChaveTitulo).AsFloat() : 0;
     kt::ExibeModalmente(detalhes);
 }
 
 void TF_ArquivoRetornoDetalhe::btnExportaExcelClick()
 {
-    if (temLinhas())
+    if (haLinhas())
         ExportaGridExcel(*cxGridRetorno);
 }
 
@@ -284,7 +284,7 @@ void TF_ArquivoRetornoDetalhe::ExcluiLinhaClick()
     if (ocupado_)
         return;
     // Rows of a processed return stay: their settlements are in the host's tables.
-    if (!temLinhas() || dtsRetorno->ReadOnly || LogProcessado() || Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() != 0)
+    if (!haLinhas() || dtsRetorno->ReadOnly || LogProcessado() || Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() != 0)
         return;
     if (ExibeMensagem(QStringLiteral("Deseja excluir registro?"), confirmacao) != kt::mrYes)
         return;

@@ -400,11 +400,11 @@ TEST_F(DetalheRetornoTeste, AccountFoundIsStoredWithItsLayoutAndCobreBemXFlag)
     CriaRetorno(72001, 0, kManha, 237);
     auto lista = ListaRetornos(237, kDia, kDia);
     AbreDetalhe(*lista, 72001, [&](TF_ArquivoRetornoDetalhe& det) {
-        EXPECT_EQ(det.rgLayoutItemIndex(), 1);
+        EXPECT_EQ(det.FormatoLayout(), FormatoRemessa::Cnab400);
         DigitaConta(det, QStringLiteral("12345"));   // the same number as "0012345"
         EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
         EXPECT_EQ(det.SequencialContaCorrente(), 1);
-        EXPECT_EQ(det.rgLayoutItemIndex(), 0);
+        EXPECT_EQ(det.FormatoLayout(), FormatoRemessa::Cnab240Febraban);
         EXPECT_EQ(det.Sessao().utilizaCobreBemX, 1);
         EXPECT_EQ(Controle<QLabel>(det, "Label6").text(), QStringLiteral("Bradesco Cobrança"));
         EXPECT_EQ(det.Retorno().State(), DataSetState::Browse);
