@@ -68,11 +68,20 @@ kt::DBGrid* gradeComBanda(const QString& nome, const QString& banda, QWidget* pa
     return g;
 }
 
+retorno::ListaRetornos& listaDe(QWidget* owner)
+{
+    auto* lista = dynamic_cast<retorno::ListaRetornos*>(owner);
+    if (!lista)
+        throw Erro(QStringLiteral("TF_ArquivoRetornoDetalhe: a janela precisa da lista de retornos que a abriu."));
+    return *lista;
+}
+
 } // namespace
 
 TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     : TCF_DetailGrid7(owner),
-      sessao_(*this, *this, *this),
+      ligacao_(listaDe(owner), owner, reacoes()),
+      sessao_(ligacao_, ligacao_, ligacao_),
       qryRetorno(sessao_.dados.qryRetorno),
       m_cdsRetorno(sessao_.dados.cdsRetorno),
       qryErros(sessao_.dados.qryErros),
@@ -86,10 +95,8 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
       Q_RetornoPlugBoleto(sessao_.dados.Q_RetornoPlugBoleto),
       CDS_RetornoPlugBoleto(sessao_.dados.CDS_RetornoPlugBoleto),
       dono_(owner),
-      lista_(dynamic_cast<retorno::ListaRetornos*>(owner))
+      lista_(&listaDe(owner))
 {
-    if (!lista_)
-        throw Erro(QStringLiteral("TF_ArquivoRetornoDetalhe: a janela precisa da lista de retornos que a abriu."));
     setObjectName(QStringLiteral("F_ArquivoRetornoDetalhe"));
     setWindowTitle(QStringLiteral("Importação do Arquivo Retorno"));
 
@@ -372,7 +379,14 @@ TF_ArquivoRetornoDetalhe::~TF_ArquivoRetornoDetalhe()
     CXG_RetornoPlugBoleto->SetDataSource(nullptr);
 }
 
-kt::ClientDataSet& TF_ArquivoRetornoDetalhe::Retorno() const { return lista_->RetornosDaLista(); }
+kt::ClientDataSet& TF_ArquivoRetornoDetalhe::RetornoDaLista() const { return lista_->RetornosDaLista(); }
+
+retorno::LigacaoDaJanela::Reacoes TF_ArquivoRetornoDetalhe::reacoes()
+{
+    return {[this] { gravaRetorno(); }, [this] { return B_ProcessarRetorno->isEnabled(); }, [this] { processaRetorno(); },
+            [this](retorno::Barra barra, retorno::Passo passo, int maximo) { MostraProgresso(barra, passo, maximo); },
+            [this](const retorno::Aviso& aviso) { ReageAoComando(aviso); }};
+}
 
 bool TF_ArquivoRetornoDetalhe::haLinhas() const { return m_cdsRetorno.Active() && !m_cdsRetorno.IsEmpty(); }
 
@@ -419,7 +433,7 @@ void TF_ArquivoRetornoDetalhe::FormCreate()
 void TF_ArquivoRetornoDetalhe::FormShow()
 {
     TCF_DetailGrid7::FormShow();
-    kt::ClientDataSet& r = Retorno();
+    kt::ClientDataSet& r = RetornoDaLista();
     const auto linha = [&r](const char* campo) -> kt::Field& { return r.FieldByName(QString::fromLatin1(campo)); };
     // 1-2
     sessao_.leitura.codigo_banco = linha("CODIGO_BANCO").AsFloat();
@@ -488,7 +502,7 @@ void TF_ArquivoRetornoDetalhe::FormShow()
         B_Sair->setEnabled(true);
         btnExportaExcel->setEnabled(true);
         if (!linhas)
-            ExibeMensagem(QStringLiteral("Esse Retorno não possui Histórico de Importação de Arquivo! "), informacao);
+            ::ExibeMensagem(QStringLiteral("Esse Retorno não possui Histórico de Importação de Arquivo! "), informacao);
     }
     // 11
     if (linha("NUMERO_CONTA").AsString().trimmed().isEmpty()) {
@@ -517,7 +531,7 @@ void TF_ArquivoRetornoDetalhe::habilitaConta(bool habilita)
 void TF_ArquivoRetornoDetalhe::atualizaCorrige()
 {
     B_Corrige->setEnabled(retorno::ERejeicaoTituloNaoRegistrado(m_cdsRetorno, sessao_.leitura.codigo_banco) &&
-                          Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() == 0);
+                          RetornoDaLista().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() == 0);
 }
 
 QString TF_ArquivoRetornoDetalhe::AjustaPaginaTipoRemessa(double sequencialConta)
@@ -538,7 +552,7 @@ void TF_ArquivoRetornoDetalhe::ExibeBotoesTitulos(bool exibe)
 
 void TF_ArquivoRetornoDetalhe::HabilitaBotoesPlugBoleto(bool verificaToken)
 {
-    kt::ClientDataSet& r = Retorno();
+    kt::ClientDataSet& r = RetornoDaLista();
     if (r.FieldByName(QStringLiteral("SITUACAO_PLUGBOLETO")).AsString() == QLatin1String("Processado")) {
         for (kt::SpeedButton* b : {B_ProcessarRetorno, B_ImportarArquivo, B_ConsultaRetornoPlugBoleto, B_ExcluiTituloPlugBoleto})
             b->setEnabled(false);
@@ -572,7 +586,7 @@ void TF_ArquivoRetornoDetalhe::HabilitaBotoesPlugBoleto(bool verificaToken)
 
 void TF_ArquivoRetornoDetalhe::kvPesquisa1Param(TkvPesquisa& pesquisa)
 {
-    kt::ClientDataSet& r = Retorno();
+    kt::ClientDataSet& r = RetornoDaLista();
     pesquisa.MirovantOptions.ParamByName(QStringLiteral("CODIGO_BANCO")).SetValue(r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat());
     pesquisa.MirovantOptions.ParamByName(QStringLiteral("CODIGO_EMPRESA"))
         .SetValue(r.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
@@ -631,7 +645,7 @@ double TF_ArquivoRetornoDetalhe::BuscaChaveContaPorNumero(double empresa, double
 
 void TF_ArquivoRetornoDetalhe::resolveConta(double chaveEscolhida)
 {
-    kt::ClientDataSet& r = Retorno();
+    kt::ClientDataSet& r = RetornoDaLista();
     const QString numero = r.FieldByName(QStringLiteral("NUMERO_CONTA")).AsString().trimmed();
     if (ehZeroOuVazio(numero))
         return;
@@ -654,7 +668,7 @@ void TF_ArquivoRetornoDetalhe::resolveConta(double chaveEscolhida)
         Label6->clear();
     };
     if (qryContaCorrente.IsEmpty()) {
-        ExibeMensagem(QStringLiteral("Conta Corrente não encontrada! "), erro);
+        ::ExibeMensagem(QStringLiteral("Conta Corrente não encontrada! "), erro);
         pnlPaginas->setCurrentWidget(pnlTitulos);
         limpaNumero();
         r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).Clear();
@@ -666,7 +680,7 @@ void TF_ArquivoRetornoDetalhe::resolveConta(double chaveEscolhida)
     if (qryContaCorrente.FieldByName(QStringLiteral("QTDE")).AsFloat() > 1) {
         limpaNumero();
         DBEContaCorrente->setFocus();
-        ExibeMensagem(QStringLiteral("Existem várias contas correntes com o número informado.\r"
+        ::ExibeMensagem(QStringLiteral("Existem várias contas correntes com o número informado.\r"
                                      "Informe a conta corrente desejada clicando no botão de Pesquisa!"),
                       alerta);
         pnlPaginas->setCurrentWidget(pnlTitulos);
@@ -705,7 +719,7 @@ bool TF_ArquivoRetornoDetalhe::ExecutaSozinho(const std::function<void()>& coman
 
 void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick()
 {
-    ExecutaSozinho([this] { TImportacaoRetorno(*this, sessao_).B_ImportarArquivoClick(); });
+    ExecutaSozinho([this] { TImportacaoRetorno(ligacao_, sessao_).B_ImportarArquivoClick(); });
 }
 
 // ---------------------------------------------------------------- processing and the boleto service page
@@ -713,14 +727,14 @@ void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick()
 void TF_ArquivoRetornoDetalhe::B_ProcessarRetornoClick()
 {
     ExecutaSozinho([this] {
-        TProcessamentoRetorno(*this, sessao_).Executa();
+        TProcessamentoRetorno(ligacao_, sessao_).Executa();
         mostraArquivoRenomeado();
     });
 }
 
-void TF_ArquivoRetornoDetalhe::ProcessaRetorno()
+void TF_ArquivoRetornoDetalhe::processaRetorno()
 {
-    TProcessamentoRetorno(*this, sessao_).Executa();
+    TProcessamentoRetorno(ligacao_, sessao_).Executa();
     mostraArquivoRenomeado();
 }
 
@@ -735,62 +749,34 @@ void TF_ArquivoRetornoDetalhe::mostraArquivoRenomeado()
 
 void TF_ArquivoRetornoDetalhe::B_ConsultaRetornoPlugBoletoClick()
 {
-    ExecutaSozinho([this] { TRetornoPlugBoleto(*this, sessao_).Consulta(); });
+    ExecutaSozinho([this] { TRetornoPlugBoleto(ligacao_, sessao_).Consulta(); });
 }
 
 void TF_ArquivoRetornoDetalhe::B_ExcluiTituloPlugBoletoClick()
 {
-    ExecutaSozinho([this] { TRetornoPlugBoleto(*this, sessao_).ExcluiSelecionados(); });
+    ExecutaSozinho([this] { TRetornoPlugBoleto(ligacao_, sessao_).ExcluiSelecionados(); });
 }
 
-void TF_ArquivoRetornoDetalhe::B_MarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(*this, sessao_).SelecionaTodosPlugBoleto(1, 0); }
+void TF_ArquivoRetornoDetalhe::B_MarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(ligacao_, sessao_).SelecionaTodosPlugBoleto(1, 0); }
 
-void TF_ArquivoRetornoDetalhe::B_DesmarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(*this, sessao_).SelecionaTodosPlugBoleto(0, 1); }
+void TF_ArquivoRetornoDetalhe::B_DesmarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(ligacao_, sessao_).SelecionaTodosPlugBoleto(0, 1); }
 
-void TF_ArquivoRetornoDetalhe::B_InverterSelecaoPlugBoletoClick() { TRetornoPlugBoleto(*this, sessao_).InverteSelecao(); }
+void TF_ArquivoRetornoDetalhe::B_InverterSelecaoPlugBoletoClick() { TRetornoPlugBoleto(ligacao_, sessao_).InverteSelecao(); }
 
 // ---------------------------------------------------------------- the commands' context and observer
 
-int TF_ArquivoRetornoDetalhe::ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem)
-{
-    return ::ExibeMensagem(Msg, tipoMensagem);
-}
-
-void TF_ArquivoRetornoDetalhe::GravaRetorno()
+void TF_ArquivoRetornoDetalhe::gravaRetorno()
 {
     if (DataControl) {
         DataControl->Post();
     } else {
-        kt::ClientDataSet& r = Retorno();
+        kt::ClientDataSet& r = RetornoDaLista();
         r.Post();
         r.ApplyUpdates(0);
     }
 }
 
-retorno::ContextoComando::Lista TF_ArquivoRetornoDetalhe::DaLista() const
-{
-    return {lista_->EmpresaDaLista(), lista_->DiretorioDaLista(), lista_->BancoDaLista(), lista_->NomeBancoDaLista()};
-}
-
-void TF_ArquivoRetornoDetalhe::SetarDiretorioRetorno(const QString& diretorio, double empresa)
-{
-    lista_->GravaDiretorio(diretorio, empresa);
-}
-
-void TF_ArquivoRetornoDetalhe::RecarregaLista() { lista_->RecarregaRetornos(); }
-
-QString TF_ArquivoRetornoDetalhe::EscolheArquivoRetorno(const QString& diretorio)
-{
-    return kt::DialogoArquivo::atual().abrir({QStringLiteral("Arquivo de Retorno"), QStringLiteral("Todos os Arquivos|*.*"), diretorio});
-}
-
-bool TF_ArquivoRetornoDetalhe::ProcessamentoDisponivel() const { return B_ProcessarRetorno->isEnabled(); }
-
-kt::DataSet* TF_ArquivoRetornoDetalhe::linhaLista() { return dono_ ? &lista_->RetornosDaLista() : nullptr; }
-
-void TF_ArquivoRetornoDetalhe::ProcessaEventos() { QCoreApplication::processEvents(); }
-
-void TF_ArquivoRetornoDetalhe::Progresso(retorno::Barra barra, retorno::Passo passo, int maximo)
+void TF_ArquivoRetornoDetalhe::MostraProgresso(retorno::Barra barra, retorno::Passo passo, int maximo)
 {
     using retorno::Passo;
     if (barra == retorno::Barra::Leitura) {
@@ -810,7 +796,7 @@ void TF_ArquivoRetornoDetalhe::Progresso(retorno::Barra barra, retorno::Passo pa
     }
 }
 
-void TF_ArquivoRetornoDetalhe::Notifica(const retorno::Aviso& aviso)
+void TF_ArquivoRetornoDetalhe::ReageAoComando(const retorno::Aviso& aviso)
 {
     using E = retorno::EstadoComando;
     switch (aviso.estado) {
@@ -879,7 +865,7 @@ void TF_ArquivoRetornoDetalhe::retornoAlterado()
     }
     DBTArquivo->setText(m_cdsLog.IsEmpty() ? QString() : m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString());
     const bool linhas = haLinhas();
-    const kt::ClientDataSet& r = Retorno();
+    const kt::ClientDataSet& r = RetornoDaLista();
     const bool pendente = r.FieldByName(QStringLiteral("PROCESSADO")).AsFloat() == 0 && r.FieldByName(QStringLiteral("EXCLUIDO")).AsFloat() == 0;
     habilitaConta(!linhas && pendente);
     atualizaCorrige();
@@ -922,7 +908,7 @@ void TF_ArquivoRetornoDetalhe::importacaoEncerrada(bool linhas, bool processavel
 {
     if (leituraCancelada_) {
         leituraCancelada_ = cancelaLeitura_ = false;
-        ExibeMensagem(QStringLiteral("Importação cancelada: nada do arquivo foi importado e o retorno continua como estava."),
+        ::ExibeMensagem(QStringLiteral("Importação cancelada: nada do arquivo foi importado e o retorno continua como estava."),
                       informacao);
     }
     habilitaConta(!linhas);

@@ -7,10 +7,10 @@
 // row and sets the buttons by the return's state (pending, processed, excluded); leaving
 // the account field resolves the typed account number to the return's account.
 //
-// It is the context of the import (TImportacaoRetorno), the processing
-// (TProcessamentoRetorno) and the service page (TRetornoPlugBoleto), which reach it only
-// through retorno::ContextoComando, and their one observer (retorno::ObservadorRetorno):
-// every reaction of the window to a command's step is in Notifica and Progresso. A bank reader reads into the window's reading
+// It runs the import (TImportacaoRetorno), the processing (TProcessamentoRetorno) and the
+// service page (TRetornoPlugBoleto), which reach it only through its retorno::LigacaoDaJanela
+// (their context and their one observer): every reaction of the window to a command's step
+// is in ReageAoComando and MostraProgresso. A bank reader reads into the window's reading
 // (retorno::LeituraRetorno: the return's datasets and the matching object), not into the
 // window: a row appended to cdsRetorno takes its defaults, the return's company before it
 // is posted, and every posted row is stored at once. A row the database refuses is
@@ -25,6 +25,7 @@
 #include "forms/base_forms.h"
 #include "layouts/formato_remessa.h"
 #include "retorno/janelas_retorno.h"
+#include "retorno/ligacao_janela.h"
 #include "retorno/observador_retorno.h"
 #include "retorno/sessao_retorno.h"
 #include "retorno/revisao_retorno.h"
@@ -45,12 +46,11 @@ class TkvDBEdit;
 class TkvPesquisa;
 class TRadioGroup;
 
-class TF_ArquivoRetornoDetalhe : public TCF_DetailGrid7,
-                                 public retorno::ContextoComando,
-                                 public TCasamentoRetorno::Formulario,
-                                 public retorno::ObservadorRetorno {
+class TF_ArquivoRetornoDetalhe : public TCF_DetailGrid7 {
     Q_OBJECT
-    // First, so that the references below are bound to it.
+    // First, so that the session is built over the window's side and the references
+    // below are bound to the session.
+    retorno::LigacaoDaJanela ligacao_;
     retorno::SessaoRetorno sessao_;
 
 public:
@@ -59,7 +59,7 @@ public:
     ~TF_ArquivoRetornoDetalhe() override;
 
     // The list's current row: the return this window shows.
-    kt::ClientDataSet& Retorno() const override;
+    kt::ClientDataSet& RetornoDaLista() const;
 
     // The return's session, which the window's commands work on.
     retorno::SessaoRetorno& Sessao() { return sessao_; }
@@ -150,19 +150,9 @@ public:
     void B_InverterSelecaoPlugBoletoClick();
     // ---- end of processing and the boleto service page
 
-    // ---- the commands' context, the matching's and their observer
-    int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) override;
-    void GravaRetorno() override;
-    Lista DaLista() const override;
-    void SetarDiretorioRetorno(const QString& diretorio, double empresa) override;
-    void RecarregaLista() override;
-    QString EscolheArquivoRetorno(const QString& diretorio) override;
-    bool ProcessamentoDisponivel() const override;
-    void ProcessaRetorno() override;
-    kt::DataSet* linhaLista() override;
-    void ProcessaEventos() override;
-    void Progresso(retorno::Barra barra, retorno::Passo passo, int maximo) override;
-    void Notifica(const retorno::Aviso& aviso) override;
+    // ---- what the commands tell the window (its retorno::LigacaoDaJanela hands them on)
+    void MostraProgresso(retorno::Barra barra, retorno::Passo passo, int maximo);
+    void ReageAoComando(const retorno::Aviso& aviso);
 
     // ---- review of the rows: ticks, exclusion, corrections, details, export, clean-up
     // (retorno/arquivo_retorno_detalhe_revisao.cpp)
@@ -178,7 +168,12 @@ private:
     void SetSequencialContaCorrente(double valor) { FSequencialContaCorrente = valor; }
     // The layout item of the account: the radio group and the reading.
     void defineLayout(int item);
-    // ---- what the window shows of a command's steps (Notifica, Progresso)
+    // What the window's side hands on: the list's row stored, "Processar Retorno" enabled
+    // and run (asked for at the end of an import, which is still the command running).
+    retorno::LigacaoDaJanela::Reacoes reacoes();
+    void gravaRetorno();
+    void processaRetorno();
+    // ---- what the window shows of a command's steps
     // The import's bar: shown or hidden, its range, one line read.
     void barraDaLeitura(bool visivel);
     void leituraInicia(int maximo);
