@@ -253,7 +253,7 @@ RecusasLayout::RecusasLayout(const QString& paraCnab240, const QString& paraOutr
 {
 }
 
-LayoutRemessa LayoutCnab400(const RecusasLayout& recusas, std::vector<int> itens, Tabela cabecalho,
+LayoutRemessa LayoutCnab400(const RecusasLayout& recusas, std::vector<FormatoRemessa> itens, Tabela cabecalho,
                             std::vector<RegistroRemessa> porLinha, Tabela trailer)
 {
     LayoutRemessa l;
@@ -274,7 +274,7 @@ void GeraRemessa(TContextoRemessa& form, const LayoutRemessa& layout)
 
     if (!layout.itensAceitos.empty()) {
         const FormatoRemessa formato = form.Formato();
-        if (std::find(layout.itensAceitos.begin(), layout.itensAceitos.end(), CodigoDoFormato(formato)) ==
+        if (std::find(layout.itensAceitos.begin(), layout.itensAceitos.end(), formato) ==
             layout.itensAceitos.end()) {
             form.ExibeMensagem(formato == FormatoRemessa::Cnab240Febraban ? layout.mensagemCnab240 : layout.mensagemLayout, erro);
             Abort();

@@ -25,6 +25,7 @@
 // record, written in blocks as it grows: memory stays flat whatever the number of rows.
 
 #include "layouts/campos_remessa.h"
+#include "layouts/formato_remessa.h"
 
 #include <QByteArray>
 #include <QSaveFile>
@@ -42,7 +43,7 @@ struct RegistroRemessa {
 struct LayoutRemessa {
     QString mensagemCnab240;            // FormatoRemessa::Cnab240Febraban, when it is not accepted
     QString mensagemLayout;             // any other format that is not accepted
-    std::vector<int> itensAceitos;      // the formats accepted, by their codes; empty: any
+    std::vector<FormatoRemessa> itensAceitos;   // the formats accepted; empty: any
     // The rows; empty: qryRemessaCNAB400.
     std::function<kt::DataSet&(TContextoRemessa&)> linhas;
     // Runs once the layout is accepted, on the first row, before the header.
@@ -65,7 +66,7 @@ struct RecusasLayout {
 };
 
 // The usual CNAB 400 writer: one header, the records of each row, one trailer.
-LayoutRemessa LayoutCnab400(const RecusasLayout& recusas, std::vector<int> itens, Tabela cabecalho,
+LayoutRemessa LayoutCnab400(const RecusasLayout& recusas, std::vector<FormatoRemessa> itens, Tabela cabecalho,
                             std::vector<RegistroRemessa> porLinha, Tabela trailer = Trailer400());
 
 // The common CNAB 444 rule: the detail record, followed by K 44 of CHAVE_ACESSO_NFE when

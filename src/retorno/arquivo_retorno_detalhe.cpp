@@ -19,6 +19,9 @@
 #include "contas_cobranca/contas_cobranca.h"
 #include "retorno/casamento_retorno.h"
 #include "retorno/consultas_retorno.h"
+#include "retorno/importacao_retorno.h"
+#include "retorno/processamento_retorno.h"
+#include "retorno/retorno_plugboleto.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -65,14 +68,20 @@ kt::DBGrid* gradeComBanda(const QString& nome, const QString& banda, QWidget* pa
     return g;
 }
 
+retorno::ListaRetornos& listaDe(QWidget* owner)
+{
+    auto* lista = dynamic_cast<retorno::ListaRetornos*>(owner);
+    if (!lista)
+        throw Erro(QStringLiteral("TF_ArquivoRetornoDetalhe: a janela precisa da lista de retornos que a abriu."));
+    return *lista;
+}
+
 } // namespace
 
 TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     : TCF_DetailGrid7(owner),
-      sessao_({[this]() -> kt::ClientDataSet& { return Retorno(); },
-               [this](const QString& m, TtipoMensagem t) { return ExibeMensagem(m, t); },
-               [](const QString& nome) { return ::ProximoSequencial(nome); }},
-              formularioDoCasamento(), *this),
+      ligacao_(listaDe(owner), owner, reacoes()),
+      sessao_(ligacao_, ligacao_, ligacao_),
       qryRetorno(sessao_.dados.qryRetorno),
       m_cdsRetorno(sessao_.dados.cdsRetorno),
       qryErros(sessao_.dados.qryErros),
@@ -86,10 +95,8 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
       Q_RetornoPlugBoleto(sessao_.dados.Q_RetornoPlugBoleto),
       CDS_RetornoPlugBoleto(sessao_.dados.CDS_RetornoPlugBoleto),
       dono_(owner),
-      lista_(dynamic_cast<retorno::ListaRetornos*>(owner))
+      lista_(&listaDe(owner))
 {
-    if (!lista_)
-        throw Erro(QStringLiteral("TF_ArquivoRetornoDetalhe: a janela precisa da lista de retornos que a abriu."));
     setObjectName(QStringLiteral("F_ArquivoRetornoDetalhe"));
     setWindowTitle(QStringLiteral("Importação do Arquivo Retorno"));
 
@@ -372,37 +379,36 @@ TF_ArquivoRetornoDetalhe::~TF_ArquivoRetornoDetalhe()
     CXG_RetornoPlugBoleto->SetDataSource(nullptr);
 }
 
-kt::ClientDataSet& TF_ArquivoRetornoDetalhe::Retorno() const { return lista_->RetornosDaLista(); }
+kt::ClientDataSet& TF_ArquivoRetornoDetalhe::RetornoDaLista() const { return lista_->RetornosDaLista(); }
 
-TCasamentoRetorno::Formulario TF_ArquivoRetornoDetalhe::formularioDoCasamento()
+retorno::LigacaoDaJanela::Reacoes TF_ArquivoRetornoDetalhe::reacoes()
 {
-    TCasamentoRetorno::Formulario f;
-    f.linhaLista = [this]() -> kt::DataSet* { return dono_ ? &lista_->RetornosDaLista() : nullptr; };
-    f.ExibeMensagem = [this](const QString& m, TtipoMensagem t) { return ExibeMensagem(m, t); };
-    f.ProcessaEventos = [] { QCoreApplication::processEvents(); };
-    return f;
+    return {[this] { gravaRetorno(); }, [this] { return B_ProcessarRetorno->isEnabled(); }, [this] { processaRetorno(); },
+            [this](retorno::Barra barra, retorno::Passo passo, int maximo) { MostraProgresso(barra, passo, maximo); },
+            [this](const retorno::Aviso& aviso) { ReageAoComando(aviso); }};
 }
 
-bool TF_ArquivoRetornoDetalhe::temLinhas() const { return m_cdsRetorno.Active() && !m_cdsRetorno.IsEmpty(); }
+bool TF_ArquivoRetornoDetalhe::haLinhas() const { return m_cdsRetorno.Active() && !m_cdsRetorno.IsEmpty(); }
 
-// ---------------------------------------------------------------- the reading's progress and layout
+// ---------------------------------------------------------------- the layout and the reading's bar
 
-int TF_ArquivoRetornoDetalhe::rgLayoutItemIndex() const { return rgLayout->ItemIndex(); }
+FormatoRemessa TF_ArquivoRetornoDetalhe::FormatoLayout() const { return sessao_.leitura.formato; }
 
 void TF_ArquivoRetornoDetalhe::defineLayout(int item)
 {
+    // The radio group's position is the stored code: the one place it becomes a format.
     rgLayout->SetItemIndex(item);
     sessao_.leitura.formato = FormatoDoCodigo(rgLayout->ItemIndex());
 }
 
-void TF_ArquivoRetornoDetalhe::ProgressaoInicia(int maximo)
+void TF_ArquivoRetornoDetalhe::leituraInicia(int maximo)
 {
     // One step more than the lines: the last is taken once the rows are on the screen.
     ProgressaoImportacao->setRange(0, std::max(0, maximo) + 1);
     ProgressaoImportacao->setValue(0);
 }
 
-void TF_ArquivoRetornoDetalhe::ProgressaoAvanca()
+void TF_ArquivoRetornoDetalhe::leituraAvanca()
 {
     // The reader asks before each line: the import undoes what was read and says so.
     if (cancelaLeitura_ && ProgressaoImportacao->isVisible()) {
@@ -427,7 +433,7 @@ void TF_ArquivoRetornoDetalhe::FormCreate()
 void TF_ArquivoRetornoDetalhe::FormShow()
 {
     TCF_DetailGrid7::FormShow();
-    kt::ClientDataSet& r = Retorno();
+    kt::ClientDataSet& r = RetornoDaLista();
     const auto linha = [&r](const char* campo) -> kt::Field& { return r.FieldByName(QString::fromLatin1(campo)); };
     // 1-2
     sessao_.leitura.codigo_banco = linha("CODIGO_BANCO").AsFloat();
@@ -445,7 +451,7 @@ void TF_ArquivoRetornoDetalhe::FormShow()
     // 5-7
     const auto contaDaPrimeiraLinha = [&] {
         m_cdsRetorno.First();
-        const QVariant conta = temLinhas() ? m_cdsRetorno.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).Value() : QVariant();
+        const QVariant conta = haLinhas() ? m_cdsRetorno.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).Value() : QVariant();
         // The same key again is no change: the row is not put into edit for the close to ask about.
         if (kt::SameValue(linha("SEQUENCIAL_CONTA_CORRENTE").Value(), conta))
             return;
@@ -456,7 +462,7 @@ void TF_ArquivoRetornoDetalhe::FormShow()
     contaDaPrimeiraLinha();
     LBL_SituacaoPB->setText(linha("SITUACAO_PLUGBOLETO").AsString() == QLatin1String("Processado") ? QStringLiteral("Processado")
                                                                                                    : QStringLiteral("Em Processamento"));
-    if (temLinhas()) {
+    if (haLinhas()) {
         contaDaPrimeiraLinha();
         defineLayout(m_cdsRetorno.FieldByName(QStringLiteral("LAYOUT_RETORNO")).AsInteger());
         Label6->setText(m_cdsRetorno.FieldByName(QStringLiteral("NOME")).AsString());
@@ -473,7 +479,7 @@ void TF_ArquivoRetornoDetalhe::FormShow()
     // 10
     const bool excluido = linha("EXCLUIDO").AsFloat() != 0;
     const bool processado = linha("PROCESSADO").AsFloat() != 0;
-    const bool linhas = temLinhas();
+    const bool linhas = haLinhas();
     if (!excluido && !processado) {
         B_ImportarArquivo->setEnabled(true);
         B_Grava->setEnabled(true);
@@ -496,7 +502,7 @@ void TF_ArquivoRetornoDetalhe::FormShow()
         B_Sair->setEnabled(true);
         btnExportaExcel->setEnabled(true);
         if (!linhas)
-            ExibeMensagem(QStringLiteral("Esse Retorno não possui Histórico de Importação de Arquivo! "), informacao);
+            ::ExibeMensagem(QStringLiteral("Esse Retorno não possui Histórico de Importação de Arquivo! "), informacao);
     }
     // 11
     if (linha("NUMERO_CONTA").AsString().trimmed().isEmpty()) {
@@ -525,7 +531,7 @@ void TF_ArquivoRetornoDetalhe::habilitaConta(bool habilita)
 void TF_ArquivoRetornoDetalhe::atualizaCorrige()
 {
     B_Corrige->setEnabled(retorno::ERejeicaoTituloNaoRegistrado(m_cdsRetorno, sessao_.leitura.codigo_banco) &&
-                          Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() == 0);
+                          RetornoDaLista().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() == 0);
 }
 
 QString TF_ArquivoRetornoDetalhe::AjustaPaginaTipoRemessa(double sequencialConta)
@@ -546,13 +552,13 @@ void TF_ArquivoRetornoDetalhe::ExibeBotoesTitulos(bool exibe)
 
 void TF_ArquivoRetornoDetalhe::HabilitaBotoesPlugBoleto(bool verificaToken)
 {
-    kt::ClientDataSet& r = Retorno();
+    kt::ClientDataSet& r = RetornoDaLista();
     if (r.FieldByName(QStringLiteral("SITUACAO_PLUGBOLETO")).AsString() == QLatin1String("Processado")) {
         for (kt::SpeedButton* b : {B_ProcessarRetorno, B_ImportarArquivo, B_ConsultaRetornoPlugBoleto, B_ExcluiTituloPlugBoleto})
             b->setEnabled(false);
         return;
     }
-    if (!temLinhas()) {
+    if (!haLinhas()) {
         for (kt::SpeedButton* b : {B_ExcluiTituloPlugBoleto, B_ProcessarRetorno, B_ConsultaRetornoPlugBoleto})
             b->setEnabled(false);
         // A file already uploaded keeps "Consultar": without it a return reopened before
@@ -580,7 +586,7 @@ void TF_ArquivoRetornoDetalhe::HabilitaBotoesPlugBoleto(bool verificaToken)
 
 void TF_ArquivoRetornoDetalhe::kvPesquisa1Param(TkvPesquisa& pesquisa)
 {
-    kt::ClientDataSet& r = Retorno();
+    kt::ClientDataSet& r = RetornoDaLista();
     pesquisa.MirovantOptions.ParamByName(QStringLiteral("CODIGO_BANCO")).SetValue(r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat());
     pesquisa.MirovantOptions.ParamByName(QStringLiteral("CODIGO_EMPRESA"))
         .SetValue(r.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
@@ -639,7 +645,7 @@ double TF_ArquivoRetornoDetalhe::BuscaChaveContaPorNumero(double empresa, double
 
 void TF_ArquivoRetornoDetalhe::resolveConta(double chaveEscolhida)
 {
-    kt::ClientDataSet& r = Retorno();
+    kt::ClientDataSet& r = RetornoDaLista();
     const QString numero = r.FieldByName(QStringLiteral("NUMERO_CONTA")).AsString().trimmed();
     if (ehZeroOuVazio(numero))
         return;
@@ -662,7 +668,7 @@ void TF_ArquivoRetornoDetalhe::resolveConta(double chaveEscolhida)
         Label6->clear();
     };
     if (qryContaCorrente.IsEmpty()) {
-        ExibeMensagem(QStringLiteral("Conta Corrente não encontrada! "), erro);
+        ::ExibeMensagem(QStringLiteral("Conta Corrente não encontrada! "), erro);
         pnlPaginas->setCurrentWidget(pnlTitulos);
         limpaNumero();
         r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).Clear();
@@ -674,7 +680,7 @@ void TF_ArquivoRetornoDetalhe::resolveConta(double chaveEscolhida)
     if (qryContaCorrente.FieldByName(QStringLiteral("QTDE")).AsFloat() > 1) {
         limpaNumero();
         DBEContaCorrente->setFocus();
-        ExibeMensagem(QStringLiteral("Existem várias contas correntes com o número informado.\r"
+        ::ExibeMensagem(QStringLiteral("Existem várias contas correntes com o número informado.\r"
                                      "Informe a conta corrente desejada clicando no botão de Pesquisa!"),
                       alerta);
         pnlPaginas->setCurrentWidget(pnlTitulos);
@@ -713,7 +719,7 @@ bool TF_ArquivoRetornoDetalhe::ExecutaSozinho(const std::function<void()>& coman
 
 void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick()
 {
-    ExecutaSozinho([this] { TImportacaoRetorno(*this, sessao_).B_ImportarArquivoClick(); });
+    ExecutaSozinho([this] { TImportacaoRetorno(ligacao_, sessao_).B_ImportarArquivoClick(); });
 }
 
 // ---------------------------------------------------------------- processing and the boleto service page
@@ -721,14 +727,14 @@ void TF_ArquivoRetornoDetalhe::B_ImportarArquivoClick()
 void TF_ArquivoRetornoDetalhe::B_ProcessarRetornoClick()
 {
     ExecutaSozinho([this] {
-        TProcessamentoRetorno(*this, sessao_).Executa();
+        TProcessamentoRetorno(ligacao_, sessao_).Executa();
         mostraArquivoRenomeado();
     });
 }
 
-void TF_ArquivoRetornoDetalhe::ProcessaRetorno()
+void TF_ArquivoRetornoDetalhe::processaRetorno()
 {
-    TProcessamentoRetorno(*this, sessao_).Executa();
+    TProcessamentoRetorno(ligacao_, sessao_).Executa();
     mostraArquivoRenomeado();
 }
 
@@ -743,42 +749,91 @@ void TF_ArquivoRetornoDetalhe::mostraArquivoRenomeado()
 
 void TF_ArquivoRetornoDetalhe::B_ConsultaRetornoPlugBoletoClick()
 {
-    ExecutaSozinho([this] { TRetornoPlugBoleto(*this, sessao_).Consulta(); });
+    ExecutaSozinho([this] { TRetornoPlugBoleto(ligacao_, sessao_).Consulta(); });
 }
 
 void TF_ArquivoRetornoDetalhe::B_ExcluiTituloPlugBoletoClick()
 {
-    ExecutaSozinho([this] { TRetornoPlugBoleto(*this, sessao_).ExcluiSelecionados(); });
+    ExecutaSozinho([this] { TRetornoPlugBoleto(ligacao_, sessao_).ExcluiSelecionados(); });
 }
 
-void TF_ArquivoRetornoDetalhe::B_MarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(*this, sessao_).SelecionaTodosPlugBoleto(1, 0); }
+void TF_ArquivoRetornoDetalhe::B_MarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(ligacao_, sessao_).SelecionaTodosPlugBoleto(1, 0); }
 
-void TF_ArquivoRetornoDetalhe::B_DesmarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(*this, sessao_).SelecionaTodosPlugBoleto(0, 1); }
+void TF_ArquivoRetornoDetalhe::B_DesmarcarTodosPlugBoletoClick() { TRetornoPlugBoleto(ligacao_, sessao_).SelecionaTodosPlugBoleto(0, 1); }
 
-void TF_ArquivoRetornoDetalhe::B_InverterSelecaoPlugBoletoClick() { TRetornoPlugBoleto(*this, sessao_).InverteSelecao(); }
+void TF_ArquivoRetornoDetalhe::B_InverterSelecaoPlugBoletoClick() { TRetornoPlugBoleto(ligacao_, sessao_).InverteSelecao(); }
 
-// ---------------------------------------------------------------- the engines' contexts
+// ---------------------------------------------------------------- the commands' context and observer
 
-int TF_ArquivoRetornoDetalhe::ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem)
-{
-    return ::ExibeMensagem(Msg, tipoMensagem);
-}
-
-
-void TF_ArquivoRetornoDetalhe::GravaRetorno()
+void TF_ArquivoRetornoDetalhe::gravaRetorno()
 {
     if (DataControl) {
         DataControl->Post();
     } else {
-        kt::ClientDataSet& r = Retorno();
+        kt::ClientDataSet& r = RetornoDaLista();
         r.Post();
         r.ApplyUpdates(0);
     }
 }
 
-double TF_ArquivoRetornoDetalhe::EmpresaSelecionada() const { return lista_->EmpresaDaLista(); }
+void TF_ArquivoRetornoDetalhe::MostraProgresso(retorno::Barra barra, retorno::Passo passo, int maximo)
+{
+    using retorno::Passo;
+    if (barra == retorno::Barra::Leitura) {
+        switch (passo) {
+        case Passo::Mostra: barraDaLeitura(true); break;
+        case Passo::Inicia: leituraInicia(maximo); break;
+        case Passo::Avanca: leituraAvanca(); break;
+        case Passo::Encerra: barraDaLeitura(false); break;
+        }
+        return;
+    }
+    switch (passo) {
+    case Passo::Mostra: break;
+    case Passo::Inicia: barraInicia(barra == retorno::Barra::Servico, maximo); break;
+    case Passo::Avanca: barraAvanca(); break;
+    case Passo::Encerra: barraEncerra(); break;
+    }
+}
 
-void TF_ArquivoRetornoDetalhe::ProgressoInicia(bool servico, int maximo)
+void TF_ArquivoRetornoDetalhe::ReageAoComando(const retorno::Aviso& aviso)
+{
+    using E = retorno::EstadoComando;
+    switch (aviso.estado) {
+    case E::ImportacaoSolicitada: processou = false; break;
+    case E::LinhasCarregadas: linhasCarregadas(aviso.processavel); break;
+    case E::ArquivoRegistrado: DBTArquivo->setText(aviso.texto); break;
+    case E::ImportacaoRecusada: importacaoRecusada(); break;
+    case E::ImportacaoEncerrada: importacaoEncerrada(aviso.linhas, aviso.processavel); break;
+    case E::ArquivoEnviadoAoServico: HabilitaBotoesPlugBoleto(true); break;
+    case E::ProcessamentoSolicitado: processou = true; break;
+    case E::ExecucaoIniciada:
+        setEnabled(false);   // no other command while the rows are processed
+        B_ImportarArquivo->setEnabled(false);
+        break;
+    case E::ExecucaoEncerrada: setEnabled(true); break;
+    case E::RetornoGravado: B_Grava->setEnabled(false); break;
+    case E::RetornoProcessado: retornoProcessado(aviso.servico); break;
+    case E::ServicoProcessado:
+        LBL_SituacaoPB->setText(QStringLiteral("Processado"));
+        HabilitaBotoesPlugBoleto(false);
+        break;
+    case E::RetornoAlterado: retornoAlterado(); break;
+    case E::Situacao: situacao(aviso.texto); break;
+    case E::ConsultaIniciada:
+        B_ConsultaRetornoPlugBoleto->setEnabled(false);
+        setCursor(Qt::WaitCursor);
+        break;
+    case E::ConsultaParada: unsetCursor(); break;
+    case E::ConsultaFalhou: B_ConsultaRetornoPlugBoleto->setEnabled(true); break;
+    case E::ConsultaConcluida:
+        HabilitaBotoesPlugBoleto(true);
+        B_ProcessarRetorno->setEnabled(true);
+        break;
+    }
+}
+
+void TF_ArquivoRetornoDetalhe::barraInicia(bool servico, int maximo)
 {
     barraProcessamento_ = servico ? PGB_RetornoPlugBoleto : ProgressaoImportacao;
     barraProcessamento_->setValue(0);
@@ -786,56 +841,40 @@ void TF_ArquivoRetornoDetalhe::ProgressoInicia(bool servico, int maximo)
     barraProcessamento_->show();
 }
 
-void TF_ArquivoRetornoDetalhe::ProgressoAvanca() { barraProcessamento_->setValue(barraProcessamento_->value() + 1); }
+void TF_ArquivoRetornoDetalhe::barraAvanca() { barraProcessamento_->setValue(barraProcessamento_->value() + 1); }
 
-void TF_ArquivoRetornoDetalhe::ProgressoEncerra()
+void TF_ArquivoRetornoDetalhe::barraEncerra()
 {
     if (barraProcessamento_)
         barraProcessamento_->hide();
 }
 
-void TF_ArquivoRetornoDetalhe::ExecucaoIniciada()
-{
-    setEnabled(false);   // no other command while the rows are processed
-    B_ImportarArquivo->setEnabled(false);
-}
-
-void TF_ArquivoRetornoDetalhe::ExecucaoEncerrada() { setEnabled(true); }
-
-void TF_ArquivoRetornoDetalhe::RetornoGravado() { B_Grava->setEnabled(false); }
-
-void TF_ArquivoRetornoDetalhe::RetornoProcessado(bool servico)
+void TF_ArquivoRetornoDetalhe::retornoProcessado(bool servico)
 {
     B_ProcessarRetorno->setEnabled(false);
     if (!servico)
         btnExcluir->setEnabled(false);
 }
 
-void TF_ArquivoRetornoDetalhe::ServicoProcessado()
-{
-    LBL_SituacaoPB->setText(QStringLiteral("Processado"));
-    HabilitaBotoesPlugBoleto(false);
-}
-
-void TF_ArquivoRetornoDetalhe::RetornoAlterado()
+void TF_ArquivoRetornoDetalhe::retornoAlterado()
 {
     // Both pages' lists show the return as stored (the processed one was read already).
     for (kt::ClientDataSet* lista : {&m_cdsRetorno, &CDS_RetornoPlugBoleto}) {
         lista->Close();
         lista->Open();
     }
-    ArquivoRegistrado(m_cdsLog.IsEmpty() ? QString() : m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString());
-    const bool linhas = temLinhas();
-    const kt::ClientDataSet& r = Retorno();
+    DBTArquivo->setText(m_cdsLog.IsEmpty() ? QString() : m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString());
+    const bool linhas = haLinhas();
+    const kt::ClientDataSet& r = RetornoDaLista();
     const bool pendente = r.FieldByName(QStringLiteral("PROCESSADO")).AsFloat() == 0 && r.FieldByName(QStringLiteral("EXCLUIDO")).AsFloat() == 0;
     habilitaConta(!linhas && pendente);
     atualizaCorrige();
     btnDetalhes->setEnabled(linhas);
-    LinhasCarregadas(linhas, linhas && pendente);
+    linhasCarregadas(linhas && pendente);
     HabilitaBotoesPlugBoleto(false);
 }
 
-void TF_ArquivoRetornoDetalhe::ImportacaoRecusada()
+void TF_ArquivoRetornoDetalhe::importacaoRecusada()
 {
     // The log row, read again by the import, says whether the return is processed.
     if (m_cdsLog.Active() && !m_cdsLog.IsEmpty())
@@ -846,27 +885,7 @@ void TF_ArquivoRetornoDetalhe::ImportacaoRecusada()
     HabilitaBotoesPlugBoleto(false);
 }
 
-QString TF_ArquivoRetornoDetalhe::DiretorioRetorno() const { return lista_->DiretorioDaLista(); }
-
-void TF_ArquivoRetornoDetalhe::SetarDiretorioRetorno(const QString& diretorio, double empresa)
-{
-    lista_->GravaDiretorio(diretorio, empresa);
-}
-
-QString TF_ArquivoRetornoDetalhe::EscolheArquivoRetorno(const QString& diretorio)
-{
-    return kt::DialogoArquivo::atual().abrir({QStringLiteral("Arquivo de Retorno"), QStringLiteral("Todos os Arquivos|*.*"), diretorio});
-}
-
-double TF_ArquivoRetornoDetalhe::CodigoBancoLista() const { return lista_->BancoDaLista(); }
-
-QString TF_ArquivoRetornoDetalhe::NomeBancoLista() const { return lista_->NomeBancoDaLista(); }
-
-kt::DataSet& TF_ArquivoRetornoDetalhe::RetornosLista() { return lista_->RetornosDaLista(); }
-
-void TF_ArquivoRetornoDetalhe::RecarregaLista() { lista_->RecarregaRetornos(); }
-
-void TF_ArquivoRetornoDetalhe::ProgressoVisivel(bool visivel)
+void TF_ArquivoRetornoDetalhe::barraDaLeitura(bool visivel)
 {
     if (visivel)
         cancelaLeitura_ = leituraCancelada_ = false;
@@ -879,17 +898,17 @@ void TF_ArquivoRetornoDetalhe::ProgressoVisivel(bool visivel)
     ProgressaoImportacao->setVisible(visivel);
 }
 
-void TF_ArquivoRetornoDetalhe::LinhasCarregadas(bool, bool processavel)
+void TF_ArquivoRetornoDetalhe::linhasCarregadas(bool processavel)
 {
     B_ProcessarRetorno->setEnabled(processavel);
     btnExcluir->setEnabled(processavel);
 }
 
-bool TF_ArquivoRetornoDetalhe::ImportacaoEncerrada(bool linhas, bool processavel)
+void TF_ArquivoRetornoDetalhe::importacaoEncerrada(bool linhas, bool processavel)
 {
     if (leituraCancelada_) {
         leituraCancelada_ = cancelaLeitura_ = false;
-        ExibeMensagem(QStringLiteral("Importação cancelada: nada do arquivo foi importado e o retorno continua como estava."),
+        ::ExibeMensagem(QStringLiteral("Importação cancelada: nada do arquivo foi importado e o retorno continua como estava."),
                       informacao);
     }
     habilitaConta(!linhas);
@@ -897,12 +916,9 @@ bool TF_ArquivoRetornoDetalhe::ImportacaoEncerrada(bool linhas, bool processavel
     btnDetalhes->setEnabled(linhas);
     btnExcluir->setEnabled(processavel);
     B_ProcessarRetorno->setEnabled(processavel);
-    return B_ProcessarRetorno->isEnabled();
 }
 
-void TF_ArquivoRetornoDetalhe::ArquivoRegistrado(const QString& arquivo) { DBTArquivo->setText(arquivo); }
-
-void TF_ArquivoRetornoDetalhe::Situacao(const QString& texto)
+void TF_ArquivoRetornoDetalhe::situacao(const QString& texto)
 {
     if (texto.isEmpty()) {
         LBL_SituacaoProcessamento->hide();
@@ -910,29 +926,4 @@ void TF_ArquivoRetornoDetalhe::Situacao(const QString& texto)
     }
     LBL_SituacaoProcessamento->setText(texto);
     LBL_SituacaoProcessamento->show();
-}
-
-void TF_ArquivoRetornoDetalhe::ConsultaEmCurso(bool emCurso)
-{
-    if (emCurso) {
-        B_ConsultaRetornoPlugBoleto->setEnabled(false);
-        setCursor(Qt::WaitCursor);
-    } else {
-        unsetCursor();
-    }
-}
-
-void TF_ArquivoRetornoDetalhe::ConsultaFalhou() { B_ConsultaRetornoPlugBoleto->setEnabled(true); }
-
-void TF_ArquivoRetornoDetalhe::ConsultaConcluida()
-{
-    HabilitaBotoesPlugBoleto(true);
-    B_ProcessarRetorno->setEnabled(true);
-}
-
-int TF_ArquivoRetornoDetalhe::RetornadoCartCobranca(double ASequencial) { return retorno::RetornadoCartCobranca(ASequencial); }
-
-int TF_ArquivoRetornoDetalhe::RetornaTitCartCobranca(double ACod, double ATipoCobranca1, double ATipoCobranca2)
-{
-    return retorno::RetornaTitCartCobranca(ACod, ATipoCobranca1, ATipoCobranca2);
 }

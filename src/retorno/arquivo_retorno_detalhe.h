@@ -7,9 +7,10 @@
 // row and sets the buttons by the return's state (pending, processed, excluded); leaving
 // the account field resolves the typed account number to the return's account.
 //
-// It is the context of the import (TImportacaoRetorno), the processing
-// (TProcessamentoRetorno) and the service page (TRetornoPlugBoleto), which reach it only
-// through their contexts. A bank reader reads into the window's reading
+// It runs the import (TImportacaoRetorno), the processing (TProcessamentoRetorno) and the
+// service page (TRetornoPlugBoleto), which reach it only through its retorno::LigacaoDaJanela
+// (their context and their one observer): every reaction of the window to a command's step
+// is in ReageAoComando and MostraProgresso. A bank reader reads into the window's reading
 // (retorno::LeituraRetorno: the return's datasets and the matching object), not into the
 // window: a row appended to cdsRetorno takes its defaults, the return's company before it
 // is posted, and every posted row is stored at once. A row the database refuses is
@@ -22,12 +23,11 @@
 
 #include "core/db/query.h"
 #include "forms/base_forms.h"
-#include "layouts/contexto_retorno.h"
-#include "retorno/importacao_retorno.h"
+#include "layouts/formato_remessa.h"
 #include "retorno/janelas_retorno.h"
+#include "retorno/ligacao_janela.h"
+#include "retorno/observador_retorno.h"
 #include "retorno/sessao_retorno.h"
-#include "retorno/processamento_retorno.h"
-#include "retorno/retorno_plugboleto.h"
 #include "retorno/revisao_retorno.h"
 
 #include <QPointer>
@@ -46,13 +46,11 @@ class TkvDBEdit;
 class TkvPesquisa;
 class TRadioGroup;
 
-class TF_ArquivoRetornoDetalhe : public TCF_DetailGrid7,
-                                 public retorno::ProgressoLeitura,
-                                 public TImportacaoRetorno::Contexto,
-                                 public TProcessamentoRetorno::Contexto,
-                                 public TRetornoPlugBoleto::Contexto {
+class TF_ArquivoRetornoDetalhe : public TCF_DetailGrid7 {
     Q_OBJECT
-    // First, so that the references below are bound to it.
+    // First, so that the session is built over the window's side and the references
+    // below are bound to the session.
+    retorno::LigacaoDaJanela ligacao_;
     retorno::SessaoRetorno sessao_;
 
 public:
@@ -61,7 +59,7 @@ public:
     ~TF_ArquivoRetornoDetalhe() override;
 
     // The list's current row: the return this window shows.
-    kt::ClientDataSet& Retorno() const override;
+    kt::ClientDataSet& RetornoDaLista() const;
 
     // The return's session, which the window's commands work on.
     retorno::SessaoRetorno& Sessao() { return sessao_; }
@@ -135,11 +133,9 @@ private:
     QAction* ExcluiLinha;   // the rows grid's own delete (Ctrl+Del)
 
 public:
-    // ---- the reading's progress and layout
-    // The layout item of the return's account, as the radio group shows it.
-    int rgLayoutItemIndex() const;
-    void ProgressaoInicia(int maximo) override;
-    void ProgressaoAvanca() override;
+    // ---- the layout
+    // The file format of the return's account, as the radio group shows it.
+    FormatoRemessa FormatoLayout() const;
 
     // ---- commands, as their controls run them (also while a control is disabled)
     void DBEContaCorrenteExit();
@@ -154,40 +150,9 @@ public:
     void B_InverterSelecaoPlugBoletoClick();
     // ---- end of processing and the boleto service page
 
-    // ---- the contexts of the import, the processing and the service page
-    int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) override;
-    void GravaRetorno() override;
-    double EmpresaSelecionada() const override;
-    void ProgressoInicia(bool servico, int maximo) override;
-    void ProgressoAvanca() override;
-    void ProgressoEncerra() override;
-    void ProcessamentoSolicitado() override { processou = true; }
-    void ExecucaoIniciada() override;
-    void ExecucaoEncerrada() override;
-    void RetornoGravado() override;
-    void RetornoProcessado(bool servico) override;
-    void ServicoProcessado() override;
-    void RetornoAlterado() override;
-    QString DiretorioRetorno() const override;
-    void SetarDiretorioRetorno(const QString& diretorio, double empresa) override;
-    QString EscolheArquivoRetorno(const QString& diretorio) override;
-    double CodigoBancoLista() const override;
-    QString NomeBancoLista() const override;
-    kt::DataSet& RetornosLista() override;
-    void RecarregaLista() override;
-    void ImportacaoSolicitada() override { processou = false; }
-    void ProgressoVisivel(bool visivel) override;
-    void LinhasCarregadas(bool linhas, bool processavel) override;
-    bool ImportacaoEncerrada(bool linhas, bool processavel) override;
-    void ArquivoRegistrado(const QString& arquivo) override;
-    // Asked for at the end of an import, which is still the command running.
-    void ProcessaRetorno() override;
-    void ArquivoEnviadoAoServico() override { HabilitaBotoesPlugBoleto(true); }
-    void ImportacaoRecusada() override;
-    void Situacao(const QString& texto) override;
-    void ConsultaEmCurso(bool emCurso) override;
-    void ConsultaFalhou() override;
-    void ConsultaConcluida() override;
+    // ---- what the commands tell the window (its retorno::LigacaoDaJanela hands them on)
+    void MostraProgresso(retorno::Barra barra, retorno::Passo passo, int maximo);
+    void ReageAoComando(const retorno::Aviso& aviso);
 
     // ---- review of the rows: ticks, exclusion, corrections, details, export, clean-up
     // (retorno/arquivo_retorno_detalhe_revisao.cpp)
@@ -203,8 +168,26 @@ private:
     void SetSequencialContaCorrente(double valor) { FSequencialContaCorrente = valor; }
     // The layout item of the account: the radio group and the reading.
     void defineLayout(int item);
-    // What the matching object asks of the window: the list's row, messages, events.
-    TCasamentoRetorno::Formulario formularioDoCasamento();
+    // What the window's side hands on: the list's row stored, "Processar Retorno" enabled
+    // and run (asked for at the end of an import, which is still the command running).
+    retorno::LigacaoDaJanela::Reacoes reacoes();
+    void gravaRetorno();
+    void processaRetorno();
+    // ---- what the window shows of a command's steps
+    // The import's bar: shown or hidden, its range, one line read.
+    void barraDaLeitura(bool visivel);
+    void leituraInicia(int maximo);
+    void leituraAvanca();
+    // The processing's bar, of the rows page or of the service page.
+    void barraInicia(bool servico, int maximo);
+    void barraAvanca();
+    void barraEncerra();
+    void linhasCarregadas(bool processavel);
+    void importacaoEncerrada(bool linhas, bool processavel);
+    void importacaoRecusada();
+    void retornoProcessado(bool servico);
+    void retornoAlterado();
+    void situacao(const QString& texto);
     void FormCreate() override;
     void FormShow() override;
     void DBEContaCorrenteKeyDown(QKeyEvent& tecla);
@@ -220,8 +203,6 @@ private:
     // or bank when 0); several: the one the return already has, if it is among them.
     // None or several otherwise: a message and a silent abort.
     double BuscaChaveContaPorNumero(double empresa, double banco, const QString& numeroConta, double chaveConhecida = 0);
-    int RetornadoCartCobranca(double ASequencial);
-    int RetornaTitCartCobranca(double ACod, double ATipoCobranca1, double ATipoCobranca2);
     // The colours of a cell of the rows grid.
     retorno::CoresLinha DtvRetornoCustomDrawCell(int linha, bool selecionada) const;
     void b_SelecionarTodosClick();
@@ -253,7 +234,7 @@ private:
     void resolveConta(double chaveEscolhida);
     void habilitaConta(bool habilita);
     void atualizaCorrige();
-    bool temLinhas() const;
+    bool haLinhas() const;
 
     QPointer<QWidget> dono_;   // the list window, while it lives
     retorno::ListaRetornos* lista_ = nullptr;

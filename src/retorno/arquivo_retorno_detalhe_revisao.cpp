@@ -190,7 +190,7 @@ void TF_ArquivoRetornoDetalhe::btnExcluirClick()
     if (ocupado_)
         return;
     const QString nenhum = QStringLiteral("Nenhum registro selecionado para ser excluído!");
-    if (!temLinhas()) {
+    if (!haLinhas()) {
         kt::Aviso(nenhum);
         Abort();
     }
@@ -201,7 +201,7 @@ void TF_ArquivoRetornoDetalhe::btnExcluirClick()
     m_cdsRetorno.CheckBrowseMode();
     m_cdsRetorno.First();
     if (retorno::ExcluiMarcadas(m_cdsRetorno) == 0) {
-        ExibeMensagem(nenhum, alerta);
+        ::ExibeMensagem(nenhum, alerta);
         if (cxGridRetorno->isVisible() && cxGridRetorno->isEnabled())
             cxGridRetorno->setFocus();
         Abort();
@@ -211,10 +211,10 @@ void TF_ArquivoRetornoDetalhe::btnExcluirClick()
 
 void TF_ArquivoRetornoDetalhe::AjustaControlesRevisao()
 {
-    const bool linhas = temLinhas();
+    const bool linhas = haLinhas();
     habilitaConta(!linhas);
     btnDetalhes->setEnabled(linhas);
-    const bool aberto = linhas && !LogProcessado() && Retorno().FieldByName(QStringLiteral("EXCLUIDO")).AsFloat() == 0;
+    const bool aberto = linhas && !LogProcessado() && RetornoDaLista().FieldByName(QStringLiteral("EXCLUIDO")).AsFloat() == 0;
     btnExcluir->setEnabled(aberto);
     B_ProcessarRetorno->setEnabled(aberto);
     B_ImportarArquivo->setEnabled(!linhas);
@@ -224,7 +224,7 @@ void TF_ArquivoRetornoDetalhe::AjustaControlesRevisao()
 
 void TF_ArquivoRetornoDetalhe::B_CorrigeClick()
 {
-    if (ocupado_ || !temLinhas())
+    if (ocupado_ || !haLinhas())
         return;
     retorno::CorrigeOcorrencia(m_cdsRetorno, sessao_.leitura.codigo_banco,
                                [this](int ocorrencia, int banco) { return sessao_.casamento.BuscaInstrucaoBanco(ocorrencia, banco); });
@@ -233,12 +233,12 @@ void TF_ArquivoRetornoDetalhe::B_CorrigeClick()
 
 void TF_ArquivoRetornoDetalhe::DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButtonClick()
 {
-    if (ocupado_ || !retorno::PodeCorrigirTitulo(m_cdsRetorno, Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() != 0))
+    if (ocupado_ || !retorno::PodeCorrigirTitulo(m_cdsRetorno, RetornoDaLista().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() != 0))
         return;
     TF_PesquisaGlobal7 pesquisa(this);
     const QVariant chave = pesquisa.Open(retorno::SqlPesquisaTitulosBanco(), 1, 2, 3, pgWordSearch, QString(),
                                          {{QStringLiteral("CODIGO_BANCO"), sessao_.leitura.codigo_banco},
-                                          {QStringLiteral("CODIGO_EMPRESA"), Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()}});
+                                          {QStringLiteral("CODIGO_EMPRESA"), RetornoDaLista().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()}});
     if (!chave.isValid() || chave.isNull())
         return;
     if (!retorno::TrocaTitulo(m_cdsRetorno, chave.toDouble()))
@@ -267,13 +267,13 @@ void TF_ArquivoRetornoDetalhe::cdsRetornoAfterScroll(kt::DataSet&) { atualizaCor
 void TF_ArquivoRetornoDetalhe::btnDetalhesClick()
 {
     TF_ArquivoRetornoDetalheTitulo detalhes(this);
-    detalhes.chave_titulo = temLinhas() ? m_cdsRetorno.FieldByName(kChaveTitulo).AsFloat() : 0;
+    detalhes.chave_titulo = haLinhas() ? m_cdsRetorno.FieldByName(kChaveTitulo).AsFloat() : 0;
     kt::ExibeModalmente(detalhes);
 }
 
 void TF_ArquivoRetornoDetalhe::btnExportaExcelClick()
 {
-    if (temLinhas())
+    if (haLinhas())
         ExportaGridExcel(*cxGridRetorno);
 }
 
@@ -284,9 +284,9 @@ void TF_ArquivoRetornoDetalhe::ExcluiLinhaClick()
     if (ocupado_)
         return;
     // Rows of a processed return stay: their settlements are in the host's tables.
-    if (!temLinhas() || dtsRetorno->ReadOnly || LogProcessado() || Retorno().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() != 0)
+    if (!haLinhas() || dtsRetorno->ReadOnly || LogProcessado() || RetornoDaLista().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() != 0)
         return;
-    if (ExibeMensagem(QStringLiteral("Deseja excluir registro?"), confirmacao) != kt::mrYes)
+    if (::ExibeMensagem(QStringLiteral("Deseja excluir registro?"), confirmacao) != kt::mrYes)
         return;
     m_cdsRetorno.CheckBrowseMode();
     m_cdsRetorno.Delete();
@@ -313,7 +313,7 @@ void TF_ArquivoRetornoDetalhe::FormClose(TCloseAction& Action)
 {
     if (ocupado_) {
         Action = caNone;
-        ExibeMensagem(QStringLiteral("Aguarde o fim da importação ou do processamento do retorno para fechar a janela."), alerta);
+        ::ExibeMensagem(QStringLiteral("Aguarde o fim da importação ou do processamento do retorno para fechar a janela."), alerta);
         return;
     }
     TCF_DetailGrid7::FormClose(Action);
@@ -329,7 +329,7 @@ void TF_ArquivoRetornoDetalhe::FormClose(TCloseAction& Action)
 
 void TF_ArquivoRetornoDetalhe::CadastrarLogItem()
 {
-    const bool servico = TipoServicoBoleto(TipoRemessaConta(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat()));
+    const bool servico = TipoServicoBoleto(TipoRemessaConta(RetornoDaLista().FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat()));
     const kt::DataSet& linha = servico ? static_cast<const kt::DataSet&>(CDS_RetornoPlugBoleto) : m_cdsRetorno;
     retorno::DadosItemLog dados;
     dados.idItem = ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ITEM"));

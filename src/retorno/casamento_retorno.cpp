@@ -384,7 +384,8 @@ ValoresPagamento ValoresDoPagamento(double aberto, double pago, bool noPrazoDoDe
 } // namespace retorno
 
 struct TCasamentoRetorno::Impl {
-    Formulario f;
+    Formulario& f;
+    kt::DataSet& cdsRetorno;
     kt::Query qryLocalizaTitulo{nullptr, QStringLiteral("qryLocalizaTitulo")};
     bool lembra = false;
     QHash<QPair<int, int>, int> instrucoes, liquidas;   // by (occurrence, bank)
@@ -480,7 +481,7 @@ struct TCasamentoRetorno::Impl {
         return *it;
     }
 
-    explicit Impl(Formulario formulario) : f(std::move(formulario))
+    Impl(Formulario& formulario, kt::DataSet& linhas) : f(formulario), cdsRetorno(linhas)
     {
         qryLocalizaTitulo.SetSQL(sqlLocalizaTitulo());
         qryDadosLeitura.SetSQL(sqlLocalizaTituloNaLeitura());
@@ -497,7 +498,7 @@ struct TCasamentoRetorno::Impl {
         return *mora;
     }
 
-    kt::DataSet* lista() const { return f.linhaLista ? f.linhaLista() : nullptr; }
+    kt::DataSet* lista() const { return f.linhaLista(); }
 
     double daLista(const char* campo) const
     {
@@ -507,7 +508,7 @@ struct TCasamentoRetorno::Impl {
 
     int mensagem(const QString& texto, TtipoMensagem tipo) const
     {
-        return f.ExibeMensagem ? f.ExibeMensagem(texto, tipo) : ::ExibeMensagem(texto, tipo);
+        return f.ExibeMensagem(texto, tipo);
     }
 
     // The first account a search finds, taken as the line's account.
@@ -523,7 +524,7 @@ struct TCasamentoRetorno::Impl {
     }
 };
 
-TCasamentoRetorno::TCasamentoRetorno(Formulario formulario) : d_(new Impl(std::move(formulario))) {}
+TCasamentoRetorno::TCasamentoRetorno(Formulario& formulario, kt::DataSet& cdsRetorno) : d_(new Impl(formulario, cdsRetorno)) {}
 TCasamentoRetorno::~TCasamentoRetorno() = default;
 
 void TCasamentoRetorno::ArquivoEmLeitura(const QString& caminho)
@@ -701,8 +702,7 @@ double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double ch
         chave = d_->porNumeroCalculado(codigoBanco, nossoNumero, empresa);
     if (chave == 0 && !digitos.isEmpty())
         chave = numero(primeiroValor(tituloPorNumero(false, false), porNumero));
-    if (d_->f.ProcessaEventos)
-        d_->f.ProcessaEventos();
+    d_->f.ProcessaEventos();
     return chave;
 }
 
@@ -957,7 +957,7 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
                                          bool SetarDadosOcorrencia, bool SetarDadosParametros, bool SetarValorRecebimento,
                                          bool SetarDadosConta, bool SetarDadosAgencia)
 {
-    kt::DataSet& row = *d_->f.cdsRetorno;
+    kt::DataSet& row = d_->cdsRetorno;
     auto campo = [&row](const char* nome) -> kt::Field& { return row.FieldByName(QString::fromLatin1(nome)); };
 
     const double carteiraBanco = numeroOuZero(campo("CARTEIRA_BANCO"));

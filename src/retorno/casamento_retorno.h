@@ -16,7 +16,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 namespace retorno {
@@ -39,20 +38,21 @@ ValoresPagamento ValoresDoPagamento(double aberto, double pago, bool noPrazoDoDe
 class TCasamentoRetorno {
 public:
     // What the matching needs of the return detail form.
-    struct Formulario {
-        // The return rows; BuscaDadosTitulo completes their current row.
-        kt::DataSet* cdsRetorno = nullptr;
+    class Formulario {
+    public:
+        virtual ~Formulario() = default;
         // The return list's rows (its current row is the return); null when none. Titles
         // and accounts are looked for only among those of the return's company (and its
         // branches), accounts only among the return's bank's.
-        std::function<kt::DataSet*()> linhaLista;
+        virtual kt::DataSet* linhaLista() = 0;
         // The form's message box.
-        std::function<int(const QString&, TtipoMensagem)> ExibeMensagem;
+        virtual int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) = 0;
         // Lets the window process pending events (once per title search).
-        std::function<void()> ProcessaEventos;
+        virtual void ProcessaEventos() = 0;
     };
 
-    explicit TCasamentoRetorno(Formulario formulario);
+    // cdsRetorno: the return rows; BuscaDadosTitulo completes their current row.
+    TCasamentoRetorno(Formulario& formulario, kt::DataSet& cdsRetorno);
     ~TCasamentoRetorno();
     TCasamentoRetorno(const TCasamentoRetorno&) = delete;
     TCasamentoRetorno& operator=(const TCasamentoRetorno&) = delete;

@@ -280,7 +280,9 @@ QString MesmaConta(const QString& parametro)
     return QStringLiteral("(trim(c.numero_conta) = trim(%1) OR %2 = %3)").arg(p, numero(QStringLiteral("c.numero_conta")), numero(p));
 }
 
-DadosRetorno::DadosRetorno(Ligacao ligacao)
+double DadosRetorno::ProximoSequencial(const QString& nome) const { return ::ProximoSequencial(nome); }
+
+DadosRetorno::DadosRetorno(Ligacao& ligacao)
     : qryRetorno(&Conexao(), QStringLiteral("qryRetorno")),
       dspRetorno(&qryRetorno),
       cdsRetorno(QStringLiteral("cdsRetorno"), &dspRetorno),
@@ -298,7 +300,7 @@ DadosRetorno::DadosRetorno(Ligacao ligacao)
       Q_RetornoPlugBoleto(&Conexao(), QStringLiteral("Q_RetornoPlugBoleto")),
       DSP_RetornoPlugBoleto(&Q_RetornoPlugBoleto),
       CDS_RetornoPlugBoleto(QStringLiteral("CDS_RetornoPlugBoleto"), &DSP_RetornoPlugBoleto),
-      ligacao_(std::move(ligacao))
+      ligacao_(ligacao)
 {
     dspRetorno.TableName = QStringLiteral("KEVRA_FIN.ARQUIVO_RETORNO");
     dspErros.TableName = QStringLiteral("KEVRA_FIN.LOG_RETORNO_ERRO");
@@ -320,7 +322,7 @@ DadosRetorno::DadosRetorno(Ligacao ligacao)
         const auto campo = [&ds](const char* nome) -> kt::Field& { return ds.FieldByName(QString::fromLatin1(nome)); };
         // Stored together, the rows take their keys when stored (GravaLinhas).
         if (!emLote_)
-            campo("ID_ARQUIVO_RETORNO").SetAsFloat(ligacao_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_ARQUIVO_RETORNO")));
+            campo("ID_ARQUIVO_RETORNO").SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_ARQUIVO_RETORNO")));
         campo("SEQUENCIAL_RETORNO").SetAsFloat(retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
         for (const char* zero : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO", "PROCESSADO"})
             campo(zero).SetAsInteger(0);
@@ -362,7 +364,7 @@ DadosRetorno::DadosRetorno(Ligacao ligacao)
     };
     qryLog.AfterOpen = [](kt::DataSet& ds) { kt::SetKeyFields(ds, {QStringLiteral("ID_LOG_RETORNO")}); };
     cdsLog.AfterInsert = [this](kt::DataSet& ds) {
-        ds.FieldByName(QStringLiteral("ID_LOG_RETORNO")).SetAsFloat(ligacao_.ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO")));
+        ds.FieldByName(QStringLiteral("ID_LOG_RETORNO")).SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO")));
         ds.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
         ds.FieldByName(QStringLiteral("DATA")).SetAsDateTime(DataHoraServidor());
         ds.FieldByName(QStringLiteral("EXCLUIDO")).SetAsInteger(0);

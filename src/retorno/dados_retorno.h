@@ -17,7 +17,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <set>
 #include <vector>
 
@@ -25,14 +24,16 @@ namespace retorno {
 
 class DadosRetorno {
 public:
-    struct Ligacao {
+    // What the datasets need of their owner (the detail window, a test).
+    class Ligacao {
+    public:
+        virtual ~Ligacao() = default;
         // The return list's current row: the return these datasets belong to.
-        std::function<kt::ClientDataSet&()> retorno;
-        std::function<int(const QString&, TtipoMensagem)> ExibeMensagem;
-        std::function<double(const QString&)> ProximoSequencial;
+        virtual kt::ClientDataSet& Retorno() const = 0;
+        virtual int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) = 0;
     };
 
-    explicit DadosRetorno(Ligacao ligacao);
+    explicit DadosRetorno(Ligacao& ligacao);
     DadosRetorno(const DadosRetorno&) = delete;
     DadosRetorno& operator=(const DadosRetorno&) = delete;
 
@@ -41,8 +42,8 @@ public:
     void RecarregaLogs(double sequencialRetorno);
     void RecarregaErros(double sequencialRetorno);
     void AbreBanco(double codigoBanco);
-    // Next value of a sequence of the host, as the session's owner gives it.
-    double ProximoSequencial(const QString& nome) const { return ligacao_.ProximoSequencial(nome); }
+    // Next value of a sequence of the host.
+    double ProximoSequencial(const QString& nome) const;
     // The return shown: the one whose rows were opened last.
     double RetornoExibido();
     // The log row was stored: its counters and processed flag go to the return row.
@@ -76,10 +77,10 @@ public:
     kt::ClientDataSet CDS_RetornoPlugBoleto;
 
 private:
-    kt::ClientDataSet& retorno() const { return ligacao_.retorno(); }
+    kt::ClientDataSet& retorno() const { return ligacao_.Retorno(); }
     kt::ReconcileAction linhaRecusada(const kt::ReconcileRow& linha, const kt::ReconcileError& recusa);
 
-    Ligacao ligacao_;
+    Ligacao& ligacao_;
     std::set<qint64> avisadas_;   // refused rows already reported
     bool emLote_ = false;
     QString recusaLog_;           // the database's refusal of the log row

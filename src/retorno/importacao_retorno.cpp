@@ -52,7 +52,7 @@ void cancelaEdicao(kt::DataSet& ds)
 
 } // namespace
 
-TImportacaoRetorno::TImportacaoRetorno(Contexto& form, retorno::SessaoRetorno& sessao)
+TImportacaoRetorno::TImportacaoRetorno(retorno::ContextoComando& form, retorno::SessaoRetorno& sessao)
     : Q_ExcluiArquivoRetorno(&Conexao(), QStringLiteral("Q_ExcluiArquivoRetorno")),
       Q_Titulo(&Conexao(), QStringLiteral("Q_Titulo")),
       form_(form),
@@ -96,7 +96,7 @@ void TImportacaoRetorno::B_ImportarArquivoClick()
         r.Edit();
     }
     const retorno::EtapaEmCurso etapa(sessao_, retorno::EtapaRetorno::Importando);
-    form_.ImportacaoSolicitada();
+    avisa({retorno::EstadoComando::ImportacaoSolicitada});
     if (TipoServicoBoleto(TipoRemessaContaRetorno()))
         enviaAoServico();
     else
@@ -105,7 +105,7 @@ void TImportacaoRetorno::B_ImportarArquivoClick()
 
 QString TImportacaoRetorno::TipoRemessaContaRetorno()
 {
-    return retorno::TipoRemessaContaRetorno(form_.Retorno(), form_.EmpresaSelecionada());
+    return retorno::TipoRemessaContaRetorno(form_.Retorno(), form_.DaLista().empresa);
 }
 
 // ---------------------------------------------------------------- own-reader accounts
@@ -118,7 +118,7 @@ void TImportacaoRetorno::importaArquivo()
                                            "OBS: TODOS OS REGISTROS DESSE RETORNO SERÃO APAGADOS!"),
                             confirmacao) != kt::mrYes)
         Abort();
-    form_.ProgressoVisivel(true);
+    sessao_.observador.Progresso(retorno::Barra::Leitura, retorno::Passo::Mostra, 0);
     std::exception_ptr falha;
     try {
         leArquivo();
@@ -138,7 +138,7 @@ void TImportacaoRetorno::leArquivo()
     kt::Query& contas = sessao_.dados.qryContaCorrente;
     if (!contas.Active() && conta > 0) {
         contas.ParamByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat());
-        contas.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(form_.EmpresaSelecionada());
+        contas.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(form_.DaLista().empresa);
         contas.ParamByName(QStringLiteral("NUMERO_CONTA")).SetAsString(QStringLiteral("0"));
         contas.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).SetAsFloat(conta);
         contas.Open();
@@ -328,7 +328,7 @@ void TImportacaoRetorno::desfazLeitura()
         cancelaEdicao(log);
         log.Close();
         log.Open();
-        form_.ArquivoRegistrado(log.IsEmpty() ? QString() : log.FieldByName(QStringLiteral("ARQUIVO")).AsString());
+        avisa({.estado = retorno::EstadoComando::ArquivoRegistrado, .texto = log.IsEmpty() ? QString() : log.FieldByName(QStringLiteral("ARQUIVO")).AsString()});
     } catch (const std::exception&) {
     }
 }
@@ -377,13 +377,15 @@ void TImportacaoRetorno::confereArquivoNovo(const QString& arquivo, double conta
 
 void TImportacaoRetorno::encerraImportacao(const std::exception_ptr& falha)
 {
-    form_.ProgressoVisivel(false);
+    sessao_.observador.Progresso(retorno::Barra::Leitura, retorno::Passo::Encerra, 0);
     // Refused by the database's state of the return: the window shows that state, and
     // nothing is offered.
     if (!recusa_.isEmpty())
-        form_.ImportacaoRecusada();
+        avisa({retorno::EstadoComando::ImportacaoRecusada});
     const bool linhas = temLinhas();
-    const bool oferece = form_.ImportacaoEncerrada(linhas, linhas && pendente() && recusa_.isEmpty());
+    const bool processavel = linhas && pendente() && recusa_.isEmpty();
+    avisa({.estado = retorno::EstadoComando::ImportacaoEncerrada, .linhas = linhas, .processavel = processavel});
+    const bool oferece = processavel && form_.ProcessamentoDisponivel();
     if (!recusa_.isEmpty()) {
         form_.ExibeMensagem(recusa_, alerta);
         return;
@@ -399,7 +401,7 @@ void TImportacaoRetorno::encerraImportacao(const std::exception_ptr& falha)
 
 QString TImportacaoRetorno::escolheArquivo()
 {
-    const QString arquivo = form_.EscolheArquivoRetorno(form_.DiretorioRetorno());
+    const QString arquivo = form_.EscolheArquivoRetorno(form_.DaLista().diretorio);
     if (arquivo.isEmpty())
         return arquivo;
     sessao_.leitura.ArquivoImportado = arquivo;
@@ -449,9 +451,10 @@ bool TImportacaoRetorno::ExecutaLayoutRetorno()
 void TImportacaoRetorno::ImportaRetornoCobreBemX()
 {
     TLeituraCobreBemX::Retorno retorno;
-    retorno.codigoBanco = form_.CodigoBancoLista();
-    retorno.nomeBanco = form_.NomeBancoLista();
-    retorno.diretorio = form_.DiretorioRetorno();
+    const retorno::ContextoComando::Lista lista = form_.DaLista();
+    retorno.codigoBanco = lista.banco;
+    retorno.nomeBanco = lista.nomeBanco;
+    retorno.diretorio = lista.diretorio;
     retorno.conta = &sessao_.dados.qryContaCorrente;
     TLeituraCobreBemX(sessao_.leitura, retorno).LeArquivoCobreBemX();
     aposLeitura(false);
@@ -468,7 +471,7 @@ void TImportacaoRetorno::aposLeitura(bool atualizaBaixas)
 void TImportacaoRetorno::habilitaProcessamento()
 {
     const bool linhas = temLinhas();
-    form_.LinhasCarregadas(linhas, linhas && pendente());
+    avisa({.estado = retorno::EstadoComando::LinhasCarregadas, .linhas = linhas, .processavel = linhas && pendente()});
 }
 
 void TImportacaoRetorno::gravaLog()
@@ -487,7 +490,7 @@ void TImportacaoRetorno::gravaLog()
     campo("IMPORTADOS").SetAsInteger(0);
     campo("REJEITADOS").SetAsInteger(0);
     log.Post();
-    form_.ArquivoRegistrado(campo("ARQUIVO").AsString());
+    avisa({.estado = retorno::EstadoComando::ArquivoRegistrado, .texto = campo("ARQUIVO").AsString()});
 }
 
 void TImportacaoRetorno::AtualizaBaixaTitulos()
@@ -553,13 +556,13 @@ void TImportacaoRetorno::enviaAoServico()
     if (escolheArquivo().isEmpty())
         return;
     const QVariant retorno = form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).Value();
-    kt::DataSet& lista = form_.RetornosLista();
+    kt::DataSet& lista = form_.Retorno();
     Conexao().StartTransaction();
     try {
         // Under the return's lock, as for a file read here: a processed return takes no file.
         if (!retornoPendente()) {
             Conexao().Rollback();
-            form_.ImportacaoRecusada();
+            avisa({retorno::EstadoComando::ImportacaoRecusada});
             form_.ExibeMensagem(recusa_, alerta);
             return;
         }
@@ -583,5 +586,5 @@ void TImportacaoRetorno::enviaAoServico()
     form_.RecarregaLista();
     // The window goes on with the same return, not with the list's first row.
     lista.Locate(QStringLiteral("SEQUENCIAL_RETORNO"), retorno);
-    form_.ArquivoEnviadoAoServico();
+    avisa({retorno::EstadoComando::ArquivoEnviadoAoServico});
 }

@@ -14,7 +14,8 @@
 // since the window showed it refuses the file, and nothing is offered. Service accounts ("PM", "PA") upload the file to the boleto service instead;
 // their rows come later from "Consultar".
 //
-// One instance per click, over the context the detail window gives it.
+// One instance per click, over the context the detail window gives it (the list's row
+// and directory, the open dialog) and the return's session.
 
 #include "core/client_dataset.h"
 #include "core/db/query.h"
@@ -30,58 +31,10 @@
 
 class TImportacaoRetorno {
 public:
-    // What an import needs of the return detail window and its list besides the return's
-    // session: the list's return directory and bank, and the callbacks for messages,
-    // progress and the import's end.
-    class Contexto {
-    public:
-        virtual ~Contexto() = default;
-        // The return list's current row: the return being imported; GravaRetorno posts
-        // and stores it at once.
-        virtual kt::ClientDataSet& Retorno() const = 0;
-        virtual void GravaRetorno() = 0;
-
-        // The return list: its selected company, its return directory (which a chosen
-        // file's directory replaces), the bank typed in it and its rows.
-        virtual double EmpresaSelecionada() const = 0;
-        virtual QString DiretorioRetorno() const = 0;
-        virtual void SetarDiretorioRetorno(const QString& diretorio, double empresa) = 0;
-        // The file to import, as the user picks it in the window's open dialog starting in
-        // `diretorio`; empty when the user cancels.
-        virtual QString EscolheArquivoRetorno(const QString& diretorio) = 0;
-        virtual double CodigoBancoLista() const = 0;
-        virtual QString NomeBancoLista() const = 0;
-        virtual kt::DataSet& RetornosLista() = 0;
-        // Reads the list's rows again with its parameters.
-        virtual void RecarregaLista() = 0;
-
-        virtual int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) = 0;
-
-        // An import was asked for (the rows are painted as not processed).
-        virtual void ImportacaoSolicitada() = 0;
-        // The import bar is shown while a file is read.
-        virtual void ProgressoVisivel(bool visivel) = 0;
-        // The return has rows (or not) and may be processed (or not).
-        virtual void LinhasCarregadas(bool linhas, bool processavel) = 0;
-        // The import ended: linhas and processavel as above; true when processing is
-        // offered now.
-        virtual bool ImportacaoEncerrada(bool linhas, bool processavel) = 0;
-        // The log row names the file just read.
-        virtual void ArquivoRegistrado(const QString& arquivo) = 0;
-        // "Processar Retorno", as its button runs it.
-        virtual void ProcessaRetorno() = 0;
-        // A file went to the boleto service: the service page's buttons follow.
-        virtual void ArquivoEnviadoAoServico() = 0;
-        // The database says the return is processed (or excluded) since the window showed
-        // it: nothing was imported; the window shows the return as the database keeps it
-        // (its log row read again already).
-        virtual void ImportacaoRecusada() = 0;
-    };
-
     // The session gives the return's datasets, its matching object and the reading every
     // bank reader and the CobreBemX reading work on (its ArquivoImportado and SeqConta are
-    // set here).
-    TImportacaoRetorno(Contexto& form, retorno::SessaoRetorno& sessao);
+    // set here); its observer is told the import's steps and shown the reading's bar.
+    TImportacaoRetorno(retorno::ContextoComando& form, retorno::SessaoRetorno& sessao);
 
     void B_ImportarArquivoClick();
 
@@ -145,8 +98,9 @@ private:
     void gravaLog();
     bool pendente() const;
     bool temLinhas() const;
+    void avisa(const retorno::Aviso& aviso) { sessao_.observador.Notifica(aviso); }
 
-    Contexto& form_;
+    retorno::ContextoComando& form_;
     retorno::SessaoRetorno& sessao_;
     QString recusa_;   // why the database's state of the return refused the import
 };

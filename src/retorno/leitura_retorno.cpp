@@ -5,14 +5,14 @@
 
 namespace retorno {
 
-LeituraRetorno::LeituraRetorno(DadosRetorno& dados, TCasamentoRetorno& casamento, ProgressoLeitura& progresso)
-    : dados_(dados), casamento_(casamento), progresso_(progresso)
+LeituraRetorno::LeituraRetorno(DadosRetorno& dados, TCasamentoRetorno& casamento, ObservadorRetorno& observador)
+    : dados_(dados), casamento_(casamento), observador_(observador)
 {
 }
 
-void LeituraRetorno::ProgressaoInicia(int maximo) { progresso_.ProgressaoInicia(maximo); }
+void LeituraRetorno::ProgressaoInicia(int maximo) { observador_.Progresso(Barra::Leitura, Passo::Inicia, maximo); }
 
-void LeituraRetorno::ProgressaoAvanca() { progresso_.ProgressaoAvanca(); }
+void LeituraRetorno::ProgressaoAvanca() { observador_.Progresso(Barra::Leitura, Passo::Avanca, 0); }
 
 kt::DataSet& LeituraRetorno::cdsRetorno() { return dados_.cdsRetorno; }
 

@@ -7,6 +7,7 @@
 // observer.
 
 #include "layouts/contexto_retorno.h"
+#include "retorno/observador_retorno.h"
 
 class TCasamentoRetorno;
 
@@ -14,17 +15,10 @@ namespace retorno {
 
 class DadosRetorno;
 
-// What a reading shows while it runs: its lines counted, then one step per line.
-class ProgressoLeitura {
-public:
-    virtual ~ProgressoLeitura() = default;
-    virtual void ProgressaoInicia(int maximo) = 0;
-    virtual void ProgressaoAvanca() = 0;
-};
-
 class LeituraRetorno : public TContextoRetorno {
 public:
-    LeituraRetorno(DadosRetorno& dados, TCasamentoRetorno& casamento, ProgressoLeitura& progresso);
+    // The reading's lines counted, then one step per line, go to the observer's reading bar.
+    LeituraRetorno(DadosRetorno& dados, TCasamentoRetorno& casamento, ObservadorRetorno& observador);
 
     // The file format of the return's account (rgLayout of the detail window).
     FormatoRemessa formato = FormatoRemessa::Cnab400;
@@ -56,7 +50,7 @@ public:
 private:
     DadosRetorno& dados_;
     TCasamentoRetorno& casamento_;
-    ProgressoLeitura& progresso_;
+    ObservadorRetorno& observador_;
 };
 
 } // namespace retorno

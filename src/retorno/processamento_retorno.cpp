@@ -136,7 +136,7 @@ QString comProblemas(const QString& texto)
            QStringLiteral("Verifique os erros e tente processar novamente!");
 }
 
-int pergunta(const QString& texto)
+int perguntaSimNao(const QString& texto)
 {
     return kt::Mensagens::atual().mostra({kConfirmar, texto, kt::Icone::Pergunta, kt::Botoes::SimNao});
 }
@@ -306,7 +306,7 @@ bool ConflitoDeTransacoes(const std::exception& e)
 
 // ---------------------------------------------------------------- the run
 
-TProcessamentoRetorno::TProcessamentoRetorno(Contexto& form, retorno::SessaoRetorno& sessao)
+TProcessamentoRetorno::TProcessamentoRetorno(retorno::ContextoComando& form, retorno::SessaoRetorno& sessao)
     : form_(form),
       sessao_(sessao),
       qryProcessaRetorno(&Conexao()),
@@ -357,21 +357,21 @@ void TProcessamentoRetorno::Executa()
     if (sessao_.etapa == retorno::EtapaRetorno::Processando)
         return;
     const retorno::EtapaEmCurso etapa(sessao_, retorno::EtapaRetorno::Processando);
-    form_.ProcessamentoSolicitado();
+    avisa({retorno::EstadoComando::ProcessamentoSolicitado});
     ignoradas_ = 0;
     rejeitadas_.clear();
     if (Banco() == 341)
         RecarregaErros();
-    if (pergunta(QStringLiteral("Deseja realmente processar os títulos importados?")) != kt::mrYes)
+    if (perguntaSimNao(QStringLiteral("Deseja realmente processar os títulos importados?")) != kt::mrYes)
         Abort();
-    const QString tipo = retorno::TipoRemessaContaRetorno(Retorno(), form_.EmpresaSelecionada());
+    const QString tipo = retorno::TipoRemessaContaRetorno(Retorno(), form_.DaLista().empresa);
     if (tipo == QLatin1String("MM")) {
         servico_ = false;
         progresso_ = true;
     } else if (TipoServicoBoleto(tipo)) {
         servico_ = true;
         progresso_ = true;
-        form_.ProcessamentoSolicitado();
+        avisa({retorno::EstadoComando::ProcessamentoSolicitado});
         rejeitadas_.clear();
         if (Banco() == 341)
             RecarregaErros();
@@ -408,7 +408,7 @@ void TProcessamentoRetorno::Processa()
                                 alerta);
             Abort();
         }
-        form_.ProgressoInicia(servico_, linhas.RecordCount());
+        progresso(retorno::Passo::Inicia, linhas.RecordCount());
         GaranteLog();
         GravaCabecalho();
         kt::ClientDataSet& log = dadosRetorno().cdsLog;
@@ -458,7 +458,7 @@ bool TProcessamentoRetorno::ExecutaTransacao(const Retrato& mostrado)
         if (!telaBloqueada_) {
             posicao_ = linhas.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).Value();
             linhas.DisableControls();
-            form_.ExecucaoIniciada();
+            avisa({retorno::EstadoComando::ExecucaoIniciada});
             telaBloqueada_ = true;
         }
         RecarregaLinhasTravadas();
@@ -542,7 +542,7 @@ void TProcessamentoRetorno::EncerraAlterado()
     if (editando(Retorno()))
         form_.GravaRetorno();
     RestauraTela();
-    form_.RetornoAlterado();
+    avisa({retorno::EstadoComando::RetornoAlterado});
     form_.ExibeMensagem(kAlterado, alerta);
     Abort();
 }
@@ -596,7 +596,7 @@ void TProcessamentoRetorno::EncerraJaProcessado()
     if (editando(Retorno()))
         form_.GravaRetorno();
     RestauraTela();
-    form_.RetornoProcessado(servico_);
+    avisa({.estado = retorno::EstadoComando::RetornoProcessado, .servico = servico_});
     form_.ExibeMensagem(QStringLiteral("Este retorno já foi processado em outra janela ou por outro usuário. Nada foi lançado de "
                                        "novo."),
                         alerta);
@@ -654,7 +654,7 @@ void TProcessamentoRetorno::PreparaLinhasProprias()
                             alerta);
         Abort();
     }
-    if (liquidados && pergunta(QStringLiteral("O arquivo de retorno contém títulos já liquidados (títulos destacados em "
+    if (liquidados && perguntaSimNao(QStringLiteral("O arquivo de retorno contém títulos já liquidados (títulos destacados em "
                                               "vermelho)! Deseja continuar o processamento?")) != kt::mrYes)
         Abort();
 }
@@ -689,11 +689,11 @@ bool TProcessamentoRetorno::PercorreLinhas()
     kt::DataSet& linhas = Linhas();
     linhas.First();
     qryParametros.Close();
-    qryParametros.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(form_.EmpresaSelecionada());
+    qryParametros.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(form_.DaLista().empresa);
     qryParametros.Open();
     while (!linhas.Eof()) {
         try {
-            form_.ProgressoAvanca();
+            progresso(retorno::Passo::Avanca);
             try {
                 if (!servico_ && (num(linhas.FieldByName(QStringLiteral("EXCLUIDO"))) != 0 ||
                                   num(linhas.FieldByName(QStringLiteral("pago_pix"))) != 0))
@@ -1426,7 +1426,7 @@ void TProcessamentoRetorno::Encerra(bool completo, std::exception_ptr falha)
                 dadosRetorno().cdsLog.Post();
             if (editando(Retorno())) {
                 form_.GravaRetorno();
-                form_.RetornoGravado();
+                avisa({retorno::EstadoComando::RetornoGravado});
             }
         }
         kt::ClientDataSet& proprias = dadosRetorno().cdsRetorno;
@@ -1513,7 +1513,7 @@ void TProcessamentoRetorno::Confirma()
         }
         throw;
     }
-    form_.RetornoProcessado(servico_);
+    avisa({.estado = retorno::EstadoComando::RetornoProcessado, .servico = servico_});
     const QString aviso = existe ? RenomeiaArquivo(arquivo) : QString();
     kt::Mensagens::atual().mostra({QStringLiteral(".:: Confirma Processamento Retorno ::."),
                                    QStringLiteral("Processamento concluído!\rForam processadas ") + kt::IntToStr(processadas_) +
@@ -1526,7 +1526,7 @@ void TProcessamentoRetorno::Confirma()
         if (r.State() == kt::DataSetState::Browse)
             r.Edit();
         r.FieldByName(QStringLiteral("SITUACAO_PLUGBOLETO")).SetAsString(QStringLiteral("Processado"));
-        form_.ServicoProcessado();
+        avisa({retorno::EstadoComando::ServicoProcessado});
     }
 }
 
@@ -1591,12 +1591,12 @@ void TProcessamentoRetorno::GravaRejeitadas()
 void TProcessamentoRetorno::RestauraTela()
 {
     if (progresso_)
-        form_.ProgressoEncerra();
+        progresso(retorno::Passo::Encerra);
     kt::DataSet& linhas = Linhas();
     // The rows are read again and the current one found with the controls still off: the
     // grids start over once, from the rows as they end up.
     if (telaBloqueada_) {
-        form_.ExecucaoEncerrada();
+        avisa({retorno::EstadoComando::ExecucaoEncerrada});
         telaBloqueada_ = false;
     } else {
         linhas.DisableControls();

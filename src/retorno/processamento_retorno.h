@@ -90,44 +90,10 @@ bool ConflitoDeTransacoes(const std::exception& e);
 
 class TProcessamentoRetorno {
 public:
-    // What a run needs of the return detail window besides the return's session: the
-    // callbacks for messages, progress and the run's start and end.
-    class Contexto {
-    public:
-        virtual ~Contexto() = default;
-
-        // The return list's current row: the return being processed.
-        virtual kt::ClientDataSet& Retorno() const = 0;
-        // Posts that row and stores it at once.
-        virtual void GravaRetorno() = 0;
-        // The company selected in the return list.
-        virtual double EmpresaSelecionada() const = 0;
-        virtual int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) = 0;
-
-        // Progress: the bar of the rows page or of the service page.
-        virtual void ProgressoInicia(bool servico, int maximo) = 0;
-        virtual void ProgressoAvanca() = 0;
-        virtual void ProgressoEncerra() = 0;
-
-        // A click of "Processar Retorno" was accepted (the rows are painted as processed).
-        virtual void ProcessamentoSolicitado() = 0;
-        // The rows are being settled, in the transaction: no other command meanwhile.
-        virtual void ExecucaoIniciada() = 0;
-        virtual void ExecucaoEncerrada() = 0;
-        // The list row was stored at the end of a run.
-        virtual void RetornoGravado() = 0;
-        // The run was committed: nothing more to process or exclude.
-        virtual void RetornoProcessado(bool servico) = 0;
-        // A service return was committed and its state says "Processado".
-        virtual void ServicoProcessado() = 0;
-        // The run found the return's rows changed since the window read them, and read them
-        // (and the log row) again: the window shows the return as the database keeps it.
-        virtual void RetornoAlterado() = 0;
-    };
-
     // The session gives the return's datasets (its rows, the service's rows, error rows,
-    // log row and items), its matching object, and the step it is in.
-    TProcessamentoRetorno(Contexto& form, retorno::SessaoRetorno& sessao);
+    // log row and items), its matching object, the step it is in, and the observer told
+    // the run's steps and shown its bar.
+    TProcessamentoRetorno(retorno::ContextoComando& form, retorno::SessaoRetorno& sessao);
 
     // The click of "Processar Retorno"; a refused precondition or a "No" ends it with the
     // silent abort. A second click while a run of the same session is going on does
@@ -219,7 +185,14 @@ private:
     bool PelaLinha() const;
     QString TipoDesconto() const;
 
-    Contexto& form_;
+    void avisa(const retorno::Aviso& aviso) { sessao_.observador.Notifica(aviso); }
+    // The bar of the run: the service page's for a service return.
+    void progresso(retorno::Passo passo, int maximo = 0)
+    {
+        sessao_.observador.Progresso(servico_ ? retorno::Barra::Servico : retorno::Barra::Processamento, passo, maximo);
+    }
+
+    retorno::ContextoComando& form_;
     retorno::SessaoRetorno& sessao_;
     bool servico_ = false;
     bool progresso_ = false;   // a progress bar was chosen for the run

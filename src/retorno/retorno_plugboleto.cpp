@@ -56,9 +56,9 @@ void TRetornoPlugBoleto::Consulta()
         conexao.Rollback();
         throw;
     }
-    form_.Situacao(QStringLiteral("Processo de Consulta de Títulos Iniciado... Aguarde!!"));
-    form_.ConsultaEmCurso(true);
-    const auto cursor = qScopeGuard([this] { form_.ConsultaEmCurso(false); });
+    avisa({.estado = retorno::EstadoComando::Situacao, .texto = QStringLiteral("Processo de Consulta de Títulos Iniciado... Aguarde!!")});
+    avisa({retorno::EstadoComando::ConsultaIniciada});
+    const auto cursor = qScopeGuard([this] { avisa({retorno::EstadoComando::ConsultaParada}); });
     try {
         if (sobrepor) {
             kt::Query exclui(&conexao);
@@ -74,19 +74,19 @@ void TRetornoPlugBoleto::Consulta()
         } catch (const std::exception&) {
             // The fetch's own error is the one to report.
         }
-        form_.Situacao(QString());
-        form_.ConsultaFalhou();
+        avisa({.estado = retorno::EstadoComando::Situacao, .texto = QString()});
+        avisa({retorno::EstadoComando::ConsultaFalhou});
         throw;
     }
 
     linhas.Close();
     linhas.Open();
     GravaLogRetornoPlugBoleto();
-    form_.Situacao(QStringLiteral("Processo de Consulta de Títulos Concluido!"));
+    avisa({.estado = retorno::EstadoComando::Situacao, .texto = QStringLiteral("Processo de Consulta de Títulos Concluido!")});
     kt::Relogio::atual().pausa(4000);
-    form_.Situacao(QString());
+    avisa({.estado = retorno::EstadoComando::Situacao, .texto = QString()});
     form_.ExibeMensagem(QStringLiteral("Processo de Consulta de títulos no Plug Boleto concluído!"), informacao);
-    form_.ConsultaConcluida();
+    avisa({retorno::EstadoComando::ConsultaConcluida});
     if (r.State() == kt::DataSetState::Edit || r.State() == kt::DataSetState::Insert)
         form_.GravaRetorno();
 }

@@ -17,33 +17,9 @@
 
 class TRetornoPlugBoleto {
 public:
-    // What the service page needs of the return detail window besides the return's
-    // session: the return, and the callbacks for messages and for the fetch's start and
-    // end.
-    class Contexto {
-    public:
-        virtual ~Contexto() = default;
-
-        // The return list's current row; GravaRetorno posts and stores it at once.
-        virtual kt::ClientDataSet& Retorno() const = 0;
-        virtual void GravaRetorno() = 0;
-
-        virtual int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) = 0;
-
-        // The state line of the fetch: shown with the text, hidden when it is empty.
-        virtual void Situacao(const QString& texto) = 0;
-        // A fetch starts ("Consultar" disabled, wait cursor) or has stopped (the cursor
-        // restored; "Consultar" stays as it is).
-        virtual void ConsultaEmCurso(bool emCurso) = 0;
-        // A fetch failed: "Consultar" may be clicked again.
-        virtual void ConsultaFalhou() = 0;
-        // A fetch succeeded: the page's buttons follow, and the rows may be processed.
-        virtual void ConsultaConcluida() = 0;
-    };
-
-    // The session gives the page's rows, the log row, the file of the last upload and the
-    // two insert statements the service fills.
-    TRetornoPlugBoleto(Contexto& form, retorno::SessaoRetorno& sessao) : form_(form), sessao_(sessao) {}
+    // The session gives the page's rows, the log row, the file of the last upload, the
+    // two insert statements the service fills and the observer told the fetch's steps.
+    TRetornoPlugBoleto(retorno::ContextoComando& form, retorno::SessaoRetorno& sessao) : form_(form), sessao_(sessao) {}
 
     // "Consultar".
     void Consulta();
@@ -57,6 +33,8 @@ private:
     void GravaLogRetornoPlugBoleto();
     void ExcluiRetornoPlugBoleto();
 
-    Contexto& form_;
+    void avisa(const retorno::Aviso& aviso) { sessao_.observador.Notifica(aviso); }
+
+    retorno::ContextoComando& form_;
     retorno::SessaoRetorno& sessao_;
 };

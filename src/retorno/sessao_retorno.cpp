@@ -5,20 +5,12 @@
 
 namespace retorno {
 
-namespace {
-
-TCasamentoRetorno::Formulario sobreAsLinhas(TCasamentoRetorno::Formulario f, DadosRetorno& dados)
-{
-    f.cdsRetorno = &dados.cdsRetorno;
-    return f;
-}
-
-} // namespace
-
-SessaoRetorno::SessaoRetorno(DadosRetorno::Ligacao ligacao, TCasamentoRetorno::Formulario formulario, ProgressoLeitura& progresso)
-    : dados(std::move(ligacao)),
-      casamento(sobreAsLinhas(std::move(formulario), dados)),
-      leitura(dados, casamento, progresso),
+SessaoRetorno::SessaoRetorno(DadosRetorno::Ligacao& ligacao, TCasamentoRetorno::Formulario& formulario,
+                             ObservadorRetorno& observador_)
+    : observador(observador_),
+      dados(ligacao),
+      casamento(formulario, dados.cdsRetorno),
+      leitura(dados, casamento, observador_),
       qryInserirNaoConciliado(&Conexao(), QStringLiteral("qryInserirNaoConciliado")),
       qryInserirConciliado(&Conexao(), QStringLiteral("qryInserirConciliado"))
 {

@@ -2,25 +2,61 @@
 // One return as the commands of its detail window work on it: its datasets
 // (DadosRetorno), the matching object, the reading a bank reader reads into, the
 // statements the boleto service's rows are written with, how the return's account is
-// read, and the step the return is in. The detail window holds one
-// (a test holds its own); the import, the processing and the service page share it.
+// read, the step the return is in, and the observer the commands tell what they do. The
+// detail window holds one (a test holds its own); the import, the processing and the
+// service page share it, each over the window's ContextoComando.
 
 #include "retorno/casamento_retorno.h"
 #include "retorno/dados_retorno.h"
 #include "retorno/leitura_retorno.h"
+#include "retorno/observador_retorno.h"
+
+#include <QString>
 
 namespace retorno {
 
 // What runs on the return now.
 enum class EtapaRetorno { Livre, Importando, Processando, Consultando };
 
+// What a command of the return needs of its window besides the session: the list's row
+// (Retorno) and the message box (ExibeMensagem) as the datasets have them, and:
+class ContextoComando : public DadosRetorno::Ligacao {
+public:
+    // Posts the list's row and stores it at once.
+    virtual void GravaRetorno() = 0;
+
+    // What the return list shows now: its selected company, its return directory (which
+    // a chosen file's directory replaces), the bank typed in it and that bank's name.
+    struct Lista {
+        double empresa = 0;
+        QString diretorio;
+        double banco = 0;
+        QString nomeBanco;
+    };
+    virtual Lista DaLista() const = 0;
+    // The company's return directory becomes diretorio, also on its parameters.
+    virtual void SetarDiretorioRetorno(const QString& diretorio, double empresa) = 0;
+    // Reads the list's rows again with its parameters.
+    virtual void RecarregaLista() = 0;
+
+    // The file to import, as the user picks it in the window's open dialog starting in
+    // `diretorio`; empty when the user cancels.
+    virtual QString EscolheArquivoRetorno(const QString& diretorio) = 0;
+    // Whether "Processar Retorno" may be clicked now; its run, as the button runs it
+    // (asked for at the end of an import, which is still the command running).
+    virtual bool ProcessamentoDisponivel() const = 0;
+    virtual void ProcessaRetorno() = 0;
+};
+
 class SessaoRetorno {
 public:
-    // The matching object works on the session's rows (`casamento.cdsRetorno` is set here).
-    SessaoRetorno(DadosRetorno::Ligacao ligacao, TCasamentoRetorno::Formulario casamento, ProgressoLeitura& progresso);
+    // The datasets and the matching object are the owner's (its list row, its messages);
+    // the matching object works on the session's rows.
+    SessaoRetorno(DadosRetorno::Ligacao& ligacao, TCasamentoRetorno::Formulario& formulario, ObservadorRetorno& observador);
     SessaoRetorno(const SessaoRetorno&) = delete;
     SessaoRetorno& operator=(const SessaoRetorno&) = delete;
 
+    ObservadorRetorno& observador;
     DadosRetorno dados;
     TCasamentoRetorno casamento;
     LeituraRetorno leitura;

@@ -77,13 +77,21 @@ void defineLinhasRetorno(DataSet& ds)
 
 QDateTime dia(int d, int m = 12, int a = 2026) { return QDateTime(QDate(a, m, d), QTime(0, 0)); }
 
-class CasamentoRetorno : public ::testing::Test {
+class CasamentoRetorno : public ::testing::Test, public TCasamentoRetorno::Formulario {
 protected:
     DataSet retorno{QStringLiteral("cdsRetorno")};
     DataSet lista{QStringLiteral("Main_CDS")};
     std::vector<std::pair<QString, TtipoMensagem>> mensagens;
     int eventos = 0;
     std::optional<TCasamentoRetorno> casamento;
+
+    DataSet* linhaLista() override { return &lista; }
+    int ExibeMensagem(const QString& m, TtipoMensagem t) override
+    {
+        mensagens.emplace_back(m, t);
+        return 1;
+    }
+    void ProcessaEventos() override { ++eventos; }
 
     void SetUp() override
     {
@@ -98,15 +106,7 @@ protected:
         lista.FieldByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(71001);
         lista.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).SetAsFloat(71001);
         lista.Post();
-        TCasamentoRetorno::Formulario f;
-        f.cdsRetorno = &retorno;
-        f.linhaLista = [this] { return &lista; };
-        f.ExibeMensagem = [this](const QString& m, TtipoMensagem t) {
-            mensagens.emplace_back(m, t);
-            return 1;
-        };
-        f.ProcessaEventos = [this] { ++eventos; };
-        casamento.emplace(std::move(f));
+        casamento.emplace(*this, retorno);
     }
 
     void TearDown() override

@@ -89,7 +89,7 @@ TEST_F(ImportacaoRetornoBanco, TheDemoBradescoAccountImportsAHandBuiltFile)
     EXPECT_EQ(NomesPedidos(), QStringList{kRotinaBradesco});
     ASSERT_EQ(RoteiroDialogo().aberturas.size(), 1u);
     EXPECT_EQ(RoteiroDialogo().aberturas[0].diretorio, QString());   // no return directory yet
-    EXPECT_EQ(ctx.DiretorioRetorno(), pasta.path());                  // the chosen file's folder
+    EXPECT_EQ(ctx.DaLista().diretorio, pasta.path());                  // the chosen file's folder
     EXPECT_EQ(ctx.Leitura().ArquivoImportado, arquivo);
     EXPECT_TRUE(ctx.eventos.contains(QStringLiteral("arquivo ") + arquivo)) << ctx.eventos.join(u',').toStdString();
     EXPECT_EQ(ctx.eventos.last(), QStringLiteral("importação encerrada 1 1"));
@@ -361,7 +361,7 @@ TEST_F(ImportacaoRetornoBanco, RefusalsAndCancelsKeepTheReturnAsItWas)
     EXPECT_EQ(RoteiroDialogo().aberturas.size(), 1u);
     EXPECT_EQ(QuantasLinhas(74022), 1);
     EXPECT_TRUE(NomesPedidos().isEmpty());
-    EXPECT_EQ(ctx.DiretorioRetorno(), QString());
+    EXPECT_EQ(ctx.DaLista().diretorio, QString());
     EXPECT_EQ(ctx.eventos.last(), QStringLiteral("importação encerrada 1 1")) << ctx.eventos.join(u',').toStdString();
 }
 
@@ -521,7 +521,7 @@ TEST_F(ImportacaoRetornoBanco, AServiceAccountUploadsTheFile)
     EXPECT_TRUE(NomesPedidos().isEmpty());
     ASSERT_EQ(enviados.size(), 1);
     EXPECT_EQ(enviados[0], QStringLiteral("01 CONCEIÇÃO\r\n02 linha\r\n03 fim\r\n"));
-    EXPECT_EQ(ctx.DiretorioRetorno(), pasta.path());
+    EXPECT_EQ(ctx.DaLista().diretorio, pasta.path());
 
     RoteiroDialogo().limpa();
     Importa(ctx, utf8);

@@ -153,7 +153,7 @@ TEST_F(DetalheRetornoTeste, LogRowIsStoredAndShowsItsCountsOnTheListRow)
                                        " WHERE sequencial_retorno = 72001"))
                       .toString(),
                   QStringLiteral("/srv/retorno/CB101101.RET|1|0"));
-        ClientDataSet& r = det.Retorno();
+        ClientDataSet& r = det.RetornoDaLista();
         EXPECT_EQ(r.FieldByName(QStringLiteral("REGISTROS_IMPORTADOS")).AsFloat(), 4);
         EXPECT_EQ(r.FieldByName(QStringLiteral("REGISTROS_REJEITADOS")).AsFloat(), 1);
         EXPECT_EQ(r.FieldByName(QStringLiteral("TOTAL_REGISTROS")).AsFloat(), 5);
@@ -348,7 +348,7 @@ TEST_F(DetalheRetornoTeste, UploadedBoletoServiceReturnWithoutRowsCanStillBeFetc
 void DigitaConta(TF_ArquivoRetornoDetalhe& det, const QString& numero)
 {
     Roteiro().limpa();
-    ClientDataSet& r = det.Retorno();
+    ClientDataSet& r = det.RetornoDaLista();
     if (r.State() == DataSetState::Browse)
         r.Edit();
     r.FieldByName(QStringLiteral("NUMERO_CONTA")).SetAsString(numero);
@@ -381,15 +381,15 @@ TEST_F(DetalheRetornoTeste, AccountResolutionMessages)
             EXPECT_EQ(Roteiro().mostradas[0].texto, c.texto);
             EXPECT_EQ(Roteiro().mostradas[0].titulo, c.titulo);
             EXPECT_EQ(Roteiro().mostradas[0].icone, c.icone);
-            EXPECT_TRUE(det.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).IsNull());
+            EXPECT_TRUE(det.RetornoDaLista().FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).IsNull());
         }
         // Not found: the number is gone from the field and the row.
         EXPECT_TRUE(Controle<TkvDBEdit>(det, "DBEContaCorrente").text().isEmpty());
-        EXPECT_TRUE(det.Retorno().FieldByName(QStringLiteral("NUMERO_CONTA")).IsNull());
+        EXPECT_TRUE(det.RetornoDaLista().FieldByName(QStringLiteral("NUMERO_CONTA")).IsNull());
         EXPECT_TRUE(Controle<QLabel>(det, "Label6").text().isEmpty());
         EXPECT_EQ(Controle<QStackedWidget>(det, "pnlPaginas").currentWidget(), &Controle(det, "pnlTitulos"));
         EXPECT_EQ(ContaDoRetorno(72001), QStringLiteral("-"));
-        det.Retorno().Cancel();
+        det.RetornoDaLista().Cancel();
         det.B_Sair->Click();
     });
 }
@@ -400,14 +400,14 @@ TEST_F(DetalheRetornoTeste, AccountFoundIsStoredWithItsLayoutAndCobreBemXFlag)
     CriaRetorno(72001, 0, kManha, 237);
     auto lista = ListaRetornos(237, kDia, kDia);
     AbreDetalhe(*lista, 72001, [&](TF_ArquivoRetornoDetalhe& det) {
-        EXPECT_EQ(det.rgLayoutItemIndex(), 1);
+        EXPECT_EQ(det.FormatoLayout(), FormatoRemessa::Cnab400);
         DigitaConta(det, QStringLiteral("12345"));   // the same number as "0012345"
         EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
         EXPECT_EQ(det.SequencialContaCorrente(), 1);
-        EXPECT_EQ(det.rgLayoutItemIndex(), 0);
+        EXPECT_EQ(det.FormatoLayout(), FormatoRemessa::Cnab240Febraban);
         EXPECT_EQ(det.Sessao().utilizaCobreBemX, 1);
         EXPECT_EQ(Controle<QLabel>(det, "Label6").text(), QStringLiteral("Bradesco Cobrança"));
-        EXPECT_EQ(det.Retorno().State(), DataSetState::Browse);
+        EXPECT_EQ(det.RetornoDaLista().State(), DataSetState::Browse);
         EXPECT_EQ(ContaDoRetorno(72001), QStringLiteral("1"));
         det.B_Sair->Click();
     });
@@ -481,7 +481,7 @@ TEST_F(DetalheRetornoTeste, F3InTheAccountFieldOpensTheLookupOnce)
         QApplication::sendEvent(&Controle<TkvDBEdit>(det, "DBEContaCorrente"), &f3);
         EXPECT_EQ(RoteiroModal().exibidas, QStringList{QStringLiteral("TF_PesquisaGlobal_kv")});
         RoteiroModal().roteiros.clear();
-        det.Retorno().Cancel();
+        det.RetornoDaLista().Cancel();
         det.B_Sair->Click();
     });
 }

@@ -314,12 +314,12 @@ TEST_F(RevisaoRetorno, TitleLookupChangesTheRowsTitleAndAuditsTheChange)
         EXPECT_EQ(Auditoria(), QStringList{mudanca});
 
         // A processed return takes no correction.
-        det.Retorno().Edit();
-        det.Retorno().FieldByName(QStringLiteral("PROCESSADO")).SetValue(1);
+        det.RetornoDaLista().Edit();
+        det.RetornoDaLista().FieldByName(QStringLiteral("PROCESSADO")).SetValue(1);
         det.DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButtonClick();
         EXPECT_EQ(RoteiroModal().exibidas.size(), exibidas + 5);
         linhas.Cancel();
-        det.Retorno().Cancel();
+        det.RetornoDaLista().Cancel();
     });
 }
 

@@ -188,7 +188,7 @@ TEST_F(ImportacaoRetorno, AServiceUploadOpensTheServicePagesFetch)
     const QString arquivo = Arquivo(QStringLiteral("PB071201.RET"), {QStringLiteral("01 RETORNO")});
     auto lista = ListaRetornos(237, kDia, kDia);
     Importa(*lista, 74051, arquivo, [&](TF_ArquivoRetornoDetalhe& det) {
-        EXPECT_EQ(det.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat(), 74051);
+        EXPECT_EQ(det.RetornoDaLista().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat(), 74051);
         EXPECT_TRUE(Botao(det, "B_ConsultaRetornoPlugBoleto").isEnabled());
         EXPECT_EQ(Controle<QStackedWidget>(det, "pnlPaginas").currentWidget(), &Controle(det, "PNL_RetornoPlugBoleto"));
     });

@@ -390,13 +390,13 @@ TEST_F(ListaRetornoNaTela, ProgressReachesTheEndOnlyWithTheRowsShown)
     int duranteLeitura = -1, aoFim = -1, maximo = 0;
     AbreDetalhe(*lista, 72001, [&](TF_ArquivoRetornoDetalhe& det) {
         auto& barra = Controle<QProgressBar>(det, "ProgressaoImportacao");
-        det.ProgressoVisivel(true);
-        det.ProgressaoInicia(3);
+        det.MostraProgresso(retorno::Barra::Leitura, retorno::Passo::Mostra, 0);
+        det.MostraProgresso(retorno::Barra::Leitura, retorno::Passo::Inicia, 3);
         for (int i = 0; i < 3; ++i)
-            det.ProgressaoAvanca();
+            det.MostraProgresso(retorno::Barra::Leitura, retorno::Passo::Avanca, 0);
         duranteLeitura = barra.value();
         maximo = barra.maximum();
-        det.ProgressoVisivel(false);
+        det.MostraProgresso(retorno::Barra::Leitura, retorno::Passo::Encerra, 0);
         aoFim = barra.value();
         EXPECT_FALSE(barra.isVisible());
         det.B_Sair->Click();

@@ -12,29 +12,17 @@
 
 namespace kt::teste {
 
-namespace {
-
-TCasamentoRetorno::Formulario formulario(DataSet& lista)
-{
-    TCasamentoRetorno::Formulario f;
-    f.linhaLista = [&lista]() -> DataSet* { return &lista; };
-    return f;
-}
-
-} // namespace
-
-RetornoDoBanco::RetornoDoBanco(std::function<int(const QString&, TtipoMensagem)> mensagem)
+RetornoDoBanco::RetornoDoBanco(retorno::ContextoComando& contexto, TCasamentoRetorno::Formulario& formulario,
+                               retorno::ObservadorRetorno& observador)
     : qryLista_(&Conexao(), QStringLiteral("Main_QRY")),
       dspLista_(&qryLista_),
       lista_(QStringLiteral("Main_CDS"), &dspLista_),
-      sessao_({[this]() -> ClientDataSet& { return lista_; }, std::move(mensagem),
-               [](const QString& nome) { return ::ProximoSequencial(nome); }},
-              formulario(lista_), *this)
+      sessao_(contexto, formulario, observador)
 {
 }
 
 ContextoRetornoBanco::ContextoRetornoBanco(double retorno, double empresa)
-    : RetornoDoBanco([this](const QString& m, TtipoMensagem t) { return ExibeMensagem(m, t); }),
+    : RetornoDoBanco(*this, *this, *this),
       retorno_(retorno),
       empresa_(empresa)
 {
@@ -92,31 +80,15 @@ int ContextoRetornoBanco::ExibeMensagem(const QString& Msg, TtipoMensagem tipoMe
     return ::ExibeMensagem(Msg, tipoMensagem);
 }
 
-double ContextoRetornoBanco::CodigoBancoLista() const { return sessao_.leitura.codigo_banco; }
-
-QString ContextoRetornoBanco::NomeBancoLista() const { return lista_.FieldByName(QStringLiteral("NOME_BANCO")).AsString(); }
+retorno::ContextoComando::Lista ContextoRetornoBanco::DaLista() const
+{
+    return {empresa_, diretorio_, sessao_.leitura.codigo_banco, lista_.FieldByName(QStringLiteral("NOME_BANCO")).AsString()};
+}
 
 void ContextoRetornoBanco::RecarregaLista()
 {
     lista_.Close();
     lista_.Open();
-}
-
-void ContextoRetornoBanco::ProgressoVisivel(bool visivel)
-{
-    if (visivel)
-        eventos << QStringLiteral("leitura");
-}
-
-void ContextoRetornoBanco::LinhasCarregadas(bool linhas, bool processavel)
-{
-    eventos << QStringLiteral("linhas %1 %2").arg(int(linhas)).arg(int(processavel));
-}
-
-bool ContextoRetornoBanco::ImportacaoEncerrada(bool linhas, bool processavel)
-{
-    eventos << QStringLiteral("importação encerrada %1 %2").arg(int(linhas)).arg(int(processavel));
-    return processavel;
 }
 
 QString ContextoRetornoBanco::EscolheArquivoRetorno(const QString& diretorio)
@@ -126,11 +98,40 @@ QString ContextoRetornoBanco::EscolheArquivoRetorno(const QString& diretorio)
     return DialogoArquivo::atual().abrir(d);
 }
 
-void ContextoRetornoBanco::ImportacaoRecusada()
+void ContextoRetornoBanco::Progresso(retorno::Barra barra, retorno::Passo passo, int)
 {
-    eventos << QStringLiteral("importação recusada");
-    if (sessao_.dados.cdsLog.Active() && !sessao_.dados.cdsLog.IsEmpty())
-        sessao_.dados.LogGravado();
+    if (barra == retorno::Barra::Leitura && passo == retorno::Passo::Mostra)
+        eventos << QStringLiteral("leitura");
+}
+
+void ContextoRetornoBanco::Notifica(const retorno::Aviso& aviso)
+{
+    using E = retorno::EstadoComando;
+    const auto par = [&aviso] { return QStringLiteral("%1 %2").arg(int(aviso.linhas)).arg(int(aviso.processavel)); };
+    switch (aviso.estado) {
+    case E::ImportacaoSolicitada: eventos << QStringLiteral("importação"); break;
+    case E::LinhasCarregadas: eventos << QStringLiteral("linhas ") + par(); break;
+    case E::ArquivoRegistrado: eventos << QStringLiteral("arquivo ") + aviso.texto; break;
+    case E::ImportacaoRecusada:
+        eventos << QStringLiteral("importação recusada");
+        if (sessao_.dados.cdsLog.Active() && !sessao_.dados.cdsLog.IsEmpty())
+            sessao_.dados.LogGravado();
+        break;
+    case E::ImportacaoEncerrada: eventos << QStringLiteral("importação encerrada ") + par(); break;
+    case E::ArquivoEnviadoAoServico: eventos << QStringLiteral("enviado"); break;
+    case E::ProcessamentoSolicitado: eventos << QStringLiteral("processamento"); break;
+    case E::ExecucaoIniciada: eventos << QStringLiteral("execução"); break;
+    case E::ExecucaoEncerrada: eventos << QStringLiteral("fim da execução"); break;
+    case E::RetornoProcessado: eventos << QStringLiteral("processado"); break;
+    case E::RetornoAlterado: eventos << QStringLiteral("alterado"); break;
+    case E::RetornoGravado:
+    case E::ServicoProcessado:
+    case E::Situacao:
+    case E::ConsultaIniciada:
+    case E::ConsultaParada:
+    case E::ConsultaFalhou:
+    case E::ConsultaConcluida: break;
+    }
 }
 
 } // namespace kt::teste

@@ -21,12 +21,11 @@
 
 namespace kt::teste {
 
-// What the context holds before the engines' contexts are built over it.
-struct RetornoDoBanco : retorno::ProgressoLeitura {
-    explicit RetornoDoBanco(std::function<int(const QString&, TtipoMensagem)> mensagem);
-
-    void ProgressaoInicia(int) override {}
-    void ProgressaoAvanca() override {}
+// What the context holds once the engines' contexts are built: the list's row and the
+// session over the context's own interfaces.
+struct RetornoDoBanco {
+    RetornoDoBanco(retorno::ContextoComando& contexto, TCasamentoRetorno::Formulario& formulario,
+                   retorno::ObservadorRetorno& observador);
 
     Query qryLista_;
     Provider dspLista_;
@@ -34,7 +33,11 @@ struct RetornoDoBanco : retorno::ProgressoLeitura {
     retorno::SessaoRetorno sessao_;
 };
 
-class ContextoRetornoBanco : private RetornoDoBanco, public TImportacaoRetorno::Contexto, public TProcessamentoRetorno::Contexto {
+// The interfaces come first: the session is built over them.
+class ContextoRetornoBanco : public retorno::ContextoComando,
+                             public TCasamentoRetorno::Formulario,
+                             public retorno::ObservadorRetorno,
+                             private RetornoDoBanco {
 public:
     // The return of the company, its rows, logs and bank read from the database.
     explicit ContextoRetornoBanco(double retorno, double empresa = 1);
@@ -61,41 +64,26 @@ public:
     void GravacaoEmLote(bool ligada) { sessao_.dados.GravacaoEmLote(ligada); }
     void GravaLinhas() { sessao_.dados.GravaLinhas(); }
 
-    // ---- both engines
+    // ---- the engines' context
     ClientDataSet& Retorno() const override { return lista_; }
     void GravaRetorno() override;
-    double EmpresaSelecionada() const override { return empresa_; }
     int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) override;
-
-    // ---- import
-    QString DiretorioRetorno() const override { return diretorio_; }
+    Lista DaLista() const override;
     void SetarDiretorioRetorno(const QString& diretorio, double) override { diretorio_ = diretorio; }
+    void RecarregaLista() override;
     // The open dialog service answers, as the window's dialog does.
     QString EscolheArquivoRetorno(const QString& diretorio) override;
-    double CodigoBancoLista() const override;
-    QString NomeBancoLista() const override;
-    DataSet& RetornosLista() override { return lista_; }
-    void RecarregaLista() override;
-    void ImportacaoSolicitada() override { eventos << QStringLiteral("importação"); }
-    void ProgressoVisivel(bool visivel) override;
-    void LinhasCarregadas(bool linhas, bool processavel) override;
-    bool ImportacaoEncerrada(bool linhas, bool processavel) override;
-    void ArquivoRegistrado(const QString& arquivo) override { eventos << QStringLiteral("arquivo ") + arquivo; }
+    bool ProcessamentoDisponivel() const override { return true; }
     void ProcessaRetorno() override { Processa(); }
-    void ArquivoEnviadoAoServico() override { eventos << QStringLiteral("enviado"); }
-    void ImportacaoRecusada() override;
 
-    // ---- processing
-    void ProgressoInicia(bool, int) override {}
-    void ProgressoAvanca() override {}
-    void ProgressoEncerra() override {}
-    void ProcessamentoSolicitado() override { eventos << QStringLiteral("processamento"); }
-    void ExecucaoIniciada() override { eventos << QStringLiteral("execução"); }
-    void ExecucaoEncerrada() override { eventos << QStringLiteral("fim da execução"); }
-    void RetornoGravado() override {}
-    void RetornoProcessado(bool) override { eventos << QStringLiteral("processado"); }
-    void ServicoProcessado() override {}
-    void RetornoAlterado() override { eventos << QStringLiteral("alterado"); }
+    // ---- the matching's
+    DataSet* linhaLista() override { return &lista_; }
+    void ProcessaEventos() override {}
+
+    // ---- the observer: the steps go to `eventos`, and of the bars only the reading's
+    // showing ("leitura")
+    void Progresso(retorno::Barra barra, retorno::Passo passo, int) override;
+    void Notifica(const retorno::Aviso& aviso) override;
 
 private:
     double retorno_;

@@ -112,7 +112,7 @@ bool temNota(Linha& l) { return !l.Nulo(kNotaSaida); }
 LayoutRemessa layoutV2(const QString& banco, Tabela cabecalho, const Tabela& detalhe, Condicao registro5,
                        const Tabela& registro4)
 {
-    return LayoutCnab400(banco, {1}, std::move(cabecalho),
+    return LayoutCnab400(banco, {FormatoRemessa::Cnab400}, std::move(cabecalho),
                           {
                               {detalhe, {}},
                               {sofisa::Registro5Empresa(), std::move(registro5)},
@@ -205,7 +205,7 @@ void GeraRemessaCobrancaAbcBrasil(TContextoRemessa*& form)
             Literal(157, 4, QStringLiteral("0000")),
             DaColuna(395, 6, Regra::K, QStringLiteral("SEQUENCIAL_LINHA")),
         });
-        return LayoutCnab400(kAbc, {1}, CabecalhoV2(), {{detalhe, {}}}, TrailerTotalLinhas(Regra::K));
+        return LayoutCnab400(kAbc, {FormatoRemessa::Cnab400}, CabecalhoV2(), {{detalhe, {}}}, TrailerTotalLinhas(Regra::K));
     }();
     GeraRemessa(*form, layout);
 }

@@ -135,7 +135,7 @@ const Tabela& CessaoDeCredito()
 void GeraRemessaCobrancaCorrespondenteAutBank(TContextoRemessa*& form)
 {
     static const LayoutRemessa l = [] {
-        LayoutRemessa r = LayoutCnab400(QStringLiteral("o Banco informado"), {1}, Cabecalho(),
+        LayoutRemessa r = LayoutCnab400(QStringLiteral("o Banco informado"), {FormatoRemessa::Cnab400}, Cabecalho(),
                                          {
                                              {DetalheComMulta(), comMulta},
                                              {Detalhe(), [](Linha& l) { return !comMulta(l); }},

@@ -85,5 +85,5 @@ void GeraRemessaCobrancaBocomBBM107(TContextoRemessa*& form)
     kt::DataSet& linhas = form->qryRemessaCNAB400();
     linhas.First();
     const QString banco = linhas.Eof() ? QString() : linhas.FieldByName(QStringLiteral("NOME_BANCO_REMESSA")).AsString();
-    GeraRemessa(*form, LayoutCnab400(QStringLiteral("o ") + banco, {1, 2}, Cabecalho(), {{Detalhe(), {}}, {Registro4(), {}}}));
+    GeraRemessa(*form, LayoutCnab400(QStringLiteral("o ") + banco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, Cabecalho(), {{Detalhe(), {}}, {Registro4(), {}}}));
 }

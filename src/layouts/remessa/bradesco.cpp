@@ -202,7 +202,7 @@ const Tabela& Detalhe()
     return t;
 }
 
-LayoutRemessa Layout(const QString& paraCnab240, const QString& paraOutros, std::vector<int> itens,
+LayoutRemessa Layout(const QString& paraCnab240, const QString& paraOutros, std::vector<FormatoRemessa> itens,
                      Tabela cabecalho, std::vector<RegistroRemessa> porLinha)
 {
     LayoutRemessa l = LayoutCnab400({paraCnab240, paraOutros}, std::move(itens), std::move(cabecalho), std::move(porLinha));
@@ -217,7 +217,7 @@ using namespace kt::layouts;
 void GeraRemessaCobrancaBradesco(TContextoRemessa*& form)
 {
     static const LayoutRemessa layout = bradesco::Layout(QStringLiteral("o Banco Bradesco"), QStringLiteral("o Banco Bradesco"),
-                                                         {1, 2}, bradesco::Cabecalho(), DetalheCnab444(bradesco::Detalhe()));
+                                                         {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, bradesco::Cabecalho(), DetalheCnab444(bradesco::Detalhe()));
     GeraRemessa(*form, layout);
 }
 
@@ -237,7 +237,7 @@ const QString kBancoBradesco = QStringLiteral("o Banco Bradesco");
 void GeraRemessaCobrancaAthena(TContextoRemessa*& form)
 {
     static const LayoutRemessa layout = bradesco::Layout(
-        QStringLiteral("o Banco Athena"), QStringLiteral("o Banco Athena"), {1, 2},
+        QStringLiteral("o Banco Athena"), QStringLiteral("o Banco Athena"), {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444},
         bradesco::Cabecalho().Altera({bradesco::Banco(QStringLiteral("000ATHENABANCO"))}),
         DetalheCnab444(bradesco::DetalheAvalista().Altera(
             {Zeros(21, 17), bradesco::NossoNumero(QStringLiteral("NOSSO_NUMERO_BRADESCO"))})));
@@ -247,7 +247,7 @@ void GeraRemessaCobrancaAthena(TContextoRemessa*& form)
 void GeraRemessaCobrancaSulInvest(TContextoRemessa*& form)
 {
     static const LayoutRemessa layout = bradesco::Layout(
-        kBancoBradesco, kBancoBradesco, {1}, bradesco::Cabecalho(),
+        kBancoBradesco, kBancoBradesco, {FormatoRemessa::Cnab400}, bradesco::Cabecalho(),
         So400(Altera(bradesco::Detalhe(),
                      {Endereco40(),
                       Calculado(335, 60, Regra::UAR, QStringLiteral("FONE_CLIENTE"),
@@ -261,7 +261,7 @@ void GeraRemessaCobrancaValeCred(TContextoRemessa*& form)
     // With the abatement in the discount the title goes net of both, and neither is sent.
     static const auto liquido = [](Linha& l) { return bradesco::AbatimentoNoDesconto(l); };
     static const LayoutRemessa layout = bradesco::Layout(
-        QStringLiteral("a factoring Vale Cred"), QStringLiteral("a Factoring Vale Cred"), {1}, bradesco::Cabecalho(),
+        QStringLiteral("a factoring Vale Cred"), QStringLiteral("a Factoring Vale Cred"), {FormatoRemessa::Cnab400}, bradesco::Cabecalho(),
         So400(bradesco::Detalhe().Altera({
             Literal(63, 3, QStringLiteral("237")),
             Calculado(127, 13, Regra::N, QStringLiteral("VALOR"),
@@ -294,7 +294,7 @@ void GeraRemessaCobrancaValeCred(TContextoRemessa*& form)
 void GeraRemessaCobrancaBradescoFactoring(TContextoRemessa*& form)
 {
     static const LayoutRemessa layout =
-        bradesco::Layout(kBancoBradesco, kBancoBradesco, {1}, bradesco::Cabecalho(),
+        bradesco::Layout(kBancoBradesco, kBancoBradesco, {FormatoRemessa::Cnab400}, bradesco::Cabecalho(),
                          So400(Altera(bradesco::Detalhe(), {Endereco40()}, bradesco::ValoresPorNumeros())));
     GeraRemessa(*form, layout);
 }
@@ -302,7 +302,7 @@ void GeraRemessaCobrancaBradescoFactoring(TContextoRemessa*& form)
 void GeraRemessaCobrancaBradescoSacador(TContextoRemessa*& form)
 {
     static const LayoutRemessa layout =
-        bradesco::Layout(kBancoBradesco, kBancoBradesco, {1, 2}, bradesco::Cabecalho(),
+        bradesco::Layout(kBancoBradesco, kBancoBradesco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, bradesco::Cabecalho(),
                          DetalheCnab444(bradesco::DetalheAvalista()));
     GeraRemessa(*form, layout);
 }
@@ -350,7 +350,7 @@ void GeraRemessaCobrancaSifraBradesco(TContextoRemessa*& form)
         NumeroDoRegistro(395, 6, Regra::K),
     });
     static const LayoutRemessa layout = bradesco::Layout(
-        kBancoBradesco, kBancoBradesco, {1, 2}, bradesco::Cabecalho(),
+        kBancoBradesco, kBancoBradesco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, bradesco::Cabecalho(),
         ComRegistroDaNota(Altera(bradesco::Detalhe(),
                                  {Calculado(275, 40, Regra::UAR, QStringLiteral("ENDERECO_CLIENTE"),
                                             [](Linha& l) {
@@ -374,7 +374,7 @@ void GeraRemessaCobrancaOuribank(TContextoRemessa*& form)
         NumeroDoRegistro(395, 6, Regra::K),
     });
     static const LayoutRemessa layout = bradesco::Layout(
-        QStringLiteral("o Banco Ouribank"), QStringLiteral("o Banco OuriBank"), {1, 2},
+        QStringLiteral("o Banco Ouribank"), QStringLiteral("o Banco OuriBank"), {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444},
         bradesco::Cabecalho().Altera({bradesco::Banco(QStringLiteral("712Banco Ouribank"))}),
         ComRegistroDaNota(
             Altera(bradesco::Detalhe(),
@@ -399,7 +399,7 @@ void GeraRemessaCobrancaSifraOpiniao(TContextoRemessa*& form)
 {
     static const LayoutRemessa layout = [] {
         LayoutRemessa l = bradesco::Layout(
-            QStringLiteral("o Banco Sifra - Opiniao"), kBancoBradesco, {1}, bradesco::Cabecalho(),
+            QStringLiteral("o Banco Sifra - Opiniao"), kBancoBradesco, {FormatoRemessa::Cnab400}, bradesco::Cabecalho(),
             So400(bradesco::Detalhe().Altera({
                 Zeros(21, 17),
                 DaColuna(38, 25, Regra::A, QStringLiteral("FONE_CLIENTE")),

@@ -88,9 +88,9 @@ const Tabela& DetalheAvalista();
 Tabela Altera(const Tabela& base, std::vector<Campo> mudancas, std::vector<Campo> mais);
 
 // A writer of the family with the Bradesco trailer. Its refusals name the bank or fund
-// ("o Banco Bradesco"): "Layout "CNAB240" não disponível para <paraCnab240>." for item 0,
-// "Layout não disponível para <paraOutros>." for any other item it does not accept.
-LayoutRemessa Layout(const QString& paraCnab240, const QString& paraOutros, std::vector<int> itens,
+// ("o Banco Bradesco"): "Layout "CNAB240" não disponível para <paraCnab240>." for CNAB240 Febraban,
+// "Layout não disponível para <paraOutros>." for any other format it does not accept.
+LayoutRemessa Layout(const QString& paraCnab240, const QString& paraOutros, std::vector<FormatoRemessa> itens,
                      Tabela cabecalho, std::vector<RegistroRemessa> porLinha);
 
 } // namespace kt::layouts::bradesco

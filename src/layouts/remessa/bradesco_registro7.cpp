@@ -72,7 +72,7 @@ std::vector<RegistroRemessa> ComRegistro7(const Tabela& detalhe, Condicao quando
 
 LayoutRemessa Membro(const QString& para, Tabela cabecalho, const Tabela& detalhe, Condicao registro7 = TemEnderecoAvalista)
 {
-    LayoutRemessa l = bradesco::Layout(para, para, {1, 2}, std::move(cabecalho), ComRegistro7(detalhe, std::move(registro7)));
+    LayoutRemessa l = bradesco::Layout(para, para, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, std::move(cabecalho), ComRegistro7(detalhe, std::move(registro7)));
     l.prepara = PreparaRegistro7;
     return l;
 }
@@ -134,7 +134,7 @@ void GeraRemessaCobrancaBradescoGenerica(TContextoRemessa*& form)
 {
     // The bank is the remittance's: its code and name in the header, its name in the refusals.
     static const LayoutRemessa base =
-        bradesco::Layout(QString(), QString(), {1, 2},
+        bradesco::Layout(QString(), QString(), {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444},
                          bradesco::Cabecalho().Altera({DaColuna(77, 18, Regra::A, QStringLiteral("DESC_BANCO"))}),
                          DetalheCnab444(bradesco::DetalheAvalista()));
     kt::DataSet& linhas = form->qryRemessaCNAB400();
@@ -149,7 +149,7 @@ void GeraRemessaCobrancaBradescoGenerica(TContextoRemessa*& form)
 void GeraRemessaCobrancaBMP(TContextoRemessa*& form)
 {
     static const LayoutRemessa layout = bradesco::Layout(
-        QStringLiteral("o Banco BMP Money Plus"), QStringLiteral("o Banco BMP Money Plus"), {1, 2},
+        QStringLiteral("o Banco BMP Money Plus"), QStringLiteral("o Banco BMP Money Plus"), {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444},
         CabecalhoDe(QStringLiteral("274BMP Money Plus")),
         {{bradesco::DetalheAvalista().Altera({
               Brancos(7, 1),

@@ -200,7 +200,7 @@ const Tabela& Multa()
 
 LayoutRemessa Layout(const QString& paraCnab240, const QString& paraOutros, std::vector<RegistroRemessa> porLinha)
 {
-    LayoutRemessa l = LayoutCnab400({paraCnab240, paraOutros}, {1}, Cabecalho(), std::move(porLinha));
+    LayoutRemessa l = LayoutCnab400({paraCnab240, paraOutros}, {FormatoRemessa::Cnab400}, Cabecalho(), std::move(porLinha));
     l.prepara = VerificaConvenio;
     return l;
 }

@@ -209,7 +209,7 @@ const Tabela& Mensagem()
 // The trailer is the common "9", blanks and the record count.
 LayoutRemessa layout(const Tabela& cabecalho, const Tabela& detalhe)
 {
-    return LayoutCnab400(QStringLiteral("o Banco Caixa"), {1}, cabecalho,
+    return LayoutCnab400(QStringLiteral("o Banco Caixa"), {FormatoRemessa::Cnab400}, cabecalho,
                           {{detalhe, {}}, {Mensagem(), ComMensagem(kBancoCaixa, BancoImprimeBoleto)}});
 }
 

@@ -54,7 +54,7 @@ QString codigoBancoRural(Linha& l) { return l.Form().Q_Banco().FieldByName(QStri
 
 LayoutRemessa layout(const char* banco, Tabela cabecalho, std::vector<RegistroRemessa> porLinha, Tabela trailer = Trailer400())
 {
-    return LayoutCnab400(QString::fromUtf8(banco), {1}, std::move(cabecalho), std::move(porLinha), std::move(trailer));
+    return LayoutCnab400(QString::fromUtf8(banco), {FormatoRemessa::Cnab400}, std::move(cabecalho), std::move(porLinha), std::move(trailer));
 }
 
 // Rural: the first 8 as they come; a number longer than 8 is refused.

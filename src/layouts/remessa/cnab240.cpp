@@ -476,7 +476,7 @@ LayoutRemessa Layout(const Registros& registros, const QString& recusa)
     LayoutRemessa l;
     l.mensagemCnab240 = recusa;
     l.mensagemLayout = recusa;
-    l.itensAceitos = {0, 1};
+    l.itensAceitos = {FormatoRemessa::Cnab240Febraban, FormatoRemessa::Cnab400};
     l.cabecalho = {{registros.arquivo, {}}, {registros.lote, {}}};
     l.porLinha = {{registros.p, {}}, {registros.q, {}}, {registros.r, {}}};
     l.rodape = {{registros.trailerLote, {}}, {registros.trailerArquivo, {}}};

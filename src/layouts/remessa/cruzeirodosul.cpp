@@ -8,7 +8,7 @@ void GeraRemessaCobrancaCruzeiroDoSul(TContextoRemessa*& form)
 {
     // The header leaves the operation and bank texts blank and carries both company codes.
     static const LayoutRemessa layout = LayoutCnab400(
-        QStringLiteral("o Banco Cruzeiro do Sul"), {1},
+        QStringLiteral("o Banco Cruzeiro do Sul"), {FormatoRemessa::Cnab400},
         itau::Cabecalho().Altera({
             Brancos(2, 25),
             DaColuna(27, 12, Regra::K, QStringLiteral("CODIGO_EMPRESA_BANCO")),

@@ -100,7 +100,7 @@ const Tabela& DetalheV2()
 
 LayoutRemessa layout(const Tabela& detalhe)
 {
-    return LayoutCnab400(kDaycoval, {1}, Cabecalho(),
+    return LayoutCnab400(kDaycoval, {FormatoRemessa::Cnab400}, Cabecalho(),
                           {{detalhe, {}}, {Registro4(), [](Linha& l) { return !l.Nulo(kNotaSaida); }}});
 }
 

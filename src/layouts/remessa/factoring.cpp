@@ -179,14 +179,14 @@ const Tabela& DetalheKobold()
 
 void GeraRemessaCobrancaZFAC(TContextoRemessa*& form)
 {
-    static const LayoutRemessa l = LayoutCnab400(QStringLiteral("a Factoring ZFAC"), {1}, Cabecalho(), {{Detalhe(), {}}},
+    static const LayoutRemessa l = LayoutCnab400(QStringLiteral("a Factoring ZFAC"), {FormatoRemessa::Cnab400}, Cabecalho(), {{Detalhe(), {}}},
                                                  TrailerTotalLinhas(Regra::K));
     GeraRemessa(*form, l);
 }
 
 void GeraRemessaCobrancaTrendBank(TContextoRemessa*& form)
 {
-    static const LayoutRemessa l = LayoutCnab400(QStringLiteral("o Banco TrendBank"), {1}, CabecalhoTrendBank(),
+    static const LayoutRemessa l = LayoutCnab400(QStringLiteral("o Banco TrendBank"), {FormatoRemessa::Cnab400}, CabecalhoTrendBank(),
                                                  {{DetalheTrendBank(), {}}}, TrailerTotalLinhas(Regra::N));
     GeraRemessa(*form, l);
 }
@@ -194,7 +194,7 @@ void GeraRemessaCobrancaTrendBank(TContextoRemessa*& form)
 void GeraRemessaCobrancaKobold(TContextoRemessa*& form)
 {
     static const LayoutRemessa l = LayoutCnab400(
-        QStringLiteral("a Factoring Kobold"), {1},
+        QStringLiteral("a Factoring Kobold"), {FormatoRemessa::Cnab400},
         Cabecalho().Altera({Recorte(48, 30, Regra::S, QStringLiteral("NOME_EMPRESA"))}), {{DetalheKobold(), {}}},
         TrailerTotalLinhas(Regra::K));
     GeraRemessa(*form, l);

@@ -208,7 +208,7 @@ const Tabela& Multa()
 
 void GeraRemessaCobrancaFactoringNA(TContextoRemessa*& form)
 {
-    static const LayoutRemessa l = LayoutCnab400(QStringLiteral("a Factoring NA"), {1}, Cabecalho(), {{Detalhe(), {}}},
+    static const LayoutRemessa l = LayoutCnab400(QStringLiteral("a Factoring NA"), {FormatoRemessa::Cnab400}, Cabecalho(), {{Detalhe(), {}}},
                                                  TrailerTotalLinhas(Regra::K));
     GeraRemessa(*form, l);
 }
@@ -218,7 +218,7 @@ void GeraRemessaCobrancaFactoringNA(TContextoRemessa*& form)
 void GeraRemessaCobrancaCreditPartners(TContextoRemessa*& form)
 {
     static const LayoutRemessa l = LayoutCnab400(
-        QStringLiteral("a Credit Partners"), {1}, CabecalhoCreditPartners(),
+        QStringLiteral("a Credit Partners"), {FormatoRemessa::Cnab400}, CabecalhoCreditPartners(),
         {
             {DetalheCreditPartners(), {}},
             {NotaFiscal(), [](Linha& x) { return !x.Nulo(kNotaSaida); }},

@@ -164,7 +164,7 @@ void somenteEntradas(Linha& l)
 
 LayoutRemessa layoutFibra(const QString& banco, Tabela cabecalho, const Tabela& detalhe, Tabela trailer = fibra::Trailer())
 {
-    return LayoutCnab400(banco, {1}, std::move(cabecalho), {{detalhe, {}}}, std::move(trailer));
+    return LayoutCnab400(banco, {FormatoRemessa::Cnab400}, std::move(cabecalho), {{detalhe, {}}}, std::move(trailer));
 }
 
 } // namespace
@@ -224,7 +224,7 @@ void GeraRemessaCobrancaVoiter(TContextoRemessa*& form)
             DaColuna(392, 2, Regra::S, QStringLiteral("DIAS_PROTESTO")),
             Brancos(394, 1),
         });
-        LayoutRemessa l = LayoutCnab400(voiter, {1, 2}, cabecalho, {{detalhe, {}}}, fibra::Trailer());
+        LayoutRemessa l = LayoutCnab400(voiter, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, cabecalho, {{detalhe, {}}}, fibra::Trailer());
         // Item 2 has a message of its own.
         l.prepara = [voiter](Linha& linha) {
             if (linha.Form().Formato() == FormatoRemessa::Cnab444) {
@@ -287,7 +287,7 @@ void GeraRemessaCobrancaC6Bank(TContextoRemessa*& form)
         });
         // Item 2 appends the row's access key; a row without one keeps its 400 positions.
         const auto comChave = [](Linha& l) { return l.Form().Formato() == FormatoRemessa::Cnab444 && !l.Texto(kChave).isEmpty(); };
-        return LayoutCnab400(QStringLiteral("o Banco C6Bank"), {1, 2}, cabecalho,
+        return LayoutCnab400(QStringLiteral("o Banco C6Bank"), {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, cabecalho,
                               {
                                   {detalhe.Estende({exato(401, 44, QStringLiteral("CHAVE_ACESSO_NFE"))}), comChave},
                                   {detalhe, [comChave](Linha& l) { return !comChave(l); }},

@@ -212,7 +212,7 @@ const Tabela& AvalistaBanestes()
 
 LayoutRemessa Layout(const QString& banco, const Tabela& cabecalho, std::vector<RegistroRemessa> porLinha)
 {
-    return LayoutCnab400(QStringLiteral("o Banco %1").arg(banco), {1}, cabecalho, std::move(porLinha));
+    return LayoutCnab400(QStringLiteral("o Banco %1").arg(banco), {FormatoRemessa::Cnab400}, cabecalho, std::move(porLinha));
 }
 
 } // namespace

@@ -166,13 +166,13 @@ const QString kBanco = QStringLiteral("o Banco Itaú");
 
 const LayoutRemessa& Jan00Cnab400()
 {
-    static const LayoutRemessa l = LayoutCnab400(kBanco, {1, 2}, Cabecalho(), {{Detalhe(), {}}}, Trailer400());
+    static const LayoutRemessa l = LayoutCnab400(kBanco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, Cabecalho(), {{Detalhe(), {}}}, Trailer400());
     return l;
 }
 
 const LayoutRemessa& Jan00Cnab444()
 {
-    static const LayoutRemessa l = LayoutCnab400(kBanco, {1, 2}, Cabecalho444(), {{Detalhe444(), {}}}, Trailer444());
+    static const LayoutRemessa l = LayoutCnab400(kBanco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, Cabecalho444(), {{Detalhe444(), {}}}, Trailer444());
     return l;
 }
 
@@ -209,7 +209,7 @@ const LayoutRemessa& PixCnab400()
         Calculado(109, 2, Regra::K, QStringLiteral("CODIGO_INSTRUCAO_COBRANCA"),
                   [](Linha& l) { return QString::number(OcorrenciaPix(l)); }),
     });
-    static const LayoutRemessa l = LayoutCnab400(kBanco, {1, 2}, Cabecalho(), {{detalhe, {}}, GravaRegistroPix()}, Trailer400());
+    static const LayoutRemessa l = LayoutCnab400(kBanco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, Cabecalho(), {{detalhe, {}}, GravaRegistroPix()}, Trailer400());
     return l;
 }
 
@@ -284,7 +284,7 @@ const LayoutRemessa& NovoCnab400()
         NumeroDoRegistro(395, 6),
     });
     static const LayoutRemessa l = [] {
-        LayoutRemessa r = LayoutCnab400(kBanco, {1, 2}, Cabecalho(),
+        LayoutRemessa r = LayoutCnab400(kBanco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, Cabecalho(),
                                  {
                                      {Detalhe(), {}},
                                      {registro2, {}},
@@ -386,7 +386,7 @@ void GeraRemessaCobrancaItauVersaoJan00Evolut(TContextoRemessa*& form)
 {
     // Its CNAB 444 form keeps header and trailer at 400 and appends the key to the detail.
     static const LayoutRemessa cnab444 = LayoutCnab400(
-        itau::kBanco, {1, 2}, itau::Cabecalho444().Altera(400, {Brancos(118, 277), Literal(395, 6, QStringLiteral("000001"))}),
+        itau::kBanco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, itau::Cabecalho444().Altera(400, {Brancos(118, 277), Literal(395, 6, QStringLiteral("000001"))}),
         {{itau::Detalhe().Estende({DaColuna(401, 44, Regra::S, QStringLiteral("CHAVE_ACESSO_NFE"))}), {}}}, Trailer400());
     itau::GeraPorItem(*form, itau::Jan00Cnab400(), cnab444);
 }
@@ -395,7 +395,7 @@ void GeraRemessaCobrancaUbsPactual(TContextoRemessa*& form)
 {
     // Titles handed over as collateral: CNAB 400 only.
     static const LayoutRemessa layout = LayoutCnab400(
-        itau::kBanco, {1},
+        itau::kBanco, {FormatoRemessa::Cnab400},
         itau::Cabecalho().Altera({Literal(10, 2, QStringLiteral("18")), Fixo(12, 15, Regra::A, QStringLiteral("CAUCAO RECEBIV"))}),
         {{itau::Detalhe().Altera({
               Zeros(63, 8),

@@ -190,7 +190,7 @@ QStringList SeparaLinhasMensagem(const QString& mensagem)
 
 void GeraRemessaCobrancaPaulista(TContextoRemessa*& form)
 {
-    static const LayoutRemessa l = LayoutCnab400(QStringLiteral("o Banco Paulista"), {1}, Cabecalho(),
+    static const LayoutRemessa l = LayoutCnab400(QStringLiteral("o Banco Paulista"), {FormatoRemessa::Cnab400}, Cabecalho(),
                                                   {{Detalhe(), {}}, {RegistroMensagens(), temMensagem}});
     GeraRemessa(*form, l);
 }

@@ -41,7 +41,7 @@ const Tabela& DetalheV4()
 
 LayoutRemessa layoutPine(const QString& banco, Tabela cabecalho, const Tabela& detalhe)
 {
-    return LayoutCnab400(banco, {1}, std::move(cabecalho),
+    return LayoutCnab400(banco, {FormatoRemessa::Cnab400}, std::move(cabecalho),
                           {
                               {detalhe, {}},
                               {sofisa::Registro4(), [](Linha& l) { return !l.Nulo(kNotaSaida); }},

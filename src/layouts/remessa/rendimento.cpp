@@ -133,14 +133,14 @@ void GeraRemessaCobrancaRendimento(TContextoRemessa*& form)
 {
     // One record per row: the trailer's number is the rows' count of lines.
     static const LayoutRemessa layout = LayoutCnab400(
-        kRendimento, {1}, Cabecalho(), {{Detalhe(), {}}},
+        kRendimento, {FormatoRemessa::Cnab400}, Cabecalho(), {{Detalhe(), {}}},
         TrailerTotalLinhas(Regra::N));
     GeraRemessa(*form, layout);
 }
 
 void GeraRemessaCobrancaRendimentoV2(TContextoRemessa*& form)
 {
-    static const LayoutRemessa layout = LayoutCnab400(kRendimento, {1}, Cabecalho(),
+    static const LayoutRemessa layout = LayoutCnab400(kRendimento, {FormatoRemessa::Cnab400}, Cabecalho(),
                                                        {
                                                            {DetalheV2(), {}},
                                                            {sofisa::Registro5Empresa(), ImprimeAvalista},

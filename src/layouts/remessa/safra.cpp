@@ -235,7 +235,7 @@ const Tabela& Registro6()
 
 LayoutRemessa layout(Tabela cabecalho, std::vector<RegistroRemessa> porLinha, Tabela trailer)
 {
-    return LayoutCnab400(kSafra, {1}, std::move(cabecalho), std::move(porLinha), std::move(trailer));
+    return LayoutCnab400(kSafra, {FormatoRemessa::Cnab400}, std::move(cabecalho), std::move(porLinha), std::move(trailer));
 }
 
 // Version 1 cuts the remittance number to three characters in every record.

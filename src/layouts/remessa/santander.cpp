@@ -131,7 +131,7 @@ const Tabela& Trailer()
 
 LayoutRemessa Layout(const Tabela& cabecalho, const Tabela& detalhe, const Tabela& trailer)
 {
-    return LayoutCnab400(kBanco, {1}, cabecalho, {{detalhe, {}}}, trailer);
+    return LayoutCnab400(kBanco, {FormatoRemessa::Cnab400}, cabecalho, {{detalhe, {}}}, trailer);
 }
 
 } // namespace

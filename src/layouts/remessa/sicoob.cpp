@@ -212,7 +212,7 @@ const LayoutRemessa& Cnab400()
         LayoutRemessa r;
         r.mensagemCnab240 = cnab240::Recusa();
         r.mensagemLayout = cnab240::Recusa();
-        r.itensAceitos = {1};
+        r.itensAceitos = {FormatoRemessa::Cnab400};
         r.cabecalho = {{cabecalho, {}}};
         r.porLinha = {{detalhe, {}}};
         r.rodape = {{trailer, {}}};

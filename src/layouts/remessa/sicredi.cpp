@@ -278,7 +278,7 @@ struct Registros {
 
 LayoutRemessa layout(const Registros& r)
 {
-    return LayoutCnab400(QStringLiteral("o Banco Sicredi"), {1}, Cabecalho(),
+    return LayoutCnab400(QStringLiteral("o Banco Sicredi"), {FormatoRemessa::Cnab400}, Cabecalho(),
                           {
                               {r.detalheEmpresa, ImprimeBoleto},
                               {r.detalheBanco, naoImprime},

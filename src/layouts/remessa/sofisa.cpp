@@ -209,7 +209,7 @@ void GeraRemessaCobrancaSofisa(TContextoRemessa*& form)
             sofisa::nossoNumero(71),
             Brancos(84, 24),
         });
-        return LayoutCnab400(kSofisa, {1, 2}, sofisa::Cabecalho(), DetalheCnab444(detalhe));
+        return LayoutCnab400(kSofisa, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, sofisa::Cabecalho(), DetalheCnab444(detalhe));
     }();
     GeraRemessa(*form, layout);
 }
@@ -219,7 +219,7 @@ void GeraRemessaCobrancaSofisaV2(TContextoRemessa*& form)
     static const LayoutRemessa layout = [] {
         std::vector<RegistroRemessa> porLinha = DetalheCnab444(sofisa::Detalhe());
         porLinha.push_back({sofisa::Registro5(), sofisa::TemRegistro5});
-        LayoutRemessa l = LayoutCnab400(kSofisa, {1, 2}, sofisa::Cabecalho(), std::move(porLinha));
+        LayoutRemessa l = LayoutCnab400(kSofisa, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, sofisa::Cabecalho(), std::move(porLinha));
         l.prepara = sofisa::PreparaAvalista;
         return l;
     }();
@@ -228,20 +228,20 @@ void GeraRemessaCobrancaSofisaV2(TContextoRemessa*& form)
 
 void GeraRemessaCobrancaSofisaV2sacador(TContextoRemessa*& form)
 {
-    static const LayoutRemessa layout = LayoutCnab400(kSofisa, {1, 2}, sofisa::Cabecalho(), DetalheCnab444(DetalheSacador()));
+    static const LayoutRemessa layout = LayoutCnab400(kSofisa, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, sofisa::Cabecalho(), DetalheCnab444(DetalheSacador()));
     GeraRemessa(*form, layout);
 }
 
 void GeraRemessaCobrancaSofisaV3sacador(TContextoRemessa*& form)
 {
-    static const LayoutRemessa layout = LayoutCnab400(kSofisa, {1, 2}, CabecalhoBancoDaLinha(), DetalheCnab444(DetalheSacador()));
+    static const LayoutRemessa layout = LayoutCnab400(kSofisa, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, CabecalhoBancoDaLinha(), DetalheCnab444(DetalheSacador()));
     GeraRemessa(*form, layout);
 }
 
 void GeraRemessaCobrancaSofisaV4sacador(TContextoRemessa*& form)
 {
     static const LayoutRemessa layout = LayoutCnab400(
-        kSofisa, {1, 2}, CabecalhoBancoDaLinha(),
+        kSofisa, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, CabecalhoBancoDaLinha(),
         DetalheCnab444(DetalheSacador().Altera({DaColuna(2, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_SACADOR4"))})));
     GeraRemessa(*form, layout);
 }

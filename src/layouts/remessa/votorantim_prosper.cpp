@@ -149,14 +149,14 @@ const Tabela& DetalheProsper()
 
 void GeraRemessaCobrancaVotorantim(TContextoRemessa*& form)
 {
-    static const LayoutRemessa l = LayoutCnab400(QStringLiteral("o Banco Votorantim"), {1}, CabecalhoVotorantim(),
+    static const LayoutRemessa l = LayoutCnab400(QStringLiteral("o Banco Votorantim"), {FormatoRemessa::Cnab400}, CabecalhoVotorantim(),
                                                  {{DetalheVotorantim(), {}}}, TrailerTotalLinhas(Regra::K));
     GeraRemessa(*form, l);
 }
 
 void GeraRemessaCobrancaProsper(TContextoRemessa*& form)
 {
-    static const LayoutRemessa l = LayoutCnab400(QStringLiteral("o Banco Prosper"), {1}, CabecalhoProsper(),
+    static const LayoutRemessa l = LayoutCnab400(QStringLiteral("o Banco Prosper"), {FormatoRemessa::Cnab400}, CabecalhoProsper(),
                                                  {{DetalheProsper(), {}}}, TrailerTotalLinhas(Regra::K));
     GeraRemessa(*form, l);
 }
