@@ -160,7 +160,7 @@ TEST_F(ProcessamentoEmLotes, ARunLongerThanOneRoundTripPostsEveryRow)
                                    " WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber AND r.valor_bruto = 100) = 1"))
                   .toInt(),
               59);
-    EXPECT_EQ(Recebimentos(75001), QStringLiteral("600|600\n400|400"));
+    EXPECT_EQ(Recebimentos(75001), QStringLiteral("400|400\n600|600"));
     EXPECT_EQ(Valor(QStringLiteral("SELECT pkg_titulo_receber.valor_aberto(75001)")).toDouble(), 0);
     EXPECT_EQ(Conta(QStringLiteral("kevra_fin.log_retorno_item i JOIN kevra_fin.log_retorno l USING (id_log_retorno)"
                                    " WHERE l.sequencial_retorno = 75001")),
