@@ -108,19 +108,24 @@ const TabelaDeMotivos& MotivosIndusval()
 
 namespace {
 
+CampoLido CampoFlagsRural()
+{
+    return CampoTextoDe(334, 61, QStringLiteral("MOTIVO_REJEICAO"));
+}
+
 // The flag field trimmed as a whole; positions count from its first character, and a
 // position past its end is not set.
 Passo FlagsDoRural()
 {
-    return [](Leitura& l) {
-        const QString campo = l.Texto(334, 61);
+    return PassoProprio([](Leitura& l) {
+        const QString campo = l.Texto(CampoFlagsRural());
         l.motivo.clear();
         for (const FlagRural& f : FlagsRural()) {
             if (f.posicao <= campo.size() && campo[f.posicao - 1] == u'1')
                 AcrescentaTextoMotivo(l, QString::fromUtf8(f.texto));
         }
         l.Define(QStringLiteral("MOTIVO_REJEICAO"), l.motivo);
-    };
+    }, {CampoFlagsRural()});
 }
 
 // From the occurrence code on, both readers read alike but for the credit date and

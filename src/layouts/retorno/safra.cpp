@@ -274,13 +274,16 @@ namespace {
 // The code at 105 (3) alone picks the text; 000 means none.
 Passo MotivoSafra()
 {
-    return [](Leitura& l) {
-        const QString codigo = l.Texto(105, 3);
-        l.motivo.clear();
-        if (!codigo.isEmpty() && codigo != u"000")
-            l.motivo = MotivosSafra().Texto(0, codigo);
-        l.Define(QStringLiteral("MOTIVO_REJEICAO"), l.motivo);
-    };
+    const CampoLido campo = CampoTextoDe(105, 3, QStringLiteral("MOTIVO_REJEICAO"));
+    return PassoProprio(
+        [campo](Leitura& l) {
+            const QString codigo = l.Texto(campo);
+            l.motivo.clear();
+            if (!codigo.isEmpty() && codigo != u"000")
+                l.motivo = MotivosSafra().Texto(0, codigo);
+            l.Define(QStringLiteral("MOTIVO_REJEICAO"), l.motivo);
+        },
+        {campo});
 }
 
 VarianteSafra safra()

@@ -251,9 +251,11 @@ void ImportaRetornoCobrancaBic(TContextoRetorno*& form)
         v.identificacaoTamanho = 10;
         v.creditoPosicao = 293;
         v.creditoCaucionada = 111;
-        v.motivo = PassoProprio([](Leitura& l) {
-            l.Define(QStringLiteral("MOTIVO_REJEICAO"), MotivosBic().Texto(0, l.Texto(135, 2)));
-        });
+        v.motivo = PassoProprio(
+            [campo = CampoTextoDe(135, 2, QStringLiteral("MOTIVO_REJEICAO"))](Leitura& l) {
+                l.Define(QStringLiteral("MOTIVO_REJEICAO"), MotivosBic().Texto(0, l.Texto(campo)));
+            },
+            {CampoTextoDe(135, 2, QStringLiteral("MOTIVO_REJEICAO"))});
         return v;
     }());
     LeRetorno(*form, leitor);

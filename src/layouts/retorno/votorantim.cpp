@@ -220,13 +220,14 @@ LeitorRetorno LeitorVotorantim()
         // No header value is kept, so the credit date has no fallback.
         DataComCabecalho(296, 6, "DATA_CREDITO", 111),
         PassoProprio([rejeicao = TabelaMotivos(MotivosRejeicaoVotorantim()),
-                aviso = TabelaMotivos(MotivosAvisoVotorantim())](Leitura& l) {
-            const QString campo = l.Texto(367, 8);
+                aviso = TabelaMotivos(MotivosAvisoVotorantim()),
+                motivos = CampoTextoDe(367, 8, QStringLiteral("MOTIVO_REJEICAO"))](Leitura& l) {
+            const QString campo = l.Texto(motivos);
             l.motivo.clear();
             decodifica(l, campo, 2, rejeicao);
             decodifica(l, campo, 4, aviso);
             l.Define(QStringLiteral("MOTIVO_REJEICAO"), l.motivo);
-        }),
+        }, {CampoTextoDe(367, 8, QStringLiteral("MOTIVO_REJEICAO"))}),
         Numero(395, 6, "LINHA"),
         BuscaDados(),
     };
