@@ -3,6 +3,7 @@
 // of a refused file name. Each row runs once through the export found by its name, as
 // the host reaches it, and once through its entry routine; the table must name every
 // reader of the export list, so a new reader without a row fails here.
+#include "core/erros.h"
 #include "host/exports.h"
 #include "layouts/retorno/abc_brasil.h"
 #include "layouts/retorno/bmp.h"
@@ -438,6 +439,86 @@ TEST(TabelaDosLeitores, NomeiaCadaLeitorDaListaDeExportacoes)
     }
     for (const QString& nome : rotinas.keys())
         EXPECT_TRUE(naTabela.contains(nome)) << "leitor sem linha na tabela: " << nome.toStdString();
+}
+
+// The frame checks every record's table of fields before the file name: each reader,
+// with its name refused, still ends in the name's abort, never in the table's error.
+TEST(TabelaDosLeitores, TabelasDeCamposDeCadaLeitorCabemNoLayout)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    for (const Leitor& e : Tabela()) {
+        SCOPED_TRACE(e.exportacao);
+        ContextoRetornoMemoria ctx;
+        if (e.prepara)
+            e.prepara(ctx);
+        ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), e.arquivo());
+        ctx.itemLayout = e.mensagemLayout ? 1 : 0;
+        ctx.nomeAceito = false;
+        const ResultadoRetorno r = ExecutaRetorno(e.rotina, ctx);
+        EXPECT_TRUE(r.abortou) << r.erro.toStdString();
+        EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
+    }
+}
+
+// A table is refused when two fields overlap, a field passes the record's end, or a field
+// declared inside another is not wholly inside a field that starts where it says; the same
+// field read twice and a declared nested field are accepted.
+TEST(TabelaDosLeitores, TabelaDeCamposRecusaSobreposicaoEAceitaCampoDeclaradoDentro)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<Passo> passos;
+        int tamanho;
+        bool aceita;
+    };
+    const Caso casos[] = {
+        {"controle com as chaves dentro",
+         {Texto(38, 25, "SEU_NUMERO"), LeChaveTitulo(48, 15).Dentro(38), LeChaveConta(38, 10).Dentro(38),
+          LeIdentificacaoEmpresa(38, 25), Data(111, 6, "DATA_MOVIMENTO"), DataComCabecalho(111, 6, "DATA_CREDITO"),
+          Numero(395, 6, "LINHA")},
+         400, true},
+        {"chave sobre o controle sem declarar", {Texto(38, 25, "SEU_NUMERO"), LeChaveTitulo(48, 15)}, 400, false},
+        {"declarada dentro de campo que não começa ali", {Texto(38, 25, "SEU_NUMERO"), LeChaveTitulo(48, 15).Dentro(40)}, 400, false},
+        {"declarada dentro mas saindo dele", {Texto(38, 25, "SEU_NUMERO"), LeChaveTitulo(55, 15).Dentro(38)}, 400, false},
+        {"declarada dentro de nada", {LeChaveTitulo(48, 15).Dentro(38)}, 400, false},
+        {"valores sobrepostos", {Quantia(254, 13, "VALOR_PAGO"), Data(260, 6, "DATA_CREDITO")}, 400, false},
+        {"passa do fim do registro", {Numero(395, 7, "LINHA")}, 400, false},
+        {"campo de 444 posições", {Texto(401, 44, "SEU_NUMERO")}, 444, true},
+        {"passa do fim do CNAB 240", {Quantia(230, 15, "VALOR_PAGO")}, 240, false},
+        {"campo de passo próprio sobre outro",
+         {Quantia(254, 13, "VALOR_PAGO"), PassoProprio([](Leitura&) {}, {CampoNumeroDe(260, 2, QStringLiteral("X"))})},
+         400, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        RegistroDetalhe r;
+        r.passos = c.passos;
+        if (c.aceita) {
+            const std::vector<CampoLido> tabela = TabelaDoRegistro(r, c.tamanho);
+            size_t campos = 0;
+            for (const Passo& p : c.passos)
+                campos += p.Campos().size();
+            EXPECT_EQ(tabela.size(), campos);
+        } else {
+            EXPECT_THROW(TabelaDoRegistro(r, c.tamanho), Erro);
+        }
+    }
+
+    // A reader whose table does not fit reads nothing.
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    ContextoRetornoMemoria ctx;
+    ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), Arquivo400());
+    LeitorRetorno leitor;
+    leitor.bancoArquivo = 237;
+    RegistroDetalhe detalhe;
+    detalhe.reconhece = DetalheTipo({"1"});
+    detalhe.passos = {Texto(38, 25, "SEU_NUMERO"), LeChaveTitulo(48, 15)};
+    leitor.registros.push_back(detalhe);
+    EXPECT_THROW(LeRetorno(ctx, leitor), Erro);
+    EXPECT_TRUE(ctx.gravadas.empty());
+    EXPECT_TRUE(ctx.chamadas.isEmpty());
 }
 
 } // namespace

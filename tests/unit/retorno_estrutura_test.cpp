@@ -7,11 +7,16 @@
 #include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/cnab240.h"
 #include "layouts/retorno/factoring.h"
+#include "layouts/retorno/itau.h"
 #include "layouts/retorno/sofisa.h"
 
 #include "support/contexto_retorno_memoria.h"
 
 #include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -342,6 +347,199 @@ TEST_F(EstruturaRetorno, TarifasDoT240EDoBancoDoBrasil)
     EXPECT_EQ(NaoLidas(bb), std::vector<int>{3});
     ASSERT_EQ(bb.linhasNaoLidas.size(), 1u);
     EXPECT_TRUE(bb.linhasNaoLidas[0].motivo.contains(u"tipo \"1\"")) << bb.linhasNaoLidas[0].motivo.toStdString();
+}
+
+// A settling title line of a CNAB 400 reader: account key 42 and title key 12345 (the
+// account key's 10 digits right before it), nosso número 12345678 where the reader takes
+// it, occurrence 06 of 10/01/2025, paid 123.45 at 254, sequence 000002.
+struct Leitor400 {
+    const char* nome;
+    RotinaRetorno rotina;
+    const char* banco;          // header's bank code (77-79)
+    const char* tipo;           // record type
+    int chave;                  // the title key's start (15 digits)
+    int nossoNumero;            // 0: the reader looks no title up by it
+    int liquidacao;             // bank of BuscaInstrucaoBancoLiquida; 0: the reader's own list
+};
+
+QString Detalhe400(const Leitor400& e, bool comChave = true)
+{
+    LinhaTeste l;
+    l.Em(1, QString::fromLatin1(e.tipo))
+        .Em(e.chave - 10, QStringLiteral("0000000042"))
+        .Em(109, QStringLiteral("06"))
+        .Em(111, QStringLiteral("100125"))
+        .Em(254, QStringLiteral("0000000012345"))
+        .Em(395, QStringLiteral("000002"));
+    if (comChave)
+        l.Em(e.chave, QStringLiteral("000000000012345"));
+    if (e.nossoNumero > 0)
+        l.Em(e.nossoNumero, QStringLiteral("12345678"));
+    return l.Texto();
+}
+
+QString Troca(const QString& linha, int posicao, const QString& texto)
+{
+    return linha.left(posicao - 1) + texto + linha.mid(posicao - 1 + texto.size());
+}
+
+// Rows given a title, and the lookups by nosso número that ran with this text.
+bool ProcurouPor(const ContextoRetornoMemoria& ctx, const QString& nossoNumero)
+{
+    for (const QString& c : ctx.chamadas)
+        if (c.startsWith(u"LocalizaSequencialTitulo(") && c.contains(QStringLiteral(", ") + nossoNumero + QStringLiteral(", ")))
+            return true;
+    return false;
+}
+
+bool AlgumTitulo(const ContextoRetornoMemoria& ctx)
+{
+    for (const QVariantMap& g : ctx.gravadas)
+        if (g.value(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).toDouble() != 0)
+            return true;
+    return false;
+}
+
+// Every field a settling line uses is checked before the line posts anything: digits
+// where a number is, blanks only where the layout allows them, nothing cut by the end of
+// the line, nothing padded after the digits of an amount. The line refused becomes an
+// error row naming the line and the field; a cut key or nosso número finds no title.
+TEST_F(EstruturaRetorno, CamposHostisNaoLiquidamENomeiamLinhaECampo)
+{
+    const Leitor400 leitores[] = {
+        {"bradesco", ImportaRetornoCobrancaBradesco, "237", "1", 48, 71, 237},
+        {"itau", ImportaRetornoCobrancaItauNovoCNAB400, "341", "1", 48, 63, 341},
+        {"banco do brasil", ImportaRetornoCobrancaBrasil, "001", "7", 49, 64, 1},
+        {"trendbank", ImportaRetornoCobrancaTrendBank, "237", "1", 41, 0, 0},
+    };
+    struct Hostil {
+        const char* nome;
+        std::function<QString(const Leitor400&)> linha;
+        const char* campo;      // named by the error row; null: the line is cut before its occurrence
+    };
+    const auto troca = [](int posicao, const char* texto) {
+        return [=](const Leitor400& e) { return Troca(Detalhe400(e), posicao, QString::fromLatin1(texto)); };
+    };
+    const Hostil hostis[] = {
+        {"letra no valor pago", troca(254, "00000000123A5"), "VALOR_PAGO (posição 254, 13 caracteres)"},
+        {"valor pago em branco", troca(254, "             "), "VALOR_PAGO (posição 254"},
+        {"branco depois do valor", troca(254, "000000001234 "), "VALOR_PAGO (posição 254"},
+        {"tab depois do valor", troca(254, "000000001234\t"), "VALOR_PAGO (posição 254"},
+        {"NUL depois do valor",
+         [](const Leitor400& e) { return Troca(Detalhe400(e), 254, QStringLiteral("000000001234") + QChar(0)); },
+         "VALOR_PAGO (posição 254"},
+        {"data do movimento em branco", troca(111, "      "), "DATA_MOVIMENTO (posição 111"},
+        {"letra no número da linha", troca(395, "00000X"), "LINHA (posição 395, 6 caracteres)"},
+        // 12345 would read as 1234; the cut also takes the occurrence, so nothing settles.
+        {"chave cortada", [](const Leitor400& e) { return Detalhe400(e).left(e.chave + 13); }, nullptr},
+    };
+    for (const Leitor400& e : leitores) {
+        const QString cabecalho =
+            LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, QString::fromLatin1(e.banco)).Texto();
+        const auto prepara = [&e](ContextoRetornoMemoria& ctx) {
+            if (e.liquidacao)
+                ctx.liquida[{6, e.liquidacao}] = 1;
+            ctx.titulosPorNossoNumero[QStringLiteral("1234")] = 99;
+        };
+        {
+            SCOPED_TRACE(e.nome);
+            ContextoRetornoMemoria ctx;
+            prepara(ctx);
+            ASSERT_TRUE(Le(ctx, e.rotina, {cabecalho, Detalhe400(e)}).concluiu);
+            ASSERT_EQ(Baixas(ctx), (std::map<double, double>{{12345, 123.45}}));
+        }
+        for (const Hostil& h : hostis) {
+            SCOPED_TRACE(std::string(e.nome) + ": " + h.nome);
+            ContextoRetornoMemoria ctx;
+            prepara(ctx);
+            ASSERT_TRUE(Le(ctx, e.rotina, {cabecalho, h.linha(e)}).concluiu);
+            EXPECT_TRUE(Baixas(ctx).empty());
+            if (!h.campo) {
+                EXPECT_FALSE(AlgumTitulo(ctx));
+                for (const QString& c : ctx.chamadas)
+                    EXPECT_FALSE(c.startsWith(u"LocalizaSequencialTitulo(") && c.contains(u", 1234, ")) << c.toStdString();
+                continue;
+            }
+            ASSERT_EQ(ctx.erros.RecordCount(), 1);
+            ctx.erros.First();
+            EXPECT_EQ(ctx.erros.FieldByName(QStringLiteral("LINHA")).AsFloat(), 2);
+            const QString mensagem = ctx.erros.FieldByName(QStringLiteral("MENSAGEM")).AsString();
+            EXPECT_TRUE(mensagem.startsWith(u"Linha 2 recusada")) << mensagem.toStdString();
+            EXPECT_TRUE(mensagem.contains(QString::fromUtf8(h.campo))) << mensagem.toStdString();
+        }
+        if (e.nossoNumero == 0)
+            continue;
+        // No title key, and the line ends inside the nosso número: 1234 is another title's.
+        SCOPED_TRACE(std::string(e.nome) + ": nosso número cortado");
+        ContextoRetornoMemoria ctx;
+        prepara(ctx);
+        ASSERT_TRUE(Le(ctx, e.rotina, {cabecalho, Detalhe400(e, false).left(e.nossoNumero + 3)}).concluiu);
+        EXPECT_FALSE(ProcurouPor(ctx, QStringLiteral("1234")));
+        EXPECT_FALSE(AlgumTitulo(ctx));
+        EXPECT_TRUE(Baixas(ctx).empty());
+    }
+}
+
+// The same over CNAB 240's T and U: the U's amounts and dates, the T's key and nosso
+// número (bank 341 settles on the T, so its cut nosso número is an error row of its own).
+TEST_F(EstruturaRetorno, CamposHostisDoT240EDoU)
+{
+    struct Caso {
+        const char* nome;
+        QString t, u;
+        const char* campo;       // named by the error row; null: no error row, no title
+        int linhaDoErro = 3;
+    };
+    const QString t = T(1, 1), u = U(1, 2);
+    const QString semChave = Troca(t, 106, QString(25, u' '));
+    const Caso casos[] = {
+        {"letra no valor pago", t, Troca(u, 78, QStringLiteral("0000000000100A1")), "VALOR_PAGO (posição 78, 15 caracteres)"},
+        {"valor pago em branco", t, Troca(u, 78, QString(15, u' ')), "VALOR_PAGO (posição 78"},
+        {"NUL depois do valor", t, Troca(u, 78, QStringLiteral("00000000001000") + QChar(0)), "VALOR_PAGO (posição 78"},
+        {"letra na data de crédito", t, Troca(u, 146, QStringLiteral("1301202X")), "DATA_CREDITO (posição 146, 8 caracteres)"},
+        {"data do movimento em branco", t, Troca(u, 138, QString(8, u' ')), "DATA_MOVIMENTO (posição 138"},
+        {"letra nas outras despesas", t, Troca(u, 108, QStringLiteral("00000000000015O")), "VALOR_DESPESA (posição 108"},
+        {"chave cortada", t.left(128), u, nullptr},
+        {"nosso número cortado sem chave", semChave.left(41), u, nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.codigo_banco = 237;
+        ctx.itemLayout = 0;
+        ctx.titulosPorNossoNumero[QStringLiteral("NOS")] = 99;
+        ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), c.t, c.u}).concluiu);
+        const auto baixas = Baixas(ctx);
+        EXPECT_TRUE(baixas.empty() || (baixas.size() == 1 && baixas.begin()->first == 0));
+        if (!c.campo) {
+            EXPECT_FALSE(AlgumTitulo(ctx));
+            EXPECT_FALSE(ProcurouPor(ctx, QStringLiteral("NOS")));
+            EXPECT_FALSE(ProcurouPor(ctx, QStringLiteral("NOSSO")));
+            continue;
+        }
+        ASSERT_EQ(ctx.erros.RecordCount(), 1);
+        ctx.erros.First();
+        EXPECT_EQ(ctx.erros.FieldByName(QStringLiteral("LINHA")).AsFloat(), c.linhaDoErro);
+        const QString mensagem = ctx.erros.FieldByName(QStringLiteral("MENSAGEM")).AsString();
+        EXPECT_TRUE(mensagem.startsWith(QStringLiteral("Linha %1 recusada").arg(c.linhaDoErro))) << mensagem.toStdString();
+        EXPECT_TRUE(mensagem.contains(QString::fromUtf8(c.campo))) << mensagem.toStdString();
+    }
+
+    // Bank 341 settles on the T (occurrence 06): a T that ends inside its nosso número
+    // (41-49) with no key ("SO" of "NOSSO1") is refused by name and looks nothing up.
+    ContextoRetornoMemoria itau;
+    itau.codigo_banco = 341;
+    itau.itemLayout = 0;
+    itau.titulosPorNossoNumero[QStringLiteral("SO")] = 99;
+    const auto doItau = [](const QString& linha) { return QStringLiteral("341") + linha.mid(3); };
+    ASSERT_TRUE(Le(itau, ImportaRetornoCobrancaCNAB240, {doItau(Cabecalho240()), doItau(semChave).left(42), doItau(u)}).concluiu);
+    EXPECT_FALSE(ProcurouPor(itau, QStringLiteral("SO")));
+    EXPECT_FALSE(AlgumTitulo(itau));
+    ASSERT_GE(itau.erros.RecordCount(), 1);
+    itau.erros.First();
+    const QString mensagem = itau.erros.FieldByName(QStringLiteral("MENSAGEM")).AsString();
+    EXPECT_TRUE(mensagem.startsWith(u"Linha 2 recusada")) << mensagem.toStdString();
+    EXPECT_TRUE(mensagem.contains(u"NOSSO_NUMERO (posição 41, 9 caracteres)")) << mensagem.toStdString();
 }
 
 } // namespace

@@ -193,12 +193,16 @@ LeitorRetorno LeitorLayoutBocomBBM107(const VarianteBocomBBM107& v)
         p.push_back(Texto(18, 20, "IDENTIFICACAO_EMPRESA"));
     p.insert(p.end(), {
                           Texto(38, 25, "SEU_NUMERO"),
-                          LeChaveTitulo(48, 15),
+                          LeChaveTitulo(48, 15).Dentro(38),
                           Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"),
                           LocalizaTitulo(v.banco),
-                          LeChaveConta(38, 10),
-                          LeNumeroConta(31, 6),
-                          LeIdentificacaoEmpresa(v.identificacaoPosicao, v.identificacaoTamanho),
+                          LeChaveConta(38, 10).Dentro(38),
+                          // The account number inside the company identification, itself inside
+                          // the wider identification at 18-37 when that is read.
+                          LeNumeroConta(31, 6).DentroSeCouber(18, v.identificacaoEmpresa ? 20 : 0)
+                              .DentroSeCouber(v.identificacaoPosicao, v.identificacaoTamanho),
+                          LeIdentificacaoEmpresa(v.identificacaoPosicao, v.identificacaoTamanho)
+                              .DentroSeCouber(18, v.identificacaoEmpresa ? 20 : 0),
                           LocalizaConta(v.banco),
                           Numero(109, 2, "CODIGO_OCORRENCIA"),
                           Data(111, 6, "DATA_MOVIMENTO"),

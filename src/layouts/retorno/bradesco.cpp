@@ -159,16 +159,17 @@ LeitorRetorno LeitorLayoutBradesco(const VarianteBradesco& v)
     std::vector<Passo> p{
         Nulo("CODIGO_EMPRESA_BANCO"),
         Texto(v.controlePosicao, 25, "SEU_NUMERO"),
-        LeChaveTitulo(v.controlePosicao + 10, 15),
+        LeChaveTitulo(v.controlePosicao + 10, 15).Dentro(v.controlePosicao),
         Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"),
         LocalizaTitulo(v.bancoTitulo),
-        LeChaveConta(v.controlePosicao, 10),
-        LeNumeroConta(31, 6),
+        LeChaveConta(v.controlePosicao, 10).Dentro(v.controlePosicao),
+        // The account number and the portfolio lie inside the company identification.
+        LeNumeroConta(31, 6).DentroSeCouber(v.identificacaoPosicao, v.identificacaoTamanho),
         LeIdentificacaoEmpresa(v.identificacaoPosicao, v.identificacaoTamanho),
         LocalizaConta(v.bancoConta),
     };
     if (v.carteira)
-        p.push_back(Numero(23, 2, "CARTEIRA_BANCO"));
+        p.push_back(Numero(23, 2, "CARTEIRA_BANCO").DentroSeCouber(v.identificacaoPosicao, v.identificacaoTamanho));
     p.push_back(Numero(109, 2, "CODIGO_OCORRENCIA"));
     p.push_back(Data(111, 6, "DATA_MOVIMENTO"));
     if (v.copiaDataOperacao)

@@ -127,12 +127,17 @@ QString DescreveMotivoBrasil(int ocorrencia, const QString& codigo)
 
 namespace {
 
+CampoLido CampoCreditoBrasil()
+{
+    return CampoDataDe(176, 6, QStringLiteral("DATA_CREDITO"));
+}
+
 // DATA_CREDITO of the line; a pledged account is credited on the movement date, or on
 // the header's date when the line has none.
 void CreditoBrasil(Leitura& l)
 {
     const QString coluna = QStringLiteral("DATA_CREDITO");
-    l.Define(coluna, l.Data(176, 6, coluna));
+    l.Define(coluna, l.Le(CampoCreditoBrasil()));
     if (l.cobrancaCaucionada != 1)
         return;
     const QVariant movimento = l.Coluna(QStringLiteral("DATA_MOVIMENTO"));
@@ -150,10 +155,10 @@ VarianteSantander variante(const QString& mensagemLayout)
     VarianteSantander v = VarianteDoBanco(1, QStringLiteral("Banco do Brasil"), QString());
     v.mensagemLayout = mensagemLayout;
     v.cabecalhoPosicao = 95;
-    v.empresaBanco = nullptr;
+    v.empresaBanco = Passo();
     v.identificacaoTamanho = 25;
     v.despesaCobranca = false;
-    v.credito = PassoProprio(CreditoBrasil);
+    v.credito = PassoProprio(CreditoBrasil, {CampoCreditoBrasil()});
     return v;
 }
 

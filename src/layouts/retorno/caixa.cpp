@@ -67,8 +67,9 @@ bool leContaDoCabecalho(Leitura& l, int posicao, int tamanho)
 Passo MotivoCaixa()
 {
     static const TabelaMotivos tabela = [](int, const QString& codigo) { return MotivosCaixa().Texto(0, codigo); };
-    return [](Leitura& l) {
-        QString resto = l.Texto(80, 3);
+    const CampoLido campo = CampoTextoDe(80, 3, QStringLiteral("MOTIVO_REJEICAO"));
+    return PassoProprio([campo](Leitura& l) {
+        QString resto = l.Texto(campo);
         l.motivo.clear();
         while (!resto.isEmpty()) {
             const QString codigo = CampoTexto(resto, 2, 2);
@@ -77,7 +78,7 @@ Passo MotivoCaixa()
                 AdicionaMotivo(l, tabela, codigo);
         }
         l.Define(QStringLiteral("MOTIVO_REJEICAO"), l.motivo);
-    };
+    }, {campo});
 }
 
 LeitorRetorno leitorCaixa(const VarianteCaixa& v)

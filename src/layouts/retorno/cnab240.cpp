@@ -102,10 +102,13 @@ Passo CreditoCaucionado(std::function<QString(const Leitura&)> guardada, QString
 
 Passo Data8(int posicao, const QString& coluna)
 {
-    return [=, c = ColunaLida(coluna)](Leitura& l) {
-        l.Anula(c);
-        l.Define(c, l.DataDDMMAAAA(posicao, coluna));
-    };
+    const CampoLido campo = CampoDataDe(posicao, 8, coluna, TipoCampo::DataDDMMAAAA);
+    return PassoProprio(
+        [campo, c = ColunaLida(coluna)](Leitura& l) {
+            l.Anula(c);
+            l.Define(c, l.Le(campo));
+        },
+        {campo});
 }
 
 LeitorRetorno LeitorCnab240(const Variante240& v)
@@ -144,10 +147,10 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
     };
     t.passos = {
         Texto(106, 25, "SEU_NUMERO"),
-        LeChaveTitulo(116, 15),
+        LeChaveTitulo(116, 15).Dentro(106),
         Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"),
         LocalizaTitulo(v.banco),
-        LeChaveConta(106, 10),
+        LeChaveConta(106, 10).Dentro(106),
         LeNumeroConta(v.contaPosicao, v.contaTamanho),
         LeIdentificacaoEmpresa(106, 25),
         LocalizaConta(v.banco),
@@ -229,10 +232,10 @@ LeitorRetorno LeitorSicoob400()
     detalhe.reconhece = DetalheTipo({"1"});
     detalhe.passos = {
         Texto(38, 25, "SEU_NUMERO"),
-        LeChaveTitulo(48, 15),
+        LeChaveTitulo(48, 15).Dentro(38),
         Texto(63, 11, "NOSSO_NUMERO"),
         LocalizaTitulo(kSicoob),
-        LeChaveConta(38, 10),
+        LeChaveConta(38, 10).Dentro(38),
         LeNumeroConta(32, 6),
         LeIdentificacaoEmpresa(38, 25),
         LocalizaConta(kSicoob),

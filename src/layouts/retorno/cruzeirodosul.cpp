@@ -13,13 +13,18 @@ namespace {
 
 constexpr int kBanco = 229;
 
+CampoLido CampoCreditoPelaOcorrencia()
+{
+    return CampoDataDe(111, 6, QStringLiteral("DATA_CREDITO"));
+}
+
 // Only the settling occurrences 06, 07 and 08 carry a credit date: their occurrence date.
 void CreditoPelaOcorrencia(Leitura& l)
 {
     l.Define(QStringLiteral("DATA_CREDITO"), QVariant());
     const int oc = l.Ocorrencia();
     if (l.Texto(111, 6) != u"000000" && (oc == 6 || oc == 7 || oc == 8))
-        l.Define(QStringLiteral("DATA_CREDITO"), l.Data(111, 6, QStringLiteral("DATA_CREDITO")));
+        l.Define(QStringLiteral("DATA_CREDITO"), l.Le(CampoCreditoPelaOcorrencia()));
 }
 
 // The document number at 117 is the title key the module's remittance wrote there; the
@@ -49,12 +54,12 @@ LeitorRetorno LeitorCruzeiroDoSul()
         Texto(63, 12, "NOSSO_NUMERO"),
         LocalizaTitulo(kBanco),
         LeChaveConta(38, 10),
-        LeNumeroConta(32, 5),
+        LeNumeroConta(32, 5).Dentro(21),
         LeIdentificacaoEmpresa(21, 17),
         LocalizaConta(kBanco),
         Numero(109, 2, "CODIGO_OCORRENCIA"),
         Data(111, 6, "DATA_MOVIMENTO"),
-        PassoProprio(CreditoPelaOcorrencia),
+        PassoProprio(CreditoPelaOcorrencia, {CampoCreditoPelaOcorrencia()}),
         Texto(117, 10, "SEU_NUMERO"),
         LeChaveTitulo(117, 10),
         PassoProprio(UmSoTitulo),

@@ -202,12 +202,10 @@ LeitorRetorno LeitorTrendBank()
         Texto(31, 32, "SEU_NUMERO"),
         // The key is taken as the title without a lookup: one cut by the end of the line
         // (12345 read as 1234) would be another title, so it gives none.
-        PassoProprio([](Leitura& l) {
-            l.chaveTitulo = ChaveValida(l.linha, 41, 15) ? l.Numero(41, 15) : 0;
-            l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), l.chaveTitulo);
-        }),
+        LeChaveTitulo(41, 15).Dentro(31),
+        PassoProprio([](Leitura& l) { l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), l.chaveTitulo); }),
         Texto(63, 10, "NOSSO_NUMERO"),
-        LeChaveConta(31, 10),
+        LeChaveConta(31, 10).Dentro(31),
         // The account is searched by its key; the searches by number and company code run
         // with these fixed values.
         PassoProprio([](Leitura& l) {
@@ -271,22 +269,28 @@ LeitorRetorno LeitorFactoringNa()
 }
 
 // Credit Partners names the title by its own identifier once processing has copied it
-// onto the title; the first return of a title is matched by the bank's title number.
-void LocalizaTituloCreditPartners(Leitura& l)
+// onto the title; the first return of a title is matched by the bank's title number (a
+// number cut by the end of the line matches none).
+Passo LocalizaTituloCreditPartners()
 {
-    const QString texto = l.Texto(189, 9);
-    double identificador = 0;
-    // A text that is not a number leaves the column empty (and the title is looked up by
-    // its bank number) instead of failing the line's row.
-    if (TryStrToFloat(texto, identificador))
-        l.Define(QStringLiteral("IDENTIFICADOR_TITULO_BANCO"), identificador);
-    else
-        l.Define(QStringLiteral("IDENTIFICADOR_TITULO_BANCO"), QVariant());
-    double chave = l.ctx.LocalizaTituloFactoring(341, identificador);
-    if (chave == 0)
-        chave = l.ctx.LocalizaSequencialTitulo(341, 0, l.Texto(63, 17), 0);
-    l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), chave);
-    l.chaveTitulo = chave;
+    const CampoLido campo = CampoTextoDe(189, 9, QStringLiteral("IDENTIFICADOR_TITULO_BANCO"));
+    return PassoProprio(
+        [campo](Leitura& l) {
+            const QString texto = l.Texto(campo);
+            double identificador = 0;
+            // A text that is not a number leaves the column empty (and the title is looked
+            // up by its bank number) instead of failing the line's row.
+            if (TryStrToFloat(texto, identificador))
+                l.Define(QStringLiteral("IDENTIFICADOR_TITULO_BANCO"), identificador);
+            else
+                l.Define(QStringLiteral("IDENTIFICADOR_TITULO_BANCO"), QVariant());
+            double chave = l.ctx.LocalizaTituloFactoring(341, identificador);
+            if (chave == 0 && !l.chaveRecusada)
+                chave = l.ctx.LocalizaSequencialTitulo(341, 0, l.Coluna(QStringLiteral("NOSSO_NUMERO")).toString(), 0);
+            l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), chave);
+            l.chaveTitulo = chave;
+        },
+        {campo});
 }
 
 LeitorRetorno LeitorCreditPartners()
@@ -308,7 +312,7 @@ LeitorRetorno LeitorCreditPartners()
         Data(111, 6, "DATA_MOVIMENTO"),
         Texto(117, 10, "NUMERO_TITULO"),
         Data(147, 6, "DATA_VENCIMENTO"),
-        PassoProprio(LocalizaTituloCreditPartners),
+        LocalizaTituloCreditPartners(),
         Quantia(241, 13, "VALOR_DESCONTO"),
         Quantia(254, 13, "VALOR_PAGO"),
         Data(296, 6, "DATA_CREDITO"),

@@ -293,11 +293,14 @@ Passo MotivosFibraEm(int posicao, int tamanho, const TabelaDeMotivos& tabela)
 // DATA_OPERACAO is not cleared first: a line without a valid date keeps the row's value.
 Passo DataOperacaoDaOcorrencia()
 {
-    return [](Leitura& l) {
-        const QVariant data = l.Data(111, 6, QStringLiteral("DATA_OPERACAO"));
-        if (!data.isNull())
-            l.Define(QStringLiteral("DATA_OPERACAO"), data);
-    };
+    const CampoLido campo = CampoDataDe(111, 6, QStringLiteral("DATA_OPERACAO"));
+    return PassoProprio(
+        [campo](Leitura& l) {
+            const QVariant data = l.Le(campo);
+            if (!data.isNull())
+                l.Define(QStringLiteral("DATA_OPERACAO"), data);
+        },
+        {campo});
 }
 
 VarianteSafra fibra(int identificacaoTamanho)

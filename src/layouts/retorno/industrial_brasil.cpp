@@ -106,20 +106,23 @@ LeitorRetorno LeitorIndustrialBrasil(const MembroIndustrial& m)
 
     std::vector<Passo> p{
         Texto(38, m.seuNumeroTamanho, "SEU_NUMERO"),
-        LeChaveTitulo(m.chaveTituloPosicao, m.chaveTituloTamanho),
+        LeChaveTitulo(m.chaveTituloPosicao, m.chaveTituloTamanho).DentroSeCouber(38, m.seuNumeroTamanho),
         Texto(m.nossoNumeroPosicao, m.nossoNumeroTamanho, "NOSSO_NUMERO"),
         LocalizaTitulo(kBancoTitulos),
     };
     if (m.segundaTentativa) {
         // The key found (0) has replaced the line's: the second try is by number alone.
-        p.push_back([busca = LocalizaTitulo(kBancoTitulos)](Leitura& l) {
-            if (l.chaveTitulo != 0)
-                return;
-            l.Define(QStringLiteral("NOSSO_NUMERO"), l.Texto(63, 10));
-            busca(l);
-        });
+        const CampoLido segundo = CampoTextoDe(63, 10, QStringLiteral("NOSSO_NUMERO"));
+        p.push_back(PassoProprio(
+            [busca = LocalizaTitulo(kBancoTitulos), segundo](Leitura& l) {
+                if (l.chaveTitulo != 0)
+                    return;
+                l.Define(QStringLiteral("NOSSO_NUMERO"), l.Texto(segundo));
+                busca(l);
+            },
+            {segundo}));
     }
-    p.push_back(LeChaveConta(38, m.chaveContaTamanho));
+    p.push_back(LeChaveConta(38, m.chaveContaTamanho).DentroSeCouber(38, m.seuNumeroTamanho));
     p.push_back(PassoProprio([](Leitura& l) { l.numeroConta = 0; }));
     p.push_back(LeIdentificacaoEmpresa(18, m.identificacaoTamanho));
     p.push_back(LocalizaConta(kBancoTitulos));

@@ -114,11 +114,14 @@ const QString kInstrucaoRejeitada = QStringLiteral(
 // The amount paid, plus the fee when the bank charged one.
 Passo ValorPagoComDespesa(int posicao, int tamanho)
 {
-    return [=](Leitura& l) {
-        const double despesa = l.ColunaNumero(QStringLiteral("VALOR_DESPESA"));
-        const double pago = l.Quantia(posicao, tamanho, QStringLiteral("VALOR_PAGO"));
-        l.Define(QStringLiteral("VALOR_PAGO"), despesa > 0 ? pago + despesa : pago);
-    };
+    const CampoLido campo = CampoQuantiaDe(posicao, tamanho, QStringLiteral("VALOR_PAGO"));
+    return PassoProprio(
+        [campo](Leitura& l) {
+            const double despesa = l.ColunaNumero(QStringLiteral("VALOR_DESPESA"));
+            const double pago = l.Numero(campo);
+            l.Define(QStringLiteral("VALOR_PAGO"), despesa > 0 ? pago + despesa : pago);
+        },
+        {campo});
 }
 
 // An instruction (occurrence 16) whose first motive is "title not registered" leaves an
@@ -155,15 +158,23 @@ LeitorRetorno LeitorLayoutItau(const VarianteItau& v)
     if (v.empresa)
         p.push_back(v.empresa);
     p.push_back(Texto(v.seuNumeroPosicao, v.seuNumeroTamanho, "SEU_NUMERO"));
-    p.push_back(LeChaveTitulo(48, 15));
+    // The keys lie inside SEU_NUMERO where a variant reads it at 38; the account number
+    // inside the identification, and both inside the company's code when that is read.
+    const auto dentroDaEmpresa = [&v](const Passo& passo) {
+        if (!v.empresa || v.empresa.Campos().empty())
+            return passo;
+        const CampoLido& e = v.empresa.Campos().front();
+        return passo.DentroSeCouber(e.inicio, e.largura);
+    };
+    p.push_back(LeChaveTitulo(48, 15).DentroSeCouber(v.seuNumeroPosicao, v.seuNumeroTamanho));
     if (v.correspondenteTamanho > 0)
         p.push_back(Texto(63, v.correspondenteTamanho, "NOSSO_NUMERO_CORRESPONDENTE"));
     p.push_back(Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"));
     p.push_back(LocalizaTitulo(v.bancoTitulo));
-    p.push_back(LeChaveConta(38, 10));
+    p.push_back(LeChaveConta(38, 10).DentroSeCouber(v.seuNumeroPosicao, v.seuNumeroTamanho));
     if (v.numeroConta)
-        p.push_back(LeNumeroConta(24, 5));
-    p.push_back(LeIdentificacaoEmpresa(18, v.identificacaoTamanho));
+        p.push_back(dentroDaEmpresa(LeNumeroConta(24, 5).DentroSeCouber(18, v.identificacaoTamanho)));
+    p.push_back(dentroDaEmpresa(LeIdentificacaoEmpresa(18, v.identificacaoTamanho)));
     if (v.carteira) {
         p.push_back(Numero(108, 1, "CARTEIRA_BANCO"));
         p.push_back(PassoProprio([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));

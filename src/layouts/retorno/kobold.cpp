@@ -104,10 +104,12 @@ LeitorRetorno LeitorKobold()
         Quantia(253, 13, "VALOR_PAGO"),
         Data(279, 6, "DATA_CREDITO"),
         // One code per line; its text replaces the motive text.
-        PassoProprio([](Leitura& l) {
-            l.motivo = MotivosKobold().Texto(0, l.Texto(302, 4));
-            l.Define(QStringLiteral("MOTIVO_REJEICAO"), l.motivo);
-        }),
+        PassoProprio(
+            [campo = CampoTextoDe(302, 4, QStringLiteral("MOTIVO_REJEICAO"))](Leitura& l) {
+                l.motivo = MotivosKobold().Texto(0, l.Texto(campo));
+                l.Define(QStringLiteral("MOTIVO_REJEICAO"), l.motivo);
+            },
+            {CampoTextoDe(302, 4, QStringLiteral("MOTIVO_REJEICAO"))}),
         Numero(395, 6, "LINHA"),
         BuscaDados(),
     };

@@ -350,7 +350,23 @@ QString motivoDaFalha(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-void processaDetalhe(Leitura& l, const RegistroDetalhe& r)
+// Every field of the line's record, before a step runs: the ones that fail are noted (a
+// settling line with any is refused before its row is posted), and a cut title key or
+// nosso número finds no title.
+void confereCampos(Leitura& l, const std::vector<CampoLido>& campos)
+{
+    l.recusados.clear();
+    l.chaveRecusada = false;
+    for (const CampoLido& c : campos) {
+        if (CampoConfere(l.linha, c))
+            continue;
+        if (c.chave == Chave::Titulo || c.chave == Chave::NossoNumero)
+            l.chaveRecusada = true;
+        l.recusados.push_back({c.nome, c.inicio, c.largura});
+    }
+}
+
+void processaDetalhe(Leitura& l, const RegistroDetalhe& r, const std::vector<CampoLido>& campos)
 {
     DataSet& ds = l.retorno;
     if (r.novaLinha) {
@@ -360,8 +376,7 @@ void processaDetalhe(Leitura& l, const RegistroDetalhe& r)
             throw Erro(QStringLiteral("a linha completaria o registro de uma linha anterior, e não há nenhuma"));
         ds.Edit();
     }
-    l.recusados.clear();
-    l.chaveRecusada = false;
+    confereCampos(l, campos);
     for (const Passo& p : r.passos)
         p(l);
     if (r.defineFlags)
@@ -415,22 +430,48 @@ double TextoNumero(const QString& texto)
     return numeroDaVista(texto);
 }
 
-bool CampoValido(const QString& linha, int posicao, int tamanho, TipoCampo tipo)
+bool CampoConfere(QStringView linha, const CampoLido& campo)
 {
-    if (posicao < 1 || tamanho <= 0)
+    if (campo.inicio < 1 || campo.largura <= 0)
         return true;
-    if (linha.size() < posicao)
-        return true;                     // wholly past a right-trimmed line's end: blank
-    if (linha.size() < posicao - 1 + tamanho)
-        return false;                    // the line ends inside a zero-filled field
-    const QStringView t = semControlesVista(QStringView(linha).mid(posicao - 1, tamanho));
+    const bool chave = campo.chave != Chave::Nenhuma;
+    if (!chave && !campo.Numerico())
+        return true;
+    if (linha.size() < campo.inicio) {
+        // Wholly past a right-trimmed line's end: a blank number, account key or nosso
+        // número (the title is then found by its key); an amount, a date or a title key
+        // the line does not reach is cut.
+        if (chave)
+            return campo.chave != Chave::Titulo;
+        return campo.natureza == Natureza::Numero && campo.branco;
+    }
+    if (linha.size() < campo.Fim())
+        return false;                    // the line ends inside the field
+    if (chave)
+        return true;
+    const QStringView bruto = campo.Le(linha);
+    if (campo.natureza == Natureza::Valor) {
+        // Zero-filled to its width: blanks may stand on its left (a number aligned
+        // right), never on its right or inside, where trimming would move the digits
+        // (5.00 read as 0.05); no control character anywhere.
+        qsizetype i = 0;
+        while (i < bruto.size() && bruto[i] == u' ')
+            ++i;
+        if (i == bruto.size())
+            return campo.branco;
+        for (; i < bruto.size(); ++i)
+            if (bruto[i] < u'0' || bruto[i] > u'9')
+                return false;
+        return true;
+    }
+    const QStringView t = semControlesVista(bruto);
     if (t.isEmpty())
-        return true;
+        return campo.branco;
     if (!soDigitos(t))
         return false;
-    if (std::all_of(t.begin(), t.end(), [](QChar c) { return c == u'0'; }))
+    if (campo.natureza != Natureza::Data || std::all_of(t.begin(), t.end(), [](QChar c) { return c == u'0'; }))
         return true;
-    switch (tipo) {
+    switch (campo.forma) {
     case TipoCampo::Numero:
         return true;
     case TipoCampo::DataDDMMAA:
@@ -444,11 +485,12 @@ bool CampoValido(const QString& linha, int posicao, int tamanho, TipoCampo tipo)
     return true;
 }
 
-bool ChaveValida(const QString& linha, int posicao, int tamanho)
+bool CampoValido(const QString& linha, int posicao, int tamanho, TipoCampo tipo)
 {
-    // Some writers put the key left-aligned in a text field: blanks after it are the
-    // field's own. Only the end of the line inside the field loses digits.
-    return posicao < 1 || tamanho <= 0 || linha.size() >= posicao - 1 + tamanho;
+    if (posicao >= 1 && linha.size() < posicao)
+        return true;                     // wholly past a right-trimmed line's end: blank
+    CampoLido campo(posicao, tamanho, tipo == TipoCampo::Numero ? Natureza::Numero : Natureza::Data, QString());
+    return CampoConfere(linha, campo.Forma(tipo));
 }
 
 double CampoNumero(const QString& linha, int posicao, int tamanho)
@@ -807,16 +849,51 @@ Leitura::Leitura(TContextoRetorno& contexto, const LeitorRetorno& l)
 {
 }
 
+namespace {
+
+// The settlement's own values: a line that settles has a paid amount and the day it was paid.
+bool semBranco(const QString& coluna)
+{
+    return coluna == u"VALOR_PAGO" || coluna == u"DATA_MOVIMENTO";
+}
+
+} // namespace
+
+CampoLido CampoTextoDe(int posicao, int tamanho, const QString& coluna)
+{
+    CampoLido c(posicao, tamanho, Natureza::Texto, coluna);
+    if (coluna == u"NOSSO_NUMERO")
+        c.DeChave(Chave::NossoNumero);
+    return c;
+}
+
+CampoLido CampoNumeroDe(int posicao, int tamanho, const QString& coluna)
+{
+    return CampoLido(posicao, tamanho, Natureza::Numero, coluna);
+}
+
+CampoLido CampoQuantiaDe(int posicao, int tamanho, const QString& coluna)
+{
+    CampoLido c(posicao, tamanho, Natureza::Valor, coluna);
+    if (semBranco(coluna))
+        c.SemBranco();
+    return c;
+}
+
+CampoLido CampoDataDe(int posicao, int tamanho, const QString& coluna, TipoCampo forma)
+{
+    CampoLido c(posicao, tamanho, Natureza::Data, coluna);
+    c.Forma(forma);
+    if (semBranco(coluna))
+        c.SemBranco();
+    return c;
+}
+
 bool Leitura::Confere(int posicao, int tamanho, TipoCampo tipo, const QString& coluna)
 {
-    // A settling line's dates are never cut by the end of the line, wholly or in part;
-    // the movement date is never blank either (the day the title was paid).
-    bool valido = CampoValido(linha, posicao, tamanho, tipo);
-    if (valido && posicao >= 1 && tamanho > 0 && linha.size() < posicao - 1 + tamanho)
-        valido = false;
-    if (valido && coluna == u"DATA_MOVIMENTO" && campoVista(linha, posicao, tamanho).isEmpty())
-        valido = false;
-    if (valido)
+    const CampoLido campo = tipo == TipoCampo::Numero ? CampoNumeroDe(posicao, tamanho, coluna)
+                                                      : CampoDataDe(posicao, tamanho, coluna, tipo);
+    if (CampoConfere(linha, campo))
         return true;
     recusados.push_back({coluna, posicao, tamanho});
     return false;
@@ -824,24 +901,7 @@ bool Leitura::Confere(int posicao, int tamanho, TipoCampo tipo, const QString& c
 
 double Leitura::Quantia(int posicao, int tamanho, const QString& coluna)
 {
-    // An amount is zero-filled to its width: blanks may only stand on its left (a number
-    // aligned right), never on its right or inside, where trimming would move the digits
-    // (5.00 read as 0.05); no control character, and the line never ends inside it. A
-    // blank paid amount is no payment.
-    bool valido = posicao >= 1 && tamanho > 0 && linha.size() >= posicao - 1 + tamanho;
-    bool branco = true;
-    if (valido) {
-        const QStringView bruto = QStringView(linha).mid(posicao - 1, tamanho);
-        qsizetype i = 0;
-        while (i < bruto.size() && bruto[i] == u' ')
-            ++i;
-        branco = i == bruto.size();
-        for (; i < bruto.size() && valido; ++i)
-            valido = bruto[i] >= u'0' && bruto[i] <= u'9';
-    }
-    if (valido && branco && coluna == u"VALOR_PAGO")
-        valido = false;
-    if (!valido)
+    if (!CampoConfere(linha, CampoQuantiaDe(posicao, tamanho, coluna)))
         recusados.push_back({coluna, posicao, tamanho});
     return numeroDaVista(campoVista(linha, posicao, tamanho)) / 100.0;
 }
@@ -862,6 +922,36 @@ QVariant Leitura::DataAAAAMMDD(int posicao, const QString& coluna)
 {
     Confere(posicao, 8, TipoCampo::DataAAAAMMDD, coluna);
     return dataAAAAMMDD(campoVista(linha, posicao, 8));
+}
+
+double Leitura::Numero(const CampoLido& campo) const
+{
+    const double n = numeroDaVista(campoVista(linha, campo.inicio, campo.largura));
+    return campo.natureza == Natureza::Valor ? n / 100.0 : n;
+}
+
+QVariant Leitura::Le(const CampoLido& campo) const
+{
+    const QStringView v = campoVista(linha, campo.inicio, campo.largura);
+    switch (campo.natureza) {
+    case Natureza::Texto:
+        return v.toString();
+    case Natureza::Numero:
+    case Natureza::Valor:
+        return Numero(campo);
+    case Natureza::Data:
+        switch (campo.forma) {
+        case TipoCampo::DataDDMMAAAA:
+            return dataDDMMAAAA(v);
+        case TipoCampo::DataAAAAMMDD:
+            return dataAAAAMMDD(v);
+        case TipoCampo::Numero:
+        case TipoCampo::DataDDMMAA:
+            break;
+        }
+        return dataDaVista(v);
+    }
+    return QVariant();
 }
 
 void Leitura::Define(const QString& coluna, const QVariant& valor)
@@ -980,8 +1070,60 @@ void AcrescentaErro(TContextoRetorno& ctx, const QVariant& linha, const QString&
     }
 }
 
+int TamanhoDoRegistro(const LeitorRetorno& leitor)
+{
+    if (leitor.leiaute == LeiauteRetorno::Cnab240)
+        return 240;
+    return contem(leitor.itensLidos, CodigoDoFormato(FormatoRemessa::Cnab444)) ? 444 : 400;
+}
+
+void VerificaTabela(const std::vector<CampoLido>& campos, int tamanho)
+{
+    // The same field read by two steps counts once; a field declared inside another is
+    // checked against that one (itself a field of its own or inside a third), not against
+    // its neighbours.
+    std::vector<CampoLido> proprios;
+    for (const CampoLido& c : campos) {
+        if (c.dentroDe > 0)
+            continue;
+        const bool repetido = std::any_of(proprios.begin(), proprios.end(), [&c](const CampoLido& o) {
+            return o.inicio == c.inicio && o.largura == c.largura;
+        });
+        if (!repetido)
+            proprios.push_back(c);
+    }
+    OrdenaEVerifica(tamanho, Cobertura::Parcial, proprios);
+    for (const CampoLido& c : campos) {
+        if (c.dentroDe <= 0)
+            continue;
+        const bool dentro = std::any_of(campos.begin(), campos.end(), [&c](const CampoLido& o) {
+            return &o != &c && o.inicio == c.dentroDe && o.inicio <= c.inicio && c.Fim() <= o.Fim()
+                   && !(o.inicio == c.inicio && o.largura == c.largura && o.dentroDe > 0);
+        });
+        if (c.largura <= 0 || !dentro)
+            throw Erro(QStringLiteral("Registro: o campo %1 não está dentro do campo que começa na posição %2")
+                           .arg(c.Descricao())
+                           .arg(c.dentroDe));
+    }
+}
+
+std::vector<CampoLido> TabelaDoRegistro(const RegistroDetalhe& registro, int tamanho)
+{
+    std::vector<CampoLido> campos = registro.outrosCampos;
+    for (const Passo& p : registro.passos)
+        campos.insert(campos.end(), p.Campos().begin(), p.Campos().end());
+    VerificaTabela(campos, tamanho);
+    return campos;
+}
+
 void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
 {
+    // The records' tables first: a reader whose fields do not fit its layout reads nothing.
+    std::vector<std::vector<CampoLido>> tabelas;
+    tabelas.reserve(leitor.registros.size());
+    for (const RegistroDetalhe& r : leitor.registros)
+        tabelas.push_back(TabelaDoRegistro(r, TamanhoDoRegistro(leitor)));
+
     Leitura l(ctx, leitor);
     ctx.linhasNaoLidas.clear();
     const AnoDaLeitura ano;
@@ -1028,10 +1170,11 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
                 leitor.antesDaLinha(l);
             if (leitor.cabecalhoPosicao > 0 && campoVista(linha, 1, 2) == u"02")
                 l.dataCabecalho = l.Texto(leitor.cabecalhoPosicao, leitor.cabecalhoTamanho);
-            for (const RegistroDetalhe& r : leitor.registros) {
+            for (size_t i = 0; i < leitor.registros.size(); ++i) {
+                const RegistroDetalhe& r = leitor.registros[i];
                 if (r.reconhece(linha)) {
                     registro = &r;
-                    processaDetalhe(l, r);
+                    processaDetalhe(l, r, tabelas[i]);
                     break;
                 }
             }
@@ -1106,6 +1249,23 @@ std::function<bool(const QString&)> Segmento240(QChar segmento)
     };
 }
 
+Passo Passo::Dentro(int inicio) const
+{
+    Passo p = *this;
+    for (CampoLido& c : p.campos_)
+        c.Dentro(inicio);
+    return p;
+}
+
+Passo Passo::DentroSeCouber(int inicio, int tamanho) const
+{
+    Passo p = *this;
+    for (CampoLido& c : p.campos_)
+        if (inicio <= c.inicio && c.Fim() <= inicio + tamanho - 1 && !(c.inicio == inicio && c.largura == tamanho))
+            c.Dentro(inicio);
+    return p;
+}
+
 Passo Nulo(const QString& coluna)
 {
     return [c = ColunaLida(coluna)](Leitura& l) { l.Anula(c); };
@@ -1113,33 +1273,38 @@ Passo Nulo(const QString& coluna)
 
 Passo Texto(int posicao, int tamanho, const QString& coluna)
 {
-    return [=, c = ColunaLida(coluna)](Leitura& l) { l.DefineTexto(c, l.Texto(posicao, tamanho)); };
+    const CampoLido campo = CampoTextoDe(posicao, tamanho, coluna);
+    return Passo([campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineTexto(c, l.Texto(campo)); }, {campo});
 }
 
 Passo Numero(int posicao, int tamanho, const QString& coluna)
 {
-    return [=, c = ColunaLida(coluna)](Leitura& l) { l.DefineNumero(c, l.Numero(posicao, tamanho)); };
+    const CampoLido campo = CampoNumeroDe(posicao, tamanho, coluna);
+    return Passo([campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineNumero(c, l.Numero(campo)); }, {campo});
 }
 
 Passo Quantia(int posicao, int tamanho, const QString& coluna)
 {
-    return [=, c = ColunaLida(coluna)](Leitura& l) { l.DefineNumero(c, l.Quantia(posicao, tamanho, coluna)); };
+    const CampoLido campo = CampoQuantiaDe(posicao, tamanho, coluna);
+    return Passo([campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineNumero(c, l.Numero(campo)); }, {campo});
 }
 
 Passo SomaQuantia(int posicao, int tamanho, const QString& coluna)
 {
-    return [=, c = ColunaLida(coluna)](Leitura& l) {
-        const double lida = l.Quantia(posicao, tamanho, coluna);
-        l.DefineNumero(c, lida + l.Campo(c).AsFloat());
-    };
+    const CampoLido campo = CampoQuantiaDe(posicao, tamanho, coluna);
+    return Passo([campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineNumero(c, l.Numero(campo) + l.Campo(c).AsFloat()); },
+                 {campo});
 }
 
 Passo Data(int posicao, int tamanho, const QString& coluna)
 {
-    return [=, c = ColunaLida(coluna)](Leitura& l) {
-        l.Anula(c);
-        l.Define(c, l.Data(posicao, tamanho, coluna));
-    };
+    const CampoLido campo = CampoDataDe(posicao, tamanho, coluna);
+    return Passo(
+        [campo, c = ColunaLida(coluna)](Leitura& l) {
+            l.Anula(c);
+            l.Define(c, l.Le(campo));
+        },
+        {campo});
 }
 
 Passo Copia(const QString& origem, const QString& destino)
@@ -1149,32 +1314,34 @@ Passo Copia(const QString& origem, const QString& destino)
 
 Passo LeChaveTitulo(int posicao, int tamanho)
 {
-    return [=](Leitura& l) {
-        // A key cut by the end of the line, or holding anything but digits, would be
-        // another title's key (12345 read as 1234): it finds no title.
-        l.chaveRecusada = !ChaveValida(l.linha, posicao, tamanho);
-        if (l.chaveRecusada) {
-            l.chaveTitulo = 0;
-            l.recusados.push_back({QStringLiteral("chave do título"), posicao, tamanho});
-            return;
-        }
-        l.chaveTitulo = l.Numero(posicao, tamanho);
-    };
+    // A key cut by the end of the line would be another title's key (12345 read as
+    // 1234): the frame refuses it and the key stays 0. Anything but digits is no key of
+    // ours and reads as 0 too.
+    CampoLido campo(posicao, tamanho, Natureza::Numero, QStringLiteral("chave do título"));
+    campo.DeChave(Chave::Titulo);
+    return Passo([campo](Leitura& l) { l.chaveTitulo = l.chaveRecusada ? 0 : l.Numero(campo); }, {campo});
 }
 
 Passo LeChaveConta(int posicao, int tamanho)
 {
-    return [=](Leitura& l) { l.chaveConta = l.Numero(posicao, tamanho); };
+    CampoLido campo(posicao, tamanho, Natureza::Numero, QStringLiteral("chave da conta"));
+    campo.DeChave(Chave::Conta);
+    return Passo([campo](Leitura& l) { l.chaveConta = l.Numero(campo); }, {campo});
 }
 
 Passo LeNumeroConta(int posicao, int tamanho)
 {
-    return [=](Leitura& l) { l.numeroConta = l.Numero(posicao, tamanho); };
+    CampoLido campo(posicao, tamanho, Natureza::Numero, QStringLiteral("número da conta"));
+    campo.DeChave(Chave::Conta);
+    return Passo([campo](Leitura& l) { l.numeroConta = l.Numero(campo); }, {campo});
 }
 
 Passo LeIdentificacaoEmpresa(int posicao, int tamanho)
 {
-    return [=](Leitura& l) { l.identificacaoEmpresaBanco = l.Texto(posicao, tamanho); };
+    // A width of 0: the layout carries none, the search runs with an empty one.
+    const CampoLido campo(posicao, tamanho, Natureza::Texto, QStringLiteral("identificação da empresa"));
+    return Passo([campo](Leitura& l) { l.identificacaoEmpresaBanco = l.Texto(campo); },
+                 tamanho > 0 ? std::vector<CampoLido>{campo} : std::vector<CampoLido>{});
 }
 
 Passo LocalizaTitulo(int codigoBanco)
@@ -1203,15 +1370,20 @@ Passo LocalizaConta(int codigoBanco)
 
 Passo DataComCabecalho(int posicao, int tamanho, const QString& coluna, int posicaoCaucionada)
 {
-    return [=, c = ColunaLida(coluna)](Leitura& l) {
-        const int lida = posicaoCaucionada > 0 && l.cobrancaCaucionada == 1 ? posicaoCaucionada : posicao;
-        QStringView texto = campoVista(l.linha, lida, tamanho);
-        l.Confere(lida, tamanho, TipoCampo::DataDDMMAA, coluna);
-        if (texto.isEmpty() && !l.dataCabecalho.isEmpty())
-            texto = l.dataCabecalho;
-        l.Anula(c);
-        l.Define(c, dataDaVista(texto));
-    };
+    // Both fields the step may read are in the table; an empty text takes the header's.
+    std::vector<CampoLido> campos{CampoDataDe(posicao, tamanho, coluna)};
+    if (posicaoCaucionada > 0)
+        campos.push_back(CampoDataDe(posicaoCaucionada, tamanho, coluna));
+    return Passo(
+        [=, c = ColunaLida(coluna)](Leitura& l) {
+            const int lida = posicaoCaucionada > 0 && l.cobrancaCaucionada == 1 ? posicaoCaucionada : posicao;
+            QStringView texto = campoVista(l.linha, lida, tamanho);
+            if (texto.isEmpty() && !l.dataCabecalho.isEmpty())
+                texto = l.dataCabecalho;
+            l.Anula(c);
+            l.Define(c, dataDaVista(texto));
+        },
+        campos);
 }
 
 void AdicionaMotivo(Leitura& l, const TabelaMotivos& tabela, const QString& codigo)
@@ -1223,7 +1395,8 @@ void AdicionaMotivo(Leitura& l, const TabelaMotivos& tabela, const QString& codi
 
 Passo Motivos(int posicao, int tamanho, TabelaMotivos tabela, int largura)
 {
-    return [=, c = ColunaLida(QStringLiteral("MOTIVO_REJEICAO"))](Leitura& l) {
+    const CampoLido campo = CampoTextoDe(posicao, tamanho, QStringLiteral("MOTIVO_REJEICAO"));
+    return Passo([=, c = ColunaLida(QStringLiteral("MOTIVO_REJEICAO"))](Leitura& l) {
         QString resto = l.Texto(posicao, tamanho);
         l.motivo.clear();
         while (!resto.isEmpty()) {
@@ -1233,7 +1406,7 @@ Passo Motivos(int posicao, int tamanho, TabelaMotivos tabela, int largura)
                 AdicionaMotivo(l, tabela, codigo);
         }
         l.DefineTexto(c, l.motivo);
-    };
+    }, {campo});
 }
 
 TabelaDeMotivos::TabelaDeMotivos(std::initializer_list<Motivo> linhas)
@@ -1292,9 +1465,9 @@ Passo BuscaDados()
     };
 }
 
-Passo PassoProprio(std::function<void(Leitura&)> f)
+Passo PassoProprio(std::function<void(Leitura&)> f, std::vector<CampoLido> campos)
 {
-    return f;
+    return Passo(std::move(f), std::move(campos));
 }
 
 } // namespace kt::layouts::retorno

@@ -39,6 +39,16 @@
 //       ...
 //   }};
 //
+// Each step that reads a field carries it (a CampoLido: position, width, kind, the column
+// it fills), so the steps' fields are the record's table: before any line, LeRetorno
+// checks every record's table against the layout's record length (TabelaDoRegistro: no
+// overlap except the same field read again or a field declared inside another, as the
+// keys inside the 25-character control field are, with Passo::Dentro; a field may be
+// inside one that is itself inside a third), and a reader
+// whose table does not fit raises Erro and reads nothing. On every line a record
+// recognises, the frame checks every field of the table before the first step runs
+// (CampoConfere).
+//
 // Conversions (every field): the text at (position, length), cut short where the line
 // is shorter, trimmed of blanks and control characters. Text as it is; Number only when
 // the field holds digits alone (a sign, a comma, a point, an exponent or a letter give
@@ -53,17 +63,18 @@
 // file's header or, in CNAB 240, a record of another bank (1-3);
 // another file is refused with one message and the silent abort, and nothing is read.
 //
-// A line whose occurrence settles a title and whose amount or date field is not a
-// number, is not a date or is cut by the end of the line (an amount blank-padded on its
-// right, a blank paid amount or movement date count as such), or whose paid amount is
+// A line whose occurrence settles a title and one of whose number, amount or date fields
+// is not a number, is not a date or is cut by the end of the line (an amount blank-padded
+// on its right, a blank paid amount or movement date count as such), or whose paid amount is
 // out of bounds (more than 1,000 times the title's value, or than 100,000,000.00 with no
 // title), is not read as a settlement: its row is dropped (a CNAB 240 row keeps its
 // segment T but loses its flags), an error row names the line and the field, and the
-// end of the reading says how many lines were refused. A title key cut by the end of the
-// line finds no title. A CNAB 400 detail line (type "1" or "7") that no record of the
+// end of the reading says how many lines were refused. A title key or a nosso número cut
+// by the end of the line finds no title. A CNAB 400 detail line (type "1" or "7") that no record of the
 // reader recognises is noted in linhasNaoLidas.
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/geometria.h"
 
 #include <QDate>
 #include <QHash>
@@ -74,6 +85,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace kt::layouts::retorno {
@@ -145,14 +157,45 @@ private:
 // The kinds of number fields, for the check that a field holds what it should: digits
 // alone (blanks for none), and for dates a calendar day or zeros.
 enum class TipoCampo { Numero, DataDDMMAA, DataDDMMAAAA, DataAAAAMMDD };
-// True when the field at (posicao, tamanho) holds a value of its kind: not cut by the
-// end of the line, digits alone (leading and trailing blanks aside) or blank, and for a
-// date zeros or a real day. A field wholly past the end of a right-trimmed line is
-// blank.
+
+// What a key field failing its check costs: a title key or a nosso número cut by the end
+// of the line would find another title (12345 read as 1234), so it finds none.
+enum class Chave { Nenhuma, Titulo, Conta, NossoNumero };
+
+// A field a detail record reads: where it is and what it holds (the Trecho, named by the
+// column it fills, as refusals name it), and how it is checked.
+//   - Numero, Valor and Data hold digits alone; the line never ends inside them (nor
+//     before them). Numero and Data may have blanks around the digits; Valor is
+//     zero-filled to its width, so blanks only on its left and nothing after the digits.
+//     A Data holds zeros or a real day of `forma`.
+//   - `branco`: the field may be blank (declared by the factories: false for the paid
+//     amount and the movement date, a settlement's own values).
+//   - Keys are not digit-checked (a key another system wrote, left-aligned or with
+//     letters, is no key of ours and reads as none); a key cut by the end of the line is
+//     refused and finds no title.
+//   - Texto fields are not checked, except the nosso número, a key.
+//   - `dentroDe`: the start of the field that holds this one (the 25-character control
+//     field with both keys inside it); 0 when it is a field of its own.
+struct CampoLido : Trecho {
+    TipoCampo forma = TipoCampo::Numero;
+    bool branco = true;
+    Chave chave = Chave::Nenhuma;
+    int dentroDe = 0;
+
+    CampoLido() = default;
+    CampoLido(int inicio_, int largura_, Natureza natureza_, const QString& nome_) : Trecho(inicio_, largura_, natureza_, nome_) {}
+    CampoLido& Forma(TipoCampo f) { forma = f; return *this; }
+    CampoLido& SemBranco() { branco = false; return *this; }
+    CampoLido& DeChave(Chave c) { chave = c; return *this; }
+    CampoLido& Dentro(int inicio_) { dentroDe = inicio_; return *this; }
+};
+
+// True when the line holds a value of the field's kind there (see CampoLido).
+bool CampoConfere(QStringView linha, const CampoLido& campo);
+
+// The one check of the number fields hooks read by position (Leitura::Quantia, Data,
+// Confere): the same rules as a declared field of that kind.
 bool CampoValido(const QString& linha, int posicao, int tamanho, TipoCampo tipo);
-// False when a title key field is cut by the end of the line (a shorter number than the
-// bank wrote, another title's key).
-bool ChaveValida(const QString& linha, int posicao, int tamanho);
 
 // The two layouts of a return file, for the check of its header.
 enum class LeiauteRetorno { Cnab400, Cnab240 };
@@ -177,7 +220,7 @@ private:
     QString nome_;
 };
 
-// An amount or date field of the current line that did not hold a value of its kind.
+// A field of the current line that did not hold a value of its kind.
 struct CampoRecusado {
     QString coluna;                      // the column it was read for; empty in a hook
     int posicao = 0;
@@ -194,11 +237,11 @@ struct Leitura {
     kt::DataSet& retorno;                // cdsRetorno
     QString linha;                       // the current line
     int numeroLinha = 0;                 // its number in the file (1 for the header)
-    std::vector<CampoRecusado> recusados;  // amount and date fields of this line that are invalid
+    std::vector<CampoRecusado> recusados;  // fields of this line that are invalid
     LinhasRetorno linhas;                // the file's lines, for readers with a first pass
     QString dataCabecalho;               // header value, replaced by every header line
     double chaveTitulo = 0;
-    bool chaveRecusada = false;          // the current line's key was cut: it finds no title
+    bool chaveRecusada = false;          // the current line's title key or nosso número was cut: it finds no title
     double chaveConta = 0;
     double numeroConta = 0;
     QString identificacaoEmpresaBanco;
@@ -207,8 +250,9 @@ struct Leitura {
     double carteiraBanco = 0;            // passed to LocalizaChaveConta
     QString motivo;                      // motive text of the current line
 
-    // Fields of the current line. Quantia and the dates note a field that does not hold
-    // a value of its kind in `recusados` (under `coluna`).
+    // Fields of the current line by position, for hooks. Quantia and the dates note a
+    // field that does not hold a value of its kind in `recusados` (under `coluna`); a
+    // declared field (Le) is checked by the frame before the steps run.
     QString Texto(int posicao, int tamanho) const { return CampoTexto(linha, posicao, tamanho); }
     double Numero(int posicao, int tamanho) const { return CampoNumero(linha, posicao, tamanho); }
     double Quantia(int posicao, int tamanho, const QString& coluna = {});
@@ -217,6 +261,10 @@ struct Leitura {
     QVariant DataAAAAMMDD(int posicao, const QString& coluna = {});
     // Notes the field when it does not hold a value of its kind; true when it does.
     bool Confere(int posicao, int tamanho, TipoCampo tipo, const QString& coluna = {});
+    // A declared field's value, already checked: text, number, amount or date by its kind.
+    QVariant Le(const CampoLido& campo) const;
+    QString Texto(const CampoLido& campo) const { return CampoTexto(linha, campo.inicio, campo.largura); }
+    double Numero(const CampoLido& campo) const;
 
     // Columns of the current return row.
     void Define(const QString& coluna, const QVariant& valor);
@@ -246,13 +294,39 @@ private:
     mutable int camposDoRetorno_ = -1;    // FieldCount of cdsRetorno when they were found
 };
 
-using Passo = std::function<void(Leitura&)>;
+// A step of a detail record, and the fields it reads: the record's table of fields is
+// the union of its steps' fields, so the positions are written once, in the factory.
+class Passo {
+public:
+    Passo() = default;
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Passo>
+                                                && std::is_invocable_v<F&, Leitura&>>>
+    Passo(F f) : faz_(std::move(f))
+    {
+    }
+    Passo(std::function<void(Leitura&)> f, std::vector<CampoLido> campos) : faz_(std::move(f)), campos_(std::move(campos)) {}
+
+    void operator()(Leitura& l) const { faz_(l); }
+    explicit operator bool() const { return static_cast<bool>(faz_); }
+    const std::vector<CampoLido>& Campos() const { return campos_; }
+    // The step's fields lie inside the field that starts at `inicio`.
+    Passo Dentro(int inicio) const;
+    // The same for those of its fields that lie wholly inside (inicio, tamanho), for
+    // variants whose fields move.
+    Passo DentroSeCouber(int inicio, int tamanho) const;
+
+private:
+    std::function<void(Leitura&)> faz_;
+    std::vector<CampoLido> campos_;
+};
 
 // One detail record type: how it is recognised, the steps that fill its row, and what
 // follows the post.
 struct RegistroDetalhe {
     std::function<bool(const QString& linha)> reconhece;
     std::vector<Passo> passos;
+    // Fields the record reads besides its steps' (a recogniser's, a hook's).
+    std::vector<CampoLido> outrosCampos;
     // False: the line completes the row of the record before it (edit and post again)
     // instead of appending one; without a current row it is skipped.
     bool novaLinha = true;
@@ -290,6 +364,16 @@ struct LeitorRetorno {
     Passo antesDaLinha;
     Passo aoTerminar;
 };
+
+// The record length of the reader's layout: 240, 444 for a reader of item 2, else 400.
+int TamanhoDoRegistro(const LeitorRetorno& leitor);
+// The record's fields in the order its steps read them: every field once per step that
+// reads it. Raises Erro, naming the field, when the table does not fit a record of
+// `tamanho` (OrdenaEVerifica with Cobertura::Parcial): two fields that overlap, unless
+// one is the same field read again or declared inside the other (CampoLido::dentroDe).
+std::vector<CampoLido> TabelaDoRegistro(const RegistroDetalhe& registro, int tamanho);
+// The same check over a table of fields.
+void VerificaTabela(const std::vector<CampoLido>& campos, int tamanho);
 
 // The bank codes a return header may carry for a reader of the family, besides the
 // reader's own; `daConta` when the header may also hold the correspondent bank of the
@@ -388,7 +472,15 @@ private:
 // BuscaDadosTitulo with every flag set.
 Passo BuscaDados();
 // A step of the reader's own, for what the steps above cannot express (the writers'
-// Gancho computes a field's value; this one acts on the whole reading).
-Passo PassoProprio(std::function<void(Leitura&)> f);
+// Gancho computes a field's value; this one acts on the whole reading). The fields it
+// reads, when declared, join the record's table and are checked by the frame; it reads
+// them with Leitura::Le.
+Passo PassoProprio(std::function<void(Leitura&)> f, std::vector<CampoLido> campos = {});
+
+// Declared fields for hooks, named by the column they fill.
+CampoLido CampoTextoDe(int posicao, int tamanho, const QString& coluna);
+CampoLido CampoNumeroDe(int posicao, int tamanho, const QString& coluna);
+CampoLido CampoQuantiaDe(int posicao, int tamanho, const QString& coluna);
+CampoLido CampoDataDe(int posicao, int tamanho, const QString& coluna, TipoCampo forma = TipoCampo::DataDDMMAA);
 
 } // namespace kt::layouts::retorno

@@ -162,7 +162,7 @@ void ImportaRetornoCobrancaPine(TContextoRetorno*& form)
 {
     static const LeitorRetorno leitor = LeitorLayoutSantander([] {
         VarianteSantander v = VarianteDoBanco(643, QStringLiteral("Banco Pine S/A"), QStringLiteral("Pine S/A"));
-        v.empresaBanco = nullptr;
+        v.empresaBanco = Passo();
         v.seuNumeroPosicao = 117;
         v.seuNumeroTamanho = 10;
         v.nossoNumeroTamanho = 14;

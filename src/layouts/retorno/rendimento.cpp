@@ -61,7 +61,8 @@ LeitorRetorno LeitorRendimento()
     v.somaDespesa = true;
     v.encargos = false;
     v.motivos = MotivosRendimento();
-    v.linhaTamanho = 9;
+    // The sequence number fills the record's last six positions (395-400).
+    v.linhaTamanho = 6;
     return LeitorLayoutBocomBBM107(v);
 }
 

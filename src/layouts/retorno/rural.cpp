@@ -108,19 +108,24 @@ const TabelaDeMotivos& MotivosIndusval()
 
 namespace {
 
+CampoLido CampoFlagsRural()
+{
+    return CampoTextoDe(334, 61, QStringLiteral("MOTIVO_REJEICAO"));
+}
+
 // The flag field trimmed as a whole; positions count from its first character, and a
 // position past its end is not set.
 Passo FlagsDoRural()
 {
-    return [](Leitura& l) {
-        const QString campo = l.Texto(334, 61);
+    return PassoProprio([](Leitura& l) {
+        const QString campo = l.Texto(CampoFlagsRural());
         l.motivo.clear();
         for (const FlagRural& f : FlagsRural()) {
             if (f.posicao <= campo.size() && campo[f.posicao - 1] == u'1')
                 AcrescentaTextoMotivo(l, QString::fromUtf8(f.texto));
         }
         l.Define(QStringLiteral("MOTIVO_REJEICAO"), l.motivo);
-    };
+    }, {CampoFlagsRural()});
 }
 
 // From the occurrence code on, both readers read alike but for the credit date and
@@ -141,10 +146,10 @@ LeitorRetorno LeitorRural()
 {
     std::vector<Passo> p{
         Texto(38, 25, "SEU_NUMERO"),
-        LeChaveTitulo(48, 15),
+        LeChaveTitulo(48, 15).Dentro(38),
         Texto(63, 7, "NOSSO_NUMERO"),
         LocalizaTitulo(453),
-        LeChaveConta(38, 10),
+        LeChaveConta(38, 10).Dentro(38),
         LeIdentificacaoEmpresa(18, 14),
         LocalizaConta(453),
     };
@@ -163,7 +168,7 @@ LeitorRetorno LeitorIndusval()
         Texto(38, 25, "SEU_NUMERO"),
         // The writer registers the titles under 653 with the control field at 38-62 (the
         // account key, then the title key at 48-62): they come back so.
-        LeChaveTitulo(48, 15),
+        LeChaveTitulo(48, 15).Dentro(38),
         Texto(63, 20, "NOSSO_NUMERO"),
         LocalizaTitulo(653),
         // The line carries no account key, and its title number is no account number:

@@ -250,10 +250,10 @@ LeitorRetorno LeitorLayoutSafra(const VarianteSafra& v)
     if (v.empresaBancoVazia)
         p.push_back(TextoVazio("CODIGO_EMPRESA_BANCO"));
     p.push_back(Texto(38, 25, "SEU_NUMERO"));
-    p.push_back(LeChaveTitulo(48, 15));
+    p.push_back(LeChaveTitulo(48, 15).Dentro(38));
     p.push_back(Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"));
     p.push_back(LocalizaTitulo(v.banco));
-    p.push_back(LeChaveConta(38, 10));
+    p.push_back(LeChaveConta(38, 10).Dentro(38));
     p.insert(p.end(), v.conta.begin(), v.conta.end());
     p.push_back(LocalizaConta(v.banco));
     p.push_back(Numero(109, 2, "CODIGO_OCORRENCIA"));
@@ -274,13 +274,16 @@ namespace {
 // The code at 105 (3) alone picks the text; 000 means none.
 Passo MotivoSafra()
 {
-    return [](Leitura& l) {
-        const QString codigo = l.Texto(105, 3);
-        l.motivo.clear();
-        if (!codigo.isEmpty() && codigo != u"000")
-            l.motivo = MotivosSafra().Texto(0, codigo);
-        l.Define(QStringLiteral("MOTIVO_REJEICAO"), l.motivo);
-    };
+    const CampoLido campo = CampoTextoDe(105, 3, QStringLiteral("MOTIVO_REJEICAO"));
+    return PassoProprio(
+        [campo](Leitura& l) {
+            const QString codigo = l.Texto(campo);
+            l.motivo.clear();
+            if (!codigo.isEmpty() && codigo != u"000")
+                l.motivo = MotivosSafra().Texto(0, codigo);
+            l.Define(QStringLiteral("MOTIVO_REJEICAO"), l.motivo);
+        },
+        {campo});
 }
 
 VarianteSafra safra()

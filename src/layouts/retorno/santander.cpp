@@ -129,16 +129,25 @@ LeitorRetorno LeitorLayoutSantander(const VarianteSantander& v)
     if (v.identificacaoEmpresa)
         p.push_back(Texto(18, 20, "IDENTIFICACAO_EMPRESA"));
     p.push_back(Texto(v.seuNumeroPosicao, v.seuNumeroTamanho, "SEU_NUMERO"));
-    p.push_back(LeChaveTitulo(v.controlePosicao + 10, 15));
+    // The keys lie inside the company's control field (SEU_NUMERO, or the identification
+    // where a variant reads it there), the account number and the identification inside
+    // the company identification of 18-37 when that is read.
+    const int empresa = v.identificacaoEmpresa ? 20 : 0;
+    const auto dentro = [&v, empresa](const Passo& passo) {
+        return passo.DentroSeCouber(v.seuNumeroPosicao, v.seuNumeroTamanho)
+            .DentroSeCouber(v.identificacaoPosicao, v.identificacaoTamanho)
+            .DentroSeCouber(18, empresa);
+    };
+    p.push_back(dentro(LeChaveTitulo(v.controlePosicao + 10, 15)));
     p.push_back(Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"));
     if (v.localizaTitulo)
         p.push_back(LocalizaTitulo(v.banco));
     else
         p.push_back(PassoProprio([](Leitura& l) { l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), l.chaveTitulo); }));
-    p.push_back(LeChaveConta(v.controlePosicao, 10));
+    p.push_back(dentro(LeChaveConta(v.controlePosicao, 10)));
     if (v.numeroContaPosicao > 0)
-        p.push_back(LeNumeroConta(v.numeroContaPosicao, v.numeroContaTamanho));
-    p.push_back(LeIdentificacaoEmpresa(v.identificacaoPosicao, v.identificacaoTamanho));
+        p.push_back(dentro(LeNumeroConta(v.numeroContaPosicao, v.numeroContaTamanho)));
+    p.push_back(LeIdentificacaoEmpresa(v.identificacaoPosicao, v.identificacaoTamanho).DentroSeCouber(18, empresa));
     p.push_back(LocalizaConta(v.banco));
     p.insert(p.end(), v.aposConta.begin(), v.aposConta.end());
     p.push_back(Numero(109, 2, "CODIGO_OCORRENCIA"));
@@ -242,9 +251,11 @@ void ImportaRetornoCobrancaBic(TContextoRetorno*& form)
         v.identificacaoTamanho = 10;
         v.creditoPosicao = 293;
         v.creditoCaucionada = 111;
-        v.motivo = PassoProprio([](Leitura& l) {
-            l.Define(QStringLiteral("MOTIVO_REJEICAO"), MotivosBic().Texto(0, l.Texto(135, 2)));
-        });
+        v.motivo = PassoProprio(
+            [campo = CampoTextoDe(135, 2, QStringLiteral("MOTIVO_REJEICAO"))](Leitura& l) {
+                l.Define(QStringLiteral("MOTIVO_REJEICAO"), MotivosBic().Texto(0, l.Texto(campo)));
+            },
+            {CampoTextoDe(135, 2, QStringLiteral("MOTIVO_REJEICAO"))});
         return v;
     }());
     LeRetorno(*form, leitor);

@@ -221,14 +221,21 @@ bool ConfereConta(Leitura& l, ContaDoArquivo& arquivo)
 // remittance writes the title's own number there), so neither search is by key.
 Passo LocalizaTituloSicredi(std::shared_ptr<ContaDoArquivo> arquivo)
 {
-    return [arquivo](Leitura& l) {
-        double chave = l.ctx.LocalizaSequencialTitulo(kSicredi, 0, l.Coluna(QStringLiteral("NOSSO_NUMERO")).toString(),
-                                                      arquivo->chave);
-        if (chave == 0)
-            chave = l.ctx.LocalizaSequencialTitulo(kSicredi, 0, l.Texto(48, 8), arquivo->chave);
-        l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), chave);
-        l.chaveTitulo = chave;
-    };
+    // A bank number cut by the end of the line is another title's: neither search runs.
+    const CampoLido inicio = CampoLido(48, 8, Natureza::Texto, QStringLiteral("NOSSO_NUMERO")).Dentro(48);
+    return PassoProprio(
+        [arquivo, inicio](Leitura& l) {
+            double chave = 0;
+            if (!l.chaveRecusada) {
+                chave = l.ctx.LocalizaSequencialTitulo(kSicredi, 0, l.Coluna(QStringLiteral("NOSSO_NUMERO")).toString(),
+                                                       arquivo->chave);
+                if (chave == 0)
+                    chave = l.ctx.LocalizaSequencialTitulo(kSicredi, 0, l.Texto(inicio), arquivo->chave);
+            }
+            l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), chave);
+            l.chaveTitulo = chave;
+        },
+        {inicio});
 }
 
 LeitorRetorno LeitorSicredi(Passo credito)
@@ -249,10 +256,12 @@ LeitorRetorno LeitorSicredi(Passo credito)
         Quantia(176, 13, "VALOR_DESPESA"),
         Quantia(241, 13, "VALOR_DESCONTO"),
         // The amount paid includes the expenses.
-        PassoProprio([](Leitura& l) {
-            const double despesa = l.ColunaNumero(QStringLiteral("VALOR_DESPESA"));
-            l.Define(QStringLiteral("VALOR_PAGO"), l.Quantia(254, 13, QStringLiteral("VALOR_PAGO")) + (despesa > 0 ? despesa : 0));
-        }),
+        PassoProprio(
+            [pago = CampoQuantiaDe(254, 13, QStringLiteral("VALOR_PAGO"))](Leitura& l) {
+                const double despesa = l.ColunaNumero(QStringLiteral("VALOR_DESPESA"));
+                l.Define(QStringLiteral("VALOR_PAGO"), l.Numero(pago) + (despesa > 0 ? despesa : 0));
+            },
+            {CampoQuantiaDe(254, 13, QStringLiteral("VALOR_PAGO"))}),
         std::move(credito),
         Motivos(319, 10, DescreveMotivoSicredi),
         Numero(395, 6, "LINHA"),
@@ -273,10 +282,13 @@ using namespace kt::layouts::retorno;
 void ImportaRetornoCobrancaSicredi(TContextoRetorno*& form)
 {
     // Credit date as YYYYMMDD at 329.
-    LeRetorno(*form, LeitorSicredi([](Leitura& l) {
-                  l.Define(QStringLiteral("DATA_CREDITO"), QVariant());
-                  l.Define(QStringLiteral("DATA_CREDITO"), l.DataAAAAMMDD(329, QStringLiteral("DATA_CREDITO")));
-              }));
+    const CampoLido credito = CampoDataDe(329, 8, QStringLiteral("DATA_CREDITO"), TipoCampo::DataAAAAMMDD);
+    LeRetorno(*form, LeitorSicredi(PassoProprio(
+                         [credito](Leitura& l) {
+                             l.Define(QStringLiteral("DATA_CREDITO"), QVariant());
+                             l.Define(QStringLiteral("DATA_CREDITO"), l.Le(credito));
+                         },
+                         {credito})));
 }
 
 void ImportaRetornoCobrancaSicrediV2(TContextoRetorno*& form)

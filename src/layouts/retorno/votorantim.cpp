@@ -203,10 +203,10 @@ LeitorRetorno LeitorVotorantim()
     detalhe.reconhece = DetalheTipo({"1"});
     detalhe.passos = {
         Texto(38, 25, "SEU_NUMERO"),
-        LeChaveTitulo(48, 15),
+        LeChaveTitulo(48, 15).Dentro(38),
         Texto(63, 10, "NOSSO_NUMERO"),
         LocalizaTitulo(kBanco),
-        LeChaveConta(38, 10),
+        LeChaveConta(38, 10).Dentro(38),
         PassoProprio([](Leitura& l) {
             l.numeroConta = 0;
             l.identificacaoEmpresaBanco.clear();
@@ -220,13 +220,14 @@ LeitorRetorno LeitorVotorantim()
         // No header value is kept, so the credit date has no fallback.
         DataComCabecalho(296, 6, "DATA_CREDITO", 111),
         PassoProprio([rejeicao = TabelaMotivos(MotivosRejeicaoVotorantim()),
-                aviso = TabelaMotivos(MotivosAvisoVotorantim())](Leitura& l) {
-            const QString campo = l.Texto(367, 8);
+                aviso = TabelaMotivos(MotivosAvisoVotorantim()),
+                motivos = CampoTextoDe(367, 8, QStringLiteral("MOTIVO_REJEICAO"))](Leitura& l) {
+            const QString campo = l.Texto(motivos);
             l.motivo.clear();
             decodifica(l, campo, 2, rejeicao);
             decodifica(l, campo, 4, aviso);
             l.Define(QStringLiteral("MOTIVO_REJEICAO"), l.motivo);
-        }),
+        }, {CampoTextoDe(367, 8, QStringLiteral("MOTIVO_REJEICAO"))}),
         Numero(395, 6, "LINHA"),
         BuscaDados(),
     };
