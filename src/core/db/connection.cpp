@@ -651,7 +651,6 @@ private:
     Lote reenviaDesde(size_t i, Lote lote);
     void registraFalha(Lote& lote, size_t i, PGresult*& r);
     void naoPreparados(size_t de);
-    [[noreturn]] void falhaNoEnvio(PGresult* r = nullptr);
     void limpa();
 
     Connection& c_;
@@ -663,6 +662,16 @@ private:
 };
 
 namespace {
+
+// Frees the results that came back and leaves their slots empty.
+void LiberaResultados(std::vector<PGresult*>& resultados)
+{
+    for (PGresult*& r : resultados)
+        if (r) {
+            PQclear(r);
+            r = nullptr;
+        }
+}
 
 bool correu(const PGresult* r)
 {
@@ -736,35 +745,9 @@ bool Connection::LoteGuardado::enviaComando(size_t i)
     return enviado && PQsendQueryParams(conn, "RELEASE SAVEPOINT kt_comando", 0, nullptr, nullptr, nullptr, nullptr, 0);
 }
 
-// One result per command, each followed by a null, then the sync; the commands after an
-// error come back as aborted.
 void Connection::LoteGuardado::recebe()
 {
-    PGconn* conn = c_.conn_;
-    for (PGresult*& r : resultados_) {
-        r = PQgetResult(conn);
-        if (!r || PQstatus(conn) == CONNECTION_BAD) {
-            PGresult* perdido = r;
-            r = nullptr;
-            falhaNoEnvio(perdido);
-        }
-        while (PGresult* resto = PQgetResult(conn))
-            PQclear(resto);
-    }
-    PGresult* sync = PQgetResult(conn);
-    const bool sincronizado = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
-    if (sync)
-        PQclear(sync);
-    if (!sincronizado || !PQexitPipelineMode(conn))
-        falhaNoEnvio();
-}
-
-// The pipeline itself broke: nothing of the batch is known to be prepared.
-void Connection::LoteGuardado::falhaNoEnvio(PGresult* r)
-{
-    limpa();
-    c_.esquecePreparados();
-    c_.fail(r);
+    c_.recebePipeline(resultados_);
 }
 
 Connection::Lote Connection::LoteGuardado::apura()
@@ -879,11 +862,35 @@ void Connection::LoteGuardado::naoPreparados(size_t de)
 
 void Connection::LoteGuardado::limpa()
 {
-    for (PGresult*& r : resultados_)
-        if (r) {
-            PQclear(r);
+    LiberaResultados(resultados_);
+}
+
+// One result per statement sent, each followed by a null, then the sync; the statements
+// after an error come back as aborted. When the pipeline itself breaks, what came back is
+// freed, nothing sent is known to be prepared, and the connection's error is raised.
+void Connection::recebePipeline(std::vector<PGresult*>& resultados)
+{
+    const auto quebrou = [&](PGresult* r) {
+        LiberaResultados(resultados);
+        esquecePreparados();
+        fail(r);
+    };
+    for (PGresult*& r : resultados) {
+        r = PQgetResult(conn_);
+        if (!r || PQstatus(conn_) == CONNECTION_BAD) {
+            PGresult* perdido = r;
             r = nullptr;
+            quebrou(perdido);
         }
+        while (PGresult* resto = PQgetResult(conn_))
+            PQclear(resto);
+    }
+    PGresult* sync = PQgetResult(conn_);
+    const bool sincronizado = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    if (sync)
+        PQclear(sync);
+    if (!sincronizado || !PQexitPipelineMode(conn_))
+        quebrou(nullptr);
 }
 
 Connection::Lote Connection::runBatchGuarded(const std::vector<Comando>& comandos)
@@ -920,7 +927,6 @@ private:
     PGresult*& proximo() { return resultados_[lido_++]; }
     void falha(Grupos& g, int grupo, int comando, PGresult*& r);
     void naoPreparados(size_t grupo, size_t comando);
-    [[noreturn]] void falhaNoEnvio(PGresult* r = nullptr);
     void limpa();
 
     Connection& c_;
@@ -992,30 +998,7 @@ void Connection::LoteDeGrupos::envia()
 
 void Connection::LoteDeGrupos::recebe()
 {
-    PGconn* conn = c_.conn_;
-    for (PGresult*& r : resultados_) {
-        r = PQgetResult(conn);
-        if (!r || PQstatus(conn) == CONNECTION_BAD) {
-            PGresult* perdido = r;
-            r = nullptr;
-            falhaNoEnvio(perdido);
-        }
-        while (PGresult* resto = PQgetResult(conn))
-            PQclear(resto);
-    }
-    PGresult* sync = PQgetResult(conn);
-    const bool sincronizado = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
-    if (sync)
-        PQclear(sync);
-    if (!sincronizado || !PQexitPipelineMode(conn))
-        falhaNoEnvio();
-}
-
-void Connection::LoteDeGrupos::falhaNoEnvio(PGresult* r)
-{
-    limpa();
-    c_.esquecePreparados();
-    c_.fail(r);
+    c_.recebePipeline(resultados_);
 }
 
 Connection::Grupos Connection::LoteDeGrupos::apura()
@@ -1119,11 +1102,7 @@ void Connection::LoteDeGrupos::naoPreparados(size_t grupo, size_t comando)
 
 void Connection::LoteDeGrupos::limpa()
 {
-    for (PGresult*& r : resultados_)
-        if (r) {
-            PQclear(r);
-            r = nullptr;
-        }
+    LiberaResultados(resultados_);
 }
 
 Connection::Grupos Connection::execGroups(const std::vector<std::vector<Comando>>& grupos)

@@ -176,6 +176,8 @@ private:
     void markLost(const QString& motivo);
     void reconnect();
     [[noreturn]] void fail(pg_result* r);
+    // Reads a pipeline's results, one per statement sent, then its sync.
+    void recebePipeline(std::vector<pg_result*>& resultados);
     static void onNotice(void* self, const pg_result* r);
     // The values of one statement as libpq takes them.
     struct Valores {
