@@ -6,6 +6,7 @@
 #include "core/erros_sistema.h"
 #include "core/log.h"
 #include "core/rotinas.h"
+#include "forms/db_grid.h"
 #include "forms/impressao_grade.h"
 #include "forms/pesquisa_global7.h"
 #include "forms/pesquisa_global_kv.h"
@@ -48,6 +49,18 @@ namespace {
 
 const QDate kDia(2026, 11, 10);
 const QDateTime kManha(kDia, QTime(9, 30));
+
+// The lookup grid's "Nome" column: its width and what its title and contents need.
+void MedeColunaNome(DBGrid& grade, int& largura, int& precisa)
+{
+    QAbstractItemModel* m = grade.model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Nome")) {
+            largura = grade.columnWidth(c);
+            precisa = std::max(static_cast<const QAbstractItemView&>(grade).sizeHintForColumn(c),
+                               grade.horizontalHeader()->sectionSizeHint(c));
+        }
+}
 
 // The real box: the test reads it while it shows, pictures it and closes it with Enter.
 struct CaixaVista {
@@ -322,13 +335,7 @@ TEST_F(ListaRetornoNaTela, TheBankLookupShowsEveryColumnWhole)
     RoteiroModal().roteiros.push_back([&](QDialog& d) {
         auto& p = dynamic_cast<TF_PesquisaGlobal_kv&>(d);
         QCoreApplication::processEvents();
-        QAbstractItemModel* m = p.DBGrid1->model();
-        for (int c = 0; c < m->columnCount(); ++c)
-            if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Nome")) {
-                largura = p.DBGrid1->columnWidth(c);
-                precisa = std::max(static_cast<const QAbstractItemView*>(p.DBGrid1)->sizeHintForColumn(c),
-                                   p.DBGrid1->horizontalHeader()->sectionSizeHint(c));
-            }
+        MedeColunaNome(*p.DBGrid1, largura, precisa);
         rolagem = p.DBGrid1->horizontalScrollBar()->maximum();
         Captura(d, QStringLiteral("pesquisa_banco"));
         p.reject();
@@ -502,13 +509,7 @@ TEST_F(RemessaNaTela, AccountPickedInTheLookupListsAtOnce)
     RoteiroModal().roteiros.push_back([&](QDialog& d) {
         auto& p = dynamic_cast<TF_PesquisaGlobal7&>(d);
         QCoreApplication::processEvents();
-        QAbstractItemModel* m = p.DBGrid1->model();
-        for (int c = 0; c < m->columnCount(); ++c)
-            if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Nome")) {
-                largura = p.DBGrid1->columnWidth(c);
-                precisa = std::max(static_cast<const QAbstractItemView*>(p.DBGrid1)->sizeHintForColumn(c),
-                                   p.DBGrid1->horizontalHeader()->sectionSizeHint(c));
-            }
+        MedeColunaNome(*p.DBGrid1, largura, precisa);
         Captura(d, QStringLiteral("pesquisa_conta"));
         ASSERT_TRUE(p.cdsMain.Locate(QStringLiteral("ID"), 1));
         p.B_OK->Click();
