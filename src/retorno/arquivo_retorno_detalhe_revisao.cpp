@@ -16,6 +16,7 @@
 #include "retorno/arquivo_retorno_detalhe_titulo.h"
 
 #include <QAction>
+#include <QHash>
 #include <QApplication>
 #include <QScopeGuard>
 #include <QStyle>
@@ -81,7 +82,26 @@ public:
         QStyledItemDelegate::initStyleOption(&medida, indice);
         const QWidget* janela = opcao.widget;
         const QStyle* estilo = janela ? janela->style() : QApplication::style();
-        return estilo->sizeFromContents(QStyle::CT_ItemViewItem, &medida, QSize(), janela);
+        // A cell of text only measures as any other cell of the same text, font and
+        // options: a return of thousands of rows repeats its dates, amounts and
+        // descriptions, and laying out each one again made sizing the columns slow.
+        const bool soTexto = !(medida.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator));
+        if (!soTexto)
+            return estilo->sizeFromContents(QStyle::CT_ItemViewItem, &medida, QSize(), janela);
+        if (medida.font != fonteMedida_ || medida.features != opcoesMedida_ || medida.rect.size() != areaMedida_ ||
+            estilo != estiloMedida_ || medidas_.size() > kMedidasGuardadas) {
+            medidas_.clear();
+            fonteMedida_ = medida.font;
+            opcoesMedida_ = medida.features;
+            areaMedida_ = medida.rect.size();
+            estiloMedida_ = estilo;
+        }
+        const auto guardada = medidas_.constFind(medida.text);
+        if (guardada != medidas_.constEnd())
+            return *guardada;
+        const QSize tamanhoTexto = estilo->sizeFromContents(QStyle::CT_ItemViewItem, &medida, QSize(), janela);
+        medidas_.insert(medida.text, tamanhoTexto);
+        return tamanhoTexto;
     }
 
 protected:
@@ -126,9 +146,17 @@ protected:
     }
 
 private:
+    static constexpr qsizetype kMedidasGuardadas = 20000;
+
     std::function<retorno::CoresLinha(int, bool)> cores_;
     std::function<void()> pesquisaTitulo_;
     bool& medindo_;
+    // The sizes measured, by text, for one font, set of options, cell area and style.
+    mutable QHash<QString, QSize> medidas_;
+    mutable QFont fonteMedida_;
+    mutable QStyleOptionViewItem::ViewItemFeatures opcoesMedida_;
+    mutable QSize areaMedida_;
+    mutable const QStyle* estiloMedida_ = nullptr;
 };
 
 } // namespace

@@ -191,21 +191,30 @@ TEST_F(RevisaoRetorno, CellsAreMeasuredAsWithTheirColours)
         ASSERT_EQ(modelo.rowCount(), 3);
         const QStyledItemDelegate simples;
         const QColor cores[] = {QColor(Qt::black), QColor(0x80, 0x80, 0x80), QColor(Qt::red)};
-        for (bool selecionada : {false, true})
-            for (int linha = 0; linha < modelo.rowCount(); ++linha) {
-                SCOPED_TRACE(linha);
-                EXPECT_EQ(modelo.data(modelo.index(linha, 1), Qt::ForegroundRole).value<QColor>(), cores[linha]);
-                for (int coluna = 0; coluna < modelo.columnCount(); ++coluna) {
-                    QStyleOptionViewItem opcao;
-                    opcao.initFrom(&grade);
-                    opcao.widget = &grade;
-                    if (selecionada)
-                        opcao.state |= QStyle::State_Selected;
-                    const QModelIndex i = modelo.index(linha, coluna);
-                    EXPECT_EQ(grade.itemDelegate()->sizeHint(opcao, i), simples.sizeHint(opcao, i)) << coluna;
+        const auto mede = [&] {
+            for (bool selecionada : {false, true})
+                for (int linha = 0; linha < modelo.rowCount(); ++linha) {
+                    SCOPED_TRACE(linha);
+                    EXPECT_EQ(modelo.data(modelo.index(linha, 1), Qt::ForegroundRole).value<QColor>(), cores[linha]);
+                    for (int coluna = 0; coluna < modelo.columnCount(); ++coluna) {
+                        QStyleOptionViewItem opcao;
+                        opcao.initFrom(&grade);
+                        opcao.font = grade.font();
+                        opcao.widget = &grade;
+                        if (selecionada)
+                            opcao.state |= QStyle::State_Selected;
+                        const QModelIndex i = modelo.index(linha, coluna);
+                        EXPECT_EQ(grade.itemDelegate()->sizeHint(opcao, i), simples.sizeHint(opcao, i)) << coluna;
+                    }
+                    EXPECT_EQ(modelo.data(modelo.index(linha, 1), Qt::ForegroundRole).value<QColor>(), cores[linha]);
                 }
-                EXPECT_EQ(modelo.data(modelo.index(linha, 1), Qt::ForegroundRole).value<QColor>(), cores[linha]);
-            }
+        };
+        mede();
+        // A size measured for a text is not kept past a change of the grid's font.
+        QFont maior = grade.font();
+        maior.setPixelSize(40);
+        grade.setFont(maior);
+        mede();
         det.B_Sair->Click();
     });
 }
