@@ -627,19 +627,23 @@ void TCasamentoRetorno::Impl::procuraChavesDoArquivo(double chaveTitulo, double 
         chavesProcuradas = true;
         if (lista.size() < 2)
             return;
-        const kt::Result r = Conexao().exec(
-            sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
-                " WHERE t.sequencial_titulo_receber = ANY (CAST(:CHAVES AS numeric[]))\n   AND ") +
-                daEmpresa("t"),
-            {{QStringLiteral("CHAVES"), listaDeChaves(lista)}, {QStringLiteral("EMPRESA"), empresa}});
         QHash<double, double> achadas;
         for (double c : std::as_const(lista))
             achadas.insert(c, 0);
-        for (int i = 0; i < r.rows(); ++i) {
-            const double chave = QString::fromLatin1(r.text(i, 0)).toDouble();
-            auto it = achadas.find(chave);
-            if (it != achadas.end())
-                *it = chave;
+        // A part at a time: for the keys of a whole file at once the server reckoned a scan
+        // of every title cheaper than their index, on a host with years of titles.
+        for (qsizetype inicio = 0; inicio < lista.size(); inicio += kTitulosPorParte) {
+            const kt::Result r = Conexao().exec(
+                sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
+                    " WHERE t.sequencial_titulo_receber = ANY (CAST(:CHAVES AS numeric[]))\n   AND ") +
+                    daEmpresa("t"),
+                {{QStringLiteral("CHAVES"), listaDeChaves(lista.mid(inicio, kTitulosPorParte))}, {QStringLiteral("EMPRESA"), empresa}});
+            for (int i = 0; i < r.rows(); ++i) {
+                const double chave = QString::fromLatin1(r.text(i, 0)).toDouble();
+                auto it = achadas.find(chave);
+                if (it != achadas.end())
+                    *it = chave;
+            }
         }
         QList<double> titulos;
         QHash<double, qsizetype> lugaresDosTitulos;

@@ -512,27 +512,32 @@ void TImportacaoRetorno::AtualizaBaixaTitulos()
     }
     std::sort(chaves.begin(), chaves.end());
     chaves.erase(std::unique(chaves.begin(), chaves.end()), chaves.end());
-    QByteArray lista = "{";
-    for (double c : chaves) {
-        char texto[64];
-        const auto [fim, erro] = std::to_chars(texto, texto + sizeof texto, c);
-        if (lista.size() > 1)
-            lista += ',';
-        lista.append(texto, static_cast<int>(fim - texto));
-    }
-    lista += '}';
-    Q_Titulo.Close();
-    Q_Titulo.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsString(QString::fromLatin1(lista));
-    Q_Titulo.Open();
     struct Baixa {
         QVariant data, pix;
     };
     QHash<double, Baixa> baixas;
-    for (Q_Titulo.First(); !Q_Titulo.Eof(); Q_Titulo.Next())
-        if (!Q_Titulo.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull())
-            baixas.insert(Q_Titulo.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat(),
-                          {Q_Titulo.FieldByName(QStringLiteral("DATA_BAIXA")).Value(), Q_Titulo.FieldByName(QStringLiteral("PAGO_PIX")).Value()});
-    Q_Titulo.Close();
+    // A part of the titles at a time: for the titles of a whole file at once the server
+    // reckoned a scan of every title cheaper than their index, on a host with years of them.
+    constexpr size_t kPorParte = 500;
+    for (size_t inicio = 0; inicio < chaves.size(); inicio += kPorParte) {
+        QByteArray lista = "{";
+        for (size_t i = inicio; i < std::min(chaves.size(), inicio + kPorParte); ++i) {
+            char texto[64];
+            const auto [fim, erro] = std::to_chars(texto, texto + sizeof texto, chaves[i]);
+            if (lista.size() > 1)
+                lista += ',';
+            lista.append(texto, static_cast<int>(fim - texto));
+        }
+        lista += '}';
+        Q_Titulo.Close();
+        Q_Titulo.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsString(QString::fromLatin1(lista));
+        Q_Titulo.Open();
+        for (Q_Titulo.First(); !Q_Titulo.Eof(); Q_Titulo.Next())
+            if (!Q_Titulo.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull())
+                baixas.insert(Q_Titulo.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat(),
+                              {Q_Titulo.FieldByName(QStringLiteral("DATA_BAIXA")).Value(), Q_Titulo.FieldByName(QStringLiteral("PAGO_PIX")).Value()});
+        Q_Titulo.Close();
+    }
     if (!baixas.isEmpty())
         for (ds.First(); !ds.Eof(); ds.Next()) {
             if (campo("EXCLUIDO").AsFloat() != 0 || !campo("DATA_BAIXA").IsNull())
