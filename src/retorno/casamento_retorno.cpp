@@ -100,6 +100,24 @@ QString tituloPorNumero(bool naConta, bool contaInformada)
     return s + sql(" ORDER BY t.sequencial_titulo_receber LIMIT 1");
 }
 
+// The same question for many numbers at once: for each number of :NUMEROS, the title the
+// line's own statement (with the account) would find for it.
+QString titulosPorNumeros(bool contaInformada)
+{
+    QString porLinha = tituloPorNumero(true, contaInformada);
+    porLinha.replace(QStringLiteral("CAST(:NOSSO_NUMERO AS numeric)"), QStringLiteral("n.numero"));
+    return sql("/*PRG #7885*/\nSELECT n.numero, (\n") + porLinha + sql(")\n  FROM unnest(CAST(:NUMEROS AS numeric[])) n(numero)");
+}
+
+// Digits as the server reads them as a number: without the zeros in front.
+QString comoNumeroLido(const QString& digitos)
+{
+    qsizetype i = 0;
+    while (i + 1 < digitos.size() && digitos[i] == u'0')
+        ++i;
+    return digitos.mid(i);
+}
+
 // The bank number the company's remittance computed for a title it prints the boleto of,
 // by bank; aliases t (title), c (account), a (agency), k (the species' portfolio).
 // @gravado the stored number, @ouZero the stored number or "0", @carteira the remittance
@@ -445,9 +463,22 @@ struct TCasamentoRetorno::Impl {
     // company, read once.
     QHash<QString, QHash<QString, double>> calculados;
 
+    // The bank numbers of the file's lines, looked up together the first time a line's
+    // number is asked (where the line holds it, the other lines hold theirs), for the bank,
+    // company and account of that line: the title each number finds, 0 for none. A guess
+    // again: only a title found is taken from it; a number it found nothing for, or asked
+    // for another bank, company or account, is asked alone.
+    bool numerosProcurados = false;
+    int tentativasDeNumeros = 0;
+    int linhasPorNumero = 0;   // lines that came to their number: the first is asked alone
+    QString pedidoDosNumeros;
+    QHash<QString, double> numeros;   // the digits as a number (no zeros in front)
+
     double porNumeroCalculado(double codigoBanco, const QString& nossoNumero, double empresa);
 
     void procuraChavesDoArquivo(double chaveTitulo, double empresa);
+    double tituloDoNumeroNoArquivo(const QString& nossoNumero, const QString& digitos, double codigoBanco, double empresa,
+                                   double conta);
     const kt::DataSet* dadosDoLote(double conta, double original, double titulo, double carteiraBanco, bool& temLinha);
     void abreLote(Lote& lote, const QList<double>& titulos);
     void pedeLiquidacoesDoArquivo(double conta, double titulo, double carteiraBanco);
@@ -461,6 +492,11 @@ struct TCasamentoRetorno::Impl {
         mora.reset();
         chavesProcuradas = false;
         tentativasDeChaves = 0;
+        numerosProcurados = false;
+        tentativasDeNumeros = 0;
+        linhasPorNumero = 0;
+        pedidoDosNumeros.clear();
+        numeros.clear();
         chaves.clear();
         titulosDasChaves.clear();
         lugarDasChaves.clear();
@@ -666,6 +702,82 @@ void TCasamentoRetorno::Impl::procuraChavesDoArquivo(double chaveTitulo, double 
     }
 }
 
+double TCasamentoRetorno::Impl::tituloDoNumeroNoArquivo(const QString& nossoNumero, const QString& digitos, double codigoBanco,
+                                                         double empresa, double conta)
+{
+    if (!lembra || !chavesJuntas || arquivo.isEmpty() || linhaAtual < 0 || ++linhasPorNumero < 2)
+        return 0;
+    const QString pedido = QStringList{QString::number(codigoBanco, 'g', 17), QString::number(empresa, 'g', 17),
+                                       QString::number(conta > 0 ? conta : 0, 'g', 17)}
+                               .join(u'|');
+    if (!(numerosProcurados && pedido == pedidoDosNumeros) && tentativasDeNumeros < 3) {
+        ++tentativasDeNumeros;
+        numerosProcurados = true;
+        pedidoDosNumeros = pedido;
+        numeros.clear();
+        try {
+            const kt::layouts::retorno::LinhasRetorno linhas(arquivo);
+            QString atual;
+            qsizetype n = 0;
+            for (const QString& l : linhas)
+                if (n++ == linhaAtual) {
+                    atual = l;
+                    break;
+                }
+            const QString procurado = nossoNumero.trimmed();
+            std::vector<qsizetype> lugares;
+            for (qsizetype i = procurado.isEmpty() ? -1 : atual.indexOf(procurado); i >= 0 && lugares.size() <= 3;
+                 i = atual.indexOf(procurado, i + 1))
+                lugares.push_back(i);
+            if (lugares.empty() || lugares.size() > 3)
+                return 0;
+            QSet<QString> vistos;
+            QStringList lista;
+            for (const QString& l : linhas)
+                for (qsizetype inicio : lugares) {
+                    const QString campo = l.mid(inicio, procurado.size());
+                    if (campo.size() != procurado.size())
+                        continue;
+                    const QString lido = SomenteNumeros(campo);
+                    if (lido.isEmpty() || lido.size() > 30)
+                        continue;
+                    const QString chave = comoNumeroLido(lido);
+                    if (!vistos.contains(chave)) {
+                        vistos.insert(chave);
+                        lista << chave;
+                    }
+                }
+            if (lista.size() < 2)
+                return 0;
+            const QString comando = titulosPorNumeros(conta > 0);
+            for (qsizetype inicio = 0; inicio < lista.size(); inicio += kTitulosPorParte) {
+                Valores v{{QStringLiteral("NUMEROS"), u'{' + lista.mid(inicio, kTitulosPorParte).join(u',') + u'}'},
+                          {QStringLiteral("CODIGO_BANCO"), codigoBanco},
+                          {QStringLiteral("EMPRESA"), empresa}};
+                if (conta > 0)
+                    v.insert(QStringLiteral("SEQ_CONTA"), conta);
+                const kt::Result r = Conexao().exec(comando, v);
+                for (int i = 0; i < r.rows(); ++i)
+                    numeros.insert(QString::fromLatin1(r.text(i, 0)), r.isNull(i, 1) ? 0 : QString::fromLatin1(r.text(i, 1)).toDouble());
+            }
+            // The titles found join those of the keys, after them, so that their data are
+            // asked together too.
+            for (const QString& chave : std::as_const(lista)) {
+                const double titulo = numeros.value(chave, 0);
+                if (titulo > 0 && !lugarDasChaves.contains(titulo)) {
+                    lugarDasChaves.insert(titulo, titulosDasChaves.size());
+                    titulosDasChaves << titulo;
+                }
+            }
+        } catch (const kt::ConnectionLost&) {
+            throw;
+        } catch (const std::exception&) {
+            numeros.clear();   // every number is asked alone
+        }
+    }
+    return pedido == pedidoDosNumeros ? numeros.value(comoNumeroLido(digitos), 0) : 0;
+}
+
 double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double chaveTitulo, const QString& nossoNumero,
                                                    double SeqConta)
 {
@@ -697,10 +809,13 @@ double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double ch
     const Valores porNumero{
         {QStringLiteral("NOSSO_NUMERO"), digitos}, {QStringLiteral("CODIGO_BANCO"), codigoBanco}, {QStringLiteral("EMPRESA"), empresa}};
     if (chave == 0 && !digitos.isEmpty()) {
-        Valores v = porNumero;
-        if (SeqConta > 0)
-            v.insert(QStringLiteral("SEQ_CONTA"), SeqConta);
-        chave = numero(primeiroValor(tituloPorNumero(true, SeqConta > 0), v));
+        chave = d_->tituloDoNumeroNoArquivo(nossoNumero, digitos, codigoBanco, empresa, SeqConta);
+        if (chave == 0) {
+            Valores v = porNumero;
+            if (SeqConta > 0)
+                v.insert(QStringLiteral("SEQ_CONTA"), SeqConta);
+            chave = numero(primeiroValor(tituloPorNumero(true, SeqConta > 0), v));
+        }
     }
     if (chave == 0 && !nossoNumero.isEmpty())
         chave = d_->porNumeroCalculado(codigoBanco, nossoNumero, empresa);

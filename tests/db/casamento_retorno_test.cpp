@@ -343,15 +343,23 @@ TEST_F(CasamentoRetorno, ComputedNumbersAreReadOnceForTheLinesOfAFile)
             << caso.numero << " alone";
     Connection& c = Conexao();
     c.exec(QStringLiteral("SET enable_seqscan = off"));
-    casamento->IniciaLeitura(QString());
-    const qint64 antes = leiturasDosTitulos(c, "titulo_receber_abertos_banco").second;
-    for (int vez = 0; vez < 3; ++vez)
-        for (const Caso& caso : casos)
-            EXPECT_EQ(casamento->LocalizaSequencialTitulo(caso.banco, 0, QString::fromLatin1(caso.numero), 0), caso.esperado)
-                << caso.numero << " in the file";
-    // Banks 237, 1, 748 and 246 compute their numbers: once each, whatever the lines.
-    EXPECT_LE(leiturasDosTitulos(c, "titulo_receber_abertos_banco").second - antes, 4);
-    casamento->EncerraLeitura();
+    // Banks 237, 1, 748 and 246 compute their numbers: once each, whatever the lines. The
+    // index's count is the database's, which tests running beside this one may raise: a
+    // reading that asked more is tried again, twice at most.
+    qint64 lidas = 0;
+    for (int tentativa = 0; tentativa < 3; ++tentativa) {
+        casamento->IniciaLeitura(QString());
+        const qint64 antes = leiturasDosTitulos(c, "titulo_receber_abertos_banco").second;
+        for (int vez = 0; vez < 3; ++vez)
+            for (const Caso& caso : casos)
+                EXPECT_EQ(casamento->LocalizaSequencialTitulo(caso.banco, 0, QString::fromLatin1(caso.numero), 0), caso.esperado)
+                    << caso.numero << " in the file";
+        lidas = leiturasDosTitulos(c, "titulo_receber_abertos_banco").second - antes;
+        casamento->EncerraLeitura();
+        if (lidas <= 4)
+            break;
+    }
+    EXPECT_LE(lidas, 4);
     c.exec(QStringLiteral("RESET enable_seqscan"));
 }
 

@@ -328,55 +328,61 @@ TEST_F(ImportacaoRetornoBanco, AFileImportedWithItsKeysLookedUpTogetherStoresWha
     EXPECT_EQ(rows.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat(), 0);
 }
 
-// A file longer than one part of the keys asked together: every line finds its title across
-// the parts, and the settled titles at the parts' edges show their settlement.
+// A file longer than one part of the keys, or of the bank numbers, asked together: every line
+// finds its title across the parts as when each line is asked alone, and the settled titles
+// at the parts' edges show their settlement. Without the keys in the control field the
+// titles are found by their bank numbers.
 TEST_F(ImportacaoRetornoBanco, KeysAskedInPartsFindTheirTitlesAndSettlementsAcrossTheParts)
 {
-    ExecutaComoDono(QStringLiteral(
-        "INSERT INTO kevra_fin.titulo_receber SELECT (jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
-        " || jsonb_build_object('sequencial_titulo_receber', g, 'numero_titulo', 'PARTE-' || g,"
-        "                       'numero_titulo_banco', lpad(g::text, 11, '0'),"
-        "                       'data_baixa', CASE WHEN g IN (74300, 74799, 74800, 74899) THEN '2026-12-06T00:00:00' END))).*"
-        "  FROM kevra_fin.titulo_receber t, generate_series(74300, 74899) g WHERE t.sequencial_titulo_receber = 1001"));
-    std::vector<QByteArray> chaves, nossos;
-    for (int g = 74300; g <= 74899; ++g) {
-        chaves.push_back(QByteArray::number(g).rightJustified(15, '0'));
-        nossos.push_back(QByteArray::number(g).rightJustified(11, '0'));
-    }
-    QStringList arquivo = ArquivoBradesco({});
-    QString trailer = arquivo.takeLast();
-    for (size_t i = 0; i < chaves.size(); ++i) {
-        const DetalheBradesco d{chaves[i].constData(), nossos[i].constData(), "06", "0000000000245", "0000000000030",
-                                "0000000150000", "081226", ""};
-        QString detalhe = ArquivoBradesco({d}).at(1);
-        detalhe.replace(394, 6, QStringLiteral("%1").arg(i + 2, 6, 10, QChar(u'0')));
-        arquivo << detalhe;
-    }
-    trailer.replace(394, 6, QStringLiteral("%1").arg(chaves.size() + 2, 6, 10, QChar(u'0')));
-    arquivo << trailer;
-    const auto gravadas = [](double retorno) {
-        return Valor(QStringLiteral("SELECT string_agg((to_jsonb(a) - 'id_arquivo_retorno' - 'sequencial_retorno')::text, '\n'"
-                                    " ORDER BY linha) FROM kevra_fin.arquivo_retorno a WHERE sequencial_retorno = CAST(:R AS numeric)"),
-                     {{QStringLiteral("R"), retorno}})
-            .toString();
-    };
-    CriaRetorno(74073, 1, kManha);
-    CriaRetorno(74074, 1, kManha);
-    ContextoRetornoBanco juntas(74073);
-    ContextoRetornoBanco sozinhas(74074);
-    sozinhas.Casamento().ChavesJuntas(false);
-    Importa(juntas, Arquivo(QStringLiteral("CB071273.RET"), arquivo));
-    Importa(sozinhas, Arquivo(QStringLiteral("CB071274.RET"), arquivo));
-    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = 74073"
-                                   "   AND sequencial_titulo_receber = 74298 + linha")).toInt(), 600);
-    EXPECT_EQ(gravadas(74073), gravadas(74074));
-    ClientDataSet& rows = juntas.LinhasRetorno();
-    // Line 2 holds title 74300; the parts of 500 titles meet between 74799 and 74800.
-    for (const auto& [linha, baixado] : std::vector<std::pair<int, bool>>{
-             {2, true}, {3, false}, {500, false}, {501, true}, {502, true}, {503, false}, {600, false}, {601, true}}) {
-        SCOPED_TRACE(linha);
-        ASSERT_TRUE(rows.Locate(QStringLiteral("LINHA"), linha));
-        EXPECT_EQ(!rows.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull(), baixado);
+    for (const bool comChaves : {true, false}) {
+        SCOPED_TRACE(comChaves ? "by key" : "by bank number");
+        LimpaImportacoes();
+        ExecutaComoDono(QStringLiteral(
+            "INSERT INTO kevra_fin.titulo_receber SELECT (jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
+            " || jsonb_build_object('sequencial_titulo_receber', g, 'numero_titulo', 'PARTE-' || g,"
+            "                       'numero_titulo_banco', lpad(g::text, 11, '0'),"
+            "                       'data_baixa', CASE WHEN g IN (74300, 74799, 74800, 74899) THEN '2026-12-06T00:00:00' END))).*"
+            "  FROM kevra_fin.titulo_receber t, generate_series(74300, 74899) g WHERE t.sequencial_titulo_receber = 1001"));
+        std::vector<QByteArray> chaves, nossos;
+        for (int g = 74300; g <= 74899; ++g) {
+            chaves.push_back(QByteArray::number(comChaves ? g : 0).rightJustified(15, '0'));
+            nossos.push_back(QByteArray::number(g).rightJustified(11, '0'));
+        }
+        QStringList arquivo = ArquivoBradesco({});
+        QString trailer = arquivo.takeLast();
+        for (size_t i = 0; i < chaves.size(); ++i) {
+            const DetalheBradesco d{chaves[i].constData(), nossos[i].constData(), "06", "0000000000245", "0000000000030",
+                                    "0000000150000", "081226", ""};
+            QString detalhe = ArquivoBradesco({d}).at(1);
+            detalhe.replace(394, 6, QStringLiteral("%1").arg(i + 2, 6, 10, QChar(u'0')));
+            arquivo << detalhe;
+        }
+        trailer.replace(394, 6, QStringLiteral("%1").arg(chaves.size() + 2, 6, 10, QChar(u'0')));
+        arquivo << trailer;
+        const auto gravadas = [](double retorno) {
+            return Valor(QStringLiteral("SELECT string_agg((to_jsonb(a) - 'id_arquivo_retorno' - 'sequencial_retorno')::text, '\n'"
+                                        " ORDER BY linha) FROM kevra_fin.arquivo_retorno a WHERE sequencial_retorno = CAST(:R AS numeric)"),
+                         {{QStringLiteral("R"), retorno}})
+                .toString();
+        };
+        CriaRetorno(74073, 1, kManha);
+        CriaRetorno(74074, 1, kManha);
+        ContextoRetornoBanco juntas(74073);
+        ContextoRetornoBanco sozinhas(74074);
+        sozinhas.Casamento().ChavesJuntas(false);
+        Importa(juntas, Arquivo(QStringLiteral("CB071273.RET"), arquivo));
+        Importa(sozinhas, Arquivo(QStringLiteral("CB071274.RET"), arquivo));
+        EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = 74073"
+                                       "   AND sequencial_titulo_receber = 74298 + linha")).toInt(), 600);
+        EXPECT_EQ(gravadas(74073), gravadas(74074));
+        ClientDataSet& rows = juntas.LinhasRetorno();
+        // Line 2 holds title 74300; the parts of 500 titles meet between 74799 and 74800.
+        for (const auto& [linha, baixado] : std::vector<std::pair<int, bool>>{
+                 {2, true}, {3, false}, {500, false}, {501, true}, {502, true}, {503, false}, {600, false}, {601, true}}) {
+            SCOPED_TRACE(linha);
+            ASSERT_TRUE(rows.Locate(QStringLiteral("LINHA"), linha));
+            EXPECT_EQ(!rows.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull(), baixado);
+        }
     }
 }
 
