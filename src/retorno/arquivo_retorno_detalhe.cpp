@@ -406,6 +406,7 @@ void TF_ArquivoRetornoDetalhe::leituraInicia(int maximo)
     // One step more than the lines: the last is taken once the rows are on the screen.
     ProgressaoImportacao->setRange(0, std::max(0, maximo) + 1);
     ProgressaoImportacao->setValue(0);
+    linhasDaBarra_ = 0;
 }
 
 void TF_ArquivoRetornoDetalhe::leituraAvanca()
@@ -415,8 +416,14 @@ void TF_ArquivoRetornoDetalhe::leituraAvanca()
         leituraCancelada_ = true;
         Abort();
     }
-    if (ProgressaoImportacao->value() < ProgressaoImportacao->maximum() - 1)
-        ProgressaoImportacao->setValue(ProgressaoImportacao->value() + 1);
+    // The bar moves by hundredths of the file (and at its last line): setting it at every
+    // line of a long file cost more than reading the line.
+    const int ultima = ProgressaoImportacao->maximum() - 1;
+    if (linhasDaBarra_ >= ultima)
+        return;
+    ++linhasDaBarra_;
+    if (linhasDaBarra_ == ultima || linhasDaBarra_ - ProgressaoImportacao->value() >= std::max(1, ultima / 100))
+        ProgressaoImportacao->setValue(linhasDaBarra_);
 }
 
 // ---------------------------------------------------------------- return rows and the log row

@@ -247,4 +247,5 @@ private:
     bool ocupado_ = false;   // an import, a processing or a service call is running
     bool cancelaLeitura_ = false;    // "Cancelar" was clicked during the reading
     bool leituraCancelada_ = false;  // and the reading stopped there
+    int linhasDaBarra_ = 0;          // lines read, which the bar shows a hundredth at a time
 };

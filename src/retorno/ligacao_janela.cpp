@@ -37,7 +37,15 @@ void LigacaoDaJanela::ProcessaRetorno() { reacoes_.processa(); }
 
 kt::DataSet* LigacaoDaJanela::linhaLista() { return dono_ ? &lista_.RetornosDaLista() : nullptr; }
 
-void LigacaoDaJanela::ProcessaEventos() { QCoreApplication::processEvents(); }
+void LigacaoDaJanela::ProcessaEventos()
+{
+    // Often enough for the window to repaint and take a click on "Cancelar"; at every line
+    // of a long file, handling the events cost more than finding the line's title.
+    if (eventosTratados_.isValid() && eventosTratados_.elapsed() < kIntervaloEventosMs)
+        return;
+    QCoreApplication::processEvents();
+    eventosTratados_.start();
+}
 
 void LigacaoDaJanela::Progresso(Barra barra, Passo passo, int maximo) { reacoes_.progresso(barra, passo, maximo); }
 

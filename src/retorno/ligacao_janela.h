@@ -12,6 +12,7 @@
 #include "retorno/observador_retorno.h"
 #include "retorno/sessao_retorno.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -45,8 +46,9 @@ public:
     bool ProcessamentoDisponivel() const override;
     void ProcessaRetorno() override;
     kt::DataSet* linhaLista() override;
-    // The window's pending events, once per title search.
+    // The window's pending events, at a title search, at most every kIntervaloEventosMs.
     void ProcessaEventos() override;
+    static constexpr int kIntervaloEventosMs = 40;
     void Progresso(Barra barra, Passo passo, int maximo) override;
     void Notifica(const Aviso& aviso) override;
 
@@ -54,6 +56,7 @@ private:
     ListaRetornos& lista_;
     QPointer<QWidget> dono_;
     Reacoes reacoes_;
+    QElapsedTimer eventosTratados_;
 };
 
 } // namespace retorno
