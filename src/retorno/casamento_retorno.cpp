@@ -476,6 +476,15 @@ struct TCasamentoRetorno::Impl {
 
     double porNumeroCalculado(double codigoBanco, const QString& nossoNumero, double empresa);
 
+    // The text of the line being read, of the file's lines.
+    QString linhaEmLeitura(const kt::layouts::retorno::LinhasRetorno& linhas) const
+    {
+        qsizetype n = 0;
+        for (const QString& l : linhas)
+            if (n++ == linhaAtual)
+                return l;
+        return QString();
+    }
     void procuraChavesDoArquivo(double chaveTitulo, double empresa);
     double tituloDoNumeroNoArquivo(const QString& nossoNumero, const QString& digitos, double codigoBanco, double empresa,
                                    double conta);
@@ -632,14 +641,7 @@ void TCasamentoRetorno::Impl::procuraChavesDoArquivo(double chaveTitulo, double 
         return;
     try {
         const kt::layouts::retorno::LinhasRetorno linhas(arquivo);
-        QString atual;
-        qsizetype n = 0;
-        for (const QString& l : linhas)
-            if (n++ == linhaAtual) {
-                atual = l;
-                break;
-            }
-        auto lugares = ondeEsta(atual, chaveTitulo);
+        auto lugares = ondeEsta(linhaEmLeitura(linhas), chaveTitulo);
         if (lugares.empty() || lugares.size() > 3)
             return;
         QSet<double> vistas;
@@ -717,13 +719,7 @@ double TCasamentoRetorno::Impl::tituloDoNumeroNoArquivo(const QString& nossoNume
         numeros.clear();
         try {
             const kt::layouts::retorno::LinhasRetorno linhas(arquivo);
-            QString atual;
-            qsizetype n = 0;
-            for (const QString& l : linhas)
-                if (n++ == linhaAtual) {
-                    atual = l;
-                    break;
-                }
+            const QString atual = linhaEmLeitura(linhas);
             const QString procurado = nossoNumero.trimmed();
             std::vector<qsizetype> lugares;
             for (qsizetype i = procurado.isEmpty() ? -1 : atual.indexOf(procurado); i >= 0 && lugares.size() <= 3;

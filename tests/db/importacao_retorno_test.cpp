@@ -42,6 +42,15 @@ const QString kRotinaGenerica = QStringLiteral("ex_importa_retorno_cobranca_brad
 
 QStringList Mostradas() { return Roteiro().textos(); }
 
+// A return's stored rows, each as JSON without its own keys, in line order.
+QString LinhasComoJson(double retorno)
+{
+    return Valor(QStringLiteral("SELECT string_agg((to_jsonb(a) - 'id_arquivo_retorno' - 'sequencial_retorno')::text, '\n'"
+                                " ORDER BY linha) FROM kevra_fin.arquivo_retorno a WHERE sequencial_retorno = CAST(:R AS numeric)"),
+                 {{QStringLiteral("R"), retorno}})
+        .toString();
+}
+
 struct ImportacaoRetornoBanco : ::testing::Test {
     QTemporaryDir pasta;
     BuscaLayoutRetornoFn anterior = nullptr;
@@ -248,16 +257,10 @@ TEST_F(ImportacaoRetornoBanco, RowsStoredTogetherHoldWhatRowsStoredOneByOneHold)
         ctx.GravacaoEmLote(false);
         return std::make_pair(ds.ChangeCount(), ditas);
     };
-    const auto gravadas = [](double retorno) {
-        return Valor(QStringLiteral("SELECT string_agg((to_jsonb(a) - 'id_arquivo_retorno' - 'sequencial_retorno')::text, '\n'"
-                                    " ORDER BY linha) FROM kevra_fin.arquivo_retorno a WHERE sequencial_retorno = CAST(:R AS numeric)"),
-                     {{QStringLiteral("R"), retorno}})
-            .toString();
-    };
     EXPECT_EQ(grava(74061, false, nullptr).first, 0);
     EXPECT_EQ(grava(74062, true, nullptr).first, 0);
-    EXPECT_FALSE(gravadas(74061).isEmpty());
-    EXPECT_EQ(gravadas(74062), gravadas(74061));
+    EXPECT_FALSE(LinhasComoJson(74061).isEmpty());
+    EXPECT_EQ(LinhasComoJson(74062), LinhasComoJson(74061));
     EXPECT_EQ(Valor(QStringLiteral("SELECT string_agg(CAST(id_arquivo_retorno - min AS text), ',' ORDER BY linha)"
                                    "  FROM (SELECT *, min(id_arquivo_retorno) OVER () FROM kevra_fin.arquivo_retorno"
                                    "         WHERE sequencial_retorno = 74062) a"))
@@ -303,12 +306,6 @@ TEST_F(ImportacaoRetornoBanco, AFileImportedWithItsKeysLookedUpTogetherStoresWha
         Importa(ctx, Arquivo(nome, arquivo));
         return Mostradas();
     };
-    const auto gravadas = [](double retorno) {
-        return Valor(QStringLiteral("SELECT string_agg((to_jsonb(a) - 'id_arquivo_retorno' - 'sequencial_retorno')::text, '\n'"
-                                    " ORDER BY linha) FROM kevra_fin.arquivo_retorno a WHERE sequencial_retorno = CAST(:R AS numeric)"),
-                     {{QStringLiteral("R"), retorno}})
-            .toString();
-    };
     CriaRetorno(74071, 1, kManha);
     CriaRetorno(74072, 1, kManha);
     ContextoRetornoBanco juntas(74071);
@@ -319,7 +316,7 @@ TEST_F(ImportacaoRetornoBanco, AFileImportedWithItsKeysLookedUpTogetherStoresWha
     EXPECT_EQ(ditasJuntas, (QStringList{Concluido(7), kProcessar}));
     EXPECT_EQ(ditasJuntas, ditasSozinhas);
     EXPECT_EQ(QuantasLinhas(74071), 7);
-    EXPECT_EQ(gravadas(74071), gravadas(74072));
+    EXPECT_EQ(LinhasComoJson(74071), LinhasComoJson(74072));
     // The settled title shows its settlement; the key without a title finds none.
     ClientDataSet& rows = juntas.LinhasRetorno();
     ASSERT_TRUE(rows.Locate(QStringLiteral("LINHA"), 7));
@@ -359,12 +356,6 @@ TEST_F(ImportacaoRetornoBanco, KeysAskedInPartsFindTheirTitlesAndSettlementsAcro
         }
         trailer.replace(394, 6, QStringLiteral("%1").arg(chaves.size() + 2, 6, 10, QChar(u'0')));
         arquivo << trailer;
-        const auto gravadas = [](double retorno) {
-            return Valor(QStringLiteral("SELECT string_agg((to_jsonb(a) - 'id_arquivo_retorno' - 'sequencial_retorno')::text, '\n'"
-                                        " ORDER BY linha) FROM kevra_fin.arquivo_retorno a WHERE sequencial_retorno = CAST(:R AS numeric)"),
-                         {{QStringLiteral("R"), retorno}})
-                .toString();
-        };
         CriaRetorno(74073, 1, kManha);
         CriaRetorno(74074, 1, kManha);
         ContextoRetornoBanco juntas(74073);
@@ -374,7 +365,7 @@ TEST_F(ImportacaoRetornoBanco, KeysAskedInPartsFindTheirTitlesAndSettlementsAcro
         Importa(sozinhas, Arquivo(QStringLiteral("CB071274.RET"), arquivo));
         EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = 74073"
                                        "   AND sequencial_titulo_receber = 74298 + linha")).toInt(), 600);
-        EXPECT_EQ(gravadas(74073), gravadas(74074));
+        EXPECT_EQ(LinhasComoJson(74073), LinhasComoJson(74074));
         ClientDataSet& rows = juntas.LinhasRetorno();
         // Line 2 holds title 74300; the parts of 500 titles meet between 74799 and 74800.
         for (const auto& [linha, baixado] : std::vector<std::pair<int, bool>>{
