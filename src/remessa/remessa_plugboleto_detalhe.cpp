@@ -66,6 +66,10 @@ TF_RemessaPlugBoleto_Detalhe::TF_RemessaPlugBoleto_Detalhe(QWidget* owner)
     linha->addWidget(B_Voltar);
     linha->addWidget(B_Concluir);
     Client->layout()->addWidget(baixo);
+    // Enter ends the wizard: the grid only shows what was made, and a double click there
+    // opens nothing.
+    B_Concluir->SetPadrao(true);
+    CXG_Remessas->EnterNoPadrao = true;
     B_Voltar->OnClick = [this] { B_VoltarClick(); };
     B_Concluir->OnClick = [this] { B_ConcluirClick(); };
 

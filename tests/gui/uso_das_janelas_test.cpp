@@ -17,6 +17,7 @@
 #include "gui/retorno_telas.h"
 #include "gui/telas_teste.h"
 #include "remessa/remessa_plugboleto.h"
+#include "remessa/remessa_plugboleto_detalhe.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -554,6 +555,49 @@ TEST_F(RemessaNaTela, WizardEnterAddsTheKeyStaysHiddenAndTheFooterFitsItsSum)
     SomaInteira(*w.LBL_TotalChave);
     Captura(w, QStringLiteral("assistente_primeira_adiciona"));
     w.B_SairClick();
+}
+
+// "Remessas Geradas": the focus on its grid, and Enter there presses its default button,
+// "Concluir" (a double click on a row opens nothing); in the first step's grid Enter still
+// walks the columns and adds nothing.
+TEST_F(RemessaNaTela, GeneratedStepEndsTheWizardOnEnter)
+{
+    auto lista = ListaComConta(QStringLiteral("7654321"));
+    TF_RemessaPlugBoleto w(lista.get(), ListaDoAssistente(*lista));
+    MostraAtiva(w);
+    w.B_Adiciona->Click();
+    ASSERT_EQ(w.CDS_InstrucaoTitulo.RecordCount(), 6);
+    const int antes = w.CDS_InstrucaoTitulo.RecordCount();
+    w.CXG_Titulos->setFocus();
+    w.CXG_Titulos->setCurrentIndex(w.DS_Conteudo->index(0, 1));
+    QTest::keyClick(w.CXG_Titulos, Qt::Key_Return);
+    EXPECT_EQ(w.CDS_InstrucaoTitulo.RecordCount(), antes);
+    EXPECT_TRUE(w.isVisible());
+
+    QString foco;
+    int linhas = 0;
+    bool fechou = false;
+    RoteiroModal().roteiros.push_back([&](QDialog& d) {
+        auto& g = dynamic_cast<TF_RemessaPlugBoleto_Detalhe&>(d);
+        MostraAtiva(g);
+        foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        linhas = g.Q_Geradas.RecordCount();
+        Captura(g, QStringLiteral("remessas_geradas_enter"));
+        // The double click leaves the window as it is.
+        g.CXG_Remessas->setCurrentIndex(g.DS_Geradas->index(0, 0));
+        if (g.CXG_Remessas->OnDblClick)
+            g.CXG_Remessas->OnDblClick();
+        ASSERT_TRUE(g.isVisible());
+        g.CXG_Remessas->setFocus();
+        QTest::keyClick(g.CXG_Remessas, Qt::Key_Return);
+        fechou = !g.isVisible();
+    });
+    w.B_Proximo->Click();
+    EXPECT_EQ(foco, QStringLiteral("CXG_Remessas"));
+    EXPECT_GT(linhas, 0);
+    EXPECT_TRUE(fechou);
+    EXPECT_TRUE(w.ConcluiuWizard());
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(RemessaNaTela, WizardDatesTakeTypingAtOnce)
