@@ -79,7 +79,6 @@ TF_RemessaPlugBoleto_Detalhe::TF_RemessaPlugBoleto_Detalhe(QWidget* owner)
     DS_Geradas = new kt::DataSetModel(&Q_Geradas, this);
     DS_Geradas->setObjectName(QStringLiteral("DS_Geradas"));
     CXG_Remessas->SetDataSource(DS_Geradas);
-    CXG_Remessas->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     resize(620, 380);
 }
 
@@ -99,6 +98,11 @@ void TF_RemessaPlugBoleto_Detalhe::FormShow()
     }
     Q_Geradas.Close();
     Q_Geradas.Open();
+    // A few rows: every column shows its title and contents whole, the last takes the rest.
+    QHeaderView* titulos = CXG_Remessas->horizontalHeader();
+    titulos->setStretchLastSection(false);
+    CXG_Remessas->resizeColumnsToContents();
+    titulos->setStretchLastSection(true);
 }
 
 void TF_RemessaPlugBoleto_Detalhe::Q_GeradasBeforeOpen(kt::DataSet&)

@@ -557,9 +557,9 @@ TEST_F(RemessaNaTela, WizardEnterAddsTheKeyStaysHiddenAndTheFooterFitsItsSum)
     w.B_SairClick();
 }
 
-// "Remessas Geradas": the focus on its grid, and Enter there presses its default button,
-// "Concluir" (a double click on a row opens nothing); in the first step's grid Enter still
-// walks the columns and adds nothing.
+// "Remessas Geradas": the focus on its grid, its columns whole, and Enter there presses its
+// default button, "Concluir" (a double click on a row opens nothing); in the first step's
+// grid Enter still walks the columns and adds nothing.
 TEST_F(RemessaNaTela, GeneratedStepEndsTheWizardOnEnter)
 {
     auto lista = ListaComConta(QStringLiteral("7654321"));
@@ -582,6 +582,13 @@ TEST_F(RemessaNaTela, GeneratedStepEndsTheWizardOnEnter)
         MostraAtiva(g);
         foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
         linhas = g.Q_Geradas.RecordCount();
+        // Every column shows its title and contents whole ("Concessão de Abatimento").
+        QCoreApplication::processEvents();
+        for (int c = 0; c < g.DS_Geradas->columnCount(); ++c) {
+            const int precisa = std::max(static_cast<const QAbstractItemView&>(*g.CXG_Remessas).sizeHintForColumn(c),
+                                         g.CXG_Remessas->horizontalHeader()->sectionSizeHint(c));
+            EXPECT_GE(g.CXG_Remessas->columnWidth(c), precisa) << g.DS_Geradas->headerData(c, Qt::Horizontal).toString().toStdString();
+        }
         Captura(g, QStringLiteral("remessas_geradas_enter"));
         // The double click leaves the window as it is.
         g.CXG_Remessas->setCurrentIndex(g.DS_Geradas->index(0, 0));
