@@ -391,6 +391,29 @@ TEST_F(ListaRetornoNaTela, ColumnTitleSortsEnterOpensAndTheListFollowsTheDetail)
     EXPECT_EQ(lista->Main_CDS.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsInteger(), 72001);
 }
 
+// The pending returns' window: Enter on a row brings it back into the list, as the double
+// click does, and closes the window.
+TEST_F(ListaRetornoNaTela, EnterOnAPendingReturnBringsItBack)
+{
+    CriaRetorno(72005, 2, QDateTime(kDia.addDays(3), QTime(8, 0)));
+    auto lista = ListaRetornos(237, kDia, kDia);
+    ASSERT_TRUE(lista->btnVerAtencao->isVisible());
+    bool fechou = false;
+    RoteiroModal().roteiros.push_back([&](QDialog& d) {
+        auto& a = dynamic_cast<TF_ArquivoRetornoAtencao&>(d);
+        MostraAtiva(a);
+        ASSERT_TRUE(a.Main_CDS.Locate(QStringLiteral("SEQUENCIAL_RETORNO"), 72005));
+        a.grdAtencao->setFocus();
+        QTest::keyClick(a.grdAtencao, Qt::Key_Return);
+        fechou = !a.isVisible();
+    });
+    lista->btnVerAtencao->Click();
+    EXPECT_TRUE(fechou);
+    EXPECT_EQ(lista->nedtCodBanco->Value(), 341);
+    EXPECT_EQ(lista->cxDataInicial->date(), kDia.addDays(3));
+    EXPECT_EQ(TextosDaColuna(lista->Main_CDS, QStringLiteral("SEQUENCIAL_RETORNO")), QStringList{QStringLiteral("72005")});
+}
+
 TEST_F(ListaRetornoNaTela, ProgressReachesTheEndOnlyWithTheRowsShown)
 {
     CriaRetorno(72001, 1, kManha);
