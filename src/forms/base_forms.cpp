@@ -97,6 +97,12 @@ bool RegraEnter::eventFilter(QObject* o, QEvent* e)
             ExecutaProtegido(db->OnDblClick);
             return true;
         }
+        // A grid that only shows what a step made leaves Enter to the window's default button.
+        SpeedButton* padrao = db && db->EnterNoPadrao ? BotaoPadrao(janela_) : nullptr;
+        if (padrao) {
+            padrao->Click();
+            return true;
+        }
         proximaColuna(*grade);
         return true;
     }

@@ -29,6 +29,8 @@ public:
     // Enter on a row runs OnDblClick (a list's grid opens its row) instead of moving to
     // the next column.
     bool EnterAbre = false;
+    // Enter on a grid without a row action presses the window's default button instead.
+    bool EnterNoPadrao = false;
     // A click on a column title orders the fetched rows by that column, a second click
     // the other way round; off where the rows are ordered by their statement.
     bool OrdenaNaMemoria = true;

@@ -16,7 +16,7 @@ public:
 
     std::function<void()> OnClick;
     // The window's default button: Enter presses it when the focus is on no field to
-    // type in (a radio button, a check box, a grid without a row action) or on the
+    // type in (a radio button, a check box, a grid that leaves Enter to it) or on the
     // last field of the window.
     void SetPadrao(bool padrao) { setProperty("kt_padrao", padrao); }
     bool Padrao() const { return property("kt_padrao").toBool(); }

@@ -66,6 +66,10 @@ TF_RemessaPlugBoleto_Detalhe::TF_RemessaPlugBoleto_Detalhe(QWidget* owner)
     linha->addWidget(B_Voltar);
     linha->addWidget(B_Concluir);
     Client->layout()->addWidget(baixo);
+    // Enter ends the wizard: the grid only shows what was made, and a double click there
+    // opens nothing.
+    B_Concluir->SetPadrao(true);
+    CXG_Remessas->EnterNoPadrao = true;
     B_Voltar->OnClick = [this] { B_VoltarClick(); };
     B_Concluir->OnClick = [this] { B_ConcluirClick(); };
 
@@ -75,7 +79,6 @@ TF_RemessaPlugBoleto_Detalhe::TF_RemessaPlugBoleto_Detalhe(QWidget* owner)
     DS_Geradas = new kt::DataSetModel(&Q_Geradas, this);
     DS_Geradas->setObjectName(QStringLiteral("DS_Geradas"));
     CXG_Remessas->SetDataSource(DS_Geradas);
-    CXG_Remessas->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     resize(620, 380);
 }
 
@@ -95,6 +98,11 @@ void TF_RemessaPlugBoleto_Detalhe::FormShow()
     }
     Q_Geradas.Close();
     Q_Geradas.Open();
+    // A few rows: every column shows its title and contents whole, the last takes the rest.
+    QHeaderView* titulos = CXG_Remessas->horizontalHeader();
+    titulos->setStretchLastSection(false);
+    CXG_Remessas->resizeColumnsToContents();
+    titulos->setStretchLastSection(true);
 }
 
 void TF_RemessaPlugBoleto_Detalhe::Q_GeradasBeforeOpen(kt::DataSet&)

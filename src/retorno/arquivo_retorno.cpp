@@ -611,6 +611,7 @@ TF_ArquivoRetornoAtencao::TF_ArquivoRetornoAtencao(TF_ArquivoRetorno* lista) : T
     grdAtencao->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grdAtencao->horizontalHeader()->setStretchLastSection(true);
     grdAtencao->OnDblClick = [this] { grdAtencaoTVDblClick(); };
+    grdAtencao->EnterAbre = true;   // Enter brings the row back as the double click does
     static_cast<QBoxLayout*>(Client->layout())->addWidget(grdAtencao, 1);
     lblTotal = new QLabel(Client);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));

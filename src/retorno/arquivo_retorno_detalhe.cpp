@@ -735,23 +735,30 @@ void TF_ArquivoRetornoDetalhe::B_ProcessarRetornoClick()
 {
     ExecutaSozinho([this] {
         TProcessamentoRetorno(ligacao_, sessao_).Executa();
-        mostraArquivoRenomeado();
+        mostraArquivo();
     });
 }
 
 void TF_ArquivoRetornoDetalhe::processaRetorno()
 {
     TProcessamentoRetorno(ligacao_, sessao_).Executa();
-    mostraArquivoRenomeado();
+    mostraArquivo();
 }
 
-void TF_ArquivoRetornoDetalhe::mostraArquivoRenomeado()
+void TF_ArquivoRetornoDetalhe::mostraArquivo()
 {
-    // A processed file is renamed on disk: the header names the file as it now is.
-    const QString atual = DBTArquivo->text().trimmed();
-    const QString processado = retorno::NomeArquivoProcessado(atual);
-    if (!atual.isEmpty() && processado != atual && !QFileInfo::exists(atual) && QFileInfo::exists(processado))
-        DBTArquivo->setText(processado);
+    // The log row keeps the name the file was imported under; processing renamed it on disk,
+    // and the header names the file as it now is. A ".BAK" next to a return not processed
+    // may be another's, so only a processed one is followed.
+    const bool log = m_cdsLog.Active() && !m_cdsLog.IsEmpty();
+    const QString guardado = log ? m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString() : QString();
+    const bool processado = log && m_cdsLog.FieldByName(QStringLiteral("PROCESSADO")).AsFloat() == 1;
+    const QString atual = guardado.trimmed();
+    const QString renomeado = atual.isEmpty() ? QString() : retorno::NomeArquivoProcessado(atual);
+    if (processado && renomeado != atual && !QFileInfo::exists(atual) && QFileInfo(renomeado).isFile())
+        DBTArquivo->setText(renomeado);
+    else
+        DBTArquivo->setText(guardado);
 }
 
 void TF_ArquivoRetornoDetalhe::B_ConsultaRetornoPlugBoletoClick()
@@ -870,7 +877,7 @@ void TF_ArquivoRetornoDetalhe::retornoAlterado()
         lista->Close();
         lista->Open();
     }
-    DBTArquivo->setText(m_cdsLog.IsEmpty() ? QString() : m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString());
+    mostraArquivo();
     const bool linhas = haLinhas();
     const kt::ClientDataSet& r = RetornoDaLista();
     const bool pendente = r.FieldByName(QStringLiteral("PROCESSADO")).AsFloat() == 0 && r.FieldByName(QStringLiteral("EXCLUIDO")).AsFloat() == 0;

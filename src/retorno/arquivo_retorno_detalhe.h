@@ -163,7 +163,8 @@ public:
     void CadastrarLogItem();
 
 private:
-    void mostraArquivoRenomeado();
+    // The "Arquivo" of the header: the log row's file, or its ".BAK" once processing renamed it.
+    void mostraArquivo();
     // ---- the window's own handlers and helpers
     void SetSequencialContaCorrente(double valor) { FSequencialContaCorrente = valor; }
     // The layout item of the account: the radio group and the reading.

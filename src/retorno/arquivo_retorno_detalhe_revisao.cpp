@@ -334,7 +334,7 @@ void TF_ArquivoRetornoDetalhe::cdsRetornoAfterDelete(kt::DataSet&)
 void TF_ArquivoRetornoDetalhe::RecarregaLogs()
 {
     sessao_.dados.RecarregaLogs(RetornoExibido());
-    DBTArquivo->setText(m_cdsLog.IsEmpty() ? QString() : m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString());
+    mostraArquivo();
 }
 
 void TF_ArquivoRetornoDetalhe::FormClose(TCloseAction& Action)

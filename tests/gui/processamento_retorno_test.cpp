@@ -108,7 +108,54 @@ TEST_F(ProcessamentoTeste, ACommittedRunClosesTheReturnsCommands)
         EXPECT_TRUE(det.isEnabled());
         ASSERT_TRUE(det.Sessao().dados.cdsRetorno.Locate(QStringLiteral("ID_ARQUIVO_RETORNO"), 75001));
         EXPECT_EQ(det.Sessao().dados.cdsRetorno.FieldByName(QStringLiteral("SITUACAO")).AsString(), QStringLiteral("O"));
+        // The file was renamed: the header names it as it now is, the log row as imported.
+        EXPECT_EQ(Controle<QLabel>(det, "DBTArquivo").text(), pasta.filePath(QStringLiteral("CB100301.BAK")));
     });
+    EXPECT_EQ(Valor(QStringLiteral("SELECT arquivo FROM kevra_fin.log_retorno WHERE id_log_retorno = 75001")).toString(),
+              pasta.filePath(QStringLiteral("CB100301.RET")));
+}
+
+// A return opened again: its header's "Arquivo" names the file as it is on disk. Only a
+// processed return follows its file to the ".BAK" (a ".BAK" beside a pending one may be
+// another return's); a file still under its name is shown by that name.
+TEST_F(ProcessamentoTeste, TheHeaderNamesTheFileAsItIsOnDisk)
+{
+    struct Caso {
+        const char* nome;
+        int processado;
+        bool comRet, comBak, mostraBak;
+    };
+    const Caso casos[] = {
+        {"processado e renomeado", 1, false, true, true},
+        {"processado, o arquivo ainda com o seu nome", 1, true, true, false},
+        {"processado, o arquivo fora da pasta", 1, false, false, false},
+        {"pendente, um .BAK ao lado", 0, false, true, false},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        RecomecaProcessamento();
+        LiberaJanelasDoModulo();
+        const QString nome = QStringLiteral("CB1004%1").arg(++n, 2, 10, QLatin1Char('0'));
+        const QString ret = pasta.filePath(nome + QStringLiteral(".RET"));
+        const QString bak = pasta.filePath(nome + QStringLiteral(".BAK"));
+        if (c.comRet)
+            Arquivo(nome + QStringLiteral(".RET"));
+        if (c.comBak)
+            Arquivo(nome + QStringLiteral(".BAK"));
+        CriaRetornoImportado(75001, 75001, 1, ret);
+        CriaLinha(75001, 75001, 1, 75001);
+        Executa(QStringLiteral("UPDATE kevra_fin.log_retorno SET processado = :P WHERE id_log_retorno = 75001"),
+                {{QStringLiteral("P"), c.processado}});
+        auto lista = ListaRetornos(75001, kDia, kDia);
+        QString mostrado = QStringLiteral("(não aberto)");
+        AbreDetalhe(*lista, 75001, [&](TF_ArquivoRetornoDetalhe& det) {
+            mostrado = Controle<QLabel>(det, "DBTArquivo").text();
+            if (c.mostraBak)
+                Captura(det, QStringLiteral("retorno_arquivo_bak"));
+        });
+        EXPECT_EQ(mostrado, c.mostraBak ? bak : ret);
+    }
 }
 
 // A run rolled back, by a failed row or by the database refusing its last writes: the

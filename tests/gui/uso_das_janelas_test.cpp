@@ -17,6 +17,7 @@
 #include "gui/retorno_telas.h"
 #include "gui/telas_teste.h"
 #include "remessa/remessa_plugboleto.h"
+#include "remessa/remessa_plugboleto_detalhe.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -390,6 +391,29 @@ TEST_F(ListaRetornoNaTela, ColumnTitleSortsEnterOpensAndTheListFollowsTheDetail)
     EXPECT_EQ(lista->Main_CDS.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsInteger(), 72001);
 }
 
+// The pending returns' window: Enter on a row brings it back into the list, as the double
+// click does, and closes the window.
+TEST_F(ListaRetornoNaTela, EnterOnAPendingReturnBringsItBack)
+{
+    CriaRetorno(72005, 2, QDateTime(kDia.addDays(3), QTime(8, 0)));
+    auto lista = ListaRetornos(237, kDia, kDia);
+    ASSERT_TRUE(lista->btnVerAtencao->isVisible());
+    bool fechou = false;
+    RoteiroModal().roteiros.push_back([&](QDialog& d) {
+        auto& a = dynamic_cast<TF_ArquivoRetornoAtencao&>(d);
+        MostraAtiva(a);
+        ASSERT_TRUE(a.Main_CDS.Locate(QStringLiteral("SEQUENCIAL_RETORNO"), 72005));
+        a.grdAtencao->setFocus();
+        QTest::keyClick(a.grdAtencao, Qt::Key_Return);
+        fechou = !a.isVisible();
+    });
+    lista->btnVerAtencao->Click();
+    EXPECT_TRUE(fechou);
+    EXPECT_EQ(lista->nedtCodBanco->Value(), 341);
+    EXPECT_EQ(lista->cxDataInicial->date(), kDia.addDays(3));
+    EXPECT_EQ(TextosDaColuna(lista->Main_CDS, QStringLiteral("SEQUENCIAL_RETORNO")), QStringList{QStringLiteral("72005")});
+}
+
 TEST_F(ListaRetornoNaTela, ProgressReachesTheEndOnlyWithTheRowsShown)
 {
     CriaRetorno(72001, 1, kManha);
@@ -554,6 +578,56 @@ TEST_F(RemessaNaTela, WizardEnterAddsTheKeyStaysHiddenAndTheFooterFitsItsSum)
     SomaInteira(*w.LBL_TotalChave);
     Captura(w, QStringLiteral("assistente_primeira_adiciona"));
     w.B_SairClick();
+}
+
+// "Remessas Geradas": the focus on its grid, its columns whole, and Enter there presses its
+// default button, "Concluir" (a double click on a row opens nothing); in the first step's
+// grid Enter still walks the columns and adds nothing.
+TEST_F(RemessaNaTela, GeneratedStepEndsTheWizardOnEnter)
+{
+    auto lista = ListaComConta(QStringLiteral("7654321"));
+    TF_RemessaPlugBoleto w(lista.get(), ListaDoAssistente(*lista));
+    MostraAtiva(w);
+    w.B_Adiciona->Click();
+    ASSERT_EQ(w.CDS_InstrucaoTitulo.RecordCount(), 6);
+    const int antes = w.CDS_InstrucaoTitulo.RecordCount();
+    w.CXG_Titulos->setFocus();
+    w.CXG_Titulos->setCurrentIndex(w.DS_Conteudo->index(0, 1));
+    QTest::keyClick(w.CXG_Titulos, Qt::Key_Return);
+    EXPECT_EQ(w.CDS_InstrucaoTitulo.RecordCount(), antes);
+    EXPECT_TRUE(w.isVisible());
+
+    QString foco;
+    int linhas = 0;
+    bool fechou = false;
+    RoteiroModal().roteiros.push_back([&](QDialog& d) {
+        auto& g = dynamic_cast<TF_RemessaPlugBoleto_Detalhe&>(d);
+        MostraAtiva(g);
+        foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        linhas = g.Q_Geradas.RecordCount();
+        // Every column shows its title and contents whole ("Concessão de Abatimento").
+        QCoreApplication::processEvents();
+        for (int c = 0; c < g.DS_Geradas->columnCount(); ++c) {
+            const int precisa = std::max(static_cast<const QAbstractItemView&>(*g.CXG_Remessas).sizeHintForColumn(c),
+                                         g.CXG_Remessas->horizontalHeader()->sectionSizeHint(c));
+            EXPECT_GE(g.CXG_Remessas->columnWidth(c), precisa) << g.DS_Geradas->headerData(c, Qt::Horizontal).toString().toStdString();
+        }
+        Captura(g, QStringLiteral("remessas_geradas_enter"));
+        // The double click leaves the window as it is.
+        g.CXG_Remessas->setCurrentIndex(g.DS_Geradas->index(0, 0));
+        if (g.CXG_Remessas->OnDblClick)
+            g.CXG_Remessas->OnDblClick();
+        ASSERT_TRUE(g.isVisible());
+        g.CXG_Remessas->setFocus();
+        QTest::keyClick(g.CXG_Remessas, Qt::Key_Return);
+        fechou = !g.isVisible();
+    });
+    w.B_Proximo->Click();
+    EXPECT_EQ(foco, QStringLiteral("CXG_Remessas"));
+    EXPECT_GT(linhas, 0);
+    EXPECT_TRUE(fechou);
+    EXPECT_TRUE(w.ConcluiuWizard());
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(RemessaNaTela, WizardDatesTakeTypingAtOnce)
