@@ -273,10 +273,17 @@ TEST_F(Remessas, ConferenceReportRowsValuesAndTotals)
     // Remittance 1 registers titles 1001, 1003 and 1004; a rebate of 50,00 for 1004 and a
     // change of due date of 1003 that the registration already carries join it.
     Executa(QStringLiteral("UPDATE kevra_fin.instrucao_titulo SET sequencial_remessa = 1 WHERE sequencial_instrucao_receber IN (201, 202)"));
+    // A customer name longer than its column whatever font stands in for the report's: read
+    // inside a transaction that is rolled back, so tests beside this one never see it.
+    const QString longo = QStringLiteral("Moda Carioca Comércio de Roupas, Tecidos e Aviamentos Ltda");
+    c.exec(QStringLiteral("BEGIN"));
+    c.exec(QStringLiteral("UPDATE kevra_fin.cliente SET razao_social = CAST(:N AS varchar) WHERE codigo_cliente = 102"),
+           {{QStringLiteral("N"), longo}});
     Query q(&c);
     q.SetSQL(remessa::SqlRelatorioRemessa());
     q.ParamByName(QStringLiteral("SEQUENCIAL_REMESSA")).SetAsFloat(1);
     q.Open();
+    c.exec(QStringLiteral("ROLLBACK"));
     QStringList linhas;
     for (q.First(); !q.Eof(); q.Next())
         linhas << QStringLiteral("%1|%2|%3|%4|%5")
@@ -320,7 +327,7 @@ TEST_F(Remessas, ConferenceReportRowsValuesAndTotals)
                 return i.area.height();
         return 0.0;
     };
-    ASSERT_EQ(r.Linha(1).value(1), QStringLiteral("Moda Carioca Comércio de Roupas Ltda"));
+    ASSERT_EQ(r.Linha(1).value(1), longo);
     EXPECT_EQ(r.Linha(0).value(1), QStringLiteral("Confecções Bela Vista Ltda"));
     EXPECT_GT(altura(1), altura(0));
     const QStringList rodape = p.Textos(ItemRelatorio::Banda::Rodape);
