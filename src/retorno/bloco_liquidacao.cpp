@@ -282,13 +282,15 @@ TBlocoLiquidacao::Montado TBlocoLiquidacao::monta(std::vector<Papel>* papeisDe)
                                "        OR carteira_retorno_banco <> CAST(:CARTEIRA_RETORNO_BANCO AS numeric))")
                     .arg(titulo),
                 {}, {n, false});
-            poe(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
-                               "   SET identificador_titulo_banco = CAST(:IDENTIFICADOR_TITULO_BANCO AS numeric)::text"
-                               " WHERE sequencial_titulo_receber = %1"
-                               "   AND identificador_titulo_banco IS NULL"
-                               "   AND CAST(:IDENTIFICADOR_TITULO_BANCO AS numeric) IS NOT NULL")
-                    .arg(titulo),
-                {}, {n, false});
+            // Sent only with an identifier: a condition on the value alone would have the
+            // server plan the statement again at every row.
+            if (!valor(QStringLiteral("IDENTIFICADOR_TITULO_BANCO")).isNull())
+                poe(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
+                                   "   SET identificador_titulo_banco = CAST(:IDENTIFICADOR_TITULO_BANCO AS numeric)::text"
+                                   " WHERE sequencial_titulo_receber = %1"
+                                   "   AND identificador_titulo_banco IS NULL")
+                        .arg(titulo),
+                    {}, {n, false});
             poe(QStringLiteral("UPDATE kevra_fin.titulo_receber"
                                "   SET retornado_carteira_cobranca = CAST(:RETORNA_TIT_CARTEIRA_COBRANCA AS numeric),"
                                "       usuario_retorno_carteira = trim(session_user),"
