@@ -313,17 +313,25 @@ TBlocoLiquidacao::Montado TBlocoLiquidacao::monta(std::vector<Papel>* papeisDe)
         " (data, usuario, sequencial_instrucao_receber, codigo_instrucao_cobranca, sequencial_titulo_receber,"
         "  sequencial_retorno, complemento, observacao)"
         " VALUES (date_trunc('day', clock_timestamp())::timestamp(0),"
-        "  (SELECT oid::text FROM pg_roles WHERE rolname = session_user),"
+        "  CAST(:USUARIO_OID AS text),"
         "  nextval('kevra_fin.sq_instrucao_titulo'), CAST(:CODIGO AS numeric), %1, CAST(:SEQUENCIAL_RETORNO AS numeric),"
         "  CAST(:COMPLEMENTO_INSTRUCAO AS varchar), CAST(:OBSERVACAO AS varchar))")
                                           .arg(titulo);
+
+    // The login's id, the same for every row: read once, not by every instruction.
+    const bool abatimento = !baixado && igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1);
+    if ((igual(QStringLiteral("INSERE_INSTRUCAO"), 1) || abatimento) && !usuarioLido_) {
+        usuarioOid_ = consulta(QStringLiteral("SELECT oid::text FROM pg_roles WHERE rolname = session_user"));
+        usuarioLido_ = true;
+    }
+    const std::pair<QString, QVariant> usuario{QStringLiteral("USUARIO_OID"), usuarioOid_};
 
     if (igual(QStringLiteral("INSERE_INSTRUCAO"), 1)) {
         const QString complemento = valor(QStringLiteral("COMPLEMENTO")).toString().left(100);
         poe(insereInstrucao,
             {{QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_RETORNADA"))},
              {QStringLiteral("COMPLEMENTO_INSTRUCAO"), complemento.isEmpty() ? QStringLiteral("-") : complemento},
-             {QStringLiteral("OBSERVACAO"), valor(QStringLiteral("OBS_INSTRUCAO")).toString().left(1024)}});
+             {QStringLiteral("OBSERVACAO"), valor(QStringLiteral("OBS_INSTRUCAO")).toString().left(1024)}, usuario});
     }
 
     QVariant dataOperacao = semDataVazia(valor(QStringLiteral("DATA_OPERACAO")));
@@ -413,7 +421,7 @@ TBlocoLiquidacao::Montado TBlocoLiquidacao::monta(std::vector<Papel>* papeisDe)
         if (igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1) && descontoNum > 0) {
             poe(insereInstrucao, {{QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_ABATIMENTO_COBRANCA"))},
                                   {QStringLiteral("COMPLEMENTO_INSTRUCAO"), textoAbatimento(descontoNum).left(100)},
-                                  {QStringLiteral("OBSERVACAO"), nulo()}});
+                                  {QStringLiteral("OBSERVACAO"), nulo()}, usuario});
             // The rebate belongs to the receipt of this row; a row that wrote no title
             // receipt has none to relate it to (and must never take another title's).
             if (recebimento >= 0) {

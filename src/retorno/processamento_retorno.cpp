@@ -478,6 +478,7 @@ bool TProcessamentoRetorno::ExecutaTransacao(const Retrato& mostrado)
         pendentes_.clear();
         itensReservados_.clear();
         contasConferidas_.clear();
+        qryProcessaRetorno.NovaExecucao();
         return PercorreLinhas();
     } catch (const kt::DatabaseError& e) {
         if (retorno::ConflitoDeTransacoes(e))
