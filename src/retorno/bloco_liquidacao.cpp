@@ -68,12 +68,15 @@ QString insereLancado(bool fatura)
              QString::fromUtf8(kIdentidadePagamento));
 }
 
-// The return and line that posted the payment of the same identity.
+// The return and line that posted the payment of the same identity. In parentheses, so
+// that the session never keeps it prepared: a plan kept from a run's start, made while the
+// ledger was empty, scans the whole ledger at every row as the run fills it; planned with
+// its values at every row, it looks the payment up by the ledger's key.
 QString quemLancou()
 {
-    return QStringLiteral("SELECT p.sequencial_retorno, p.linha FROM kevra_fin.pagamento_lancado p"
+    return QStringLiteral("(SELECT p.sequencial_retorno, p.linha FROM kevra_fin.pagamento_lancado p"
                           "  JOIN (%1) i USING (codigo_banco, sequencial_conta_corrente, numero_pagamento, codigo_ocorrencia,"
-                          "                     data_ocorrencia, valor)")
+                          "                     data_ocorrencia, valor))")
         .arg(QString::fromUtf8(kIdentidadePagamento));
 }
 
