@@ -68,12 +68,15 @@ QString insereLancado(bool fatura)
              QString::fromUtf8(kIdentidadePagamento));
 }
 
-// The return and line that posted the payment of the same identity.
+// The return and line that posted the payment of the same identity. In parentheses, so
+// that the session never keeps it prepared: a plan kept from a run's start, made while the
+// ledger was empty, scans the whole ledger at every row as the run fills it; planned with
+// its values at every row, it looks the payment up by the ledger's key.
 QString quemLancou()
 {
-    return QStringLiteral("SELECT p.sequencial_retorno, p.linha FROM kevra_fin.pagamento_lancado p"
+    return QStringLiteral("(SELECT p.sequencial_retorno, p.linha FROM kevra_fin.pagamento_lancado p"
                           "  JOIN (%1) i USING (codigo_banco, sequencial_conta_corrente, numero_pagamento, codigo_ocorrencia,"
-                          "                     data_ocorrencia, valor)")
+                          "                     data_ocorrencia, valor))")
         .arg(QString::fromUtf8(kIdentidadePagamento));
 }
 
@@ -282,13 +285,15 @@ TBlocoLiquidacao::Montado TBlocoLiquidacao::monta(std::vector<Papel>* papeisDe)
                                "        OR carteira_retorno_banco <> CAST(:CARTEIRA_RETORNO_BANCO AS numeric))")
                     .arg(titulo),
                 {}, {n, false});
-            poe(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
-                               "   SET identificador_titulo_banco = CAST(:IDENTIFICADOR_TITULO_BANCO AS numeric)::text"
-                               " WHERE sequencial_titulo_receber = %1"
-                               "   AND identificador_titulo_banco IS NULL"
-                               "   AND CAST(:IDENTIFICADOR_TITULO_BANCO AS numeric) IS NOT NULL")
-                    .arg(titulo),
-                {}, {n, false});
+            // Sent only with an identifier: a condition on the value alone would have the
+            // server plan the statement again at every row.
+            if (!valor(QStringLiteral("IDENTIFICADOR_TITULO_BANCO")).isNull())
+                poe(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
+                                   "   SET identificador_titulo_banco = CAST(:IDENTIFICADOR_TITULO_BANCO AS numeric)::text"
+                                   " WHERE sequencial_titulo_receber = %1"
+                                   "   AND identificador_titulo_banco IS NULL")
+                        .arg(titulo),
+                    {}, {n, false});
             poe(QStringLiteral("UPDATE kevra_fin.titulo_receber"
                                "   SET retornado_carteira_cobranca = CAST(:RETORNA_TIT_CARTEIRA_COBRANCA AS numeric),"
                                "       usuario_retorno_carteira = trim(session_user),"
@@ -311,17 +316,25 @@ TBlocoLiquidacao::Montado TBlocoLiquidacao::monta(std::vector<Papel>* papeisDe)
         " (data, usuario, sequencial_instrucao_receber, codigo_instrucao_cobranca, sequencial_titulo_receber,"
         "  sequencial_retorno, complemento, observacao)"
         " VALUES (date_trunc('day', clock_timestamp())::timestamp(0),"
-        "  (SELECT oid::text FROM pg_roles WHERE rolname = session_user),"
+        "  CAST(:USUARIO_OID AS text),"
         "  nextval('kevra_fin.sq_instrucao_titulo'), CAST(:CODIGO AS numeric), %1, CAST(:SEQUENCIAL_RETORNO AS numeric),"
         "  CAST(:COMPLEMENTO_INSTRUCAO AS varchar), CAST(:OBSERVACAO AS varchar))")
                                           .arg(titulo);
+
+    // The login's id, the same for every row: read once, not by every instruction.
+    const bool abatimento = !baixado && igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1);
+    if ((igual(QStringLiteral("INSERE_INSTRUCAO"), 1) || abatimento) && !usuarioLido_) {
+        usuarioOid_ = consulta(QStringLiteral("SELECT oid::text FROM pg_roles WHERE rolname = session_user"));
+        usuarioLido_ = true;
+    }
+    const std::pair<QString, QVariant> usuario{QStringLiteral("USUARIO_OID"), usuarioOid_};
 
     if (igual(QStringLiteral("INSERE_INSTRUCAO"), 1)) {
         const QString complemento = valor(QStringLiteral("COMPLEMENTO")).toString().left(100);
         poe(insereInstrucao,
             {{QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_RETORNADA"))},
              {QStringLiteral("COMPLEMENTO_INSTRUCAO"), complemento.isEmpty() ? QStringLiteral("-") : complemento},
-             {QStringLiteral("OBSERVACAO"), valor(QStringLiteral("OBS_INSTRUCAO")).toString().left(1024)}});
+             {QStringLiteral("OBSERVACAO"), valor(QStringLiteral("OBS_INSTRUCAO")).toString().left(1024)}, usuario});
     }
 
     QVariant dataOperacao = semDataVazia(valor(QStringLiteral("DATA_OPERACAO")));
@@ -411,7 +424,7 @@ TBlocoLiquidacao::Montado TBlocoLiquidacao::monta(std::vector<Papel>* papeisDe)
         if (igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1) && descontoNum > 0) {
             poe(insereInstrucao, {{QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_ABATIMENTO_COBRANCA"))},
                                   {QStringLiteral("COMPLEMENTO_INSTRUCAO"), textoAbatimento(descontoNum).left(100)},
-                                  {QStringLiteral("OBSERVACAO"), nulo()}});
+                                  {QStringLiteral("OBSERVACAO"), nulo()}, usuario});
             // The rebate belongs to the receipt of this row; a row that wrote no title
             // receipt has none to relate it to (and must never take another title's).
             if (recebimento >= 0) {

@@ -77,6 +77,8 @@ public:
     static QString TextoDoNumero(const QVariant& v);
 
     void ExecSQL();
+    // A new run: what the block read once for the last one (the login's id) is read again.
+    void NovaExecucao() { usuarioLido_ = false; }
 
     // The row's statements for a caller that sends several rows at once, each row a group
     // of its own that stands or falls whole (Connection::execGroups), with what tells
@@ -128,6 +130,8 @@ private:
     Pagamento pagamento_;
     double ultimoRecebimento_ = 0;
     bool lancou_ = false;
+    bool usuarioLido_ = false;
+    QVariant usuarioOid_;   // the login's oid, as the instructions record it
     QHash<QString, kt::ParsedSql> analisados_;   // the statements already turned into $n form
 };
 

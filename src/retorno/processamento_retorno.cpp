@@ -9,6 +9,7 @@
 #include "core/texto_banco.h"
 #include "contas_cobranca/contas_cobranca.h"
 #include "retorno/casamento_retorno.h"
+#include "retorno/dados_retorno.h"
 #include "retorno/revisao_retorno.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,8 @@ const QString kBorderoDoTitulo = QStringLiteral("SELECT sequencial_bordero FROM 
 // The title of a row, read after its lock (a statement of its own, so that it sees what
 // a run that held the lock committed): whether it is settled, its open value, whether it
 // belongs to the return's company or one of its branches (as the matching looks for
-// titles), and what a later payment's amounts are worked out from.
+// titles), and what a later payment's amounts are worked out from (whether the title has
+// a receipt at all: an existence test, which an index answers on any host).
 const QString kTituloTravado = QStringLiteral(
     "SELECT t.data_baixa, pkg_titulo_receber.valor_aberto(t.sequencial_titulo_receber) AS valor_aberto,\n"
     "       t.codigo_empresa,\n"
@@ -44,8 +46,9 @@ const QString kTituloTravado = QStringLiteral(
     "        OR t.codigo_empresa IN (SELECT f.codigo_empresa FROM kevra_fis.filial f\n"
     "                                 WHERE f.codigo_empresa_filial = CAST(:EMPRESA AS numeric))) AS da_empresa,\n"
     "       t.desconto, t.data_desconto,\n"
-    "       (SELECT count(*) FROM kevra_fin.recebimento_titulo r\n"
-    "         WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber) AS qtd_recebimento\n"
+    "       CASE WHEN EXISTS (SELECT 1 FROM kevra_fin.recebimento_titulo r\n"
+    "                          WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber) THEN 1 ELSE 0 END\n"
+    "         AS qtd_recebimento\n"
     "  FROM kevra_fin.titulo_receber t\n"
     " WHERE t.sequencial_titulo_receber = CAST(:TITULO AS numeric)");
 
@@ -474,6 +477,8 @@ bool TProcessamentoRetorno::ExecutaTransacao(const Retrato& mostrado)
         previas_.clear();
         pendentes_.clear();
         itensReservados_.clear();
+        contasConferidas_.clear();
+        qryProcessaRetorno.NovaExecucao();
         return PercorreLinhas();
     } catch (const kt::DatabaseError& e) {
         if (retorno::ConflitoDeTransacoes(e))
@@ -893,11 +898,14 @@ void TProcessamentoRetorno::ConfereEmpresaEConta(double titulo, bool liquida)
         throw Erro(QStringLiteral(" O título %1 é da empresa %2, que não é a empresa %3 do retorno nem uma filial dela: a linha não "
                                   "foi lançada.")
                        .arg(kt::FloatToStr(titulo), Q_TituloTravado.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsString(), empresa));
-    if (!liquida || previa_.conta < 0)
+    if (!liquida || !previa_.confereConta)
         return;
-    const kt::Result& r = ResultadoPrevio(previa_.conta);
-    const bool daLinha = r.rows() > 0 && QByteArray(r.text(0, 0)) == "t";
-    const bool creditada = r.rows() > 0 && QByteArray(r.text(0, 1)) == "t";
+    if (previa_.conta >= 0)
+        ResultadoPrevio(previa_.conta);   // its own check's failure is the row's
+    const auto conferida = contasConferidas_.find(previa_.chaveConta);
+    if (conferida == contasConferidas_.end())
+        throw Erro(QStringLiteral("Consulta da linha não executada."));
+    const auto [daLinha, creditada] = conferida->second;
     const double original = num(campo("SEQUENCIAL_CONTA_ORIGINAL")) > 0 ? num(campo("SEQUENCIAL_CONTA_ORIGINAL"))
                                                                           : num(campo("SEQUENCIAL_CONTA_CORRENTE"));
     const QString banco = kt::FloatToStr(Banco());
@@ -977,7 +985,9 @@ void TProcessamentoRetorno::LeTituloTravado()
         previas_.erase(lida);
     } else {
         previa_ = {};
+        contasPedidas_.clear();
         previa_.lote = Conexao().execBatch(ComandosDaLeitura(previa_));
+        LembraConta(previa_);
     }
     // The lock's own failure (a deadlock, a lock wait ended) is the row's.
     ResultadoPrevio(0);
@@ -1016,15 +1026,29 @@ std::vector<kt::Connection::Comando> TProcessamentoRetorno::ComandosDaLeitura(Pr
         p.pagamento = static_cast<int>(comandos.size());
         comandos.push_back(pagamento.Comando());
         const double conta = num(campo("SEQUENCIAL_CONTA_CORRENTE"));
-        const double original = num(campo("SEQUENCIAL_CONTA_ORIGINAL"));
-        Q_ContaDaLinha.Close();
-        Q_ContaDaLinha.ParamByName(QStringLiteral("CONTA")).SetAsFloat(conta);
-        Q_ContaDaLinha.ParamByName(QStringLiteral("ORIGINAL")).SetAsFloat(original > 0 ? original : conta);
-        Q_ContaDaLinha.ParamByName(QStringLiteral("BANCO")).SetAsFloat(Banco());
-        p.conta = static_cast<int>(comandos.size());
-        comandos.push_back(Q_ContaDaLinha.Comando());
+        const double original = num(campo("SEQUENCIAL_CONTA_ORIGINAL")) > 0 ? num(campo("SEQUENCIAL_CONTA_ORIGINAL")) : conta;
+        p.confereConta = true;
+        p.chaveConta = {conta, original, Banco()};
+        // Nearly every row of a return settles into the same accounts: the first row that
+        // asks about them sends the check, the later ones take its answer.
+        if (!contasConferidas_.contains(p.chaveConta) && contasPedidas_.insert(p.chaveConta).second) {
+            Q_ContaDaLinha.Close();
+            Q_ContaDaLinha.ParamByName(QStringLiteral("CONTA")).SetAsFloat(conta);
+            Q_ContaDaLinha.ParamByName(QStringLiteral("ORIGINAL")).SetAsFloat(original);
+            Q_ContaDaLinha.ParamByName(QStringLiteral("BANCO")).SetAsFloat(Banco());
+            p.conta = static_cast<int>(comandos.size());
+            comandos.push_back(Q_ContaDaLinha.Comando());
+        }
     }
     return comandos;
+}
+
+void TProcessamentoRetorno::LembraConta(const Previa& p)
+{
+    if (p.conta < 0 || p.conta >= static_cast<int>(p.lote.resultados.size()) || (p.lote.falhou >= 0 && p.lote.falhou <= p.conta))
+        return;
+    const kt::Result& r = p.lote.resultados[static_cast<size_t>(p.conta)];
+    contasConferidas_[p.chaveConta] = {r.rows() > 0 && QByteArray(r.text(0, 0)) == "t", r.rows() > 0 && QByteArray(r.text(0, 1)) == "t"};
 }
 
 namespace {
@@ -1061,6 +1085,7 @@ void TProcessamentoRetorno::LeAdiante()
     // is settled, its open value) and its payment in the ledger are its own.
     QSet<double> titulos;
     QSet<QString> pagamentos;
+    contasPedidas_.clear();
     for (; !linhas.Eof() && static_cast<int>(lidas.size()) < kLinhasAdiante; linhas.Next()) {
         const double titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
         if (num(campo("EXCLUIDO")) != 0 || num(campo("pago_pix")) != 0) {
@@ -1098,6 +1123,7 @@ void TProcessamentoRetorno::LeAdiante()
         } else {
             break;   // read again when its turn comes
         }
+        LembraConta(previas[i]);
         previas_.emplace(lidas[i], std::move(previas[i]));
     }
     if (g.ok()) {
@@ -1481,7 +1507,7 @@ void TProcessamentoRetorno::Confirma()
         executa(QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET rejeitado = 0"
                                " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) AND rejeitado = 1 AND situacao = 'O'"),
                 {{QStringLiteral("RETORNO"), sequencial}});
-        itens.ApplyUpdates(0);
+        GravaItens();
         if (log.State() == kt::DataSetState::Browse)
             log.Edit();
         log.FieldByName(QStringLiteral("IMPORTADOS")).SetAsInteger(processadas_);
@@ -1528,6 +1554,21 @@ void TProcessamentoRetorno::Confirma()
         r.FieldByName(QStringLiteral("SITUACAO_PLUGBOLETO")).SetAsString(QStringLiteral("Processado"));
         avisa({retorno::EstadoComando::ServicoProcessado});
     }
+}
+
+void TProcessamentoRetorno::GravaItens()
+{
+    // A statement for all the run's items (a few when their empty columns differ), not one
+    // each; any refusal stores none of them, as the first refusal of ApplyUpdates(0) does.
+    kt::ClientDataSet& itens = dadosRetorno().cdsLogItem;
+    if (itens.Active()) {
+        itens.CheckBrowseMode();
+        itens.DisableControls();
+        const auto religa = qScopeGuard([&itens] { itens.EnableControls(); });
+        if (retorno::InsereEmLote(itens, itens.PendingChanges()))
+            return;
+    }
+    itens.ApplyUpdates(0);
 }
 
 QString TProcessamentoRetorno::RenomeiaArquivo(const QString& arquivo)

@@ -46,6 +46,8 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <set>
+#include <tuple>
 
 namespace retorno {
 
@@ -176,6 +178,8 @@ private:
 
     void Encerra(bool completo, std::exception_ptr falha);
     void Confirma();
+    // The run's log items stored, all or none.
+    void GravaItens();
     void Desfaz();
     void GravaRejeitadas();
     void RestauraTela();
@@ -213,6 +217,10 @@ private:
         int bordero = -1;
         int pagamento = -1;
         int conta = -1;
+        // The accounts the row settles into (line's, original, bank): a key the run asks
+        // about once; conta is its statement only in the first row that asks.
+        bool confereConta = false;
+        std::tuple<double, double, double> chaveConta;
     };
     Previa previa_;
     // Own-reader rows go to the server several at a time: the reads of rows of distinct
@@ -229,6 +237,12 @@ private:
         QVariant linhaAntes;
     };
     std::vector<Pendente> pendentes_;
+    // The account check's answer (of the line's account, of the account credited) by its
+    // key, for the run: no row of it changes the accounts.
+    std::map<std::tuple<double, double, double>, std::pair<bool, bool>> contasConferidas_;
+    // The rows of this batch of reads that ask about an account key already sent.
+    std::set<std::tuple<double, double, double>> contasPedidas_;
+    void LembraConta(const Previa& p);
     // Keys of log items drawn ahead with the reads, taken in row order.
     std::deque<double> itensReservados_;
     double ProximoItem();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 using namespace kt;
@@ -187,6 +188,93 @@ TEST_F(ProcessamentoEmLotes, RowsRefusedAtTheEdgesOfARoundTripAreTheOnlyOnesFlag
     EXPECT_TRUE(erros[2].startsWith(QStringLiteral("60| Chave Tit(75960)"))) << erros[2].toStdString();
     EXPECT_EQ(Liquidacoes(), kNada);
     EXPECT_EQ(ContadoresDoLog(), QStringLiteral("0|3|0"));
+}
+
+// The accounts of a return are checked once per distinct account of its rows: a row of an
+// account of another bank is refused wherever it comes, also among rows of the bank's
+// account and after a round trip whose rows asked about that one, and the rows of the
+// bank's account still post.
+TEST_F(ProcessamentoEmLotes, EveryRowsAccountIsCheckedAlsoWhenTheRunAskedAboutAnother)
+{
+    struct Caso {
+        const char* nome;
+        int linhas;
+        std::map<int, QMap<QString, QVariant>> contas;   // line: its accounts
+        QString rejeitadas;
+    };
+    const QMap<QString, QVariant> doItau = {{QStringLiteral("sequencial_conta_corrente"), 75003},
+                                            {QStringLiteral("sequencial_conta_original"), 75003}};
+    const QMap<QString, QVariant> creditaItau = {{QStringLiteral("sequencial_conta_corrente"), 75003}};
+    const QMap<QString, QVariant> outraDoBanco = {{QStringLiteral("sequencial_conta_corrente"), 75004},
+                                                  {QStringLiteral("sequencial_conta_original"), 75004}};
+    const std::vector<Caso> casos = {
+        {"in one round trip", 5, {{2, doItau}, {3, outraDoBanco}, {4, creditaItau}}, QStringLiteral("2,4")},
+        {"after a round trip", 55, {{52, doItau}, {53, creditaItau}, {54, outraDoBanco}}, QStringLiteral("52,53")},
+        {"the other bank's first", 3, {{1, doItau}, {2, creditaItau}}, QStringLiteral("1,2")},
+    };
+    const QString daLinha = QStringLiteral("A conta 75003 da linha não é do banco 75001 do retorno");
+    const QString creditada =
+        QStringLiteral("A conta 75003 creditada pela linha não é do banco 75001 do retorno nem a conta de liquidação da conta 75001");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        RecomecaProcessamento();
+        CriaTitulos(c.linhas);
+        CriaRetornoImportado(75001, 75001, c.linhas);
+        for (int i = 1; i <= c.linhas; ++i) {
+            const auto conta = c.contas.find(i);
+            Linha(i, 75100 + i, conta == c.contas.end() ? QMap<QString, QVariant>() : conta->second);
+        }
+
+        const QStringList textos = Processa();
+        const QStringList rejeitadas = c.rejeitadas.split(u',');
+        EXPECT_TRUE(textos.contains(Inconsistentes(static_cast<int>(rejeitadas.size())))) << textos.join(u'\n').toStdString();
+        EXPECT_EQ(Rejeitadas(), c.rejeitadas);
+        EXPECT_EQ(Liquidacoes(), kNada);
+        const QStringList erros = ErrosNaOrdem().split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(erros.size(), rejeitadas.size()) << ErrosNaOrdem().toStdString();
+        for (qsizetype i = 0; i < erros.size(); ++i) {
+            const int linha = rejeitadas[i].toInt();
+            const bool soCredita = c.contas.at(linha) == creditaItau;
+            EXPECT_TRUE(erros[i].startsWith(rejeitadas[i] + u'|') && erros[i].contains(soCredita ? creditada : daLinha))
+                << erros[i].toStdString();
+        }
+    }
+}
+
+// The run's log items go to the table together: one item per row, ignored rows
+// included, in line order by their keys, each of its row's title; a run that fails at
+// a row in the middle stores none, and the run after it stores each row's item once.
+TEST_F(ProcessamentoEmLotes, LogItemsAreOnePerRowInLineOrderOrNone)
+{
+    const auto itens = [] {
+        return Linhas(QStringLiteral("SELECT i.sequencial_titulo_receber || '|' || i.liquidado || '|' || COALESCE(i.motivo, '')"
+                                     "  FROM kevra_fin.log_retorno_item i JOIN kevra_fin.log_retorno l USING (id_log_retorno)"
+                                     " WHERE l.sequencial_retorno = 75001 ORDER BY i.id_log_retorno_item"));
+    };
+    const QMap<QString, QVariant> excluida = {{QStringLiteral("excluido"), 1}};
+    CriaTitulos(6);
+    CriaRetornoImportado(75001, 75001, 6);
+    Linha(1, 75101);
+    Linha(2, 75102, excluida);
+    Linha(3, 75999);   // no such title: the row fails in its settlement
+    Linha(4, 75104);
+    Linha(5, 75105, excluida);
+    Linha(6, 75106);
+
+    QStringList textos = Processa();
+    EXPECT_TRUE(textos.contains(Inconsistentes(1))) << textos.join(u'\n').toStdString();
+    EXPECT_EQ(itens(), QString());
+    EXPECT_EQ(Liquidacoes(), kNada);
+
+    Executa(QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET sequencial_titulo_receber = 75103 WHERE id_arquivo_retorno = 75003"));
+    textos = Processa();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Processamento concluído!\rForam processadas 4 linhas."))) << textos.join(u'\n').toStdString();
+    EXPECT_EQ(itens(), QStringLiteral("75101|1|\n75102|0|Linha Ignorada\n75103|1|\n75104|1|\n75105|0|Linha Ignorada\n75106|1|"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT count(DISTINCT i.id_log_retorno_item) FROM kevra_fin.log_retorno_item i"
+                                   "  JOIN kevra_fin.log_retorno l USING (id_log_retorno) WHERE l.sequencial_retorno = 75001"))
+                  .toInt(),
+              6);
+    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("4|0|1"));
 }
 
 } // namespace
