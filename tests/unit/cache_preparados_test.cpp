@@ -24,6 +24,8 @@ TEST(CachePreparados, SoComandosDeLinhasDepoisDeComentarios)
         {"-- linha\nSELECT 1", false},
         {"SAVEPOINT kt_comando", false},
         {"SET jit = off", false},
+        {"(SELECT 1 FROM t WHERE a = $1)", false},   // in parentheses: planned with its values every time
+        {"/* a */ (SELECT 1)", false},
         {"", false},
     };
     for (const auto& c : casos)

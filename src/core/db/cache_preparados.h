@@ -25,7 +25,10 @@ public:
     static constexpr int kVezesParaPreparar = 3;
 
     // Statements worth keeping: the ones that read or write rows (not transaction or
-    // session commands), after any comments in front of them.
+    // session commands), after any comments in front of them. A statement written in
+    // parentheses is never kept, so the server plans it with its values every time: for a
+    // question about a table the run itself fills, whose plan kept from an empty table
+    // would read the whole table later on.
     static bool Preparavel(const QByteArray& sql);
 
     // Counts the run and says how it goes; one to be prepared now is taken as kept.
