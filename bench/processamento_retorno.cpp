@@ -19,6 +19,7 @@
 #include "core/global_library.h"
 #include "gui/retorno_telas.h"
 #include "host/inicializacao.h"
+#include "retorno/bloco_liquidacao.h"
 #include "janelas_banco.h"
 #include "support/banco_teste.h"
 #include "support/mensagens_roteiro.h"
@@ -111,6 +112,11 @@ double escritasConjunto(double retorno, int n)
                          " conta_desconto1, usuario, id_recebimento_titulo) SELECT %1 + g, %1 + g, 7501, TIMESTAMP '2025-03-07',"
                          " 100, 100, 0, NULL, 0, NULL, trim(session_user), nextval('kevra_fin.sq_receb_titulo')"
                          " FROM generate_series(1, %2) g"),
+          QStringLiteral("INSERT INTO kevra_fin.pagamento_lancado (codigo_banco, sequencial_conta_corrente, numero_pagamento,"
+                         " codigo_ocorrencia, data_ocorrencia, valor, nosso_numero, sequencial_titulo_receber, sequencial_retorno,"
+                         " id_arquivo_retorno, linha, sequencial_movimento_bancario, id_recebimento_titulo, sequencial_recebimento_fatura)"
+                         " SELECT 75001, 75001, 'N' || (%1 + g), 6, TIMESTAMP '2025-03-07', 100, (%1 + g)::text, %1 + g, %3,"
+                         " NULL, g, %1 + g, %1 + g, NULL FROM generate_series(1, %2) g"),
           QStringLiteral("INSERT INTO kevra_fin.log_retorno_item (id_log_retorno_item, id_log_retorno, sequencial_titulo_receber,"
                          " codigo_ocorrencia, descricao_ocorrencia, data_vencimento, data_liquidacao, valor_titulo, acrescimo,"
                          " desconto, valor_pago, liquidado, carteira_banco) SELECT nextval('kevra_fin.sq_log_retorno_item'), %3,"
@@ -147,7 +153,7 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     QTemporaryDir pasta;
     std::vector<double> processamentos, conjuntos;
-    qint64 varreduras = 0, lidas = 0;
+    qint64 varreduras = 0, lidas = 0, juntas = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString arquivo = pasta.filePath(QStringLiteral("CB%1.RET").arg(lote + 1));
@@ -163,9 +169,11 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
         AbreDetalhe(*lista, retorno, [&](TF_ArquivoRetornoDetalhe& det) {
             Roteiro().limpa();
             const bench::Leituras antes = bench::LeiturasGrandes();
+            const qint64 juntasAntes = TBlocoLiquidacao::LinhasEscritasEmConjunto();
             const auto inicio = Relogio::now();
             ExecutaProtegido([&] { det.B_ProcessarRetornoClick(); });
             t = std::chrono::duration<double>(Relogio::now() - inicio).count();
+            juntas = TBlocoLiquidacao::LinhasEscritasEmConjunto() - juntasAntes;
             const bench::Leituras depois = bench::LeiturasGrandes();
             varreduras = std::max(varreduras, depois.varreduras - antes.varreduras);
             lidas = std::max(lidas, depois.linhas - antes.linhas);
@@ -199,6 +207,8 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
     state.counters["us_por_linha"] = 1e6 * processamento / n;
     state.counters["varreduras"] = static_cast<double>(varreduras);
     state.counters["lidas_por_linha"] = static_cast<double>(lidas) / n;
+    // The share of the rows written together with others (the last run's).
+    state.counters["em_conjunto"] = static_cast<double>(juntas) / n;
 }
 
 BENCHMARK(BM_ProcessamentoRetorno)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -90,6 +90,9 @@ public:
         bool lancou = false;    // it posts a payment
         bool temPagamento = false;
         Pagamento pagamento;
+        // The common settlement (a title receipt with its movement and ledger row, no
+        // invoice receipt, no rebate): rows of it may be written together (Conjunto).
+        bool emConjunto = false;
     };
     Montado Monta();
     // The group ran whole: UltimoRecebimentoTitulo and LancouPagamento say what it did.
@@ -97,6 +100,45 @@ public:
     // The group failed at that statement and was rolled back: raises the row's error (the
     // ledger's refusal as PagamentoJaLancado).
     [[noreturn]] void Falhou(const Montado& m, int comando, const std::exception_ptr& erro);
+
+    // Rows of one shape (the same statements in the same order) written together: one
+    // statement per statement of the shape, the rows' values as arrays, under the one
+    // savepoint of their group. The rows must be of distinct titles and distinct payments.
+    // The keys the rows' statements draw from sequences (nextval, read back with currval)
+    // are drawn before (Sorteio) and passed in, a row's own to each row.
+    struct Conjunto {
+        std::vector<const Montado*> linhas;
+        struct Forma {
+            QByteArray sql;            // $1..$n the arrays of the rows' values, then the key columns
+            int valores = 0;           // the row's values it takes
+            bool umaVez = false;       // no values: sent as it is, once for all the rows
+            std::vector<int> chaves;   // the key columns it takes
+        };
+        std::vector<Forma> formas;
+        std::vector<std::vector<QByteArray>> arrays;   // per statement, the arrays of its values
+        std::vector<QByteArray> sequencias;            // the sequence of each key column
+        std::vector<QList<QByteArray>> chaves;   // per key column, a key a row
+        int chaveRecebimento = -1;                     // the key column of the title receipts
+    };
+    // The same statements in the same order.
+    static bool MesmaForma(const Montado& a, const Montado& b);
+    // Whether the rows can be written together; false leaves them one group each.
+    static bool EmConjunto(const std::vector<const Montado*>& linhas, Conjunto& c);
+    // The statement that draws the keys of these sets, and their keys from its answer
+    // (false when it did not give every set its keys).
+    static kt::Connection::Comando Sorteio(const std::vector<Conjunto*>& conjuntos);
+    static bool DistribuiChaves(const std::vector<Conjunto*>& conjuntos, const kt::Result& r);
+    // The set's statements, once its keys were drawn.
+    static std::vector<kt::Connection::Comando> Comandos(const Conjunto& c);
+    // The set's group ran whole: what Concluido says of its last row.
+    void Concluido(const Conjunto& c);
+    // Rows are written together unless switched off (the tests compare both ways).
+    static void DefineEscritasEmConjunto(bool sim);
+    static bool EscritasEmConjunto();
+    // Rows whose set's group ran whole, since the program started (the tests and the
+    // benchmark see by it that the rows did go together).
+    static qint64 LinhasEscritasEmConjunto();
+    static void ContaEscritasEmConjunto(qint64 linhas);
 
     // Key of the title receipt the last run inserted (0 when it inserted none).
     double UltimoRecebimentoTitulo() const { return ultimoRecebimento_; }

@@ -836,19 +836,90 @@ void TProcessamentoRetorno::ProcessaLinha()
 void TProcessamentoRetorno::EnviaPendentes()
 {
     kt::DataSet& linhas = Linhas();
+    size_t sozinhas = 0;   // the first rows go a group each: they were together in a group that failed
     while (!pendentes_.empty()) {
-        std::vector<std::vector<kt::Connection::Comando>> grupos;
-        grupos.reserve(pendentes_.size());
-        for (const Pendente& p : pendentes_)
-            grupos.push_back(p.bloco.comandos);
-        const kt::Connection::Grupos g = Conexao().execGroups(grupos);
+        // A group is a row alone or a run of rows written together (TBlocoLiquidacao::Conjunto).
+        // Writing a run together is writing its rows one after the other: the rows of a
+        // batch of reads are of distinct titles and distinct payments (LeAdiante), and a run
+        // keeps to distinct titles itself, so no statement of a row reads or writes what
+        // another row's statement does (the receipt's trigger writes its own title off, the
+        // due-date switch is the same for all of them); each row gets its own keys, drawn
+        // before in row order. A run that fails anywhere is rolled back whole by its group's
+        // savepoint and its rows go again one by one, as they would without it, so that the
+        // failed row gets its own error and the others post.
+        struct Grupo {
+            size_t inicio = 0, fim = 0;
+            TBlocoLiquidacao::Conjunto conjunto;
+        };
+        std::vector<Grupo> grupos;
+        std::vector<TBlocoLiquidacao::Conjunto*> conjuntos;
+        for (size_t i = 0; i < pendentes_.size();) {
+            size_t fim = i + 1;
+            if (i >= sozinhas && pendentes_[i].bloco.emConjunto && TBlocoLiquidacao::EscritasEmConjunto()) {
+                QSet<double> titulos{pendentes_[i].titulo};
+                while (fim < pendentes_.size() && !titulos.contains(pendentes_[fim].titulo) &&
+                       TBlocoLiquidacao::MesmaForma(pendentes_[i].bloco, pendentes_[fim].bloco)) {
+                    titulos.insert(pendentes_[fim].titulo);
+                    ++fim;
+                }
+            }
+            Grupo g;
+            g.inicio = i;
+            g.fim = i + 1;
+            if (fim > i + 1) {
+                std::vector<const TBlocoLiquidacao::Montado*> blocos;
+                for (size_t k = i; k < fim; ++k)
+                    blocos.push_back(&pendentes_[k].bloco);
+                if (TBlocoLiquidacao::EmConjunto(blocos, g.conjunto)) {
+                    g.fim = fim;
+                } else {
+                    // Not of a form written together: each row alone.
+                    for (size_t k = i; k + 1 < fim; ++k) {
+                        grupos.push_back(Grupo{k, k + 1, {}});
+                    }
+                    g.inicio = fim - 1;
+                    g.fim = fim;
+                }
+            }
+            grupos.push_back(std::move(g));
+            i = grupos.back().fim;
+        }
+        for (Grupo& g : grupos)
+            if (g.fim - g.inicio > 1)
+                conjuntos.push_back(&g.conjunto);
+        if (!conjuntos.empty()) {
+            const kt::Connection::Lote sorteio = Conexao().execBatch({TBlocoLiquidacao::Sorteio(conjuntos)});
+            if (!sorteio.ok() || !TBlocoLiquidacao::DistribuiChaves(conjuntos, sorteio.resultados.front())) {
+                sozinhas = pendentes_.size();
+                continue;
+            }
+        }
+        std::vector<std::vector<kt::Connection::Comando>> comandos;
+        comandos.reserve(grupos.size());
+        for (const Grupo& g : grupos)
+            comandos.push_back(g.fim - g.inicio > 1 ? TBlocoLiquidacao::Comandos(g.conjunto) : pendentes_[g.inicio].bloco.comandos);
+        const kt::Connection::Grupos g = Conexao().execGroups(comandos);
+        for (size_t k = 0; k < grupos.size() && (g.ok() || static_cast<int>(k) < g.falhou); ++k)
+            if (grupos[k].fim - grupos[k].inicio > 1)
+                TBlocoLiquidacao::ContaEscritasEmConjunto(static_cast<qint64>(grupos[k].fim - grupos[k].inicio));
         if (g.ok()) {
-            qryProcessaRetorno.Concluido(pendentes_.back().bloco, g.resultados.back());
+            if (grupos.back().fim - grupos.back().inicio > 1)
+                qryProcessaRetorno.Concluido(grupos.back().conjunto);
+            else
+                qryProcessaRetorno.Concluido(pendentes_.back().bloco, g.resultados.back());
             pendentes_.clear();
             return;
         }
+        const Grupo& grupo = grupos[static_cast<size_t>(g.falhou)];
+        if (grupo.fim - grupo.inicio > 1) {
+            // The rows before the run are done; the run's go again one by one.
+            pendentes_.erase(pendentes_.begin(), pendentes_.begin() + static_cast<std::ptrdiff_t>(grupo.inicio));
+            sozinhas = grupo.fim - grupo.inicio;
+            continue;
+        }
         // The rows before the failed one are done; the ones after it did not run and go again.
-        const auto falhou = pendentes_.begin() + g.falhou;
+        const auto falhou = pendentes_.begin() + static_cast<std::ptrdiff_t>(grupo.inicio);
+        sozinhas = sozinhas > grupo.inicio + 1 ? sozinhas - grupo.inicio - 1 : 0;
         const Pendente p = std::move(*falhou);
         pendentes_.erase(pendentes_.begin(), falhou + 1);
         QString texto;

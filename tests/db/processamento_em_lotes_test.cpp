@@ -5,6 +5,7 @@
 // longer than one round trip posts every row.
 #include "core/db/connection.h"
 #include "core/global_library.h"
+#include "retorno/bloco_liquidacao.h"
 #include "support/banco_teste.h"
 #include "support/contexto_retorno_banco.h"
 #include "support/mensagens_roteiro.h"
@@ -13,6 +14,8 @@
 #include "support/retorno_janelas_teste.h"
 
 #include <gtest/gtest.h>
+
+#include <QScopeGuard>
 
 #include <map>
 #include <vector>
@@ -275,6 +278,130 @@ TEST_F(ProcessamentoEmLotes, LogItemsAreOnePerRowInLineOrderOrNone)
                   .toInt(),
               6);
     EXPECT_EQ(ContadoresDoLog(), QStringLiteral("4|0|1"));
+}
+
+// What the processing left in the tables it writes for return 75001, row by row, without
+// the keys drawn from sequences and the clock's times; each receipt shown with its own
+// movement, each ledger row and rebate saying whether it points at its own receipt.
+QString EscritoPeloRetorno()
+{
+    const QStringList consultas = {
+        QStringLiteral("SELECT to_jsonb(t) - 'data_retorno_carteira' FROM kevra_fin.titulo_receber t"
+                       " WHERE t.sequencial_titulo_receber BETWEEN 75001 AND 75999 ORDER BY t.sequencial_titulo_receber"),
+        QStringLiteral("SELECT (to_jsonb(r) - 'id_recebimento_titulo' - 'sequencial_movimento_bancario')"
+                       "       || jsonb_build_object('movimento', to_jsonb(m) - 'sequencial_movimento_bancario')"
+                       "  FROM kevra_fin.recebimento_titulo r LEFT JOIN kevra_fin.movimento_bancario m USING (sequencial_movimento_bancario)"
+                       " WHERE r.sequencial_titulo_receber BETWEEN 75001 AND 75999 ORDER BY 1::text"),
+        QStringLiteral("SELECT 'movimentos sem recebimento: ' || count(*) FROM kevra_fin.movimento_bancario m"
+                       " WHERE m.documento LIKE 'PROC-%' AND NOT EXISTS (SELECT 1 FROM kevra_fin.recebimento_titulo r"
+                       "  WHERE r.sequencial_movimento_bancario = m.sequencial_movimento_bancario)"),
+        QStringLiteral("SELECT (to_jsonb(l) - 'sequencial_movimento_bancario' - 'id_recebimento_titulo' - 'data_lancamento')"
+                       "       || jsonb_build_object('do_recebimento', EXISTS (SELECT 1 FROM kevra_fin.recebimento_titulo r"
+                       "           WHERE r.id_recebimento_titulo = l.id_recebimento_titulo"
+                       "             AND r.sequencial_movimento_bancario = l.sequencial_movimento_bancario"
+                       "             AND r.sequencial_titulo_receber = l.sequencial_titulo_receber))"
+                       "  FROM kevra_fin.pagamento_lancado l WHERE l.sequencial_retorno = 75001 ORDER BY 1::text"),
+        QStringLiteral("SELECT to_jsonb(i) - 'sequencial_instrucao_receber' FROM kevra_fin.instrucao_titulo i"
+                       " WHERE i.sequencial_retorno = 75001 ORDER BY 1::text"),
+        QStringLiteral("SELECT i.sequencial_titulo_receber || '|' || i.complemento || '|' || r.sequencial_titulo_receber"
+                       "  FROM kevra_fin.relac_abatimento_cobranca a JOIN kevra_fin.instrucao_titulo i USING (sequencial_instrucao_receber)"
+                       "  JOIN kevra_fin.recebimento_titulo r USING (id_recebimento_titulo)"
+                       " WHERE i.sequencial_retorno = 75001 ORDER BY 1"),
+        QStringLiteral("SELECT to_jsonb(i) - 'id_log_retorno_item' - 'id_log_retorno' FROM kevra_fin.log_retorno_item i"
+                       "  JOIN kevra_fin.log_retorno l USING (id_log_retorno) WHERE l.sequencial_retorno = 75001"
+                       " ORDER BY i.id_log_retorno_item"),
+        QStringLiteral("SELECT e.linha || '|' || e.mensagem FROM kevra_fin.log_retorno_erro e"
+                       "  JOIN kevra_fin.log_retorno l USING (id_log_retorno) WHERE l.sequencial_retorno = 75001"
+                       " ORDER BY e.id_log_retorno_erro"),
+        QStringLiteral("SELECT to_jsonb(a) FROM kevra_fin.arquivo_retorno a WHERE a.sequencial_retorno = 75001 ORDER BY a.linha"),
+    };
+    QString t;
+    for (const QString& c : consultas)
+        t += Linhas(c) + QStringLiteral("\n--\n");
+    return t;
+}
+
+// The same returns processed with the rows of one shape written together and with every
+// row written alone leave every table equal, row by row: returns with rows that settle,
+// a settled title, rebates, an excluded row and rows across the round trip's edge; and
+// returns whose rows fail inside a run written together (a title that does not exist, at
+// the edges too), before it (a title of another company) and a payment another return
+// posted, where each failed row has its own message and nothing is kept.
+TEST_F(ProcessamentoEmLotes, RowsWrittenTogetherLeaveWhatRowsWrittenAloneLeave)
+{
+    struct Caso {
+        const char* nome;
+        const char* desconto;       // the company's discount rule ("I": rebate instructions)
+        std::map<int, double> titulos;   // line: its title, when not 75100 + line
+        bool falha;
+    };
+    const std::vector<Caso> casos = {
+        {"rows that settle, with rebates", "I", {}, false},
+        {"rows that settle", "", {}, false},
+        {"rows that fail", "", {{30, 75999}, {50, 75950}, {51, 75951}, {62, 75962}}, true},
+    };
+    constexpr int kLinhas = 62;
+    const auto prepara = [](const Caso& c) {
+        RecomecaProcessamento();
+        if (*c.desconto)
+            ParametrosEmpresa(QString::fromUtf8(c.desconto));
+        CriaTitulos(kLinhas);
+        CriaRetornoImportado(75001, 75001, kLinhas);
+        Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET data_baixa = TIMESTAMP '2025-02-01 00:00:00', valor_recebido = 100"
+                               " WHERE sequencial_titulo_receber = 75105"));
+        if (c.falha) {
+            Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET codigo_empresa = 12 WHERE sequencial_titulo_receber = 75120"));
+            // Line 40's payment, posted by another return.
+            Executa(QStringLiteral("INSERT INTO kevra_fin.pagamento_lancado (codigo_banco, sequencial_conta_corrente, numero_pagamento,"
+                                   " codigo_ocorrencia, data_ocorrencia, valor, sequencial_retorno)"
+                                   " SELECT r.codigo_banco, 75001, 'N75200000040', 6, date_trunc('day', CAST(:M AS timestamp)), 100, 75002"
+                                   "   FROM kevra_fin.retorno r WHERE r.sequencial_retorno = 75001"),
+                    {{QStringLiteral("M"), kMovimento}});
+        }
+        const QMap<QString, QVariant> abatimento = {{QStringLiteral("valor_pago"), 90.0}, {QStringLiteral("valor_desconto"), 10.0}};
+        for (int i = 1; i <= kLinhas; ++i) {
+            const auto outro = c.titulos.find(i);
+            const double titulo = outro == c.titulos.end() ? 75100 + i : outro->second;
+            if (i == 1 || i == 12 || i == 51)
+                Linha(i, titulo, abatimento);
+            else if (i == 33)
+                Linha(i, titulo, {{QStringLiteral("excluido"), 1}});
+            else
+                Linha(i, titulo);
+        }
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        prepara(c);
+        const qint64 antes = TBlocoLiquidacao::LinhasEscritasEmConjunto();
+        const QStringList juntas = Processa();
+        const QString escritoJuntas = EscritoPeloRetorno();
+        EXPECT_GT(TBlocoLiquidacao::LinhasEscritasEmConjunto(), antes);
+
+        prepara(c);
+        TBlocoLiquidacao::DefineEscritasEmConjunto(false);
+        const auto volta = qScopeGuard([] { TBlocoLiquidacao::DefineEscritasEmConjunto(true); });
+        const qint64 sozinhas = TBlocoLiquidacao::LinhasEscritasEmConjunto();
+        const QStringList cadaUma = Processa();
+        EXPECT_EQ(TBlocoLiquidacao::LinhasEscritasEmConjunto(), sozinhas);
+
+        EXPECT_EQ(juntas, cadaUma);
+        EXPECT_EQ(escritoJuntas, EscritoPeloRetorno());
+        if (c.falha) {
+            EXPECT_EQ(Rejeitadas(), QStringLiteral("20,30,40,50,51,62"));
+            EXPECT_EQ(Liquidacoes(), kNada);
+            EXPECT_TRUE(ErrosNaOrdem().contains(QStringLiteral("40| Chave Tit() Pagamento já lançado pelo retorno 75002 (linha sem número)")))
+                << ErrosNaOrdem().toStdString();
+        } else {
+            EXPECT_TRUE(cadaUma.contains(QStringLiteral("Processamento concluído!\rForam processadas %1 linhas.").arg(kLinhas - 1)))
+                << cadaUma.join(u'\n').toStdString();
+            // A receipt for every title but the settled one (and the excluded row's).
+            EXPECT_EQ(Valor(QStringLiteral("SELECT count(DISTINCT sequencial_titulo_receber) FROM kevra_fin.recebimento_titulo"
+                                           " WHERE sequencial_titulo_receber BETWEEN 75101 AND 75162"))
+                          .toInt(),
+                      kLinhas - 2);
+        }
+    }
 }
 
 } // namespace
