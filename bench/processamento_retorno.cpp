@@ -112,10 +112,11 @@ double escritasConjunto(double retorno, int n)
                          " conta_desconto1, usuario, id_recebimento_titulo) SELECT %1 + g, %1 + g, 7501, TIMESTAMP '2025-03-07',"
                          " 100, 100, 0, NULL, 0, NULL, trim(session_user), nextval('kevra_fin.sq_receb_titulo')"
                          " FROM generate_series(1, %2) g"),
+          // The ledger's rows, of numbers of their own: the run's rows are still in it.
           QStringLiteral("INSERT INTO kevra_fin.pagamento_lancado (codigo_banco, sequencial_conta_corrente, numero_pagamento,"
                          " codigo_ocorrencia, data_ocorrencia, valor, nosso_numero, sequencial_titulo_receber, sequencial_retorno,"
                          " id_arquivo_retorno, linha, sequencial_movimento_bancario, id_recebimento_titulo, sequencial_recebimento_fatura)"
-                         " SELECT 75001, 75001, 'N' || (%1 + g), 6, TIMESTAMP '2025-03-07', 100, (%1 + g)::text, %1 + g, %3,"
+                         " SELECT 75001, 75001, 'L' || (%1 + g), 6, TIMESTAMP '2025-03-07', 100, (%1 + g)::text, %1 + g, %3,"
                          " NULL, g, %1 + g, %1 + g, NULL FROM generate_series(1, %2) g"),
           QStringLiteral("INSERT INTO kevra_fin.log_retorno_item (id_log_retorno_item, id_log_retorno, sequencial_titulo_receber,"
                          " codigo_ocorrencia, descricao_ocorrencia, data_vencimento, data_liquidacao, valor_titulo, acrescimo,"
@@ -220,5 +221,8 @@ int main(int argc, char** argv)
     return kt::bench::ExecutaComJanelas(argc, argv, [] {
         CarregaFixtureSql(QStringLiteral("retorno/processamento.sql"));
         Roteiro().respostaPadrao = mrYes;
+        // KT_ESCRITAS_SOZINHAS=1: every row written alone, to compare in the same conditions.
+        if (qEnvironmentVariableIntValue("KT_ESCRITAS_SOZINHAS") == 1)
+            TBlocoLiquidacao::DefineEscritasEmConjunto(false);
     });
 }

@@ -20,6 +20,10 @@
 // payment posted before, by any return (or by an earlier row of this run), fails the
 // insert, whenever the other posting ran or runs, and ExecSQL raises PagamentoJaLancado
 // naming the return and the line that posted it.
+//
+// A caller that sends many rows at once may write rows of the common settlement together
+// (Conjunto): the same writes, one statement per table for all of them; when any of them
+// fails, the rows go again one by one and each gets its own outcome.
 
 #include "core/db/connection.h"
 #include "core/db/query.h"
