@@ -76,6 +76,8 @@ public:
         const QVariant tamanho = indice.data(Qt::SizeHintRole);
         if (tamanho.isValid())
             return qvariant_cast<QSize>(tamanho);
+        if (const QSize* guardada = medidaGuardada(opcao, indice))
+            return *guardada;
         QStyleOptionViewItem medida = opcao;
         medindo_ = true;
         const auto fim = qScopeGuard([this] { medindo_ = false; });
@@ -147,6 +149,35 @@ protected:
 
 private:
     static constexpr qsizetype kMedidasGuardadas = 20000;
+
+    // The size kept for a cell of text only, found from the few roles that make its
+    // measure (its text, font, and that it has no check box or icon) instead of every role
+    // the full style option asks: sizing the columns asks this of every cell of a hundred
+    // rows at each layout. Null when the cell is to be measured as usual.
+    const QSize* medidaGuardada(const QStyleOptionViewItem& opcao, const QModelIndex& indice) const
+    {
+        if (medidas_.isEmpty())
+            return nullptr;
+        const QVariant texto = indice.data(Qt::DisplayRole);
+        if (texto.typeId() != QMetaType::QString || texto.isNull() || indice.data(Qt::CheckStateRole).isValid() ||
+            indice.data(Qt::DecorationRole).isValid())
+            return nullptr;
+        // The text as the style option shows it: a line break would be another character.
+        const QString& s = *static_cast<const QString*>(texto.constData());
+        if (s.contains(u'\n'))
+            return nullptr;
+        const QWidget* janela = opcao.widget;
+        const QStyle* estilo = janela ? janela->style() : QApplication::style();
+        if ((opcao.features | QStyleOptionViewItem::HasDisplay) != opcoesMedida_ || opcao.rect.size() != areaMedida_ ||
+            estilo != estiloMedida_)
+            return nullptr;
+        const QVariant fonte = indice.data(Qt::FontRole);
+        if (fonte.isValid() && !fonte.isNull() ? qvariant_cast<QFont>(fonte).resolve(opcao.font) != fonteMedida_
+                                               : opcao.font != fonteMedida_)
+            return nullptr;
+        const auto guardada = medidas_.constFind(s);
+        return guardada == medidas_.constEnd() ? nullptr : &*guardada;
+    }
 
     std::function<retorno::CoresLinha(int, bool)> cores_;
     std::function<void()> pesquisaTitulo_;

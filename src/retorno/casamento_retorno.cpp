@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -359,12 +360,60 @@ QString liquidacoesDosTitulos()
                "                      LIMIT 1) f");
 }
 
+} // namespace
+
+// Keys of the answers kept while a file is read (members of the matching's state, so not
+// file-local types).
+namespace casamento_retorno {
+
+// A number as part of a key of the answers kept: two numbers are the same key when their
+// bits are (0 and -0 apart, as their exact texts would be), without formatting either.
+inline quint64 bitsDoNumero(double v) { return std::bit_cast<quint64>(v); }
+
 // The arguments of the host's return configuration, as a key of its answers.
-QString argumentosDoRetorno(double conta, double titulo, double carteiraBanco)
+struct ArgumentosDoRetorno {
+    quint64 conta, titulo, carteira;
+    friend bool operator==(const ArgumentosDoRetorno&, const ArgumentosDoRetorno&) = default;
+};
+inline size_t qHash(const ArgumentosDoRetorno& a, size_t semente = 0) { return qHashMulti(semente, a.conta, a.titulo, a.carteira); }
+
+inline ArgumentosDoRetorno argumentosDoRetorno(double conta, double titulo, double carteiraBanco)
 {
-    return QStringList{QString::number(conta, 'g', 17), QString::number(titulo, 'g', 17), QString::number(carteiraBanco, 'g', 17)}
-        .join(u'|');
+    return {bitsDoNumero(conta), bitsDoNumero(titulo), bitsDoNumero(carteiraBanco)};
 }
+
+// An account and bank portfolio, and with them a part of the file's titles.
+using ContaECarteira = QPair<quint64, quint64>;
+struct ParteDasLiquidacoes {
+    ContaECarteira par;
+    qsizetype parte;
+    friend bool operator==(const ParteDasLiquidacoes&, const ParteDasLiquidacoes&) = default;
+};
+inline size_t qHash(const ParteDasLiquidacoes& p, size_t semente = 0) { return qHashMulti(semente, p.par, p.parte); }
+
+// The account data a line gives, with the return's company: the key of the account found.
+struct DadosDaConta {
+    quint64 banco, numero;
+    QString identificacao;
+    quint64 chaveLida, empresa;
+    friend bool operator==(const DadosDaConta&, const DadosDaConta&) = default;
+};
+inline size_t qHash(const DadosDaConta& d, size_t semente = 0)
+{
+    return qHashMulti(semente, d.banco, d.numero, d.identificacao, d.chaveLida, d.empresa);
+}
+
+// Bank, company and account of the bank numbers asked together.
+struct PedidoDeNumeros {
+    quint64 banco, empresa, conta;
+    friend bool operator==(const PedidoDeNumeros&, const PedidoDeNumeros&) = default;
+};
+
+} // namespace casamento_retorno
+
+namespace {
+
+using namespace casamento_retorno;
 
 // An account's number or digit into a numeric field of the row: a digit such as "X" has
 // no number and leaves the field empty instead of failing the whole line.
@@ -414,13 +463,13 @@ struct TCasamentoRetorno::Impl {
         double chave = 0, original = 0, caucionada = 0;
         bool liquidacao = false;   // found before the settlement account is looked up
     };
-    QHash<QString, ContaAchada> contas;
+    QHash<DadosDaConta, ContaAchada> contas;
     // The settlement account the host's return configuration gives, by its own arguments
     // (account, title, bank portfolio); and the accounts, bank portfolios and parts of the
     // file's titles it was asked for together.
-    QHash<QString, double> liquidacoes;
-    QSet<QString> liquidacoesDoArquivo;
-    QSet<QString> contasDasLiquidacoes;   // account and bank portfolio of those
+    QHash<ArgumentosDoRetorno, double> liquidacoes;
+    QSet<ParteDasLiquidacoes> liquidacoesDoArquivo;
+    QSet<ContaECarteira> contasDasLiquidacoes;   // account and bank portfolio of those
     std::optional<QVariant> mora;   // max(calculo_mora) of kevra.config_kevra, as text
     kt::Query qryDadosLeitura{nullptr, QStringLiteral("qryLocalizaTitulo")};
 
@@ -471,10 +520,21 @@ struct TCasamentoRetorno::Impl {
     bool numerosProcurados = false;
     int tentativasDeNumeros = 0;
     int linhasPorNumero = 0;   // lines that came to their number: the first is asked alone
-    QString pedidoDosNumeros;
+    std::optional<PedidoDeNumeros> pedidoDosNumeros;
     QHash<QString, double> numeros;   // the digits as a number (no zeros in front)
 
     double porNumeroCalculado(double codigoBanco, const QString& nossoNumero, double empresa);
+
+    // A field's name written in the code, as the text the lookup takes, made once: the
+    // title data of every line of a file look up some forty fields by name.
+    QHash<const char*, QString> nomesDosCampos;
+    const QString& nomeDoCampo(const char* nome)
+    {
+        auto it = nomesDosCampos.constFind(nome);
+        if (it == nomesDosCampos.constEnd())
+            it = nomesDosCampos.insert(nome, QString::fromLatin1(nome));
+        return *it;
+    }
 
     // The text of the line being read, of the file's lines.
     QString linhaEmLeitura(const kt::layouts::retorno::LinhasRetorno& linhas) const
@@ -504,7 +564,7 @@ struct TCasamentoRetorno::Impl {
         numerosProcurados = false;
         tentativasDeNumeros = 0;
         linhasPorNumero = 0;
-        pedidoDosNumeros.clear();
+        pedidoDosNumeros.reset();
         numeros.clear();
         chaves.clear();
         titulosDasChaves.clear();
@@ -709,9 +769,7 @@ double TCasamentoRetorno::Impl::tituloDoNumeroNoArquivo(const QString& nossoNume
 {
     if (!lembra || !chavesJuntas || arquivo.isEmpty() || linhaAtual < 0 || ++linhasPorNumero < 2)
         return 0;
-    const QString pedido = QStringList{QString::number(codigoBanco, 'g', 17), QString::number(empresa, 'g', 17),
-                                       QString::number(conta > 0 ? conta : 0, 'g', 17)}
-                               .join(u'|');
+    const PedidoDeNumeros pedido{bitsDoNumero(codigoBanco), bitsDoNumero(empresa), bitsDoNumero(conta > 0 ? conta : 0)};
     if (!(numerosProcurados && pedido == pedidoDosNumeros) && tentativasDeNumeros < 3) {
         ++tentativasDeNumeros;
         numerosProcurados = true;
@@ -870,10 +928,8 @@ void TCasamentoRetorno::LocalizaChaveConta(double codigoBanco, double numeroCont
     chaveConta = 0;
     const QVariant banco(codigoBanco);
     const QVariant empresa(d_->daLista("CODIGO_EMPRESA"));
-    const auto texto = [](double v) { return QString::number(v, 'g', 17); };
-    const QString dados = QStringList{texto(codigoBanco), texto(numeroConta), identificacaoEmpresaBanco, texto(chaveLida),
-                                      texto(empresa.toDouble())}
-                              .join(u'|');
+    const DadosDaConta dados{bitsDoNumero(codigoBanco), bitsDoNumero(numeroConta), identificacaoEmpresaBanco,
+                             bitsDoNumero(chaveLida), bitsDoNumero(empresa.toDouble())};
     if (d_->lembra) {
         const auto achada = d_->contas.constFind(dados);
         if (achada != d_->contas.constEnd()) {
@@ -945,7 +1001,7 @@ double TCasamentoRetorno::contaDeLiquidacao(double conta, double titulo, double 
     };
     if (!d_->lembra)
         return pergunta();
-    const QString argumentos = argumentosDoRetorno(conta, titulo, carteiraBanco);
+    const ArgumentosDoRetorno argumentos = argumentosDoRetorno(conta, titulo, carteiraBanco);
     auto it = d_->liquidacoes.constFind(argumentos);
     if (it == d_->liquidacoes.constEnd()) {
         d_->pedeLiquidacoesDoArquivo(conta, titulo, carteiraBanco);
@@ -965,8 +1021,8 @@ void TCasamentoRetorno::Impl::pedeLiquidacoesDoArquivo(double conta, double titu
     const auto lugar = lugarDasChaves.constFind(titulo);
     if (titulosDasChaves.size() < 2 || lugar == lugarDasChaves.constEnd())
         return;
-    const QString par = QString::number(conta, 'g', 17) + u'|' + QString::number(carteiraBanco, 'g', 17);
-    const QString pedido = par + u'|' + QString::number(*lugar / kTitulosPorParte);
+    const ContaECarteira par{bitsDoNumero(conta), bitsDoNumero(carteiraBanco)};
+    const ParteDasLiquidacoes pedido{par, *lugar / kTitulosPorParte};
     if (liquidacoesDoArquivo.contains(pedido) || (!contasDasLiquidacoes.contains(par) && contasDasLiquidacoes.size() >= 4))
         return;
     liquidacoesDoArquivo.insert(pedido);
@@ -1073,7 +1129,7 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
                                          bool SetarDadosConta, bool SetarDadosAgencia)
 {
     kt::DataSet& row = d_->cdsRetorno;
-    auto campo = [&row](const char* nome) -> kt::Field& { return row.FieldByName(QString::fromLatin1(nome)); };
+    auto campo = [&row, this](const char* nome) -> kt::Field& { return row.FieldByName(d_->nomeDoCampo(nome)); };
 
     const double carteiraBanco = numeroOuZero(campo("CARTEIRA_BANCO"));
     // A title whose key came with the file's other keys has its data in their batch.
@@ -1094,7 +1150,7 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
         temLinha = !q.IsEmpty();
         fonte = &q;
     }
-    auto valor = [fonte](const char* nome) -> kt::Field& { return fonte->FieldByName(QString::fromLatin1(nome)); };
+    auto valor = [fonte, this](const char* nome) -> kt::Field& { return fonte->FieldByName(d_->nomeDoCampo(nome)); };
 
     const bool temTitulo = temLinha && !valor("SEQUENCIAL_TITULO_RECEBER").IsNull();
     const bool temConta = temLinha && !valor("SEQUENCIAL_CONTA_CORRENTE").IsNull();
@@ -1130,16 +1186,17 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
         campo("DESCRICAO_OCORRENCIA").SetValue(d_->lembrado(d_->descricoes, codigo, descricao));
     }
 
-    const QString chaveTitulo = kt::FloatToStr(TituloReceber);
-    const QString chaveConta = kt::FloatToStr(ContaCorrente);
+    // The keys as the messages say them, written only for a message.
+    const auto chaveTitulo = [TituloReceber] { return kt::FloatToStr(TituloReceber); };
+    const auto chaveConta = [ContaCorrente] { return kt::FloatToStr(ContaCorrente); };
     if (!temLinha) {
-        campo("OBS_IMPORTACAO").SetValue(QStringLiteral("Chave Tít(") + chaveTitulo + QStringLiteral(") Chave Conta Corrente(") +
-                                         chaveConta + QStringLiteral(") não encontrados!"));
+        campo("OBS_IMPORTACAO").SetValue(QStringLiteral("Chave Tít(") + chaveTitulo() + QStringLiteral(") Chave Conta Corrente(") +
+                                         chaveConta() + QStringLiteral(") não encontrados!"));
         return false;
     }
     if (instrucaoInterna() == 0) {
         campo("OBS_IMPORTACAO")
-            .SetValue(QStringLiteral("Chave Tít(") + chaveTitulo + QStringLiteral(") - Código Instrução (") +
+            .SetValue(QStringLiteral("Chave Tít(") + chaveTitulo() + QStringLiteral(") - Código Instrução (") +
                       campo("CODIGO_OCORRENCIA").AsString() +
                       QStringLiteral(") Não Cadastrado para esse Banco. Por favor Verifique no cadasro de Instrução Cobrança, "
                                      "Grade Instrução Banco !"));
@@ -1147,8 +1204,8 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
     }
     if (!achou)
         campo("OBS_IMPORTACAO")
-            .SetValue(!temTitulo ? QStringLiteral("Chave Tít(") + chaveTitulo + QStringLiteral(") não encontrado!")
-                                 : QStringLiteral("Chave Conta Corrente(") + chaveConta + QStringLiteral(") não encontrados!"));
+            .SetValue(!temTitulo ? QStringLiteral("Chave Tít(") + chaveTitulo() + QStringLiteral(") não encontrado!")
+                                 : QStringLiteral("Chave Conta Corrente(") + chaveConta() + QStringLiteral(") não encontrados!"));
 
     if (valor("TIPO_DESCONTO_COBRANCA").AsString() == QLatin1String("I") &&
         numeroOuZero(valor("INSTRUCAO_ABATIMENTO_COBRANCA")) <= 0) {
@@ -1170,8 +1227,8 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
     if (SetarValorRecebimento && temTitulo) {
         const double aberto = kt::StrToFloat(valor("VALOR").AsString());
         const double pago = kt::StrToFloat(campo("VALOR_PAGO").AsString());
-        const retorno::ValoresPagamento v =
-            retorno::ValoresDoPagamento(aberto, pago,
+        const ::retorno::ValoresPagamento v =
+            ::retorno::ValoresDoPagamento(aberto, pago,
                                         dataOuZero(campo("DATA_MOVIMENTO")) <= dataOuZero(valor("DATA_DESCONTO")) &&
                                             kt::StrToFloat(valor("QTD_RECEBIMENTO").AsString()) == 0,
                                         kt::StrToFloat(valor("DESCONTO").AsString()));

@@ -172,27 +172,33 @@ bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& a
         unsigned int tipo;
         bool operator==(const Coluna& o) const { return campo == o.campo && tipo == o.tipo; }
     };
-    const auto colunasDe = [&ds](const kt::PendingChange& a) {
+    // A row's columns with their bound values, bound once: the same values then go into
+    // the arrays of its run.
+    struct LinhaLigada {
         std::vector<Coluna> colunas;
+        std::vector<kt::BoundValue> valores;
+    };
+    const auto ligaLinha = [&ds](const kt::PendingChange& a, LinhaLigada& linha) {
+        linha.colunas.clear();
+        linha.valores.clear();
         for (int i = 0; i < ds.FieldCount(); ++i) {
             const QVariant& v = a.newValues[static_cast<size_t>(i)];
             if (ds.Fields(i).Flags.inUpdate && !nulo(v)) {
-                const kt::BoundValue b = kt::BindValue(v);
-                colunas.push_back({i, b.binary ? kTipoBinario : b.isNull ? 0u : b.oid});
+                kt::BoundValue b = kt::BindValue(v);
+                linha.colunas.push_back({i, b.binary ? kTipoBinario : b.isNull ? 0u : b.oid});
+                linha.valores.push_back(std::move(b));
             }
         }
-        return colunas;
     };
     kt::TransacaoPropria transacao(c);
     c.Savepoint("kt_linhas_lote");
     try {
         const TiposDaTabela tipos = tiposDaTabela(c, tabela);
         size_t i = 0;
+        LinhaLigada linha;
+        ligaLinha(alteracoes[0], linha);
         while (i < alteracoes.size()) {
-            const std::vector<Coluna> colunas = colunasDe(alteracoes[i]);
-            size_t fim = i + 1;
-            while (fim < alteracoes.size() && colunasDe(alteracoes[fim]) == colunas)
-                ++fim;
+            const std::vector<Coluna> colunas = linha.colunas;
             // One statement for the run: the values of each column as an array, taken
             // as the one-row statement takes its bound value (a text bound without a type
             // goes in as the column's own type, through its input).
@@ -211,20 +217,31 @@ bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& a
                 arrays << QStringLiteral("CAST($%1 AS %2[])").arg(k + 1).arg(elemento);
                 expressoes << (colunas[k].tipo == 0 && !tipo->texto ? QStringLiteral("CAST(%1 AS %2)").arg(u, tipo->nome) : u);
             }
+            // The run: the rows from i that write the same columns, bound the same way; the
+            // row after it is left bound in `linha` for the next run.
+            std::vector<QByteArray> listas(porArrays ? colunas.size() : 0, QByteArray("{"));
+            size_t fim = i;
+            for (;;) {
+                for (size_t k = 0; k < listas.size(); ++k) {
+                    if (fim > i)
+                        listas[k] += ',';
+                    listas[k] += elementoDeArray(linha.valores[k]);
+                }
+                if (++fim == alteracoes.size())
+                    break;
+                ligaLinha(alteracoes[fim], linha);
+                if (!(linha.colunas == colunas))
+                    break;
+            }
             if (porArrays) {
                 QStringList apelidos;
                 for (size_t k = 0; k < colunas.size(); ++k)
                     apelidos << QStringLiteral("c%1").arg(k + 1);
                 std::vector<QVariant> valores;
-                for (size_t k = 0; k < colunas.size(); ++k) {
-                    QByteArray lista = "{";
-                    for (size_t r = i; r < fim; ++r) {
-                        if (r > i)
-                            lista += ',';
-                        lista += elementoDeArray(kt::BindValue(alteracoes[r].newValues[static_cast<size_t>(colunas[k].campo)]));
-                    }
+                for (QByteArray& lista : listas) {
                     lista += '}';
                     valores.push_back(QString::fromUtf8(lista));
+                    lista = QByteArray();
                 }
                 const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM unnest(%4) AS u(%5)")
                                         .arg(tabela, nomes.join(QStringLiteral(", ")), expressoes.join(QStringLiteral(", ")),

@@ -353,19 +353,23 @@ void TImportacaoRetorno::confereArquivoNovo(const QString& arquivo, double conta
 {
     if (!(conta > 0))
         return;
-    const kt::Result r = Conexao().exec(
-        QStringLiteral("SELECT r.sequencial_retorno\n"
-                       "  FROM kevra_fin.log_retorno l\n"
-                       "  JOIN kevra_fin.retorno r ON r.sequencial_retorno = l.sequencial_retorno\n"
-                       " WHERE r.sequencial_retorno <> CAST(:RETORNO AS numeric)\n"
-                       "   AND r.sequencial_conta_corrente = CAST(:CONTA AS numeric) AND COALESCE(r.excluido, 0) = 0\n"
-                       "   AND upper(regexp_replace(l.arquivo, '^.*[/\\\\]', '')) = upper(CAST(:NOME AS varchar))\n"
-                       "   AND r.arquivo_retorno = CAST(:TEXTO AS text)\n"
-                       " ORDER BY r.sequencial_retorno LIMIT 1"),
-        {{QStringLiteral("RETORNO"), form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat()},
-         {QStringLiteral("CONTA"), conta},
-         {QStringLiteral("NOME"), QFileInfo(arquivo).fileName()},
-         {QStringLiteral("TEXTO"), retorno::TextoArquivoRetorno(arquivo)}});
+    const QString outros = QStringLiteral("SELECT r.sequencial_retorno\n"
+                                          "  FROM kevra_fin.log_retorno l\n"
+                                          "  JOIN kevra_fin.retorno r ON r.sequencial_retorno = l.sequencial_retorno\n"
+                                          " WHERE r.sequencial_retorno <> CAST(:RETORNO AS numeric)\n"
+                                          "   AND r.sequencial_conta_corrente = CAST(:CONTA AS numeric) AND COALESCE(r.excluido, 0) = 0\n"
+                                          "   AND upper(regexp_replace(l.arquivo, '^.*[/\\\\]', '')) = upper(CAST(:NOME AS varchar))\n");
+    QMap<QString, QVariant> valores{{QStringLiteral("RETORNO"), form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat()},
+                                   {QStringLiteral("CONTA"), conta},
+                                   {QStringLiteral("NOME"), QFileInfo(arquivo).fileName()}};
+    // The file's whole text is read and sent only when another return has a file of that
+    // name: a file of thousands of lines costs more to send than the question itself.
+    if (Conexao().exec(outros + QStringLiteral(" LIMIT 1"), valores).rows() == 0)
+        return;
+    valores.insert(QStringLiteral("TEXTO"), retorno::TextoArquivoRetorno(arquivo));
+    const kt::Result r = Conexao().exec(outros + QStringLiteral("   AND r.arquivo_retorno = CAST(:TEXTO AS text)\n"
+                                                                " ORDER BY r.sequencial_retorno LIMIT 1"),
+                                        valores);
     if (r.rows() == 0)
         return;
     if (form_.ExibeMensagem(QStringLiteral("O arquivo \"%1\" já foi importado no retorno %2 desta conta.\r\r"

@@ -518,6 +518,24 @@ TEST_F(LancamentosRetorno, AFileAlreadyProcessedForTheAccountIsImportedAgainOnly
     EXPECT_EQ(Conta(QStringLiteral("kevra_fin.log_retorno WHERE sequencial_retorno = 75002")), 0);
 }
 
+// The name alone asks nothing: a file of that name with other lines is another file.
+TEST_F(LancamentosRetorno, AFileOfTheSameNameWithOtherLinesIsImportedWithoutAsking)
+{
+    CriaRetornoImportado(75001, 75001, 1, Arquivo(QStringLiteral("CB100407.RET")));
+    Executa(QStringLiteral("UPDATE kevra_fin.retorno SET arquivo_retorno = :T WHERE sequencial_retorno = 75001"),
+            {{QStringLiteral("T"), QStringLiteral("02RETORNO01COBRANCA\r\n")}});
+    Executa(QStringLiteral("UPDATE kevra_fin.log_retorno SET processado = 1 WHERE sequencial_retorno = 75001"));
+    QTemporaryDir outra;
+    const QString arquivo = EscreveArquivo(outra.path(), QStringLiteral("CB100407.RET"), "02RETORNO01COBRANCA OUTRO\r\n");
+    CriaRetorno(75002, 75001, kManha);
+    ContextoRetornoBanco ctx(75002);
+    Roteiro().respostas = {mrNo};
+    RoteiroDialogo().respostas = {arquivo};
+    ctx.Importa();
+    for (const QString& texto : Roteiro().textos())
+        EXPECT_FALSE(texto.contains(QStringLiteral("já foi importado"))) << texto.toStdString();
+}
+
 // A service account's upload that does not succeed deletes none of the return's rows.
 TEST_F(LancamentosRetorno, AServiceUploadThatFailsDeletesNothing)
 {
