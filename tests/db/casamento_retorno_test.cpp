@@ -204,6 +204,18 @@ TEST_F(CasamentoRetorno, TitleByKeyThenNumberInAccountThenComputedNumberThenNumb
     EXPECT_EQ(eventos, static_cast<int>(casos.size()));
 }
 
+// Scans of the title table and uses of one of its indexes by this session, read inside
+// the transaction that makes them: the counts not yet handed to the server's views are the
+// session's own and exact, where the views take every session's counts whenever each
+// session hands them over.
+std::pair<qint64, qint64> leiturasDosTitulos(Connection& c, const char* indice)
+{
+    const Result r = c.exec(QStringLiteral("SELECT pg_stat_get_xact_numscans('kevra_fin.titulo_receber'::regclass),"
+                                           "       pg_stat_get_xact_numscans(CAST(CAST(:I AS text) AS regclass))"),
+                            {{QStringLiteral("I"), QStringLiteral("kevra_fin.%1").arg(QString::fromLatin1(indice))}});
+    return {QByteArray(r.text(0, 0)).toLongLong(), QByteArray(r.text(0, 1)).toLongLong()};
+}
+
 // Bank numbers stored with separators, spaces and zeros: a line's number finds the title
 // whose digits are the same number, by the index of titles by bank number (the table scan
 // is switched off, so a statement the index cannot serve would show as a scan), and that
@@ -232,19 +244,14 @@ TEST_F(CasamentoRetorno, BankNumberFindsTheTitleOfTheSameDigitsThroughItsIndex)
         {"12345", 0, "a prefix of a number is another number"},
     };
     Connection& c = Conexao();
-    const auto leituras = [&c] {
-        c.exec(QStringLiteral("SELECT pg_stat_force_next_flush()"));
-        const Result r = c.exec(QStringLiteral(
-            "SELECT t.seq_scan, i.idx_scan FROM pg_stat_user_tables t, pg_stat_user_indexes i"
-            " WHERE t.relid = 'kevra_fin.titulo_receber'::regclass AND i.indexrelid = 'kevra_fin.titulo_receber_nosso_numero'::regclass"));
-        return std::pair<qint64, qint64>(QByteArray(r.text(0, 0)).toLongLong(), QByteArray(r.text(0, 1)).toLongLong());
-    };
     c.exec(QStringLiteral("SET enable_seqscan = off"));
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.porque);
-        const auto antes = leituras();
+        c.StartTransaction();
+        const auto antes = leiturasDosTitulos(c, "titulo_receber_nosso_numero");
         EXPECT_EQ(casamento->LocalizaSequencialTitulo(71001, 0, QString::fromLatin1(caso.nossoNumero), 71001), caso.esperado);
-        const auto depois = leituras();
+        const auto depois = leiturasDosTitulos(c, "titulo_receber_nosso_numero");
+        c.Rollback();
         // A number no title has goes on to the searches by computed number, which scan.
         if (caso.esperado != 0) {
             EXPECT_EQ(depois.first, antes.first) << "the title table was read whole";
@@ -260,16 +267,6 @@ TEST_F(CasamentoRetorno, BankNumberFindsTheTitleOfTheSameDigitsThroughItsIndex)
     EXPECT_EQ(QByteArray(diferentes.text(0, 0)), "0");
 }
 
-// Scans of the title table and uses of one of its indexes, as the server counts them.
-std::pair<qint64, qint64> leiturasDosTitulos(Connection& c, const char* indice)
-{
-    c.exec(QStringLiteral("SELECT pg_stat_force_next_flush()"));
-    const Result r = c.exec(QStringLiteral("SELECT t.seq_scan, i.idx_scan FROM pg_stat_user_tables t, pg_stat_user_indexes i"
-                                           " WHERE t.relid = 'kevra_fin.titulo_receber'::regclass"
-                                           "   AND i.indexrelid = CAST(CAST(:I AS text) AS regclass)"),
-                            {{QStringLiteral("I"), QStringLiteral("kevra_fin.%1").arg(QString::fromLatin1(indice))}});
-    return {QByteArray(r.text(0, 0)).toLongLong(), QByteArray(r.text(0, 1)).toLongLong()};
-}
 
 // The searches by the number as the bank prints it and by the factoring identifier go by
 // indexes of the title table (its scan is switched off, so a statement no index serves
@@ -314,11 +311,13 @@ TEST_F(CasamentoRetorno, PrintedNumberAndFactoringIdentifierFindTheirTitlesThrou
         lista.Edit();
         lista.FieldByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(caso.empresa);
         lista.Post();
+        c.StartTransaction();
         const auto antes = leiturasDosTitulos(c, caso.indice);
         const double achado = caso.numero ? casamento->LocalizaSequencialTitulo(caso.banco, 0, QString::fromLatin1(caso.numero), caso.conta)
                                           : casamento->LocalizaTituloFactoring(caso.banco, caso.identificador);
         EXPECT_EQ(achado, caso.esperado);
         const auto depois = leiturasDosTitulos(c, caso.indice);
+        c.Rollback();
         EXPECT_EQ(depois.first, antes.first) << "the title table was read whole";
         EXPECT_GE(depois.second - antes.second, 1) << caso.indice << " was not used";
     }
@@ -343,22 +342,18 @@ TEST_F(CasamentoRetorno, ComputedNumbersAreReadOnceForTheLinesOfAFile)
             << caso.numero << " alone";
     Connection& c = Conexao();
     c.exec(QStringLiteral("SET enable_seqscan = off"));
-    // Banks 237, 1, 748 and 246 compute their numbers: once each, whatever the lines. The
-    // index's count is the database's, which tests running beside this one may raise: a
-    // reading that asked more is tried again, twice at most.
-    qint64 lidas = 0;
-    for (int tentativa = 0; tentativa < 3; ++tentativa) {
-        casamento->IniciaLeitura(QString());
-        const qint64 antes = leiturasDosTitulos(c, "titulo_receber_abertos_banco").second;
-        for (int vez = 0; vez < 3; ++vez)
-            for (const Caso& caso : casos)
-                EXPECT_EQ(casamento->LocalizaSequencialTitulo(caso.banco, 0, QString::fromLatin1(caso.numero), 0), caso.esperado)
-                    << caso.numero << " in the file";
-        lidas = leiturasDosTitulos(c, "titulo_receber_abertos_banco").second - antes;
-        casamento->EncerraLeitura();
-        if (lidas <= 4)
-            break;
-    }
+    // Banks 237, 1, 748 and 246 compute their numbers: once each, whatever the lines.
+    casamento->IniciaLeitura(QString());
+    c.StartTransaction();
+    const qint64 antes = leiturasDosTitulos(c, "titulo_receber_abertos_banco").second;
+    for (int vez = 0; vez < 3; ++vez)
+        for (const Caso& caso : casos)
+            EXPECT_EQ(casamento->LocalizaSequencialTitulo(caso.banco, 0, QString::fromLatin1(caso.numero), 0), caso.esperado)
+                << caso.numero << " in the file";
+    const qint64 lidas = leiturasDosTitulos(c, "titulo_receber_abertos_banco").second - antes;
+    c.Rollback();
+    casamento->EncerraLeitura();
+    EXPECT_GE(lidas, 1) << "the index was not counted";
     EXPECT_LE(lidas, 4);
     c.exec(QStringLiteral("RESET enable_seqscan"));
 }
