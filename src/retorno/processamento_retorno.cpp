@@ -37,15 +37,15 @@ const QString kBorderoDoTitulo = QStringLiteral("SELECT sequencial_bordero FROM 
 // The title of a row, read after its lock (a statement of its own, so that it sees what
 // a run that held the lock committed): whether it is settled, its open value, whether it
 // belongs to the return's company or one of its branches (as the matching looks for
-// titles), and what a later payment's amounts are worked out from (whether the title has
-// a receipt at all: an existence test, which an index answers on any host).
+// titles), what a later payment's amounts are worked out from (whether the title has a
+// receipt at all: an existence test, which an index answers on any host), and its bordero.
 const QString kTituloTravado = QStringLiteral(
     "SELECT t.data_baixa, pkg_titulo_receber.valor_aberto(t.sequencial_titulo_receber) AS valor_aberto,\n"
     "       t.codigo_empresa,\n"
     "       (t.codigo_empresa = CAST(:EMPRESA AS numeric)\n"
     "        OR t.codigo_empresa IN (SELECT f.codigo_empresa FROM kevra_fis.filial f\n"
     "                                 WHERE f.codigo_empresa_filial = CAST(:EMPRESA AS numeric))) AS da_empresa,\n"
-    "       t.desconto, t.data_desconto,\n"
+    "       t.desconto, t.data_desconto, t.sequencial_bordero,\n"
     "       CASE WHEN EXISTS (SELECT 1 FROM kevra_fin.recebimento_titulo r\n"
     "                          WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber) THEN 1 ELSE 0 END\n"
     "         AS qtd_recebimento\n"
@@ -1034,12 +1034,9 @@ std::vector<kt::Connection::Comando> TProcessamentoRetorno::ComandosDaLeitura(Pr
     Q_TituloTravado.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(num(Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA"))));
     p.titulo = static_cast<int>(comandos.size());
     comandos.push_back(Q_TituloTravado.Comando());
-    if (!servico_) {
-        kt::Query bordero(&Conexao());
-        prepara(bordero, kBorderoDoTitulo, {{QStringLiteral("TITULO"), titulo}});
-        p.bordero = static_cast<int>(comandos.size());
-        comandos.push_back(bordero.Comando());
-    }
+    // The title's bordero comes with it.
+    if (!servico_)
+        p.bordero = p.titulo;
     if (num(campo("EXECUTA_MOV_BANCARIO")) == 1) {
         // Whether the ledger has the payment, for the row's message, is asked after the
         // reads (see ConfereJaLancado).
@@ -1204,7 +1201,10 @@ double TProcessamentoRetorno::BorderoPrevio(double titulo) const
     if (previa_.bordero < 0)
         return retorno::BorderoTitulo(titulo);
     const kt::Result& r = ResultadoPrevio(previa_.bordero);
-    return r.rows() == 0 || r.isNull(0, 0) ? 0 : QByteArray(r.text(0, 0)).toDouble();
+    for (int c = 0; c < r.columns(); ++c)
+        if (r.columnName(c) == u"sequencial_bordero")
+            return r.rows() == 0 || r.isNull(0, c) ? 0 : QByteArray(r.text(0, c)).toDouble();
+    throw Erro(QStringLiteral("Consulta da linha não executada."));
 }
 
 void TProcessamentoRetorno::CalculaValoresServico(double titulo)
