@@ -39,19 +39,89 @@ QString textoAbatimento(double valor)
     return t;
 }
 
-// The payment's identity (kevra/db/660_pagamento_lancado.sql) from the values of the row;
-// migracoes/001_pagamento_lancado.sql computes the same from the stored rows.
-const char* const kIdentidadePagamento = R"(SELECT CAST(:P_BANCO AS numeric) AS codigo_banco,
-       COALESCE(NULLIF(CAST(:P_CONTA_ORIGINAL AS numeric), 0), NULLIF(CAST(:P_CONTA AS numeric), 0), 0) AS sequencial_conta_corrente,
-       CASE WHEN ltrim(regexp_replace(upper(COALESCE(CAST(:P_NOSSO_NUMERO AS varchar), '')), '[^0-9A-Z]', '', 'g'), '0') <> ''
-            THEN 'N' || ltrim(regexp_replace(upper(CAST(:P_NOSSO_NUMERO AS varchar)), '[^0-9A-Z]', '', 'g'), '0')
-            ELSE 'T' || CAST(COALESCE(CAST(:P_TITULO AS numeric), 0) AS bigint) || '/'
-                 || regexp_replace(COALESCE(CAST(:P_SEU_NUMERO AS varchar), ''), '\s', '', 'g')
+// The values a payment is identified by: the parameter that carries each, the column the
+// identity below reads it from, and its type.
+struct ValorDaIdentidade {
+    const char* parametro;
+    const char* coluna;
+    const char* tipo;
+    QVariant TBlocoLiquidacao::Pagamento::*campo;
+};
+const ValorDaIdentidade kValoresDaIdentidade[] = {
+    {"P_BANCO", "banco", "numeric", &TBlocoLiquidacao::Pagamento::banco},
+    {"P_CONTA_ORIGINAL", "conta_original", "numeric", &TBlocoLiquidacao::Pagamento::contaOriginal},
+    {"P_CONTA", "conta", "numeric", &TBlocoLiquidacao::Pagamento::conta},
+    {"P_NOSSO_NUMERO", "nosso_numero", "varchar", &TBlocoLiquidacao::Pagamento::nossoNumero},
+    {"P_TITULO", "titulo", "numeric", &TBlocoLiquidacao::Pagamento::titulo},
+    {"P_SEU_NUMERO", "seu_numero", "varchar", &TBlocoLiquidacao::Pagamento::seuNumero},
+    {"P_OCORRENCIA", "ocorrencia", "numeric", &TBlocoLiquidacao::Pagamento::ocorrencia},
+    {"P_DATA_MOVIMENTO", "data_movimento", "timestamp", &TBlocoLiquidacao::Pagamento::dataMovimento},
+    {"P_DATA_CREDITO", "data_credito", "timestamp", &TBlocoLiquidacao::Pagamento::dataCredito},
+    {"P_DATA_OPERACAO", "data_operacao", "timestamp", &TBlocoLiquidacao::Pagamento::dataOperacao},
+    {"P_VALOR", "valor", "numeric", &TBlocoLiquidacao::Pagamento::valor},
+};
+
+// The payment's identity (kevra/db/660_pagamento_lancado.sql) from the values v of a
+// payment; migracoes/001_pagamento_lancado.sql computes the same from the stored rows.
+const char* const kIdentidadePagamento = R"(v.banco AS codigo_banco,
+       COALESCE(NULLIF(v.conta_original, 0), NULLIF(v.conta, 0), 0) AS sequencial_conta_corrente,
+       CASE WHEN ltrim(regexp_replace(upper(COALESCE(v.nosso_numero, '')), '[^0-9A-Z]', '', 'g'), '0') <> ''
+            THEN 'N' || ltrim(regexp_replace(upper(v.nosso_numero), '[^0-9A-Z]', '', 'g'), '0')
+            ELSE 'T' || CAST(COALESCE(v.titulo, 0) AS bigint) || '/'
+                 || regexp_replace(COALESCE(v.seu_numero, ''), '\s', '', 'g')
        END AS numero_pagamento,
-       COALESCE(CAST(:P_OCORRENCIA AS numeric), 0) AS codigo_ocorrencia,
-       date_trunc('day', COALESCE(CAST(:P_DATA_MOVIMENTO AS timestamp), CAST(:P_DATA_CREDITO AS timestamp),
-                                  CAST(:P_DATA_OPERACAO AS timestamp), TIMESTAMP '1900-01-01 00:00:00')) AS data_ocorrencia,
-       round(COALESCE(CAST(:P_VALOR AS numeric), 0), 2) AS valor)";
+       COALESCE(v.ocorrencia, 0) AS codigo_ocorrencia,
+       date_trunc('day', COALESCE(v.data_movimento, v.data_credito, v.data_operacao, TIMESTAMP '1900-01-01 00:00:00'))
+         AS data_ocorrencia,
+       round(COALESCE(v.valor, 0), 2) AS valor)";
+
+// The identity of one payment, from its parameters.
+QString identidadeDoPagamento()
+{
+    QStringList valores;
+    for (const ValorDaIdentidade& v : kValoresDaIdentidade)
+        valores << QStringLiteral("CAST(:%1 AS %2) AS %3").arg(QLatin1String(v.parametro), QLatin1String(v.tipo), QLatin1String(v.coluna));
+    return QStringLiteral("SELECT %1 FROM (SELECT %2) v").arg(QString::fromUtf8(kIdentidadePagamento), valores.join(u", "));
+}
+
+// The identities of several payments, each with its place in the list (ordem, from 1), from
+// parameters that carry one array per value.
+QString identidadesDosPagamentos()
+{
+    QStringList arrays, colunas;
+    for (const ValorDaIdentidade& v : kValoresDaIdentidade) {
+        arrays << QStringLiteral("CAST(:%1 AS %2[])").arg(QLatin1String(v.parametro), QLatin1String(v.tipo));
+        colunas << QLatin1String(v.coluna);
+    }
+    return QStringLiteral("SELECT v.ordem, %1 FROM unnest(%2) WITH ORDINALITY AS v(%3, ordem)")
+        .arg(QString::fromUtf8(kIdentidadePagamento), arrays.join(u", "), colunas.join(u", "));
+}
+
+// An array literal of the values, each written as a statement's parameter would be.
+QString literalDeArray(const std::vector<QVariant>& valores)
+{
+    QByteArray a("{");
+    for (const QVariant& v : valores) {
+        if (a.size() > 1)
+            a += ',';
+        const kt::BoundValue b = kt::BindValue(v);
+        if (b.isNull) {
+            a += "NULL";
+            continue;
+        }
+        if (b.binary)
+            throw Erro(QStringLiteral("Valor binário não cabe na consulta dos pagamentos lançados."));
+        a += '"';
+        for (const char c : b.data) {
+            if (c == '"' || c == '\\')
+                a += '\\';
+            a += c;
+        }
+        a += '"';
+    }
+    a += '}';
+    return QString::fromUtf8(a);
+}
 
 // The ledger's row of the payment, with the receipt the statements before it inserted.
 QString insereLancado(bool fatura)
@@ -67,8 +137,12 @@ QString insereLancado(bool fatura)
                "   FROM (%2) i")
         .arg(fatura ? QStringLiteral("NULL, NULL, currval('kevra_fin.sq_recebimento_fatura')")
                     : QStringLiteral("currval('kevra_fin.sq_movimento_bancario'), currval('kevra_fin.sq_receb_titulo'), NULL"),
-             QString::fromUtf8(kIdentidadePagamento));
+             identidadeDoPagamento());
 }
+
+// The ledger's key: the payment's identity.
+const char* const kChaveDoLivro =
+    "codigo_banco, sequencial_conta_corrente, numero_pagamento, codigo_ocorrencia, data_ocorrencia, valor";
 
 // The return and line that posted the payment of the same identity. In parentheses, so
 // that the session never keeps it prepared: a plan kept from a run's start, made while the
@@ -77,9 +151,17 @@ QString insereLancado(bool fatura)
 QString quemLancou()
 {
     return QStringLiteral("(SELECT p.sequencial_retorno, p.linha FROM kevra_fin.pagamento_lancado p"
-                          "  JOIN (%1) i USING (codigo_banco, sequencial_conta_corrente, numero_pagamento, codigo_ocorrencia,"
-                          "                     data_ocorrencia, valor))")
-        .arg(QString::fromUtf8(kIdentidadePagamento));
+                          "  JOIN (%1) i USING (%2))")
+        .arg(identidadeDoPagamento(), QLatin1String(kChaveDoLivro));
+}
+
+// The same for several payments, each answered with its place in the list; in parentheses
+// for the same reason, so that each list is looked up by the ledger's key.
+QString quemLancouCada()
+{
+    return QStringLiteral("(SELECT i.ordem, p.sequencial_retorno, p.linha FROM kevra_fin.pagamento_lancado p"
+                          "  JOIN (%1) i USING (%2))")
+        .arg(identidadesDosPagamentos(), QLatin1String(kChaveDoLivro));
 }
 
 } // namespace
@@ -145,19 +227,12 @@ void TBlocoLiquidacao::DefinePagamento(const Pagamento& pagamento)
 
 std::vector<std::pair<QString, QVariant>> TBlocoLiquidacao::extrasDoPagamento(const Pagamento& p)
 {
-    return {{QStringLiteral("P_BANCO"), p.banco},
-            {QStringLiteral("P_CONTA_ORIGINAL"), p.contaOriginal},
-            {QStringLiteral("P_CONTA"), p.conta},
-            {QStringLiteral("P_NOSSO_NUMERO"), p.nossoNumero},
-            {QStringLiteral("P_TITULO"), p.titulo},
-            {QStringLiteral("P_SEU_NUMERO"), p.seuNumero},
-            {QStringLiteral("P_OCORRENCIA"), p.ocorrencia},
-            {QStringLiteral("P_DATA_MOVIMENTO"), p.dataMovimento},
-            {QStringLiteral("P_DATA_CREDITO"), p.dataCredito},
-            {QStringLiteral("P_DATA_OPERACAO"), p.dataOperacao},
-            {QStringLiteral("P_VALOR"), p.valor},
-            {QStringLiteral("P_ID"), p.idLinha},
-            {QStringLiteral("P_LINHA"), p.linha}};
+    std::vector<std::pair<QString, QVariant>> extras;
+    for (const ValorDaIdentidade& v : kValoresDaIdentidade)
+        extras.emplace_back(QLatin1String(v.parametro), p.*v.campo);
+    extras.emplace_back(QStringLiteral("P_ID"), p.idLinha);
+    extras.emplace_back(QStringLiteral("P_LINHA"), p.linha);
+    return extras;
 }
 
 void TBlocoLiquidacao::ConsultaPagamento(kt::Query& q, const Pagamento& pagamento)
@@ -166,6 +241,31 @@ void TBlocoLiquidacao::ConsultaPagamento(kt::Query& q, const Pagamento& pagament
     for (const auto& [nome, v] : extrasDoPagamento(pagamento))
         if (q.FindParam(nome))
             q.ParamByName(nome).SetValue(v);
+}
+
+kt::Connection::Comando TBlocoLiquidacao::ConsultaPagamentos(kt::Connection* conexao, const std::vector<Pagamento>& pagamentos)
+{
+    kt::Query q(conexao);
+    q.SetSQL(quemLancouCada());
+    for (const ValorDaIdentidade& v : kValoresDaIdentidade) {
+        std::vector<QVariant> valores;
+        valores.reserve(pagamentos.size());
+        for (const Pagamento& p : pagamentos)
+            valores.push_back(p.*v.campo);
+        q.ParamByName(QLatin1String(v.parametro)).SetValue(literalDeArray(valores));
+    }
+    return q.Comando();
+}
+
+std::map<int, TBlocoLiquidacao::Lancamento> TBlocoLiquidacao::LancadosNaConsulta(const kt::Result& r)
+{
+    const auto texto = [&r](int linha, int coluna) {
+        return r.isNull(linha, coluna) ? QString() : TextoDoNumero(QByteArray(r.text(linha, coluna)).toDouble());
+    };
+    std::map<int, Lancamento> lancados;
+    for (int i = 0; i < r.rows(); ++i)
+        lancados[QByteArray(r.text(i, 0)).toInt() - 1] = {texto(i, 1), texto(i, 2)};
+    return lancados;
 }
 
 void TBlocoLiquidacao::recusaPagamento(const Pagamento& pagamento, const std::exception_ptr& erro)

@@ -33,6 +33,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 class TBlocoLiquidacao {
@@ -77,6 +78,14 @@ public:
     // The ledger's row of the payment, if it was posted already: its return and line
     // (SEQUENCIAL_RETORNO, LINHA). For the message only: the ledger's key is the guarantee.
     static void ConsultaPagamento(kt::Query& q, const Pagamento& pagamento);
+    // The same question for several payments in one statement: its rows name, for each
+    // payment posted already, its index in the list (from 1), the return and the line.
+    static kt::Connection::Comando ConsultaPagamentos(kt::Connection* conexao, const std::vector<Pagamento>& pagamentos);
+    struct Lancamento {
+        QString retorno, linha;   // as the messages write them
+    };
+    // That statement's answer: who posted each payment it found, by its index in the list.
+    static std::map<int, Lancamento> LancadosNaConsulta(const kt::Result& r);
     // A key or line number as the messages write it (empty for none).
     static QString TextoDoNumero(const QVariant& v);
 

@@ -37,15 +37,15 @@ const QString kBorderoDoTitulo = QStringLiteral("SELECT sequencial_bordero FROM 
 // The title of a row, read after its lock (a statement of its own, so that it sees what
 // a run that held the lock committed): whether it is settled, its open value, whether it
 // belongs to the return's company or one of its branches (as the matching looks for
-// titles), and what a later payment's amounts are worked out from (whether the title has
-// a receipt at all: an existence test, which an index answers on any host).
+// titles), what a later payment's amounts are worked out from (whether the title has a
+// receipt at all: an existence test, which an index answers on any host), and its bordero.
 const QString kTituloTravado = QStringLiteral(
     "SELECT t.data_baixa, pkg_titulo_receber.valor_aberto(t.sequencial_titulo_receber) AS valor_aberto,\n"
     "       t.codigo_empresa,\n"
     "       (t.codigo_empresa = CAST(:EMPRESA AS numeric)\n"
     "        OR t.codigo_empresa IN (SELECT f.codigo_empresa FROM kevra_fis.filial f\n"
     "                                 WHERE f.codigo_empresa_filial = CAST(:EMPRESA AS numeric))) AS da_empresa,\n"
-    "       t.desconto, t.data_desconto,\n"
+    "       t.desconto, t.data_desconto, t.sequencial_bordero,\n"
     "       CASE WHEN EXISTS (SELECT 1 FROM kevra_fin.recebimento_titulo r\n"
     "                          WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber) THEN 1 ELSE 0 END\n"
     "         AS qtd_recebimento\n"
@@ -325,10 +325,13 @@ TProcessamentoRetorno::TProcessamentoRetorno(retorno::ContextoComando& form, ret
     Q_ContaDaLinha.SetSQL(kContaDaLinha);
     qryParametros.SetSQL(QStringLiteral("SELECT instrucao_abatimento_cobranca, tipo_acrescimo_cobranca, tipo_desconto_cobranca\n"
                                         "  FROM kevra_fin.parametros WHERE codigo_empresa = CAST(:CODIGO_EMPRESA AS numeric)"));
-    // Whether any of the titles (an array's text) is settled already.
-    Q_Titulo.SetSQL(QStringLiteral("SELECT count(*) FROM kevra_fin.titulo_receber t\n"
-                                   " WHERE t.sequencial_titulo_receber = ANY (CAST(:titulos AS numeric[]))\n"
-                                   "   AND t.data_baixa IS NOT NULL"));
+    // Whether any of the titles (an array's text) is settled already. Each title is looked
+    // up by its key: for the thousands of titles of a large return, a plain = ANY is
+    // planned as a scan of the whole title table.
+    Q_Titulo.SetSQL(QStringLiteral("SELECT count(*) FROM unnest(CAST(:titulos AS numeric[])) k(titulo)\n"
+                                   " CROSS JOIN LATERAL (SELECT 1 FROM kevra_fin.titulo_receber t\n"
+                                   "                      WHERE t.sequencial_titulo_receber = k.titulo\n"
+                                   "                        AND t.data_baixa IS NOT NULL LIMIT 1) b"));
     Q_ContaCorrente.SetSQL(QStringLiteral("SELECT retorno_data_baixa_titulo FROM kevra_fin.conta_corrente\n"
                                           " WHERE sequencial_conta_corrente = CAST(:sequencial_conta_corrente AS numeric)"));
     Q_BorderoDados.SetSQL(QStringLiteral("SELECT b.sequencial_bordero, b.codigo_factoring, f.razao_social, b.codigo_empresa,\n"
@@ -947,17 +950,25 @@ void TProcessamentoRetorno::EnviaPendentes()
     }
 }
 
-void TProcessamentoRetorno::ConfereJaLancado() const
+void TProcessamentoRetorno::ConfereJaLancado()
 {
-    if (previa_.pagamento < 0)
+    if (!previa_.confereLivro)
         return;
-    const kt::Result& r = ResultadoPrevio(previa_.pagamento);
-    if (r.rows() == 0)
-        return;
-    const auto texto = [&r](int coluna) {
-        return r.isNull(0, coluna) ? QString() : TBlocoLiquidacao::TextoDoNumero(QByteArray(r.text(0, coluna)).toDouble());
-    };
-    throw TBlocoLiquidacao::PagamentoJaLancado(texto(0), texto(1));
+    if (!previa_.livroLido) {
+        // The row's own reads stopped before the ledger was asked: their error is the row's.
+        if (!previa_.lote.ok() && previa_.lote.falhou != previa_.livro)
+            previa_.lote.confirma();
+        // The question sent with the reads did not run (a later row's reads failed first)
+        // or failed: the row asks alone, and its failure is the row's.
+        const kt::Connection::Lote so = Conexao().execBatch({TBlocoLiquidacao::ConsultaPagamentos(&Conexao(), {PagamentoDaLinha()})});
+        so.confirma();
+        const auto lancados = TBlocoLiquidacao::LancadosNaConsulta(so.resultados.front());
+        if (!lancados.empty())
+            previa_.lancadoPor = lancados.begin()->second;
+        previa_.livroLido = true;
+    }
+    if (previa_.lancadoPor)
+        throw TBlocoLiquidacao::PagamentoJaLancado(previa_.lancadoPor->retorno, previa_.lancadoPor->linha);
 }
 
 void TProcessamentoRetorno::ConfereEmpresaEConta(double titulo, bool liquida)
@@ -1057,7 +1068,18 @@ void TProcessamentoRetorno::LeTituloTravado()
     } else {
         previa_ = {};
         contasPedidas_.clear();
-        previa_.lote = Conexao().execBatch(ComandosDaLeitura(previa_));
+        std::vector<kt::Connection::Comando> comandos = ComandosDaLeitura(previa_);
+        if (previa_.confereLivro) {
+            previa_.livro = static_cast<int>(comandos.size());
+            comandos.push_back(TBlocoLiquidacao::ConsultaPagamentos(&Conexao(), {PagamentoDaLinha()}));
+        }
+        previa_.lote = Conexao().execBatch(comandos);
+        if (previa_.livro >= 0 && previa_.lote.ok()) {
+            const auto lancados = TBlocoLiquidacao::LancadosNaConsulta(previa_.lote.resultados[static_cast<size_t>(previa_.livro)]);
+            if (!lancados.empty())
+                previa_.lancadoPor = lancados.begin()->second;
+            previa_.livroLido = true;
+        }
         LembraConta(previa_);
     }
     // The lock's own failure (a deadlock, a lock wait ended) is the row's.
@@ -1083,19 +1105,13 @@ std::vector<kt::Connection::Comando> TProcessamentoRetorno::ComandosDaLeitura(Pr
     Q_TituloTravado.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(num(Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA"))));
     p.titulo = static_cast<int>(comandos.size());
     comandos.push_back(Q_TituloTravado.Comando());
-    if (!servico_) {
-        kt::Query bordero(&Conexao());
-        prepara(bordero, kBorderoDoTitulo, {{QStringLiteral("TITULO"), titulo}});
-        p.bordero = static_cast<int>(comandos.size());
-        comandos.push_back(bordero.Comando());
-    }
+    // The title's bordero comes with it.
+    if (!servico_)
+        p.bordero = p.titulo;
     if (num(campo("EXECUTA_MOV_BANCARIO")) == 1) {
-        // Whether the ledger has the payment, for the row's message (the ledger's key
-        // refuses it anyway, whenever the other posting commits).
-        kt::Query pagamento(&Conexao());
-        TBlocoLiquidacao::ConsultaPagamento(pagamento, PagamentoDaLinha());
-        p.pagamento = static_cast<int>(comandos.size());
-        comandos.push_back(pagamento.Comando());
+        // Whether the ledger has the payment, for the row's message, is asked after the
+        // reads (see ConfereJaLancado).
+        p.confereLivro = true;
         const double conta = num(campo("SEQUENCIAL_CONTA_CORRENTE"));
         const double original = num(campo("SEQUENCIAL_CONTA_ORIGINAL")) > 0 ? num(campo("SEQUENCIAL_CONTA_ORIGINAL")) : conta;
         p.confereConta = true;
@@ -1156,6 +1172,8 @@ void TProcessamentoRetorno::LeAdiante()
     // is settled, its open value) and its payment in the ledger are its own.
     QSet<double> titulos;
     QSet<QString> pagamentos;
+    std::vector<TBlocoLiquidacao::Pagamento> pagamentosLidos;   // of the settling rows
+    std::vector<size_t> doPagamento;                             // the row (in previas) of each
     contasPedidas_.clear();
     for (; !linhas.Eof() && static_cast<int>(lidas.size()) < kLinhasAdiante; linhas.Next()) {
         const double titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
@@ -1174,14 +1192,40 @@ void TProcessamentoRetorno::LeAdiante()
         lidas.push_back(linhas.RecNo());
         previas.emplace_back();
         grupos.push_back(ComandosDaLeitura(previas.back()));
+        if (previas.back().confereLivro) {
+            pagamentosLidos.push_back(PagamentoDaLinha());
+            doPagamento.push_back(previas.size() - 1);
+        }
         ++itens;
     }
     linhas.SetRecNo(atual);
+    // One question to the ledger for the payments of all these rows, after their titles'
+    // locks: a run elsewhere that posted one of them on the same title held its lock until
+    // it committed, so the answer names that posting as a question right after the row's
+    // own lock would. Whatever the answer, the ledger's key refuses a payment posted twice
+    // (also by a posting that commits after it was asked): the answer only words the
+    // row's message. No row of the batch shares a payment with another (see above), so
+    // the writes of the rows before a row cannot change its answer.
+    int livro = -1;
+    if (!pagamentosLidos.empty()) {
+        livro = static_cast<int>(grupos.size());
+        grupos.push_back({TBlocoLiquidacao::ConsultaPagamentos(&Conexao(), pagamentosLidos)});
+    }
     // The keys of their log items, drawn with the reads (a row that fails before its item
     // leaves a gap, as a rolled-back run does).
     grupos.push_back({{QByteArrayLiteral("SELECT nextval('kevra_fin.sq_log_retorno_item') FROM generate_series(1, $1) ORDER BY 1"),
                        {QVariant(itens)}}});
     kt::Connection::Grupos g = Conexao().execGroups(grupos);
+    // A row whose answer is not here (the question did not run, or failed) asks alone.
+    if (livro >= 0 && (g.ok() || g.falhou > livro)) {
+        const auto lancados = TBlocoLiquidacao::LancadosNaConsulta(g.resultados[static_cast<size_t>(livro)].front());
+        for (size_t k = 0; k < doPagamento.size(); ++k) {
+            Previa& p = previas[doPagamento[k]];
+            p.livroLido = true;
+            if (const auto achado = lancados.find(static_cast<int>(k)); achado != lancados.end())
+                p.lancadoPor = achado->second;
+        }
+    }
     for (size_t i = 0; i < lidas.size(); ++i) {
         kt::Connection::Lote& lote = previas[i].lote;
         if (g.ok() || static_cast<int>(i) < g.falhou) {
@@ -1228,7 +1272,10 @@ double TProcessamentoRetorno::BorderoPrevio(double titulo) const
     if (previa_.bordero < 0)
         return retorno::BorderoTitulo(titulo);
     const kt::Result& r = ResultadoPrevio(previa_.bordero);
-    return r.rows() == 0 || r.isNull(0, 0) ? 0 : QByteArray(r.text(0, 0)).toDouble();
+    for (int c = 0; c < r.columns(); ++c)
+        if (r.columnName(c) == u"sequencial_bordero")
+            return r.rows() == 0 || r.isNull(0, c) ? 0 : QByteArray(r.text(0, c)).toDouble();
+    throw Erro(QStringLiteral("Consulta da linha não executada."));
 }
 
 void TProcessamentoRetorno::CalculaValoresServico(double titulo)

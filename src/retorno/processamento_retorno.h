@@ -46,6 +46,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -142,7 +143,7 @@ private:
     // settles, its accounts of the return's bank.
     void ConfereEmpresaEConta(double titulo, bool liquida);
     // A payment the ledger has already: an error row naming who posted it.
-    void ConfereJaLancado() const;
+    void ConfereJaLancado();
     TBlocoLiquidacao::Pagamento PagamentoDaLinha() const;
     // A row that would post a payment: a title's later payment in the file is worked out
     // from the open value the earlier ones left (or refused when they settled it); a
@@ -215,8 +216,14 @@ private:
         kt::Connection::Lote lote;
         int titulo = -1;
         int bordero = -1;
-        int pagamento = -1;
         int conta = -1;
+        // A settling row asks the ledger whether its payment was posted (confereLivro):
+        // with the reads (livroLido), giving who posted it; livro is the question's index
+        // in lote when the row's reads sent it themselves.
+        bool confereLivro = false;
+        bool livroLido = false;
+        int livro = -1;
+        std::optional<TBlocoLiquidacao::Lancamento> lancadoPor;
         // The accounts the row settles into (line's, original, bank): a key the run asks
         // about once; conta is its statement only in the first row that asks.
         bool confereConta = false;

@@ -193,6 +193,52 @@ TEST_F(ProcessamentoEmLotes, RowsRefusedAtTheEdgesOfARoundTripAreTheOnlyOnesFlag
     EXPECT_EQ(ContadoresDoLog(), QStringLiteral("0|3|0"));
 }
 
+// Payments another return posted, on the first row of a run, in the middle of a round trip
+// and on both sides of its end: each of those rows names the return and line that posted
+// its payment, and no other row is refused; without them the rest posts, each title by its
+// own receipt.
+TEST_F(ProcessamentoEmLotes, PaymentsPostedByAnotherReturnAreNamedWhereverTheRowFalls)
+{
+    constexpr int kLinhas = 55;
+    const std::map<int, int> jaLancadas = {{1, 1}, {25, 2}, {50, 3}, {51, 4}};   // line here: line of return 75002
+    CriaTitulos(kLinhas + 4);
+    CriaRetornoImportado(75002, 75001, 4);
+    for (const auto& [aqui, la] : jaLancadas)
+        CriaLinha(76000 + la, 75002, la, 75100 + kLinhas + la,
+                  {{QStringLiteral("nosso_numero"), QStringLiteral("752%1").arg(aqui, 8, 10, QChar(u'0'))}});
+    Roteiro().limpa();
+    ContextoRetornoBanco(75002).Processa();
+    ASSERT_TRUE(Roteiro().textos().contains(QStringLiteral("Processamento concluído!\rForam processadas 4 linhas.")))
+        << Roteiro().textos().join(u'\n').toStdString();
+
+    CriaRetornoImportado(75001, 75001, kLinhas);
+    for (int i = 1; i <= kLinhas; ++i)
+        Linha(i, 75100 + i);
+    const QStringList textos = Processa();
+    EXPECT_TRUE(textos.contains(Inconsistentes(4))) << textos.join(u'\n').toStdString();
+    EXPECT_EQ(Rejeitadas(), QStringLiteral("1,25,50,51"));
+    const QStringList erros = ErrosNaOrdem().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(erros.size(), 4) << ErrosNaOrdem().toStdString();
+    int i = 0;
+    for (const auto& [aqui, la] : jaLancadas) {
+        EXPECT_TRUE(erros[i].startsWith(QString::number(aqui) + u'|') &&
+                    erros[i].contains(QStringLiteral("Pagamento já lançado pelo retorno 75002 (linha %1)").arg(la)))
+            << erros[i].toStdString();
+        ++i;
+    }
+
+    Executa(QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET excluido = 1 WHERE sequencial_retorno = 75001 AND linha IN (1, 25, 50, 51)"));
+    const QStringList depois = Processa();
+    EXPECT_TRUE(depois.contains(QStringLiteral("Processamento concluído!\rForam processadas %1 linhas.").arg(kLinhas - 4)))
+        << depois.join(u'\n').toStdString();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.titulo_receber t WHERE t.sequencial_titulo_receber BETWEEN 75101 AND 75155"
+                                   " AND t.data_baixa IS NOT NULL AND (SELECT count(*) FROM kevra_fin.recebimento_titulo r"
+                                   " WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber) = 1"))
+                  .toInt(),
+              kLinhas - 4);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.pagamento_lancado WHERE sequencial_retorno = 75001")).toInt(), kLinhas - 4);
+}
+
 // The accounts of a return are checked once per distinct account of its rows: a row of an
 // account of another bank is refused wherever it comes, also among rows of the bank's
 // account and after a round trip whose rows asked about that one, and the rows of the
