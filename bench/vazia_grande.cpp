@@ -24,6 +24,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <exception>
@@ -59,11 +60,27 @@ bool existe(Connection& c, const QString& banco)
     return QByteArray(r.text(0, 0)) != "0";
 }
 
+// The copy dropped. The program's sessions end a moment after the program does, and one of
+// another role (the tables' owner) still ending cannot be ended by FORCE: the server wants
+// the dropping role to be a member of it. So the drop waits for them, 30 s at most.
+void apagaCopia(Connection& adm, const QString& banco)
+{
+    for (int vez = 0; vez < 300; ++vez) {
+        const Result r = adm.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = CAST(:B AS name)"
+                                                 "   AND backend_type = 'client backend' AND pid <> pg_backend_pid()"),
+                                  {{QStringLiteral("B"), banco}});
+        if (QByteArray(r.text(0, 0)) == "0")
+            break;
+        QThread::msleep(100);
+    }
+    adm.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(banco));
+}
+
 // One benchmark program on a copy of the template of its own, dropped afterwards.
 Figuras executa(Connection& adm, const QString& programa, const QString& modelo, const QStringList& argumentos)
 {
     const QString banco = QStringLiteral("kt_vg%1").arg(getpid());
-    adm.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(banco));
+    apagaCopia(adm, banco);
     adm.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(banco, modelo));
     QTemporaryDir pasta;
     const QString saida = pasta.filePath(QStringLiteral("saida.json"));
@@ -79,7 +96,7 @@ Figuras executa(Connection& adm, const QString& programa, const QString& modelo,
                         QStringLiteral("--benchmark_counters_tabular=true")}
                 + argumentos);
     const bool terminou = p.waitForFinished(-1);
-    adm.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(banco));
+    apagaCopia(adm, banco);
     if (!terminou || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         throw std::runtime_error(qPrintable(programa + QStringLiteral(" falhou em ") + modelo));
     QFile f(saida);
