@@ -97,27 +97,33 @@ QString identidadesDosPagamentos()
         .arg(QString::fromUtf8(kIdentidadePagamento), arrays.join(u", "), colunas.join(u", "));
 }
 
+// An element of an array literal, quoted whatever it holds.
+void poeNoArrayDeValores(QByteArray& a, const kt::BoundValue& b)
+{
+    if (a.size() > 1)
+        a += ',';
+    if (b.isNull) {
+        a += "NULL";
+        return;
+    }
+    a += '"';
+    for (const char c : b.data) {
+        if (c == '"' || c == '\\')
+            a += '\\';
+        a += c;
+    }
+    a += '"';
+}
+
 // An array literal of the values, each written as a statement's parameter would be.
 QString literalDeArray(const std::vector<QVariant>& valores)
 {
     QByteArray a("{");
     for (const QVariant& v : valores) {
-        if (a.size() > 1)
-            a += ',';
         const kt::BoundValue b = kt::BindValue(v);
-        if (b.isNull) {
-            a += "NULL";
-            continue;
-        }
-        if (b.binary)
+        if (!b.isNull && b.binary)
             throw Erro(QStringLiteral("Valor binário não cabe na consulta dos pagamentos lançados."));
-        a += '"';
-        for (const char c : b.data) {
-            if (c == '"' || c == '\\')
-                a += '\\';
-            a += c;
-        }
-        a += '"';
+        poeNoArrayDeValores(a, b);
     }
     a += '}';
     return QString::fromUtf8(a);
@@ -609,24 +615,6 @@ QByteArray tipoDoArrayDeValores(unsigned int oid)
     case 1700: return QByteArrayLiteral("numeric");
     default: return {};
     }
-}
-
-// An element of an array literal, quoted whatever it holds.
-void poeNoArrayDeValores(QByteArray& a, const kt::BoundValue& b)
-{
-    if (a.size() > 1)
-        a += ',';
-    if (b.isNull) {
-        a += "NULL";
-        return;
-    }
-    a += '"';
-    for (const char c : b.data) {
-        if (c == '"' || c == '\\')
-            a += '\\';
-        a += c;
-    }
-    a += '"';
 }
 
 // The ')' that closes the '(' at `abre`, past quoted literals; -1 when none does.
