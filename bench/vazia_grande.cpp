@@ -61,19 +61,23 @@ bool existe(Connection& c, const QString& banco)
 }
 
 // The copy dropped. The program's sessions end a moment after the program does, and one of
-// another role (the tables' owner) still ending cannot be ended by FORCE: the server wants
-// the dropping role to be a member of it. So the drop waits for them, 30 s at most.
+// another role (the tables' owner) cannot be ended by FORCE: the server wants the dropping
+// role to be a member of it. A session that has left pg_stat_activity can still hold the
+// database a moment, so the plain drop (which itself waits 5 s for the others to leave) is
+// tried again until it passes, 30 s at most.
 void apagaCopia(Connection& adm, const QString& banco)
 {
-    for (int vez = 0; vez < 300; ++vez) {
-        const Result r = adm.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = CAST(:B AS name)"
-                                                 "   AND backend_type = 'client backend' AND pid <> pg_backend_pid()"),
-                                  {{QStringLiteral("B"), banco}});
-        if (QByteArray(r.text(0, 0)) == "0")
-            break;
-        QThread::msleep(100);
+    const QString drop = QStringLiteral("DROP DATABASE IF EXISTS %1").arg(banco);
+    for (int vez = 0;; ++vez) {
+        try {
+            adm.exec(drop);
+            return;
+        } catch (const std::exception&) {
+            if (vez >= 5)
+                throw;
+            QThread::msleep(1000);
+        }
     }
-    adm.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(banco));
 }
 
 // One benchmark program on a copy of the template of its own, dropped afterwards.
