@@ -39,7 +39,7 @@ const QString kBorderoDoTitulo = QStringLiteral("SELECT sequencial_bordero FROM 
 // belongs to the return's company or one of its branches (as the matching looks for
 // titles), what a later payment's amounts are worked out from (whether the title has a
 // receipt at all: an existence test, which an index answers on any host), and its bordero.
-const QString kTituloTravado = QStringLiteral(
+const QString kColunasDoTituloTravado = QStringLiteral(
     "SELECT t.data_baixa, pkg_titulo_receber.valor_aberto(t.sequencial_titulo_receber) AS valor_aberto,\n"
     "       t.codigo_empresa,\n"
     "       (t.codigo_empresa = CAST(:EMPRESA AS numeric)\n"
@@ -48,9 +48,23 @@ const QString kTituloTravado = QStringLiteral(
     "       t.desconto, t.data_desconto, t.sequencial_bordero,\n"
     "       CASE WHEN EXISTS (SELECT 1 FROM kevra_fin.recebimento_titulo r\n"
     "                          WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber) THEN 1 ELSE 0 END\n"
-    "         AS qtd_recebimento\n"
-    "  FROM kevra_fin.titulo_receber t\n"
-    " WHERE t.sequencial_titulo_receber = CAST(:TITULO AS numeric)");
+    "         AS qtd_recebimento");
+constexpr int kQuantasColunasDoTitulo = 8;
+const QString kTituloTravado = kColunasDoTituloTravado + QStringLiteral("\n"
+                                                                         "  FROM kevra_fin.titulo_receber t\n"
+                                                                         " WHERE t.sequencial_titulo_receber = CAST(:TITULO AS numeric)");
+// The same of the titles of a batch of rows (an array's text, in row order), each row
+// with its place in the array after those columns; a title that does not exist has none.
+const QString kTitulosTravados =
+    kColunasDoTituloTravado + QStringLiteral(",\n"
+                                             "       k.ordem\n"
+                                             "  FROM unnest(CAST(:TITULOS AS numeric[])) WITH ORDINALITY AS k(titulo, ordem)\n"
+                                             "  JOIN kevra_fin.titulo_receber t ON t.sequencial_titulo_receber = k.titulo");
+// The titles of a batch locked in row order, as the rows' own locks one after the other.
+const QString kTravaTitulos = QStringLiteral(
+    "SELECT count(*) FROM unnest(CAST(:TITULOS AS numeric[])) WITH ORDINALITY AS k(titulo, ordem)\n"
+    " CROSS JOIN LATERAL (SELECT 1 FROM kevra_fin.titulo_receber t\n"
+    "                      WHERE t.sequencial_titulo_receber = k.titulo FOR UPDATE) l");
 
 // The accounts of a settling row: the line's own (the collection account; the account
 // credited when the line has none) must be of the return's bank; the account credited is
@@ -1068,7 +1082,7 @@ void TProcessamentoRetorno::LeTituloTravado()
     } else {
         previa_ = {};
         contasPedidas_.clear();
-        std::vector<kt::Connection::Comando> comandos = ComandosDaLeitura(previa_);
+        std::vector<kt::Connection::Comando> comandos = ComandosDaLeitura(previa_, true);
         if (previa_.confereLivro) {
             previa_.livro = static_cast<int>(comandos.size());
             comandos.push_back(TBlocoLiquidacao::ConsultaPagamentos(&Conexao(), {PagamentoDaLinha()}));
@@ -1087,24 +1101,32 @@ void TProcessamentoRetorno::LeTituloTravado()
     Q_TituloTravado.OpenWith(ResultadoPrevio(previa_.titulo));
 }
 
-std::vector<kt::Connection::Comando> TProcessamentoRetorno::ComandosDaLeitura(Previa& p)
+std::vector<kt::Connection::Comando> TProcessamentoRetorno::ComandosDaLeitura(Previa& p, bool sozinha)
 {
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
     const double titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
-    // The lock first; the reads after it, each a statement of its own, see what a run that
-    // held the lock committed. Nothing the row does before those reads changes them, so
-    // they all go to the server together, in the order they are used.
-    kt::Query trava(&Conexao());
-    prepara(trava, QStringLiteral("SELECT 1 FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)"
-                                  " FOR UPDATE"),
-            {{QStringLiteral("TITULO"), titulo}});
-    std::vector<kt::Connection::Comando> comandos{trava.Comando()};
-    Q_TituloTravado.Close();
-    Q_TituloTravado.ParamByName(QStringLiteral("TITULO")).SetAsFloat(titulo);
-    Q_TituloTravado.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(num(Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA"))));
-    p.titulo = static_cast<int>(comandos.size());
-    comandos.push_back(Q_TituloTravado.Comando());
+    std::vector<kt::Connection::Comando> comandos;
+    if (sozinha) {
+        // The lock first; the reads after it, each a statement of its own, see what a run
+        // that held the lock committed. Nothing the row does before those reads changes
+        // them, so they all go to the server together, in the order they are used.
+        kt::Query trava(&Conexao());
+        prepara(trava,
+                QStringLiteral("SELECT 1 FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)"
+                               " FOR UPDATE"),
+                {{QStringLiteral("TITULO"), titulo}});
+        comandos.push_back(trava.Comando());
+        Q_TituloTravado.Close();
+        Q_TituloTravado.ParamByName(QStringLiteral("TITULO")).SetAsFloat(titulo);
+        Q_TituloTravado.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(num(Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA"))));
+        p.titulo = static_cast<int>(comandos.size());
+        comandos.push_back(Q_TituloTravado.Comando());
+    } else {
+        // Locked and read with the batch's other titles (LeAdiante): its part of that read
+        // becomes the row's first result.
+        p.titulo = 0;
+    }
     // The title's bordero comes with it.
     if (!servico_)
         p.bordero = p.titulo;
@@ -1134,8 +1156,12 @@ void TProcessamentoRetorno::LembraConta(const Previa& p)
 {
     if (p.conta < 0 || p.conta >= static_cast<int>(p.lote.resultados.size()) || (p.lote.falhou >= 0 && p.lote.falhou <= p.conta))
         return;
-    const kt::Result& r = p.lote.resultados[static_cast<size_t>(p.conta)];
-    contasConferidas_[p.chaveConta] = {r.rows() > 0 && QByteArray(r.text(0, 0)) == "t", r.rows() > 0 && QByteArray(r.text(0, 1)) == "t"};
+    LembraConta(p.chaveConta, p.lote.resultados[static_cast<size_t>(p.conta)]);
+}
+
+void TProcessamentoRetorno::LembraConta(const std::tuple<double, double, double>& chave, const kt::Result& r)
+{
+    contasConferidas_[chave] = {r.rows() > 0 && QByteArray(r.text(0, 0)) == "t", r.rows() > 0 && QByteArray(r.text(0, 1)) == "t"};
 }
 
 namespace {
@@ -1160,12 +1186,26 @@ void TProcessamentoRetorno::LeAdiante()
 {
     // What the rows before still have to post goes first: the reads must see it.
     EnviaPendentes();
+    // The titles of the rows are locked and read together; when that fails (a deadlock on
+    // one of them, say) the rows read again each alone, so that the row at fault gets its
+    // own error and the others go on.
+    if (!LeLinhasAdiante(true))
+        LeLinhasAdiante(false);
+}
+
+bool TProcessamentoRetorno::LeLinhasAdiante(bool juntas)
+{
     previas_.clear();
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
     const int atual = linhas.RecNo();
-    std::vector<int> lidas;   // RecNo of each row read, one group of reads each
+    std::vector<int> lidas;   // RecNo of each row read
+    // Alone, each row's reads are a group of their own; together, the first group locks
+    // and reads every title and asks about the accounts.
     std::vector<std::vector<kt::Connection::Comando>> grupos;
+    std::vector<kt::Connection::Comando> contas;
+    std::vector<std::tuple<double, double, double>> chavesDasContas;
+    QByteArray arrayDosTitulos("{");
     std::vector<Previa> previas;
     int itens = 0;            // the log items these rows will start
     // A row reads what no earlier row of the batch writes: its title (the lock, whether it
@@ -1191,14 +1231,42 @@ void TProcessamentoRetorno::LeAdiante()
             pagamentos.insert(pagamento);
         lidas.push_back(linhas.RecNo());
         previas.emplace_back();
-        grupos.push_back(ComandosDaLeitura(previas.back()));
-        if (previas.back().confereLivro) {
+        Previa& p = previas.back();
+        std::vector<kt::Connection::Comando> comandos = ComandosDaLeitura(p, !juntas);
+        if (juntas) {
+            if (arrayDosTitulos.size() > 1)
+                arrayDosTitulos += ',';
+            arrayDosTitulos += QByteArray::number(titulo, 'g', 17);
+            if (p.conta >= 0) {
+                contas.push_back(std::move(comandos[static_cast<size_t>(p.conta)]));
+                chavesDasContas.push_back(p.chaveConta);
+                p.conta = -1;
+            }
+        } else {
+            grupos.push_back(std::move(comandos));
+        }
+        if (p.confereLivro) {
             pagamentosLidos.push_back(PagamentoDaLinha());
             doPagamento.push_back(previas.size() - 1);
         }
         ++itens;
     }
     linhas.SetRecNo(atual);
+    arrayDosTitulos += '}';
+    if (juntas) {
+        std::vector<kt::Connection::Comando> leitura;
+        kt::Query trava(&Conexao());
+        prepara(trava, kTravaTitulos, {{QStringLiteral("TITULOS"), QString::fromLatin1(arrayDosTitulos)}});
+        leitura.push_back(trava.Comando());
+        kt::Query leTitulos(&Conexao());
+        prepara(leTitulos, kTitulosTravados,
+                {{QStringLiteral("TITULOS"), QString::fromLatin1(arrayDosTitulos)},
+                 {QStringLiteral("EMPRESA"), num(Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")))}});
+        leitura.push_back(leTitulos.Comando());
+        for (kt::Connection::Comando& c : contas)
+            leitura.push_back(std::move(c));
+        grupos.push_back(std::move(leitura));
+    }
     // One question to the ledger for the payments of all these rows, after their titles'
     // locks: a run elsewhere that posted one of them on the same title held its lock until
     // it committed, so the answer names that posting as a question right after the row's
@@ -1216,6 +1284,8 @@ void TProcessamentoRetorno::LeAdiante()
     grupos.push_back({{QByteArrayLiteral("SELECT nextval('kevra_fin.sq_log_retorno_item') FROM generate_series(1, $1) ORDER BY 1"),
                        {QVariant(itens)}}});
     kt::Connection::Grupos g = Conexao().execGroups(grupos);
+    if (juntas && g.falhou == 0)
+        return false;
     // A row whose answer is not here (the question did not run, or failed) asks alone.
     if (livro >= 0 && (g.ok() || g.falhou > livro)) {
         const auto lancados = TBlocoLiquidacao::LancadosNaConsulta(g.resultados[static_cast<size_t>(livro)].front());
@@ -1226,26 +1296,45 @@ void TProcessamentoRetorno::LeAdiante()
                 p.lancadoPor = achado->second;
         }
     }
-    for (size_t i = 0; i < lidas.size(); ++i) {
-        kt::Connection::Lote& lote = previas[i].lote;
-        if (g.ok() || static_cast<int>(i) < g.falhou) {
-            lote.resultados = std::move(g.resultados[i]);
-        } else if (static_cast<int>(i) == g.falhou) {
-            // The row's reads stopped at the failed one: its error is the row's.
-            lote.resultados = std::move(g.antesDaFalha);
-            lote.falhou = g.comando < 0 ? 0 : g.comando;
-            lote.erro = g.erro;
-        } else {
-            break;   // read again when its turn comes
+    if (juntas) {
+        const std::vector<kt::Result>& leitura = g.resultados.front();
+        for (size_t k = 0; k < chavesDasContas.size(); ++k)
+            LembraConta(chavesDasContas[k], leitura[2 + k]);
+        // Each row's title as its own read would have given it: its row, or none.
+        const kt::Result& lidos = leitura[1];
+        std::vector<int> linhaDoTitulo(lidas.size(), -1);
+        for (int r = 0; r < lidos.rows(); ++r) {
+            const qsizetype ordem = QByteArray(lidos.text(r, kQuantasColunasDoTitulo)).toLongLong() - 1;
+            if (ordem >= 0 && ordem < static_cast<qsizetype>(lidas.size()))
+                linhaDoTitulo[static_cast<size_t>(ordem)] = r;
         }
-        LembraConta(previas[i]);
-        previas_.emplace(lidas[i], std::move(previas[i]));
+        for (size_t i = 0; i < lidas.size(); ++i) {
+            previas[i].lote.resultados.push_back(lidos.Parte(linhaDoTitulo[i], kQuantasColunasDoTitulo));
+            previas_.emplace(lidas[i], std::move(previas[i]));
+        }
+    } else {
+        for (size_t i = 0; i < lidas.size(); ++i) {
+            kt::Connection::Lote& lote = previas[i].lote;
+            if (g.ok() || static_cast<int>(i) < g.falhou) {
+                lote.resultados = std::move(g.resultados[i]);
+            } else if (static_cast<int>(i) == g.falhou) {
+                // The row's reads stopped at the failed one: its error is the row's.
+                lote.resultados = std::move(g.antesDaFalha);
+                lote.falhou = g.comando < 0 ? 0 : g.comando;
+                lote.erro = g.erro;
+            } else {
+                break;   // read again when its turn comes
+            }
+            LembraConta(previas[i]);
+            previas_.emplace(lidas[i], std::move(previas[i]));
+        }
     }
     if (g.ok()) {
         const kt::Result& chaves = g.resultados.back().front();
         for (int i = 0; i < chaves.rows(); ++i)
             itensReservados_.push_back(QByteArray(chaves.text(i, 0)).toDouble());
     }
+    return true;
 }
 
 double TProcessamentoRetorno::ProximoItem()

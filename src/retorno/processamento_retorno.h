@@ -173,6 +173,9 @@ private:
     void FalhaLinha(const QString& erro, const QVariant& chave);
     // The reads of the next rows, up to a title (or a payment) one of them has already.
     void LeAdiante();
+    // Those reads with the titles locked and read together (juntas) or each row's alone;
+    // false when together they failed, and nothing of them is kept.
+    bool LeLinhasAdiante(bool juntas);
     // The settlements of the rows read ahead, each row all-or-nothing, in one round trip;
     // a row that fails there fails as it would have failed alone.
     void EnviaPendentes();
@@ -250,11 +253,13 @@ private:
     // The rows of this batch of reads that ask about an account key already sent.
     std::set<std::tuple<double, double, double>> contasPedidas_;
     void LembraConta(const Previa& p);
+    void LembraConta(const std::tuple<double, double, double>& chave, const kt::Result& r);
     // Keys of log items drawn ahead with the reads, taken in row order.
     std::deque<double> itensReservados_;
     double ProximoItem();
-    // The reads of the current row (its title's lock first), their indices in p.
-    std::vector<kt::Connection::Comando> ComandosDaLeitura(Previa& p);
+    // The reads of the current row, their indices in p: alone, its title's lock and read
+    // first; else only what the batch's read of the titles leaves out.
+    std::vector<kt::Connection::Comando> ComandosDaLeitura(Previa& p, bool sozinha);
     // The titles this attempt posted a payment on, and the line that did it.
     QHash<double, QVariant> lancadosNoTitulo_;
     // The error rows this attempt appended (ID_LOG_RETORNO_ERRO).

@@ -239,6 +239,70 @@ TEST_F(ProcessamentoEmLotes, PaymentsPostedByAnotherReturnAreNamedWhereverTheRow
     EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.pagamento_lancado WHERE sequencial_retorno = 75001")).toInt(), kLinhas - 4);
 }
 
+// The titles of a round trip's rows are locked and read together. When that read fails
+// (here the open value of one title, the 30th row's, refused while the processing reads
+// it), the rows read again one by one: a failure of the read together alone (as a
+// deadlock that does not come back) costs nothing, and one that the row's own read meets
+// again is that row's, with the function's message, and no other row's.
+TEST_F(ProcessamentoEmLotes, AReadOfTheTitlesTogetherThatFailsIsReadAgainRowByRow)
+{
+    struct Caso {
+        const char* nome;
+        const char* leitura;   // the reading statement that meets the refusal (by its text)
+        QString rejeitadas;    // "~": none
+        int recusas;           // the reads that met it
+    };
+    const std::vector<Caso> casos = {
+        {"only the read together fails", "%k(titulo, ordem)%", QStringLiteral("~"), 1},
+        {"the row's own read fails too", "%AS qtd_recebimento%", QStringLiteral("30"), 2},
+    };
+    const RotinasTrocadas guarda({QStringLiteral("pkg_titulo_receber.valor_aberto")});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        RecomecaProcessamento();
+        ExecutaComoDono(QStringLiteral(
+                            "CREATE SEQUENCE kevra_fin.kt_teste_recusas;"
+                            "GRANT USAGE, SELECT ON SEQUENCE kevra_fin.kt_teste_recusas TO kevra_user;"
+                            "CREATE OR REPLACE FUNCTION pkg_titulo_receber.valor_aberto(p_titulo numeric) RETURNS numeric"
+                            " LANGUAGE plpgsql STABLE AS $$ DECLARE v numeric; BEGIN"
+                            "  IF p_titulo = 75130 AND current_query() LIKE '%1' THEN"
+                            "    PERFORM nextval('kevra_fin.kt_teste_recusas');"
+                            "    RAISE EXCEPTION 'leitura do título 75130 recusada'; END IF;"
+                            "  SELECT CASE WHEN data_baixa IS NOT NULL THEN 0"
+                            "   ELSE greatest(valor - COALESCE(abatimento, 0) - COALESCE(valor_recebido, 0), 0) END INTO v"
+                            "   FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber = p_titulo;"
+                            "  RETURN v; END; $$")
+                            .arg(QString::fromLatin1(c.leitura)));
+        CriaTitulos(60);
+        CriaRetornoImportado(75001, 75001, 60);
+        for (int i = 1; i <= 60; ++i)
+            Linha(i, 75100 + i);
+
+        const QStringList textos = Processa();
+        EXPECT_EQ(Valor(QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM kevra_fin.kt_teste_recusas")).toInt(),
+                  c.recusas);
+        EXPECT_EQ(Rejeitadas(), c.rejeitadas);
+        if (c.rejeitadas == u'~') {
+            EXPECT_TRUE(textos.contains(QStringLiteral("Processamento concluído!\rForam processadas 60 linhas.")))
+                << textos.join(u'\n').toStdString();
+            EXPECT_EQ(ErrosNaOrdem(), QString());
+            EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.titulo_receber t"
+                                           " WHERE t.sequencial_titulo_receber BETWEEN 75101 AND 75160 AND t.data_baixa IS NOT NULL"
+                                           "   AND (SELECT count(*) FROM kevra_fin.recebimento_titulo r"
+                                           "         WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber) = 1"))
+                          .toInt(),
+                      60);
+        } else {
+            EXPECT_TRUE(textos.contains(Inconsistentes(1))) << textos.join(u'\n').toStdString();
+            EXPECT_EQ(Liquidacoes(), kNada);
+            const QString erros = ErrosNaOrdem();
+            EXPECT_TRUE(erros.startsWith(QStringLiteral("30|")) && erros.contains(QStringLiteral("leitura do título 75130 recusada")) &&
+                        !erros.contains(u'\n'))
+                << erros.toStdString();
+        }
+    }
+}
+
 // The accounts of a return are checked once per distinct account of its rows: a row of an
 // account of another bank is refused wherever it comes, also among rows of the bank's
 // account and after a round trip whose rows asked about that one, and the rows of the

@@ -25,6 +25,7 @@ const char* const kLimpa =
     "DROP TRIGGER IF EXISTS kt_teste_conflito ON kevra_fin.movimento_bancario;"
     "DROP TRIGGER IF EXISTS kt_teste_conflito ON kevra_fin.arquivo_retorno;"
     "DROP SEQUENCE IF EXISTS kevra_fin.kt_teste_conflitos;"
+    "DROP SEQUENCE IF EXISTS kevra_fin.kt_teste_recusas;"
     "DELETE FROM kevra_fin.pagamento_lancado WHERE sequencial_retorno BETWEEN 75000 AND 75999;"
     "DELETE FROM kevra_fin.conta_corrente_retorno WHERE id_conta_corrente_retorno BETWEEN 75000 AND 75999;"
     "DELETE FROM kevra_fis.filial WHERE codigo_empresa_filial = 1 AND codigo_empresa = 12;"

@@ -105,6 +105,37 @@ qint64 Result::affectedRows() const
     return (t && *t) ? QByteArray(t).toLongLong() : 0;
 }
 
+Result Result::Parte(int linha, int colunas) const
+{
+    if (!res_ || colunas < 0 || colunas > PQnfields(res_) || linha >= PQntuples(res_))
+        throw Erro(QStringLiteral("Parte de um resultado fora dele."));
+    std::vector<PGresAttDesc> atributos(static_cast<size_t>(colunas));
+    for (int c = 0; c < colunas; ++c) {
+        PGresAttDesc& a = atributos[static_cast<size_t>(c)];
+        a.name = PQfname(res_, c);
+        a.tableid = PQftable(res_, c);
+        a.columnid = PQftablecol(res_, c);
+        a.format = PQfformat(res_, c);
+        a.typid = PQftype(res_, c);
+        a.typlen = PQfsize(res_, c);
+        a.atttypmod = PQfmod(res_, c);
+    }
+    PGresult* r = PQmakeEmptyPGresult(nullptr, PGRES_TUPLES_OK);
+    if (!r)
+        throw std::bad_alloc();
+    Result parte(r);
+    if (!PQsetResultAttrs(r, colunas, atributos.data()))
+        throw std::bad_alloc();
+    if (linha >= 0)
+        for (int c = 0; c < colunas; ++c) {
+            const bool nulo = PQgetisnull(res_, linha, c) != 0;
+            // A null is set by its length -1; an empty text by an empty value.
+            if (!PQsetvalue(r, 0, c, nulo ? nullptr : PQgetvalue(res_, linha, c), nulo ? -1 : PQgetlength(res_, linha, c)))
+                throw std::bad_alloc();
+        }
+    return parte;
+}
+
 // ---------------------------------------------------------------- binding
 
 BoundValue BindValue(const QVariant& v)

@@ -53,6 +53,9 @@ public:
     const char* text(int r, int c) const;
     int length(int r, int c) const;
     qint64 affectedRows() const;
+    // A result of the first `colunas` columns of this one and only its row `linha` (none
+    // when linha is negative): one row of a statement that read many, as if read alone.
+    Result Parte(int linha, int colunas) const;
 
 private:
     pg_result* res_;
