@@ -1,8 +1,8 @@
 // Importing a Bradesco return of 10,000 and 50,000 settlement lines through the real
 // detail window offscreen ("Importar Arquivo", the file chosen in the dialog, the processing
 // declined), with the return grid attached as the window has it, against inserting the same
-// rows as one set-based statement in the same run. Every row is checked: stored, with its
-// own title and amount.
+// rows as one set-based statement in the same run, made from their titles as the import
+// makes them. Every row is checked: stored, with its own title and amount.
 //
 // Needs the private database cluster, best filled with a host of real size
 // (tools/kevra-grande.sh; bench/run.sh does both); build with -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON:
@@ -11,7 +11,8 @@
 //   tools/kevra-db.sh stop /tmp/kt77013-bench
 // The program works in a copy of the template database of its own, dropped at exit.
 // Three runs a size; "mediana_ms" is the median import, "conjunto_ms" the median set-based
-// insert, "vezes_conjunto" their ratio (target: 2 at 10,000 lines) and, at 50,000 lines,
+// insert, "vezes_conjunto" their ratio (target: 2 at 10,000 lines), "vezes_so_insercao" the
+// ratio to the rows inserted without reading their titles and, at 50,000 lines,
 // "vezes_5x10k" the median over five times the 10,000-line median (target: 1.2);
 // "varreduras" the most sequential scans of the host's big tables one import made (on a
 // host of real size, target 0: every question the import asks goes by an index) and
@@ -42,6 +43,7 @@
 #include <vector>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -97,11 +99,53 @@ QStringList arquivo(qint64 base, int n, bool comChaves)
     return linhas;
 }
 
-// The same return rows inserted by one set-based statement, rolled back.
-double insercaoConjunto(double retorno, qint64 base, int n)
+struct Conjunto {
+    double comTitulos = 0;   // the rows made from their titles, as the import makes them
+    double soInsercao = 0;   // the rows made without reading anything
+};
+
+// The same return rows inserted by one set-based statement, rolled back, in two ways: made
+// from their titles as the import makes them (each line's title found by its key, with its
+// open value, its receipts and the account the host's return configuration settles it
+// into: the host routines the import asks for every title), and made of the values
+// alone, without reading anything.
+Conjunto insercaoConjunto(double retorno, qint64 base, int n)
 {
     Connection& c = Conexao();
-    const auto inicio = Relogio::now();
+    const QDateTime dia(QDate(2026, 12, 7), QTime(0, 0));
+    QByteArray chaves("{");
+    for (int i = 1; i <= n; ++i)
+        chaves += (i > 1 ? "," : "") + QByteArray::number(base + i);
+    chaves += '}';
+    Conjunto t;
+    auto inicio = Relogio::now();
+    c.exec(QStringLiteral("BEGIN"));
+    const Result feitas =
+        c.exec(QStringLiteral("INSERT INTO kevra_fin.arquivo_retorno (id_arquivo_retorno, sequencial_retorno, codigo_empresa, linha,"
+                              " codigo_ocorrencia, descricao_ocorrencia, nosso_numero, numero_titulo, data_movimento, data_credito,"
+                              " valor_pago, valor_despesa, valor_encargos, valor_titulo, sequencial_titulo_receber,"
+                              " sequencial_conta_corrente, sequencial_conta_original, codigo_historico, codigo_tipo_baixa,"
+                              " codigo_especie_movimento, valor_desconto, processado, rejeitado, excluido)"
+                              " SELECT nextval('kevra_fin.sq_arquivo_retorno'), CAST(:R AS numeric), t.codigo_empresa, k.ordem + 1, 6,"
+                              " 'Liquidação', t.numero_titulo_banco, t.numero_titulo, CAST(:D AS timestamp), CAST(:D AS timestamp),"
+                              " 1500, 2.45, 0.30, v.aberto,"
+                              " t.sequencial_titulo_receber, COALESCE(f.sequencial_conta_liquidacao, 1), 1, f.codigo_historico,"
+                              " f.codigo_tipo_baixa, f.codigo_especie_movimento,"
+                              " CASE WHEN EXISTS (SELECT 1 FROM kevra_fin.recebimento_titulo x"
+                              "                    WHERE x.sequencial_titulo_receber = t.sequencial_titulo_receber) THEN 0"
+                              "      ELSE greatest(v.aberto - 1500, 0) END,"
+                              " 0, 0, 0"
+                              "  FROM unnest(CAST(:K AS numeric[])) WITH ORDINALITY AS k(titulo, ordem)"
+                              "  JOIN kevra_fin.titulo_receber t ON t.sequencial_titulo_receber = k.titulo"
+                              " CROSS JOIN LATERAL (SELECT pkg_titulo_receber.valor_aberto(t.sequencial_titulo_receber) AS aberto) v"
+                              "  LEFT JOIN LATERAL (SELECT * FROM pkg_conta_corrente.ppl_conta_corrente_retorno(1, t.sequencial_titulo_receber, 0)"
+                              "                      LIMIT 1) f ON true"),
+               {{QStringLiteral("R"), retorno}, {QStringLiteral("D"), dia}, {QStringLiteral("K"), QString::fromLatin1(chaves)}});
+    c.exec(QStringLiteral("ROLLBACK"));
+    t.comTitulos = std::chrono::duration<double>(Relogio::now() - inicio).count();
+    if (feitas.affectedRows() != n)
+        throw std::runtime_error("inserção do conjunto sem os títulos das linhas");
+    inicio = Relogio::now();
     c.exec(QStringLiteral("BEGIN"));
     c.exec(QStringLiteral("INSERT INTO kevra_fin.arquivo_retorno (id_arquivo_retorno, sequencial_retorno, codigo_empresa, linha,"
                           " codigo_ocorrencia, descricao_ocorrencia, nosso_numero, numero_titulo, data_movimento, data_credito,"
@@ -111,12 +155,10 @@ double insercaoConjunto(double retorno, qint64 base, int n)
                           " lpad((CAST(:B AS bigint) + g)::text, 11, '0'), 'IMP-' || (CAST(:B AS bigint) + g),"
                           " CAST(:D AS timestamp), CAST(:D AS timestamp), 1500, 2.45, 0.30, CAST(:B AS bigint) + g, 1, 0, 0, 0"
                           "  FROM generate_series(1, CAST(:N AS int)) g"),
-           {{QStringLiteral("R"), retorno},
-            {QStringLiteral("B"), base},
-            {QStringLiteral("N"), n},
-            {QStringLiteral("D"), QDateTime(QDate(2026, 12, 7), QTime(0, 0))}});
+           {{QStringLiteral("R"), retorno}, {QStringLiteral("B"), base}, {QStringLiteral("N"), n}, {QStringLiteral("D"), dia}});
     c.exec(QStringLiteral("ROLLBACK"));
-    return std::chrono::duration<double>(Relogio::now() - inicio).count();
+    t.soInsercao = std::chrono::duration<double>(Relogio::now() - inicio).count();
+    return t;
 }
 
 // The rows of the return that hold their own line's title and amount.
@@ -143,7 +185,8 @@ void importa(benchmark::State& state, bool comChaves)
     const int n = static_cast<int>(state.range(0));
     QTemporaryDir pasta;
     const QDate hoje = QDate::currentDate();
-    std::vector<double> importacoes, conjuntos;
+    std::vector<double> importacoes, conjuntos, insercoes;
+    std::vector<double> cpuCliente, cpuServidor;   // of each run, s
     qint64 varreduras = 0, lidas = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -160,8 +203,12 @@ void importa(benchmark::State& state, bool comChaves)
         AbreDetalhe(*lista, retorno, [&](TF_ArquivoRetornoDetalhe& det) {
             const bench::Leituras antes = bench::LeiturasGrandes();
             const auto inicio = Relogio::now();
+            const bench::Cpu cpuAntes = bench::CpuGasta();
             Botao(det, "B_ImportarArquivo").Click();
             t = std::chrono::duration<double>(Relogio::now() - inicio).count();
+            const bench::Cpu cpuDepois = bench::CpuGasta();
+            cpuCliente.push_back(cpuDepois.cliente - cpuAntes.cliente);
+            cpuServidor.push_back(cpuDepois.servidor - cpuAntes.servidor);
             const bench::Leituras depois = bench::LeiturasGrandes();
             varreduras = std::max(varreduras, depois.varreduras - antes.varreduras);
             lidas = std::max(lidas, depois.linhas - antes.linhas);
@@ -179,16 +226,24 @@ void importa(benchmark::State& state, bool comChaves)
                                     .arg(certas).arg(n).arg(ditas).toStdString().c_str());
             return;
         }
-        conjuntos.push_back(insercaoConjunto(retorno, base, n));
+        const Conjunto limite = insercaoConjunto(retorno, base, n);
+        conjuntos.push_back(limite.comTitulos);
+        insercoes.push_back(limite.soInsercao);
         state.ResumeTiming();
     }
-    const double importacao = mediana(importacoes), conjunto = mediana(conjuntos);
+    const double importacao = mediana(importacoes), conjunto = mediana(conjuntos), insercao = mediana(insercoes);
     if (comChaves)
         medianas[n] = importacao;
     state.counters["mediana_ms"] = 1000 * importacao;
     state.counters["conjunto_ms"] = 1000 * conjunto;
     state.counters["vezes_conjunto"] = importacao / conjunto;
+    // Against the rows inserted without reading their titles, as the limit was first measured.
+    state.counters["vezes_so_insercao"] = importacao / insercao;
     state.counters["us_por_linha"] = 1e6 * importacao / n;
+    // The CPU the program and its server session spent in the run: what is left of the
+    // wall time is waiting (each for the other, or for the disk).
+    state.counters["cpu_cliente_ms"] = 1000 * mediana(cpuCliente);
+    state.counters["cpu_servidor_ms"] = 1000 * mediana(cpuServidor);
     state.counters["varreduras"] = static_cast<double>(varreduras);
     state.counters["lidas_por_linha"] = static_cast<double>(lidas) / n;
     if (comChaves && n == 50000 && medianas.count(10000))

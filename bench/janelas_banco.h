@@ -10,12 +10,16 @@
 #include "support/mensagens_roteiro.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace kt::bench {
 
@@ -38,6 +42,32 @@ inline Leituras LeiturasGrandes()
                                            " WHERE relid IN ('kevra_fin.titulo_receber'::regclass,"
                                            " 'kevra_fin.recebimento_titulo'::regclass, 'kevra_fin.instrucao_titulo'::regclass)"));
     return {QByteArray(r.text(0, 0)).toLongLong(), QByteArray(r.text(0, 1)).toLongLong()};
+}
+
+// CPU seconds so far of this program (all its threads) and of the module's server session
+// (the backend process, read from /proc: the cluster runs on this machine). The two around a
+// piece of work, set against its wall time, tell how much of it each side spent working
+// and how much went in waiting for the other.
+struct Cpu {
+    double cliente = 0, servidor = 0;
+};
+inline Cpu CpuGasta()
+{
+    Cpu c;
+    rusage u{};
+    if (getrusage(RUSAGE_SELF, &u) == 0)
+        c.cliente = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                    static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(Conexao().backendPid()));
+    if (f.open(QIODevice::ReadOnly)) {
+        // After the command's ")": state is field 3, utime and stime fields 14 and 15.
+        const QByteArray linha = f.readAll();
+        const QList<QByteArray> campos = linha.mid(linha.lastIndexOf(')') + 2).split(' ');
+        if (campos.size() > 12)
+            c.servidor = static_cast<double>(campos[11].toLongLong() + campos[12].toLongLong()) /
+                         static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return c;
 }
 
 // Runs the benchmarks after connecting and starting the scripted window services;

@@ -1,7 +1,8 @@
 // Processing (settling) a return of 10,000 and 50,000 rows through the real detail window
-// offscreen ("Processar Retorno"), against the same writes a settled row makes done as one
-// set-based statement per table in the same run. Every row is checked: its title written
-// off by its own receipt.
+// offscreen ("Processar Retorno"), against the same work done as one set-based statement
+// per table in the same run: the stored rows and their titles read under their locks, and
+// the writes a settled row makes. Every row is checked: its title written off by its own
+// receipt.
 //
 // Needs the private database cluster, best filled with a host of real size
 // (tools/kevra-grande.sh; bench/run.sh does both); build with -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON:
@@ -10,7 +11,8 @@
 //   tools/kevra-db.sh stop /tmp/kt77013-bench
 // The program works in a copy of the template database of its own, dropped at exit.
 // Three runs a size; "mediana_ms" is the median processing, "conjunto_ms" the median of the
-// set-based writes, "vezes_conjunto" their ratio (target: 2 at 10,000 rows); "us_por_linha"
+// set-based work, "vezes_conjunto" their ratio (target: 2 at 10,000 rows) and
+// "vezes_escritas" the ratio to the set-based writes alone; "us_por_linha"
 // shows whether the cost per row stays flat as the return grows; "varreduras" the most
 // sequential scans of the host's big tables one processing made (target 0 on a host of
 // real size) and "lidas_por_linha" the rows it read from them a line, by scans and indexes.
@@ -36,6 +38,7 @@
 #include <vector>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -83,18 +86,49 @@ double criaRetorno(int n, const QString& arquivo)
     return retorno;
 }
 
-// The writes the processing makes for the settled rows, one set-based statement per table:
-// the titles' return data, the rows' state, the returned instructions, the bank movements,
-// the receipts (whose trigger writes each title off) and the log items; rolled back.
-double escritasConjunto(double retorno, int n)
+struct Conjunto {
+    double leituras = 0;   // the rows and titles read, locked
+    double escritas = 0;   // then the writes
+    double total() const { return leituras + escritas; }
+};
+
+// What the processing does for the settled rows, one set-based statement per table: the
+// return's rows read and locked as stored, their titles locked and read with what a
+// payment is worked out from (the open value, whether it is settled or has receipts, its
+// company and bordero), then the writes: the titles' return data, the rows' state, the
+// returned instructions, the bank movements, the receipts (whose trigger writes each
+// title off), the ledger and the log items; rolled back.
+Conjunto conjunto(double retorno, int n)
 {
     const QString r = QString::number(retorno, 'f', 0);
     const qint64 base = 5000000 + static_cast<qint64>(retorno - 76000) * 100000;
     const QString b = QString::number(base), q = QString::number(n);
     Connection& c = Conexao();
-    const auto inicio = Relogio::now();
+    // By name: QString::arg(a, b, c) would fill a statement's lowest placeholder with the
+    // first value (the rows' update, with only %3, matched no row).
+    const auto comando = [&](const QString& sql) {
+        return QString(sql).replace(QStringLiteral("%1"), b).replace(QStringLiteral("%2"), q).replace(QStringLiteral("%3"), r);
+    };
+    Conjunto t;
+    auto inicio = Relogio::now();
     c.exec(QStringLiteral("BEGIN"));
-    for (const QString& comando :
+    const Result linhas = c.exec(comando(QStringLiteral(
+        "SELECT id_arquivo_retorno, linha, sequencial_titulo_receber, sequencial_conta_corrente, sequencial_conta_original,"
+        " codigo_ocorrencia, nosso_numero, data_movimento, data_credito, data_operacao, executa_mov_bancario,"
+        " executa_ret_instrucao, excluido, valor_pago, valor_titulo, valor_bruto, valor_desconto, valor_acrescimo"
+        " FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = %3 ORDER BY linha FOR UPDATE")));
+    const Result titulos = c.exec(comando(QStringLiteral(
+        "SELECT t.sequencial_titulo_receber, t.data_baixa, pkg_titulo_receber.valor_aberto(t.sequencial_titulo_receber),"
+        " t.codigo_empresa, t.desconto, t.data_desconto, t.sequencial_bordero,"
+        " EXISTS (SELECT 1 FROM kevra_fin.recebimento_titulo x WHERE x.sequencial_titulo_receber = t.sequencial_titulo_receber)"
+        " FROM kevra_fin.titulo_receber t WHERE t.sequencial_titulo_receber IN"
+        " (SELECT sequencial_titulo_receber FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = %3)"
+        " ORDER BY 1 FOR UPDATE OF t")));
+    if (linhas.rows() != n || titulos.rows() != n)
+        throw std::runtime_error("leitura do conjunto sem as linhas do retorno");
+    t.leituras = std::chrono::duration<double>(Relogio::now() - inicio).count();
+    inicio = Relogio::now();
+    for (const QString& sql :
          {QStringLiteral("UPDATE kevra_fin.titulo_receber SET carteira_retorno_banco = 9, retornado_carteira_cobranca = NULL,"
                          " usuario_retorno_carteira = trim(session_user), data_retorno_carteira = clock_timestamp()::timestamp(0)"
                          " WHERE sequencial_titulo_receber BETWEEN %1 + 1 AND %1 + %2"),
@@ -123,11 +157,10 @@ double escritasConjunto(double retorno, int n)
                          " desconto, valor_pago, liquidado, carteira_banco) SELECT nextval('kevra_fin.sq_log_retorno_item'), %3,"
                          " %1 + g, 6, 'Liquidação', TIMESTAMP '2025-03-01', TIMESTAMP '2025-03-07', 100, 0, 0, 100, 1, 9"
                          " FROM generate_series(1, %2) g")})
-        // By name: QString::arg(a, b, c) would fill a statement's lowest placeholder with the
-        // first value (the rows' update, with only %3, matched no row).
-        c.exec(QString(comando).replace(QStringLiteral("%1"), b).replace(QStringLiteral("%2"), q).replace(QStringLiteral("%3"), r));
+        c.exec(comando(sql));
+    t.escritas = std::chrono::duration<double>(Relogio::now() - inicio).count();
     c.exec(QStringLiteral("ROLLBACK"));
-    return std::chrono::duration<double>(Relogio::now() - inicio).count();
+    return t;
 }
 
 // The return's titles written off, each by one receipt of its own amount.
@@ -153,7 +186,8 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     QTemporaryDir pasta;
-    std::vector<double> processamentos, conjuntos;
+    std::vector<double> processamentos, conjuntos, escritas;
+    std::vector<double> cpuCliente, cpuServidor;   // of each run, s
     qint64 varreduras = 0, lidas = 0, juntas = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -172,8 +206,12 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
             const bench::Leituras antes = bench::LeiturasGrandes();
             const qint64 juntasAntes = TBlocoLiquidacao::LinhasEscritasEmConjunto();
             const auto inicio = Relogio::now();
+            const bench::Cpu cpuAntes = bench::CpuGasta();
             ExecutaProtegido([&] { det.B_ProcessarRetornoClick(); });
             t = std::chrono::duration<double>(Relogio::now() - inicio).count();
+            const bench::Cpu cpuDepois = bench::CpuGasta();
+            cpuCliente.push_back(cpuDepois.cliente - cpuAntes.cliente);
+            cpuServidor.push_back(cpuDepois.servidor - cpuAntes.servidor);
             juntas = TBlocoLiquidacao::LinhasEscritasEmConjunto() - juntasAntes;
             const bench::Leituras depois = bench::LeiturasGrandes();
             varreduras = std::max(varreduras, depois.varreduras - antes.varreduras);
@@ -198,14 +236,22 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
                                        " WHERE sequencial_titulo_receber IN"
                                        " (SELECT sequencial_titulo_receber FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = %1)")
                             .arg(retorno, 0, 'f', 0));
-        conjuntos.push_back(escritasConjunto(retorno, n));
+        const Conjunto limite = conjunto(retorno, n);
+        conjuntos.push_back(limite.total());
+        escritas.push_back(limite.escritas);
         state.ResumeTiming();
     }
-    const double processamento = mediana(processamentos), conjunto = mediana(conjuntos);
+    const double processamento = mediana(processamentos), limite = mediana(conjuntos), soEscritas = mediana(escritas);
     state.counters["mediana_ms"] = 1000 * processamento;
-    state.counters["conjunto_ms"] = 1000 * conjunto;
-    state.counters["vezes_conjunto"] = processamento / conjunto;
+    state.counters["conjunto_ms"] = 1000 * limite;
+    state.counters["vezes_conjunto"] = processamento / limite;
+    // Against the writes alone, as the limit was first measured.
+    state.counters["vezes_escritas"] = processamento / soEscritas;
     state.counters["us_por_linha"] = 1e6 * processamento / n;
+    // The CPU the program and its server session spent in the run: what is left of the
+    // wall time is waiting (each for the other, or for the disk).
+    state.counters["cpu_cliente_ms"] = 1000 * mediana(cpuCliente);
+    state.counters["cpu_servidor_ms"] = 1000 * mediana(cpuServidor);
     state.counters["varreduras"] = static_cast<double>(varreduras);
     state.counters["lidas_por_linha"] = static_cast<double>(lidas) / n;
     // The share of the rows written together with others (the last run's).
