@@ -27,9 +27,6 @@ using Parametros = QMap<QString, QVariant>;
 
 const QString kConfirmar = QStringLiteral(".:: Confirmar Processamento do Retorno ::.");
 
-// Own-reader rows read ahead (and then posted) in one round trip: enough to make the
-// round trips a small part of a row's time, few enough to keep each answer small.
-constexpr int kLinhasAdiante = 50;
 
 const QString kBorderoDoTitulo = QStringLiteral("SELECT sequencial_bordero FROM kevra_fin.titulo_receber"
                                                 " WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)");

@@ -102,6 +102,10 @@ public:
     // silent abort. A second click while a run of the same session is going on does
     // nothing.
     void Executa();
+    // Own-reader rows read ahead (and then posted) in one round trip: enough to make the
+    // round trips and each statement's own cost a small part of a row's time, few enough
+    // to keep each answer small.
+    static constexpr int kLinhasAdiante = 200;
 
 private:
     struct FalhaComplemento {

@@ -6,6 +6,7 @@
 #include "core/db/connection.h"
 #include "core/global_library.h"
 #include "retorno/bloco_liquidacao.h"
+#include "retorno/processamento_retorno.h"
 #include "support/banco_teste.h"
 #include "support/contexto_retorno_banco.h"
 #include "support/mensagens_roteiro.h"
@@ -24,6 +25,10 @@ using namespace kt;
 using namespace kt::teste;
 
 namespace {
+
+// The rows one round trip reads ahead: the edges below are the last row of the first
+// round trip (K) and the first of the second (K + 1).
+constexpr int K = TProcessamentoRetorno::kLinhasAdiante;
 
 struct ProcessamentoEmLotes : ::testing::Test {
     void SetUp() override
@@ -142,53 +147,58 @@ TEST_F(ProcessamentoEmLotes, FailedRowsAmongOthersEndAsTheyWouldAlone)
 // first left open.
 TEST_F(ProcessamentoEmLotes, ARunLongerThanOneRoundTripPostsEveryRow)
 {
+    constexpr int kLinhas = K + 11;
     ParametrosEmpresa(QStringLiteral("P"));
-    CriaTitulos(59);
+    CriaTitulos(kLinhas - 2);
     Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET valor = 1000 WHERE sequencial_titulo_receber = 75001"));
-    CriaRetornoImportado(75001, 75001, 61);
+    CriaRetornoImportado(75001, 75001, kLinhas);
     const QMap<QString, QVariant> parte = {{QStringLiteral("valor_pago"), 600.0}, {QStringLiteral("valor_desconto"), 400.0},
                                            {QStringLiteral("valor_bruto"), 1000.0}, {QStringLiteral("valor_titulo"), 1000.0}};
     Linha(1, 75001, parte);
-    for (int i = 1; i <= 59; ++i)
+    for (int i = 1; i <= kLinhas - 2; ++i)
         Linha(i + 1, 75100 + i);
     QMap<QString, QVariant> resto = parte;
     resto.insert(QStringLiteral("valor_pago"), 400.0);
     resto.insert(QStringLiteral("valor_desconto"), 600.0);
-    Linha(61, 75001, resto);
+    Linha(kLinhas, 75001, resto);
 
     const QStringList textos = Processa();
-    EXPECT_TRUE(textos.contains(QStringLiteral("Processamento concluído!\rForam processadas 61 linhas."))) << textos.join(u'\n').toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Processamento concluído!\rForam processadas %1 linhas.").arg(kLinhas)))
+        << textos.join(u'\n').toStdString();
     EXPECT_EQ(ErrosNaOrdem(), QString());
-    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.titulo_receber t WHERE t.sequencial_titulo_receber BETWEEN 75101 AND 75159"
+    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.titulo_receber t WHERE t.sequencial_titulo_receber BETWEEN 75101 AND %1"
                                    " AND t.data_baixa IS NOT NULL AND (SELECT count(*) FROM kevra_fin.recebimento_titulo r"
-                                   " WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber AND r.valor_bruto = 100) = 1"))
+                                   " WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber AND r.valor_bruto = 100) = 1")
+                        .arg(75100 + kLinhas - 2))
                   .toInt(),
-              59);
+              kLinhas - 2);
     EXPECT_EQ(Recebimentos(75001), QStringLiteral("400|400\n600|600"));
     EXPECT_EQ(Valor(QStringLiteral("SELECT pkg_titulo_receber.valor_aberto(75001)")).toDouble(), 0);
     EXPECT_EQ(Conta(QStringLiteral("kevra_fin.log_retorno_item i JOIN kevra_fin.log_retorno l USING (id_log_retorno)"
                                    " WHERE l.sequencial_retorno = 75001")),
-              61);
-    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("61|0|1"));
+              kLinhas);
+    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("%1|0|1").arg(kLinhas));
 }
 
 // The same long run with rows refused at the end of the first round trip, at the start of
 // the second and as the last row: exactly those, each with its own key.
 TEST_F(ProcessamentoEmLotes, RowsRefusedAtTheEdgesOfARoundTripAreTheOnlyOnesFlagged)
 {
-    CriaTitulos(60);
-    CriaRetornoImportado(75001, 75001, 60);
-    for (int i = 1; i <= 60; ++i)
-        Linha(i, i == 50 || i == 51 || i == 60 ? 75900 + i : 75100 + i);
+    constexpr int kLinhas = K + 10;
+    const std::vector<int> recusadas = {K, K + 1, kLinhas};
+    CriaTitulos(kLinhas);
+    CriaRetornoImportado(75001, 75001, kLinhas);
+    for (int i = 1; i <= kLinhas; ++i)
+        Linha(i, std::count(recusadas.begin(), recusadas.end(), i) ? 76000 + i : 75100 + i);
 
     const QStringList textos = Processa();
     EXPECT_TRUE(textos.contains(Inconsistentes(3))) << textos.join(u'\n').toStdString();
-    EXPECT_EQ(Rejeitadas(), QStringLiteral("50,51,60"));
+    EXPECT_EQ(Rejeitadas(), QStringLiteral("%1,%2,%3").arg(K).arg(K + 1).arg(kLinhas));
     const QStringList erros = ErrosNaOrdem().split(u'\n');
     ASSERT_EQ(erros.size(), 3) << ErrosNaOrdem().toStdString();
-    EXPECT_TRUE(erros[0].startsWith(QStringLiteral("50| Chave Tit(75950)"))) << erros[0].toStdString();
-    EXPECT_TRUE(erros[1].startsWith(QStringLiteral("51| Chave Tit(75951)"))) << erros[1].toStdString();
-    EXPECT_TRUE(erros[2].startsWith(QStringLiteral("60| Chave Tit(75960)"))) << erros[2].toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(erros[i].startsWith(QStringLiteral("%1| Chave Tit(%2)").arg(recusadas[i]).arg(76000 + recusadas[i])))
+            << erros[i].toStdString();
     EXPECT_EQ(Liquidacoes(), kNada);
     EXPECT_EQ(ContadoresDoLog(), QStringLiteral("0|3|0"));
 }
@@ -199,8 +209,8 @@ TEST_F(ProcessamentoEmLotes, RowsRefusedAtTheEdgesOfARoundTripAreTheOnlyOnesFlag
 // own receipt.
 TEST_F(ProcessamentoEmLotes, PaymentsPostedByAnotherReturnAreNamedWhereverTheRowFalls)
 {
-    constexpr int kLinhas = 55;
-    const std::map<int, int> jaLancadas = {{1, 1}, {25, 2}, {50, 3}, {51, 4}};   // line here: line of return 75002
+    constexpr int kLinhas = K + 5;
+    const std::map<int, int> jaLancadas = {{1, 1}, {25, 2}, {K, 3}, {K + 1, 4}};   // line here: line of return 75002
     CriaTitulos(kLinhas + 4);
     CriaRetornoImportado(75002, 75001, 4);
     for (const auto& [aqui, la] : jaLancadas)
@@ -216,7 +226,7 @@ TEST_F(ProcessamentoEmLotes, PaymentsPostedByAnotherReturnAreNamedWhereverTheRow
         Linha(i, 75100 + i);
     const QStringList textos = Processa();
     EXPECT_TRUE(textos.contains(Inconsistentes(4))) << textos.join(u'\n').toStdString();
-    EXPECT_EQ(Rejeitadas(), QStringLiteral("1,25,50,51"));
+    EXPECT_EQ(Rejeitadas(), QStringLiteral("1,25,%1,%2").arg(K).arg(K + 1));
     const QStringList erros = ErrosNaOrdem().split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(erros.size(), 4) << ErrosNaOrdem().toStdString();
     int i = 0;
@@ -227,13 +237,16 @@ TEST_F(ProcessamentoEmLotes, PaymentsPostedByAnotherReturnAreNamedWhereverTheRow
         ++i;
     }
 
-    Executa(QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET excluido = 1 WHERE sequencial_retorno = 75001 AND linha IN (1, 25, 50, 51)"));
+    Executa(QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET excluido = 1 WHERE sequencial_retorno = 75001 AND linha IN (1, 25, %1, %2)")
+                .arg(K)
+                .arg(K + 1));
     const QStringList depois = Processa();
     EXPECT_TRUE(depois.contains(QStringLiteral("Processamento concluído!\rForam processadas %1 linhas.").arg(kLinhas - 4)))
         << depois.join(u'\n').toStdString();
-    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.titulo_receber t WHERE t.sequencial_titulo_receber BETWEEN 75101 AND 75155"
+    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.titulo_receber t WHERE t.sequencial_titulo_receber BETWEEN 75101 AND %1"
                                    " AND t.data_baixa IS NOT NULL AND (SELECT count(*) FROM kevra_fin.recebimento_titulo r"
-                                   " WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber) = 1"))
+                                   " WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber) = 1")
+                        .arg(75100 + kLinhas))
                   .toInt(),
               kLinhas - 4);
     EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.pagamento_lancado WHERE sequencial_retorno = 75001")).toInt(), kLinhas - 4);
@@ -322,7 +335,8 @@ TEST_F(ProcessamentoEmLotes, EveryRowsAccountIsCheckedAlsoWhenTheRunAskedAboutAn
                                                   {QStringLiteral("sequencial_conta_original"), 75004}};
     const std::vector<Caso> casos = {
         {"in one round trip", 5, {{2, doItau}, {3, outraDoBanco}, {4, creditaItau}}, QStringLiteral("2,4")},
-        {"after a round trip", 55, {{52, doItau}, {53, creditaItau}, {54, outraDoBanco}}, QStringLiteral("52,53")},
+        {"after a round trip", K + 5, {{K + 2, doItau}, {K + 3, creditaItau}, {K + 4, outraDoBanco}},
+         QStringLiteral("%1,%2").arg(K + 2).arg(K + 3)},
         {"the other bank's first", 3, {{1, doItau}, {2, creditaItau}}, QStringLiteral("1,2")},
     };
     const QString daLinha = QStringLiteral("A conta 75003 da linha não é do banco 75001 do retorno");
@@ -448,9 +462,9 @@ TEST_F(ProcessamentoEmLotes, RowsWrittenTogetherLeaveWhatRowsWrittenAloneLeave)
     const std::vector<Caso> casos = {
         {"rows that settle, with rebates", "I", {}, false},
         {"rows that settle", "", {}, false},
-        {"rows that fail", "", {{30, 75999}, {50, 75950}, {51, 75951}, {62, 75962}}, true},
+        {"rows that fail", "", {{30, 76999}, {K, 76000 + K}, {K + 1, 76001 + K}, {K + 12, 76012 + K}}, true},
     };
-    constexpr int kLinhas = 62;
+    constexpr int kLinhas = K + 12;
     const auto prepara = [](const Caso& c) {
         RecomecaProcessamento();
         if (*c.desconto)
@@ -472,7 +486,7 @@ TEST_F(ProcessamentoEmLotes, RowsWrittenTogetherLeaveWhatRowsWrittenAloneLeave)
         for (int i = 1; i <= kLinhas; ++i) {
             const auto outro = c.titulos.find(i);
             const double titulo = outro == c.titulos.end() ? 75100 + i : outro->second;
-            if (i == 1 || i == 12 || i == 51)
+            if (i == 1 || i == 12 || i == K + 1)
                 Linha(i, titulo, abatimento);
             else if (i == 33)
                 Linha(i, titulo, {{QStringLiteral("excluido"), 1}});
@@ -498,7 +512,7 @@ TEST_F(ProcessamentoEmLotes, RowsWrittenTogetherLeaveWhatRowsWrittenAloneLeave)
         EXPECT_EQ(juntas, cadaUma);
         EXPECT_EQ(escritoJuntas, EscritoPeloRetorno());
         if (c.falha) {
-            EXPECT_EQ(Rejeitadas(), QStringLiteral("20,30,40,50,51,62"));
+            EXPECT_EQ(Rejeitadas(), QStringLiteral("20,30,40,%1,%2,%3").arg(K).arg(K + 1).arg(kLinhas));
             EXPECT_EQ(Liquidacoes(), kNada);
             EXPECT_TRUE(ErrosNaOrdem().contains(QStringLiteral("40| Chave Tit() Pagamento já lançado pelo retorno 75002 (linha sem número)")))
                 << ErrosNaOrdem().toStdString();
@@ -507,7 +521,8 @@ TEST_F(ProcessamentoEmLotes, RowsWrittenTogetherLeaveWhatRowsWrittenAloneLeave)
                 << cadaUma.join(u'\n').toStdString();
             // A receipt for every title but the settled one (and the excluded row's).
             EXPECT_EQ(Valor(QStringLiteral("SELECT count(DISTINCT sequencial_titulo_receber) FROM kevra_fin.recebimento_titulo"
-                                           " WHERE sequencial_titulo_receber BETWEEN 75101 AND 75162"))
+                                           " WHERE sequencial_titulo_receber BETWEEN 75101 AND %1")
+                                .arg(75100 + kLinhas))
                           .toInt(),
                       kLinhas - 2);
         }
