@@ -191,8 +191,10 @@ TBlocoLiquidacao::PagamentoJaLancado::PagamentoJaLancado(QString retorno, QStrin
 
 TBlocoLiquidacao::TBlocoLiquidacao(kt::Connection* conexao) : conexao_(conexao)
 {
-    for (const QString& n : NomesParametros())
+    for (const QString& n : NomesParametros()) {
+        indice_.insert(n, params_.size());
         params_.emplace_back(n);
+    }
 }
 
 const QStringList& TBlocoLiquidacao::NomesParametros()
@@ -211,10 +213,13 @@ const QStringList& TBlocoLiquidacao::NomesParametros()
 
 kt::Param& TBlocoLiquidacao::ParamByName(const QString& nome)
 {
-    for (kt::Param& p : params_)
-        if (p.Name().compare(nome, Qt::CaseInsensitive) == 0)
-            return p;
-    throw Erro(QStringLiteral("Parâmetro %1 não existe!").arg(nome));
+    // The names are kept in upper case, as nearly every caller writes them.
+    auto i = indice_.constFind(nome);
+    if (i == indice_.constEnd())
+        i = indice_.constFind(nome.toUpper());
+    if (i == indice_.constEnd())
+        throw Erro(QStringLiteral("Parâmetro %1 não existe!").arg(nome));
+    return params_[*i];
 }
 
 void TBlocoLiquidacao::LimpaParametros()
@@ -294,10 +299,8 @@ void TBlocoLiquidacao::recusaPagamento(const Pagamento& pagamento, const std::ex
 
 QVariant TBlocoLiquidacao::valor(const QString& nome) const
 {
-    for (const kt::Param& p : params_)
-        if (p.Name() == nome)
-            return p.Value();
-    return nulo();
+    const auto i = indice_.constFind(nome);
+    return i == indice_.constEnd() ? nulo() : params_[*i].Value();
 }
 
 bool TBlocoLiquidacao::igual(const QString& nome, double v) const

@@ -181,6 +181,7 @@ private:
 
     kt::Connection* conexao_;
     std::vector<kt::Param> params_;
+    QHash<QString, size_t> indice_;   // of params_, by name
     bool temPagamento_ = false;
     Pagamento pagamento_;
     double ultimoRecebimento_ = 0;

@@ -524,27 +524,48 @@ TProcessamentoRetorno::Retrato TProcessamentoRetorno::RetratoDasLinhas(kt::DataS
     Retrato retrato;
     if (!linhas.Active())
         return retrato;
-    const auto texto = [](const kt::Field& f) -> QString {
-        if (f.IsNull())
-            return QStringLiteral("-");
+    // Each value as its kind and text, the text after its length: no text of a row can
+    // stand for two different rows.
+    const auto poe = [](QString& s, QChar tipo, const QString& texto) {
+        s += tipo;
+        s += QString::number(texto.size());
+        s += u':';
+        s += texto;
+    };
+    const auto valor = [&poe](QString& s, const kt::Field& f) {
+        if (f.IsNull()) {
+            s += u'-';
+            return;
+        }
         switch (f.Value().typeId()) {
         case QMetaType::QDateTime:
-        case QMetaType::QDate:
-            // timestamp(0): whole seconds, as stored.
-            return QString::number(qRound64(static_cast<double>(f.AsDateTime().toMSecsSinceEpoch()) / 1000.0));
+        case QMetaType::QDate: {
+            // timestamp(0): whole seconds, as stored; counted on the calendar, which both
+            // sides read in the same time zone (cheaper than the instant it stands for).
+            const QDateTime d = f.AsDateTime();
+            const qint64 ms = d.date().toJulianDay() * 86400000 + d.time().msecsSinceStartOfDay();
+            poe(s, u'd', QString::number(qRound64(static_cast<double>(ms) / 1000.0)));
+            break;
+        }
         case QMetaType::QString:
-            return f.AsString();
+            poe(s, u's', f.AsString());
+            break;
         default:
             // numeric(15,2) at most: what the table keeps of an amount worked out in memory.
-            return QString::number(std::round(f.AsFloat() * 100.0) / 100.0, 'f', 2);
+            poe(s, u'n', QString::number(std::round(f.AsFloat() * 100.0) / 100.0, 'f', 2));
         }
     };
+    std::vector<const kt::Field*> campos;
+    for (const char* nome : kColunasDoRetrato)
+        campos.push_back(&linhas.FieldByName(QString::fromLatin1(nome)));
+    const kt::Field& chave = linhas.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO"));
     const int atual = linhas.RecNo();
     for (linhas.First(); !linhas.Eof(); linhas.Next()) {
-        QStringList valores;
-        for (const char* nome : kColunasDoRetrato)
-            valores << texto(linhas.FieldByName(QString::fromLatin1(nome)));
-        retrato.insert(texto(linhas.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO"))), valores.join(u'|'));
+        QString valores, id;
+        for (const kt::Field* f : campos)
+            valor(valores, *f);
+        valor(id, chave);
+        retrato.insert(id, valores);
     }
     if (atual > 0)
         linhas.SetRecNo(atual);
