@@ -415,7 +415,7 @@ QString EscritoPeloRetorno()
         QStringLiteral("SELECT (to_jsonb(r) - 'id_recebimento_titulo' - 'sequencial_movimento_bancario')"
                        "       || jsonb_build_object('movimento', to_jsonb(m) - 'sequencial_movimento_bancario')"
                        "  FROM kevra_fin.recebimento_titulo r LEFT JOIN kevra_fin.movimento_bancario m USING (sequencial_movimento_bancario)"
-                       " WHERE r.sequencial_titulo_receber BETWEEN 75001 AND 75999 ORDER BY 1::text"),
+                       " WHERE r.sequencial_titulo_receber BETWEEN 75001 AND 75999 ORDER BY 1"),
         QStringLiteral("SELECT 'movimentos sem recebimento: ' || count(*) FROM kevra_fin.movimento_bancario m"
                        " WHERE m.documento LIKE 'PROC-%' AND NOT EXISTS (SELECT 1 FROM kevra_fin.recebimento_titulo r"
                        "  WHERE r.sequencial_movimento_bancario = m.sequencial_movimento_bancario)"),
@@ -424,9 +424,9 @@ QString EscritoPeloRetorno()
                        "           WHERE r.id_recebimento_titulo = l.id_recebimento_titulo"
                        "             AND r.sequencial_movimento_bancario = l.sequencial_movimento_bancario"
                        "             AND r.sequencial_titulo_receber = l.sequencial_titulo_receber))"
-                       "  FROM kevra_fin.pagamento_lancado l WHERE l.sequencial_retorno = 75001 ORDER BY 1::text"),
+                       "  FROM kevra_fin.pagamento_lancado l WHERE l.sequencial_retorno = 75001 ORDER BY 1"),
         QStringLiteral("SELECT to_jsonb(i) - 'sequencial_instrucao_receber' FROM kevra_fin.instrucao_titulo i"
-                       " WHERE i.sequencial_retorno = 75001 ORDER BY 1::text"),
+                       " WHERE i.sequencial_retorno = 75001 ORDER BY 1"),
         QStringLiteral("SELECT i.sequencial_titulo_receber || '|' || i.complemento || '|' || r.sequencial_titulo_receber"
                        "  FROM kevra_fin.relac_abatimento_cobranca a JOIN kevra_fin.instrucao_titulo i USING (sequencial_instrucao_receber)"
                        "  JOIN kevra_fin.recebimento_titulo r USING (id_recebimento_titulo)"
