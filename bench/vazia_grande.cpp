@@ -86,6 +86,8 @@ Figuras executa(Connection& adm, const QString& programa, const QString& modelo,
     const QString banco = QStringLiteral("kt_vg%1").arg(getpid());
     apagaCopia(adm, banco);
     adm.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(banco, modelo));
+    // The copy's pages written out before the runs, not by the kernel in the middle of one.
+    ::sync();
     QTemporaryDir pasta;
     const QString saida = pasta.filePath(QStringLiteral("saida.json"));
     QProcess p;

@@ -27,8 +27,8 @@ using namespace kt::teste;
 namespace {
 
 // The rows one round trip reads ahead: the edges below are the last row of the first
-// round trip (K) and the first of the second (K + 1).
-constexpr int K = TProcessamentoRetorno::kLinhasAdiante;
+// round trip (kAdiante) and the first of the second (kAdiante + 1).
+constexpr int kAdiante = TProcessamentoRetorno::kLinhasAdiante;
 
 struct ProcessamentoEmLotes : ::testing::Test {
     void SetUp() override
@@ -147,7 +147,7 @@ TEST_F(ProcessamentoEmLotes, FailedRowsAmongOthersEndAsTheyWouldAlone)
 // first left open.
 TEST_F(ProcessamentoEmLotes, ARunLongerThanOneRoundTripPostsEveryRow)
 {
-    constexpr int kLinhas = K + 11;
+    constexpr int kLinhas = kAdiante + 11;
     ParametrosEmpresa(QStringLiteral("P"));
     CriaTitulos(kLinhas - 2);
     Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET valor = 1000 WHERE sequencial_titulo_receber = 75001"));
@@ -184,8 +184,8 @@ TEST_F(ProcessamentoEmLotes, ARunLongerThanOneRoundTripPostsEveryRow)
 // the second and as the last row: exactly those, each with its own key.
 TEST_F(ProcessamentoEmLotes, RowsRefusedAtTheEdgesOfARoundTripAreTheOnlyOnesFlagged)
 {
-    constexpr int kLinhas = K + 10;
-    const std::vector<int> recusadas = {K, K + 1, kLinhas};
+    constexpr int kLinhas = kAdiante + 10;
+    const std::vector<int> recusadas = {kAdiante, kAdiante + 1, kLinhas};
     CriaTitulos(kLinhas);
     CriaRetornoImportado(75001, 75001, kLinhas);
     for (int i = 1; i <= kLinhas; ++i)
@@ -193,7 +193,7 @@ TEST_F(ProcessamentoEmLotes, RowsRefusedAtTheEdgesOfARoundTripAreTheOnlyOnesFlag
 
     const QStringList textos = Processa();
     EXPECT_TRUE(textos.contains(Inconsistentes(3))) << textos.join(u'\n').toStdString();
-    EXPECT_EQ(Rejeitadas(), QStringLiteral("%1,%2,%3").arg(K).arg(K + 1).arg(kLinhas));
+    EXPECT_EQ(Rejeitadas(), QStringLiteral("%1,%2,%3").arg(kAdiante).arg(kAdiante + 1).arg(kLinhas));
     const QStringList erros = ErrosNaOrdem().split(u'\n');
     ASSERT_EQ(erros.size(), 3) << ErrosNaOrdem().toStdString();
     for (int i = 0; i < 3; ++i)
@@ -209,8 +209,8 @@ TEST_F(ProcessamentoEmLotes, RowsRefusedAtTheEdgesOfARoundTripAreTheOnlyOnesFlag
 // own receipt.
 TEST_F(ProcessamentoEmLotes, PaymentsPostedByAnotherReturnAreNamedWhereverTheRowFalls)
 {
-    constexpr int kLinhas = K + 5;
-    const std::map<int, int> jaLancadas = {{1, 1}, {25, 2}, {K, 3}, {K + 1, 4}};   // line here: line of return 75002
+    constexpr int kLinhas = kAdiante + 5;
+    const std::map<int, int> jaLancadas = {{1, 1}, {25, 2}, {kAdiante, 3}, {kAdiante + 1, 4}};   // line here: line of return 75002
     CriaTitulos(kLinhas + 4);
     CriaRetornoImportado(75002, 75001, 4);
     for (const auto& [aqui, la] : jaLancadas)
@@ -226,7 +226,7 @@ TEST_F(ProcessamentoEmLotes, PaymentsPostedByAnotherReturnAreNamedWhereverTheRow
         Linha(i, 75100 + i);
     const QStringList textos = Processa();
     EXPECT_TRUE(textos.contains(Inconsistentes(4))) << textos.join(u'\n').toStdString();
-    EXPECT_EQ(Rejeitadas(), QStringLiteral("1,25,%1,%2").arg(K).arg(K + 1));
+    EXPECT_EQ(Rejeitadas(), QStringLiteral("1,25,%1,%2").arg(kAdiante).arg(kAdiante + 1));
     const QStringList erros = ErrosNaOrdem().split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(erros.size(), 4) << ErrosNaOrdem().toStdString();
     int i = 0;
@@ -238,8 +238,8 @@ TEST_F(ProcessamentoEmLotes, PaymentsPostedByAnotherReturnAreNamedWhereverTheRow
     }
 
     Executa(QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET excluido = 1 WHERE sequencial_retorno = 75001 AND linha IN (1, 25, %1, %2)")
-                .arg(K)
-                .arg(K + 1));
+                .arg(kAdiante)
+                .arg(kAdiante + 1));
     const QStringList depois = Processa();
     EXPECT_TRUE(depois.contains(QStringLiteral("Processamento concluído!\rForam processadas %1 linhas.").arg(kLinhas - 4)))
         << depois.join(u'\n').toStdString();
@@ -335,8 +335,8 @@ TEST_F(ProcessamentoEmLotes, EveryRowsAccountIsCheckedAlsoWhenTheRunAskedAboutAn
                                                   {QStringLiteral("sequencial_conta_original"), 75004}};
     const std::vector<Caso> casos = {
         {"in one round trip", 5, {{2, doItau}, {3, outraDoBanco}, {4, creditaItau}}, QStringLiteral("2,4")},
-        {"after a round trip", K + 5, {{K + 2, doItau}, {K + 3, creditaItau}, {K + 4, outraDoBanco}},
-         QStringLiteral("%1,%2").arg(K + 2).arg(K + 3)},
+        {"after a round trip", kAdiante + 5, {{kAdiante + 2, doItau}, {kAdiante + 3, creditaItau}, {kAdiante + 4, outraDoBanco}},
+         QStringLiteral("%1,%2").arg(kAdiante + 2).arg(kAdiante + 3)},
         {"the other bank's first", 3, {{1, doItau}, {2, creditaItau}}, QStringLiteral("1,2")},
     };
     const QString daLinha = QStringLiteral("A conta 75003 da linha não é do banco 75001 do retorno");
@@ -462,9 +462,9 @@ TEST_F(ProcessamentoEmLotes, RowsWrittenTogetherLeaveWhatRowsWrittenAloneLeave)
     const std::vector<Caso> casos = {
         {"rows that settle, with rebates", "I", {}, false},
         {"rows that settle", "", {}, false},
-        {"rows that fail", "", {{30, 76999}, {K, 76000 + K}, {K + 1, 76001 + K}, {K + 12, 76012 + K}}, true},
+        {"rows that fail", "", {{30, 76999}, {kAdiante, 76000 + kAdiante}, {kAdiante + 1, 76001 + kAdiante}, {kAdiante + 12, 76012 + kAdiante}}, true},
     };
-    constexpr int kLinhas = K + 12;
+    constexpr int kLinhas = kAdiante + 12;
     const auto prepara = [](const Caso& c) {
         RecomecaProcessamento();
         if (*c.desconto)
@@ -486,7 +486,7 @@ TEST_F(ProcessamentoEmLotes, RowsWrittenTogetherLeaveWhatRowsWrittenAloneLeave)
         for (int i = 1; i <= kLinhas; ++i) {
             const auto outro = c.titulos.find(i);
             const double titulo = outro == c.titulos.end() ? 75100 + i : outro->second;
-            if (i == 1 || i == 12 || i == K + 1)
+            if (i == 1 || i == 12 || i == kAdiante + 1)
                 Linha(i, titulo, abatimento);
             else if (i == 33)
                 Linha(i, titulo, {{QStringLiteral("excluido"), 1}});
@@ -512,7 +512,7 @@ TEST_F(ProcessamentoEmLotes, RowsWrittenTogetherLeaveWhatRowsWrittenAloneLeave)
         EXPECT_EQ(juntas, cadaUma);
         EXPECT_EQ(escritoJuntas, EscritoPeloRetorno());
         if (c.falha) {
-            EXPECT_EQ(Rejeitadas(), QStringLiteral("20,30,40,%1,%2,%3").arg(K).arg(K + 1).arg(kLinhas));
+            EXPECT_EQ(Rejeitadas(), QStringLiteral("20,30,40,%1,%2,%3").arg(kAdiante).arg(kAdiante + 1).arg(kLinhas));
             EXPECT_EQ(Liquidacoes(), kNada);
             EXPECT_TRUE(ErrosNaOrdem().contains(QStringLiteral("40| Chave Tit() Pagamento já lançado pelo retorno 75002 (linha sem número)")))
                 << ErrosNaOrdem().toStdString();
