@@ -208,6 +208,19 @@ TEST_F(CasamentoRetorno, TitleByKeyThenNumberInAccountThenComputedNumberThenNumb
 // the transaction that makes them: the counts not yet handed to the server's views are the
 // session's own and exact, where the views take every session's counts whenever each
 // session hands them over.
+// The title table as large as a host's for the planner: titles of a bank, a company and
+// numbers no case asks about, and the table analysed. Whatever statistics the test
+// database came with (its template may have been analysed by the server meanwhile, or
+// not), a search then goes by the index a host's table would give it.
+void TitulosDeVolume()
+{
+    ExecutaComoDono(QStringLiteral(
+        "INSERT INTO kevra_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, codigo_empresa_local, numero_titulo,"
+        " codigo_cliente, codigo_especie, id_especie_cobranca, codigo_banco, valor)"
+        " SELECT 7100000 + g, 1, 1, 'VOL-' || g, 71001, 'DM', 71002, 999, 10 FROM generate_series(1, 10000) g;"
+        "ANALYZE kevra_fin.titulo_receber;"));
+}
+
 std::pair<qint64, qint64> leiturasDosTitulos(Connection& c, const char* indice)
 {
     const Result r = c.exec(QStringLiteral("SELECT pg_stat_get_xact_numscans('kevra_fin.titulo_receber'::regclass),"
@@ -222,6 +235,7 @@ std::pair<qint64, qint64> leiturasDosTitulos(Connection& c, const char* indice)
 // index's expression answers what the host's digits routine answers for every stored number.
 TEST_F(CasamentoRetorno, BankNumberFindsTheTitleOfTheSameDigitsThroughItsIndex)
 {
+    TitulosDeVolume();
     ExecutaComoDono(QStringLiteral(
         "INSERT INTO kevra_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, codigo_empresa_local, numero_titulo,"
         " codigo_cliente, codigo_especie, id_especie_cobranca, codigo_banco, sequencial_conta_corrente, numero_titulo_banco,"
@@ -275,6 +289,7 @@ TEST_F(CasamentoRetorno, BankNumberFindsTheTitleOfTheSameDigitsThroughItsIndex)
 // list's company.
 TEST_F(CasamentoRetorno, PrintedNumberAndFactoringIdentifierFindTheirTitlesThroughIndexes)
 {
+    TitulosDeVolume();
     ExecutaComoDono(QStringLiteral(
         "INSERT INTO kevra_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, codigo_empresa_local, numero_titulo,"
         " codigo_cliente, codigo_especie, id_especie_cobranca, codigo_banco, sequencial_conta_corrente, numero_titulo_banco,"
@@ -328,6 +343,7 @@ TEST_F(CasamentoRetorno, PrintedNumberAndFactoringIdentifierFindTheirTitlesThrou
 // not once a line; each line finds the title it finds alone.
 TEST_F(CasamentoRetorno, ComputedNumbersAreReadOnceForTheLinesOfAFile)
 {
+    TitulosDeVolume();
     struct Caso {
         double banco;
         const char* numero;
