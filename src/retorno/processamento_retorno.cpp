@@ -97,6 +97,20 @@ const QString kConflito = QStringLiteral(
     "O banco de dados interrompeu o processamento duas vezes por um conflito com outro usuário que lançava nos mesmos títulos "
     "ao mesmo tempo. Nada foi lançado: processe o retorno de novo.");
 
+// The number a payment is keyed by in the ledger when the line has a bank number (its
+// letters and digits, without leading zeros); empty when the title's key decides.
+QString numeroDoPagamento(const QString& nossoNumero)
+{
+    QString n;
+    for (const QChar c : nossoNumero.toUpper())
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
+            n += c;
+    qsizetype zeros = 0;
+    while (zeros < n.size() && n[zeros] == u'0')
+        ++zeros;
+    return n.mid(zeros);
+}
+
 // The statement with its values bound.
 void prepara(kt::Query& q, const QString& sql, const Parametros& parametros)
 {
@@ -490,6 +504,8 @@ bool TProcessamentoRetorno::ExecutaTransacao(const Retrato& mostrado)
         adiante_ = !servico_;
         previas_.clear();
         pendentes_.clear();
+        emVoo_ = {};
+        enviado_ = false;
         itensReservados_.clear();
         contasConferidas_.clear();
         qryProcessaRetorno.NovaExecucao();
@@ -614,6 +630,8 @@ void TProcessamentoRetorno::DesfazTentativa()
     DesfazTransacao();
     previas_.clear();
     pendentes_.clear();
+    emVoo_ = {};
+    enviado_ = false;
     itensReservados_.clear();
     // The attempt's log items and error rows were in the window only.
     kt::ClientDataSet& itens = dadosRetorno().cdsLogItem;
@@ -756,7 +774,7 @@ bool TProcessamentoRetorno::PercorreLinhas()
             throw;
         } catch (...) {
             // An error that ends the run comes after the rows before it ran.
-            if (pendentes_.empty())
+            if (pendentes_.empty() && !enviado_)
                 throw;
             const std::exception_ptr fim = std::current_exception();
             EnviaPendentes();
@@ -826,6 +844,8 @@ void TProcessamentoRetorno::ProcessaLinha()
             Pendente p;
             p.recNo = linhas.RecNo();
             p.titulo = titulo;
+            if (liquida)
+                p.pagamento = numeroDoPagamento(campo("NOSSO_NUMERO").AsString());
             p.chave = qryProcessaRetorno.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).Value();
             p.bloco = qryProcessaRetorno.Monta();
             if (p.bloco.lancou) {
@@ -870,116 +890,165 @@ void TProcessamentoRetorno::ProcessaLinha()
 
 void TProcessamentoRetorno::EnviaPendentes()
 {
-    kt::DataSet& linhas = Linhas();
-    size_t sozinhas = 0;   // the first rows go a group each: they were together in a group that failed
-    while (!pendentes_.empty()) {
-        // A group is a row alone or a run of rows written together (TBlocoLiquidacao::Conjunto).
-        // Writing a run together is writing its rows one after the other: the rows of a
-        // batch of reads are of distinct titles and distinct payments (LeAdiante), and a run
-        // keeps to distinct titles itself, so no statement of a row reads or writes what
-        // another row's statement does (the receipt's trigger writes its own title off, the
-        // due-date switch is the same for all of them); each row gets its own keys, drawn
-        // before in row order. A run that fails anywhere is rolled back whole by its group's
-        // savepoint and its rows go again one by one, as they would without it, so that the
-        // failed row gets its own error and the others post.
-        struct Grupo {
-            size_t inicio = 0, fim = 0;
-            TBlocoLiquidacao::Conjunto conjunto;
-        };
+    ConcluiEnvio();
+    EnviaLinhas(pendentes_, 0);
+}
+
+void TProcessamentoRetorno::EnviaLinhas(std::vector<Pendente>& linhas, size_t sozinhas)
+{
+    while (!linhas.empty()) {
         std::vector<Grupo> grupos;
-        std::vector<TBlocoLiquidacao::Conjunto*> conjuntos;
-        for (size_t i = 0; i < pendentes_.size();) {
-            size_t fim = i + 1;
-            if (i >= sozinhas && pendentes_[i].bloco.emConjunto && TBlocoLiquidacao::EscritasEmConjunto()) {
-                QSet<double> titulos{pendentes_[i].titulo};
-                while (fim < pendentes_.size() && !titulos.contains(pendentes_[fim].titulo) &&
-                       TBlocoLiquidacao::MesmaForma(pendentes_[i].bloco, pendentes_[fim].bloco)) {
-                    titulos.insert(pendentes_[fim].titulo);
-                    ++fim;
-                }
-            }
-            Grupo g;
-            g.inicio = i;
-            g.fim = i + 1;
-            if (fim > i + 1) {
-                std::vector<const TBlocoLiquidacao::Montado*> blocos;
-                for (size_t k = i; k < fim; ++k)
-                    blocos.push_back(&pendentes_[k].bloco);
-                if (TBlocoLiquidacao::EmConjunto(blocos, g.conjunto)) {
-                    g.fim = fim;
-                } else {
-                    // Not of a form written together: each row alone.
-                    for (size_t k = i; k + 1 < fim; ++k) {
-                        grupos.push_back(Grupo{k, k + 1, {}});
-                    }
-                    g.inicio = fim - 1;
-                    g.fim = fim;
-                }
-            }
-            grupos.push_back(std::move(g));
-            i = grupos.back().fim;
-        }
-        for (Grupo& g : grupos)
-            if (g.fim - g.inicio > 1)
-                conjuntos.push_back(&g.conjunto);
-        if (!conjuntos.empty()) {
-            const kt::Connection::Lote sorteio = Conexao().execBatch({TBlocoLiquidacao::Sorteio(conjuntos)});
-            if (!sorteio.ok() || !TBlocoLiquidacao::DistribuiChaves(conjuntos, sorteio.resultados.front())) {
-                sozinhas = pendentes_.size();
-                continue;
-            }
-        }
         std::vector<std::vector<kt::Connection::Comando>> comandos;
-        comandos.reserve(grupos.size());
-        for (const Grupo& g : grupos)
-            comandos.push_back(g.fim - g.inicio > 1 ? TBlocoLiquidacao::Comandos(g.conjunto) : pendentes_[g.inicio].bloco.comandos);
-        const kt::Connection::Grupos g = Conexao().execGroups(comandos);
-        for (size_t k = 0; k < grupos.size() && (g.ok() || static_cast<int>(k) < g.falhou); ++k)
-            if (grupos[k].fim - grupos[k].inicio > 1)
-                TBlocoLiquidacao::ContaEscritasEmConjunto(static_cast<qint64>(grupos[k].fim - grupos[k].inicio));
-        if (g.ok()) {
-            if (grupos.back().fim - grupos.back().inicio > 1)
-                qryProcessaRetorno.Concluido(grupos.back().conjunto);
-            else
-                qryProcessaRetorno.Concluido(pendentes_.back().bloco, g.resultados.back());
-            pendentes_.clear();
-            return;
-        }
-        const Grupo& grupo = grupos[static_cast<size_t>(g.falhou)];
-        if (grupo.fim - grupo.inicio > 1) {
-            // The rows before the run are done; the run's go again one by one.
-            pendentes_.erase(pendentes_.begin(), pendentes_.begin() + static_cast<std::ptrdiff_t>(grupo.inicio));
-            sozinhas = grupo.fim - grupo.inicio;
+        if (!MontaEnvio(linhas, sozinhas, grupos, comandos)) {
+            sozinhas = linhas.size();
             continue;
         }
-        // The rows before the failed one are done; the ones after it did not run and go again.
-        const auto falhou = pendentes_.begin() + static_cast<std::ptrdiff_t>(grupo.inicio);
-        sozinhas = sozinhas > grupo.inicio + 1 ? sozinhas - grupo.inicio - 1 : 0;
-        const Pendente p = std::move(*falhou);
-        pendentes_.erase(pendentes_.begin(), falhou + 1);
-        QString texto;
-        try {
-            qryProcessaRetorno.Falhou(p.bloco, g.comando, g.erro);
-        } catch (const kt::ConnectionLost&) {
-            throw;
-        } catch (const std::exception& e) {
-            if (retorno::ConflitoDeTransacoes(e))
-                throw Conflito{};
-            texto = TextoDoErro(e);
-        }
-        --processadas_;
-        if (p.bloco.lancou) {
-            if (p.lancadoAntes)
-                lancadosNoTitulo_.insert(p.titulo, p.linhaAntes);
-            else
-                lancadosNoTitulo_.remove(p.titulo);
-        }
-        const int atual = linhas.RecNo();
-        linhas.SetRecNo(p.recNo);
-        FalhaLinha(texto, p.chave);
-        if (atual > 0)
-            linhas.SetRecNo(atual);
+        const kt::Connection::Grupos g = Conexao().execGroups(comandos);
+        if (ApuraEnvio(linhas, grupos, g, sozinhas))
+            return;
     }
+}
+
+void TProcessamentoRetorno::DespachaPendentes()
+{
+    ConcluiEnvio();
+    if (pendentes_.empty())
+        return;
+    std::vector<Grupo> grupos;
+    std::vector<std::vector<kt::Connection::Comando>> comandos;
+    if (!MontaEnvio(pendentes_, 0, grupos, comandos)) {
+        EnviaLinhas(pendentes_, pendentes_.size());
+        return;
+    }
+    // The rows' blocks stay where the groups point at them: the vector moves, not its rows.
+    emVoo_.linhas = std::move(pendentes_);
+    emVoo_.grupos = std::move(grupos);
+    pendentes_.clear();
+    Conexao().EnviaGrupos(std::move(comandos));
+    enviado_ = true;
+}
+
+void TProcessamentoRetorno::ConcluiEnvio()
+{
+    if (!enviado_)
+        return;
+    enviado_ = false;
+    Envio envio = std::move(emVoo_);
+    emVoo_ = {};
+    const kt::Connection::Grupos g = Conexao().RecebeGrupos();
+    size_t sozinhas = 0;
+    if (!ApuraEnvio(envio.linhas, envio.grupos, g, sozinhas))
+        EnviaLinhas(envio.linhas, sozinhas);
+}
+
+bool TProcessamentoRetorno::MontaEnvio(std::vector<Pendente>& linhas, size_t sozinhas, std::vector<Grupo>& grupos,
+                                       std::vector<std::vector<kt::Connection::Comando>>& comandos)
+{
+    // A group is a row alone or a run of rows written together (TBlocoLiquidacao::Conjunto).
+    // Writing a run together is writing its rows one after the other: the rows of a batch
+    // of reads are of distinct titles and distinct payments (LeAdiante), and a run keeps to
+    // distinct titles itself, so no statement of a row reads or writes what another row's
+    // statement does (the receipt's trigger writes its own title off, the due-date switch is
+    // the same for all of them); each row gets its own keys, drawn before in row order. A
+    // run that fails anywhere is rolled back whole by its group's savepoint and its rows go
+    // again one by one, as they would without it, so that the failed row gets its own error
+    // and the others post.
+    std::vector<TBlocoLiquidacao::Conjunto*> conjuntos;
+    for (size_t i = 0; i < linhas.size();) {
+        size_t fim = i + 1;
+        if (i >= sozinhas && linhas[i].bloco.emConjunto && TBlocoLiquidacao::EscritasEmConjunto()) {
+            QSet<double> titulos{linhas[i].titulo};
+            while (fim < linhas.size() && !titulos.contains(linhas[fim].titulo) &&
+                   TBlocoLiquidacao::MesmaForma(linhas[i].bloco, linhas[fim].bloco)) {
+                titulos.insert(linhas[fim].titulo);
+                ++fim;
+            }
+        }
+        Grupo g;
+        g.inicio = i;
+        g.fim = i + 1;
+        if (fim > i + 1) {
+            std::vector<const TBlocoLiquidacao::Montado*> blocos;
+            for (size_t k = i; k < fim; ++k)
+                blocos.push_back(&linhas[k].bloco);
+            if (TBlocoLiquidacao::EmConjunto(blocos, g.conjunto)) {
+                g.fim = fim;
+            } else {
+                // Not of a form written together: each row alone.
+                for (size_t k = i; k + 1 < fim; ++k) {
+                    grupos.push_back(Grupo{k, k + 1, {}});
+                }
+                g.inicio = fim - 1;
+                g.fim = fim;
+            }
+        }
+        grupos.push_back(std::move(g));
+        i = grupos.back().fim;
+    }
+    for (Grupo& g : grupos)
+        if (g.fim - g.inicio > 1)
+            conjuntos.push_back(&g.conjunto);
+    if (!conjuntos.empty()) {
+        const kt::Connection::Lote sorteio = Conexao().execBatch({TBlocoLiquidacao::Sorteio(conjuntos)});
+        if (!sorteio.ok() || !TBlocoLiquidacao::DistribuiChaves(conjuntos, sorteio.resultados.front()))
+            return false;
+    }
+    comandos.reserve(grupos.size());
+    for (const Grupo& g : grupos)
+        comandos.push_back(g.fim - g.inicio > 1 ? TBlocoLiquidacao::Comandos(g.conjunto) : linhas[g.inicio].bloco.comandos);
+    return true;
+}
+
+bool TProcessamentoRetorno::ApuraEnvio(std::vector<Pendente>& linhas, std::vector<Grupo>& grupos, const kt::Connection::Grupos& g,
+                                       size_t& sozinhas)
+{
+    for (size_t k = 0; k < grupos.size() && (g.ok() || static_cast<int>(k) < g.falhou); ++k)
+        if (grupos[k].fim - grupos[k].inicio > 1)
+            TBlocoLiquidacao::ContaEscritasEmConjunto(static_cast<qint64>(grupos[k].fim - grupos[k].inicio));
+    if (g.ok()) {
+        if (grupos.back().fim - grupos.back().inicio > 1)
+            qryProcessaRetorno.Concluido(grupos.back().conjunto);
+        else
+            qryProcessaRetorno.Concluido(linhas.back().bloco, g.resultados.back());
+        linhas.clear();
+        return true;
+    }
+    const Grupo& grupo = grupos[static_cast<size_t>(g.falhou)];
+    if (grupo.fim - grupo.inicio > 1) {
+        // The rows before the run are done; the run's go again one by one.
+        sozinhas = grupo.fim - grupo.inicio;
+        linhas.erase(linhas.begin(), linhas.begin() + static_cast<std::ptrdiff_t>(grupo.inicio));
+        return false;
+    }
+    // The rows before the failed one are done; the ones after it did not run and go again.
+    const auto falhou = linhas.begin() + static_cast<std::ptrdiff_t>(grupo.inicio);
+    sozinhas = sozinhas > grupo.inicio + 1 ? sozinhas - grupo.inicio - 1 : 0;
+    const Pendente p = std::move(*falhou);
+    linhas.erase(linhas.begin(), falhou + 1);
+    QString texto;
+    try {
+        qryProcessaRetorno.Falhou(p.bloco, g.comando, g.erro);
+    } catch (const kt::ConnectionLost&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (retorno::ConflitoDeTransacoes(e))
+            throw Conflito{};
+        texto = TextoDoErro(e);
+    }
+    --processadas_;
+    if (p.bloco.lancou) {
+        if (p.lancadoAntes)
+            lancadosNoTitulo_.insert(p.titulo, p.linhaAntes);
+        else
+            lancadosNoTitulo_.remove(p.titulo);
+    }
+    kt::DataSet& dados = Linhas();
+    const int atual = dados.RecNo();
+    dados.SetRecNo(p.recNo);
+    FalhaLinha(texto, p.chave);
+    if (atual > 0)
+        dados.SetRecNo(atual);
+    return linhas.empty();
 }
 
 void TProcessamentoRetorno::ConfereJaLancado()
@@ -1182,33 +1251,19 @@ void TProcessamentoRetorno::LembraConta(const std::tuple<double, double, double>
     contasConferidas_[chave] = {r.rows() > 0 && QByteArray(r.text(0, 0)) == "t", r.rows() > 0 && QByteArray(r.text(0, 1)) == "t"};
 }
 
-namespace {
-
-// The number a payment is keyed by in the ledger when the line has a bank number (its
-// letters and digits, without leading zeros); empty when the title's key decides.
-QString numeroDoPagamento(const QString& nossoNumero)
-{
-    QString n;
-    for (const QChar c : nossoNumero.toUpper())
-        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
-            n += c;
-    qsizetype zeros = 0;
-    while (zeros < n.size() && n[zeros] == u'0')
-        ++zeros;
-    return n.mid(zeros);
-}
-
-} // namespace
 
 void TProcessamentoRetorno::LeAdiante()
 {
-    // What the rows before still have to post goes first: the reads must see it.
-    EnviaPendentes();
+    // What the rows sent before posted comes first: the reads must see it.
+    ConcluiEnvio();
     // The titles of the rows are locked and read together; when that fails (a deadlock on
     // one of them, say) the rows read again each alone, so that the row at fault gets its
     // own error and the others go on.
     if (!LeLinhasAdiante(true))
         LeLinhasAdiante(false);
+    // The rows computed before these reads post while these rows are computed: no row read
+    // now is of their titles or payments (LeLinhasAdiante).
+    DespachaPendentes();
 }
 
 bool TProcessamentoRetorno::LeLinhasAdiante(bool juntas)
@@ -1232,6 +1287,15 @@ bool TProcessamentoRetorno::LeLinhasAdiante(bool juntas)
     QSet<QString> pagamentos;
     std::vector<TBlocoLiquidacao::Pagamento> pagamentosLidos;   // of the settling rows
     std::vector<size_t> doPagamento;                             // the row (in previas) of each
+    // Nor what the rows computed before, still to be sent, post: they go to the server after
+    // these reads. A first row of one of their titles or payments sends them first.
+    QSet<double> titulosPendentes;
+    QSet<QString> pagamentosPendentes;
+    for (const Pendente& p : pendentes_) {
+        titulosPendentes.insert(p.titulo);
+        if (!p.pagamento.isEmpty())
+            pagamentosPendentes.insert(p.pagamento);
+    }
     contasPedidas_.clear();
     for (; !linhas.Eof() && static_cast<int>(lidas.size()) < kLinhasAdiante; linhas.Next()) {
         const double titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
@@ -1244,6 +1308,13 @@ bool TProcessamentoRetorno::LeLinhasAdiante(bool juntas)
             num(campo("EXECUTA_MOV_BANCARIO")) == 1 ? numeroDoPagamento(campo("NOSSO_NUMERO").AsString()) : QString();
         if (!lidas.empty() && (titulos.contains(titulo) || (!pagamento.isEmpty() && pagamentos.contains(pagamento))))
             break;
+        if (titulosPendentes.contains(titulo) || (!pagamento.isEmpty() && pagamentosPendentes.contains(pagamento))) {
+            if (!lidas.empty())
+                break;
+            EnviaPendentes();
+            titulosPendentes.clear();
+            pagamentosPendentes.clear();
+        }
         titulos.insert(titulo);
         if (!pagamento.isEmpty())
             pagamentos.insert(pagamento);

@@ -180,8 +180,9 @@ private:
     // Those reads with the titles locked and read together (juntas) or each row's alone;
     // false when together they failed, and nothing of them is kept.
     bool LeLinhasAdiante(bool juntas);
-    // The settlements of the rows read ahead, each row all-or-nothing, in one round trip;
-    // a row that fails there fails as it would have failed alone.
+    // The settlements of the rows read ahead, each row all-or-nothing, in one round trip
+    // (after those sent before, ConcluiEnvio); a row that fails there fails as it would
+    // have failed alone.
     void EnviaPendentes();
 
     void Encerra(bool completo, std::exception_ptr falha);
@@ -249,8 +250,36 @@ private:
         TBlocoLiquidacao::Montado bloco;
         bool lancadoAntes = false;            // lancadosNoTitulo_ had the title before the row
         QVariant linhaAntes;
+        QString pagamento;                    // the payment it settles (numeroDoPagamento), or empty
     };
     std::vector<Pendente> pendentes_;
+    // A group of a round trip of settlements: a row alone or a run written together.
+    struct Grupo {
+        size_t inicio = 0, fim = 0;   // in the rows sent
+        TBlocoLiquidacao::Conjunto conjunto;
+    };
+    // The settlements of rows sent and not answered yet: the rows computed after them (the
+    // next batch of reads, of other titles and payments) are computed while the server
+    // posts these (DespachaPendentes), and their answer is taken before anything that
+    // must come after it (ConcluiEnvio: the next reads, a row's error, the end of the run).
+    struct Envio {
+        std::vector<Pendente> linhas;
+        std::vector<Grupo> grupos;
+    };
+    Envio emVoo_;
+    bool enviado_ = false;
+    void EnviaLinhas(std::vector<Pendente>& linhas, size_t sozinhas);
+    void DespachaPendentes();
+    void ConcluiEnvio();
+    // The groups of the rows (the first `sozinhas` alone) and their statements, the keys
+    // of the runs written together drawn; false when the draw failed.
+    bool MontaEnvio(std::vector<Pendente>& linhas, size_t sozinhas, std::vector<Grupo>& grupos,
+                    std::vector<std::vector<kt::Connection::Comando>>& comandos);
+    // What the server did with them: true when every row posted; else the rows done and the
+    // failed one (its error row made) leave `linhas`, and `sozinhas` says how many of the
+    // rest go alone.
+    bool ApuraEnvio(std::vector<Pendente>& linhas, std::vector<Grupo>& grupos, const kt::Connection::Grupos& g,
+                    size_t& sozinhas);
     // The account check's answer (of the line's account, of the account credited) by its
     // key, for the run: no row of it changes the accounts.
     std::map<std::tuple<double, double, double>, std::pair<bool, bool>> contasConferidas_;

@@ -242,3 +242,66 @@ TEST(LoteComandos, GrupoQueFalhaNaoDeixaNadaEOsSeguintesNaoRodam)
     EXPECT_EQ(linhas(QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM t_grupo")), QStringLiteral("9,10"));
     c.Rollback();
 }
+
+// Groups sent without waiting (EnviaGrupos): what they did, a failure included, is given by
+// RecebeGrupos also when other statements used the connection meanwhile (those run after
+// them and see what they wrote); a commit refuses an answer nobody took and keeps nothing,
+// a rollback drops it, and one send waits for its answer before the next.
+TEST(LoteComandos, GruposEnviadosDizemOQueFizeramDepoisDeOutrosComandos)
+{
+    teste::ConectaTeste();
+    Connection& c = Conexao();
+    c.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS t_grupo (id int PRIMARY KEY)"));
+    c.exec(QStringLiteral("DELETE FROM t_grupo"));
+    const auto ids = [] { return linhas(QStringLiteral("SELECT COALESCE(string_agg(id::text, ',' ORDER BY id), '-') FROM t_grupo")); };
+    EXPECT_THROW(c.EnviaGrupos({{insereGrupo(1)}}), DatabaseError);   // outside a transaction
+    EXPECT_FALSE(c.GruposEnviados());
+
+    struct Caso {
+        const char* nome;
+        std::vector<std::vector<Connection::Comando>> grupos;
+        bool outroComandoAntes;   // a statement of another part of the program before the answer is taken
+        int falhou;
+        const char* depois;
+    };
+    const std::vector<Caso> casos = {
+        {"taken at once", {{insereGrupo(1), insereGrupo(2)}, {insereGrupo(3)}}, false, -1, "1,2,3"},
+        {"taken after another statement", {{insereGrupo(1)}, {insereGrupo(2), insereGrupo(3)}}, true, -1, "1,2,3"},
+        {"a failed group, taken after another statement", {{insereGrupo(1)}, {insereGrupo(2), insereGrupo(1)}, {insereGrupo(4)}}, true, 1,
+         "1"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        c.StartTransaction();
+        c.EnviaGrupos(k.grupos);
+        EXPECT_TRUE(c.GruposEnviados());
+        EXPECT_THROW(c.EnviaGrupos({{insereGrupo(9)}}), DatabaseError);   // the answer first
+        if (k.outroComandoAntes) {
+            EXPECT_EQ(ids(), QString::fromLatin1(k.depois));   // it reads them first, and sees them
+        }
+        const Connection::Grupos g = c.RecebeGrupos();
+        EXPECT_FALSE(c.GruposEnviados());
+        EXPECT_EQ(g.falhou, k.falhou);
+        if (k.falhou >= 0) {
+            EXPECT_EQ(sqlState(g.erro), QStringLiteral("23505"));
+        }
+        EXPECT_EQ(g.resultados.size(), static_cast<size_t>(k.falhou >= 0 ? k.falhou : static_cast<int>(k.grupos.size())));
+        EXPECT_EQ(ids(), QString::fromLatin1(k.depois));
+        // The transaction goes on.
+        EXPECT_TRUE(c.execGroups({{insereGrupo(7)}}).ok());
+        c.Rollback();
+    }
+
+    // A commit with an answer not taken commits nothing and says so; a rollback drops it.
+    c.StartTransaction();
+    c.EnviaGrupos({{insereGrupo(1)}});
+    EXPECT_THROW(c.Commit(), DatabaseError);
+    EXPECT_FALSE(c.GruposEnviados());
+    EXPECT_EQ(ids(), QStringLiteral("-"));
+    c.StartTransaction();
+    c.EnviaGrupos({{insereGrupo(1)}});
+    c.Rollback();
+    EXPECT_FALSE(c.GruposEnviados());
+    EXPECT_EQ(ids(), QStringLiteral("-"));
+    EXPECT_THROW(c.RecebeGrupos(), DatabaseError);
+}

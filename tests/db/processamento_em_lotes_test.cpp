@@ -181,26 +181,46 @@ TEST_F(ProcessamentoEmLotes, ARunLongerThanOneRoundTripPostsEveryRow)
 }
 
 // The same long run with rows refused at the end of the first round trip, at the start of
-// the second and as the last row: exactly those, each with its own key.
+// the second and as the last row: exactly those, each with its own key. The first round
+// trip's settlements are still on the server when the second's rows are worked out: a row
+// of the second refused before its settlement (a title of another company) still comes
+// after the first's refused one.
 TEST_F(ProcessamentoEmLotes, RowsRefusedAtTheEdgesOfARoundTripAreTheOnlyOnesFlagged)
 {
     constexpr int kLinhas = kAdiante + 10;
     const std::vector<int> recusadas = {kAdiante, kAdiante + 1, kLinhas};
-    CriaTitulos(kLinhas);
-    CriaRetornoImportado(75001, 75001, kLinhas);
-    for (int i = 1; i <= kLinhas; ++i)
-        Linha(i, std::count(recusadas.begin(), recusadas.end(), i) ? 76000 + i : 75100 + i);
+    for (const bool deOutraEmpresa : {false, true}) {
+        SCOPED_TRACE(deOutraEmpresa ? "the second round trip's first row of another company" : "titles that do not exist");
+        RecomecaProcessamento();
+        CriaTitulos(kLinhas);
+        if (deOutraEmpresa)
+            Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET codigo_empresa = 12 WHERE sequencial_titulo_receber = %1")
+                        .arg(75100 + kAdiante + 1));
+        CriaRetornoImportado(75001, 75001, kLinhas);
+        const auto tituloDa = [&](int linha) {
+            if (deOutraEmpresa && linha == kAdiante + 1)
+                return 75100 + linha;
+            return std::count(recusadas.begin(), recusadas.end(), linha) ? 76000 + linha : 75100 + linha;
+        };
+        for (int i = 1; i <= kLinhas; ++i)
+            Linha(i, tituloDa(i));
 
-    const QStringList textos = Processa();
-    EXPECT_TRUE(textos.contains(Inconsistentes(3))) << textos.join(u'\n').toStdString();
-    EXPECT_EQ(Rejeitadas(), QStringLiteral("%1,%2,%3").arg(kAdiante).arg(kAdiante + 1).arg(kLinhas));
-    const QStringList erros = ErrosNaOrdem().split(u'\n');
-    ASSERT_EQ(erros.size(), 3) << ErrosNaOrdem().toStdString();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(erros[i].startsWith(QStringLiteral("%1| Chave Tit(%2)").arg(recusadas[i]).arg(76000 + recusadas[i])))
-            << erros[i].toStdString();
-    EXPECT_EQ(Liquidacoes(), kNada);
-    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("0|3|0"));
+        const QStringList textos = Processa();
+        EXPECT_TRUE(textos.contains(Inconsistentes(3))) << textos.join(u'\n').toStdString();
+        EXPECT_EQ(Rejeitadas(), QStringLiteral("%1,%2,%3").arg(kAdiante).arg(kAdiante + 1).arg(kLinhas));
+        const QStringList erros = ErrosNaOrdem().split(u'\n');
+        ASSERT_EQ(erros.size(), 3) << ErrosNaOrdem().toStdString();
+        for (int i = 0; i < 3; ++i) {
+            const int linha = recusadas[static_cast<size_t>(i)];
+            const QString esperado =
+                deOutraEmpresa && linha == kAdiante + 1
+                    ? QStringLiteral("%1| Chave Tit() O título %2 é da empresa 12").arg(linha).arg(tituloDa(linha))
+                    : QStringLiteral("%1| Chave Tit(%2)").arg(linha).arg(tituloDa(linha));
+            EXPECT_TRUE(erros[i].startsWith(esperado)) << erros[i].toStdString();
+        }
+        EXPECT_EQ(Liquidacoes(), kNada);
+        EXPECT_EQ(ContadoresDoLog(), QStringLiteral("0|3|0"));
+    }
 }
 
 // Payments another return posted, on the first row of a run, in the middle of a round trip

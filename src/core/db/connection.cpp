@@ -11,6 +11,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <optional>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -282,6 +283,7 @@ void Connection::Close()
         PQfinish(conn_);
         conn_ = nullptr;
     }
+    descartaEnviados();
     adiados_.clear();
     esquecePreparados();
     inTransaction_ = false;
@@ -310,6 +312,7 @@ void Connection::markLost(const QString& motivo)
     }
     lost_ = true;
     fatalNotice_ = false;
+    descartaEnviados(std::make_exception_ptr(ConnectionLost(motivo)));
     adiados_.clear();
     esquecePreparados();
     if (!estados_.empty() && perdaNoTrabalho_ == 0) {
@@ -358,6 +361,8 @@ bool sessaoViva(PGconn* c)
 // trip (whatever it sent while idle is read), and opened again when no transaction needs it.
 void Connection::check()
 {
+    // Groups sent and not read yet are read before anything else goes to the server.
+    leEnviados();
     if (conn_ && (fatalNotice_ || !sessaoViva(conn_) || fatalNotice_)) {
         const QString texto = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
         markLost(texto);
@@ -500,6 +505,17 @@ void Connection::Commit()
         inTransaction_ = false;
         throw;
     }
+    if (enviados_) {
+        // Groups whose answer nobody took: one of them may have failed, and the groups
+        // after it did not run. Nothing of the transaction is committed.
+        descartaEnviados();
+        try {
+            Rollback();
+        } catch (const std::exception&) {
+        }
+        throw DatabaseError(QStringLiteral("Transação desfeita: a resposta de grupos de comandos enviados não foi lida"),
+                            QStringLiteral("55000"));
+    }
     if (!adiados_.empty()) {
         // What was held back runs before the commit, on its own: a failure of it leaves
         // nothing to commit.
@@ -541,9 +557,11 @@ void Connection::Rollback()
     } catch (const ConnectionLost&) {
         // The server ended the transaction with the session.
     } catch (...) {
+        descartaEnviados();
         inTransaction_ = false;
         throw;
     }
+    descartaEnviados();   // undone with the rest
     inTransaction_ = false;
 }
 
@@ -945,6 +963,10 @@ public:
     ~LoteDeGrupos() { limpa(); }
 
     Grupos executa();
+    // executa's steps, for groups sent now and read later (EnviaGrupos).
+    void envia();
+    void recebe();
+    Grupos apura();
 
 private:
     struct Declaracao {
@@ -952,9 +974,6 @@ private:
         Valores valores;
         CachePreparados::Envio envio;
     };
-    void envia();
-    void recebe();
-    Grupos apura();
     PGresult*& proximo() { return resultados_[lido_++]; }
     void falha(Grupos& g, int grupo, int comando, PGresult*& r);
     void naoPreparados(size_t grupo, size_t comando);
@@ -1145,6 +1164,79 @@ Connection::Grupos Connection::execGroups(const std::vector<std::vector<Comando>
         throw DatabaseError(QStringLiteral("Grupos de comandos fora de uma transação"), QStringLiteral("25P01"));
     LoteDeGrupos lote(*this, grupos);
     return lote.executa();
+}
+
+struct Connection::EnvioDeGrupos {
+    std::vector<std::vector<Comando>> grupos;   // the lot's statements point into these
+    std::unique_ptr<LoteDeGrupos> lote;         // until read
+    std::optional<Grupos> resposta;
+    std::exception_ptr erro;                    // the reading's own failure (a lost session)
+    bool lendo = false;
+};
+
+void Connection::EnviaGrupos(std::vector<std::vector<Comando>> grupos)
+{
+    if (enviados_)
+        throw DatabaseError(QStringLiteral("Grupos de comandos enviados antes de lida a resposta dos anteriores"),
+                            QStringLiteral("55000"));
+    check();
+    if (!inTransaction_)
+        throw DatabaseError(QStringLiteral("Grupos de comandos fora de uma transação"), QStringLiteral("25P01"));
+    auto e = std::make_unique<EnvioDeGrupos>();
+    e->grupos = std::move(grupos);
+    if (e->grupos.empty()) {
+        e->resposta = Grupos{};
+    } else {
+        e->lote = std::make_unique<LoteDeGrupos>(*this, e->grupos);
+        e->lote->envia();
+    }
+    enviados_ = std::move(e);
+}
+
+void Connection::leEnviados()
+{
+    EnvioDeGrupos* e = enviados_.get();
+    if (!e || e->resposta || e->erro || e->lendo)
+        return;
+    // What reading them runs itself (a rollback to a group's savepoint, the groups sent
+    // again after a plan that no longer fits) finds them being read.
+    e->lendo = true;
+    try {
+        e->lote->recebe();
+        e->resposta = e->lote->apura();
+    } catch (...) {
+        e->erro = std::current_exception();
+    }
+    e->lendo = false;
+    e->lote.reset();
+}
+
+Connection::Grupos Connection::RecebeGrupos()
+{
+    if (!enviados_)
+        throw DatabaseError(QStringLiteral("Resposta de grupos de comandos que não foram enviados"), QStringLiteral("55000"));
+    leEnviados();
+    const std::unique_ptr<EnvioDeGrupos> e = std::move(enviados_);
+    if (e->erro)
+        std::rethrow_exception(e->erro);
+    return std::move(*e->resposta);
+}
+
+void Connection::descartaEnviados(std::exception_ptr motivo)
+{
+    if (!enviados_)
+        return;
+    if (enviados_->lendo) {
+        // Being read: the reading's own failure is what it keeps.
+        return;
+    }
+    if (!motivo) {
+        enviados_.reset();
+        return;
+    }
+    enviados_->lote.reset();
+    if (!enviados_->resposta)
+        enviados_->erro = motivo;
 }
 
 Result Connection::exec(const QString& sql, const QMap<QString, QVariant>& parametros)

@@ -22,6 +22,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <memory>
 #include <vector>
 
 struct pg_conn;
@@ -154,6 +155,15 @@ public:
     // group leaves no trace and the transaction goes on; the groups after it are not run.
     // A lost session is raised (ConnectionLost); outside a transaction it raises.
     Grupos execGroups(const std::vector<std::vector<Comando>>& grupos);
+    // The same groups sent, and the call returns without waiting for them: the caller
+    // works while the server runs them. RecebeGrupos gives what they did; any other use of
+    // the connection before it (a statement, a commit) first reads them and keeps their
+    // answer, a failure included, for RecebeGrupos. One send at a time; a commit refuses to
+    // run while an answer was not taken (the groups after a failed one did not run), and a
+    // rollback drops it.
+    void EnviaGrupos(std::vector<std::vector<Comando>> grupos);
+    Grupos RecebeGrupos();
+    bool GruposEnviados() const { return enviados_ != nullptr; }
 
     // The server's backend process, for diagnostics and tests.
     int backendPid() const;
@@ -196,6 +206,13 @@ private:
     Lote runBatchGuarded(const std::vector<Comando>& comandos);
     class LoteGuardado;   // its steps
     class LoteDeGrupos;   // execGroups' steps
+    struct EnvioDeGrupos;
+    std::unique_ptr<EnvioDeGrupos> enviados_;   // of EnviaGrupos, until RecebeGrupos
+    // Reads the groups sent, when their answer has not been read yet.
+    void leEnviados();
+    // The groups sent are forgotten (their session or transaction is gone); `motivo`, when
+    // given, is what RecebeGrupos then raises.
+    void descartaEnviados(std::exception_ptr motivo = {});
     void simple(const char* sql);
 
     struct Estado {
