@@ -240,7 +240,7 @@ private:
     Previa previa_;
     // Own-reader rows go to the server several at a time: the reads of rows of distinct
     // titles ahead in one round trip (by RecNo), then the settlements of those rows in one
-    // more, sent before any later read.
+    // more, sent after the next rows' reads and posted while those rows are worked out.
     bool adiante_ = false;
     std::map<int, Previa> previas_;
     struct Pendente {
