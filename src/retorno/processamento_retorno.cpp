@@ -27,7 +27,6 @@ using Parametros = QMap<QString, QVariant>;
 
 const QString kConfirmar = QStringLiteral(".:: Confirmar Processamento do Retorno ::.");
 
-
 const QString kBorderoDoTitulo = QStringLiteral("SELECT sequencial_bordero FROM kevra_fin.titulo_receber"
                                                 " WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)");
 

@@ -11,10 +11,10 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <optional>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace kt {
 
