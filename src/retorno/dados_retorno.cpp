@@ -202,19 +202,18 @@ bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& a
             // One statement for the run: the values of each column as an array, taken
             // as the one-row statement takes its bound value (a text bound without a type
             // goes in as the column's own type, through its input).
-            QStringList nomes, expressoes, arrays;
+            QStringList nomes, expressoes;
             bool porArrays = !colunas.empty();
             for (size_t k = 0; k < colunas.size(); ++k) {
                 const QString nome = ds.Fields(colunas[k].campo).FieldName();
                 nomes << nome;
-                const QString u = QStringLiteral("u.c%1").arg(k + 1);
                 const QString elemento = tipoDoElemento(colunas[k].tipo);
                 const auto tipo = tipos.constFind(nome.toLower());
                 if (elemento.isEmpty() || tipo == tipos.constEnd()) {
                     porArrays = false;
                     break;
                 }
-                arrays << QStringLiteral("CAST($%1 AS %2[])").arg(k + 1).arg(elemento);
+                const QString u = QStringLiteral("unnest(CAST($%1 AS %2[]))").arg(k + 1).arg(elemento);
                 expressoes << (colunas[k].tipo == 0 && !tipo->texto ? QStringLiteral("CAST(%1 AS %2)").arg(u, tipo->nome) : u);
             }
             // The run: the rows from i that write the same columns, bound the same way; the
@@ -234,18 +233,17 @@ bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& a
                     break;
             }
             if (porArrays) {
-                QStringList apelidos;
-                for (size_t k = 0; k < colunas.size(); ++k)
-                    apelidos << QStringLiteral("c%1").arg(k + 1);
                 std::vector<QVariant> valores;
                 for (QByteArray& lista : listas) {
                     lista += '}';
                     valores.push_back(QString::fromUtf8(lista));
                     lista = QByteArray();
                 }
-                const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM unnest(%4) AS u(%5)")
-                                        .arg(tabela, nomes.join(QStringLiteral(", ")), expressoes.join(QStringLiteral(", ")),
-                                             arrays.join(QStringLiteral(", ")), apelidos.join(QStringLiteral(", ")));
+                // Unnested side by side in the select list, every array of the same length:
+                // the rows come one at a time, where unnest in FROM first copies each array
+                // out whole.
+                const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3")
+                                        .arg(tabela, nomes.join(QStringLiteral(", ")), expressoes.join(QStringLiteral(", ")));
                 c.execRaw(sql.toUtf8(), valores);
                 i = fim;
                 continue;
