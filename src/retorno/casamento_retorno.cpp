@@ -487,10 +487,7 @@ struct TCasamentoRetorno::Impl {
     QHash<double, double> chaves;
     QList<double> titulosDasChaves;
     QHash<double, qsizetype> lugarDasChaves;
-    // The titles found are asked together in parts of this many (consecutive lines): a
-    // statement for thousands of titles is estimated dear enough for the server to compile
-    // it before it runs, which costs more than the run itself.
-    static constexpr qsizetype kTitulosPorParte = 500;
+    // The titles found are asked together in parts (kTitulosPorParte).
     QList<double> parteDasChaves(double titulo) const
     {
         const qsizetype inicio = lugarDasChaves.value(titulo) / kTitulosPorParte * kTitulosPorParte;
@@ -508,6 +505,21 @@ struct TCasamentoRetorno::Impl {
     };
     std::vector<std::unique_ptr<Lote>> lotes;
     int gruposDeLotes = 0;   // accounts, original accounts and bank portfolios with a batch
+    // Inside a transaction, the next part's settlement accounts and title data, for the
+    // accounts and bank portfolios asked for in the part being read, are sent when that part's
+    // first batch opens: the server works them out while the part's lines are read. A line
+    // of the next part takes their answer; the end of the reading takes it too (a commit
+    // refuses an answer nobody took). A request that did not run is asked as before.
+    struct Adiantado {
+        bool lote = false;   // title data; settlement accounts otherwise
+        double conta = 0, original = 0, carteiraBanco = 0;
+        qsizetype parte = 0;
+        std::unique_ptr<kt::Query> dados;   // title data: the batch's statement
+        std::optional<kt::Result> resposta;
+    };
+    std::vector<Adiantado> adiantados;
+    bool adiantadosNoAr = false;   // sent, their answer not taken yet
+    size_t inicioNoAr = 0;         // the first of adiantados sent
     // While a file is read: the first open title of each computed bank number, by bank and
     // company, read once.
     QHash<QString, QHash<QString, double>> calculados;
@@ -549,8 +561,16 @@ struct TCasamentoRetorno::Impl {
     double tituloDoNumeroNoArquivo(const QString& nossoNumero, const QString& digitos, double codigoBanco, double empresa,
                                    double conta);
     const kt::DataSet* dadosDoLote(double conta, double original, double titulo, double carteiraBanco, bool& temLinha);
+    std::unique_ptr<kt::Query> consultaDoLote(const Lote& lote, const QList<double>& titulos);
     void abreLote(Lote& lote, const QList<double>& titulos);
+    static void guardaLinhasDoLote(Lote& lote, const QList<double>& titulos);
     void pedeLiquidacoesDoArquivo(double conta, double titulo, double carteiraBanco);
+    void guardaLiquidacoes(const kt::Result& r, double conta, double carteiraBanco, const QList<double>& titulos);
+    void adiantaProximaParte(qsizetype parte);
+    void recebeAdiantados();
+    std::optional<kt::Result> tomaAdiantado(bool lote, double conta, double original, double carteiraBanco, qsizetype parte,
+                                            std::unique_ptr<kt::Query>* dados = nullptr);
+    void largaAdiantados();
 
     void esquece()
     {
@@ -1029,19 +1049,12 @@ void TCasamentoRetorno::Impl::pedeLiquidacoesDoArquivo(double conta, double titu
     contasDasLiquidacoes.insert(par);
     const QList<double> titulos = parteDasChaves(titulo);
     try {
-        const kt::Result r = Conexao().exec(liquidacoesDosTitulos(), {{QStringLiteral("TITULOS"), listaDeChaves(titulos)},
-                                                                      {QStringLiteral("CONTA"), conta},
-                                                                      {QStringLiteral("CARTEIRA"), carteiraBanco}});
-        QHash<double, double> achadas;
-        for (double t : titulos)
-            achadas.insert(t, 0);   // no row: no settlement account, as alone
-        for (int i = 0; i < r.rows(); ++i) {
-            const double t = QString::fromLatin1(r.text(i, 0)).toDouble();
-            if (achadas.contains(t) && !r.isNull(i, 1))
-                achadas[t] = QString::fromLatin1(r.text(i, 1)).toDouble();
-        }
-        for (auto it = achadas.cbegin(); it != achadas.cend(); ++it)
-            liquidacoes.insert(argumentosDoRetorno(conta, it.key(), carteiraBanco), it.value());
+        std::optional<kt::Result> r = tomaAdiantado(false, conta, 0, carteiraBanco, pedido.parte);
+        if (!r)
+            r = Conexao().exec(liquidacoesDosTitulos(), {{QStringLiteral("TITULOS"), listaDeChaves(titulos)},
+                                                         {QStringLiteral("CONTA"), conta},
+                                                         {QStringLiteral("CARTEIRA"), carteiraBanco}});
+        guardaLiquidacoes(*r, conta, carteiraBanco, titulos);
     } catch (const kt::ConnectionLost&) {
         throw;
     } catch (const std::exception&) {
@@ -1049,17 +1062,50 @@ void TCasamentoRetorno::Impl::pedeLiquidacoesDoArquivo(double conta, double titu
     }
 }
 
+void TCasamentoRetorno::Impl::guardaLiquidacoes(const kt::Result& r, double conta, double carteiraBanco,
+                                                const QList<double>& titulos)
+{
+    QHash<double, double> achadas;
+    for (double t : titulos)
+        achadas.insert(t, 0);   // no row: no settlement account, as alone
+    for (int i = 0; i < r.rows(); ++i) {
+        const double t = QString::fromLatin1(r.text(i, 0)).toDouble();
+        if (achadas.contains(t) && !r.isNull(i, 1))
+            achadas[t] = QString::fromLatin1(r.text(i, 1)).toDouble();
+    }
+    for (auto it = achadas.cbegin(); it != achadas.cend(); ++it)
+        liquidacoes.insert(argumentosDoRetorno(conta, it.key(), carteiraBanco), it.value());
+}
+
+std::unique_ptr<kt::Query> TCasamentoRetorno::Impl::consultaDoLote(const Lote& lote, const QList<double>& titulos)
+{
+    auto q = std::make_unique<kt::Query>(&Conexao(), QStringLiteral("qryLocalizaTitulo"));
+    q->SetSQL(sqlLocalizaTitulosNaLeitura());
+    q->ParamByName(QStringLiteral("TITULOS")).SetAsString(listaDeChaves(titulos));
+    q->ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(lote.conta);
+    q->ParamByName(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL")).SetAsFloat(lote.original);
+    q->ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(lote.carteiraBanco);
+    q->ParamByName(QStringLiteral("MORA")).SetValue(moraDaConfiguracao());
+    return q;
+}
+
 void TCasamentoRetorno::Impl::abreLote(Lote& lote, const QList<double>& titulos)
 {
-    lote.dados = std::make_unique<kt::Query>(&Conexao(), QStringLiteral("qryLocalizaTitulo"));
+    std::unique_ptr<kt::Query> dados;
+    if (std::optional<kt::Result> r =
+            tomaAdiantado(true, lote.conta, lote.original, lote.carteiraBanco, lote.parte, &dados)) {
+        dados->OpenWith(*r);
+    } else {
+        dados = consultaDoLote(lote, titulos);
+        dados->Open();
+    }
+    lote.dados = std::move(dados);
+    guardaLinhasDoLote(lote, titulos);
+}
+
+void TCasamentoRetorno::Impl::guardaLinhasDoLote(Lote& lote, const QList<double>& titulos)
+{
     kt::Query& q = *lote.dados;
-    q.SetSQL(sqlLocalizaTitulosNaLeitura());
-    q.ParamByName(QStringLiteral("TITULOS")).SetAsString(listaDeChaves(titulos));
-    q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(lote.conta);
-    q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL")).SetAsFloat(lote.original);
-    q.ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(lote.carteiraBanco);
-    q.ParamByName(QStringLiteral("MORA")).SetValue(moraDaConfiguracao());
-    q.Open();
     for (double t : titulos)
         lote.titulos.insert(t);
     const kt::Field& chave = q.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
@@ -1069,6 +1115,130 @@ void TCasamentoRetorno::Impl::abreLote(Lote& lote, const QList<double>& titulos)
         const double t = chave.AsFloat();
         lote.linhas.insert(t, lote.linhas.contains(t) ? -1 : n);
     }
+}
+
+// Sent once the first batch of a part is open (see Adiantado): for the next part, the
+// settlement accounts of the accounts and bank portfolios asked for in this part and the
+// title data of its batches, each request a group of its own.
+void TCasamentoRetorno::Impl::adiantaProximaParte(qsizetype parte)
+{
+    kt::Connection& c = Conexao();
+    if (!lembra || !c.InTransaction())
+        return;
+    recebeAdiantados();
+    if (c.GruposEnviados())
+        return;   // another's groups: nothing is sent before their answer is taken
+    const qsizetype proxima = parte + 1;
+    if (proxima * kTitulosPorParte >= titulosDasChaves.size())
+        return;
+    // What was asked ahead for this part and not taken stays for its lines; earlier parts' goes.
+    std::erase_if(adiantados, [parte](const Adiantado& a) { return a.parte < parte; });
+    for (const Adiantado& a : adiantados)
+        if (a.parte == proxima)
+            return;
+    const QList<double> titulos = titulosDasChaves.mid(proxima * kTitulosPorParte, kTitulosPorParte);
+    const QString lista = listaDeChaves(titulos);
+    std::vector<std::vector<kt::Connection::Comando>> grupos;
+    const size_t antes = adiantados.size();
+    for (const ParteDasLiquidacoes& p : liquidacoesDoArquivo) {
+        if (p.parte != parte || liquidacoesDoArquivo.contains({p.par, proxima}))
+            continue;
+        Adiantado a;
+        a.conta = std::bit_cast<double>(p.par.first);
+        a.carteiraBanco = std::bit_cast<double>(p.par.second);
+        a.parte = proxima;
+        kt::Query q(&c);
+        q.SetSQL(liquidacoesDosTitulos());
+        q.ParamByName(QStringLiteral("TITULOS")).SetAsString(lista);
+        q.ParamByName(QStringLiteral("CONTA")).SetAsFloat(a.conta);
+        q.ParamByName(QStringLiteral("CARTEIRA")).SetAsFloat(a.carteiraBanco);
+        grupos.push_back({q.Comando()});
+        adiantados.push_back(std::move(a));
+    }
+    for (const auto& l : lotes) {
+        if (l->parte != parte || !l->dados)
+            continue;
+        Adiantado a;
+        a.lote = true;
+        a.conta = l->conta;
+        a.original = l->original;
+        a.carteiraBanco = l->carteiraBanco;
+        a.parte = proxima;
+        a.dados = consultaDoLote(*l, titulos);
+        grupos.push_back({a.dados->Comando()});
+        adiantados.push_back(std::move(a));
+    }
+    if (grupos.empty())
+        return;
+    try {
+        c.EnviaGrupos(std::move(grupos));
+        adiantadosNoAr = true;
+        inicioNoAr = static_cast<size_t>(antes);
+    } catch (const kt::ConnectionLost&) {
+        throw;
+    } catch (const std::exception&) {
+        // Not sent: the next part is asked when its lines come.
+        adiantados.erase(adiantados.begin() + antes, adiantados.end());
+    }
+}
+
+// The answer of what was asked ahead, kept with each request: a request whose group did
+// not run (it failed, or came after one that did) keeps none and is asked when needed.
+void TCasamentoRetorno::Impl::recebeAdiantados()
+{
+    if (!adiantadosNoAr)
+        return;
+    adiantadosNoAr = false;
+    try {
+        kt::Connection::Grupos g = Conexao().RecebeGrupos();
+        size_t i = inicioNoAr;   // the groups' requests, in their order
+        for (std::vector<kt::Result>& resultados : g.resultados) {
+            if (i >= adiantados.size())
+                break;
+            if (!resultados.empty())
+                adiantados[i].resposta = std::move(resultados.front());
+            ++i;
+        }
+    } catch (const kt::ConnectionLost&) {
+        throw;
+    } catch (const std::exception&) {
+        // No answer: each request is asked when needed.
+    }
+}
+
+// The answer asked ahead for a request, taken from what was kept (with the batch's
+// statement for title data); none when it was not asked ahead or did not run.
+std::optional<kt::Result> TCasamentoRetorno::Impl::tomaAdiantado(bool lote, double conta, double original, double carteiraBanco,
+                                                                 qsizetype parte, std::unique_ptr<kt::Query>* dados)
+{
+    const auto mesmo = [&](const Adiantado& a) {
+        return a.lote == lote && a.parte == parte && bitsDoNumero(a.conta) == bitsDoNumero(conta) &&
+               bitsDoNumero(a.carteiraBanco) == bitsDoNumero(carteiraBanco) &&
+               (!lote || bitsDoNumero(a.original) == bitsDoNumero(original));
+    };
+    auto it = std::find_if(adiantados.begin(), adiantados.end(), mesmo);
+    if (it == adiantados.end())
+        return std::nullopt;
+    recebeAdiantados();
+    it = std::find_if(adiantados.begin(), adiantados.end(), mesmo);
+    std::optional<kt::Result> r = std::move(it->resposta);
+    if (r && dados)
+        *dados = std::move(it->dados);
+    adiantados.erase(it);
+    return r;
+}
+
+// The end of a reading (or of what it kept): the answer of what was asked ahead is taken
+// and dropped. Never raises: it runs as a reading ends, however it ends; a lost session
+// is raised by the next statement.
+void TCasamentoRetorno::Impl::largaAdiantados()
+{
+    try {
+        recebeAdiantados();
+    } catch (...) {
+    }
+    adiantadosNoAr = false;
+    adiantados.clear();
 }
 
 // The batch holding the title data of a title for these accounts and bank portfolio; made
@@ -1112,6 +1282,7 @@ const kt::DataSet* TCasamentoRetorno::Impl::dadosDoLote(double conta, double ori
         }
         lotes.push_back(std::move(novo));
         lote = lotes.back().get();
+        adiantaProximaParte(parte);
     }
     if (!lote->dados || !lote->titulos.contains(titulo))
         return nullptr;
@@ -1253,6 +1424,7 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
 
 void TCasamentoRetorno::LembraOcorrencias(bool ligado)
 {
+    d_->largaAdiantados();
     d_->lembra = ligado;
     d_->instrucoes.clear();
     d_->liquidas.clear();

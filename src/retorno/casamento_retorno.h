@@ -94,6 +94,11 @@ public:
     void LinhaEmLeitura(int linha);
     // Off, every title key is asked alone even during a file's reading (on by default).
     void ChavesJuntas(bool juntas);
+    // The titles the file's keys found are asked together in parts of this many
+    // (consecutive lines): a statement for thousands of titles is estimated dear enough
+    // for the server to compile it before it runs, which costs more than the run itself.
+    // Inside a transaction, the next part is asked while the lines of a part are read.
+    static constexpr qsizetype kTitulosPorParte = 500;
 
     // The title and account data of the last BuscaDadosTitulo outside a file's reading.
     kt::Query& qryLocalizaTitulo();

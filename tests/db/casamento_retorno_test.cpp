@@ -12,6 +12,7 @@
 #include "support/remessa_janelas_teste.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -638,19 +639,28 @@ TEST_F(CasamentoRetorno, AFileReadWithItsKeysLookedUpTogetherGetsWhatEachLineGet
 // that exists, settlement account 71006 and history 71001 for odd title keys, 71003 and
 // 71002 for even ones, movement species "E" and the key, settlement type the key less 71000
 // plus 100 times the bank portfolio.
-void retornoDaContaPorTitulo()
+// With `anota`, each title asked for is also noted in the session's table kt_perguntas,
+// and title `falha` (when given) makes the call fail.
+void retornoDaContaPorTitulo(bool anota = false, int falha = 0)
 {
-    ExecutaComoDono(QStringLiteral(
-        "CREATE OR REPLACE FUNCTION pkg_conta_corrente.ppl_conta_corrente_retorno(p_conta numeric, p_titulo numeric,"
-        " p_carteira_banco numeric)"
-        " RETURNS TABLE (sequencial_conta_liquidacao numeric, codigo_historico numeric, codigo_especie_movimento varchar,"
-        "                codigo_tipo_baixa numeric, codigo_carteira numeric)"
-        " LANGUAGE sql STABLE AS $$"
+    const QString linhas = QStringLiteral(
         " SELECT CASE WHEN mod(p_titulo, 2) = 0 THEN 71003 ELSE 71006 END::numeric,"
         "        CASE WHEN mod(p_titulo, 2) = 0 THEN 71002 ELSE 71001 END::numeric,"
         "        ('E' || p_titulo::text)::varchar,"
         "        (p_titulo - 71000 + 100 * COALESCE(p_carteira_banco, 0))::numeric, 71002::numeric"
-        "   FROM kevra_fin.conta_corrente c WHERE c.sequencial_conta_corrente = p_conta $$"));
+        "   FROM kevra_fin.conta_corrente c WHERE c.sequencial_conta_corrente = p_conta");
+    const QString corpo =
+        anota ? QStringLiteral(" LANGUAGE plpgsql VOLATILE AS $$ BEGIN"
+                               " IF p_titulo = %1 THEN RAISE EXCEPTION 'configuração do título %1 com defeito'; END IF;"
+                               " INSERT INTO kt_perguntas VALUES (p_titulo); RETURN QUERY %2; END $$")
+                    .arg(falha)
+                    .arg(linhas)
+              : QStringLiteral(" LANGUAGE sql STABLE AS $$%1 $$").arg(linhas);
+    ExecutaComoDono(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION pkg_conta_corrente.ppl_conta_corrente_retorno(p_conta numeric, p_titulo numeric,"
+        " p_carteira_banco numeric)"
+        " RETURNS TABLE (sequencial_conta_liquidacao numeric, codigo_historico numeric, codigo_especie_movimento varchar,"
+        "                codigo_tipo_baixa numeric, codigo_carteira numeric)") + corpo);
 }
 
 // The host answers an account's return configuration for each title on its own: here the
@@ -690,21 +700,30 @@ TEST_F(CasamentoRetorno, EachLineTakesTheHostsReturnConfigurationOfItsOwnTitle)
 // A file of more titles than are asked together at once (copies of title 71001 under keys
 // 71100 to 71999, bank portfolios 0 and 5 by turns): the keys and the title data come in
 // parts, and every line still holds its own title's answer, across the parts.
-TEST_F(CasamentoRetorno, AFileOfManyTitlesIsAskedInPartsEachLineWithItsOwnTitle)
+// Copies of title 71001 under keys 71100 to 71999 (their bank numbers the keys), and a file
+// of one line for each, bank portfolios 0 and 5 by turns.
+QString arquivoDeNovecentosTitulos(const QTemporaryDir& pasta)
 {
-    const RotinasTrocadas guarda({QStringLiteral("pkg_conta_corrente.ppl_conta_corrente_retorno")});
-    retornoDaContaPorTitulo();
     ExecutaComoDono(QStringLiteral(
         "INSERT INTO kevra_fin.titulo_receber SELECT (jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
         " || jsonb_build_object('sequencial_titulo_receber', g, 'numero_titulo', 'CAS-' || g,"
         "                       'numero_titulo_banco', g::text))).*"
         "  FROM kevra_fin.titulo_receber t, generate_series(71100, 71999) g WHERE t.sequencial_titulo_receber = 71001"));
-    QTemporaryDir pasta;
     const QString caminho = pasta.filePath(QStringLiteral("CB071297.RET"));
     std::vector<LinhaDoArquivo> linhas;
     for (int t = 71100; t <= 71999; ++t)
         linhas.push_back({double(t), t % 3 == 0 ? 5.0 : 0.0});
-    ASSERT_TRUE(escreveArquivo(caminho, "02RETORNO", linhas));
+    return escreveArquivo(caminho, "02RETORNO", linhas) ? caminho : QString();
+}
+
+TEST_F(CasamentoRetorno, AFileOfManyTitlesIsAskedInPartsEachLineWithItsOwnTitle)
+{
+    static_assert(900 > TCasamentoRetorno::kTitulosPorParte, "the file must take more than one part");
+    const RotinasTrocadas guarda({QStringLiteral("pkg_conta_corrente.ppl_conta_corrente_retorno")});
+    retornoDaContaPorTitulo();
+    QTemporaryDir pasta;
+    const QString caminho = arquivoDeNovecentosTitulos(pasta);
+    ASSERT_FALSE(caminho.isEmpty());
     casamento->LembraOcorrencias(true);
     casamento->ArquivoEmLeitura(caminho);
     int n = 0;
@@ -716,6 +735,103 @@ TEST_F(CasamentoRetorno, AFileOfManyTitlesIsAskedInPartsEachLineWithItsOwnTitle)
             break;
     }
     casamento->LembraOcorrencias(false);
+}
+
+// Inside a transaction (as an import reads a file), the next part's settlement accounts and
+// title data are asked while the lines of a part are read: before the first line of the
+// second part, the host's configuration was asked for every title of it. Every line still
+// holds its own title's answer, and the transaction commits once the reading ends (the
+// answer asked ahead was taken).
+TEST_F(CasamentoRetorno, InsideATransactionTheNextPartIsAskedWhileTheLinesOfAPartAreRead)
+{
+    const RotinasTrocadas guarda({QStringLiteral("pkg_conta_corrente.ppl_conta_corrente_retorno")});
+    Executa(QStringLiteral("DROP TABLE IF EXISTS kt_perguntas; CREATE TEMP TABLE kt_perguntas (titulo numeric)"));
+    retornoDaContaPorTitulo(true);
+    QTemporaryDir pasta;
+    const QString caminho = arquivoDeNovecentosTitulos(pasta);
+    ASSERT_FALSE(caminho.isEmpty());
+    const int primeiroDaSegunda = 71100 + static_cast<int>(TCasamentoRetorno::kTitulosPorParte);
+    const auto perguntasDaSegunda = [&] {
+        return Valor(QStringLiteral("SELECT count(DISTINCT titulo) FROM kt_perguntas WHERE titulo >= :T"),
+                     {{QStringLiteral("T"), primeiroDaSegunda}})
+            .toInt();
+    };
+
+    Conexao().StartTransaction();
+    const auto desfaz = qScopeGuard([] {
+        if (Conexao().InTransaction())
+            Conexao().Rollback();
+    });
+    casamento->LembraOcorrencias(true);
+    casamento->ArquivoEmLeitura(caminho);
+    int n = 0;
+    for (int t = 71100; t <= 71999; ++t) {
+        SCOPED_TRACE(QStringLiteral("título %1").arg(t).toStdString());
+        if (t == primeiroDaSegunda) {
+            EXPECT_EQ(perguntasDaSegunda(), 71999 - primeiroDaSegunda + 1);
+        }
+        casamento->LinhaEmLeitura(++n);
+        leLinhaComRetornoPorTitulo(t, t % 3 == 0 ? 5 : 0);
+        if (HasFailure())
+            break;
+    }
+    casamento->LembraOcorrencias(false);
+    EXPECT_NO_THROW(Conexao().Commit());
+
+    // A reading that ends on its first line, the second part asked ahead and never used.
+    Conexao().StartTransaction();
+    casamento->LembraOcorrencias(true);
+    casamento->ArquivoEmLeitura(caminho);
+    casamento->LinhaEmLeitura(1);
+    leLinhaComRetornoPorTitulo(71100, 5);
+    casamento->LembraOcorrencias(false);
+    EXPECT_NO_THROW(Conexao().Commit());
+    Executa(QStringLiteral("DROP TABLE kt_perguntas"));
+}
+
+// The host's configuration fails for one title of the second part: asked ahead, the part's
+// requests fail (the title's own and those sent after it do not run); asked again when the
+// lines come, they fail again, and every title is asked alone. Only that title's line
+// fails, as when nothing is asked ahead (outside a transaction), and the transaction goes on
+// to its commit.
+TEST_F(CasamentoRetorno, ARequestAskedAheadThatFailsLeavesOnlyItsTitlesLineFailing)
+{
+    const RotinasTrocadas guarda({QStringLiteral("pkg_conta_corrente.ppl_conta_corrente_retorno")});
+    Executa(QStringLiteral("DROP TABLE IF EXISTS kt_perguntas; CREATE TEMP TABLE kt_perguntas (titulo numeric)"));
+    const int comDefeito = 71100 + static_cast<int>(TCasamentoRetorno::kTitulosPorParte) + 50;
+    retornoDaContaPorTitulo(true, comDefeito);
+    QTemporaryDir pasta;
+    const QString caminho = arquivoDeNovecentosTitulos(pasta);
+    ASSERT_FALSE(caminho.isEmpty());
+    for (const bool emTransacao : {false, true}) {
+        SCOPED_TRACE(emTransacao ? "numa transação" : "fora de uma transação");
+        if (emTransacao)
+            Conexao().StartTransaction();
+        const auto desfaz = qScopeGuard([] {
+            if (Conexao().InTransaction())
+                Conexao().Rollback();
+        });
+        casamento->LembraOcorrencias(true);
+        casamento->ArquivoEmLeitura(caminho);
+        int n = 0;
+        for (int t = 71100; t <= 71999; ++t) {
+            SCOPED_TRACE(QStringLiteral("título %1").arg(t).toStdString());
+            casamento->LinhaEmLeitura(++n);
+            if (t == comDefeito) {
+                EXPECT_THROW(leLinhaComRetornoPorTitulo(t, t % 3 == 0 ? 5 : 0), DatabaseError);
+                retorno.Cancel();
+            } else {
+                leLinhaComRetornoPorTitulo(t, t % 3 == 0 ? 5 : 0);
+            }
+            if (HasFailure())
+                break;
+        }
+        casamento->LembraOcorrencias(false);
+        if (emTransacao) {
+            EXPECT_NO_THROW(Conexao().Commit());
+        }
+    }
+    Executa(QStringLiteral("DROP TABLE kt_perguntas"));
 }
 
 // Copies of title 71001 under keys 7100000 + `de` to 7100000 + `ate`.
