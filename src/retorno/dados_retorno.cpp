@@ -192,6 +192,18 @@ bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& a
     };
     kt::TransacaoPropria transacao(c);
     c.Savepoint("kt_linhas_lote");
+    // A statement of rows sent, its answer read before the next one goes (or anything else).
+    // Groups someone else sent first leave the statements to run one at a time.
+    const bool envia = !c.GruposEnviados();
+    bool enviado = false;
+    const auto confereEnviado = [&c, &enviado] {
+        if (!enviado)
+            return;
+        enviado = false;
+        const kt::Connection::Grupos g = c.RecebeGrupos();
+        if (!g.ok())
+            std::rethrow_exception(g.erro);
+    };
     try {
         const TiposDaTabela tipos = tiposDaTabela(c, tabela);
         size_t i = 0;
@@ -229,7 +241,7 @@ bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& a
                 if (++fim == alteracoes.size())
                     break;
                 ligaLinha(alteracoes[fim], linha);
-                if (!(linha.colunas == colunas))
+                if (!(linha.colunas == colunas) || fim - i >= DadosRetorno::kLinhasPorComando)
                     break;
             }
             if (porArrays) {
@@ -244,10 +256,17 @@ bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& a
                 // out whole.
                 const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3")
                                         .arg(tabela, nomes.join(QStringLiteral(", ")), expressoes.join(QStringLiteral(", ")));
-                c.execRaw(sql.toUtf8(), valores);
+                if (envia) {
+                    confereEnviado();
+                    c.EnviaGrupos({{kt::Connection::Comando{sql.toUtf8(), std::move(valores)}}});
+                    enviado = true;
+                } else {
+                    c.execRaw(sql.toUtf8(), valores);
+                }
                 i = fim;
                 continue;
             }
+            confereEnviado();
             // Otherwise many rows of values, as many as the statement's parameters allow.
             const size_t porLinha = std::max<size_t>(1, colunas.size());
             const size_t maximo = std::max<size_t>(1, kParametrosPorComando / porLinha);
@@ -268,11 +287,16 @@ bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& a
                 c.execRaw(sql, valores);
             }
         }
+        confereEnviado();
         c.ReleaseSavepoint("kt_linhas_lote");
     } catch (const kt::ConnectionLost&) {
         throw;
     } catch (...) {
         try {
+            if (enviado) {
+                enviado = false;
+                c.RecebeGrupos();   // what it did goes with the rollback below
+            }
             c.RollbackToSavepoint("kt_linhas_lote");
             c.ReleaseSavepoint("kt_linhas_lote");
         } catch (const std::exception&) {

@@ -57,6 +57,9 @@ public:
     // deadlock or a serialization failure refuses no row: it is raised (the caller runs
     // the whole transaction again).
     void GravaLinhas();
+    // The new rows go in statements of at most this many, each sent without waiting for
+    // the one before: the rows after it are bound while the server stores it.
+    static constexpr size_t kLinhasPorComando = 1000;
 
     kt::Query qryRetorno;
     kt::Provider dspRetorno;

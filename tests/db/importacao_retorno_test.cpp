@@ -4,6 +4,7 @@
 // by the bank or by the account, the refusals and cancels, a failing reader, a file of
 // another bank, the CobreBemX component and the upload to the boleto service.
 #include "core/erros.h"
+#include "core/global_library.h"
 #include "core/layouts_exportados.h"
 #include "retorno/servico_boleto_retorno.h"
 #include "support/banco_teste.h"
@@ -276,6 +277,72 @@ TEST_F(ImportacaoRetornoBanco, RowsStoredTogetherHoldWhatRowsStoredOneByOneHold)
                                    " WHERE sequencial_retorno = 74063"))
                   .toString(),
               QStringLiteral("2,3,5"));
+}
+
+// More rows than one statement stores, stored together: every row once, its key in line
+// order. A row of the last statement that the table refuses takes back what the statements
+// before it stored (sent while the next rows were bound): sent again one by one, the others
+// are stored once each and only the refused one stays pending.
+TEST_F(ImportacaoRetornoBanco, RowsStoredInSeveralStatementsGoTogetherOrAreSentAgainOneByOne)
+{
+    const int n = 2 * static_cast<int>(retorno::DadosRetorno::kLinhasPorComando) + 500;
+    const int recusada = n - 300;
+    const auto grava = [&](double retorno, bool comRecusa) {
+        CriaRetorno(retorno, 1, kManha);
+        ContextoRetornoBanco ctx(retorno);
+        ClientDataSet& ds = ctx.LinhasRetorno();
+        QStringList ditas;
+        ds.OnReconcileError = [&ditas](ClientDataSet&, ReconcileRow&, const ReconcileError& e) {
+            ditas << e.message;
+            return ReconcileAction::Skip;
+        };
+        ctx.GravacaoEmLote(true);
+        for (int linha = 1; linha <= n; ++linha) {
+            ds.Append();
+            ds.FieldByName(QStringLiteral("LINHA")).SetAsInteger(linha);
+            ds.FieldByName(QStringLiteral("VALOR_PAGO")).SetAsFloat(linha / 100.0);
+            ds.FieldByName(QStringLiteral("CODIGO_ESPECIE_MOVIMENTO"))
+                .SetAsString(comRecusa && linha == recusada ? QStringLiteral("LONGO-DEMAIS") : QStringLiteral("LQ"));
+            ds.Post();
+        }
+        // As an import stores them: inside its transaction, which then commits.
+        Conexao().StartTransaction();
+        ctx.GravaLinhas();
+        EXPECT_NO_THROW(Conexao().Commit());
+        ctx.GravacaoEmLote(false);
+        return std::make_pair(ds.ChangeCount(), ditas);
+    };
+    const auto guardadas = [](double retorno) {
+        return Valor(QStringLiteral("SELECT count(*) || ' ' || count(DISTINCT linha) || ' '"
+                                    "       || bool_and(valor_pago = linha / 100.0) || ' '"
+                                    "       || (max(id_arquivo_retorno) - min(id_arquivo_retorno) + 1)"
+                                    "  FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = CAST(:R AS numeric)"),
+                     {{QStringLiteral("R"), retorno}})
+            .toString();
+    };
+    const auto emOrdem = [](double retorno) {
+        return Valor(QStringLiteral("SELECT bool_and(anterior IS NULL OR anterior < id_arquivo_retorno)"
+                                    "  FROM (SELECT id_arquivo_retorno, lag(id_arquivo_retorno) OVER (ORDER BY linha) AS anterior"
+                                    "          FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = CAST(:R AS numeric)) a"),
+                     {{QStringLiteral("R"), retorno}})
+            .toBool();
+    };
+
+    EXPECT_EQ(grava(74071, false).first, 0);
+    EXPECT_EQ(guardadas(74071), QStringLiteral("%1 %1 true %1").arg(n));
+    EXPECT_TRUE(emOrdem(74071));
+
+    const auto [pendentes, ditas] = grava(74072, true);
+    EXPECT_EQ(pendentes, 1);
+    ASSERT_EQ(ditas.size(), 1);
+    EXPECT_TRUE(ditas[0].contains(QStringLiteral("character varying(5)"))) << ditas[0].toStdString();
+    EXPECT_EQ(guardadas(74072).section(u' ', 0, 2), QStringLiteral("%1 %1 true").arg(n - 1));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.arquivo_retorno"
+                                   " WHERE sequencial_retorno = 74072 AND linha = :L"),
+                    {{QStringLiteral("L"), recusada}})
+                  .toInt(),
+              0);
+    EXPECT_TRUE(emOrdem(74072));
 }
 
 // The Bradesco reader's file imported with the keys of its lines looked up together (as
