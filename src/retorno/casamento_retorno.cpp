@@ -340,6 +340,12 @@ const QString& sqlLocalizaTitulosNaLeitura()
             throw Erro(QStringLiteral("Consulta dos dados do título sem a chave do título."));
         t.truncate(uniao);
         t.replace(titulo, sql(" WHERE t.sequencial_titulo_receber = ANY (CAST(:TITULOS AS numeric[]))\n"));
+        // With the settlement account the same call gives, for the lines that ask for it
+        // with these accounts and bank portfolio (see liquidacoesDosTitulos).
+        const QString de = sql("\n  FROM kevra_fin.titulo_receber t\n");
+        if (t.count(de) != 1)
+            throw Erro(QStringLiteral("Consulta dos dados do título sem a tabela dos títulos."));
+        t.replace(de, sql(",\n       f.sequencial_conta_liquidacao AS liquidacao_do_retorno") + de);
         return comMoraDaLeitura(t);
     }();
     return s;
@@ -566,6 +572,7 @@ struct TCasamentoRetorno::Impl {
     static void guardaLinhasDoLote(Lote& lote, const QList<double>& titulos);
     void pedeLiquidacoesDoArquivo(double conta, double titulo, double carteiraBanco);
     void guardaLiquidacoes(const kt::Result& r, double conta, double carteiraBanco, const QList<double>& titulos);
+    bool liquidacoesDoLoteAdiantado(double conta, double carteiraBanco, qsizetype parte, const QList<double>& titulos);
     void adiantaProximaParte(qsizetype parte);
     void recebeAdiantados();
     std::optional<kt::Result> tomaAdiantado(bool lote, double conta, double original, double carteiraBanco, qsizetype parte,
@@ -1049,6 +1056,8 @@ void TCasamentoRetorno::Impl::pedeLiquidacoesDoArquivo(double conta, double titu
     contasDasLiquidacoes.insert(par);
     const QList<double> titulos = parteDasChaves(titulo);
     try {
+        if (liquidacoesDoLoteAdiantado(conta, carteiraBanco, pedido.parte, titulos))
+            return;
         std::optional<kt::Result> r = tomaAdiantado(false, conta, 0, carteiraBanco, pedido.parte);
         if (!r)
             r = Conexao().exec(liquidacoesDosTitulos(), {{QStringLiteral("TITULOS"), listaDeChaves(titulos)},
@@ -1060,6 +1069,53 @@ void TCasamentoRetorno::Impl::pedeLiquidacoesDoArquivo(double conta, double titu
     } catch (const std::exception&) {
         // Not asked together: every title is asked alone.
     }
+}
+
+// The settlement accounts of a part from the title data asked ahead for it with the
+// account as original account and the same bank portfolio (the same call of the host's
+// configuration): taken when every title of the part has its one row there; otherwise they
+// are asked as before.
+bool TCasamentoRetorno::Impl::liquidacoesDoLoteAdiantado(double conta, double carteiraBanco, qsizetype parte,
+                                                         const QList<double>& titulos)
+{
+    const auto mesmo = [&](const Adiantado& a) {
+        return a.lote && a.parte == parte && bitsDoNumero(a.original) == bitsDoNumero(conta) &&
+               bitsDoNumero(a.carteiraBanco) == bitsDoNumero(carteiraBanco);
+    };
+    if (std::none_of(adiantados.begin(), adiantados.end(), mesmo))
+        return false;
+    recebeAdiantados();
+    const auto it = std::find_if(adiantados.begin(), adiantados.end(), [&](const Adiantado& a) { return mesmo(a) && a.resposta; });
+    if (it == adiantados.end())
+        return false;
+    const kt::Result& r = *it->resposta;
+    int colunaTitulo = -1, colunaLiquidacao = -1;
+    for (int c = 0; c < r.columns(); ++c) {
+        const QString nome = r.columnName(c);
+        if (nome.compare(QLatin1String("sequencial_titulo_receber"), Qt::CaseInsensitive) == 0)
+            colunaTitulo = c;
+        else if (nome.compare(QLatin1String("liquidacao_do_retorno"), Qt::CaseInsensitive) == 0)
+            colunaLiquidacao = c;
+    }
+    if (colunaTitulo < 0 || colunaLiquidacao < 0)
+        return false;
+    QHash<double, std::optional<double>> achadas;   // no value: more than one row
+    for (int i = 0; i < r.rows(); ++i) {
+        const double t = QString::fromLatin1(r.text(i, colunaTitulo)).toDouble();
+        const double liquidacao = r.isNull(i, colunaLiquidacao) ? 0 : QString::fromLatin1(r.text(i, colunaLiquidacao)).toDouble();
+        if (achadas.contains(t))
+            achadas[t].reset();
+        else
+            achadas.insert(t, liquidacao);
+    }
+    for (double t : titulos) {
+        const auto a = achadas.constFind(t);
+        if (a == achadas.constEnd() || !*a)
+            return false;
+    }
+    for (double t : titulos)
+        liquidacoes.insert(argumentosDoRetorno(conta, t, carteiraBanco), *achadas.value(t));
+    return true;
 }
 
 void TCasamentoRetorno::Impl::guardaLiquidacoes(const kt::Result& r, double conta, double carteiraBanco,
@@ -1118,8 +1174,9 @@ void TCasamentoRetorno::Impl::guardaLinhasDoLote(Lote& lote, const QList<double>
 }
 
 // Sent once the first batch of a part is open (see Adiantado): for the next part, the
-// settlement accounts of the accounts and bank portfolios asked for in this part and the
-// title data of its batches, each request a group of its own.
+// title data of this part's batches, and the settlement accounts of the accounts and bank
+// portfolios asked for in this part that those title data do not bring; each request a
+// group of its own.
 void TCasamentoRetorno::Impl::adiantaProximaParte(qsizetype parte)
 {
     kt::Connection& c = Conexao();
@@ -1140,21 +1197,6 @@ void TCasamentoRetorno::Impl::adiantaProximaParte(qsizetype parte)
     const QString lista = listaDeChaves(titulos);
     std::vector<std::vector<kt::Connection::Comando>> grupos;
     const size_t antes = adiantados.size();
-    for (const ParteDasLiquidacoes& p : liquidacoesDoArquivo) {
-        if (p.parte != parte || liquidacoesDoArquivo.contains({p.par, proxima}))
-            continue;
-        Adiantado a;
-        a.conta = std::bit_cast<double>(p.par.first);
-        a.carteiraBanco = std::bit_cast<double>(p.par.second);
-        a.parte = proxima;
-        kt::Query q(&c);
-        q.SetSQL(liquidacoesDosTitulos());
-        q.ParamByName(QStringLiteral("TITULOS")).SetAsString(lista);
-        q.ParamByName(QStringLiteral("CONTA")).SetAsFloat(a.conta);
-        q.ParamByName(QStringLiteral("CARTEIRA")).SetAsFloat(a.carteiraBanco);
-        grupos.push_back({q.Comando()});
-        adiantados.push_back(std::move(a));
-    }
     for (const auto& l : lotes) {
         if (l->parte != parte || !l->dados)
             continue;
@@ -1166,6 +1208,28 @@ void TCasamentoRetorno::Impl::adiantaProximaParte(qsizetype parte)
         a.parte = proxima;
         a.dados = consultaDoLote(*l, titulos);
         grupos.push_back({a.dados->Comando()});
+        adiantados.push_back(std::move(a));
+    }
+    for (const ParteDasLiquidacoes& p : liquidacoesDoArquivo) {
+        if (p.parte != parte || liquidacoesDoArquivo.contains({p.par, proxima}))
+            continue;
+        // The title data asked for this account as original and this bank portfolio
+        // bring these settlement accounts with them.
+        const bool nosDados = std::any_of(adiantados.begin() + static_cast<qsizetype>(antes), adiantados.end(), [&p](const Adiantado& a) {
+            return a.lote && bitsDoNumero(a.original) == p.par.first && bitsDoNumero(a.carteiraBanco) == p.par.second;
+        });
+        if (nosDados)
+            continue;
+        Adiantado a;
+        a.conta = std::bit_cast<double>(p.par.first);
+        a.carteiraBanco = std::bit_cast<double>(p.par.second);
+        a.parte = proxima;
+        kt::Query q(&c);
+        q.SetSQL(liquidacoesDosTitulos());
+        q.ParamByName(QStringLiteral("TITULOS")).SetAsString(lista);
+        q.ParamByName(QStringLiteral("CONTA")).SetAsFloat(a.conta);
+        q.ParamByName(QStringLiteral("CARTEIRA")).SetAsFloat(a.carteiraBanco);
+        grupos.push_back({q.Comando()});
         adiantados.push_back(std::move(a));
     }
     if (grupos.empty())
