@@ -1200,6 +1200,12 @@ void TCasamentoRetorno::Impl::adiantaProximaParte(qsizetype parte)
     for (const auto& l : lotes) {
         if (l->parte != parte || !l->dados)
             continue;
+        const bool aberto = std::any_of(lotes.begin(), lotes.end(), [&l, proxima](const auto& o) {
+            return o->parte == proxima && o->conta == l->conta && o->original == l->original &&
+                   o->carteiraBanco == l->carteiraBanco;
+        });
+        if (aberto)
+            continue;
         Adiantado a;
         a.lote = true;
         a.conta = l->conta;
@@ -1215,9 +1221,10 @@ void TCasamentoRetorno::Impl::adiantaProximaParte(qsizetype parte)
             continue;
         // The title data asked for this account as original and this bank portfolio
         // bring these settlement accounts with them.
-        const bool nosDados = std::any_of(adiantados.begin() + static_cast<qsizetype>(antes), adiantados.end(), [&p](const Adiantado& a) {
-            return a.lote && bitsDoNumero(a.original) == p.par.first && bitsDoNumero(a.carteiraBanco) == p.par.second;
-        });
+        const bool nosDados =
+            std::any_of(adiantados.begin() + static_cast<qsizetype>(antes), adiantados.end(), [&p](const Adiantado& a) {
+                return a.lote && bitsDoNumero(a.original) == p.par.first && bitsDoNumero(a.carteiraBanco) == p.par.second;
+            });
         if (nosDados)
             continue;
         Adiantado a;

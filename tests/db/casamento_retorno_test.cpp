@@ -737,6 +737,15 @@ TEST_F(CasamentoRetorno, AFileOfManyTitlesIsAskedInPartsEachLineWithItsOwnTitle)
     casamento->LembraOcorrencias(false);
 }
 
+// The test's transaction, when one is open as the test ends, rolled back.
+auto desfazAoSair()
+{
+    return qScopeGuard([] {
+        if (Conexao().InTransaction())
+            Conexao().Rollback();
+    });
+}
+
 // Inside a transaction (as an import reads a file), the next part's settlement accounts and
 // title data are asked while the lines of a part are read: before the first line of the
 // second part, the host's configuration was asked for every title of it. Every line still
@@ -758,10 +767,7 @@ TEST_F(CasamentoRetorno, InsideATransactionTheNextPartIsAskedWhileTheLinesOfAPar
     };
 
     Conexao().StartTransaction();
-    const auto desfaz = qScopeGuard([] {
-        if (Conexao().InTransaction())
-            Conexao().Rollback();
-    });
+    const auto desfaz = desfazAoSair();
     casamento->LembraOcorrencias(true);
     casamento->ArquivoEmLeitura(caminho);
     int n = 0;
@@ -807,10 +813,7 @@ TEST_F(CasamentoRetorno, ARequestAskedAheadThatFailsLeavesOnlyItsTitlesLineFaili
         SCOPED_TRACE(emTransacao ? "numa transação" : "fora de uma transação");
         if (emTransacao)
             Conexao().StartTransaction();
-        const auto desfaz = qScopeGuard([] {
-            if (Conexao().InTransaction())
-                Conexao().Rollback();
-        });
+        const auto desfaz = desfazAoSair();
         casamento->LembraOcorrencias(true);
         casamento->ArquivoEmLeitura(caminho);
         int n = 0;
