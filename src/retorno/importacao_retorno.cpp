@@ -522,7 +522,9 @@ void TImportacaoRetorno::AtualizaBaixaTitulos()
     QHash<double, Baixa> baixas;
     // A part of the titles at a time: for the titles of a whole file at once the server
     // reckoned a scan of every title cheaper than their index, on a host with years of them.
+    // The parts go together (one round trip inside the import's transaction).
     constexpr size_t kPorParte = 500;
+    std::vector<kt::Connection::Comando> partes;
     for (size_t inicio = 0; inicio < chaves.size(); inicio += kPorParte) {
         QByteArray lista = "{";
         for (size_t i = inicio; i < std::min(chaves.size(), inicio + kPorParte); ++i) {
@@ -533,9 +535,13 @@ void TImportacaoRetorno::AtualizaBaixaTitulos()
             lista.append(texto, static_cast<int>(fim - texto));
         }
         lista += '}';
-        Q_Titulo.Close();
         Q_Titulo.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsString(QString::fromLatin1(lista));
-        Q_Titulo.Open();
+        partes.push_back(Q_Titulo.Comando());
+    }
+    const kt::Connection::Lote lidas = Conexao().execBatch(partes);
+    lidas.confirma();
+    for (const kt::Result& r : lidas.resultados) {
+        Q_Titulo.OpenWith(r);
         for (Q_Titulo.First(); !Q_Titulo.Eof(); Q_Titulo.Next())
             if (!Q_Titulo.FieldByName(QStringLiteral("DATA_BAIXA")).IsNull())
                 baixas.insert(Q_Titulo.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat(),
