@@ -756,13 +756,21 @@ void TCasamentoRetorno::Impl::procuraChavesDoArquivo(double chaveTitulo, double 
         for (double c : std::as_const(lista))
             achadas.insert(c, 0);
         // A part at a time: for the keys of a whole file at once the server reckoned a scan
-        // of every title cheaper than their index, on a host with years of titles.
+        // of every title cheaper than their index, on a host with years of titles. The
+        // parts go together (one round trip inside the import's transaction).
+        kt::Query q(&Conexao());
+        q.SetSQL(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
+                     " WHERE t.sequencial_titulo_receber = ANY (CAST(:CHAVES AS numeric[]))\n   AND ") +
+                 daEmpresa("t"));
+        q.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(empresa);
+        std::vector<kt::Connection::Comando> partes;
         for (qsizetype inicio = 0; inicio < lista.size(); inicio += kTitulosPorParte) {
-            const kt::Result r = Conexao().exec(
-                sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
-                    " WHERE t.sequencial_titulo_receber = ANY (CAST(:CHAVES AS numeric[]))\n   AND ") +
-                    daEmpresa("t"),
-                {{QStringLiteral("CHAVES"), listaDeChaves(lista.mid(inicio, kTitulosPorParte))}, {QStringLiteral("EMPRESA"), empresa}});
+            q.ParamByName(QStringLiteral("CHAVES")).SetAsString(listaDeChaves(lista.mid(inicio, kTitulosPorParte)));
+            partes.push_back(q.Comando());
+        }
+        const kt::Connection::Lote lidas = Conexao().execBatch(partes);
+        lidas.confirma();
+        for (const kt::Result& r : lidas.resultados) {
             for (int i = 0; i < r.rows(); ++i) {
                 const double chave = QString::fromLatin1(r.text(i, 0)).toDouble();
                 auto it = achadas.find(chave);
