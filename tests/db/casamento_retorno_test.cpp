@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -156,6 +157,31 @@ protected:
         EXPECT_EQ(valor("CODIGO_HISTORICO"), par ? 71002 : 71001);
         EXPECT_EQ(valor("NUMERO_CONTA_CORRENTE"), par ? 71003 : 12345);
         retorno.Cancel();
+    }
+
+    // The file of arquivoDeNovecentosTitulos read line by line in a reading of it (keys 71100
+    // to 71999, bank portfolios 0 and 5 by turns), each line checked as above; `antes` runs
+    // before each line, and the line of title `falha` must fail in the database.
+    void leNovecentosTitulos(const QString& caminho, const std::function<void(int titulo)>& antes = {}, int falha = 0)
+    {
+        casamento->LembraOcorrencias(true);
+        casamento->ArquivoEmLeitura(caminho);
+        int n = 0;
+        for (int t = 71100; t <= 71999; ++t) {
+            SCOPED_TRACE(QStringLiteral("título %1").arg(t).toStdString());
+            if (antes)
+                antes(t);
+            casamento->LinhaEmLeitura(++n);
+            if (t == falha) {
+                EXPECT_THROW(leLinhaComRetornoPorTitulo(t, t % 3 == 0 ? 5 : 0), DatabaseError);
+                retorno.Cancel();
+            } else {
+                leLinhaComRetornoPorTitulo(t, t % 3 == 0 ? 5 : 0);
+            }
+            if (HasFailure())
+                break;
+        }
+        casamento->LembraOcorrencias(false);
     }
 
     Field& campo(const char* nome) { return retorno.FieldByName(QString::fromLatin1(nome)); }
@@ -724,17 +750,7 @@ TEST_F(CasamentoRetorno, AFileOfManyTitlesIsAskedInPartsEachLineWithItsOwnTitle)
     QTemporaryDir pasta;
     const QString caminho = arquivoDeNovecentosTitulos(pasta);
     ASSERT_FALSE(caminho.isEmpty());
-    casamento->LembraOcorrencias(true);
-    casamento->ArquivoEmLeitura(caminho);
-    int n = 0;
-    for (int t = 71100; t <= 71999; ++t) {
-        SCOPED_TRACE(QStringLiteral("título %1").arg(t).toStdString());
-        casamento->LinhaEmLeitura(++n);
-        leLinhaComRetornoPorTitulo(t, t % 3 == 0 ? 5 : 0);
-        if (HasFailure())
-            break;
-    }
-    casamento->LembraOcorrencias(false);
+    leNovecentosTitulos(caminho);
 }
 
 // The test's transaction, when one is open as the test ends, rolled back.
@@ -768,20 +784,11 @@ TEST_F(CasamentoRetorno, InsideATransactionTheNextPartIsAskedWhileTheLinesOfAPar
 
     Conexao().StartTransaction();
     const auto desfaz = desfazAoSair();
-    casamento->LembraOcorrencias(true);
-    casamento->ArquivoEmLeitura(caminho);
-    int n = 0;
-    for (int t = 71100; t <= 71999; ++t) {
-        SCOPED_TRACE(QStringLiteral("título %1").arg(t).toStdString());
-        if (t == primeiroDaSegunda) {
+    leNovecentosTitulos(caminho, [&](int titulo) {
+        if (titulo == primeiroDaSegunda) {
             EXPECT_EQ(perguntasDaSegunda(), 71999 - primeiroDaSegunda + 1);
         }
-        casamento->LinhaEmLeitura(++n);
-        leLinhaComRetornoPorTitulo(t, t % 3 == 0 ? 5 : 0);
-        if (HasFailure())
-            break;
-    }
-    casamento->LembraOcorrencias(false);
+    });
     EXPECT_NO_THROW(Conexao().Commit());
 
     // A reading that ends on its first line, the second part asked ahead and never used.
@@ -814,22 +821,7 @@ TEST_F(CasamentoRetorno, ARequestAskedAheadThatFailsLeavesOnlyItsTitlesLineFaili
         if (emTransacao)
             Conexao().StartTransaction();
         const auto desfaz = desfazAoSair();
-        casamento->LembraOcorrencias(true);
-        casamento->ArquivoEmLeitura(caminho);
-        int n = 0;
-        for (int t = 71100; t <= 71999; ++t) {
-            SCOPED_TRACE(QStringLiteral("título %1").arg(t).toStdString());
-            casamento->LinhaEmLeitura(++n);
-            if (t == comDefeito) {
-                EXPECT_THROW(leLinhaComRetornoPorTitulo(t, t % 3 == 0 ? 5 : 0), DatabaseError);
-                retorno.Cancel();
-            } else {
-                leLinhaComRetornoPorTitulo(t, t % 3 == 0 ? 5 : 0);
-            }
-            if (HasFailure())
-                break;
-        }
-        casamento->LembraOcorrencias(false);
+        leNovecentosTitulos(caminho, {}, comDefeito);
         if (emTransacao) {
             EXPECT_NO_THROW(Conexao().Commit());
         }
