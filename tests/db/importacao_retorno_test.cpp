@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 using namespace kt;
 using namespace kt::teste;
 
@@ -82,6 +85,32 @@ struct ImportacaoRetornoBanco : ::testing::Test {
     {
         RoteiroDialogo().respostas.push_back(arquivo);
         ctx.Importa();
+    }
+
+    // A new return whose rows `poe` appends (posting each), stored by GravaLinhas together
+    // or one by one; with `transacao`, inside a transaction that then commits, as an import
+    // stores them. The rows left pending and the messages of the refused ones.
+    static std::pair<int, QStringList> GravaLinhasNovas(double retorno, bool juntas, bool transacao,
+                                                        const std::function<void(ClientDataSet&)>& poe)
+    {
+        CriaRetorno(retorno, 1, kManha);
+        ContextoRetornoBanco ctx(retorno);
+        ClientDataSet& ds = ctx.LinhasRetorno();
+        QStringList ditas;
+        ds.OnReconcileError = [&ditas](ClientDataSet&, ReconcileRow&, const ReconcileError& e) {
+            ditas << e.message;
+            return ReconcileAction::Skip;
+        };
+        ctx.GravacaoEmLote(juntas);
+        poe(ds);
+        if (transacao)
+            Conexao().StartTransaction();
+        ctx.GravaLinhas();
+        if (transacao) {
+            EXPECT_NO_THROW(Conexao().Commit());
+        }
+        ctx.GravacaoEmLote(false);
+        return {ds.ChangeCount(), ditas};
     }
 };
 
@@ -235,28 +264,18 @@ TEST_F(ImportacaoRetornoBanco, RowsStoredTogetherHoldWhatRowsStoredOneByOneHold)
         {5, "ação\ttab\r\nfim", 2.675, "Z"},
     };
     const auto grava = [&](double retorno, bool juntas, const char* recusada) {
-        CriaRetorno(retorno, 1, kManha);
-        ContextoRetornoBanco ctx(retorno);
-        ClientDataSet& ds = ctx.LinhasRetorno();
-        QStringList ditas;
-        ds.OnReconcileError = [&ditas](ClientDataSet&, ReconcileRow&, const ReconcileError& e) {
-            ditas << e.message;
-            return ReconcileAction::Skip;
-        };
-        ctx.GravacaoEmLote(juntas);
-        for (const auto& l : linhas) {
-            ds.Append();
-            ds.FieldByName(QStringLiteral("LINHA")).SetAsInteger(l.linha);
-            ds.FieldByName(QStringLiteral("OBS_IMPORTACAO")).SetAsString(QString::fromUtf8(l.obs));
-            ds.FieldByName(QStringLiteral("VALOR_PAGO")).SetAsFloat(l.pago);
-            ds.FieldByName(QStringLiteral("CODIGO_ESPECIE_MOVIMENTO"))
-                .SetAsString(recusada && l.linha == 4 ? QString::fromLatin1(recusada) : QString::fromUtf8(l.especie));
-            ds.FieldByName(QStringLiteral("DATA_MOVIMENTO")).SetAsDateTime(QDateTime(QDate(2026, 12, 7), QTime(13, 45, 59)));
-            ds.Post();
-        }
-        ctx.GravaLinhas();
-        ctx.GravacaoEmLote(false);
-        return std::make_pair(ds.ChangeCount(), ditas);
+        return GravaLinhasNovas(retorno, juntas, false, [&](ClientDataSet& ds) {
+            for (const auto& l : linhas) {
+                ds.Append();
+                ds.FieldByName(QStringLiteral("LINHA")).SetAsInteger(l.linha);
+                ds.FieldByName(QStringLiteral("OBS_IMPORTACAO")).SetAsString(QString::fromUtf8(l.obs));
+                ds.FieldByName(QStringLiteral("VALOR_PAGO")).SetAsFloat(l.pago);
+                ds.FieldByName(QStringLiteral("CODIGO_ESPECIE_MOVIMENTO"))
+                    .SetAsString(recusada && l.linha == 4 ? QString::fromLatin1(recusada) : QString::fromUtf8(l.especie));
+                ds.FieldByName(QStringLiteral("DATA_MOVIMENTO")).SetAsDateTime(QDateTime(QDate(2026, 12, 7), QTime(13, 45, 59)));
+                ds.Post();
+            }
+        });
     };
     EXPECT_EQ(grava(74061, false, nullptr).first, 0);
     EXPECT_EQ(grava(74062, true, nullptr).first, 0);
@@ -288,29 +307,16 @@ TEST_F(ImportacaoRetornoBanco, RowsStoredInSeveralStatementsGoTogetherOrAreSentA
     const int n = 2 * static_cast<int>(retorno::DadosRetorno::kLinhasPorComando) + 500;
     const int recusada = n - 300;
     const auto grava = [&](double retorno, bool comRecusa) {
-        CriaRetorno(retorno, 1, kManha);
-        ContextoRetornoBanco ctx(retorno);
-        ClientDataSet& ds = ctx.LinhasRetorno();
-        QStringList ditas;
-        ds.OnReconcileError = [&ditas](ClientDataSet&, ReconcileRow&, const ReconcileError& e) {
-            ditas << e.message;
-            return ReconcileAction::Skip;
-        };
-        ctx.GravacaoEmLote(true);
-        for (int linha = 1; linha <= n; ++linha) {
-            ds.Append();
-            ds.FieldByName(QStringLiteral("LINHA")).SetAsInteger(linha);
-            ds.FieldByName(QStringLiteral("VALOR_PAGO")).SetAsFloat(linha / 100.0);
-            ds.FieldByName(QStringLiteral("CODIGO_ESPECIE_MOVIMENTO"))
-                .SetAsString(comRecusa && linha == recusada ? QStringLiteral("LONGO-DEMAIS") : QStringLiteral("LQ"));
-            ds.Post();
-        }
-        // As an import stores them: inside its transaction, which then commits.
-        Conexao().StartTransaction();
-        ctx.GravaLinhas();
-        EXPECT_NO_THROW(Conexao().Commit());
-        ctx.GravacaoEmLote(false);
-        return std::make_pair(ds.ChangeCount(), ditas);
+        return GravaLinhasNovas(retorno, true, true, [&](ClientDataSet& ds) {
+            for (int linha = 1; linha <= n; ++linha) {
+                ds.Append();
+                ds.FieldByName(QStringLiteral("LINHA")).SetAsInteger(linha);
+                ds.FieldByName(QStringLiteral("VALOR_PAGO")).SetAsFloat(linha / 100.0);
+                ds.FieldByName(QStringLiteral("CODIGO_ESPECIE_MOVIMENTO"))
+                    .SetAsString(comRecusa && linha == recusada ? QStringLiteral("LONGO-DEMAIS") : QStringLiteral("LQ"));
+                ds.Post();
+            }
+        });
     };
     const auto guardadas = [](double retorno) {
         return Valor(QStringLiteral("SELECT count(*) || ' ' || count(DISTINCT linha) || ' '"
