@@ -147,28 +147,32 @@ QString insereLancado(bool fatura)
 }
 
 // The ledger's key: the payment's identity.
-const char* const kChaveDoLivro =
-    "codigo_banco, sequencial_conta_corrente, numero_pagamento, codigo_ocorrencia, data_ocorrencia, valor";
+const char* const kChaveDoLivro[] = {"codigo_banco", "sequencial_conta_corrente", "numero_pagamento", "codigo_ocorrencia",
+                                     "data_ocorrencia", "valor"};
+
+// The ledger's row of each identity of i, looked up by the ledger's key, one identity at a
+// time. As a plain join the planner may hash the whole ledger instead (for a list of a
+// round trip's payments a scan can look cheaper than their lookups, and a run's own
+// postings are not in the statistics): a run would read the ledger once per round trip.
+// A subquery with LIMIT is never merged into the join, so each identity is one lookup by
+// the key, which it fills whole.
+QString noLivro(const QString& colunas, const QString& identidades)
+{
+    QStringList chave;
+    for (const char* c : kChaveDoLivro)
+        chave << QStringLiteral("p.%1 = i.%1").arg(QLatin1String(c));
+    return QStringLiteral("(SELECT %1 FROM (%2) i"
+                          "  CROSS JOIN LATERAL (SELECT p.sequencial_retorno, p.linha FROM kevra_fin.pagamento_lancado p"
+                          "                       WHERE %3 LIMIT 1) p)")
+        .arg(colunas, identidades, chave.join(QStringLiteral(" AND ")));
+}
 
 // The return and line that posted the payment of the same identity. In parentheses, so
-// that the session never keeps it prepared: a plan kept from a run's start, made while the
-// ledger was empty, scans the whole ledger at every row as the run fills it; planned with
-// its values at every row, it looks the payment up by the ledger's key.
-QString quemLancou()
-{
-    return QStringLiteral("(SELECT p.sequencial_retorno, p.linha FROM kevra_fin.pagamento_lancado p"
-                          "  JOIN (%1) i USING (%2))")
-        .arg(identidadeDoPagamento(), QLatin1String(kChaveDoLivro));
-}
+// that the session never keeps it prepared: it is planned with its values every time.
+QString quemLancou() { return noLivro(QStringLiteral("p.sequencial_retorno, p.linha"), identidadeDoPagamento()); }
 
-// The same for several payments, each answered with its place in the list; in parentheses
-// for the same reason, so that each list is looked up by the ledger's key.
-QString quemLancouCada()
-{
-    return QStringLiteral("(SELECT i.ordem, p.sequencial_retorno, p.linha FROM kevra_fin.pagamento_lancado p"
-                          "  JOIN (%1) i USING (%2))")
-        .arg(identidadesDosPagamentos(), QLatin1String(kChaveDoLivro));
-}
+// The same for several payments, each answered with its place in the list.
+QString quemLancouCada() { return noLivro(QStringLiteral("i.ordem, p.sequencial_retorno, p.linha"), identidadesDosPagamentos()); }
 
 } // namespace
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 using namespace kt;
 using namespace kt::teste;
 
@@ -345,3 +347,45 @@ TEST_F(BlocoLiquidacao, ComplementoDaInstrucaoConfereComOTipo)
 }
 
 } // namespace
+
+// The question of which payments of a round trip the ledger holds looks each one up by the
+// ledger's key, however many rows the ledger has: for a ledger of a few thousand rows a hash
+// of the whole table looks cheaper to the planner than 200 lookups. It finds
+// the payments posted, wherever they are in the list, and no other.
+TEST_F(BlocoLiquidacao, OsPagamentosDeUmaViagemSaoBuscadosPelaChaveDoLivro)
+{
+    Connection& c = Con();
+    c.StartTransaction();
+    const auto desfaz = qScopeGuard([&c] { c.Rollback(); });
+    c.exec(QStringLiteral(
+        "INSERT INTO kevra_fin.pagamento_lancado (codigo_banco, sequencial_conta_corrente, numero_pagamento, codigo_ocorrencia,"
+        " data_ocorrencia, valor, sequencial_retorno, linha)"
+        " SELECT 237, 1, 'N' || (730000 + g), 6, TIMESTAMP '2025-01-10', 95, 73900 + g % 7, g FROM generate_series(1, 5000) g"));
+    std::vector<TBlocoLiquidacao::Pagamento> pagamentos;
+    for (int i = 1; i <= 200; ++i) {
+        TBlocoLiquidacao::Pagamento p;
+        p.banco = 237.0;
+        p.contaOriginal = 1.0;
+        // Posted: lines 1, 100 and 200 of the list, under the numbers of ledger rows 10, 20, 30.
+        const int lancado = i == 1 ? 10 : i == 100 ? 20 : i == 200 ? 30 : 0;
+        p.nossoNumero = QStringLiteral("%1").arg(lancado ? 730000 + lancado : 740000 + i, 12, 10, QChar(u'0'));
+        p.ocorrencia = 6.0;
+        p.dataMovimento = QDateTime(QDate(2025, 1, 10), QTime(15, 30));
+        p.valor = 95.0;
+        pagamentos.push_back(p);
+    }
+    const auto lidas = [&c] {
+        return QByteArray(c.exec(QStringLiteral("SELECT pg_stat_get_xact_numscans('kevra_fin.pagamento_lancado'::regclass)"))
+                              .text(0, 0))
+            .toLongLong();
+    };
+    const qint64 antes = lidas();
+    const Connection::Lote lote = c.execBatch({TBlocoLiquidacao::ConsultaPagamentos(&c, pagamentos)});
+    lote.confirma();
+    EXPECT_EQ(lidas(), antes) << "the ledger was read whole";
+    const auto lancados = TBlocoLiquidacao::LancadosNaConsulta(lote.resultados.front());
+    QStringList achados;
+    for (const auto& [ordem, l] : lancados)
+        achados << QStringLiteral("%1:%2/%3").arg(ordem).arg(l.retorno, l.linha);
+    EXPECT_EQ(achados.join(u' '), QStringLiteral("0:73903/10 99:73906/20 199:73902/30"));
+}
