@@ -10,8 +10,9 @@
 //   KT_PGDIR=/tmp/kt77013-bench QT_QPA_PLATFORM=offscreen build-rel/bin/bench_importacao_retorno
 //   tools/kevra-db.sh stop /tmp/kt77013-bench
 // The program works in a copy of the template database of its own, dropped at exit.
-// Three runs a size; "mediana_ms" is the median import, "conjunto_ms" the median set-based
-// insert, "vezes_conjunto" their ratio (target: 2 at 10,000 lines), "vezes_so_insercao" the
+// Five runs at 10,000 lines, three at 50,000; "mediana_ms" is the median import,
+// "conjunto_ms" the median set-based insert, "vezes_conjunto" the median of the runs' ratios
+// to it (target: 2 at 10,000 lines), "vezes_so_insercao" the
 // ratio to the rows inserted without reading their titles and, at 50,000 lines,
 // "vezes_5x10k" the median over five times the 10,000-line median (target: 1.2);
 // "varreduras" the most sequential scans of the host's big tables one import made (on a
@@ -186,6 +187,7 @@ void importa(benchmark::State& state, bool comChaves)
     QTemporaryDir pasta;
     const QDate hoje = QDate::currentDate();
     std::vector<double> importacoes, conjuntos, insercoes;
+    std::vector<double> razoes;   // each import over the set-based insert of the same iteration
     std::vector<double> cpuCliente, cpuServidor;   // of each run, s
     qint64 varreduras = 0, lidas = 0;
     for (auto _ : state) {
@@ -227,6 +229,7 @@ void importa(benchmark::State& state, bool comChaves)
             return;
         }
         const Conjunto limite = insercaoConjunto(retorno, base, n);
+        razoes.push_back(t / limite.comTitulos);
         conjuntos.push_back(limite.comTitulos);
         insercoes.push_back(limite.soInsercao);
         state.ResumeTiming();
@@ -236,7 +239,9 @@ void importa(benchmark::State& state, bool comChaves)
         medianas[n] = importacao;
     state.counters["mediana_ms"] = 1000 * importacao;
     state.counters["conjunto_ms"] = 1000 * conjunto;
-    state.counters["vezes_conjunto"] = importacao / conjunto;
+    // The median of each iteration's ratio: a slow moment of the machine weighs on both
+    // sides of its own iteration.
+    state.counters["vezes_conjunto"] = mediana(razoes);
     // Against the rows inserted without reading their titles, as the limit was first measured.
     state.counters["vezes_so_insercao"] = importacao / insercao;
     state.counters["us_por_linha"] = 1e6 * importacao / n;
@@ -255,8 +260,10 @@ void BM_ImportacaoRetorno(benchmark::State& state) { importa(state, true); }
 // The same lines without title keys: every title found by its bank number.
 void BM_ImportacaoPorNossoNumero(benchmark::State& state) { importa(state, false); }
 
-BENCHMARK(BM_ImportacaoRetorno)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportacaoPorNossoNumero)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Five runs at 10,000 lines (the target's size), three at 50,000.
+BENCHMARK(BM_ImportacaoRetorno)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportacaoRetorno)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportacaoPorNossoNumero)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -10,8 +10,9 @@
 //   KT_PGDIR=/tmp/kt77013-bench QT_QPA_PLATFORM=offscreen build-rel/bin/bench_processamento_retorno
 //   tools/kevra-db.sh stop /tmp/kt77013-bench
 // The program works in a copy of the template database of its own, dropped at exit.
-// Three runs a size; "mediana_ms" is the median processing, "conjunto_ms" the median of the
-// set-based work, "vezes_conjunto" their ratio (target: 2 at 10,000 rows) and
+// Five runs at 10,000 rows, three at 50,000; "mediana_ms" is the median processing,
+// "conjunto_ms" the median of the set-based work (on a twin of the return made with it),
+// "vezes_conjunto" the median of the runs' ratios to it (target: 2 at 10,000 rows) and
 // "vezes_escritas" the ratio to the set-based writes alone; "us_por_linha"
 // shows whether the cost per row stays flat as the return grows; "varreduras" the most
 // sequential scans of the host's big tables one processing made (target 0 on a host of
@@ -53,7 +54,8 @@ int lote = 0;
 
 // Titles, a return of the account with its log row and one settling row per title
 // (occurrence 06 of bank 75001, as a bank reader leaves it); keys apart from the tests'.
-double criaRetorno(int n, const QString& arquivo)
+// The statistics of the tables are made again when `analisa` says so.
+double criaRetorno(int n, const QString& arquivo, bool analisa)
 {
     ++lote;
     const double retorno = 76000 + lote;
@@ -80,9 +82,9 @@ double criaRetorno(int n, const QString& arquivo)
                         " SELECT %2 + g, %1, 1, g + 1, 6, 'Liquidação', lpad((%2 + g)::text, 11, '0'), 'PROC-' || (%2 + g),"
                         " TIMESTAMP '2025-03-07', TIMESTAMP '2025-03-10', TIMESTAMP '2025-03-01', 100, 0, 0, 0, 0, 100, 100,"
                         " %2 + g, 75001, 75001, 9, 9, 0, 7501, 75001, 0, 0, 'CRP', 0, 1, 1, 0, 0, 0, 0, 'S'"
-                        " FROM generate_series(1, %3) g;\n"
-                        "ANALYZE kevra_fin.titulo_receber; ANALYZE kevra_fin.arquivo_retorno;")
-                        .arg(r, b, q, arquivo));
+                        " FROM generate_series(1, %3) g;\n")
+                        .arg(r, b, q, arquivo)
+                    + (analisa ? QStringLiteral("ANALYZE kevra_fin.titulo_receber; ANALYZE kevra_fin.arquivo_retorno;") : QString()));
     return retorno;
 }
 
@@ -187,6 +189,7 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     QTemporaryDir pasta;
     std::vector<double> processamentos, conjuntos, escritas;
+    std::vector<double> razoes;   // each run over the set-based work of the same iteration
     std::vector<double> cpuCliente, cpuServidor;   // of each run, s
     qint64 varreduras = 0, lidas = 0, juntas = 0;
     for (auto _ : state) {
@@ -197,7 +200,11 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
             f.open(QIODevice::WriteOnly);
             f.write("02RETORNO01COBRANCA\r\n");
         }
-        const double retorno = criaRetorno(n, arquivo);
+        // The processing's return and, made with it, a twin of its own for the set-based
+        // work: both find their titles as fresh as the other's (run on the processing's
+        // titles, the set-based writes found them moved and cached by it).
+        const double retorno = criaRetorno(n, arquivo, false);
+        const double gemeo = criaRetorno(n, arquivo, true);
         auto lista = ListaRetornos(kBanco, kDia, kDia);
         double t = 0;
         QString concluido;
@@ -229,22 +236,18 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
                                     .arg(baixados).arg(n).arg(concluido).toStdString().c_str());
             return;
         }
-        // The same titles again, as they were before the processing, for the set-based writes.
-        ExecutaComoDono(QStringLiteral("DELETE FROM kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber IN"
-                                       " (SELECT sequencial_titulo_receber FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = %1);"
-                                       "UPDATE kevra_fin.titulo_receber SET data_baixa = NULL, valor_recebido = NULL"
-                                       " WHERE sequencial_titulo_receber IN"
-                                       " (SELECT sequencial_titulo_receber FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = %1)")
-                            .arg(retorno, 0, 'f', 0));
-        const Conjunto limite = conjunto(retorno, n);
+        const Conjunto limite = conjunto(gemeo, n);
         conjuntos.push_back(limite.total());
         escritas.push_back(limite.escritas);
+        razoes.push_back(t / limite.total());
         state.ResumeTiming();
     }
     const double processamento = mediana(processamentos), limite = mediana(conjuntos), soEscritas = mediana(escritas);
     state.counters["mediana_ms"] = 1000 * processamento;
     state.counters["conjunto_ms"] = 1000 * limite;
-    state.counters["vezes_conjunto"] = processamento / limite;
+    // The median of each iteration's ratio: a slow moment of the machine weighs on both
+    // sides of its own iteration.
+    state.counters["vezes_conjunto"] = mediana(razoes);
     // Against the writes alone, as the limit was first measured.
     state.counters["vezes_escritas"] = processamento / soEscritas;
     state.counters["us_por_linha"] = 1e6 * processamento / n;
@@ -258,7 +261,9 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
     state.counters["em_conjunto"] = static_cast<double>(juntas) / n;
 }
 
-BENCHMARK(BM_ProcessamentoRetorno)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Five runs at 10,000 rows (the target's size), three at 50,000.
+BENCHMARK(BM_ProcessamentoRetorno)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProcessamentoRetorno)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

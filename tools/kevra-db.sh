@@ -12,7 +12,8 @@
 #   tools/kevra-db.sh env   [DIR]    prints the variables the tests read
 #
 # DIR defaults to $KT_PGDIR, else /tmp/kt77013-pg. The login is "kevra" with the password
-# $KT_PGSENHA (default "kevra"). A folder this tool made holds its marker file
+# $KT_PGSENHA (default "kevra"). $KT_PG_SHARED_BUFFERS (a size such as 1GB) sets the
+# server's buffer cache of a cluster created now (PostgreSQL's default otherwise). A folder this tool made holds its marker file
 # (.kevra-db); a folder without it is never reused, changed or removed.
 #
 # Run as root, the server runs as "postgres": that user needs the cluster's folder and to
@@ -24,6 +25,11 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CMD="${1:-status}"
 DIR="$(realpath -ms -- "${2:-${KT_PGDIR:-/tmp/kt77013-pg}}")"
 SENHA="${KT_PGSENHA:-kevra}"
+BUFFERS="${KT_PG_SHARED_BUFFERS:-}"
+if [ -n "$BUFFERS" ] && ! [[ "$BUFFERS" =~ ^[0-9]+(kB|MB|GB)$ ]]; then
+  echo "kevra-db.sh: KT_PG_SHARED_BUFFERS '$BUFFERS' is no size (e.g. 512MB, 1GB)" >&2
+  exit 1
+fi
 PGBIN="${PGBIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)}"
 DATA="$DIR/data"
 MARCA="$DIR/.kevra-db"
@@ -119,6 +125,9 @@ synchronous_commit = off
 full_page_writes = off
 max_connections = 200
 CONF
+        if [ -n "$BUFFERS" ]; then
+          echo "shared_buffers = $BUFFERS" >>"$DATA/postgresql.conf"
+        fi
         cat >"$DATA/pg_hba.conf" <<HBA
 local all postgres peer
 local all all scram-sha-256

@@ -42,8 +42,15 @@ mkdir -p "$CHECKOUT/kevra"
 cp -r "$ROOT/tools" "$CHECKOUT/"
 cp -r "$ROOT/kevra/db" "$CHECKOUT/kevra/"
 CLUSTER="$LUGAR/cluster"
-if servidor="$(cd "$CHECKOUT" && tools/kevra-db.sh start "$CLUSTER" 2>&1)"; then
+# A buffer size that is no size is refused before anything is made.
+saida="$(KT_PG_SHARED_BUFFERS="1GB'; listen_addresses='*" "$ROOT/tools/kevra-db.sh" start "$CLUSTER" 2>&1)" &&
+  falha "a buffer size with a setting in it was taken"
+case "$saida" in *"is no size"*) ;; *) falha "buffer size refused with '$saida'" ;; esac
+[ ! -e "$CLUSTER" ] || falha "a refused start made the folder"
+if servidor="$(cd "$CHECKOUT" && KT_PG_SHARED_BUFFERS=64MB tools/kevra-db.sh start "$CLUSTER" 2>&1)"; then
   [ "$servidor" = "$CLUSTER/kevra" ] || falha "start printed '$servidor'"
+  b="$(PGPASSWORD="${KT_PGSENHA:-kevra}" psql -X -h "$CLUSTER" -U kevra -d kevra -Atc "SHOW shared_buffers" 2>&1)"
+  [ "$b" = "64MB" ] || falha "shared_buffers is '$b', not the 64MB asked"
   n="$(PGPASSWORD="${KT_PGSENHA:-kevra}" psql -X -h "$CLUSTER" -U kevra -d kevra -Atc "SELECT count(*) FROM kevra_fin.retorno" 2>&1)"
   [ "${n:-0}" -gt 0 ] 2>/dev/null || falha "the demo data is not there: $n"
   # halt stops the server and keeps the data; start starts it again on the same data.
