@@ -3,6 +3,7 @@
 #include "core/guarda.h"
 
 #include <QHeaderView>
+#include <QTimer>
 
 namespace kt {
 
@@ -42,6 +43,7 @@ void DBGrid::SetDataSource(DataSetModel* modelo)
         if (OrdenaNaMemoria)
             ExecutaProtegido([&] { OrdenaPelaColuna(secao); });
     });
+    ligaAjuste();
     if (modelo_) {
         modelo_->ReadOnly = modelo_->ReadOnly || somenteLeitura_;
         connect(modelo_, &DataSetModel::currentRowChanged, this, &DBGrid::segueCursor);
@@ -62,6 +64,45 @@ void DBGrid::OrdenaPelaColuna(int coluna)
     ds->SetSort(f->FieldName(), ordem);
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(coluna, ordem);
+}
+
+void DBGrid::ColunasPeloConteudo()
+{
+    ajustaColunas_ = true;
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    ligaAjuste();
+}
+
+void DBGrid::ligaAjuste()
+{
+    for (const QMetaObject::Connection& c : ajuste_)
+        disconnect(c);
+    ajuste_.clear();
+    if (!ajustaColunas_ || !model())
+        return;
+    QAbstractItemModel* m = model();
+    const auto agenda = [this] { agendaAjuste(); };
+    ajuste_ = {connect(m, &QAbstractItemModel::modelReset, this, agenda),
+               connect(m, &QAbstractItemModel::layoutChanged, this, agenda),
+               connect(m, &QAbstractItemModel::rowsInserted, this, agenda),
+               connect(m, &QAbstractItemModel::rowsRemoved, this, agenda),
+               connect(m, &QAbstractItemModel::columnsInserted, this, agenda),
+               connect(m, &QAbstractItemModel::columnsRemoved, this, agenda),
+               connect(m, &QAbstractItemModel::dataChanged, this, agenda),
+               connect(m, &QAbstractItemModel::headerDataChanged, this, agenda)};
+    agendaAjuste();
+}
+
+void DBGrid::agendaAjuste()
+{
+    if (ajusteAgendado_)
+        return;
+    ajusteAgendado_ = true;
+    QTimer::singleShot(0, this, [this] {
+        ajusteAgendado_ = false;
+        if (model())
+            resizeColumnsToContents();
+    });
 }
 
 void DBGrid::SetReadOnly(bool somenteLeitura)

@@ -10,6 +10,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <vector>
 
 namespace kt {
 
@@ -36,18 +37,29 @@ public:
     bool OrdenaNaMemoria = true;
     // The order of a click on a column title (what the click runs).
     void OrdenaPelaColuna(int coluna);
+    // Columns as wide as their title and the rows near the screen, measured when the rows
+    // or titles change, once per turn of the event loop, and not at every layout of the
+    // grid: the header's own sizing to contents measured a large return's columns again
+    // at every move of the cursor and every change of the window's geometry. The clerk may
+    // widen a column by hand until the rows change.
+    void ColunasPeloConteudo();
 
 protected:
     void currentChanged(const QModelIndex& atual, const QModelIndex& anterior) override;
 
 private:
     void segueCursor(int linha);
+    void ligaAjuste();
+    void agendaAjuste();
 
     DataSetModel* modelo_ = nullptr;
     DataSetModel* proprio_ = nullptr;
     bool sincronizando_ = false;
     QMetaObject::Connection cliqueTitulo_;
     bool somenteLeitura_ = true;
+    bool ajustaColunas_ = false;
+    bool ajusteAgendado_ = false;
+    std::vector<QMetaObject::Connection> ajuste_;
 };
 
 // Fonts and colours of a grid style sheet on a grid: content, alternate rows (the

@@ -62,7 +62,7 @@ kt::DBGrid* gradeComBanda(const QString& nome, const QString& banda, QWidget* pa
     auto* g = new kt::DBGrid(pai);
     g->setObjectName(nome);
     g->setHorizontalHeader(new kt::CabecalhoBandas(g, {{banda, 0}}));
-    g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    g->ColunasPeloConteudo();
     g->horizontalHeader()->setMinimumSectionSize(60);
     g->horizontalHeader()->setStretchLastSection(true);
     return g;
@@ -235,7 +235,7 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     auto* meioPB = new QHBoxLayout;
     CXG_RetornoPlugBoleto = new kt::DBGrid(PNL_RetornoPlugBoleto);
     CXG_RetornoPlugBoleto->setObjectName(QStringLiteral("CXG_RetornoPlugBoleto"));
-    CXG_RetornoPlugBoleto->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    CXG_RetornoPlugBoleto->ColunasPeloConteudo();
     CXG_RetornoPlugBoleto->horizontalHeader()->setStretchLastSection(true);
     meioPB->addWidget(CXG_RetornoPlugBoleto, 1);
     auto* ladoPB = new QVBoxLayout;
@@ -407,6 +407,21 @@ void TF_ArquivoRetornoDetalhe::leituraInicia(int maximo)
     ProgressaoImportacao->setRange(0, std::max(0, maximo) + 1);
     ProgressaoImportacao->setValue(0);
     linhasDaBarra_ = 0;
+    barraMovida_.invalidate();
+}
+
+bool TF_ArquivoRetornoDetalhe::moveBarra(QProgressBar& barra, int passos)
+{
+    // By hundredths, at most every kIntervaloBarraMs, and at its last step: a bar repaints
+    // itself at once when its value changes, and at every line or row of a long return
+    // that cost more than reading the line.
+    const int ultima = barra.maximum();
+    if (passos != ultima &&
+        (passos - barra.value() < std::max(1, ultima / 100) || (barraMovida_.isValid() && barraMovida_.elapsed() < kIntervaloBarraMs)))
+        return false;
+    barra.setValue(passos);
+    barraMovida_.start();
+    return true;
 }
 
 void TF_ArquivoRetornoDetalhe::leituraAvanca()
@@ -416,14 +431,15 @@ void TF_ArquivoRetornoDetalhe::leituraAvanca()
         leituraCancelada_ = true;
         Abort();
     }
-    // The bar moves by hundredths of the file (and at its last line): setting it at every
-    // line of a long file cost more than reading the line.
+    // The last step of the bar is the rows shown, not a line.
     const int ultima = ProgressaoImportacao->maximum() - 1;
     if (linhasDaBarra_ >= ultima)
         return;
     ++linhasDaBarra_;
-    if (linhasDaBarra_ == ultima || linhasDaBarra_ - ProgressaoImportacao->value() >= std::max(1, ultima / 100))
+    if (linhasDaBarra_ == ultima)
         ProgressaoImportacao->setValue(linhasDaBarra_);
+    else
+        moveBarra(*ProgressaoImportacao, linhasDaBarra_);
 }
 
 // ---------------------------------------------------------------- return rows and the log row
@@ -853,9 +869,15 @@ void TF_ArquivoRetornoDetalhe::barraInicia(bool servico, int maximo)
     barraProcessamento_->setValue(0);
     barraProcessamento_->setMaximum(maximo);
     barraProcessamento_->show();
+    passosDaBarra_ = 0;
+    barraMovida_.invalidate();
 }
 
-void TF_ArquivoRetornoDetalhe::barraAvanca() { barraProcessamento_->setValue(barraProcessamento_->value() + 1); }
+void TF_ArquivoRetornoDetalhe::barraAvanca()
+{
+    if (passosDaBarra_ < barraProcessamento_->maximum())
+        moveBarra(*barraProcessamento_, ++passosDaBarra_);
+}
 
 void TF_ArquivoRetornoDetalhe::barraEncerra()
 {

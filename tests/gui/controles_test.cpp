@@ -1,6 +1,7 @@
 // The in-house controls: numeric edit, document edit with the CPF and CNPJ checks, the
 // filter panel, HabilitaControles and the grid export to .xls.
 #include "core/guarda.h"
+#include "forms/db_grid.h"
 #include "forms/num_edit.h"
 #include "forms/rotinas_janela.h"
 #include "gui/telas_teste.h"
@@ -12,9 +13,11 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -25,6 +28,80 @@ using namespace kt;
 using namespace kt::teste;
 
 namespace {
+
+// ---------------------------------------------------------------- DBGrid
+
+// A grid whose columns follow their contents measures them when the rows change, once per
+// turn of the event loop: not when the window changes size nor at every move of the
+// cursor (a large return's grid measured every column at each one). A width the clerk set
+// by hand stays until the rows change; then every column fits its title and rows again.
+TEST(DBGrid, ColumnsFitTheirContentsWhenTheRowsChangeAndOnlyThen)
+{
+    struct Contador : QStyledItemDelegate {
+        using QStyledItemDelegate::QStyledItemDelegate;
+        QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override
+        {
+            ++medidas;
+            return QStyledItemDelegate::sizeHint(o, i);
+        }
+        mutable int medidas = 0;
+    };
+    DataSet ds;
+    ds.AddField(QStringLiteral("CODIGO"), FieldType::Int32);
+    ds.AddField(QStringLiteral("NOME"), FieldType::String, 80);
+    ds.CreateDataSet();
+    for (int i = 1; i <= 300; ++i) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(i);
+        ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Sacado %1").arg(i));
+        ds.Post();
+    }
+    ds.First();
+    DBGrid grade;
+    auto* contador = new Contador(&grade);
+    grade.setItemDelegate(contador);
+    grade.ColunasPeloConteudo();
+    grade.SetDataSet(&ds);
+    grade.resize(400, 300);
+    grade.show();
+    QCoreApplication::processEvents();
+    const auto cabe = [&grade](int coluna) {
+        return grade.columnWidth(coluna) >= std::max(static_cast<const QAbstractItemView&>(grade).sizeHintForColumn(coluna),
+                                                     grade.horizontalHeader()->sectionSizeHint(coluna));
+    };
+    ASSERT_EQ(grade.model()->columnCount(), 2);
+    ASSERT_EQ(grade.model()->rowCount(), 300);
+    EXPECT_GT(contador->medidas, 0);
+    EXPECT_TRUE(cabe(0));
+    EXPECT_TRUE(cabe(1));
+
+    // The clerk widens a column; the window changes size and the cursor goes down the rows.
+    const int aMao = grade.columnWidth(0) + 40;
+    grade.horizontalHeader()->resizeSection(0, aMao);
+    contador->medidas = 0;
+    for (int vez = 0; vez < 5; ++vez) {
+        grade.resize(400 + 30 * vez, 300 - 20 * vez);
+        QCoreApplication::processEvents();
+    }
+    for (int i = 0; i < 200; ++i)
+        ds.Next();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(contador->medidas, 0) << "the columns were measured again without a change of the rows";
+    EXPECT_EQ(grade.columnWidth(0), aMao);
+
+    // A longer name on the row shown first: measured once more, and every column fitted.
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Sacado de nome bem mais comprido que os outros"));
+    ds.Post();
+    const int antes = grade.columnWidth(1);
+    QCoreApplication::processEvents();
+    EXPECT_GT(contador->medidas, 0);
+    EXPECT_TRUE(cabe(0));
+    EXPECT_TRUE(cabe(1));
+    EXPECT_GT(grade.columnWidth(1), antes);
+    EXPECT_LT(grade.columnWidth(0), aMao);
+}
 
 // ---------------------------------------------------------------- TNumEdit
 
