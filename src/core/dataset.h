@@ -282,6 +282,14 @@ public:
 
     void DisableControls() { ++controlsDisabled_; }
     void EnableControls();
+    // Enabled again without the reset EnableControls sends, after a walk through the rows
+    // that changed nothing and came back to the row it started on: the grids show what
+    // they showed, and a grid that follows the cursor did not follow every row.
+    void EnableControlsUnchanged()
+    {
+        if (controlsDisabled_ > 0)
+            --controlsDisabled_;
+    }
     bool ControlsDisabled() const { return controlsDisabled_ > 0; }
     void AddObserver(DataSetObserver* o);
     void RemoveObserver(DataSetObserver* o);

@@ -30,6 +30,7 @@
 #include "retorno/sessao_retorno.h"
 #include "retorno/revisao_retorno.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <functional>
@@ -248,5 +249,11 @@ private:
     bool ocupado_ = false;   // an import, a processing or a service call is running
     bool cancelaLeitura_ = false;    // "Cancelar" was clicked during the reading
     bool leituraCancelada_ = false;  // and the reading stopped there
+    int passosDaBarra_ = 0;          // rows the processing's bar counted
+    QElapsedTimer barraMovida_;      // when a bar last moved
+    static constexpr int kIntervaloBarraMs = 40;
+    // The bar at `passos` when a hundredth more is done and the last move is old enough,
+    // or at its end; whether it moved.
+    bool moveBarra(QProgressBar& barra, int passos);
     int linhasDaBarra_ = 0;          // lines read, which the bar shows a hundredth at a time
 };

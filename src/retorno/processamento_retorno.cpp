@@ -575,6 +575,12 @@ TProcessamentoRetorno::Retrato TProcessamentoRetorno::RetratoDasLinhas(kt::DataS
         campos.push_back(&linhas.FieldByName(QString::fromLatin1(nome)));
     const kt::Field& chave = linhas.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO"));
     const int atual = linhas.RecNo();
+    linhas.DisableControls();
+    const auto volta = qScopeGuard([&linhas, atual] {
+        if (atual > 0)
+            linhas.SetRecNo(atual);
+        linhas.EnableControlsUnchanged();
+    });
     for (linhas.First(); !linhas.Eof(); linhas.Next()) {
         QString valores, id;
         for (const kt::Field* f : campos)
@@ -582,8 +588,6 @@ TProcessamentoRetorno::Retrato TProcessamentoRetorno::RetratoDasLinhas(kt::DataS
         valor(id, chave);
         retrato.insert(id, valores);
     }
-    if (atual > 0)
-        linhas.SetRecNo(atual);
     return retrato;
 }
 
@@ -748,6 +752,7 @@ bool TProcessamentoRetorno::PercorreLinhas()
     qryParametros.Close();
     qryParametros.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(form_.DaLista().empresa);
     qryParametros.Open();
+    eventosTratados_.invalidate();
     while (!linhas.Eof()) {
         try {
             progresso(retorno::Passo::Avanca);
@@ -766,7 +771,12 @@ bool TProcessamentoRetorno::PercorreLinhas()
                 return false;
             }
             linhas.Next();
-            QCoreApplication::processEvents();
+            // The window repaints and takes its events every so often: at every row of a
+            // long return, handling them cost more than working out the row.
+            if (!eventosTratados_.isValid() || eventosTratados_.elapsed() >= kIntervaloEventosMs) {
+                QCoreApplication::processEvents();
+                eventosTratados_.start();
+            }
         } catch (const Conflito&) {
             throw;
         } catch (const kt::ConnectionLost&) {

@@ -38,6 +38,7 @@
 #include "retorno/casamento_retorno.h"
 #include "retorno/sessao_retorno.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QHash>
 #include <QList>
@@ -106,6 +107,8 @@ public:
     // round trips and each statement's own cost a small part of a row's time, few enough
     // to keep each answer small.
     static constexpr int kLinhasAdiante = 200;
+    // The window's events are handled at most this often while the rows are worked out.
+    static constexpr int kIntervaloEventosMs = 40;
 
 private:
     struct FalhaComplemento {
@@ -268,6 +271,7 @@ private:
     };
     Envio emVoo_;
     bool enviado_ = false;
+    QElapsedTimer eventosTratados_;   // when the window last handled its events in a run
     void EnviaLinhas(std::vector<Pendente>& linhas, size_t sozinhas);
     void DespachaPendentes();
     void ConcluiEnvio();
