@@ -3,7 +3,8 @@
 // (beside this program) each run on a fresh copy of the template kevra_modelo and of the
 // template kevra_grande, and their medians are set against each other. Per benchmark and
 // size: "vazia_ms" and "grande_ms" the medians, "vezes_grande" their ratio (target: at most
-// 1.2), "vezes_conjunto" each one's ratio to its set-based limit, "varreduras" the
+// 1.2), "vezes_conjunto" each one's ratio to its set-based limit, "conjunto_vezes_gr" the
+// limit's own large-over-demo ratio, "varreduras" the
 // sequential scans of the big tables one run made on the large database (target: 0) and
 // "lidas_linha" the rows it read from them a line, by scans and indexes (a few).
 //
@@ -38,7 +39,7 @@ namespace {
 using namespace kt;
 
 struct Figura {
-    double mediana = 0, conjunto = 0, varreduras = 0, lidas = 0;
+    double mediana = 0, conjunto = 0, conjuntoMs = 0, varreduras = 0, lidas = 0;
     bool ok = false;
 };
 using Figuras = QMap<QString, Figura>;   // by run name ("BM_ImportacaoRetorno/10000/...")
@@ -115,6 +116,7 @@ Figuras executa(Connection& adm, const QString& programa, const QString& modelo,
         fig.ok = !b.value(QStringLiteral("error_occurred")).toBool();
         fig.mediana = b.value(QStringLiteral("mediana_ms")).toDouble();
         fig.conjunto = b.value(QStringLiteral("vezes_conjunto")).toDouble();
+        fig.conjuntoMs = b.value(QStringLiteral("conjunto_ms")).toDouble();
         fig.varreduras = b.value(QStringLiteral("varreduras")).toDouble();
         fig.lidas = b.value(QStringLiteral("lidas_por_linha")).toDouble();
     }
@@ -136,9 +138,9 @@ int main(int argc, char** argv)
         if (!existe(*adm, QStringLiteral("kevra_grande")))
             throw std::runtime_error("sem o modelo kevra_grande: tools/kevra-grande.sh DIR kevra_grande");
         bool tudoCerto = true;
-        QStringList tabela{QString::asprintf("%-46s %9s %9s %12s %14s %15s %10s %11s", "benchmark", "vazia_ms", "grande_ms",
-                                             "vezes_grande", "conjunto_vazia", "conjunto_grande", "varreduras",
-                                             "lidas_linha")};
+        QStringList tabela{QString::asprintf("%-46s %9s %9s %12s %14s %15s %18s %10s %11s", "benchmark", "vazia_ms", "grande_ms",
+                                             "vezes_grande", "conjunto_vazia", "conjunto_grande", "conjunto_vezes_gr",
+                                             "varreduras", "lidas_linha")};
         for (const QString& programa : {QStringLiteral("bench_importacao_retorno"), QStringLiteral("bench_processamento_retorno")}) {
             const Figuras vazia = executa(*adm, programa, QStringLiteral("kevra_modelo"), argumentos);
             const Figuras grande = executa(*adm, programa, QStringLiteral("kevra_grande"), argumentos);
@@ -150,9 +152,11 @@ int main(int argc, char** argv)
                     tudoCerto = false;
                     continue;
                 }
-                tabela << QString::asprintf("%-46s %9.0f %9.0f %12.2f %14.2f %15.2f %10.0f %11.1f", qPrintable(it.key()),
-                                            v.mediana, g.mediana, g.mediana / v.mediana, v.conjunto, g.conjunto, g.varreduras,
-                                            g.lidas);
+                // The set-based work's own growth from one database to the other, beside the
+                // program's: what the host's size costs the same writes done plainly.
+                tabela << QString::asprintf("%-46s %9.0f %9.0f %12.2f %14.2f %15.2f %18.2f %10.0f %11.1f", qPrintable(it.key()),
+                                            v.mediana, g.mediana, g.mediana / v.mediana, v.conjunto, g.conjunto,
+                                            v.conjuntoMs > 0 ? g.conjuntoMs / v.conjuntoMs : 0.0, g.varreduras, g.lidas);
             }
         }
         std::printf("== vazia x grande\n%s\n", qPrintable(tabela.join(u'\n')));
