@@ -52,7 +52,11 @@ QString SqlLinhasRetorno()
                 QStringLiteral("a.valor_pago"), QStringLiteral("a.valor_despesa"), QStringLiteral("a.valor_acrescimo"),
                 QStringLiteral("a.valor_desconto"), QStringLiteral("a.valor_bruto"), QStringLiteral("a.motivo_protesto"),
                 QStringLiteral("a.valor_encargos"), QStringLiteral("a.codigo_empresa_banco"), QStringLiteral("a.identificacao_empresa"),
-                QStringLiteral("a.data_credito"), QStringLiteral("a.data_movimento"), QStringLiteral("t.data_baixa"),
+                QStringLiteral("a.data_credito"), QStringLiteral("a.data_movimento"),
+                // Each row's title by its key: as a join, the planner read the whole title
+                // table for the rows of a long return.
+                QStringLiteral("(SELECT t.data_baixa FROM kevra_fin.titulo_receber t"
+                               " WHERE t.sequencial_titulo_receber = a.sequencial_titulo_receber) AS data_baixa"),
                 QStringLiteral("a.seu_numero"), QStringLiteral("a.obs_importacao"), QStringLiteral("a.motivo_rejeicao"),
                 QStringLiteral("CAST(CASE a.situacao WHEN 'O' THEN 'OK' WHEN 'R' THEN 'Rejeitado' END AS varchar(10)) AS desc_situacao"),
                 QStringLiteral("a.identificador_titulo_banco")}) +
@@ -63,7 +67,6 @@ QString SqlLinhasRetorno()
                "           AND i.id_titulo_receber_histbolecode IS NOT NULL) AS pago_pix\n"
                "  FROM kevra_fin.arquivo_retorno a\n"
                "  LEFT JOIN kevra_fin.conta_corrente c ON c.sequencial_conta_corrente = a.sequencial_conta_corrente\n"
-               "  LEFT JOIN kevra_fin.titulo_receber t ON t.sequencial_titulo_receber = a.sequencial_titulo_receber\n"
                " WHERE a.sequencial_retorno = CAST(:sequencial_retorno AS numeric)\n"
                " ORDER BY a.linha, a.id_arquivo_retorno");
 }
