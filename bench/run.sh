@@ -25,7 +25,7 @@ cmake --build "$BUILD" -j"${JOBS:-4}" --target \
   bench_vazia_grande
 
 # The server's buffer cache as a host of real size has it (PostgreSQL's default of 128 MB
-# holds a fifth of that host): the benchmarks measure the module, not the server reading
+# holds a sixth of that host): the benchmarks measure the module, not the server reading
 # its own pages back from the kernel.
 KT_PG_SHARED_BUFFERS="${KT_PG_SHARED_BUFFERS:-1GB}" "$ROOT/tools/kevra-db.sh" start "$PGDIR" >/dev/null
 trap '"$ROOT/tools/kevra-db.sh" stop "$PGDIR" >/dev/null 2>&1 || true' EXIT
