@@ -412,12 +412,11 @@ void TF_ArquivoRetornoDetalhe::leituraInicia(int maximo)
 
 bool TF_ArquivoRetornoDetalhe::moveBarra(QProgressBar& barra, int passos)
 {
-    // By hundredths, at most every kIntervaloBarraMs, and at its last step: a bar repaints
-    // itself at once when its value changes, and at every line or row of a long return
-    // that cost more than reading the line.
+    // By hundredths, at most every kIntervaloEventosMs, and at its last step: a bar
+    // repaints itself at once when its value changes.
     const int ultima = barra.maximum();
     if (passos != ultima &&
-        (passos - barra.value() < std::max(1, ultima / 100) || (barraMovida_.isValid() && barraMovida_.elapsed() < kIntervaloBarraMs)))
+        (passos - barra.value() < std::max(1, ultima / 100) || (barraMovida_.isValid() && barraMovida_.elapsed() < retorno::kIntervaloEventosMs)))
         return false;
     barra.setValue(passos);
     barraMovida_.start();

@@ -251,7 +251,6 @@ private:
     bool leituraCancelada_ = false;  // and the reading stopped there
     int passosDaBarra_ = 0;          // rows the processing's bar counted
     QElapsedTimer barraMovida_;      // when a bar last moved
-    static constexpr int kIntervaloBarraMs = 40;
     // The bar at `passos` when a hundredth more is done and the last move is old enough,
     // or at its end; whether it moved.
     bool moveBarra(QProgressBar& barra, int passos);

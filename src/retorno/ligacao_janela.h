@@ -48,7 +48,6 @@ public:
     kt::DataSet* linhaLista() override;
     // The window's pending events, at a title search, at most every kIntervaloEventosMs.
     void ProcessaEventos() override;
-    static constexpr int kIntervaloEventosMs = 40;
     void Progresso(Barra barra, Passo passo, int maximo) override;
     void Notifica(const Aviso& aviso) override;
 

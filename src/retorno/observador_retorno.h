@@ -7,6 +7,10 @@
 
 namespace retorno {
 
+// How often, at most, a long command lets the window handle its events and move a bar:
+// at every line or row of a long return that cost more than the line or row itself.
+constexpr int kIntervaloEventosMs = 40;
+
 // The bar a command moves: the import's (one step per line read), the processing's on
 // the rows page or on the service page.
 enum class Barra { Leitura, Processamento, Servico };

@@ -773,7 +773,7 @@ bool TProcessamentoRetorno::PercorreLinhas()
             linhas.Next();
             // The window repaints and takes its events every so often: at every row of a
             // long return, handling them cost more than working out the row.
-            if (!eventosTratados_.isValid() || eventosTratados_.elapsed() >= kIntervaloEventosMs) {
+            if (!eventosTratados_.isValid() || eventosTratados_.elapsed() >= retorno::kIntervaloEventosMs) {
                 QCoreApplication::processEvents();
                 eventosTratados_.start();
             }

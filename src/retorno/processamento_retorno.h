@@ -107,8 +107,6 @@ public:
     // round trips and each statement's own cost a small part of a row's time, few enough
     // to keep each answer small.
     static constexpr int kLinhasAdiante = 200;
-    // The window's events are handled at most this often while the rows are worked out.
-    static constexpr int kIntervaloEventosMs = 40;
 
 private:
     struct FalhaComplemento {
