@@ -4,7 +4,10 @@
 # namespace of its own, so that the helpers each file keeps in its anonymous namespace
 # (many files have a Dia(), a Leitor, a Linha) stay apart, and each file's macros are
 # undefined after it. A header is read once, at the top, outside every namespace.
+# Files are named by paths relative to the batch, so that every clone of the tree writes
+# the same batch (and the compiler cache serves one clone from another).
 string(REPLACE "|" ";" FONTES "${FONTES}")
+get_filename_component(pasta_lote "${SAIDA}" DIRECTORY)
 set(cabecalhos "")
 set(corpo "")
 set(n 0)
@@ -15,7 +18,8 @@ foreach(fonte IN LISTS FONTES)
   foreach(linha IN LISTS diretivas)
     if(linha MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
       if(EXISTS "${pasta}/${CMAKE_MATCH_1}")
-        list(APPEND cabecalhos "#include \"${pasta}/${CMAKE_MATCH_1}\"")
+        file(RELATIVE_PATH relativo "${pasta_lote}" "${pasta}/${CMAKE_MATCH_1}")
+        list(APPEND cabecalhos "#include \"${relativo}\"")
       else()
         list(APPEND cabecalhos "#include \"${CMAKE_MATCH_1}\"")
       endif()
@@ -25,7 +29,8 @@ foreach(fonte IN LISTS FONTES)
       list(APPEND macros "${CMAKE_MATCH_1}")
     endif()
   endforeach()
-  string(APPEND corpo "namespace kt_lote_${LOTE}_${n} {\n#include \"${fonte}\"\n}\n")
+  file(RELATIVE_PATH relativo "${pasta_lote}" "${fonte}")
+  string(APPEND corpo "namespace kt_lote_${LOTE}_${n} {\n#include \"${relativo}\"\n}\n")
   foreach(macro IN LISTS macros)
     string(APPEND corpo "#undef ${macro}\n")
   endforeach()

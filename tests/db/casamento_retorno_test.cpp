@@ -3,6 +3,7 @@
 // the completion of a return row from its title and account, the instruction lookups, the
 // file name check and the reader name of an account.
 #include "core/dataset.h"
+#include "support/caminhos.h"
 #include "core/db/connection.h"
 #include "core/erros.h"
 #include "core/global_library.h"
@@ -47,7 +48,7 @@ const char* const kLimpa =
 
 QString textoFixture()
 {
-    QFile f(QStringLiteral(KT_FIXTURES_DIR "/retorno/casamento.sql"));
+    QFile f((::kt::teste::PastaFixtures() + QStringLiteral("/retorno/casamento.sql")));
     if (!f.open(QIODevice::ReadOnly))
         throw Erro(QStringLiteral("retorno/casamento.sql não encontrado"));
     return QString::fromUtf8(f.readAll());

@@ -1,5 +1,6 @@
 // The host stand-in drives the real library through its exports only.
 #include "host/exports.h"
+#include "support/caminhos.h"
 #include "host/inicializacao.h"
 #include "support/banco_teste.h"
 #include "support/processo_filho.h"
@@ -27,7 +28,7 @@ Saida executaHost(const QStringList& argumentos, int limiteMs = 120000, const QS
     if (!pastaDeTrabalho.isEmpty())
         p.setWorkingDirectory(pastaDeTrabalho);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    kt::teste::IniciaFilho(p, QStringLiteral(KT_HOST_PATH), argumentos);
+    kt::teste::IniciaFilho(p, ::kt::teste::CaminhoHost(), argumentos);
     if (!p.waitForFinished(limiteMs)) {
         p.kill();
         p.waitForFinished();
@@ -44,7 +45,7 @@ int codigoDe(const Saida& s, int esperado)
 
 // A scripted run ends by itself, well before the host's own limit of 60 s.
 constexpr int kTermina = 45000;
-const QString kExemploRetorno = QStringLiteral(KT_SOURCE_DIR "/kevra/host/exemplos/CB101201.RET");
+const QString kExemploRetorno = (::kt::teste::PastaFonte() + QStringLiteral("/kevra/host/exemplos/CB101201.RET"));
 
 QStringList comServidor(QStringList argumentos)
 {

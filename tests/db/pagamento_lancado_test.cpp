@@ -7,6 +7,7 @@
 // migration that brings an existing database up to date. The races run two other
 // programs on this program's database, started together behind a lock, many times.
 #include "boleto_service/plug_boleto.h"
+#include "support/caminhos.h"
 #include "core/db/connection.h"
 #include "core/erros.h"
 #include "core/global_library.h"
@@ -864,7 +865,7 @@ TEST_F(PagamentoLancado, TheMigrationMakesTheLedgerAndTakesInWhatWasPosted)
     ASSERT_EQ(antes, QStringLiteral("75001|1|N75001000001|60\n75001|2|T75002/|100"));
     ExecutaComoDono(QStringLiteral("DROP TABLE kevra_fin.pagamento_lancado"));
 
-    QFile f(QStringLiteral(KT_SOURCE_DIR "/kevra/db/migracoes/001_pagamento_lancado.sql"));
+    QFile f((::kt::teste::PastaFonte() + QStringLiteral("/kevra/db/migracoes/001_pagamento_lancado.sql")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString migracao = QString::fromUtf8(f.readAll());
     ExecutaComoDono(migracao);

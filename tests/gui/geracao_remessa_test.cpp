@@ -6,6 +6,7 @@
 // the homologation seal and its refusal with the report; the CobreBemX component; the
 // boleto-service branch against the fake service; the e-mail of the remittance's NF-e files.
 #include "core/rotinas.h"
+#include "support/caminhos.h"
 #include "core/servicos.h"
 #include "forms/preview7.h"
 #include "gui/remessa_telas.h"
@@ -182,7 +183,7 @@ TEST_F(GeracaoPelaJanela, TheHostStandInGeneratesTheFileThroughTheLibrary)
     CriaRemessaDaFamilia(f);
     QProcess host;
     host.setProcessChannelMode(QProcess::MergedChannels);
-    IniciaFilho(host, QStringLiteral(KT_HOST_PATH), {QStringLiteral("--servidor"), ServidorTeste(), QStringLiteral("--gera-remessa"),
+    IniciaFilho(host, ::kt::teste::CaminhoHost(), {QStringLiteral("--servidor"), ServidorTeste(), QStringLiteral("--gera-remessa"),
                                               f.numeroConta + QStringLiteral(":96401"), QStringLiteral("--pasta"), pasta.path()});
     ASSERT_TRUE(host.waitForFinished(120000));
     const QString saida = QString::fromUtf8(host.readAll());
@@ -206,7 +207,7 @@ TEST_F(GeracaoPelaJanela, TwoProcessesDoNotGenerateOneRemittanceAtOnce)
     const auto host = [&] {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        IniciaFilho(p, QStringLiteral(KT_HOST_PATH), {QStringLiteral("--servidor"), ServidorTeste(), QStringLiteral("--gera-remessa"),
+        IniciaFilho(p, ::kt::teste::CaminhoHost(), {QStringLiteral("--servidor"), ServidorTeste(), QStringLiteral("--gera-remessa"),
                                                       f.numeroConta + QStringLiteral(":96401"), QStringLiteral("--pasta"), pasta.path()});
         EXPECT_TRUE(p.waitForFinished(120000));
         return std::pair{p.exitCode(), QString::fromUtf8(p.readAll())};

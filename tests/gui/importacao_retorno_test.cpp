@@ -4,6 +4,7 @@
 // the same import through the host stand-in and the loaded library. The import itself is
 // tested over the engine's context in tests/db/importacao_retorno_test.cpp.
 #include "core/layouts_exportados.h"
+#include "support/caminhos.h"
 #include <QPointer>
 #include "gui/retorno_telas.h"
 #include "retorno/servico_boleto_retorno.h"
@@ -251,7 +252,7 @@ TEST_F(ImportacaoRetorno, TheHostStandInImportsThroughTheLibrary)
     const QString arquivo = Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao, kEntrada}));
     QProcess host;
     host.setProcessChannelMode(QProcess::MergedChannels);
-    IniciaFilho(host, QStringLiteral(KT_HOST_PATH), {QStringLiteral("--servidor"), ServidorTeste(), QStringLiteral("--importa-retorno"),
+    IniciaFilho(host, ::kt::teste::CaminhoHost(), {QStringLiteral("--servidor"), ServidorTeste(), QStringLiteral("--importa-retorno"),
                                               QStringLiteral("74061"), QStringLiteral("--arquivo"), arquivo});
     ASSERT_TRUE(host.waitForFinished(120000));
     const QString saida = QString::fromUtf8(host.readAll());

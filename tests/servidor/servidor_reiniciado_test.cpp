@@ -6,6 +6,7 @@
 // with the server still down a statement says the connection could not be made again, and
 // the state waits for the server.
 #include "core/db/query.h"
+#include "support/caminhos.h"
 #include "core/erros.h"
 #include "core/global_library.h"
 #include "core/log.h"
@@ -40,7 +41,7 @@ constexpr double kRemessaGerada = 2;     // one being generated
 void Servidor(const char* comando)
 {
     QProcess p;
-    p.start(QStringLiteral(KT_SOURCE_DIR "/tools/kevra-db.sh"),
+    p.start((::kt::teste::PastaFonte() + QStringLiteral("/tools/kevra-db.sh")),
             {QString::fromLatin1(comando), qEnvironmentVariable("KT_PGDIR")});
     ASSERT_TRUE(p.waitForFinished(120000)) << comando;
     ASSERT_EQ(p.exitCode(), 0) << comando << ": " << p.readAllStandardError().toStdString();

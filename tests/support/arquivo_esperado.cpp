@@ -1,4 +1,5 @@
 #include "support/arquivo_esperado.h"
+#include "support/caminhos.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,7 @@ namespace {
     throw std::runtime_error(QStringLiteral("%1:%2: %3").arg(fixture).arg(linha).arg(motivo).toStdString());
 }
 
-QString caminhoFixture(const QString& fixture) { return QDir(QStringLiteral(KT_FIXTURES_DIR)).filePath(fixture); }
+QString caminhoFixture(const QString& fixture) { return QDir(::kt::teste::PastaFixtures()).filePath(fixture); }
 
 std::vector<RegistroEsperado> le(const QString& fixture, std::map<QString, std::vector<RegistroEsperado>>& lidos);
 

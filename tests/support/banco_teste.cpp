@@ -1,4 +1,5 @@
 #include "support/banco_teste.h"
+#include "support/caminhos.h"
 
 #include "core/db/connection.h"
 #include "core/db/query.h"
@@ -222,7 +223,7 @@ void CarregaFixtureSql(const QString& fixture)
     static std::set<QString> carregadas;
     if (carregadas.count(fixture))
         return;
-    QFile f(QStringLiteral(KT_FIXTURES_DIR "/") + fixture);
+    QFile f((::kt::teste::PastaFixtures() + QStringLiteral("/")) + fixture);
     if (!f.open(QIODevice::ReadOnly))
         throw Erro(fixture + QStringLiteral(" não encontrado"));
     ExecutaComoDono(QString::fromUtf8(f.readAll()));

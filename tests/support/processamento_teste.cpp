@@ -1,4 +1,5 @@
 #include "support/processamento_teste.h"
+#include "support/caminhos.h"
 
 #include "core/erros.h"
 #include "support/banco_teste.h"
@@ -63,7 +64,7 @@ const char* const kLimpa =
 QString textoFixture()
 {
     static const QString texto = [] {
-        QFile f(QStringLiteral(KT_FIXTURES_DIR "/retorno/processamento.sql"));
+        QFile f((::kt::teste::PastaFixtures() + QStringLiteral("/retorno/processamento.sql")));
         if (!f.open(QIODevice::ReadOnly))
             throw Erro(QStringLiteral("retorno/processamento.sql não encontrado"));
         return QString::fromUtf8(f.readAll());

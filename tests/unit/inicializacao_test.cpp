@@ -1,4 +1,5 @@
 #include "host/exports.h"
+#include "support/caminhos.h"
 #include "host/inicializacao.h"
 #include "core/erros.h"
 
@@ -39,13 +40,13 @@ TEST(Relogios, ExactlyThreeHoursIsAccepted)
 
 TEST(Exportacoes, LibraryExportsExactlyTheList)
 {
-    QFile lista(QStringLiteral(KT_EXPORT_NAMES_FILE));
+    QFile lista(::kt::teste::ArquivoNomesExportados());
     ASSERT_TRUE(lista.open(QIODevice::ReadOnly));
     QStringList esperado = QString::fromUtf8(lista.readAll()).split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(esperado, NomesExportados());
 
     QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(KT_LIBRARY_PATH)});
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), ::kt::teste::CaminhoBiblioteca()});
     ASSERT_TRUE(nm.waitForFinished(30000));
     QStringList exportados;
     for (const QString& linha : QString::fromUtf8(nm.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {

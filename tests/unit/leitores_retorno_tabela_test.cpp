@@ -4,6 +4,7 @@
 // the host reaches it, and once through its entry routine; the table must name every
 // reader of the export list, so a new reader without a row fails here.
 #include "core/erros.h"
+#include "support/caminhos.h"
 #include "host/exports.h"
 #include "layouts/retorno/abc_brasil.h"
 #include "layouts/retorno/bmp.h"
@@ -417,7 +418,7 @@ TEST(TabelaDosLeitores, CadaExportacaoPeloNomeEPelaRotina)
 // its export; the list is read as the library's build reads it.
 TEST(TabelaDosLeitores, NomeiaCadaLeitorDaListaDeExportacoes)
 {
-    QFile lista(QStringLiteral(KT_SOURCE_DIR "/src/host/exports.list"));
+    QFile lista((::kt::teste::PastaFonte() + QStringLiteral("/src/host/exports.list")));
     ASSERT_TRUE(lista.open(QIODevice::ReadOnly | QIODevice::Text));
     QMap<QString, QString> rotinas;
     const QRegularExpression linha(QStringLiteral("^retorno\\s+(\\S+)\\s+(\\S+)\\s*$"));

@@ -5,6 +5,7 @@
 // the files no reader of ours is for, refused. Then the refusals of damaged lines on
 // hand-built files, and the reader and writer names stored in the demo and fixture data.
 #include "host/exports.h"
+#include "support/caminhos.h"
 #include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/cnab240.h"
 #include "layouts/retorno/leitor_retorno.h"
@@ -27,8 +28,8 @@ using namespace kt::layouts::retorno;
 
 // Beside the project, or beside the folder of its work trees.
 const QString kPasta = [] {
-    const QString perto = QStringLiteral(KT_SOURCE_DIR "/../shared/fixtures/peers/retorno");
-    return QDir(perto).exists() ? perto : QStringLiteral(KT_SOURCE_DIR "/../../shared/fixtures/peers/retorno");
+    const QString perto = (::kt::teste::PastaFonte() + QStringLiteral("/../shared/fixtures/peers/retorno"));
+    return QDir(perto).exists() ? perto : (::kt::teste::PastaFonte() + QStringLiteral("/../../shared/fixtures/peers/retorno"));
 }();
 
 // One file with a reader: hand-counted title records (record "1"/"7" of CNAB 400,
@@ -765,7 +766,7 @@ TEST(NomesGravados, CadaLeitorECadaEscritorDosDadosEUmaExportacao)
 {
     const QRegularExpression nome(QStringLiteral("'\\s*(ex_(?:importa_retorno|gera_remessa)_\\w+)\\s*'"));
     int vistos = 0;
-    for (const QString& pasta : {QStringLiteral(KT_SOURCE_DIR "/kevra/db"), QStringLiteral(KT_SOURCE_DIR "/tests/fixtures/retorno")}) {
+    for (const QString& pasta : {(::kt::teste::PastaFonte() + QStringLiteral("/kevra/db")), (::kt::teste::PastaFonte() + QStringLiteral("/tests/fixtures/retorno"))}) {
         for (const QString& arquivo : QDir(pasta).entryList({QStringLiteral("*.sql")}, QDir::Files)) {
             QFile f(QDir(pasta).filePath(arquivo));
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
