@@ -51,7 +51,8 @@ mede() {
 }
 
 acertos() {
-  ccache -s | awk '/^ *Hits:/ {h=$2; t=$4} END {if (t > 0) printf "  cache: %d of %d compilations served (%.1f %%)\n", h, t, 100 * h / t}'
+  # Out of every compilation, those ccache could not cache (a precompiled header) included.
+  ccache -s | awk '/^Cacheable calls:/ {t=$5} /^ *Hits:/ && !h {h=$2} END {if (t > 0) printf "  cache: %d of %d compilations served (%.1f %%)\n", h, t, 100 * h / t}'
 }
 
 clona() {
