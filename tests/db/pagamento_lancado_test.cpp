@@ -532,6 +532,23 @@ TEST_F(PagamentoLancado, TheSamePaymentInALaterReturnUnderAnyFileNameIsRefused)
     EXPECT_EQ(Recebimentos(75002), QString());
 }
 
+// Two lines of one title alike in bank number, day and amount: the second is refused as the
+// payment posted already, naming the line that posted it, and the clerk is told that it may
+// be the title's second payment (which the ledger cannot tell apart) to post by hand.
+TEST_F(PagamentoLancado, AnIdenticalPaymentOfTheSameDayIsRefusedAsMaybeTheTitlesSecondPayment)
+{
+    ParametrosEmpresa(QStringLiteral("P"));
+    CriaRetorno(75001, 75001, kManha);
+    ContextoRetornoBanco janela(75001);
+    Importa(janela, Arquivo(QStringLiteral("CB200402.RET"), ArquivoDoLivro({{75001, 3000, "75001000001"}, {75001, 3000, "75001000001"}})));
+    Roteiro().limpa();
+    janela.Processa();
+    EXPECT_EQ(Erros(75001), QStringLiteral("3| Chave Tit(75001) Pagamento já lançado pelo retorno 75001 (linha 2): a linha não foi lançada "
+                                           "de novo. Se for um segundo pagamento do título, do mesmo valor e no mesmo dia, confira-o com "
+                                           "o banco e lance-o à mão."));
+    EXPECT_EQ(Liquidacoes(), kNada);
+}
+
 // ---------------------------------------------------------------- 5: what was really posted
 
 // A payment a return held back (a short payment with TIPO_DESCONTO_COBRANCA 'N') was not
