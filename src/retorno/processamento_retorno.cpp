@@ -359,6 +359,18 @@ EstadoRetorno TravaRetorno(double sequencialRetorno)
     return !trava.IsEmpty() && trava.Fields(0).AsFloat() == 1 ? EstadoRetorno::Excluido : EstadoRetorno::Pendente;
 }
 
+QList<qint64> LinhasGravadasDoRetorno(double sequencialRetorno)
+{
+    const kt::Result r = Conexao().exec(QStringLiteral("SELECT id_arquivo_retorno FROM kevra_fin.arquivo_retorno"
+                                                       " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) ORDER BY 1"),
+                                        {{QStringLiteral("RETORNO"), sequencialRetorno}});
+    QList<qint64> chaves;
+    chaves.reserve(r.rows());
+    for (int i = 0; i < r.rows(); ++i)
+        chaves << QByteArray(r.text(i, 0)).toLongLong();
+    return chaves;
+}
+
 bool ConflitoDeTransacoes(const std::exception& e)
 {
     const auto* erro = dynamic_cast<const kt::DatabaseError*>(&e);

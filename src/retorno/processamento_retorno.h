@@ -92,6 +92,9 @@ enum class EstadoRetorno { Pendente, Processado, Excluido };
 // it then: processed (a log row says so, or the boleto service's state), excluded
 // (ignored), or pending.
 EstadoRetorno TravaRetorno(double sequencialRetorno);
+// The keys (ID_ARQUIVO_RETORNO) of the return's stored rows, in order: what a replacement
+// of its rows asks about, and finds again under the return's lock.
+QList<qint64> LinhasGravadasDoRetorno(double sequencialRetorno);
 // A deadlock or a serialization failure: the transaction may succeed when run again.
 bool ConflitoDeTransacoes(const std::exception& e);
 } // namespace retorno

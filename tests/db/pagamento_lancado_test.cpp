@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -427,6 +428,63 @@ TEST_F(PagamentoLancado, AStaleWindowCannotImportIntoAReturnProcessedElsewhere)
         << textos.join(u'\n').toStdString();
     EXPECT_TRUE(Erros(75002).contains(QStringLiteral("Pagamento já lançado pelo retorno 75001 (linha 1)"))) << Erros(75002).toStdString();
     EXPECT_EQ(Recebimentos(75001), QStringLiteral("60|60"));
+}
+
+// A window opened before another one imported into the return: its own import asks before
+// replacing the rows the database keeps, though it shows none ("Não" keeps them); and when
+// the rows change again while it asks, the rows replaced would not be the ones the user
+// agreed to: nothing is imported, it says so, and the stored rows stay.
+TEST_F(PagamentoLancado, AnImportReplacesOnlyTheStoredRowsTheUserWasAskedAbout)
+{
+    const auto titulos = [] {
+        return Linhas(QStringLiteral("SELECT sequencial_titulo_receber FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = 75001"));
+    };
+    CriaRetorno(75001, 75001, kManha);
+    ContextoRetornoBanco antiga(75001);
+    ContextoRetornoBanco outra(75001);
+    Importa(outra, Arquivo(QStringLiteral("CB200501.RET"), ArquivoDoLivro({{75001, 10000, "75001000001"}})));
+    ASSERT_EQ(titulos(), QStringLiteral("75001"));
+    ASSERT_TRUE(antiga.Leitura().cdsRetorno().IsEmpty());
+
+    const BuscaLayoutRetornoFn anterior = InstalaBuscaLayoutRetorno(&SoOLeitorDoLivro);
+    const auto volta = qScopeGuard([anterior] {
+        InstalaBuscaLayoutRetorno(anterior);
+        Roteiro().respostaPadrao = mrYes;
+    });
+    const QString segundo = Arquivo(QStringLiteral("CB200502.RET"), ArquivoDoLivro({{75002, 10000, "75001000002"}}));
+    Roteiro().limpa();
+    Roteiro().respostaPadrao = mrNo;
+    RoteiroDialogo().respostas = {segundo};
+    antiga.Importa();
+    EXPECT_EQ(Roteiro().textos(), QStringList{kSobrepor});
+    EXPECT_EQ(titulos(), QStringLiteral("75001"));
+
+    // "Sim", while the other window imports a third file.
+    const QString terceiro = Arquivo(QStringLiteral("CB200503.RET"), ArquivoDoLivro({{75003, 10000, "75001000003"}}));
+    bool importou = false;
+    Roteiro().limpa();
+    RoteiroDialogo().limpa();
+    Roteiro().aoMostrar = [&](const Caixa& caixa) {
+        if (importou || caixa.texto != kSobrepor)
+            return;
+        importou = true;
+        RoteiroDialogo().respostas = {terceiro};
+        Roteiro().respostas = {mrYes};   // the other window's own question
+        outra.Importa();
+        RoteiroDialogo().respostas = {segundo};
+        Roteiro().respostas = {mrYes};   // this one's
+    };
+    antiga.Importa();
+    EXPECT_TRUE(importou);
+    EXPECT_EQ(titulos(), QStringLiteral("75003"));
+    EXPECT_TRUE(Roteiro().textos().contains(
+        QStringLiteral("As linhas deste retorno foram alteradas em outra janela ou por outro usuário enquanto o arquivo era escolhido: o "
+                       "arquivo não foi importado e as linhas gravadas continuam como estavam. A janela mostra agora as linhas gravadas; "
+                       "importe o arquivo de novo se for o caso.")))
+        << Roteiro().textos().join(u'\n').toStdString();
+    ASSERT_EQ(antiga.Leitura().cdsRetorno().RecordCount(), 1);
+    EXPECT_EQ(antiga.Leitura().cdsRetorno().FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat(), 75003);
+    Roteiro().aoMostrar = nullptr;
 }
 
 // ---------------------------------------------------------------- 3: the ledger's key, two sessions
