@@ -130,6 +130,10 @@ public:
     virtual void ArquivoEncerrado() {}
     // The generation ended normally; enviada: the remittance now has a send date.
     virtual void GeracaoEncerrada(bool /*enviada*/) {}
+    // The remittance was generated, deleted or had its instructions changed elsewhere since
+    // the window read it: its row and instructions were read again, and the window shows
+    // them as stored.
+    virtual void RemessaAlterada() {}
 };
 
 // The row query of the bank: Q_ArquivoItau for bank 341 in CNAB 240, Q_ArquivoReal for
