@@ -391,8 +391,9 @@ TEST_F(GeracaoPelaJanela, ARefusedOrFailedGenerationRecordsNothing)
          QStringLiteral("UPDATE kevra_fin.conta_corrente SET layout_remessa = 0 WHERE sequencial_conta_corrente = 1"),
          QStringLiteral("CB15010042.REM"), QStringLiteral("Layout \"CNAB240\" não disponível para o Banco Bradesco."), Icone::Erro,
          false},
-        {"escritor que falha", QString(), QStringLiteral("sumiu/CB15010042.REM"), QStringLiteral("Não foi possível criar o arquivo"),
-         Icone::Erro, false},
+        // The writer's own reason, after what is on disk and in the database.
+        {"escritor que falha", QString(), QStringLiteral("sumiu/CB15010042.REM"),
+         QStringLiteral("A geração do arquivo de remessa foi interrompida: nenhum arquivo foi gravado em"), Icone::Erro, false},
         // A first generation has no earlier path to fall back on.
         {"salvamento cancelado", QString(), QString(),
          QStringLiteral("Diretório Inválido! Por favor Verifique no Cadastro de Conta Corrente"), Icone::Aviso, false},
