@@ -832,6 +832,13 @@ public:
         janela_.b_Enviar->setEnabled(!enviada);
         janela_.b_cancela->setEnabled(enviada);
     }
+    void RemessaAlterada() override
+    {
+        janela_.reabreInstrucoes();
+        janela_.AtualizaSituacaoRemessa();
+        if (janela_.Remessa().Active() && !janela_.Remessa().IsEmpty())
+            janela_.atualizaBotoesInstrucoes();
+    }
 
 private:
     TF_ArquivoRemessaDetalhe& janela_;

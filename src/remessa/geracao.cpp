@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -381,29 +382,33 @@ namespace {
     Abort();
 }
 
-bool ProduzPeloLayout(const TGeracaoRemessa& g)
+// The divergences the seal check found, read before the generation's rollback and written
+// again after it (rows of this session): the table keeps the last check's differences, for
+// the report and until the next check empties it.
+std::vector<std::vector<QVariant>> LeDivergencias()
 {
-    // The divergences are rows of this session: written and counted in one transaction, so
-    // that a session lost in between fails the count instead of counting on a new session.
-    std::exception_ptr falha;
-    bool divergente = false;
-    {
-        kt::TransacaoPropria transacao(Conexao());
-        try {
-            ValidaHomologacaoRemessa(g.form);
-        } catch (...) {
-            falha = std::current_exception();
-        }
-        TMomentosGeracao::atual().AntesDaContagemDivergencias();
-        // A seal check that ended early: what it found so far still refuses the file.
-        divergente = ExisteDivergenciaHomologacao();
-        transacao.Commit();
+    const kt::Result r = Conexao().exec(QStringLiteral("SELECT sequencial_conta_corrente, id_especie_cobranca, sequencial_titulo_receber,"
+                                                       "       campo_alterado, valor_antigo, valor_novo"
+                                                       "  FROM kevra_fin.divergencia_homologacao_boleto"));
+    std::vector<std::vector<QVariant>> linhas;
+    for (int i = 0; i < r.rows(); ++i) {
+        std::vector<QVariant> v;
+        for (int c = 0; c < r.columns(); ++c)
+            v.push_back(r.isNull(i, c) ? QVariant() : QVariant(QString::fromUtf8(r.text(i, c))));
+        linhas.push_back(std::move(v));
     }
-    if (divergente)
-        RecusaPorDivergencia(*g.form, *g.janelas);
-    if (falha)
-        std::rethrow_exception(falha);
-    return ChamaLayoutRemessa(g.form);
+    return linhas;
+}
+
+void RegravaDivergencias(const std::vector<std::vector<QVariant>>& linhas)
+{
+    LimpaDivergenciaHomologacao();
+    for (const std::vector<QVariant>& v : linhas)
+        Conexao().exec(QStringLiteral("INSERT INTO kevra_fin.divergencia_homologacao_boleto (sequencial_conta_corrente,"
+                                      "       id_especie_cobranca, sequencial_titulo_receber, campo_alterado, valor_antigo, valor_novo)"
+                                      " VALUES (CAST(:C AS numeric), CAST(:E AS numeric), CAST(:T AS numeric), :CAMPO, :ANTIGO, :NOVO)"),
+                       {{QStringLiteral("C"), v[0]}, {QStringLiteral("E"), v[1]}, {QStringLiteral("T"), v[2]},
+                        {QStringLiteral("CAMPO"), v[3]}, {QStringLiteral("ANTIGO"), v[4]}, {QStringLiteral("NOVO"), v[5]}});
 }
 
 // Everything the database keeps of a produced file, inside the caller's transaction: the
@@ -443,28 +448,51 @@ void RecarregaRemessa(kt::ClientDataSet& remessa, double sequencialRemessa)
     }
 }
 
-// The writer's file goes in place inside the transaction of everything the database keeps
-// of it, just before its commit: a failure before the commit rolls all of it back and puts
-// the old file back (or removes the new one), so file and records change together or not
-// at all; the message then says what is on disk and in the database.
+// One generation, one transaction: the seal (the seal rows and history row of a pair in
+// homologation) and the divergences, what the writer reads, and everything the database
+// keeps of the file; the writer's file goes in place just before the commit. A failure
+// before the commit rolls all of it back and puts the old file back (or removes the new
+// one), so file and records change together or not at all; the message then says what is
+// on disk and in the database. A divergence, a writer that refuses, a layout that is no
+// writer: nothing is kept either, but for the divergences, which the report shows.
 bool ProduzECarimbaPeloLayout(const TGeracaoRemessa& g)
 {
     kt::layouts::ConclusaoRetida retida;
-    if (!ProduzPeloLayout(g))
-        return false;
     const QString nome = g.form->nome_arquivo();
     const double sequencialRemessa = g.remessa->FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat();
     const QFileInfo alvo(nome);
     const bool haviaArquivo = alvo.exists() || alvo.isSymLink();
     bool commitSemResposta = false;
+    bool divergente = false;
+    std::vector<std::vector<QVariant>> divergencias;
     try {
         kt::TransacaoPropria transacao(Conexao());
-        RegistraRemessaGerada(g);
-        retida.Instala();
-        TMomentosGeracao::atual().AntesDoCommitRemessa();
-        commitSemResposta = true;
-        transacao.Commit();
-        commitSemResposta = false;
+        // The divergences are rows of this session: written and counted in this
+        // transaction, so that a session lost in between fails the count instead of
+        // counting on a new session.
+        std::exception_ptr falha;
+        try {
+            ValidaHomologacaoRemessa(g.form);
+        } catch (...) {
+            falha = std::current_exception();
+        }
+        TMomentosGeracao::atual().AntesDaContagemDivergencias();
+        // A seal check that ended early: what it found so far still refuses the file.
+        divergente = ExisteDivergenciaHomologacao();
+        if (divergente) {
+            divergencias = LeDivergencias();
+        } else {
+            if (falha)
+                std::rethrow_exception(falha);
+            if (!ChamaLayoutRemessa(g.form))
+                return false;
+            RegistraRemessaGerada(g);
+            retida.Instala();
+            TMomentosGeracao::atual().AntesDoCommitRemessa();
+            commitSemResposta = true;
+            transacao.Commit();
+            commitSemResposta = false;
+        }
     } catch (const Erro& e) {
         const kt::ConnectionLost* perda = dynamic_cast<const kt::ConnectionLost*>(&e);
         std::optional<bool> gravada = false;
@@ -488,7 +516,8 @@ bool ProduzECarimbaPeloLayout(const TGeracaoRemessa& g)
         const QString banco =
             gravada.has_value()
                 ? QStringLiteral("no banco de dados nada foi gravado: a remessa continua sem arquivo, usuário e data de "
-                                 "envio, e os diretórios e o tipo de remessa dos títulos ficaram como estavam")
+                                 "envio, e os diretórios, o tipo de remessa dos títulos e a chave de homologação da conta "
+                                 "ficaram como estavam")
                 : QStringLiteral("não foi possível saber se o banco de dados gravou a remessa como enviada: confira a "
                                  "data de envio da remessa antes de gerá-la de novo");
         // The loss's own text would say that nothing was kept, or that nobody knows, before
@@ -496,6 +525,10 @@ bool ProduzECarimbaPeloLayout(const TGeracaoRemessa& g)
         const QString motivo = perda ? QStringLiteral("a conexão com o banco de dados foi perdida") : e.mensagem();
         throw Erro(QStringLiteral("A geração do arquivo de remessa foi interrompida: %1; %2. Motivo: %3.")
                        .arg(disco, banco, motivo));
+    }
+    if (divergente) {
+        RegravaDivergencias(divergencias);
+        RecusaPorDivergencia(*g.form, *g.janelas);
     }
     retida.Confirma();
     AnunciaGeracaoConcluida(*g.form);

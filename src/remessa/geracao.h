@@ -130,6 +130,10 @@ public:
     virtual void ArquivoEncerrado() {}
     // The generation ended normally; enviada: the remittance now has a send date.
     virtual void GeracaoEncerrada(bool /*enviada*/) {}
+    // The remittance was generated, deleted or had its instructions changed elsewhere since
+    // the window read it: its row and instructions were read again, and the window shows
+    // them as stored.
+    virtual void RemessaAlterada() {}
 };
 
 // The row query of the bank: Q_ArquivoItau for bank 341 in CNAB 240, Q_ArquivoReal for
@@ -213,14 +217,16 @@ struct TGeracaoRemessa {
 // The file, once its target is confirmed: a CobreBemX account (UTILIZA_COBREBEMX of
 // Q_Remessa) hands its rows to the component; any other account has its seal sealed or
 // checked, is refused with the divergence report while a divergence stands (message,
-// preview, abort), and calls its writer. Only when the file was produced, in one
-// transaction: the remittance gets its file name, user and send date
+// preview, abort), and calls its writer. All of that is one transaction with what a
+// produced file records: the remittance gets its file name, user and send date
 // (CarimbaRemessaGerada), a directory chosen in the save dialog becomes the company's and
 // the account's (GravaDiretorioRemessa), and the titles take the account's remittance type
-// (GravaTipoRemessaTitulos). A writer's file is put in place inside that transaction, just
-// before its commit: a failure before the commit leaves the old file (or none) and
-// nothing recorded, and raises a message saying so; "concluído" is said only after both.
-// A commit whose answer was lost is looked up on the remittance. True when produced.
+// (GravaTipoRemessaTitulos); a generation that produces no file keeps no seal either (the
+// divergences found stay, for the report). A writer's file is put in place inside that
+// transaction, just before its commit: a failure before the commit leaves the old file (or
+// none) and nothing recorded, and raises a message saying so; "concluído" is said only
+// after both. A commit whose answer was lost is looked up on the remittance. True when
+// produced.
 bool ProduzArquivoRemessa(const TGeracaoRemessa& g);
 
 // Records a produced file on the remittance's current row and applies it at once:

@@ -2,6 +2,7 @@
 
 #include "core/erros.h"
 #include "core/global_library.h"
+#include "core/formato.h"
 #include "core/log.h"
 #include "remessa/linhas_remessa.h"
 #include "remessa/instrucoes_remessa.h"
@@ -31,6 +32,63 @@ public:
 private:
     TJanelasGeracao& janelas_;
 };
+
+// What the file is made of, instruction by instruction, in the rows' order.
+QStringList ChavesDasInstrucoes(kt::DataSet& instrucoes)
+{
+    QStringList chaves;
+    if (!instrucoes.Active())
+        return chaves;
+    const int campos[] = {instrucoes.FieldIndex(QStringLiteral("SEQUENCIAL_INSTRUCAO_RECEBER")),
+                          instrucoes.FieldIndex(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")),
+                          instrucoes.FieldIndex(QStringLiteral("CODIGO_INSTRUCAO_COBRANCA")),
+                          instrucoes.FieldIndex(QStringLiteral("COMPLEMENTO"))};
+    for (int i = 0; i < instrucoes.RecordCount(); ++i) {
+        QStringList valores;
+        for (const int c : campos)
+            valores << (c < 0 ? QString() : kt::VariantToStr(instrucoes.ValueAt(i, c)));
+        chaves << valores.join(u'|');
+    }
+    chaves.sort();
+    return chaves;
+}
+
+// Under the generation's lock the database says what the remittance is now: what another
+// window or user generated (and committed) before the lock was taken is seen here.
+void ConfereRemessaMostrada(const TContextoGeracao& c, double chave)
+{
+    const kt::Result r = Conexao().exec(QStringLiteral("SELECT nome_arquivo, data_envio IS NOT NULL FROM kevra_fin.remessa"
+                                                       " WHERE sequencial_remessa = CAST(:REMESSA AS numeric)"),
+                                        {{QStringLiteral("REMESSA"), chave}});
+    const QString numero = kt::FloatToStr(chave);
+    QString recusa;
+    if (r.rows() == 0) {
+        recusa = QStringLiteral("A remessa %1 foi excluída em outra janela ou por outro usuário: nenhum arquivo foi gerado.").arg(numero);
+    } else if (QByteArray(r.text(0, 1)) == "t") {
+        recusa = QStringLiteral("A remessa %1 já foi gerada em outra janela ou por outro usuário (arquivo \"%2\"): nenhum arquivo "
+                                "foi gerado de novo e a remessa continua como estava. A janela mostra agora a remessa gravada.")
+                     .arg(numero, QString::fromUtf8(r.text(0, 0)));
+    } else {
+        const QStringList mostradas = ChavesDasInstrucoes(*c.instrucoes);
+        c.instrucoes->Close();
+        c.instrucoes->Open();
+        if (ChavesDasInstrucoes(*c.instrucoes) == mostradas)
+            return;
+        recusa = QStringLiteral("As instruções da remessa %1 foram alteradas em outra janela ou por outro usuário desde que a janela "
+                                "foi aberta: nenhum arquivo foi gerado. A janela mostra agora as instruções gravadas; confira-as e "
+                                "gere a remessa de novo.")
+                     .arg(numero);
+    }
+    kt::ClientDataSet& remessa = *c.remessa;
+    remessa.Close();
+    remessa.Open();
+    remessa.Locate(QStringLiteral("SEQUENCIAL_REMESSA"), chave);
+    c.instrucoes->Close();
+    c.instrucoes->Open();
+    c.janelas->RemessaAlterada();
+    c.form->ExibeMensagem(recusa, alerta);
+    Abort();
+}
 
 } // namespace
 
@@ -76,6 +134,7 @@ void GeraRemessa(const TContextoGeracao& c)
 
     // One generation of a remittance at a time, whoever runs it; released with this job.
     const TTravaGeracaoRemessa trava(form, chave);
+    ConfereRemessaMostrada(c, chave);
     const double empresa = r.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
     const kt::Field& campoConta = r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"));
     const double conta = campoConta.IsNull() ? 0 : campoConta.AsFloat();

@@ -28,7 +28,9 @@ bool VerificaInstrucoesDePara(kt::DataSet& instrucoes, TContextoRemessa& form, d
 bool VerificaEspecieHomologada(kt::DataSet& instrucoes, TContextoRemessa& form, double sequencialRemessa);
 
 // One generation of the remittance of c.remessa's current row: the checks (a failing one
-// aborts), the generation's lock, the notice; for a boleto service account ("PM", "PA") its
+// aborts), the generation's lock and, under it, the remittance read again: one generated
+// (or deleted) since the window read it, or whose instructions are no longer the ones the
+// window shows, is refused with a message, and the window shows it as stored; the notice; for a boleto service account ("PM", "PA") its
 // instructions read again and sent (EnviaRemessaPlugBoleto), the remittance's state and row
 // read again and its titles stamped with the account's type; for any other account every
 // writer's query opened (AbreConsultasRemessa), the target chosen (EscolheDestinoRemessa)

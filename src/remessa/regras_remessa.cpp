@@ -375,6 +375,9 @@ void RemessasEmUso::Reserva(kt::Connection& c, double remessa)
                                            return;
                                        if (tomada)
                                            Destrava(nova, remessa);
+                                       // Not taken back: the remittance is no longer in use
+                                       // here, for the clean-up of this session either.
+                                       reservas().erase(static_cast<qint64>(remessa));
                                        throw Erro(QStringLiteral("A remessa %1 %2 enquanto a conexão com o banco de dados "
                                                                  "esteve perdida. Feche a janela da remessa e abra-a de novo.")
                                                       .arg(kt::IntToStr(static_cast<qint64>(remessa)),

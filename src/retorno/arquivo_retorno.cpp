@@ -20,6 +20,7 @@
 #include "forms/rotinas_janela.h"
 #include "forms/servicos_janela.h"
 #include "retorno/arquivo_retorno_detalhe.h"
+#include "retorno/processamento_retorno.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -549,6 +550,12 @@ void TF_ArquivoRetorno::antesDeGravar(const kt::DataSet& campos, kt::PendingChan
     if (a.status != kt::UpdateStatus::Deleted)
         return;
     const QVariant chave = a.oldValues[static_cast<size_t>(campos.FieldIndex(QStringLiteral("SEQUENCIAL_RETORNO")))];
+    // Inside the apply's transaction, under the return's lock: what the list showed when it
+    // was read does not decide; a return processed or imported into since keeps its logs.
+    if (retorno::TravaRetorno(chave.toDouble()) == retorno::EstadoRetorno::Processado)
+        throw Erro(QStringLiteral("ATENÇÃO: Este retorno já foi processado e não poderá ser excluido!"));
+    if (LinhasDoRetorno(chave.toDouble(), "") > 0)
+        throw Erro(QStringLiteral("ATENÇÃO: Este retorno não poderá ser excluido enquanto possuir arquivo importado!"));
     const QString logs = QStringLiteral("SELECT id_log_retorno FROM kevra_fin.log_retorno WHERE sequencial_retorno = CAST(:RETORNO AS numeric)");
     kt::Connection& c = Conexao();
     for (const QString& comando :

@@ -222,6 +222,9 @@ private:
     bool GravaLogAuditoria(const QString& form, const QString& action, const QString& observacao);
     void AjustaControlesRevisao();
     void ExcluiLinhaClick();
+    // A deletion or exclusion the database refused (the return processed or excluded
+    // elsewhere, the row gone): the window reads the return again and says what was not done.
+    void recusaNoRetorno(retorno::ExclusaoNoRetorno e, const QString& naoFeito);
     // The log row, its items and the error rows read again after the logs were removed.
     void RecarregaLogs();
     // The return whose rows are shown, and whether its log row says it is processed.

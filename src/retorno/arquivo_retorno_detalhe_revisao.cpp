@@ -14,6 +14,7 @@
 #include "forms/servicos_janela.h"
 #include "contas_cobranca/contas_cobranca.h"
 #include "retorno/arquivo_retorno_detalhe_titulo.h"
+#include "retorno/processamento_retorno.h"
 
 #include <QAction>
 #include <QHash>
@@ -259,13 +260,51 @@ void TF_ArquivoRetornoDetalhe::btnExcluirClick()
         return;
     m_cdsRetorno.CheckBrowseMode();
     m_cdsRetorno.First();
-    if (retorno::ExcluiMarcadas(m_cdsRetorno) == 0) {
+    // The marks are stored under the return's lock, and only while the database keeps the
+    // return pending: a window opened before another one processed it marks nothing.
+    int excluidas = 0;
+    retorno::EstadoRetorno estado = retorno::EstadoRetorno::Pendente;
+    try {
+        kt::TransacaoPropria transacao(Conexao());
+        estado = retorno::TravaRetorno(RetornoExibido());
+        if (estado == retorno::EstadoRetorno::Pendente) {
+            excluidas = retorno::ExcluiMarcadas(m_cdsRetorno);
+            transacao.Commit();
+        }
+    } catch (...) {
+        // Rolled back: the rows show what the database kept.
+        const double exibido = RetornoExibido();
+        kt::ExecutaProtegido([&] { sessao_.dados.AbreLinhas(exibido); });
+        throw;
+    }
+    if (estado != retorno::EstadoRetorno::Pendente) {
+        recusaNoRetorno(estado == retorno::EstadoRetorno::Processado ? retorno::ExclusaoNoRetorno::Processado
+                                                                     : retorno::ExclusaoNoRetorno::Excluido,
+                        QStringLiteral("nenhuma linha foi excluída"));
+        return;
+    }
+    if (excluidas == 0) {
         ::ExibeMensagem(nenhum, alerta);
         if (cxGridRetorno->isVisible() && cxGridRetorno->isEnabled())
             cxGridRetorno->setFocus();
         Abort();
     }
     AjustaControlesRevisao();
+}
+
+void TF_ArquivoRetornoDetalhe::recusaNoRetorno(retorno::ExclusaoNoRetorno e, const QString& naoFeito)
+{
+    // The window shows the return as the database keeps it.
+    const double exibido = RetornoExibido();
+    kt::ExecutaProtegido([&] {
+        sessao_.dados.AbreLinhas(exibido);
+        RecarregaLogs();
+        if (m_cdsLog.Active() && !m_cdsLog.IsEmpty())
+            sessao_.dados.LogGravado();
+        retornoAlterado();
+        AjustaControlesRevisao();
+    });
+    ::ExibeMensagem(retorno::MensagemExclusaoRecusada(e, naoFeito), alerta);
 }
 
 void TF_ArquivoRetornoDetalhe::AjustaControlesRevisao()
@@ -348,17 +387,28 @@ void TF_ArquivoRetornoDetalhe::ExcluiLinhaClick()
     if (::ExibeMensagem(QStringLiteral("Deseja excluir registro?"), confirmacao) != kt::mrYes)
         return;
     m_cdsRetorno.CheckBrowseMode();
-    m_cdsRetorno.Delete();
+    // The database decides, under the return's lock: the row goes (with the logs, when it
+    // was the last one) only while the return is pending and the row is still its own.
+    const double exibido = RetornoExibido();
+    const retorno::ExclusaoNoRetorno feita =
+        retorno::ExcluiLinhaRetorno(exibido, m_cdsRetorno.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).AsFloat());
+    if (feita != retorno::ExclusaoNoRetorno::Feita) {
+        recusaNoRetorno(feita, QStringLiteral("a linha não foi excluída"));
+        return;
+    }
+    sessao_.dados.AbreLinhas(exibido);
+    if (!haLinhas())
+        RecarregaLogs();
+    AjustaControlesRevisao();
 }
 
 void TF_ArquivoRetornoDetalhe::cdsRetornoAfterDelete(kt::DataSet&)
 {
     m_cdsRetorno.ApplyUpdates(-1);
-    // Only once the table holds no row of the return either.
-    if (m_cdsRetorno.IsEmpty() && m_cdsRetorno.ChangeCount() == 0 && !LogProcessado()) {
-        retorno::ExcluiLogRetorno(RetornoExibido());
+    // Only once the table holds no row of the return either, and the return is pending.
+    if (m_cdsRetorno.IsEmpty() && m_cdsRetorno.ChangeCount() == 0 &&
+        retorno::LimpaRetornoSemLinhas(RetornoExibido()) == retorno::ExclusaoNoRetorno::Feita)
         RecarregaLogs();
-    }
     AjustaControlesRevisao();
 }
 
@@ -378,10 +428,12 @@ void TF_ArquivoRetornoDetalhe::FormClose(TCloseAction& Action)
     TCF_DetailGrid7::FormClose(Action);
     if (Action == caNone)
         return;
-    // The return shown, not the list's current row, which the close may have moved. A
-    // processed return keeps its log row: it is what says the return was processed.
-    if (m_cdsRetorno.Active() && m_cdsRetorno.IsEmpty() && m_cdsRetorno.ChangeCount() == 0 && !LogProcessado() && RetornoExibido() > 0)
-        retorno::ExcluiLogRetorno(RetornoExibido());
+    // The return shown, not the list's current row, which the close may have moved. The
+    // stored state decides, under the return's lock: a return processed (here or in a
+    // window opened after this one) keeps its log row, what says it was processed, and
+    // one that took rows elsewhere keeps the log of their import.
+    if (m_cdsRetorno.Active() && m_cdsRetorno.IsEmpty() && m_cdsRetorno.ChangeCount() == 0 && RetornoExibido() > 0)
+        kt::ExecutaProtegido([this] { retorno::LimpaRetornoSemLinhas(RetornoExibido()); });
 }
 
 // ---------------------------------------------------------------- log items

@@ -186,7 +186,8 @@ QString TBlocoLiquidacao::TextoDoNumero(const QVariant& v)
 }
 
 TBlocoLiquidacao::PagamentoJaLancado::PagamentoJaLancado(QString retorno, QString linha)
-    : Erro(QStringLiteral(" Pagamento já lançado pelo retorno %1 (linha %2): a linha não foi lançada de novo.")
+    : Erro(QStringLiteral(" Pagamento já lançado pelo retorno %1 (linha %2): a linha não foi lançada de novo. Se for um segundo "
+                          "pagamento do título, do mesmo valor e no mesmo dia, confira-o com o banco e lance-o à mão.")
                .arg(retorno, linha.isEmpty() ? QStringLiteral("sem número") : linha)),
       retorno_(std::move(retorno)),
       linha_(std::move(linha))

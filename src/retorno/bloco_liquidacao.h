@@ -53,7 +53,8 @@ public:
         QVariant linha;            // LINHA
     };
     // The ledger refused the payment: it was posted by that return and line (an empty
-    // line for a service row).
+    // line for a service row). The message says that it may be a second payment of the
+    // title, which the clerk then posts by hand.
     class PagamentoJaLancado : public Erro {
     public:
         PagamentoJaLancado(QString retorno, QString linha);

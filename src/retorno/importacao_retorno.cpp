@@ -96,6 +96,7 @@ void TImportacaoRetorno::B_ImportarArquivoClick()
         r.Edit();
     }
     const retorno::EtapaEmCurso etapa(sessao_, retorno::EtapaRetorno::Importando);
+    linhasPerguntadas_.reset();
     avisa({retorno::EstadoComando::ImportacaoSolicitada});
     if (TipoServicoBoleto(TipoRemessaContaRetorno()))
         enviaAoServico();
@@ -113,7 +114,10 @@ QString TImportacaoRetorno::TipoRemessaContaRetorno()
 void TImportacaoRetorno::importaArquivo()
 {
     kt::DataSet& linhas = sessao_.dados.cdsRetorno;
-    if (linhas.Active() && !linhas.IsEmpty() &&
+    // The rows the database keeps are the ones replaced, whatever the window shows: it may
+    // have been opened before another window imported into the return.
+    linhasPerguntadas_ = retorno::LinhasGravadasDoRetorno(form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
+    if (((linhas.Active() && !linhas.IsEmpty()) || !linhasPerguntadas_->isEmpty()) &&
         form_.ExibeMensagem(QStringLiteral("Deseja realmente sobrepor os registros já carregados?\r\r"
                                            "OBS: TODOS OS REGISTROS DESSE RETORNO SERÃO APAGADOS!"),
                             confirmacao) != kt::mrYes)
@@ -220,7 +224,13 @@ bool TImportacaoRetorno::retornoPendente()
     const double retorno = form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat();
     switch (retorno::TravaRetorno(retorno)) {
     case retorno::EstadoRetorno::Pendente:
-        return true;
+        // The rows replaced are the ones the user agreed to replace (or none).
+        if (!linhasPerguntadas_ || retorno::LinhasGravadasDoRetorno(retorno) == *linhasPerguntadas_)
+            return true;
+        recusa_ = QStringLiteral("As linhas deste retorno foram alteradas em outra janela ou por outro usuário enquanto o arquivo "
+                                 "era escolhido: o arquivo não foi importado e as linhas gravadas continuam como estavam. A "
+                                 "janela mostra agora as linhas gravadas; importe o arquivo de novo se for o caso.");
+        break;
     case retorno::EstadoRetorno::Processado:
         recusa_ = QStringLiteral("Este retorno já foi processado em outra janela ou por outro usuário: o arquivo não foi importado e "
                                  "as linhas do retorno continuam como estavam.");

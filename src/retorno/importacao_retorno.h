@@ -23,10 +23,12 @@
 #include "layouts/contexto_retorno.h"
 #include "retorno/sessao_retorno.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <exception>
+#include <optional>
 #include <set>
 
 class TImportacaoRetorno {
@@ -103,4 +105,7 @@ private:
     retorno::ContextoComando& form_;
     retorno::SessaoRetorno& sessao_;
     QString recusa_;   // why the database's state of the return refused the import
+    // The stored rows the replacement of a file read here was asked about (none asked when
+    // there were none); an upload to the boleto service replaces them without a question.
+    std::optional<QList<qint64>> linhasPerguntadas_;
 };

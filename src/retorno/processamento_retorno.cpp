@@ -19,6 +19,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -83,12 +84,16 @@ const QString kContaDaLinha = QStringLiteral(
     "                   WHERE r.sequencial_conta_corrente = CAST(:ORIGINAL AS numeric)\n"
     "                     AND r.sequencial_conta_liquidacao = CAST(:CONTA AS numeric)) AS creditada");
 
-// The stored columns of a row that say what it posts: its keys, its payment, its amounts
-// and whether it is excluded. The window's rows and the stored ones must agree on them.
+// The stored columns of a row that say what it posts: its keys, its payment, its amounts,
+// whether it is excluded, what decides the ledger's identity of its payment (SEU_NUMERO
+// for a line without a bank number) and the posting's history, kinds and accounts. The
+// window's rows and the stored ones must agree on them.
 const char* const kColunasDoRetrato[] = {
     "LINHA", "SEQUENCIAL_TITULO_RECEBER", "SEQUENCIAL_CONTA_CORRENTE", "SEQUENCIAL_CONTA_ORIGINAL", "CODIGO_OCORRENCIA",
-    "NOSSO_NUMERO", "DATA_MOVIMENTO", "DATA_CREDITO", "DATA_OPERACAO", "EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO",
-    "EXCLUIDO", "VALOR_PAGO", "VALOR_TITULO", "VALOR_BRUTO", "VALOR_DESCONTO", "VALOR_ACRESCIMO"};
+    "NOSSO_NUMERO", "SEU_NUMERO", "DATA_MOVIMENTO", "DATA_CREDITO", "DATA_OPERACAO", "EXECUTA_MOV_BANCARIO",
+    "EXECUTA_RET_INSTRUCAO", "EXCLUIDO", "VALOR_PAGO", "VALOR_TITULO", "VALOR_BRUTO", "VALOR_DESCONTO", "VALOR_ACRESCIMO",
+    "CODIGO_HISTORICO", "CODIGO_TIPO_BAIXA", "CODIGO_ESPECIE_MOVIMENTO", "CODIGO_EMPRESA", "CONTA_ACRESCIMO1",
+    "CONTA_DESCONTO1", "NUMERO_TITULO"};
 
 const QString kAlterado = QStringLiteral("O retorno foi alterado por outro usuário desde que a janela foi aberta. Atualize a janela e "
                                          "processe de novo.");
@@ -288,6 +293,37 @@ void GravaSituacaoPlugBoleto(double retorno)
             {{QStringLiteral("RETORNO"), retorno}});
 }
 
+QString TextoDuasCasas(double valor)
+{
+    // The digits the database receives (the shortest form that reads back as the same
+    // double), rounded as it rounds them: on the double itself, 1.005 * 100 is 100.4999...
+    char buf[400];
+    const auto [fim, ec] = std::to_chars(buf, buf + sizeof buf, std::abs(valor), std::chars_format::fixed);
+    if (ec != std::errc())
+        return QString::number(valor, 'f', 2);
+    QByteArray texto(buf, static_cast<qsizetype>(fim - buf));
+    qsizetype ponto = texto.indexOf('.');
+    if (ponto < 0) {
+        ponto = texto.size();
+        texto += '.';
+    }
+    texto += "000";
+    // The amount in cents, as digits, and the digit after them.
+    QByteArray centavos = texto.left(ponto) + texto.mid(ponto + 1, 2);
+    if (texto[ponto + 3] >= '5') {
+        qsizetype i = centavos.size() - 1;
+        for (; i >= 0 && centavos[i] == '9'; --i)
+            centavos[i] = '0';
+        if (i < 0)
+            centavos.prepend('1');
+        else
+            ++centavos[i];
+    }
+    const QString r = QString::fromLatin1(centavos.left(centavos.size() - 2)) + u'.' + QString::fromLatin1(centavos.right(2));
+    const bool zero = centavos.count('0') == centavos.size();
+    return valor < 0 && !zero ? u'-' + r : r;
+}
+
 QString NomeArquivoProcessado(const QString& caminho)
 {
     const QFileInfo f(caminho);
@@ -321,6 +357,18 @@ EstadoRetorno TravaRetorno(double sequencialRetorno)
     if (processado)
         return EstadoRetorno::Processado;
     return !trava.IsEmpty() && trava.Fields(0).AsFloat() == 1 ? EstadoRetorno::Excluido : EstadoRetorno::Pendente;
+}
+
+QList<qint64> LinhasGravadasDoRetorno(double sequencialRetorno)
+{
+    const kt::Result r = Conexao().exec(QStringLiteral("SELECT id_arquivo_retorno FROM kevra_fin.arquivo_retorno"
+                                                       " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) ORDER BY 1"),
+                                        {{QStringLiteral("RETORNO"), sequencialRetorno}});
+    QList<qint64> chaves;
+    chaves.reserve(r.rows());
+    for (int i = 0; i < r.rows(); ++i)
+        chaves << QByteArray(r.text(i, 0)).toLongLong();
+    return chaves;
 }
 
 bool ConflitoDeTransacoes(const std::exception& e)
@@ -567,7 +615,7 @@ TProcessamentoRetorno::Retrato TProcessamentoRetorno::RetratoDasLinhas(kt::DataS
             break;
         default:
             // numeric(15,2) at most: what the table keeps of an amount worked out in memory.
-            poe(s, u'n', QString::number(std::round(f.AsFloat() * 100.0) / 100.0, 'f', 2));
+            poe(s, u'n', retorno::TextoDuasCasas(f.AsFloat()));
         }
     };
     std::vector<const kt::Field*> campos;
@@ -821,6 +869,8 @@ void TProcessamentoRetorno::ProcessaLinha()
     try {
         const double titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
         const bool liquida = num(campo("EXECUTA_MOV_BANCARIO")) == 1;
+        deixadoAntes_ = -1;
+        restanteDaLinha_ = 0;
         // The title as it is now, locked until the commit: a receipt posted since the
         // import, or by a run going on elsewhere, is seen here.
         LeTituloTravado();
@@ -861,14 +911,14 @@ void TProcessamentoRetorno::ProcessaLinha()
                 const auto antes = lancadosNoTitulo_.constFind(titulo);
                 p.lancadoAntes = antes != lancadosNoTitulo_.constEnd();
                 if (p.lancadoAntes)
-                    p.linhaAntes = *antes;
-                lancadosNoTitulo_.insert(titulo, campo("LINHA").Value());
+                    p.antes = *antes;
+                lancadosNoTitulo_.insert(titulo, {campo("LINHA").Value(), restanteDaLinha_});
             }
             pendentes_.push_back(std::move(p));
         } else {
             qryProcessaRetorno.ExecSQL();
             if (qryProcessaRetorno.LancouPagamento())
-                lancadosNoTitulo_.insert(titulo, campo("LINHA").Value());
+                lancadosNoTitulo_.insert(titulo, {campo("LINHA").Value(), restanteDaLinha_});
         }
         dadosRetorno().cdsLogItem.Post();
         if (!adiante_)
@@ -1047,7 +1097,7 @@ bool TProcessamentoRetorno::ApuraEnvio(std::vector<Pendente>& linhas, std::vecto
     --processadas_;
     if (p.bloco.lancou) {
         if (p.lancadoAntes)
-            lancadosNoTitulo_.insert(p.titulo, p.linhaAntes);
+            lancadosNoTitulo_.insert(p.titulo, p.antes);
         else
             lancadosNoTitulo_.remove(p.titulo);
     }
@@ -1116,14 +1166,18 @@ void TProcessamentoRetorno::ConfereLancamento(double titulo, bool baixado)
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
     // A later payment of a title in this file: it goes on from what the earlier ones left.
+    // Whatever the company's discount type, an earlier line that left nothing open (its
+    // gross and, for a rebate, the rebate it took off) settled the title, even where the
+    // host keeps rebates apart from the open value.
     const auto anterior = lancadosNoTitulo_.constFind(titulo);
     if (titulo > 0 && anterior != lancadosNoTitulo_.constEnd()) {
-        if (baixado)
+        if (baixado || anterior->restante < 0.005)
             throw Erro(QStringLiteral(" O título já foi liquidado %1 deste retorno: o pagamento de %2 desta linha não pode ser "
                                       "lançado. Confira os pagamentos do título no arquivo ou exclua a linha.")
-                           .arg(anterior->isNull() ? QStringLiteral("por outra linha")
-                                                   : QStringLiteral("pela linha ") + TBlocoLiquidacao::TextoDoNumero(*anterior),
+                           .arg(anterior->linha.isNull() ? QStringLiteral("por outra linha")
+                                                         : QStringLiteral("pela linha ") + TBlocoLiquidacao::TextoDoNumero(anterior->linha),
                                 kt::FormatFloat(QStringLiteral(",0.00"), num(campo("VALOR_PAGO")))));
+        deixadoAntes_ = anterior->restante;
         if (!servico_)
             RecalculaValores();
         return;
@@ -1146,7 +1200,9 @@ void TProcessamentoRetorno::RecalculaValores()
     kt::DataSet& linhas = Linhas();
     const auto campo = [&linhas](const char* nome) -> kt::Field& { return linhas.FieldByName(QString::fromLatin1(nome)); };
     const auto doTitulo = [this](const char* nome) -> kt::Field& { return Q_TituloTravado.FieldByName(QString::fromLatin1(nome)); };
-    const double aberto = num(doTitulo("VALOR_ABERTO"));
+    double aberto = num(doTitulo("VALOR_ABERTO"));
+    if (deixadoAntes_ >= 0)
+        aberto = std::min(aberto, deixadoAntes_);
     const double pago = num(campo("VALOR_PAGO"));
     const retorno::ValoresPagamento v = retorno::ValoresDoPagamento(
         aberto, pago,
@@ -1477,7 +1533,9 @@ void TProcessamentoRetorno::CalculaValoresServico(double titulo)
     q.ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(num(campo("CARTEIRA_TITULO")));
     q.Open();
     const auto daConsulta = [&q](const char* nome) -> kt::Field& { return q.FieldByName(QString::fromLatin1(nome)); };
-    const double aberto = doTexto(daConsulta("VALOR"));
+    double aberto = doTexto(daConsulta("VALOR"));
+    if (deixadoAntes_ >= 0)
+        aberto = std::min(aberto, deixadoAntes_);
     const double pago = doTexto(campo("VALOR_PAGO"));
     const retorno::ValoresPagamento v = retorno::ValoresDoPagamento(
         aberto, pago,
@@ -1590,14 +1648,13 @@ void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste, bool baixado)
             item.FieldByName(QStringLiteral("MOTIVO")).SetAsString(QStringLiteral("Titulo já liquidado"));
         }
     }
-    // The item says what was posted: a settled title gets no settlement (the block's rule).
-    item.FieldByName(QStringLiteral("LIQUIDADO")).SetAsInteger(!parcial && insereRecebimento == 1 && !baixado ? 1 : 0);
     item.FieldByName(QStringLiteral("CARTEIRA_BANCO")).SetValue(campo(servico_ ? "CARTEIRA_TITULO" : "CARTEIRA_BANCO").Value());
     p("INSERE_INSTRUCAO", insereInstrucao);
     p("INSERE_RECEBIMENTO", insereRecebimento);
     p("INSERE_INSTRUCAO_ABATIMENTO", insereAbatimento);
     p("LIQUIDACAO_PARCIAL", liquidacaoParcial);
-    if (insereRecebimento == 1 && !baixado)
+    const bool posta = insereRecebimento == 1 && !baixado;
+    if (posta)
         DefinePagamento();
 
     p("INSTRUCAO_RETORNADA", instrucao);
@@ -1632,6 +1689,21 @@ void TProcessamentoRetorno::DefineParametros(bool instrucaoExiste, bool baixado)
         p("CONTA_DESCONTO1", num(campo("CONTA_DESCONTO1")));
         p("CONTA_ACRESCIMO1", num(campo("CONTA_ACRESCIMO1")));
     }
+    // The item says what the row posts: it settles the title when it leaves nothing open
+    // of what the title had (its gross as the block writes it, and the rebate it writes);
+    // a title settled already gets no settlement (the block's rule).
+    restanteDaLinha_ = 0;
+    if (posta) {
+        const auto parametro = [this](const char* nome) { return qryProcessaRetorno.ParamByName(QString::fromLatin1(nome)).Value().toDouble(); };
+        const double desconto = parametro("VALOR_DESCONTO");
+        const bool descontoAParte = desconto > 0 && (liquidacaoParcial == 1 || insereAbatimento == 1);
+        const double bruto = descontoAParte ? parametro("VALOR_PAGO") : parametro("VALOR_BRUTO");
+        const double abatimento = insereAbatimento == 1 && desconto > 0 ? desconto : 0;
+        restanteDaLinha_ = std::max(0.0, num(campo("VALOR_TITULO")) - bruto - abatimento);
+        if (restanteDaLinha_ >= 0.005 && item.FieldByName(QStringLiteral("MOTIVO")).AsString().isEmpty())
+            item.FieldByName(QStringLiteral("MOTIVO")).SetAsString(QStringLiteral("Liquidação Parcial"));
+    }
+    item.FieldByName(QStringLiteral("LIQUIDADO")).SetAsInteger(posta && restanteDaLinha_ < 0.005 ? 1 : 0);
     p("CARTEIRA_RETORNO_BANCO", numOuNulo(campo("CARTEIRA_BANCO")));
     p("SITUACAO", QStringLiteral("O"));
     if (!servico_)
@@ -1734,8 +1806,14 @@ void TProcessamentoRetorno::FalhaLinha(const QString& erro, const QVariant& chav
     erros.FieldByName(QStringLiteral("ID_LOG_RETORNO_ERRO")).SetAsFloat(idErro);
     erros.FieldByName(QStringLiteral("ID_LOG_RETORNO")).SetValue(dadosRetorno().cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).Value());
     erros.FieldByName(QStringLiteral("LINHA")).SetValue(campo("LINHA").Value());
+    // The title named: the block's key when it was set, else the row's; a row without a
+    // title says so.
+    bool temChave = false;
+    double titulo = chave.toDouble(&temChave);
+    if (!temChave || chave.isNull())
+        titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
     const QString mensagem = campo("OBS_IMPORTACAO").AsString().trimmed() + QStringLiteral(" Chave Tit(") +
-                             kt::VariantToStr(chave) +
+                             (titulo > 0 ? TBlocoLiquidacao::TextoDoNumero(titulo) : QStringLiteral("nenhuma")) +
                              QStringLiteral(")") + erro;
     erros.FieldByName(QStringLiteral("MENSAGEM")).SetAsString(mensagem.left(4000));
     erros.Post();

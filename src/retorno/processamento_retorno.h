@@ -76,6 +76,10 @@ void AtualizaDataInstrucaoTitulo(double titulo, double instrucao);
 // SITUACAO_PLUGBOLETO "Processado" on the return.
 void GravaSituacaoPlugBoleto(double retorno);
 
+// An amount as a numeric(15,2) column keeps it when it is sent as the program sends it
+// (its shortest decimal form), rounded half away from zero: "1.01" for 1.005.
+QString TextoDuasCasas(double valor);
+
 // The name a processed return file takes: its extension replaced by ".BAK".
 QString NomeArquivoProcessado(const QString& caminho);
 // The whole text of a return file, read as Windows-1252 (the bank files' code page).
@@ -88,6 +92,9 @@ enum class EstadoRetorno { Pendente, Processado, Excluido };
 // it then: processed (a log row says so, or the boleto service's state), excluded
 // (ignored), or pending.
 EstadoRetorno TravaRetorno(double sequencialRetorno);
+// The keys (ID_ARQUIVO_RETORNO) of the return's stored rows, in order: what a replacement
+// of its rows asks about, and finds again under the return's lock.
+QList<qint64> LinhasGravadasDoRetorno(double sequencialRetorno);
 // A deadlock or a serialization failure: the transaction may succeed when run again.
 bool ConflitoDeTransacoes(const std::exception& e);
 } // namespace retorno
@@ -154,6 +161,9 @@ private:
     // from the open value the earlier ones left (or refused when they settled it); a
     // title's first one must find the open value its amounts were worked out from.
     void ConfereLancamento(double titulo, bool baixado);
+    // The row's amounts worked out again from the title's open value now, or from what
+    // the earlier lines of the title left when that is less (a rebate the host does not
+    // take off the open value).
     void RecalculaValores();
     // Locks the row's title and reads it (Q_TituloTravado); for an own-reader row the
     // reads that come after it go in the same round trip (previa_).
@@ -170,6 +180,8 @@ private:
     void ProcessaLinha();
     void CalculaValoresServico(double titulo);
     void IniciaItem();
+    // The block's parameters and the log item's outcome; restanteDaLinha_ gets what the row
+    // leaves open of its title.
     void DefineParametros(bool instrucaoExiste, bool baixado);
     void DefinePagamento();
     void RegrasBordero(double titulo, double bordero, double& insereFatura, double& tipoBaixa);
@@ -244,13 +256,19 @@ private:
     // more, sent after the next rows' reads and posted while those rows are worked out.
     bool adiante_ = false;
     std::map<int, Previa> previas_;
+    // A title's payment this attempt posted: the line that posted it and what of the
+    // title's open value it left (its gross and, for a rebate, the rebate taken off).
+    struct LancadoNoTitulo {
+        QVariant linha;
+        double restante = 0;
+    };
     struct Pendente {
         int recNo = 0;
         double titulo = 0;
         QVariant chave;                       // the block's title key
         TBlocoLiquidacao::Montado bloco;
         bool lancadoAntes = false;            // lancadosNoTitulo_ had the title before the row
-        QVariant linhaAntes;
+        LancadoNoTitulo antes;                // what it held of the title then
         QString pagamento;                    // the payment it settles (numeroDoPagamento), or empty
     };
     std::vector<Pendente> pendentes_;
@@ -295,8 +313,12 @@ private:
     // The reads of the current row, their indices in p: alone, its title's lock and read
     // first; else only what the batch's read of the titles leaves out.
     std::vector<kt::Connection::Comando> ComandosDaLeitura(Previa& p, bool sozinha);
-    // The titles this attempt posted a payment on, and the line that did it.
-    QHash<double, QVariant> lancadosNoTitulo_;
+    // The titles this attempt posted a payment on: the last line that did it, and what it left.
+    QHash<double, LancadoNoTitulo> lancadosNoTitulo_;
+    // What the current row leaves open of its title once posted (DefineParametros), and
+    // what the title's earlier lines in this attempt left (negative: none did).
+    double restanteDaLinha_ = 0;
+    double deixadoAntes_ = -1;
     // The error rows this attempt appended (ID_LOG_RETORNO_ERRO).
     QList<double> errosDaTentativa_;
 

@@ -29,8 +29,11 @@ void TRetornoPlugBoleto::Consulta()
     const retorno::EtapaEmCurso etapa(sessao_, retorno::EtapaRetorno::Consultando);
     kt::ClientDataSet& linhas = sessao_.dados.CDS_RetornoPlugBoleto;
     kt::ClientDataSet& r = form_.Retorno();
+    // The rows the database keeps are the ones replaced, whatever the window shows.
+    const double chave = r.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat();
+    const QList<qint64> perguntadas = retorno::LinhasGravadasDoRetorno(chave);
     bool sobrepor = false;
-    if (linhas.Active() && !linhas.IsEmpty()) {
+    if ((linhas.Active() && !linhas.IsEmpty()) || !perguntadas.isEmpty()) {
         if (form_.ExibeMensagem(QStringLiteral("Deseja realmente sobrepor os registros já carregados?\r\r"
                                                "OBS: TODOS OS REGISTROS DESSE RETORNO SERÃO APAGADOS!"),
                                 confirmacao) != kt::mrYes)
@@ -45,10 +48,21 @@ void TRetornoPlugBoleto::Consulta()
     conexao.StartTransaction();
     // Under the return's lock, as an import: the rows of a processed return stay as they are.
     try {
-        if (retorno::TravaRetorno(r.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat()) != retorno::EstadoRetorno::Pendente) {
+        if (retorno::TravaRetorno(chave) != retorno::EstadoRetorno::Pendente) {
             conexao.Rollback();
             form_.ExibeMensagem(QStringLiteral("Este retorno já foi processado (ou excluído) em outra janela ou por outro usuário: a "
                                                "consulta não foi feita e as linhas do retorno continuam como estavam."),
+                                alerta);
+            Abort();
+        }
+        // The rows replaced are the ones the user agreed to replace (or none).
+        if (retorno::LinhasGravadasDoRetorno(chave) != perguntadas) {
+            conexao.Rollback();
+            linhas.Close();
+            linhas.Open();
+            form_.ExibeMensagem(QStringLiteral("As linhas deste retorno foram alteradas em outra janela ou por outro usuário: a "
+                                               "consulta não foi feita e as linhas gravadas continuam como estavam. A janela mostra "
+                                               "agora as linhas gravadas; consulte de novo se for o caso."),
                                 alerta);
             Abort();
         }
@@ -63,7 +77,7 @@ void TRetornoPlugBoleto::Consulta()
         if (sobrepor) {
             kt::Query exclui(&conexao);
             exclui.SetSQL(QStringLiteral("DELETE FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = CAST(:sequencial_retorno AS numeric)"));
-            exclui.ParamByName(QStringLiteral("sequencial_retorno")).SetValue(r.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
+            exclui.ParamByName(QStringLiteral("sequencial_retorno")).SetValue(chave);
             exclui.ExecSQL();
         }
         TServicoBoletoRetorno::atual().ConsultaRetorno(r, sessao_.qryInserirNaoConciliado, sessao_.qryInserirConciliado);
@@ -139,9 +153,25 @@ void TRetornoPlugBoleto::ExcluiSelecionados()
         if (linhas.FieldByName(kTick).AsInteger() == 1)
             InsereClausulaIn(22, linhas.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).AsFloat());
     });
-    ExcluiRetornoPlugBoleto();
+    // Under the return's lock, as every deletion of a return's rows: a return processed or
+    // excluded elsewhere keeps them.
+    retorno::EstadoRetorno estado = retorno::EstadoRetorno::Pendente;
+    {
+        kt::TransacaoPropria transacao(Conexao());
+        estado = retorno::TravaRetorno(form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
+        if (estado == retorno::EstadoRetorno::Pendente) {
+            ExcluiRetornoPlugBoleto();
+            transacao.Commit();
+        }
+    }
     linhas.Close();
     linhas.Open();
+    if (estado != retorno::EstadoRetorno::Pendente)
+        form_.ExibeMensagem(retorno::MensagemExclusaoRecusada(estado == retorno::EstadoRetorno::Processado
+                                                                  ? retorno::ExclusaoNoRetorno::Processado
+                                                                  : retorno::ExclusaoNoRetorno::Excluido,
+                                                              QStringLiteral("nenhum registro foi removido")),
+                            alerta);
 }
 
 void TRetornoPlugBoleto::ExcluiRetornoPlugBoleto()

@@ -4,6 +4,7 @@
 #include "core/formato.h"
 #include "core/global_library.h"
 #include "core/rotinas.h"
+#include "retorno/processamento_retorno.h"
 
 #include <algorithm>
 
@@ -193,6 +194,84 @@ void ExcluiLogRetorno(double sequencialRetorno)
                                   "     i AS (DELETE FROM kevra_fin.log_retorno_item WHERE id_log_retorno IN (SELECT id_log_retorno FROM l))\n"
                                   "DELETE FROM kevra_fin.log_retorno WHERE id_log_retorno IN (SELECT id_log_retorno FROM l)"),
                    {{QStringLiteral("SEQUENCIAL_RETORNO"), sequencialRetorno}});
+}
+
+namespace {
+
+int LinhasGravadas(double sequencialRetorno)
+{
+    const kt::Result r = Conexao().exec(QStringLiteral("SELECT count(*) FROM kevra_fin.arquivo_retorno"
+                                                       " WHERE sequencial_retorno = CAST(:RETORNO AS numeric)"),
+                                        {{QStringLiteral("RETORNO"), sequencialRetorno}});
+    return QByteArray(r.text(0, 0)).toInt();
+}
+
+ExclusaoNoRetorno Pendente(double sequencialRetorno)
+{
+    switch (TravaRetorno(sequencialRetorno)) {
+    case EstadoRetorno::Processado:
+        return ExclusaoNoRetorno::Processado;
+    case EstadoRetorno::Excluido:
+        return ExclusaoNoRetorno::Excluido;
+    case EstadoRetorno::Pendente:
+        break;
+    }
+    return ExclusaoNoRetorno::Feita;
+}
+
+} // namespace
+
+ExclusaoNoRetorno ExcluiLinhaRetorno(double sequencialRetorno, double idArquivoRetorno)
+{
+    kt::TransacaoPropria transacao(Conexao());
+    const ExclusaoNoRetorno estado = Pendente(sequencialRetorno);
+    if (estado != ExclusaoNoRetorno::Feita)
+        return estado;
+    const kt::Result r = Conexao().exec(QStringLiteral("/*PRG #7884*/ DELETE FROM kevra_fin.arquivo_retorno"
+                                                       " WHERE id_arquivo_retorno = CAST(:ID AS numeric)"
+                                                       "   AND sequencial_retorno = CAST(:RETORNO AS numeric)"),
+                                        {{QStringLiteral("ID"), idArquivoRetorno}, {QStringLiteral("RETORNO"), sequencialRetorno}});
+    if (r.affectedRows() != 1)
+        return ExclusaoNoRetorno::LinhaNaoGravada;
+    if (LinhasGravadas(sequencialRetorno) == 0)
+        ExcluiLogRetorno(sequencialRetorno);
+    transacao.Commit();
+    return ExclusaoNoRetorno::Feita;
+}
+
+ExclusaoNoRetorno LimpaRetornoSemLinhas(double sequencialRetorno)
+{
+    kt::TransacaoPropria transacao(Conexao());
+    const ExclusaoNoRetorno estado = Pendente(sequencialRetorno);
+    if (estado != ExclusaoNoRetorno::Feita)
+        return estado;
+    if (LinhasGravadas(sequencialRetorno) > 0)
+        return ExclusaoNoRetorno::ComLinhas;
+    ExcluiLogRetorno(sequencialRetorno);
+    transacao.Commit();
+    return ExclusaoNoRetorno::Feita;
+}
+
+QString MensagemExclusaoRecusada(ExclusaoNoRetorno e, const QString& naoFeito)
+{
+    switch (e) {
+    case ExclusaoNoRetorno::Feita:
+    case ExclusaoNoRetorno::ComLinhas:
+        break;
+    case ExclusaoNoRetorno::Processado:
+        return QStringLiteral("Este retorno já foi processado em outra janela ou por outro usuário: %1, e as linhas e o registro "
+                              "de importação do retorno continuam como estavam. A janela mostra agora o retorno gravado.")
+            .arg(naoFeito);
+    case ExclusaoNoRetorno::Excluido:
+        return QStringLiteral("Este retorno foi excluído em outra janela ou por outro usuário: %1. A janela mostra agora o "
+                              "retorno gravado.")
+            .arg(naoFeito);
+    case ExclusaoNoRetorno::LinhaNaoGravada:
+        return QStringLiteral("A linha já não está gravada neste retorno (foi excluída ou substituída em outra janela ou por "
+                              "outro usuário): %1. A janela mostra agora as linhas gravadas.")
+            .arg(naoFeito);
+    }
+    return QString();
 }
 
 void IniciaItemLog(kt::DataSet& itens, const kt::DataSet& linha, const DadosItemLog& dados)

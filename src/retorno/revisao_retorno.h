@@ -87,6 +87,27 @@ bool GravaLogAuditoria(const QString& form, const QString& action, const QString
 // Deletes every log row of the return with its error rows and log items, in one statement.
 void ExcluiLogRetorno(double sequencialRetorno);
 
+// What a window's deletion of a row, or its clean-up of a return left without rows, found
+// under the return's lock (which an import and a processing take too): whatever the window
+// shows, the stored state decides, and a processed (or excluded) return keeps its rows and
+// its logs, the evidence of what it posted.
+enum class ExclusaoNoRetorno {
+    Feita,              // done (the logs too, when the return has no row left)
+    Processado,         // the return was processed: nothing deleted
+    Excluido,           // the return was excluded: nothing deleted
+    LinhaNaoGravada,    // the row is no longer the return's (deleted or replaced elsewhere)
+    ComLinhas,          // the clean-up found rows stored: nothing deleted
+};
+// The row and, when the return then has no row, its logs, in one transaction under the
+// return's lock, when the database keeps the return pending.
+ExclusaoNoRetorno ExcluiLinhaRetorno(double sequencialRetorno, double idArquivoRetorno);
+// The logs of the return, in one transaction under its lock, when the database keeps it
+// pending and without rows.
+ExclusaoNoRetorno LimpaRetornoSemLinhas(double sequencialRetorno);
+// The message a window shows for a refusal of those two or of its exclusion marks, with
+// what was not done ("a linha não foi excluída"); empty when there is none to show.
+QString MensagemExclusaoRecusada(ExclusaoNoRetorno e, const QString& naoFeito);
+
 // What a log item takes besides the row: its key, the log row's, whether the row is the
 // boleto service's, the company's TIPO_DESCONTO_COBRANCA and the row's account's
 // RETORNO_DATA_BAIXA_TITULO.

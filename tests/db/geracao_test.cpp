@@ -310,6 +310,8 @@ public:
             "DROP TRIGGER IF EXISTS kt_conta_escrita ON kevra_fin.parametros;"
             "DROP TRIGGER IF EXISTS kt_conta_escrita ON kevra_fin.conta_corrente;"
             "DROP TRIGGER IF EXISTS kt_conta_escrita ON kevra_fin.titulo_receber;"
+            "DROP TRIGGER IF EXISTS kt_conta_escrita ON kevra_fin.homologacao_boleto;"
+            "DROP TRIGGER IF EXISTS kt_conta_escrita ON kevra_fin.historico_homologacao;"
             "CREATE TRIGGER kt_conta_escrita AFTER INSERT OR UPDATE OR DELETE ON kevra_fin.remessa"
             "  FOR EACH ROW EXECUTE FUNCTION public.kt_conta_escrita();"
             "CREATE TRIGGER kt_conta_escrita AFTER INSERT OR UPDATE OR DELETE ON kevra_fin.parametros"
@@ -317,6 +319,11 @@ public:
             "CREATE TRIGGER kt_conta_escrita AFTER INSERT OR UPDATE OR DELETE ON kevra_fin.conta_corrente"
             "  FOR EACH ROW EXECUTE FUNCTION public.kt_conta_escrita();"
             "CREATE TRIGGER kt_conta_escrita AFTER INSERT OR UPDATE OR DELETE ON kevra_fin.titulo_receber"
+            "  FOR EACH ROW EXECUTE FUNCTION public.kt_conta_escrita();"
+            // The seal of a pair in homologation and its history row.
+            "CREATE TRIGGER kt_conta_escrita AFTER INSERT OR UPDATE OR DELETE ON kevra_fin.homologacao_boleto"
+            "  FOR EACH ROW EXECUTE FUNCTION public.kt_conta_escrita();"
+            "CREATE TRIGGER kt_conta_escrita AFTER INSERT OR UPDATE OR DELETE ON kevra_fin.historico_homologacao"
             "  FOR EACH ROW EXECUTE FUNCTION public.kt_conta_escrita()"));
     }
     ~FalhaNaEscrita()
@@ -326,6 +333,8 @@ public:
                                            "DROP TRIGGER kt_conta_escrita ON kevra_fin.parametros;"
                                            "DROP TRIGGER kt_conta_escrita ON kevra_fin.conta_corrente;"
                                            "DROP TRIGGER kt_conta_escrita ON kevra_fin.titulo_receber;"
+                                           "DROP TRIGGER kt_conta_escrita ON kevra_fin.homologacao_boleto;"
+                                           "DROP TRIGGER kt_conta_escrita ON kevra_fin.historico_homologacao;"
                                            "DELETE FROM public.kt_falha_escrita"));
         } catch (const std::exception&) {
         }
@@ -656,15 +665,38 @@ public:
     void GeracaoEncerrada(bool enviada) override { eventos << (enviada ? QStringLiteral("enviada") : QStringLiteral("pendente")); }
 };
 
-// One generation from its start, over the context a window would fill; the species of the
-// fixture's titles are homologated for the account, so that the checks let it through.
-Saida Gera(double remessa, double conta, JanelasRoteirizadas& janelas)
+// The species of the fixture's titles in homologation for the account, so that the checks
+// let a generation through and it seals them.
+void EspeciesEmHomologacao(double conta)
 {
     Conexao().exec(QStringLiteral("DELETE FROM kevra_fin.homologacao_boleto WHERE id_homologacao_boleto IN (98911, 98912)"));
     Conexao().exec(QStringLiteral("INSERT INTO kevra_fin.homologacao_boleto (id_homologacao_boleto, sequencial_conta_corrente,"
                                   " id_especie_cobranca, homologado) VALUES (98911, CAST(:C AS numeric), 9801, 0),"
                                   " (98912, CAST(:C AS numeric), 9802, 0)"),
                    {{QStringLiteral("C"), conta}});
+}
+
+// The seal of each of those species (sealed or "-") and the count of their history rows.
+QString Selos()
+{
+    return ValorSql(QStringLiteral("SELECT string_agg(id_homologacao_boleto || '|' || CASE WHEN chave_remessa_retorno IS NULL THEN '-'"
+                                   "       ELSE 'selada' END, ',' ORDER BY id_homologacao_boleto) || '|' ||"
+                                   "       (SELECT count(*) FROM kevra_fin.historico_homologacao WHERE id_especie_cobranca IN (9801, 9802)"
+                                   "         AND sequencial_conta_corrente BETWEEN 9800 AND 9899)"
+                                   "  FROM kevra_fin.homologacao_boleto WHERE id_homologacao_boleto IN (98911, 98912)"));
+}
+
+Saida GeraDoInicio(double remessa, JanelasRoteirizadas& janelas);
+
+// One generation from its start, over the context a window would fill.
+Saida Gera(double remessa, double conta, JanelasRoteirizadas& janelas)
+{
+    EspeciesEmHomologacao(conta);
+    return GeraDoInicio(remessa, janelas);
+}
+
+Saida GeraDoInicio(double remessa, JanelasRoteirizadas& janelas)
+{
     ContextoBanco ctx;
     RemessaDaLista lista(remessa);
     InstrucoesDaRemessa instrucoes(remessa);
@@ -680,6 +712,64 @@ Saida Gera(double remessa, double conta, JanelasRoteirizadas& janelas)
         GeraRemessa(g);
         return true;
     });
+}
+
+// The same from the click on, over the context of the window, with the account's species in
+// homologation: the seal and history rows of the three titles are written by the generation
+// too, in its one transaction. Each run ended at one row write leaves the state before the
+// generation, seals included, and says so; the run without a fault leaves all of it.
+TEST_F(Geracao, ASessionEndedAtAnyRowWriteOfAWholeGenerationLeavesAllOrNothing)
+{
+    const FalhaNaEscrita falha;
+    QTemporaryDir dir;
+    const QString caminho = dir.filePath(QStringLiteral("FX0503001.REM"));
+    const auto prepara = [&] {
+        PreparaGeracao();
+        Roteiro().limpa();
+        QFile::remove(caminho);
+        EspeciesEmHomologacao(kContaGeracao);
+    };
+    prepara();
+    const QString selosAntes = Selos();
+    ASSERT_EQ(selosAntes, QStringLiteral("98911|-,98912|-|0"));
+    FalhaNaEscrita::Arma(0);
+    JanelasRoteirizadas primeira;
+    primeira.salvo = caminho;
+    ASSERT_EQ(GeraDoInicio(kRemessaPares, primeira).erro, QString());
+    const int escritas = FalhaNaEscrita::Contadas();
+    const QString selosDepois = Selos();
+    ASSERT_EQ(selosDepois, QStringLiteral("98911|selada,98912|selada|3"));
+    // Three seals with their history rows, the stamp, the company's and the account's
+    // directory and the three titles.
+    ASSERT_GE(escritas, 12);
+    for (int k = 1; k <= escritas + 1; ++k) {
+        SCOPED_TRACE(k);
+        prepara();
+        FalhaNaEscrita::Arma(k);
+        JanelasRoteirizadas janelas;
+        janelas.salvo = caminho;
+        const Saida s = GeraDoInicio(kRemessaPares, janelas);
+        FalhaNaEscrita::Contadas();
+        if (k <= escritas) {
+            EXPECT_TRUE(s.erro.startsWith(QStringLiteral("A geração do arquivo de remessa foi interrompida: nenhum arquivo "
+                                                         "foi gravado em \"") + caminho + QStringLiteral("\"; no banco de dados nada foi gravado")))
+                << s.erro.toStdString();
+            EXPECT_FALSE(Roteiro().textos().contains(kGeracaoConcluida));
+            EXPECT_EQ(Arquivos(dir.path()), QStringList());
+            EXPECT_EQ(Registro(kRemessaPares), QString());
+            EXPECT_EQ(Diretorios(kContaGeracao), QString());
+            EXPECT_EQ(TiposDosTitulos(kRemessaPares), QStringLiteral("-,-,-"));
+            EXPECT_EQ(Selos(), selosAntes);
+        } else {
+            EXPECT_EQ(s.erro, QString());
+            EXPECT_TRUE(Roteiro().textos().contains(kGeracaoConcluida));
+            EXPECT_EQ(Arquivos(dir.path()), QStringList{QStringLiteral("FX0503001.REM")});
+            EXPECT_EQ(Registro(kRemessaPares), caminho + QStringLiteral("|kevra|t"));
+            EXPECT_EQ(Diretorios(kContaGeracao), dir.path() + u'|' + dir.path());
+            EXPECT_EQ(TiposDosTitulos(kRemessaPares), QStringLiteral("MM,MM,MM"));
+            EXPECT_EQ(Selos(), selosDepois);
+        }
+    }
 }
 
 // From the click on: the target asked for by the save dialog or, for an account with its

@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -323,6 +324,9 @@ TEST_F(PagamentoLancado, RowsExcludedOrChangedElsewhereAreNotPostedFromTheWindow
     for (const Caso& c : {Caso{"excluded", "UPDATE kevra_fin.arquivo_retorno SET excluido = 1 WHERE id_arquivo_retorno = 75002"},
                           Caso{"amount", "UPDATE kevra_fin.arquivo_retorno SET valor_pago = 90 WHERE id_arquivo_retorno = 75002"},
                           Caso{"title", "UPDATE kevra_fin.arquivo_retorno SET sequencial_titulo_receber = 75003 WHERE id_arquivo_retorno = 75002"},
+                          // What the ledger keys a line without a bank number on, and the posting's history.
+                          Caso{"control field", "UPDATE kevra_fin.arquivo_retorno SET seu_numero = 'DOC-78' WHERE id_arquivo_retorno = 75002"},
+                          Caso{"history", "UPDATE kevra_fin.arquivo_retorno SET codigo_historico = 75002 WHERE id_arquivo_retorno = 75002"},
                           Caso{"a row added", "INSERT INTO kevra_fin.arquivo_retorno (id_arquivo_retorno, sequencial_retorno, linha)"
                                               " VALUES (75009, 75001, 9)"}}) {
         SCOPED_TRACE(c.nome);
@@ -341,19 +345,24 @@ TEST_F(PagamentoLancado, RowsExcludedOrChangedElsewhereAreNotPostedFromTheWindow
 }
 
 // The window's own amounts, worked out in memory with more decimals than the table keeps,
-// are what the table holds: no refusal for them.
+// are what the table holds: no refusal for them, also where the table rounds up a third
+// decimal 5 that the double holds a little below it.
 TEST_F(PagamentoLancado, AmountsWorkedOutInTheWindowAreTheStoredOnes)
 {
-    CriaRetornoImportado(75001, 75001, 1);
-    CriaLinha(75001, 75001, 1, 75001);
-    ContextoRetornoBanco janela(75001);
-    ASSERT_TRUE(janela.Leitura().cdsRetorno().Locate(QStringLiteral("ID_ARQUIVO_RETORNO"), 75001));
-    janela.Leitura().cdsRetorno().Edit();
-    janela.Leitura().cdsRetorno().FieldByName(QStringLiteral("VALOR_DESCONTO")).SetAsFloat(1.0 / 3.0);
-    janela.Leitura().cdsRetorno().Post();
-    Roteiro().limpa();
-    janela.Processa();
-    EXPECT_EQ(Roteiro().textos().value(1), kConcluido1) << Roteiro().textos().join(u'\n').toStdString();
+    for (const double desconto : {1.0 / 3.0, 1.005, 2.675}) {
+        SCOPED_TRACE(desconto);
+        RecomecaProcessamento();
+        CriaRetornoImportado(75001, 75001, 1);
+        CriaLinha(75001, 75001, 1, 75001);
+        ContextoRetornoBanco janela(75001);
+        ASSERT_TRUE(janela.Leitura().cdsRetorno().Locate(QStringLiteral("ID_ARQUIVO_RETORNO"), 75001));
+        janela.Leitura().cdsRetorno().Edit();
+        janela.Leitura().cdsRetorno().FieldByName(QStringLiteral("VALOR_DESCONTO")).SetAsFloat(desconto);
+        janela.Leitura().cdsRetorno().Post();
+        Roteiro().limpa();
+        janela.Processa();
+        EXPECT_EQ(Roteiro().textos().value(1), kConcluido1) << Roteiro().textos().join(u'\n').toStdString();
+    }
 }
 
 // The race: a window that processes the return and one that imports another file into it,
@@ -419,6 +428,63 @@ TEST_F(PagamentoLancado, AStaleWindowCannotImportIntoAReturnProcessedElsewhere)
         << textos.join(u'\n').toStdString();
     EXPECT_TRUE(Erros(75002).contains(QStringLiteral("Pagamento já lançado pelo retorno 75001 (linha 1)"))) << Erros(75002).toStdString();
     EXPECT_EQ(Recebimentos(75001), QStringLiteral("60|60"));
+}
+
+// A window opened before another one imported into the return: its own import asks before
+// replacing the rows the database keeps, though it shows none ("Não" keeps them); and when
+// the rows change again while it asks, the rows replaced would not be the ones the user
+// agreed to: nothing is imported, it says so, and the stored rows stay.
+TEST_F(PagamentoLancado, AnImportReplacesOnlyTheStoredRowsTheUserWasAskedAbout)
+{
+    const auto titulos = [] {
+        return Linhas(QStringLiteral("SELECT sequencial_titulo_receber FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = 75001"));
+    };
+    CriaRetorno(75001, 75001, kManha);
+    ContextoRetornoBanco antiga(75001);
+    ContextoRetornoBanco outra(75001);
+    Importa(outra, Arquivo(QStringLiteral("CB200501.RET"), ArquivoDoLivro({{75001, 10000, "75001000001"}})));
+    ASSERT_EQ(titulos(), QStringLiteral("75001"));
+    ASSERT_TRUE(antiga.Leitura().cdsRetorno().IsEmpty());
+
+    const BuscaLayoutRetornoFn anterior = InstalaBuscaLayoutRetorno(&SoOLeitorDoLivro);
+    const auto volta = qScopeGuard([anterior] {
+        InstalaBuscaLayoutRetorno(anterior);
+        Roteiro().respostaPadrao = mrYes;
+    });
+    const QString segundo = Arquivo(QStringLiteral("CB200502.RET"), ArquivoDoLivro({{75002, 10000, "75001000002"}}));
+    Roteiro().limpa();
+    Roteiro().respostaPadrao = mrNo;
+    RoteiroDialogo().respostas = {segundo};
+    antiga.Importa();
+    EXPECT_EQ(Roteiro().textos(), QStringList{kSobrepor});
+    EXPECT_EQ(titulos(), QStringLiteral("75001"));
+
+    // "Sim", while the other window imports a third file.
+    const QString terceiro = Arquivo(QStringLiteral("CB200503.RET"), ArquivoDoLivro({{75003, 10000, "75001000003"}}));
+    bool importou = false;
+    Roteiro().limpa();
+    RoteiroDialogo().limpa();
+    Roteiro().aoMostrar = [&](const Caixa& caixa) {
+        if (importou || caixa.texto != kSobrepor)
+            return;
+        importou = true;
+        RoteiroDialogo().respostas = {terceiro};
+        Roteiro().respostas = {mrYes};   // the other window's own question
+        outra.Importa();
+        RoteiroDialogo().respostas = {segundo};
+        Roteiro().respostas = {mrYes};   // this one's
+    };
+    antiga.Importa();
+    EXPECT_TRUE(importou);
+    EXPECT_EQ(titulos(), QStringLiteral("75003"));
+    EXPECT_TRUE(Roteiro().textos().contains(
+        QStringLiteral("As linhas deste retorno foram alteradas em outra janela ou por outro usuário enquanto o arquivo era escolhido: o "
+                       "arquivo não foi importado e as linhas gravadas continuam como estavam. A janela mostra agora as linhas gravadas; "
+                       "importe o arquivo de novo se for o caso.")))
+        << Roteiro().textos().join(u'\n').toStdString();
+    ASSERT_EQ(antiga.Leitura().cdsRetorno().RecordCount(), 1);
+    EXPECT_EQ(antiga.Leitura().cdsRetorno().FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat(), 75003);
+    Roteiro().aoMostrar = nullptr;
 }
 
 // ---------------------------------------------------------------- 3: the ledger's key, two sessions
@@ -524,6 +590,23 @@ TEST_F(PagamentoLancado, TheSamePaymentInALaterReturnUnderAnyFileNameIsRefused)
     EXPECT_EQ(Recebimentos(75002), QString());
 }
 
+// Two lines of one title alike in bank number, day and amount: the second is refused as the
+// payment posted already, naming the line that posted it, and the clerk is told that it may
+// be the title's second payment (which the ledger cannot tell apart) to post by hand.
+TEST_F(PagamentoLancado, AnIdenticalPaymentOfTheSameDayIsRefusedAsMaybeTheTitlesSecondPayment)
+{
+    ParametrosEmpresa(QStringLiteral("P"));
+    CriaRetorno(75001, 75001, kManha);
+    ContextoRetornoBanco janela(75001);
+    Importa(janela, Arquivo(QStringLiteral("CB200402.RET"), ArquivoDoLivro({{75001, 3000, "75001000001"}, {75001, 3000, "75001000001"}})));
+    Roteiro().limpa();
+    janela.Processa();
+    EXPECT_EQ(Erros(75001), QStringLiteral("3| Chave Tit(75001) Pagamento já lançado pelo retorno 75001 (linha 2): a linha não foi lançada "
+                                           "de novo. Se for um segundo pagamento do título, do mesmo valor e no mesmo dia, confira-o com "
+                                           "o banco e lance-o à mão."));
+    EXPECT_EQ(Liquidacoes(), kNada);
+}
+
 // ---------------------------------------------------------------- 5: what was really posted
 
 // A payment a return held back (a short payment with TIPO_DESCONTO_COBRANCA 'N') was not
@@ -584,6 +667,70 @@ TEST_F(PagamentoLancado, TwoPaymentsOfOneTitleInOneFileArePostedInLineOrder)
     EXPECT_TRUE(erro.startsWith(QStringLiteral("2|")) &&
                 erro.contains(QStringLiteral("O título já foi liquidado pela linha 1 deste retorno: o pagamento de 400,00 desta linha")))
         << erro.toStdString();
+}
+
+// Two payments of one title of 1500 in one file, for each discount type: every line is
+// worked out from what the lines before it left, a rebate ('I') included, and each log item
+// says what its line posted. Short payments taken as rebates: the first line's 600 with a
+// rebate of 900 settles the title, and the second is an error row (the host keeps the
+// rebate apart from the open value, which stays 900). The title's own discount of 10%
+// leaves part open: the first line posts 600 with a rebate of 150 and settles nothing; the
+// second is worked out from the 750 left, not from the host's 900.
+TEST_F(PagamentoLancado, EveryDiscountTypeWorksATitlesSecondPaymentOutFromWhatTheFirstLeft)
+{
+    struct Caso {
+        const char* nome;
+        const char* desconto;
+        double percentual;               // the title's own discount, by a date after the payments
+        double descontoDaPrimeira;       // as the import worked the first line out
+        QString recebimentos;            // gross|net of the title's receipts, in line order
+        QString abatimentos;             // complements of the rebates, in line order
+        QString itens;                   // motivo|liquidado|valor_pago|desconto of the log items, in line order
+        QString erro;                    // the start of the second line's error row, or empty
+    };
+    const std::vector<Caso> casos = {
+        {"parciais", "P", 0, 900, QStringLiteral("600|600\n400|400"), QString(),
+         QStringLiteral("Liquidação Parcial|0|600|0\nLiquidação Parcial|0|400|0"), QString()},
+        {"abatimento que liquida", "I", 0, 900, QString(), QString(), QString(),
+         QStringLiteral("2| Chave Tit(75001) O título já foi liquidado pela linha 1 deste retorno: o pagamento de 400,00")},
+        {"abatimento do desconto do título", "I", 10, 150, QStringLiteral("600|600\n400|400"), QStringLiteral("150\n350"),
+         QStringLiteral("Liquidação Parcial|0|600|150\n-|1|400|350"), QString()},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        RecomecaProcessamento();
+        ParametrosEmpresa(QString::fromLatin1(c.desconto));
+        Executa(QStringLiteral("UPDATE kevra_fin.titulo_receber SET valor = 1500, desconto = :P, data_desconto = TIMESTAMP '2099-01-01'"
+                               " WHERE sequencial_titulo_receber = 75001"),
+                {{QStringLiteral("P"), c.percentual}});
+        CriaRetornoImportado(75001, 75001, 2);
+        CriaLinha(75001, 75001, 1, 75001,
+                  {{QStringLiteral("valor_pago"), 600.0}, {QStringLiteral("valor_desconto"), c.descontoDaPrimeira},
+                   {QStringLiteral("valor_bruto"), 600.0 + c.descontoDaPrimeira}, {QStringLiteral("valor_titulo"), 1500.0},
+                   {QStringLiteral("nosso_numero"), QStringLiteral("750010000011")}});
+        CriaLinha(75002, 75001, 2, 75001,
+                  {{QStringLiteral("valor_pago"), 400.0}, {QStringLiteral("valor_desconto"), 1100.0}, {QStringLiteral("valor_bruto"), 1500.0},
+                   {QStringLiteral("valor_titulo"), 1500.0}, {QStringLiteral("nosso_numero"), QStringLiteral("750010000012")}});
+        const QStringList textos = Processa(75001);
+        EXPECT_EQ(Linhas(QStringLiteral("SELECT valor_bruto, valor_liquido FROM kevra_fin.recebimento_titulo"
+                                        " WHERE sequencial_titulo_receber = 75001 ORDER BY id_recebimento_titulo")),
+                  c.recebimentos);
+        EXPECT_EQ(Linhas(QStringLiteral("SELECT i.complemento FROM kevra_fin.instrucao_titulo i"
+                                        "  JOIN kevra_fin.relac_abatimento_cobranca a USING (sequencial_instrucao_receber)"
+                                        " WHERE i.sequencial_titulo_receber = 75001 ORDER BY i.sequencial_instrucao_receber")),
+                  c.abatimentos);
+        EXPECT_EQ(Linhas(QStringLiteral("SELECT coalesce(i.motivo, '-'), i.liquidado, i.valor_pago, i.desconto"
+                                        "  FROM kevra_fin.log_retorno_item i JOIN kevra_fin.log_retorno l USING (id_log_retorno)"
+                                        " WHERE l.sequencial_retorno = 75001 ORDER BY i.id_log_retorno_item")),
+                  c.itens);
+        if (c.erro.isEmpty()) {
+            EXPECT_EQ(textos.value(1), QStringLiteral("Processamento concluído!\rForam processadas 2 linhas.")) << textos.join(u'\n').toStdString();
+            EXPECT_EQ(Erros(75001), QString());
+        } else {
+            EXPECT_EQ(Liquidacoes(), kNada);
+            EXPECT_TRUE(Erros(75001).startsWith(c.erro)) << Erros(75001).toStdString();
+        }
+    }
 }
 
 // ---------------------------------------------------------------- 7: company and bank

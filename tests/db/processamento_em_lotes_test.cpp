@@ -111,13 +111,13 @@ TEST_F(ProcessamentoEmLotes, FailedRowsAmongOthersEndAsTheyWouldAlone)
          {{75001, nada}, {75099, nada}, {75002, nada}, {75003, nada}},
          "UPDATE kevra_fin.titulo_receber SET codigo_empresa = 12 WHERE sequencial_titulo_receber = 75003", QStringLiteral("2,4"),
          {QStringLiteral("2| Chave Tit(75099)"),
-          QStringLiteral("4| Chave Tit() O título 75003 é da empresa 12, que não é a empresa 1 do retorno nem uma filial dela")}},
+          QStringLiteral("4| Chave Tit(75003) O título 75003 é da empresa 12, que não é a empresa 1 do retorno nem uma filial dela")}},
         {"a title settled by its first row, paid again after another title",
          {{75001, nada}, {75002, nada}, {75001, nada}, {75003, nada}}, "", QStringLiteral("3"),
-         {QStringLiteral("3| Chave Tit() O título já foi liquidado pela linha 1 deste retorno")}},
+         {QStringLiteral("3| Chave Tit(75001) O título já foi liquidado pela linha 1 deste retorno")}},
         {"two titles paid by one bank payment",
          {{75001, mesmoPagamento}, {75002, nada}, {75003, mesmoPagamento}}, "", QStringLiteral("3"),
-         {QStringLiteral("3| Chave Tit() Pagamento já lançado pelo retorno 75001 (linha 1)")}},
+         {QStringLiteral("3| Chave Tit(75003) Pagamento já lançado pelo retorno 75001 (linha 1)")}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -214,7 +214,7 @@ TEST_F(ProcessamentoEmLotes, RowsRefusedAtTheEdgesOfARoundTripAreTheOnlyOnesFlag
             const int linha = recusadas[static_cast<size_t>(i)];
             const QString esperado =
                 deOutraEmpresa && linha == kAdiante + 1
-                    ? QStringLiteral("%1| Chave Tit() O título %2 é da empresa 12").arg(linha).arg(tituloDa(linha))
+                    ? QStringLiteral("%1| Chave Tit(%2) O título %2 é da empresa 12").arg(linha).arg(tituloDa(linha))
                     : QStringLiteral("%1| Chave Tit(%2)").arg(linha).arg(tituloDa(linha));
             EXPECT_TRUE(erros[i].startsWith(esperado)) << erros[i].toStdString();
         }
@@ -534,7 +534,7 @@ TEST_F(ProcessamentoEmLotes, RowsWrittenTogetherLeaveWhatRowsWrittenAloneLeave)
         if (c.falha) {
             EXPECT_EQ(Rejeitadas(), QStringLiteral("20,30,40,%1,%2,%3").arg(kAdiante).arg(kAdiante + 1).arg(kLinhas));
             EXPECT_EQ(Liquidacoes(), kNada);
-            EXPECT_TRUE(ErrosNaOrdem().contains(QStringLiteral("40| Chave Tit() Pagamento já lançado pelo retorno 75002 (linha sem número)")))
+            EXPECT_TRUE(ErrosNaOrdem().contains(QStringLiteral("40| Chave Tit(75140) Pagamento já lançado pelo retorno 75002 (linha sem número)")))
                 << ErrosNaOrdem().toStdString();
         } else {
             EXPECT_TRUE(cadaUma.contains(QStringLiteral("Processamento concluído!\rForam processadas %1 linhas.").arg(kLinhas - 1)))

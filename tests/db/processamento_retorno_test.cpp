@@ -647,6 +647,18 @@ TEST_F(ProcessamentoRetorno, ServiceRunRolledBackStoresTheLogRowsCounters)
 
 // ---------------------------------------------------------------- the processed file
 
+// What a numeric(15,2) column keeps of an amount sent as its shortest decimal form.
+TEST(ProcessamentoArquivo, AnAmountAtTheTablesTwoDecimals)
+{
+    const std::vector<std::pair<double, const char*>> casos = {
+        {0, "0.00"},          {1.005, "1.01"},     {2.675, "2.68"},     {1.0 / 3.0, "0.33"}, {0.995, "1.00"},
+        {9.995, "10.00"},     {99.999, "100.00"},  {-1.005, "-1.01"},   {-0.001, "0.00"},    {1500, "1500.00"},
+        {1234567.891, "1234567.89"}, {0.125, "0.13"}, {1e-7, "0.00"},
+    };
+    for (const auto& [valor, texto] : casos)
+        EXPECT_EQ(retorno::TextoDuasCasas(valor), QString::fromLatin1(texto)) << valor;
+}
+
 TEST(ProcessamentoArquivo, ProcessedFileNameTakesTheExtensionBak)
 {
     for (const auto& [de, para] : {std::pair{"/srv/ret/CB100301.RET", "/srv/ret/CB100301.BAK"},

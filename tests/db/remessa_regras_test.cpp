@@ -254,6 +254,33 @@ TEST_F(Remessas, OnlyTodaysEmptyRemittancesNobodyIsFillingAreDeleted)
     LimpaClausulaIn(22);
 }
 
+// The session that reserved a remittance is lost, and another user takes the remittance
+// meanwhile: the reservation is refused again on the new session, with its message, and
+// this session no longer answers that it holds it.
+TEST_F(Remessas, AReservationRefusedOnTheNewSessionIsNoLongerHeld)
+{
+    Connection& c = Conexao();
+    const double remessa = CriaRemessa(1, DataHoraServidor(), 17);
+    remessa::RemessasEmUso::Reserva(c, remessa);
+    ASSERT_TRUE(remessa::RemessasEmUso::Reservada(remessa));
+    EncerraSessao(c.backendPid());
+    auto outra = OutraConexao();
+    remessa::RemessasEmUso::Trava(*outra, remessa);
+    QString mensagem;
+    try {
+        c.exec(QStringLiteral("SELECT 1"));
+    } catch (const Erro& e) {
+        mensagem = e.mensagem();
+    }
+    EXPECT_EQ(mensagem, QStringLiteral("A remessa %1 passou a ser usada por outro usuário enquanto a conexão com o banco de dados "
+                                       "esteve perdida. Feche a janela da remessa e abra-a de novo.")
+                            .arg(IntToStr(static_cast<qint64>(remessa))));
+    EXPECT_FALSE(remessa::RemessasEmUso::Reservada(remessa));
+    EXPECT_FALSE(c.HoldsState());
+    remessa::RemessasEmUso::Libera(&c, remessa);
+    remessa::RemessasEmUso::Destrava(*outra, remessa);
+}
+
 // ---------------------------------------------------------------- saving and deleting
 
 TEST_F(Remessas, DefaultBankAndTheInstructionsCheckOfTheDelete)

@@ -228,6 +228,80 @@ TEST_F(GeracaoPelaJanela, TwoProcessesDoNotGenerateOneRemittanceAtOnce)
     EXPECT_EQ(Carimbo(f.remessa), CarimboDeHoje(Caminho(f)));
 }
 
+// Two windows on one remittance, in two lists: B generates it while A shows it unsent; then
+// A's "Gerar Arquivo" finds, under the generation's lock, that the remittance was generated:
+// no second file, the stamp as B left it, a message, and A shows the remittance sent. Then
+// a window that shows instructions another window removed since is refused the same way.
+TEST_F(GeracaoPelaJanela, AWindowThatShowsTheRemittanceUnsentAfterAnotherGeneratedItGeneratesNothing)
+{
+    const RemessaDaFamilia& f = RemessaDaFamiliaDe("bradesco");
+    CriaRemessaDaFamilia(f);
+    const auto abre = [&] {
+        auto lista = ListaComConta(f.numeroConta);
+        if (!lista->Main_CDS.Locate(QStringLiteral("SEQUENCIAL_REMESSA"), f.remessa))
+            throw Erro(QStringLiteral("a remessa %1 não está na lista").arg(f.remessa));
+        return lista;
+    };
+    auto listaA = abre();
+    auto listaB = abre();
+    QByteArray gerado;
+    bool enviarA = true, desfazerA = false;
+    NoDetalhe(*listaA, [&](TF_ArquivoRemessaDetalhe& a) {
+        ASSERT_TRUE(Botao(a, "b_Enviar").isEnabled());
+        RoteiroDialogo().respostas.push_back(Caminho(f));
+        NoDetalhe(*listaB, [&](TF_ArquivoRemessaDetalhe& b) { Botao(b, "b_Enviar").Click(); });
+        ASSERT_EQ(Carimbo(f.remessa), CarimboDeHoje(Caminho(f))) << Mostradas().join(u'\n').toStdString();
+        gerado = LeArquivo(Caminho(f));
+        Roteiro().limpa();
+        // Were A to go on, the account's fixed directory would ask for the name: another one.
+        RoteiroModal().roteiros.push_back([](QDialog& d) {
+            auto& dialogo = dynamic_cast<TF_ArquivoRemessaDetalheArquivo&>(d);
+            dialogo.edtArquivo->setText(QStringLiteral("SEGUNDO.REM"));
+            dialogo.B_OK->Click();
+        });
+        Botao(a, "b_Enviar").Click();
+        enviarA = Botao(a, "b_Enviar").isEnabled();
+        desfazerA = Botao(a, "b_cancela").isEnabled();
+    });
+    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("A remessa %1 já foi gerada em outra janela ou por outro usuário (arquivo \"%2\"): "
+                                                      "nenhum arquivo foi gerado de novo e a remessa continua como estava. A janela "
+                                                      "mostra agora a remessa gravada.")
+                                           .arg(f.remessa)
+                                           .arg(Caminho(f))});
+    EXPECT_FALSE(enviarA);
+    EXPECT_TRUE(desfazerA);
+    EXPECT_EQ(Arquivos(), QStringList{f.arquivo});
+    EXPECT_EQ(LeArquivo(Caminho(f)), gerado);
+    EXPECT_EQ(Carimbo(f.remessa), CarimboDeHoje(Caminho(f)));
+
+    // Undone, then one of its instructions taken out elsewhere while A shows it.
+    Executa(QStringLiteral("UPDATE kevra_fin.remessa SET nome_arquivo = NULL, usuario = NULL, data_envio = NULL"
+                           " WHERE sequencial_remessa = CAST(:R AS numeric)"),
+            {{QStringLiteral("R"), f.remessa}});
+    QFile::remove(Caminho(f));
+    auto listaC = abre();
+    int instrucoesMostradas = -1;
+    NoDetalhe(*listaC, [&](TF_ArquivoRemessaDetalhe& a) {
+        ASSERT_TRUE(Botao(a, "b_Enviar").isEnabled());
+        Executa(QStringLiteral("UPDATE kevra_fin.instrucao_titulo SET sequencial_remessa = NULL WHERE sequencial_instrucao_receber ="
+                               " (SELECT max(sequencial_instrucao_receber) FROM kevra_fin.instrucao_titulo"
+                               "   WHERE sequencial_remessa = CAST(:R AS numeric))"),
+                {{QStringLiteral("R"), f.remessa}});
+        Roteiro().limpa();
+        RoteiroModal().limpa();
+        RoteiroModal().roteiros.push_back([](QDialog& d) { dynamic_cast<TF_ArquivoRemessaDetalheArquivo&>(d).B_OK->Click(); });
+        Botao(a, "b_Enviar").Click();
+        instrucoesMostradas = Controle<DataSetModel>(a, "DTS_InstrucaoTitulo").rowCount();
+    });
+    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("As instruções da remessa %1 foram alteradas em outra janela ou por outro usuário "
+                                                      "desde que a janela foi aberta: nenhum arquivo foi gerado. A janela mostra agora as "
+                                                      "instruções gravadas; confira-as e gere a remessa de novo.")
+                                           .arg(f.remessa)});
+    EXPECT_EQ(instrucoesMostradas, static_cast<int>(f.instrucoes.size()) - 1);
+    EXPECT_TRUE(Arquivos().isEmpty());
+    EXPECT_EQ(Carimbo(f.remessa), QStringLiteral("-|-|-"));
+}
+
 // The account's directory, fixed by the first generation, is used by the next one after the
 // remittance was undone: the fixed-directory dialog proposes the stored name; the name
 // stays inside the directory; a directory that is gone stops the generation.
@@ -317,8 +391,9 @@ TEST_F(GeracaoPelaJanela, ARefusedOrFailedGenerationRecordsNothing)
          QStringLiteral("UPDATE kevra_fin.conta_corrente SET layout_remessa = 0 WHERE sequencial_conta_corrente = 1"),
          QStringLiteral("CB15010042.REM"), QStringLiteral("Layout \"CNAB240\" não disponível para o Banco Bradesco."), Icone::Erro,
          false},
-        {"escritor que falha", QString(), QStringLiteral("sumiu/CB15010042.REM"), QStringLiteral("Não foi possível criar o arquivo"),
-         Icone::Erro, false},
+        // The writer's own reason, after what is on disk and in the database.
+        {"escritor que falha", QString(), QStringLiteral("sumiu/CB15010042.REM"),
+         QStringLiteral("A geração do arquivo de remessa foi interrompida: nenhum arquivo foi gravado em"), Icone::Erro, false},
         // A first generation has no earlier path to fall back on.
         {"salvamento cancelado", QString(), QString(),
          QStringLiteral("Diretório Inválido! Por favor Verifique no Cadastro de Conta Corrente"), Icone::Aviso, false},

@@ -9,6 +9,7 @@
 #include "support/banco_teste.h"
 #include "support/processamento_teste.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -218,6 +219,94 @@ TEST_F(ProcessamentoTeste, RowsChangedElsewhereAreShownAgainAndNothingIsPosted)
         EXPECT_EQ(Mostradas().value(1), QStringLiteral("Processamento concluído!\rForam processadas 1 linhas."))
             << Mostradas().join(u'\n').toStdString();
     });
+}
+
+// ---------------------------------------------------------------- a window older than the return it shows
+
+// What the database keeps of return 75001: its rows (line|excluded), its log rows
+// (processed|items) and its receipts.
+QString GuardadoDoRetorno()
+{
+    return Linhas(QStringLiteral("SELECT (SELECT string_agg(linha || '|' || excluido, ',' ORDER BY linha) FROM kevra_fin.arquivo_retorno"
+                                 "         WHERE sequencial_retorno = 75001),"
+                                 "       (SELECT string_agg(processado || '|' || (SELECT count(*) FROM kevra_fin.log_retorno_item i"
+                                 "                                                 WHERE i.id_log_retorno = l.id_log_retorno), ',')"
+                                 "          FROM kevra_fin.log_retorno l WHERE sequencial_retorno = 75001),"
+                                 "       (SELECT count(*) FROM kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber = 75001)"));
+}
+
+// Window A is opened on the return before window B processes it (for the close, before the
+// return was even imported: its rows come after A read it). A's close, "Excluir linha" and
+// "Excluir" then find, under the return's lock, that the return is processed: nothing of it
+// is deleted or marked, A says so (the close says nothing) and shows the processed return.
+TEST_F(ProcessamentoTeste, AWindowOpenedBeforeAnotherProcessedTheReturnDeletesNothingOfIt)
+{
+    struct Caso {
+        const char* nome;
+        bool linhasAntes;   // the return had its row when A opened
+        std::function<void(TF_ArquivoRetornoDetalhe&)> age;
+        QStringList mensagens;
+    };
+    const QString recusa = QStringLiteral("Este retorno já foi processado em outra janela ou por outro usuário: %1, e as linhas e o "
+                                          "registro de importação do retorno continuam como estavam. A janela mostra agora o retorno "
+                                          "gravado.");
+    const std::vector<Caso> casos = {
+        {"Excluir linha", true,
+         [](TF_ArquivoRetornoDetalhe& a) {
+             Roteiro().respostas = {mrYes};
+             Controle<QAction>(a, "ExcluiLinha").trigger();
+         },
+         {QStringLiteral("Deseja excluir registro?"), recusa.arg(QStringLiteral("a linha não foi excluída"))}},
+        {"Excluir", true,
+         [](TF_ArquivoRetornoDetalhe& a) {
+             auto& modelo = Controle<DataSetModel>(a, "dtsRetorno");
+             ASSERT_TRUE(modelo.setData(modelo.index(0, modelo.ColumnOf(QStringLiteral("SELECIONA"))), Qt::Checked, Qt::CheckStateRole));
+             Roteiro().respostas = {mrYes};
+             Botao(a, "btnExcluir").Click();
+         },
+         {QStringLiteral("Deseja realmente excluir o registro selecionado?"), recusa.arg(QStringLiteral("nenhuma linha foi excluída"))}},
+        {"fechar", false, [](TF_ArquivoRetornoDetalhe& a) { a.B_Sair->Click(); }, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        RecomecaProcessamento();
+        CriaRetorno(75001, 75001, kManha);
+        const auto importa = [] {
+            CriaLogRetorno(75001, 75001, 1, 0, 0, 0);
+            CriaLinha(75001, 75001, 1, 75001);
+        };
+        if (c.linhasAntes)
+            importa();
+        auto listaA = ListaRetornos(75001, kDia, kDia);
+        AbreDetalhe(*listaA, 75001, [&](TF_ArquivoRetornoDetalhe& a) {
+            ASSERT_EQ(a.Sessao().dados.cdsRetorno.RecordCount(), c.linhasAntes ? 1 : 0);
+            if (!c.linhasAntes)
+                importa();
+            auto listaB = ListaRetornos(75001, kDia, kDia);
+            AbreDetalhe(*listaB, 75001, [&](TF_ArquivoRetornoDetalhe& b) {
+                Roteiro().limpa();
+                ExecutaProtegido([&] { b.B_ProcessarRetornoClick(); });
+                ASSERT_EQ(Mostradas().value(1), QStringLiteral("Processamento concluído!\rForam processadas 1 linhas."))
+                    << Mostradas().join(u'\n').toStdString();
+                b.B_Sair->Click();
+            });
+            ASSERT_EQ(GuardadoDoRetorno(), QStringLiteral("1|0|1|1|1"));
+            Roteiro().limpa();
+            ExecutaProtegido([&] { c.age(a); });
+            EXPECT_EQ(Mostradas(), c.mensagens);
+            EXPECT_EQ(GuardadoDoRetorno(), QStringLiteral("1|0|1|1|1"));
+            if (a.isVisible()) {
+                // A shows the return as stored: its row, processed, nothing more to do on it.
+                EXPECT_EQ(a.Sessao().dados.cdsRetorno.RecordCount(), 1);
+                EXPECT_EQ(a.Sessao().dados.cdsLog.FieldByName(QStringLiteral("PROCESSADO")).AsInteger(), 1);
+                EXPECT_FALSE(Botao(a, "btnExcluir").isEnabled());
+                EXPECT_FALSE(Botao(a, "B_ProcessarRetorno").isEnabled());
+                EXPECT_FALSE(Botao(a, "B_ImportarArquivo").isEnabled());
+                a.B_Sair->Click();
+            }
+        });
+        EXPECT_EQ(GuardadoDoRetorno(), QStringLiteral("1|0|1|1|1"));
+    }
 }
 
 // ---------------------------------------------------------------- the boleto service page
