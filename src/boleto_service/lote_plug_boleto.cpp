@@ -99,8 +99,8 @@ void AposEnvio(const char* tipo, qsizetype titulos, double remessa, F&& f)
     } catch (const std::exception& e) {
         progressoAtual = anterior;
         const auto* erro = dynamic_cast<const Erro*>(&e);
-        // The service's own refusal of a later request is its answer, shown as it is.
-        if (!erro || dynamic_cast<const ErroLoteEnviadoPlugBoleto*>(erro) || dynamic_cast<const ErroHTTPPlugBoleto*>(erro))
+        // An HTTP error on the result's fetch is no refusal of the batch: the service has it.
+        if (!erro || dynamic_cast<const ErroLoteEnviadoPlugBoleto*>(erro))
             throw;
         const QString causa = dynamic_cast<const kt::ConnectionLost*>(erro)
                                   ? QStringLiteral("a conexão com o banco de dados foi perdida.")
