@@ -406,8 +406,10 @@ void TImportacaoRetorno::encerraImportacao(const std::exception_ptr& falha)
 QString TImportacaoRetorno::escolheArquivo()
 {
     const QString arquivo = form_.EscolheArquivoRetorno(form_.DaLista().diretorio);
-    if (arquivo.isEmpty())
+    if (arquivo.isEmpty()) {
+        kt::LoggedJob::cancelled(QStringLiteral("nenhum arquivo foi escolhido; nada foi importado"));
         return arquivo;
+    }
     sessao_.leitura.ArquivoImportado = arquivo;
     kt::LoggedJob::note(QStringLiteral("arquivo ") + arquivo);
     form_.SetarDiretorioRetorno(QFileInfo(arquivo).absolutePath(),

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QHeaderView>
 #include <QLabel>
@@ -91,7 +92,7 @@ CaixaVista MostraCaixaReal(const Caixa& caixa, const QString& captura = QString(
     return vista;
 }
 
-TEST(UsoDasJanelas, BoxesShowOutsideTextAsPlainTextCutAndLoggedWhole)
+TEST(UsoDasJanelas, BoxesShowOutsideTextAsPlainTextCutAndLoggedShort)
 {
     // Markup from a service is shown as the characters it is made of.
     const QString marcacao = QStringLiteral("Ocorreu o Erro <h1><font color=green>Tudo certo: arquivo aceito.</font></h1>");
@@ -101,19 +102,24 @@ TEST(UsoDasJanelas, BoxesShowOutsideTextAsPlainTextCutAndLoggedWhole)
     EXPECT_EQ(v.texto, marcacao);
     EXPECT_TRUE(v.fechouComEnter);
 
-    // A body of a megabyte: the box shows its start and "...", the log keeps it whole.
-    const QString marca = QStringLiteral("fim-do-corpo-%1").arg(QDateTime::currentMSecsSinceEpoch());
-    const QString enorme = QStringLiteral("Ocorreu o Erro ") + QString(1 << 20, u'x') + marca;
+    // A body of a megabyte: the box shows its start and "...", the log its start and how
+    // much more there was, never the whole page.
+    const QString marca = QStringLiteral("inicio-do-corpo-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    const QString enorme = QStringLiteral("Ocorreu o Erro ") + marca + QString(1 << 20, u'x') + QStringLiteral("fim-do-corpo");
+    const qint64 antes = QFileInfo(Log::path()).size();
     QElapsedTimer relogio;
     relogio.start();
     v = MostraCaixaReal({QStringLiteral(".:: Erro ::."), enorme, Icone::Erro, Botoes::Ok});
     EXPECT_LT(relogio.elapsed(), 3000);
-    EXPECT_TRUE(v.texto.startsWith(QStringLiteral("Ocorreu o Erro xxx")));
+    EXPECT_TRUE(v.texto.startsWith(QStringLiteral("Ocorreu o Erro ") + marca + QStringLiteral("xxx")));
     EXPECT_TRUE(v.texto.endsWith(QStringLiteral("...")));
     EXPECT_LE(v.texto.size(), 1503);
     QFile log(Log::path());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains(marca.toUtf8()));
+    const QByteArray escrito = log.readAll().mid(antes);
+    EXPECT_TRUE(escrito.contains(QStringLiteral("mensagem cortada na tela (.:: Erro ::.): Ocorreu o Erro ").toUtf8() + marca.toUtf8()));
+    EXPECT_FALSE(escrito.contains("fim-do-corpo"));
+    EXPECT_LT(escrito.size(), 8 * 1024);
 
     // Many short lines: the first thirty.
     QStringList linhas;
