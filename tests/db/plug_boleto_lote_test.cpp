@@ -509,6 +509,42 @@ TEST_F(LotePlugBoleto, AResultOfTheWrongTypeOrNotFetchedRecordsNothingAndSaysThe
     }
 }
 
+// The request file of an automatic batch is a file of its own, whatever lies at its name: a
+// link planted there is replaced, never written through, and a link to nothing creates
+// nothing at its target. A folder other users may write into is refused before anything
+// is sent.
+TEST_F(LotePlugBoleto, TheAutomaticBatchsFileIsNeverWrittenThroughALink)
+{
+    ConsultaDeTitulos();
+    servico.rota("POST", "/api/v1/remessas/lote", RespostaJSON("aceito"));
+    const QString arquivo = QDir(pasta.path()).filePath(s("MIROVANTRemessaAutomatica.txt"));
+    const QString outro = pasta.filePath(s("de_outro.txt"));
+    const QString nada = pasta.filePath(s("nada.txt"));
+    for (const QString& alvo : {outro, nada}) {
+        SCOPED_TRACE(alvo.toStdString());
+        QFile::remove(arquivo);
+        QFile f(outro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("NAO TOCAR");
+        f.close();
+        ASSERT_TRUE(QFile::link(alvo, arquivo));
+        TPlugBoleto::EnviaRemessaLote({s("pb-demo-1")}, remessa, 1, 1, Dialogo());
+        EXPECT_FALSE(QFileInfo(arquivo).isSymLink());
+        EXPECT_EQ(Le(arquivo), QByteArray("[\"pb-demo-1\"]\r\n"));
+        EXPECT_EQ(Le(outro), QByteArray("NAO TOCAR"));
+        EXPECT_FALSE(QFile::exists(nada));
+    }
+    QTemporaryDir aberta;
+    ASSERT_TRUE(QFile::setPermissions(aberta.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                         QFile::WriteOther | QFile::ExeOther));
+    ambiente->define(chave::DiretorioRemessaAutomatica, aberta.path());
+    servico.recebidas.clear();
+    const QString m = MensagemDe([&] { TPlugBoleto::EnviaRemessaLote({s("pb-demo-1")}, remessa, 1, 1, Dialogo()); });
+    EXPECT_TRUE(m.contains(s("pode ser gravada por outros usuários")) && m.contains(s("Nada foi enviado"))) << m.toStdString();
+    EXPECT_TRUE(servico.recebidas.isEmpty());
+    EXPECT_TRUE(QDir(aberta.path()).isEmpty());
+}
+
 // A registration refused by the service reaches the caller with the service's text.
 TEST_F(LotePlugBoleto, ARefusedRegistrationReachesTheCaller)
 {
