@@ -42,10 +42,21 @@ QString pastaPadrao()
 
 constexpr qint64 kTamanhoPadraoMB = 10;
 
+// A setting the log reads: a settings file that cannot be read leaves it its default, so
+// that the log still tells why.
+QString configuracaoDoLog(const char* chave)
+{
+    try {
+        return Configuracao::valor(chave).trimmed();
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
 qint64 tamanhoMaximo()
 {
     bool ok = false;
-    const qint64 mb = Configuracao::valor(chave::TamanhoMaximoLog).trimmed().toLongLong(&ok);
+    const qint64 mb = configuracaoDoLog(chave::TamanhoMaximoLog).toLongLong(&ok);
     return (ok && mb > 0 ? mb : kTamanhoPadraoMB) * 1024 * 1024;
 }
 
@@ -92,7 +103,7 @@ void escreve(const char* nivel, const QString& texto)
 
 QString Log::path()
 {
-    const QString configurado = Configuracao::valor(chave::ArquivoLog).trimmed();
+    const QString configurado = configuracaoDoLog(chave::ArquivoLog);
     if (!configurado.isEmpty())
         return QDir::cleanPath(QDir::isAbsolutePath(configurado) ? configurado
                                                                   : QDir::home().absoluteFilePath(configurado));

@@ -1,5 +1,6 @@
 #include "host/inicializacao.h"
 
+#include "core/configuracao.h"
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
@@ -41,6 +42,13 @@ QMap<QString, QString> LeTextoConexao(const QString& texto)
 
 void ConectaComTexto(const QString& texto)
 {
+    // A settings file the module cannot read is refused before anything else is done.
+    try {
+        kt::Configuracao::verifica();
+    } catch (const std::exception& e) {
+        kt::Log::error(QStringLiteral("DBSyncXE"), e);
+        throw;
+    }
     const QMap<QString, QString> v = LeTextoConexao(texto);
     kt::Connection& c = Conexao();
     c.Database = v.value(QStringLiteral("SERVER NAME"));

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Saida {
@@ -140,6 +142,22 @@ TEST(HostStandIn, ScriptedModesEndWithTheirCodeOnBadInput)
         esperaSaida(executaHost(comServidor(c.argumentos), kTermina), c.codigo, c.linhas);
     }
     EXPECT_TRUE(QDir(pasta.path()).isEmpty());
+}
+
+// A settings file that is no regular file (a pipe would hang the host at its start) is
+// refused by DBSyncXE with a message, and the host ends at once.
+TEST(HostStandIn, ASettingsFileThatIsNoRegularFileIsRefusedAtTheStart)
+{
+    QTemporaryDir pasta;
+    const QString pipe = pasta.filePath(QStringLiteral("M51872_KT77013.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QByteArray antes = qgetenv("KT77013_CONFIG");
+    qputenv("KT77013_CONFIG", QFile::encodeName(pipe));
+    const Saida s = executaHost(comServidor({QStringLiteral("--sem-janela")}), kTermina);
+    qputenv("KT77013_CONFIG", antes);
+    esperaSaida(s, 1,
+                {QStringLiteral("kevra_host: O arquivo de configurações do módulo \"%1\" é um pipe (FIFO), não um arquivo comum").arg(pipe)});
+    EXPECT_FALSE(s.texto.contains(QStringLiteral("conectado"))) << s.texto.toStdString();
 }
 
 // The README's examples on the demo data: each job is done once; done again, it is not (the
