@@ -136,6 +136,16 @@ TEST(HostStandIn, ScriptedModesEndWithTheirCodeOnBadInput)
           QStringLiteral("--banco"), QStringLiteral("341"), QStringLiteral("--arquivo"), kExemploRetorno},
          1,
          {QStringLiteral("kevra_host: retorno 4 não listado")}},
+        // A wrong option: said in Portuguese, code 2, before anything is touched.
+        {{QStringLiteral("--gera-remesa"), QStringLiteral("0012345:1")}, 2, {QStringLiteral("kevra_host: opção desconhecida: --gera-remesa")}},
+        {{QStringLiteral("--gera-remessa"), QStringLiteral("0012345"), QStringLiteral("--pasta"), pasta.path()},
+         2,
+         {QStringLiteral("kevra_host: --gera-remessa espera CONTA:REMESSA (por exemplo 0012345:1), não \"0012345\"")}},
+        {{QStringLiteral("--gera-remessa"), QStringLiteral("0012345:1"), QStringLiteral("--pasta")},
+         2,
+         {QStringLiteral("kevra_host: falta o valor da opção --pasta")}},
+        {{QStringLiteral("--importa-retorno"), QStringLiteral("4")}, 2, {QStringLiteral("kevra_host: --importa-retorno precisa de --arquivo")}},
+        {{QStringLiteral("--sem-janela"), QStringLiteral("demais")}, 2, {QStringLiteral("kevra_host: argumento inesperado: demais")}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.argumentos.join(u' ').toStdString());
