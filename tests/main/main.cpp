@@ -14,7 +14,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     InicializaBiblioteca();
     kt::teste::Roteiro();
-    const int r = RUN_ALL_TESTS();
+    int r = RUN_ALL_TESTS();
     FinalizaBiblioteca();
+    // One CTest entry for many cases: cases skipped, none failed, is told by the exit code
+    // KT_CODIGO_PULADOS names, which the entry takes for "skipped".
+    const QByteArray pulados = qgetenv("KT_CODIGO_PULADOS");
+    if (r == 0 && !pulados.isEmpty() && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0)
+        r = pulados.toInt();
     return r;
 }
