@@ -464,6 +464,17 @@ TEST_F(ListaRetornoNaTela, DateFieldsTakeTypingAtOnce)
     QCoreApplication::processEvents();
     QTest::keyClicks(linha, QStringLiteral("2027"));
     EXPECT_EQ(lista.cxDataFinal->date(), QDate(2027, 12, 16));
+    // In the field that has the focus already, a click into another section takes that
+    // section's digits at once, the day and then the month.
+    ASSERT_TRUE(lista.cxDataFinal->hasFocus());
+    QTest::mouseClick(linha, Qt::LeftButton, {}, QPoint(fm.horizontalAdvance(QStringLiteral("1")) + 2, linha->height() / 2));
+    QCoreApplication::processEvents();
+    QTest::keyClicks(linha, QStringLiteral("05"));
+    EXPECT_EQ(lista.cxDataFinal->date(), QDate(2027, 12, 5));
+    QTest::mouseClick(linha, Qt::LeftButton, {}, QPoint(fm.horizontalAdvance(QStringLiteral("05/1")) + 2, linha->height() / 2));
+    QCoreApplication::processEvents();
+    QTest::keyClicks(linha, QStringLiteral("03"));
+    EXPECT_EQ(lista.cxDataFinal->date(), QDate(2027, 3, 5));
 }
 
 TEST_F(ListaRetornoNaTela, PrintHasTheReportFrameAndThePreviewStartsAtTheTop)
