@@ -212,6 +212,8 @@ void TImportacaoRetorno::leArquivo()
             throw;
         }
     }
+    // The bar at its end and no "Cancelar" under the box that says the import is done.
+    sessao_.observador.Progresso(retorno::Barra::Leitura, retorno::Passo::Conclui, 0);
     form_.ExibeMensagem(mensagemDeConclusao(), informacao);
 }
 

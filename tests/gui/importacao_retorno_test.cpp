@@ -130,10 +130,16 @@ TEST_F(ImportacaoRetorno, TheWindowFollowsTheImport)
     CriaRetorno(74001, 1, kManha);
     const QString arquivo = Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao, kEntrada}));
     auto lista = ListaRetornos(237, kDia, kDia);
-    bool progressoDurante = false;
+    bool progressoDurante = false, barraNoFim = false, cancelarVisivel = true;
+    // Under the box that says the import is done, the bar is at its end and nothing can be
+    // cancelled any more.
     Roteiro().aoMostrar = [&](const Caixa& c) {
-        if (c.texto.startsWith(kConcluido))
-            progressoDurante = Controle<QProgressBar>(*lista, "ProgressaoImportacao").isVisible();
+        if (c.texto.startsWith(kConcluido)) {
+            const auto& barra = Controle<QProgressBar>(*lista, "ProgressaoImportacao");
+            progressoDurante = barra.isVisible();
+            barraNoFim = barra.value() == barra.maximum() && barra.maximum() > 0;
+            cancelarVisivel = Controle(*lista, "B_CancelaImportacao").isVisible();
+        }
     };
     Importa(*lista, 74001, arquivo, [&](TF_ArquivoRetornoDetalhe& det) {
         EXPECT_TRUE(Botao(det, "B_ProcessarRetorno").isEnabled());
@@ -145,6 +151,8 @@ TEST_F(ImportacaoRetorno, TheWindowFollowsTheImport)
         EXPECT_EQ(det.Sessao().leitura.ArquivoImportado, arquivo);
     });
     EXPECT_TRUE(progressoDurante);
+    EXPECT_TRUE(barraNoFim);
+    EXPECT_FALSE(cancelarVisivel);
     EXPECT_EQ(Mostradas(), (QStringList{Concluido(2), kProcessar}));
     EXPECT_EQ(Valor(QStringLiteral("SELECT diretorio_retorno FROM kevra_fin.parametros WHERE codigo_empresa = 1")).toString(), pasta.path());
 
@@ -318,13 +326,26 @@ TEST_F(ImportacaoRetorno, AServiceReturnIsUploadedAndThenConsulted)
               QStringLiteral("PR-E2E"));
 
     Roteiro().limpa();
-    AbreDetalhe(*lista, 74061, [](TF_ArquivoRetornoDetalhe& det) {
+    // The page's bar is not shown idle at 0 %; it moves while the result is fetched and is
+    // at its end under the box that says the fetch is done, then it goes.
+    bool barraVista = false, barraNoFim = false;
+    AbreDetalhe(*lista, 74061, [&](TF_ArquivoRetornoDetalhe& det) {
+        const auto& barra = Controle<QProgressBar>(det, "PGB_RetornoPlugBoleto");
+        EXPECT_FALSE(barra.isVisible());
+        Roteiro().aoMostrar = [&](const Caixa&) {
+            barraVista = barra.isVisible();
+            barraNoFim = barra.value() == barra.maximum() && barra.maximum() > 0;
+        };
         Botao(det, "B_ConsultaRetornoPlugBoleto").Click();
+        Roteiro().aoMostrar = nullptr;
+        EXPECT_FALSE(barra.isVisible());
         ASSERT_EQ(det.Sessao().dados.CDS_RetornoPlugBoleto.RecordCount(), 1);
         EXPECT_EQ(det.Sessao().dados.CDS_RetornoPlugBoleto.FieldByName(QStringLiteral("NOSSO_NUMERO")).AsString(), QStringLiteral("00000074999"));
         EXPECT_EQ(det.Sessao().dados.CDS_RetornoPlugBoleto.FieldByName(QStringLiteral("DESC_CONCILIADO")).AsString(), QStringLiteral("Não"));
     });
     EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Processo de Consulta de títulos no Plug Boleto concluído!")});
+    EXPECT_TRUE(barraVista);
+    EXPECT_TRUE(barraNoFim);
     EXPECT_EQ(relogio->pausas, QList<int>{4000});
     EXPECT_EQ(QuantasLinhas(74061), 1);
 }
