@@ -414,6 +414,8 @@ QString TImportacaoRetorno::escolheArquivo()
     }
     sessao_.leitura.ArquivoImportado = arquivo;
     kt::LoggedJob::note(QStringLiteral("arquivo ") + arquivo);
+    // The window names the file being read, not the one of the earlier import.
+    avisa({.estado = retorno::EstadoComando::ArquivoRegistrado, .texto = arquivo});
     form_.SetarDiretorioRetorno(QFileInfo(arquivo).absolutePath(),
                                 form_.Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
     return arquivo;
@@ -606,4 +608,6 @@ void TImportacaoRetorno::enviaAoServico()
     // The window goes on with the same return, not with the list's first row.
     lista.Locate(QStringLiteral("SEQUENCIAL_RETORNO"), retorno);
     avisa({retorno::EstadoComando::ArquivoEnviadoAoServico});
+    // The file the service has now, until its result is fetched into a log row.
+    avisa({.estado = retorno::EstadoComando::ArquivoRegistrado, .texto = sessao_.leitura.ArquivoImportado});
 }

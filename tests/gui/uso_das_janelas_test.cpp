@@ -69,6 +69,7 @@ struct CaixaVista {
     Qt::TextFormat formato = Qt::AutoText;
     QString texto;
     int largura = 0;
+    int larguraPedida = 0;   // what its layout asks, before the screen's limit
     bool fechouComEnter = false;
 };
 
@@ -82,6 +83,7 @@ CaixaVista MostraCaixaReal(const Caixa& caixa, const QString& captura = QString(
         vista.formato = box->textFormat();
         vista.texto = box->text();
         vista.largura = box->width();
+        vista.larguraPedida = box->layout()->totalMinimumSize().width();
         if (!captura.isEmpty())
             Captura(*box, captura);
         QTest::keyClick(box, Qt::Key_Return);
@@ -137,6 +139,17 @@ TEST(UsoDasJanelas, BoxesShowOutsideTextAsPlainTextCutAndLoggedShort)
                         QStringLiteral("caixa_titulo_longo"));
     EXPECT_GE(v.largura, QFontMetrics(QApplication::font()).horizontalAdvance(titulo) + 100);
     EXPECT_EQ(v.texto, QStringLiteral("Não foi possível abrir o arquivo \"x\": Operação não permitida"));
+    // The module's long titles over short texts: room for each in a title bar's larger bold
+    // font, beside its icon and buttons, not only in the box's own font.
+    for (const QString& longo : {QStringLiteral(".:: Confirmar Processamento do Retorno ::."),
+                                 QStringLiteral(".:: Inconsistências no Processamento de Retorno ::."),
+                                 QStringLiteral(".:: Confirma Processamento Retorno ::.")}) {
+        SCOPED_TRACE(longo.toStdString());
+        v = MostraCaixaReal({longo, QStringLiteral("Sim?"), Icone::Pergunta, Botoes::SimNao});
+        // The box asks for it; the test's small screen (800 pixels) limits what it gets.
+        const QFontMetrics barra(FonteDaBarraDeTitulo(QApplication::font()));
+        EXPECT_GE(v.larguraPedida, barra.horizontalAdvance(longo) + 4 * barra.height());
+    }
 }
 
 TEST(UsoDasJanelas, SystemErrorsInPortugueseAndOneBoxTitleStyle)
@@ -395,6 +408,28 @@ TEST_F(ListaRetornoNaTela, ColumnTitleSortsEnterOpensAndTheListFollowsTheDetail)
     QTest::keyClick(lista->cxGrid1, Qt::Key_Return);
     EXPECT_EQ(RoteiroModal().exibidas, QStringList{QStringLiteral("TF_ArquivoRetornoDetalhe")});
     EXPECT_EQ(lista->Main_CDS.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsInteger(), 72001);
+}
+
+// A return without a file keeps "." as its name: the list and its print show no name.
+TEST_F(ListaRetornoNaTela, AReturnWithoutAFileShowsNoName)
+{
+    CriaRetorno(72011, 1, kManha);
+    CriaRetorno(72012, 1, kManha.addSecs(60));
+    Executa(QStringLiteral("UPDATE kevra_fin.retorno SET nome_arquivo = CASE sequencial_retorno WHEN 72011 THEN '.' ELSE 'CB.RET' END"
+                           " WHERE sequencial_retorno IN (72011, 72012)"));
+    auto lista = ListaRetornos(237, kDia, kDia);
+    const int coluna = lista->Main_DTS->ColumnOf(QStringLiteral("NOME_ARQUIVO"));
+    QStringList nomes;
+    for (int linha = 0; linha < lista->Main_DTS->rowCount(); ++linha)
+        nomes << lista->Main_DTS->index(linha, coluna).data().toString();
+    EXPECT_EQ(nomes, (QStringList{QStringLiteral("CB.RET"), QString()}));
+    Relatorio r;
+    MontaRelatorioDaGrade(r, *lista->cxGrid1);
+    ASSERT_EQ(r.LinhasDeDados(), 2);
+    EXPECT_EQ(r.Linha(1).value(2), QString());
+    EXPECT_EQ(r.Linha(0).value(2), QStringLiteral("CB.RET"));
+    // Still stored as it was.
+    EXPECT_EQ(Valor(QStringLiteral("SELECT nome_arquivo FROM kevra_fin.retorno WHERE sequencial_retorno = 72011")).toString(), QStringLiteral("."));
 }
 
 // The pending returns' window: Enter on a row brings it back into the list, as the double
