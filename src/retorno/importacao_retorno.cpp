@@ -607,7 +607,7 @@ void TImportacaoRetorno::enviaAoServico()
     form_.RecarregaLista();
     // The window goes on with the same return, not with the list's first row.
     lista.Locate(QStringLiteral("SEQUENCIAL_RETORNO"), retorno);
-    avisa({retorno::EstadoComando::ArquivoEnviadoAoServico});
     // The file the service has now, until its result is fetched into a log row.
     avisa({.estado = retorno::EstadoComando::ArquivoRegistrado, .texto = sessao_.leitura.ArquivoImportado});
+    avisa({retorno::EstadoComando::ArquivoEnviadoAoServico});
 }
