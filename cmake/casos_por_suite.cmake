@@ -3,8 +3,9 @@
 # cases in one process. Set by the including file: KT_PROGRAMA (the program), KT_PREFIXO,
 # KT_AMBIENTE (a list of NAME=value), KT_TEMPO_LIMITE.
 #
-# A suite with a skipped case and no failed one is reported as skipped: the program then
-# exits with KT_CODIGO_PULADOS, the entry's skip code. No skip expression is set: CTest
+# A suite whose every case that ran was skipped (the real bank files absent, say) is reported
+# as skipped: the program then exits with KT_CODIGO_PULADOS, the entry's skip code. A suite
+# with a case that passed or failed is reported so. No skip expression is set: CTest
 # would report a suite that prints a skipped case as skipped even when another of its cases
 # failed. A skipped case is named in the output.
 set(kt_codigo_pulados 77)

@@ -8,8 +8,11 @@
 # the installed files (the versioned library and its links, the settings in etc/, the
 # header, the host stand-in), starts a private cluster of its own, runs the installed host
 # with --sem-janela (the module it loads and the settings it reads must be the installed
-# ones), then the README's example of the demo boleto service and of the demo return (the
-# checkout must stay as it was), and removes the cluster. Exits non-zero at the first fault.
+# ones), builds a small C++ host from the installed header alone that must survive a wrong
+# password and report it (a C compiler must refuse the header), checks that the installed
+# settings hold every key the README lists, then runs the README's example of the demo
+# boleto service and of the demo return (the checkout must stay as it was), and removes the
+# cluster. Exits non-zero at the first fault.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 [ $# -eq 2 ] || { echo "uso: $0 PASTA_DO_BUILD PREFIXO" >&2; exit 2; }
@@ -105,10 +108,14 @@ grep -q "^hospede: senha errada recusada: ." <<<"$SAIDA" || falha "o host de exe
 grep -qx "hospede: conectado depois da recusa" <<<"$SAIDA" || falha "o host de exemplo não conectou depois da recusa: $SAIDA"
 echo "instalacao_teste: $(grep '^hospede: senha errada recusada' <<<"$SAIDA")"
 printf '#include <M51872_KT77013.h>\nint main(void) { return 0; }\n' >"$TRABALHO/hospede_c.c"
-if cc -fsyntax-only -I"$PREFIX/include" "$TRABALHO/hospede_c.c" 2>"$TRABALHO/hospede_c.err"; then
-  falha "um host em C compilou com o cabeçalho instalado"
+COMPILADOR_C="$(sed -n 's/^CMAKE_C_COMPILER:[A-Z]*=//p' "$BUILD/CMakeCache.txt")"
+COMPILADOR_C="${COMPILADOR_C:-$(command -v cc || true)}"
+if [ -n "$COMPILADOR_C" ]; then
+  if "$COMPILADOR_C" -fsyntax-only -I"$PREFIX/include" "$TRABALHO/hospede_c.c" 2>"$TRABALHO/hospede_c.err"; then
+    falha "um host em C compilou com o cabeçalho instalado"
+  fi
+  grep -q "must be written in C++" "$TRABALHO/hospede_c.err" || falha "o cabeçalho não diz a um host em C por que o recusa: $(cat "$TRABALHO/hospede_c.err")"
 fi
-grep -q "must be written in C++" "$TRABALHO/hospede_c.err" || falha "o cabeçalho não diz a um host em C por que o recusa: $(cat "$TRABALHO/hospede_c.err")"
 
 # Every setting the README lists is in the installed settings file.
 for chave in $(sed -n '/^## Settings/,/^## /p' "$ROOT/README.md" | grep '^| `' | cut -d'|' -f2 | grep -o '`[a-z]*/[A-Za-z_]*`' | tr -d '`'); do
