@@ -18,17 +18,15 @@ int hexParaInt(const QString& grupo)
 
 QString hex2(int v) { return QString::number(v, 16).toUpper().rightJustified(2, u'0'); }
 
-// A character as a message names it: itself when it can be seen, else its code.
+// What a character of the key is, as a message names it without showing it: the key is a
+// secret, and a mistyped one may be close to the right one.
 QString NomeDoCaractere(uint c)
 {
     if (c == u'\t')
         return QStringLiteral("uma tabulação");
-    if (c == u' ')
-        return QStringLiteral("um espaço");
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
-        return QStringLiteral("o caractere de controle U+%1").arg(QString::number(c, 16).toUpper().rightJustified(4, u'0'));
-    const char32_t u = c;
-    return QStringLiteral("\"%1\" (fora do ASCII)").arg(QString::fromUcs4(&u, 1));
+        return QStringLiteral("um caractere de controle");
+    return QStringLiteral("um caractere fora do ASCII (uma letra acentuada, um símbolo)");
 }
 
 } // namespace
@@ -65,10 +63,6 @@ QString MotivoChaveInvalida(const QString& lida, const QString& escrita)
                                  "entre aspas.");
     return motivo;
 }
-
-namespace {
-
-} // namespace
 
 QString CifraTextoComChave(const QString& Modo, const QString& Texto, const QString& Chave,
                            const QString& chaveInterna, int valorInicial)

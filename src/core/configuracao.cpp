@@ -88,7 +88,7 @@ QString linhaDoArquivo(const QString& caminho, const QString& chave)
         if (igual > 0 && secao == grupo && linha.left(igual).trimmed() == nome)
             achado = linha.mid(igual + 1).trimmed();   // the last one counts, as for the reader
     }
-    return achado.isNull() ? QString() : achado;
+    return achado;
 }
 
 QString valorDoAmbiente(const QString& chave, bool& definido)

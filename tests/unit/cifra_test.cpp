@@ -134,7 +134,8 @@ TEST(CifraTexto, TheRefusalCountsTheKeyAsWritten)
          "a configurada tem 47 caracteres. No arquivo de configurações, \";\" e \",\" só fazem parte do valor entre aspas: "
          "escreva a chave entre aspas."},
         {"a tab", boa.left(20) + '\t' + boa.mid(21), "a configurada tem 47 caracteres, e o 21º é uma tabulação."},
-        {"an accented letter", boa.left(45) + "\xc3\xa9" + 'x', "a configurada tem 47 caracteres, e o 46º é \"é\" (fora do ASCII)."},
+        {"an accented letter", boa.left(45) + "\xc3\xa9" + 'x',
+         "a configurada tem 47 caracteres, e o 46º é um caractere fora do ASCII (uma letra acentuada, um símbolo)."},
         {"too short", "\"abc\"", "a configurada tem 3 caracteres."},
     };
     QTemporaryDir pasta;
