@@ -18,14 +18,11 @@ bool PaginaHTML(const QString& resposta)
 QString Entidade(const QString& nome)
 {
     bool ok = false;
-    if (nome.startsWith(QLatin1String("#x"), Qt::CaseInsensitive)) {
-        const uint c = nome.mid(2).toUInt(&ok, 16);
+    if (nome.startsWith(u'#')) {
+        const bool hexa = nome.startsWith(QLatin1String("#x"), Qt::CaseInsensitive);
+        const char32_t c = nome.mid(hexa ? 2 : 1).toUInt(&ok, hexa ? 16 : 10);
         if (ok && c > 0 && c <= 0x10FFFF)
-            return QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-    } else if (nome.startsWith(u'#')) {
-        const uint c = nome.mid(1).toUInt(&ok, 10);
-        if (ok && c > 0 && c <= 0x10FFFF)
-            return QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+            return QString::fromUcs4(&c, 1);
     }
     static const QHash<QString, QString> nomes = [] {
         QHash<QString, QString> n;
@@ -52,7 +49,8 @@ QString TextoDaPagina(const QString& pagina)
     static const QRegularExpression marcas(QStringLiteral("<[^>]*>"));
     static const QRegularExpression entidades(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[a-zA-Z]+);"));
     static const QRegularExpression brancos(QStringLiteral("\\s+"));
-    QString t = pagina;
+    // The start of a page says what it is; a huge one is not read whole for a few words.
+    QString t = pagina.left(64 * 1024);
     t.remove(blocos);
     t.replace(marcas, QStringLiteral(" "));
     QString r;
