@@ -8,8 +8,11 @@
 # the installed files (the versioned library and its links, the settings in etc/, the
 # header, the host stand-in), starts a private cluster of its own, runs the installed host
 # with --sem-janela (the module it loads and the settings it reads must be the installed
-# ones), then the README's example of the demo boleto service and of the demo return (the
-# checkout must stay as it was), and removes the cluster. Exits non-zero at the first fault.
+# ones), builds a small C++ host from the installed header alone that must survive a wrong
+# password and report it (a C compiler must refuse the header), checks that the installed
+# settings hold every key the README lists, then runs the README's example of the demo
+# boleto service and of the demo return (the checkout must stay as it was), and removes the
+# cluster. Exits non-zero at the first fault.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 [ $# -eq 2 ] || { echo "uso: $0 PASTA_DO_BUILD PREFIXO" >&2; exit 2; }
@@ -56,6 +59,72 @@ grep -qxF "kevra_host: módulo $LIB" <<<"$SAIDA" || falha "o host instalado não
 grep -q "^kevra_host: conectado a " <<<"$SAIDA" || falha "o host instalado não conectou: $SAIDA"
 grep -q "DBSyncXE: conectado" "$LOG" 2>/dev/null || falha "o módulo instalado não leu etc/M51872_KT77013.ini (nada em $LOG)"
 echo "instalacao_teste: host instalado conectado ($LIB, $PREFIX/etc/M51872_KT77013.ini)"
+
+# A host of its own, as an integrator writes one from the installed header alone: it is C++
+# (a C program cannot include the header, whose errors are C++ exceptions), catches
+# std::exception around each call, survives a wrong password, reports it and connects then.
+cat >"$TRABALHO/hospede.cpp" <<'FIM'
+#include <M51872_KT77013.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+    const std::string servidor = std::string("SERVER NAME=") + argv[1] + "\r\nUSER NAME=kevra\r\nPASSWORD=";
+    try {
+        DBSyncXE(nullptr, nullptr, (servidor + "errada-de-proposito\r\n").c_str());
+        std::printf("hospede: a senha errada foi aceita\n");
+        LibExit();
+        return 1;
+    } catch (const std::exception& e) {
+        std::printf("hospede: senha errada recusada: %s\n", e.what());
+    }
+    try {
+        DBSyncXE(nullptr, nullptr, (servidor + argv[2] + "\r\n").c_str());
+        SetEmpresa(1);
+        std::printf("hospede: conectado depois da recusa\n");
+    } catch (const std::exception& e) {
+        std::printf("hospede: %s\n", e.what());
+        LibExit();
+        return 1;
+    }
+    LibExit();
+    return 0;
+}
+FIM
+COMPILADOR="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$BUILD/CMakeCache.txt")"
+SANITIZADORES=()
+grep -qx 'KT_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt" && SANITIZADORES=(-fsanitize=address,undefined)
+"${COMPILADOR:-g++}" -std=c++17 "${SANITIZADORES[@]}" -I"$PREFIX/include" "$TRABALHO/hospede.cpp" -o "$TRABALHO/hospede" \
+  -L"$PREFIX/lib" -lM51872_KT77013 -Wl,-rpath,"$PREFIX/lib" 2>"$TRABALHO/hospede.err" ||
+  falha "o host de exemplo não compilou com o cabeçalho instalado: $(cat "$TRABALHO/hospede.err")"
+SAIDA="$(cd "$TRABALHO" && env -u KT77013_CONFIG -u KT77013_LOG_ARQUIVO QT_QPA_PLATFORM=offscreen \
+         "$TRABALHO/hospede" "$SERVIDOR" "${KT_PGSENHA:-kevra}" 2>&1)" || falha "o host de exemplo não sobreviveu à senha errada: $SAIDA"
+grep -q "^hospede: senha errada recusada: ." <<<"$SAIDA" || falha "o host de exemplo não relatou a recusa: $SAIDA"
+grep -qx "hospede: conectado depois da recusa" <<<"$SAIDA" || falha "o host de exemplo não conectou depois da recusa: $SAIDA"
+echo "instalacao_teste: $(grep '^hospede: senha errada recusada' <<<"$SAIDA")"
+printf '#include <M51872_KT77013.h>\nint main(void) { return 0; }\n' >"$TRABALHO/hospede_c.c"
+COMPILADOR_C="$(sed -n 's/^CMAKE_C_COMPILER:[A-Z]*=//p' "$BUILD/CMakeCache.txt")"
+COMPILADOR_C="${COMPILADOR_C:-$(command -v cc || true)}"
+if [ -n "$COMPILADOR_C" ]; then
+  if "$COMPILADOR_C" -fsyntax-only -I"$PREFIX/include" "$TRABALHO/hospede_c.c" 2>"$TRABALHO/hospede_c.err"; then
+    falha "um host em C compilou com o cabeçalho instalado"
+  fi
+  grep -q "must be written in C++" "$TRABALHO/hospede_c.err" || falha "o cabeçalho não diz a um host em C por que o recusa: $(cat "$TRABALHO/hospede_c.err")"
+fi
+
+# Every setting the README lists is in the installed settings file.
+for chave in $(sed -n '/^## Settings/,/^## /p' "$ROOT/README.md" | grep '^| `' | cut -d'|' -f2 | grep -o '`[a-z]*/[A-Za-z_]*`' | tr -d '`'); do
+  grupo="${chave%%/*}"
+  nome="${chave#*/}"
+  sed -n "/^\[$grupo\]/,/^\[/p" "$PREFIX/etc/M51872_KT77013.ini" | grep -q "^$nome=" ||
+    falha "a configuração $chave, que o README lista, falta em etc/M51872_KT77013.ini"
+done
+echo "instalacao_teste: etc/M51872_KT77013.ini tem todas as configurações do README"
 
 # The README's examples, as written there, on this cluster; the checkout stays as it was.
 ANTES="$(cd "$ROOT" && find kevra -type f -newer "$PREFIX/.instalacao_teste" | sort; ls -la kevra/host/exemplos)"

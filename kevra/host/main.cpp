@@ -28,7 +28,8 @@
 // A scripted run answers every window: a file dialog that refuses the file is cancelled,
 // a window it does not know is closed. It exits 0 only when the job was done (the module
 // said it was concluded, and a generation wrote its file), 1 when it was not, 2 when the
-// host could not start; after kLimiteSegundos it gives up with 3.
+// host could not start or an option is wrong (said in Portuguese); after kLimiteSegundos it
+// gives up with 3.
 
 #include <algorithm>
 #include <QAbstractButton>
@@ -45,6 +46,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -78,6 +80,24 @@ struct Modulo {
 };
 
 QString erroDoModulo(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// Why the command line was refused, in Portuguese (the parser says it in English).
+QString ErroDeOpcao(const QCommandLineParser& cli)
+{
+    if (!cli.unknownOptionNames().isEmpty()) {
+        QStringList nomes;
+        for (const QString& n : cli.unknownOptionNames())
+            nomes << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+        return QStringLiteral("opção desconhecida: %1").arg(nomes.join(QStringLiteral(", ")));
+    }
+    static const QRegularExpression semValor(QStringLiteral("^Missing value after '(.*)'\\.$"));
+    if (const QRegularExpressionMatch m = semValor.match(cli.errorText()); m.hasMatch())
+        return QStringLiteral("falta o valor da opção %1").arg(m.captured(1));
+    static const QRegularExpression semArgumento(QStringLiteral("^Unexpected value after '(.*)'\\.$"));
+    if (const QRegularExpressionMatch m = semArgumento.match(cli.errorText()); m.hasMatch())
+        return QStringLiteral("a opção %1 não leva valor").arg(m.captured(1));
+    return QStringLiteral("opção inválida: %1").arg(cli.errorText());
+}
 
 // The module's list window of that caption, once it is on the screen.
 QWidget* janelaAberta(const QString& titulo)
@@ -554,7 +574,26 @@ int main(int argc, char** argv)
                    QStringLiteral("banco")});
     cli.addOption({QStringLiteral("desde"), QStringLiteral("Data inicial da busca de --importa-retorno (padrão: hoje)."),
                    QStringLiteral("dd/mm/aaaa")});
-    cli.process(app);
+    // A wrong option is said in Portuguese and ends with 2, as every refusal of the host's
+    // input does; Qt's own check would end with 1, in English.
+    if (!cli.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "kevra_host: %s (veja --help)\n", qPrintable(ErroDeOpcao(cli)));
+        return 2;
+    }
+    if (cli.isSet(QStringLiteral("help")))
+        cli.showHelp(0);
+    if (!cli.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "kevra_host: argumento inesperado: %s (veja --help)\n", qPrintable(cli.positionalArguments().join(u' ')));
+        return 2;
+    }
+    if (cli.isSet(QStringLiteral("gera-remessa"))) {
+        static const QRegularExpression forma(QStringLiteral("^[^:]+:[^:]+$"));
+        if (!forma.match(cli.value(QStringLiteral("gera-remessa"))).hasMatch()) {
+            std::fprintf(stderr, "kevra_host: --gera-remessa espera CONTA:REMESSA (por exemplo 0012345:1), não \"%s\"\n",
+                         qPrintable(cli.value(QStringLiteral("gera-remessa"))));
+            return 2;
+        }
+    }
     QDate desde;
     if (cli.isSet(QStringLiteral("desde"))) {
         desde = QDate::fromString(cli.value(QStringLiteral("desde")), QStringLiteral("dd/MM/yyyy"));
@@ -562,6 +601,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "kevra_host: data inválida em --desde: %s (use dd/mm/aaaa)\n", qPrintable(cli.value(QStringLiteral("desde"))));
             return 2;
         }
+    }
+    if (cli.isSet(QStringLiteral("importa-retorno")) && !cli.isSet(QStringLiteral("arquivo"))) {
+        std::fprintf(stderr, "kevra_host: --importa-retorno precisa de --arquivo ARQUIVO\n");
+        return 2;
     }
 
     // The folder is checked before anything is generated; a relative one is taken from here.

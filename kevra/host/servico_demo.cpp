@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 using kt::teste::RespostaJSON;
 using kt::teste::ServicoBoletoFalso;
 
@@ -78,8 +80,14 @@ bool ServicoDemo::inicia()
     DefineAmbiente("KT77013_PLUGBOLETO_CNPJSH", "00000000000191");
     DefineAmbiente("KT77013_PLUGBOLETO_CNPJCEDENTE", "00000000000272");
     if (qEnvironmentVariableIsEmpty("KT77013_PLUGBOLETO_DIRETORIOREMESSAAUTOMATICA")) {
-        pastaAutomatica_ = QDir::tempPath() + QStringLiteral("/kevra-servico-demo");
+        // A folder of the user's own, which only the user may enter: a folder of the
+        // machine's temporary directory could be anybody's.
+        QString estado = qEnvironmentVariable("XDG_STATE_HOME");
+        if (estado.isEmpty() || !QDir::isAbsolutePath(estado))
+            estado = QDir::homePath() + QStringLiteral("/.local/state");
+        pastaAutomatica_ = estado + QStringLiteral("/M51872_KT77013/servico-demo");
         QDir().mkpath(pastaAutomatica_);
+        ::chmod(QFile::encodeName(pastaAutomatica_).constData(), 0700);
         DefineAmbiente("KT77013_PLUGBOLETO_DIRETORIOREMESSAAUTOMATICA", QFile::encodeName(pastaAutomatica_));
     }
     return true;

@@ -13,6 +13,10 @@ public:
     const QString& motivo() const noexcept { return motivo_; }
     // The text of the service's answer (its body).
     const QString& resposta() const noexcept { return resposta_; }
+    // What a clerk can read of the answer: the message a JSON answer names, a plain text as
+    // it is, a page's text without its markup; an answer that says nothing (a page, an empty
+    // body, a redirect) gives its status too.
+    QString TextoParaUsuario() const;
 
 private:
     int status_;

@@ -15,6 +15,37 @@ QString Aspas(const QString& nome) { return LiteralJSON(nome); }
     throw ErroJSONPlugBoleto(QStringLiteral("TJSONObject[") + Aspas(nome) + QStringLiteral("] not found."));
 }
 
+// What a JSON value is, as a sentence names it.
+QString Especie(const QJsonValue& v)
+{
+    switch (v.type()) {
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("o valor true") : QStringLiteral("o valor false");
+    case QJsonValue::Double: return QStringLiteral("o número %1").arg(TextoDeValorJSON(v));
+    case QJsonValue::String: return QStringLiteral("um texto");
+    case QJsonValue::Array: return QStringLiteral("uma lista");
+    case QJsonValue::Object: return QStringLiteral("um objeto");
+    case QJsonValue::Undefined: break;
+    }
+    return QStringLiteral("nada");
+}
+
+// The service answered, but not with what the module reads: a service error, never a value.
+[[noreturn]] void OutroTipo(const QString& onde, const QJsonValue& v, const char* esperado)
+{
+    throw ErroJSONPlugBoleto(QStringLiteral("A resposta do serviço de boletos não é a esperada: %1 deveria ser %2, mas veio %3.")
+                                 .arg(onde, QString::fromUtf8(esperado), Especie(v)));
+}
+
+QString Membro(const QString& nome) { return QStringLiteral("o campo ") + Aspas(nome); }
+
+QString Elemento(const QString& lista, qsizetype i)
+{
+    return QStringLiteral("o elemento %1 da lista %2").arg(i + 1).arg(Aspas(lista));
+}
+
+bool Inteiro(const QJsonValue& v) { return v.isDouble() && v.toVariant().typeId() == QMetaType::LongLong; }
+
 } // namespace
 
 ObjetoJSON ObjetoJSON::Le(const QString& texto)
@@ -53,11 +84,27 @@ bool ObjetoJSON::Tem(const QString& nome) const { return !membro(nome).isUndefin
 
 QString ObjetoJSON::Texto(const QString& nome) const { return TextoDeValorJSON(exigido(nome)); }
 
+QString ObjetoJSON::Cadeia(const QString& nome) const
+{
+    const QJsonValue v = exigido(nome);
+    if (!v.isString())
+        OutroTipo(Membro(nome), v, "um texto");
+    return v.toString();
+}
+
+QString ObjetoJSON::CadeiaOuInteiro(const QString& nome) const
+{
+    const QJsonValue v = exigido(nome);
+    if (!v.isString() && !Inteiro(v))
+        OutroTipo(Membro(nome), v, "um texto");
+    return TextoDeValorJSON(v);
+}
+
 ObjetoJSON ObjetoJSON::Objeto(const QString& nome) const
 {
     const QJsonValue v = exigido(nome);
     if (!v.isObject())
-        throw ErroJSONPlugBoleto(QStringLiteral("TJSONObject[") + Aspas(nome) + QStringLiteral("] is not a TJSONObject."));
+        OutroTipo(Membro(nome), v, "um objeto");
     return ObjetoJSON(v.toObject());
 }
 
@@ -65,8 +112,8 @@ MatrizJSON ObjetoJSON::Matriz(const QString& nome) const
 {
     const QJsonValue v = exigido(nome);
     if (!v.isArray())
-        throw ErroJSONPlugBoleto(QStringLiteral("TJSONObject[") + Aspas(nome) + QStringLiteral("] is not a TJSONArray."));
-    return MatrizJSON(v.toArray());
+        OutroTipo(Membro(nome), v, "uma lista");
+    return MatrizJSON(v.toArray(), nome);
 }
 
 double ObjetoJSON::Valor(const QString& nome) const { return ValorDeTextoJSON(Texto(nome)); }
@@ -91,7 +138,9 @@ std::optional<QDate> ObjetoJSON::DataOuNula(const QString& nome, bool horaPermit
 QJsonValue MatrizJSON::elemento(qsizetype i) const
 {
     if (i < 0 || i >= matriz_.size())
-        throw ErroJSONPlugBoleto(QStringLiteral("TJSONArray[%1] not found.").arg(i));
+        throw ErroJSONPlugBoleto(QStringLiteral("A resposta do serviço de boletos não é a esperada: a lista %1 %2.")
+                                     .arg(Aspas(nome_), matriz_.isEmpty() ? QStringLiteral("veio vazia")
+                                                                          : QStringLiteral("não tem o elemento %1").arg(i + 1)));
     return matriz_.at(i);
 }
 
@@ -99,11 +148,19 @@ ObjetoJSON MatrizJSON::Objeto(qsizetype i) const
 {
     const QJsonValue v = elemento(i);
     if (!v.isObject())
-        throw ErroJSONPlugBoleto(QStringLiteral("TJSONArray[%1] is not a TJSONObject.").arg(i));
+        OutroTipo(Elemento(nome_, i), v, "um objeto");
     return ObjetoJSON(v.toObject());
 }
 
 QString MatrizJSON::Texto(qsizetype i) const { return TextoDeValorJSON(elemento(i)); }
+
+QString MatrizJSON::Cadeia(qsizetype i) const
+{
+    const QJsonValue v = elemento(i);
+    if (!v.isString())
+        OutroTipo(Elemento(nome_, i), v, "um texto");
+    return v.toString();
+}
 
 QString TextoDeValorJSON(const QJsonValue& valor)
 {

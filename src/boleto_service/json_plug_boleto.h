@@ -5,8 +5,10 @@
 // integer's digits, "true" or "false", "null", the compact JSON text of an array, "[]"
 // when empty); names match without regard to case. A missing member raises
 // "TJSONObject[" + the quoted name + "] not found.", a member of another type than the
-// one asked for, or an answer that is no JSON object, raises ErroJSONPlugBoleto too.
-// Every escape is decoded by the parser (\u00e9 is é, \u20ac is €).
+// one asked for (a text that is no JSON string: null, a number, a list, an object), or an
+// answer that is no JSON object, raises ErroJSONPlugBoleto too, in Portuguese, naming the
+// member and what came in its place. Every escape is decoded by the parser (\u00e9 is é,
+// \u20ac is €).
 //
 // Writing: members in the order given, characters as themselves (only the quote, the
 // backslash and control characters are escaped).
@@ -26,7 +28,12 @@ public:
     static ObjetoJSON Le(const QString& texto);
 
     bool Tem(const QString& nome) const;
+    // Any value, as text (see above).
     QString Texto(const QString& nome) const;
+    // A member that must be a text: a JSON string, nothing else.
+    QString Cadeia(const QString& nome) const;
+    // A text or a whole number (a protocol), as text.
+    QString CadeiaOuInteiro(const QString& nome) const;
     ObjetoJSON Objeto(const QString& nome) const;
     MatrizJSON Matriz(const QString& nome) const;
 
@@ -57,12 +64,15 @@ public:
     bool Vazia() const { return matriz_.isEmpty(); }
     ObjetoJSON Objeto(qsizetype i) const;
     QString Texto(qsizetype i) const;
+    // An element that must be a JSON string.
+    QString Cadeia(qsizetype i) const;
 
 private:
-    explicit MatrizJSON(QJsonArray m) : matriz_(std::move(m)) {}
+    MatrizJSON(QJsonArray m, QString nome) : matriz_(std::move(m)), nome_(std::move(nome)) {}
     QJsonValue elemento(qsizetype i) const;
     friend class ObjetoJSON;
     QJsonArray matriz_;
+    QString nome_;   // the member that holds it
 };
 
 // A JSON value as the service's reader gives it as text.

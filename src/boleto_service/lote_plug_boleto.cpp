@@ -4,6 +4,7 @@
 #include "boleto_service/fmx_utils.h"
 #include "boleto_service/mensagens_plug_boleto.h"
 #include "boleto_service/plug_boleto.h"
+#include "core/arquivo_ao_lado.h"
 #include "core/configuracao.h"
 #include "core/db/database_error.h"
 #include "core/erros.h"
@@ -15,9 +16,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,9 +74,7 @@ thread_local ProgressoLote* progressoAtual = nullptr;
 
 void GravaArquivo(const QString& caminho, const QByteArray& bytes)
 {
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Erro(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(caminho, f.errorString()));
+    kt::GravaArquivoAoLado(caminho, bytes);
     if (progressoAtual)
         progressoAtual->salvos << caminho;
 }
@@ -99,8 +100,8 @@ void AposEnvio(const char* tipo, qsizetype titulos, double remessa, F&& f)
     } catch (const std::exception& e) {
         progressoAtual = anterior;
         const auto* erro = dynamic_cast<const Erro*>(&e);
-        // The service's own refusal of a later request is its answer, shown as it is.
-        if (!erro || dynamic_cast<const ErroLoteEnviadoPlugBoleto*>(erro) || dynamic_cast<const ErroHTTPPlugBoleto*>(erro))
+        // An HTTP error on the result's fetch is no refusal of the batch: the service has it.
+        if (!erro || dynamic_cast<const ErroLoteEnviadoPlugBoleto*>(erro))
             throw;
         const QString causa = dynamic_cast<const kt::ConnectionLost*>(erro)
                                   ? QStringLiteral("a conexão com o banco de dados foi perdida.")
@@ -287,6 +288,12 @@ QString TPlugBoleto::ArquivoRemessaAutomatica()
     if (!pasta.isAbsolute() || !pasta.isDir() || !pasta.isWritable())
         throw Erro(QStringLiteral("A pasta da remessa automática do PlugBoleto (%1) não existe ou não pode ser gravada: %2. "
                                   "Nada foi enviado.")
+                       .arg(ajuste, diretorio));
+    // Another user who may write into the folder could put anything in the file's place.
+    struct stat st {};
+    if (::stat(QFile::encodeName(diretorio).constData(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 0022) != 0)
+        throw Erro(QStringLiteral("A pasta da remessa automática do PlugBoleto (%1) pode ser gravada por outros usuários: %2. "
+                                  "Use uma pasta do usuário do módulo que só ele possa gravar. Nada foi enviado.")
                        .arg(ajuste, diretorio));
     return QDir(diretorio).filePath(kArquivoAutomatico);
 }

@@ -85,7 +85,7 @@ QList<TTituloConsultado> LeConsultaTitulos(const QString& resposta)
     QList<TTituloConsultado> titulos;
     for (qsizetype i = 0; i < dados.Tamanho(); ++i) {
         const ObjetoJSON t = dados.Objeto(i);
-        titulos.append({t.Texto(QStringLiteral("situacao")), t.Texto(QStringLiteral("idintegracao"))});
+        titulos.append({t.Cadeia(QStringLiteral("situacao")), t.Cadeia(QStringLiteral("idintegracao"))});
     }
     return titulos;
 }
@@ -117,13 +117,13 @@ TResultadoLote LeResultadoLote(const QString& resposta)
     TResultadoLote r;
     for (qsizetype i = 0; i < sucesso.Tamanho(); ++i) {
         const ObjetoJSON a = sucesso.Objeto(i);
-        r.sucesso.append({a.Texto(QStringLiteral("arquivo")), a.Texto(QStringLiteral("remessa")),
-                          a.Texto(QStringLiteral("situacao")), a.Texto(QStringLiteral("mensagem"))});
+        r.sucesso.append({a.Cadeia(QStringLiteral("arquivo")), a.Cadeia(QStringLiteral("remessa")),
+                          a.Cadeia(QStringLiteral("situacao")), a.Cadeia(QStringLiteral("mensagem"))});
     }
     if (r.sucesso.isEmpty()) {
         for (qsizetype i = 0; i < falha.Tamanho(); ++i) {
             const ObjetoJSON f = falha.Objeto(i);
-            r.falha.append({f.Texto(QStringLiteral("idintegracao")), f.Texto(QStringLiteral("_erro"))});
+            r.falha.append({f.Cadeia(QStringLiteral("idintegracao")), f.Cadeia(QStringLiteral("_erro"))});
         }
     }
     return r;
@@ -136,24 +136,24 @@ TResultadoRetorno LeResultadoRetorno(const QString& resposta)
     const MatrizJSON naoConciliados = dados.Matriz(QStringLiteral("titulosNaoConciliados"));
     TResultadoRetorno r;
     for (qsizetype i = 0; i < titulos.Tamanho(); ++i)
-        r.titulos.append(titulos.Objeto(i).Texto(QStringLiteral("idIntegracao")));
+        r.titulos.append(titulos.Objeto(i).Cadeia(QStringLiteral("idIntegracao")));
     for (qsizetype i = 0; i < naoConciliados.Tamanho(); ++i) {
         const ObjetoJSON t = naoConciliados.Objeto(i);
         TTituloNaoConciliado n;
-        n.Ocorrencia = t.Matriz(QStringLiteral("Ocorrencias")).Texto(0);
+        n.Ocorrencia = t.Matriz(QStringLiteral("Ocorrencias")).Cadeia(0);
         n.CodigoMovimento = StrToInt(t.Texto(QStringLiteral("CodigoMovimento")));
-        n.TituloNossoNumero = t.Texto(QStringLiteral("TituloNossoNumero"));
+        n.TituloNossoNumero = t.Cadeia(QStringLiteral("TituloNossoNumero"));
         n.PagamentoValorPago = t.Valor(QStringLiteral("PagamentoValorPago"));
         n.PagamentoData = t.Data(QStringLiteral("PagamentoData"));
         n.PagamentoRealizado = t.Logico(QStringLiteral("PagamentoRealizado"));
         n.PagamentoDataCredito = t.DataOuNula(QStringLiteral("PagamentoDataCredito"));
-        n.TituloNumeroDocumento = t.Texto(QStringLiteral("TituloNumeroDocumento"));
+        n.TituloNumeroDocumento = t.Cadeia(QStringLiteral("TituloNumeroDocumento"));
         n.PagamentoValorTaxaCobranca = t.Valor(QStringLiteral("PagamentoValorTaxaCobranca"));
-        n.TituloIdentificacaoEmpresa = t.Texto(QStringLiteral("TituloIdentificacaoEmpresa"));
+        n.TituloIdentificacaoEmpresa = t.Cadeia(QStringLiteral("TituloIdentificacaoEmpresa"));
         r.titulosNaoConciliados.append(n);
     }
     if (r.titulos.isEmpty() && r.titulosNaoConciliados.isEmpty())
-        r.mensagem = dados.Texto(QStringLiteral("mensagem"));
+        r.mensagem = dados.Cadeia(QStringLiteral("mensagem"));
     return r;
 }
 
@@ -164,21 +164,21 @@ TTituloConciliado LeTituloConciliado(const QString& resposta)
     const ObjetoJSON t = ObjetoJSON::Le(resposta).Matriz(kDados).Objeto(0);
     constexpr bool comHora = true;
     TTituloConciliado c;
-    c.IdIntegracao = t.Texto(QStringLiteral("IdIntegracao"));
-    c.situacao = t.Texto(QStringLiteral("situacao"));
+    c.IdIntegracao = t.Cadeia(QStringLiteral("IdIntegracao"));
+    c.situacao = t.Cadeia(QStringLiteral("situacao"));
     c.PagamentoRealizado = t.Logico(QStringLiteral("PagamentoRealizado"));
     c.PagamentoValorPago = t.Valor(QStringLiteral("PagamentoValorPago"));
     c.TituloValor = t.Valor(QStringLiteral("TituloValor"));
     c.PagamentoValorTaxaCobranca = t.Valor(QStringLiteral("PagamentoValorTaxaCobranca"));
     c.TituloValorJuros = t.Valor(QStringLiteral("TituloValorJuros"));
     c.TituloValorDesconto = t.Valor(QStringLiteral("TituloValorDesconto"));
-    c.TituloNossoNumeroImpressao = t.Texto(QStringLiteral("TituloNossoNumeroImpressao"));
-    c.TituloNossoNumero = t.Texto(QStringLiteral("TituloNossoNumero"));
+    c.TituloNossoNumeroImpressao = t.Cadeia(QStringLiteral("TituloNossoNumeroImpressao"));
+    c.TituloNossoNumero = t.Cadeia(QStringLiteral("TituloNossoNumero"));
     c.CedenteConta = t.Numero(QStringLiteral("CedenteConta"));
     c.CedenteContaNumeroDV = t.Numero(QStringLiteral("CedenteContaNumeroDV"));
     c.CedenteAgencia = t.Numero(QStringLiteral("CedenteAgencia"));
     c.CedenteAgenciaDV = t.Numero(QStringLiteral("CedenteAgenciaDV"));
-    c.TituloNumeroDocumento = t.Texto(QStringLiteral("TituloNumeroDocumento"));
+    c.TituloNumeroDocumento = t.Cadeia(QStringLiteral("TituloNumeroDocumento"));
     c.PagamentoData = t.DataOuNula(QStringLiteral("PagamentoData"), comHora);
     c.PagamentoDataCredito = t.DataOuNula(QStringLiteral("PagamentoDataCredito"), comHora);
     c.TituloDataEmissao = t.Data(QStringLiteral("TituloDataEmissao"), comHora);
@@ -190,8 +190,8 @@ TTituloConciliado LeTituloConciliado(const QString& resposta)
         const ObjetoJSON m = movimentos.Objeto(i);
         TMovimentoTitulo mov;
         mov.codigo = StrToInt(m.Texto(QStringLiteral("codigo")));
-        mov.mensagem = m.Texto(QStringLiteral("mensagem"));
-        const QString data = m.Texto(QStringLiteral("data"));
+        mov.mensagem = m.Cadeia(QStringLiteral("mensagem"));
+        const QString data = m.Cadeia(QStringLiteral("data"));
         if (!data.isEmpty())
             mov.data = DataDeTextoJSON(data, comHora);
         mov.taxa = m.Texto(QStringLiteral("taxa"));

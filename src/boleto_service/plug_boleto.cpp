@@ -172,5 +172,9 @@ QString TPlugBoleto::ExtraiProtocolo(const QString& resposta)
     const ObjetoJSON objeto = ObjetoJSON::Le(resposta);
     if (!objeto.Tem(QStringLiteral("_dados")))
         throw Erro(QStringLiteral("Atenção boleto não processado! Objeto _dados não encontrado"));
-    return objeto.Objeto(QStringLiteral("_dados")).Texto(QStringLiteral("protocolo"));
+    const QString protocolo = objeto.Objeto(QStringLiteral("_dados")).CadeiaOuInteiro(QStringLiteral("protocolo"));
+    // An empty protocol names no result: the answer says nothing of what the service kept.
+    if (protocolo.trimmed().isEmpty())
+        throw ErroJSONPlugBoleto(QStringLiteral("A resposta do serviço de boletos não é a esperada: o campo \"protocolo\" veio vazio."));
+    return protocolo;
 }

@@ -131,7 +131,7 @@ void TPlugBoleto::EnviaArquivoRetorno(const kt::DataSet& Main_CDS, const QString
     try {
         resposta = CriaHTTPPlugBoleto()->Post(URLRetornos(), corpo);
     } catch (const ErroHTTPPlugBoleto& e) {
-        ExibeMensagem(QStringLiteral("Ocorreu o Erro ") + kt::MensagemDaResposta(e.resposta()), erro);
+        ExibeMensagem(QStringLiteral("Ocorreu o Erro ") + e.TextoParaUsuario(), erro);
         Abort();
     }
     const QString protocolo = ExtraiProtocolo(resposta);

@@ -1,4 +1,5 @@
 #include "contas_cobranca/cobrebemx.h"
+#include "core/arquivo_ao_lado.h"
 
 #include "core/erros.h"
 #include "core/formato.h"
@@ -10,7 +11,6 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <functional>
 
@@ -188,9 +188,12 @@ void ContaCorrente::GravaArquivoRemessa()
         g.valor(QStringLiteral("ControleProcessamentoDocumento.GravaRemessa"), d.ControleProcessamentoDocumento.GravaRemessa);
     }
 
-    QSaveFile f(QDir(a.Diretorio).filePath(a.Arquivo));
-    if (!f.open(QIODevice::WriteOnly) || f.write(g.texto().toUtf8()) < 0 || !f.commit())
-        throw Erro(QStringLiteral("CobreBemX: não foi possível gravar \"%1\": %2").arg(f.fileName(), f.errorString()));
+    const QString caminho = QDir(a.Diretorio).filePath(a.Arquivo);
+    try {
+        kt::GravaArquivoAoLado(caminho, g.texto().toUtf8());
+    } catch (const Erro& e) {
+        throw Erro(QStringLiteral("CobreBemX: ") + e.mensagem());
+    }
 }
 
 #undef KT_VALOR

@@ -18,7 +18,51 @@ int hexParaInt(const QString& grupo)
 
 QString hex2(int v) { return QString::number(v, 16).toUpper().rightJustified(2, u'0'); }
 
+// What a character of the key is, as a message names it without showing it: the key is a
+// secret, and a mistyped one may be close to the right one.
+QString NomeDoCaractere(uint c)
+{
+    if (c == u'\t')
+        return QStringLiteral("uma tabulação");
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+        return QStringLiteral("um caractere de controle");
+    return QStringLiteral("um caractere fora do ASCII (uma letra acentuada, um símbolo)");
+}
+
 } // namespace
+
+// Why the key read (lida) is not one of kTamanhoChaveCifra printable ASCII characters, in
+// the words of the setting as written (escrita): the characters counted as the user sees
+// them, the first one that is not allowed, and what the file's format did to it (an
+// unquoted ";" starts a comment, an unquoted "," makes a list); empty when it is valid.
+QString MotivoChaveInvalida(const QString& lida, const QString& escrita)
+{
+    bool valida = lida.size() == kTamanhoChaveCifra;
+    for (QChar c : lida)
+        valida = valida && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    if (valida)
+        return QString();
+    // The characters as written, without the quotes around them.
+    QString texto = escrita.isNull() ? lida : escrita;
+    if (texto.size() >= 2 && texto.startsWith(u'"') && texto.endsWith(u'"'))
+        texto = texto.mid(1, texto.size() - 2);
+    const QList<uint> caracteres = texto.toUcs4();
+    QString motivo = QStringLiteral("a configurada tem %1 %2")
+                         .arg(caracteres.size())
+                         .arg(caracteres.size() == 1 ? QStringLiteral("caractere") : QStringLiteral("caracteres"));
+    for (qsizetype i = 0; i < caracteres.size(); ++i) {
+        const uint c = caracteres[i];
+        if (c < 0x20 || c >= 0x7F) {
+            motivo += QStringLiteral(", e o %1º é %2").arg(i + 1).arg(NomeDoCaractere(c));
+            break;
+        }
+    }
+    motivo += u'.';
+    if (texto != lida && (texto.contains(u';') || texto.contains(u',')))
+        motivo += QStringLiteral(" No arquivo de configurações, \";\" e \",\" só fazem parte do valor entre aspas: escreva a chave "
+                                 "entre aspas.");
+    return motivo;
+}
 
 QString CifraTextoComChave(const QString& Modo, const QString& Texto, const QString& Chave,
                            const QString& chaveInterna, int valorInicial)
@@ -67,14 +111,11 @@ QString CifraTexto(const QString& Modo, const QString& Texto, const QString& Cha
     const QString chave = kt::Configuracao::valor(kt::chave::ChaveCifra);
     // A seal written with another key is refused by every machine that has the right one:
     // a key of the wrong size or with other characters is a mistyped setting, never used.
-    bool valida = chave.size() == kTamanhoChaveCifra;
-    for (QChar c : chave)
-        valida = valida && c.unicode() >= 0x20 && c.unicode() < 0x7F;
-    if (!valida)
+    if (const QString motivo = MotivoChaveInvalida(chave, kt::Configuracao::comoEscrito(kt::chave::ChaveCifra)); !motivo.isEmpty())
         throw Erro(QStringLiteral("A chave de embaralhamento de textos (configuração \"%1\") deve ter %2 caracteres ASCII "
-                                  "imprimíveis; a configurada tem %3. Corrija a configuração do módulo.")
+                                  "imprimíveis; %3 Corrija a configuração do módulo.")
                        .arg(QString::fromLatin1(kt::chave::ChaveCifra))
                        .arg(kTamanhoChaveCifra)
-                       .arg(chave.size()));
+                       .arg(motivo));
     return CifraTextoComChave(Modo, Texto, Chave, chave);
 }

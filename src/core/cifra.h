@@ -14,3 +14,9 @@ QString CifraTexto(const QString& Modo, const QString& Texto, const QString& Cha
 // The same with the built-in key given, for tests and tools.
 QString CifraTextoComChave(const QString& Modo, const QString& Texto, const QString& Chave,
                            const QString& chaveInterna, int valorInicial = -1);
+
+// Why a built-in key is refused, counted as the setting is written (the file's line or the
+// environment's value, `escrita`; null: the key read): its characters, the first that is
+// not printable ASCII, and a hint when the file's format cut it (";" or "," unquoted).
+// Empty for a valid key.
+QString MotivoChaveInvalida(const QString& lida, const QString& escrita);

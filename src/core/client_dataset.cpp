@@ -235,6 +235,7 @@ void ClientDataSet::Open()
             f.Required = origem.Required;
             f.DisplayWidth = origem.DisplayWidth;
             f.Flags = origem.Flags;
+            f.OnGetText = origem.OnGetText;
         }
     }
     std::vector<int> destino(static_cast<size_t>(q.FieldCount()), -1);

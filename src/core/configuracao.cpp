@@ -1,9 +1,13 @@
 #include "core/configuracao.h"
 
+#include "core/erros.h"
 #include "core/log.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+
+#include <sys/stat.h>
 
 #include <dlfcn.h>
 
@@ -64,19 +68,80 @@ bool chaveSecreta(const QString& chave)
     return false;
 }
 
-QString leValor(const QString& chave)
+// The file's line "key=..." of the key's group, after the "=", trimmed; null when none.
+QString linhaDoArquivo(const QString& caminho, const QString& chave)
+{
+    const QString grupo = chave.section(u'/', 0, 0);
+    const QString nome = chave.section(u'/', 1);
+    QFile f(caminho);
+    if (nome.isEmpty() || !f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QString secao;
+    QString achado;
+    while (!f.atEnd()) {
+        const QString linha = QString::fromUtf8(f.readLine()).trimmed();
+        if (linha.startsWith(u'[') && linha.endsWith(u']')) {
+            secao = linha.mid(1, linha.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype igual = linha.indexOf(u'=');
+        if (igual > 0 && secao == grupo && linha.left(igual).trimmed() == nome)
+            achado = linha.mid(igual + 1).trimmed();   // the last one counts, as for the reader
+    }
+    return achado;
+}
+
+QString valorDoAmbiente(const QString& chave, bool& definido)
 {
     const QByteArray nomeEnv = Configuracao::variavelAmbiente(chave).toLatin1();
-    if (qEnvironmentVariableIsSet(nomeEnv.constData()))
-        return qEnvironmentVariable(nomeEnv.constData());
+    definido = qEnvironmentVariableIsSet(nomeEnv.constData());
+    return definido ? qEnvironmentVariable(nomeEnv.constData()) : QString();
+}
+
+QString leValor(const QString& chave)
+{
+    bool doAmbiente = false;
+    const QString ambiente = valorDoAmbiente(chave, doAmbiente);
+    if (doAmbiente)
+        return ambiente;
+    Configuracao::verifica();
     const QString caminho = Configuracao::arquivo();
     if (!QFileInfo::exists(caminho))
         return QString();
     QSettings s(caminho, QSettings::IniFormat);
-    return s.value(chave).toString();
+    const QVariant v = s.value(chave);
+    // "a,b" unquoted is a list to the reader, and its text would be empty.
+    if (v.metaType().id() == QMetaType::QStringList)
+        return linhaDoArquivo(caminho, chave);
+    return v.toString();
 }
 
 } // namespace
+
+void Configuracao::verifica()
+{
+    const QString caminho = arquivo();
+    struct stat st {};
+    if (::stat(QFile::encodeName(caminho).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return;
+    const QString o = S_ISDIR(st.st_mode)    ? QStringLiteral("uma pasta")
+                      : S_ISFIFO(st.st_mode) ? QStringLiteral("um pipe (FIFO)")
+                      : S_ISSOCK(st.st_mode) ? QStringLiteral("um socket")
+                                             : QStringLiteral("um dispositivo");
+    throw Erro(QStringLiteral("O arquivo de configurações do módulo \"%1\" é %2, não um arquivo comum: o módulo não o lê. "
+                              "Ponha ali o arquivo de configurações, ou aponte KT77013_CONFIG para ele.")
+                   .arg(caminho, o));
+}
+
+QString Configuracao::comoEscrito(const QString& chave)
+{
+    bool doAmbiente = false;
+    const QString ambiente = valorDoAmbiente(chave, doAmbiente);
+    if (doAmbiente)
+        return ambiente;
+    verifica();
+    return linhaDoArquivo(arquivo(), chave);
+}
 
 QString Configuracao::valor(const QString& chave)
 {

@@ -3,6 +3,8 @@
 // etc/ next to the library's lib/ folder (an installed prefix), or the file that
 // KT77013_CONFIG names; each key may be overridden by an environment variable
 // KT77013_<GROUP>_<KEY> in upper case. Values, secrets among them, are never logged.
+// No setting of the module is a list: a value with an unquoted comma, which the file's
+// format reads as one, is taken as written.
 
 #include <QString>
 
@@ -26,6 +28,14 @@ public:
     static QString variavelAmbiente(const QString& chave);
     // The file in use (for diagnostics; the values are never shown).
     static QString arquivo();
+    // Raises Erro when something is at the file's name that is not a regular file (a pipe,
+    // a folder, a device): reading it could hang the host. valor() raises the same.
+    static void verifica();
+    // The value as the file has it after "key=" (blanks around it removed, nothing else
+    // read into it), or the environment's: what a message about a setting may count. Empty
+    // when the key is in neither.
+    static QString comoEscrito(const QString& chave);
+    static QString comoEscrito(const char* chave) { return comoEscrito(QString::fromLatin1(chave)); }
     // Tests point the module to another file; empty restores the default lookup.
     static void usaArquivo(const QString& caminho);
 };

@@ -369,6 +369,8 @@ QString Field::DisplayText() const { return DisplayTextOf(Value()); }
 
 QString Field::DisplayTextOf(const QVariant& v) const
 {
+    if (OnGetText)
+        return OnGetText(v);
     if (isNull(v))
         return QString();
     if (!DisplayFormat.isEmpty()) {

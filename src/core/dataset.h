@@ -109,6 +109,8 @@ public:
     int DisplayWidth = 0;
     ProviderFlags Flags;
     std::function<void(Field&)> OnChange;
+    // The text grids, edits and prints show for a value, in place of the one above.
+    std::function<QString(const QVariant&)> OnGetText;
 
     QString Label() const { return DisplayLabel.isEmpty() ? def_.name : DisplayLabel; }
 

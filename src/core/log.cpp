@@ -42,10 +42,21 @@ QString pastaPadrao()
 
 constexpr qint64 kTamanhoPadraoMB = 10;
 
+// A setting the log reads: a settings file that cannot be read leaves it its default, so
+// that the log still tells why.
+QString configuracaoDoLog(const char* chave)
+{
+    try {
+        return Configuracao::valor(chave).trimmed();
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
 qint64 tamanhoMaximo()
 {
     bool ok = false;
-    const qint64 mb = Configuracao::valor(chave::TamanhoMaximoLog).trimmed().toLongLong(&ok);
+    const qint64 mb = configuracaoDoLog(chave::TamanhoMaximoLog).toLongLong(&ok);
     return (ok && mb > 0 ? mb : kTamanhoPadraoMB) * 1024 * 1024;
 }
 
@@ -92,7 +103,7 @@ void escreve(const char* nivel, const QString& texto)
 
 QString Log::path()
 {
-    const QString configurado = Configuracao::valor(chave::ArquivoLog).trimmed();
+    const QString configurado = configuracaoDoLog(chave::ArquivoLog);
     if (!configurado.isEmpty())
         return QDir::cleanPath(QDir::isAbsolutePath(configurado) ? configurado
                                                                   : QDir::home().absoluteFilePath(configurado));
@@ -122,8 +133,22 @@ QString Log::clean(const QString& texto)
     static const QRegularExpression chaveValor(QStringLiteral("((?:password|senha|token)\\s*[=:]\\s*)(\"[^\"]*\"|'[^']*'|[^\\s;&]+)"),
                                                QRegularExpression::CaseInsensitiveOption);
     t.replace(chaveValor, QStringLiteral("\\1***"));
-    static const QRegularExpression quebras(QStringLiteral("[\\r\\n]+"));
+    // Line breaks as any reader of the file may take them (NEL, the line and paragraph
+    // separators, vertical tab and form feed too); other control characters stand out.
+    static const QRegularExpression quebras(QStringLiteral("[\\r\\n\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]+"));
     t.replace(quebras, QStringLiteral(" | "));
+    for (QChar& c : t) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u <= 0x9F))
+            c = u'?';
+    }
+    if (t.size() > kMaximoEntrada) {
+        const qsizetype resto = t.size() - kMaximoEntrada;
+        t.truncate(kMaximoEntrada);
+        if (t.back().isHighSurrogate())
+            t.chop(1);
+        t += QStringLiteral("... (mais %1 caracteres)").arg(resto);
+    }
     return t;
 }
 
@@ -184,14 +209,20 @@ void LoggedJob::note(const QString& texto)
         jobAtual->notas_ << texto;
 }
 
-void LoggedJob::shown(const QString& texto, bool problema)
+void LoggedJob::shown(const QString& texto, Mostrada tipo)
 {
-    if (problema)
+    if (tipo == Mostrada::Problema)
         Log::warning(QStringLiteral("mostrado ao usuário: ") + texto);
-    if (!jobAtual)
+    if (!jobAtual || tipo == Mostrada::Pergunta)
         return;
-    jobAtual->mostrada_ = texto;
-    jobAtual->problema_ = jobAtual->problema_ || problema;
+    jobAtual->ultimaProblema_ = tipo == Mostrada::Problema;
+    (tipo == Mostrada::Problema ? jobAtual->problema_ : jobAtual->resultado_) = texto;
+}
+
+void LoggedJob::cancelled(const QString& motivo)
+{
+    if (jobAtual)
+        jobAtual->cancelado_ = motivo;
 }
 
 void LoggedJob::failed(const QString& motivo)
@@ -205,18 +236,23 @@ LoggedJob::~LoggedJob()
     jobAtual = anterior_;
     if (externo_)
         trabalhoAtual = 0;
-    const QString mensagem = mostrada_.isEmpty() ? QString() : QStringLiteral(": ") + mostrada_;
+    // Each message was logged when it was shown: here its start says which one it was.
+    const auto curta = [](const QString& m) { return m.size() > 300 ? m.left(300) + QStringLiteral("...") : m; };
+    const QString problema = problema_.isEmpty() ? QString() : QStringLiteral(": ") + curta(problema_);
     // Left by an exception: the refusal the user was shown before it, else the error, which
     // the line after this one gives as it is shown.
     if (std::uncaught_exceptions() > excecoes_)
         Log::warning(QStringLiteral("falha: ") + titulo() +
-                     (problema_ ? mensagem : QStringLiteral(": interrompido por um erro ou pelo usuário")));
+                     (problema_.isEmpty() ? QStringLiteral(": interrompido por um erro ou pelo usuário") : problema));
     else if (falhou_)
         return;
-    else if (problema_)
-        Log::warning(QStringLiteral("recusado: ") + titulo() + mensagem);
+    else if (ultimaProblema_)
+        Log::warning(QStringLiteral("recusado: ") + titulo() + problema);
+    else if (!cancelado_.isEmpty())
+        Log::info(QStringLiteral("cancelado: ") + titulo() + QStringLiteral(": ") + cancelado_);
     else
-        Log::info(QStringLiteral("fim: ") + titulo() + mensagem);
+        Log::info(QStringLiteral("fim: ") + titulo() + (resultado_.isEmpty() ? QString() : QStringLiteral(": ") + curta(resultado_)) +
+                  (problema_.isEmpty() ? QString() : QStringLiteral(" (antes, o aviso") + problema + u')'));
 }
 
 } // namespace kt

@@ -4,7 +4,9 @@
 // setting log/arquivo; by default $XDG_STATE_HOME (~/.local/state)/M51872_KT77013/
 // M51872_KT77013.log, in a folder only its user can enter. Past log/tamanho_maximo MB
 // (default 10) the file becomes "<file>.1" (one old file kept) and a new one starts.
-// Writing never fails a job.
+// Writing never fails a job, and a text from outside never fills it: an entry is one line
+// (every character that some reader takes for a line break becomes " | ", any other control
+// character "?") of at most kMaximoEntrada characters, the rest counted, not written.
 //
 // Secrets never reach it: every secret value the module reads (the login password, the
 // settings that hold passwords, keys or tokens) is masked wherever it appears, and so is any
@@ -20,6 +22,8 @@ namespace kt {
 
 class Log {
 public:
+    static constexpr qsizetype kMaximoEntrada = 2000;
+
     static void info(const QString& texto);
     static void warning(const QString& texto);
     static void error(const QString& texto);
@@ -34,12 +38,19 @@ public:
     static QString clean(const QString& texto);
 };
 
+// What a message shown to the user says of its job: a result, a refusal (a warning or an
+// error), or a question, which says nothing of how the job ended.
+enum class Mostrada { Informacao, Problema, Pergunta };
+
 // One job in the log: "início" when it is built; when it goes out of scope one line says how
 // it ended, naming what it worked on (the detail and every note): "fim" with the last
-// message the user was shown (the counts of an import, say), "recusado" when the user was
-// shown a warning or an error and the job went on to its end, "falha" when it is left by an
-// exception or failed() was called, with the last message shown or the note of the failure
-// (a service's status and text, a cut answer).
+// result the user was shown (the counts of an import, say; a warning shown before it is
+// named too), "recusado" when the last thing the user was shown is a warning or an error and
+// the job went on to its end, "cancelado" when the user chose to do nothing (a dialog
+// cancelled), "falha" when it is left by an exception or failed() was called, with the last
+// refusal shown or the note of the failure (a service's status and text, a cut answer).
+// Questions are never its result. The messages in that line are cut short: each was logged
+// whole (up to the entry's limit) when it was shown.
 class LoggedJob {
 public:
     explicit LoggedJob(QString nome, const QString& detalhe = QString());
@@ -57,15 +68,19 @@ public:
     static void note(const QString& texto);
     // A message the user was shown during the innermost running job; a warning or an error
     // is logged at once too.
-    static void shown(const QString& texto, bool problema);
+    static void shown(const QString& texto, Mostrada tipo);
+    // The innermost running job ends having done nothing, by the user's choice (the reason).
+    static void cancelled(const QString& motivo);
 
 private:
     QString titulo() const;
     QString nome_;
     QString detalhe_;
     QStringList notas_;
-    QString mostrada_;
-    bool problema_ = false;
+    QString resultado_;      // the last information shown
+    QString problema_;       // the last warning or error shown
+    bool ultimaProblema_ = false;   // of the two, the problem came last
+    QString cancelado_;
     int excecoes_;
     bool falhou_ = false;
     LoggedJob* anterior_;

@@ -111,7 +111,9 @@ void Informacao(const QString& texto, const QString& titulo)
 
 int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem)
 {
-    kt::LoggedJob::shown(Msg, tipoMensagem == erro || tipoMensagem == alerta);
+    kt::LoggedJob::shown(Msg, tipoMensagem == erro || tipoMensagem == alerta ? kt::Mostrada::Problema
+                              : tipoMensagem == confirmacao                  ? kt::Mostrada::Pergunta
+                                                                             : kt::Mostrada::Informacao);
     const int r = kt::Mensagens::atual().mostra(kt::CaixaDoTipo(Msg, tipoMensagem));
     if (tipoMensagem == confirmacao)
         return r == kt::mrYes ? kt::mrYes : kt::mrNo;

@@ -285,8 +285,9 @@ bool NomeArquivoSimples(const QString& nome)
 {
     if (nome.isEmpty() || nome == QLatin1String(".") || nome == QLatin1String(".."))
         return false;
+    // Control characters of any kind (C0, DEL, C1) never belong to a name a clerk reads.
     for (const QChar c : nome)
-        if (c == u'/' || c == u'\\' || c.unicode() < 32)
+        if (c == u'/' || c == u'\\' || c.unicode() < 32 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
             return false;
     return true;
 }

@@ -1,11 +1,11 @@
 #include "core/xls.h"
 
+#include "core/arquivo_ao_lado.h"
 #include "core/dataset.h"
 #include "core/erros.h"
 #include "core/formato.h"
 
 #include <QHash>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -475,9 +475,7 @@ QByteArray XlsWorkbook::Save() const
 void XlsWorkbook::SaveToFile(const QString& path) const
 {
     const QByteArray dados = Save();
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(dados) != dados.size() || !f.commit())
-        throw Erro(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, f.errorString()));
+    GravaArquivoAoLado(path, dados);
 }
 
 } // namespace kt

@@ -304,15 +304,16 @@ namespace {
 
 // A date field takes typing at once: the section the cursor lands in, by Tab or by a
 // click, is selected, so that a digit replaces it instead of being refused by a full one.
+// A click into a field that has the focus already goes to its line edit, not to the field.
 class DataDigitavel : public QObject {
 public:
-    using QObject::QObject;
+    explicit DataDigitavel(QDateTimeEdit* campo) : QObject(campo), campo_(campo) {}
 
 protected:
-    bool eventFilter(QObject* o, QEvent* e) override
+    bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonRelease) {
-            auto* d = static_cast<QDateTimeEdit*>(o);
+            QDateTimeEdit* d = campo_;
             kt::ExecutaDepois(d, 0, [d] {
                 auto* linha = d->findChild<QLineEdit*>();
                 if (d->hasFocus() && linha && linha->selectedText().isEmpty())
@@ -321,6 +322,9 @@ protected:
         }
         return false;
     }
+
+private:
+    QDateTimeEdit* campo_;
 };
 
 } // namespace
@@ -335,7 +339,10 @@ void kt::PreparaCampos(QWidget* janela)
     for (QDateTimeEdit* d : janela->findChildren<QDateTimeEdit*>())
         if (!d->property("kt_digitavel").toBool()) {
             d->setProperty("kt_digitavel", true);
-            d->installEventFilter(new DataDigitavel(d));
+            auto* filtro = new DataDigitavel(d);
+            d->installEventFilter(filtro);
+            if (auto* linha = d->findChild<QLineEdit*>())
+                linha->installEventFilter(filtro);
         }
 }
 

@@ -38,10 +38,19 @@ void DBGrid::SetDataSource(DataSetModel* modelo)
     setModel(modelo);
     // The header may have been replaced (a banded one) since the grid was built.
     disconnect(cliqueTitulo_);
-    horizontalHeader()->setSectionsClickable(true);
-    cliqueTitulo_ = connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int secao) {
+    QHeaderView* titulos = horizontalHeader();
+    titulos->setSectionsClickable(true);
+    // Every title has room for the sort arrow from the start, with no arrow shown: the first
+    // click must not widen every column and move the one under the pointer.
+    if (!titulos->isSortIndicatorShown()) {
+        titulos->setSortIndicator(-1, Qt::AscendingOrder);
+        titulos->setSortIndicatorShown(true);
+    }
+    cliqueTitulo_ = connect(titulos, &QHeaderView::sectionClicked, this, [this](int secao) {
         if (OrdenaNaMemoria)
             ExecutaProtegido([&] { OrdenaPelaColuna(secao); });
+        else
+            horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);   // nothing was sorted
     });
     ligaAjuste();
     if (modelo_) {

@@ -10,28 +10,30 @@
 
 namespace kt {
 
+QFont FonteDaBarraDeTitulo(const QFont& fonte)
+{
+    QFont f = fonte;
+    f.setBold(true);
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(f.pointSizeF() * 1.3);
+    else
+        f.setPixelSize(qRound(f.pixelSize() * 1.3));
+    return f;
+}
+
 int MensagensQt::mostra(const Caixa& caixa)
 {
     QWidget* pai = QApplication::activeModalWidget();
     QMessageBox box(pai ? pai : QApplication::activeWindow());
     box.setWindowTitle(caixa.titulo);
     // Texts from outside are never markup, and a huge one neither freezes the box nor
-    // hides its buttons: the box shows the start, the log keeps it whole.
+    // hides its buttons: the box shows the start, the log the start of the rest.
     box.setTextFormat(Qt::PlainText);
     bool cortado = false;
     const QString texto = TextoLegivel(TraduzErrosNoTexto(caixa.texto), 1500, 30, &cortado);
     if (cortado)
         Log::warning(QStringLiteral("mensagem cortada na tela (%1): %2").arg(caixa.titulo, caixa.texto));
     box.setText(texto);
-    // A short text would make the box narrower than its title, which the title bar then
-    // cuts in the middle.
-    if (auto* grade = qobject_cast<QGridLayout*>(box.layout())) {
-        QFont negrito = box.font();
-        negrito.setBold(true);
-        const int largura = QFontMetrics(negrito).horizontalAdvance(caixa.titulo) + 140;
-        grade->addItem(new QSpacerItem(largura, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grade->rowCount(), 0, 1,
-                       grade->columnCount());
-    }
     switch (caixa.icone) {
     case Icone::Aviso: box.setIcon(QMessageBox::Warning); break;
     case Icone::Erro: box.setIcon(QMessageBox::Critical); break;
@@ -59,6 +61,16 @@ int MensagensQt::mostra(const Caixa& caixa)
         b->setText(QStringLiteral("&Não"));
     if (auto* b = box.button(QMessageBox::Cancel))
         b->setText(QStringLiteral("Cancelar"));
+    // A short text would make the box narrower than its title, which the title bar then
+    // cuts in the middle. The title bar is the window manager's: its font is often bold and
+    // larger than the application's, beside an icon and up to three buttons. Added last:
+    // setting the icon lays the box out anew, without what was added before.
+    if (auto* grade = qobject_cast<QGridLayout*>(box.layout())) {
+        const QFontMetrics fm(FonteDaBarraDeTitulo(box.font()));
+        const int largura = fm.horizontalAdvance(caixa.titulo) + 6 * fm.height() + 40;
+        grade->addItem(new QSpacerItem(largura, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grade->rowCount(), 0, 1,
+                       grade->columnCount());
+    }
     switch (box.exec()) {
     case QMessageBox::Ok: return mrOk;
     case QMessageBox::Cancel: return mrCancel;

@@ -3,7 +3,13 @@
 
 #include "core/mensagens.h"
 
+#include <QFont>
+
 namespace kt {
+
+// The font a box's width allows for its title in a window manager's title bar: bold and
+// larger than the box's own.
+QFont FonteDaBarraDeTitulo(const QFont& fonte);
 
 class MensagensQt : public Mensagens {
 public:

@@ -1,5 +1,6 @@
 #include "host/inicializacao.h"
 
+#include "core/configuracao.h"
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
@@ -41,6 +42,13 @@ QMap<QString, QString> LeTextoConexao(const QString& texto)
 
 void ConectaComTexto(const QString& texto)
 {
+    // A settings file the module cannot read is refused before anything else is done.
+    try {
+        kt::Configuracao::verifica();
+    } catch (const std::exception& e) {
+        kt::Log::error(QStringLiteral("DBSyncXE"), e);
+        throw;
+    }
     const QMap<QString, QString> v = LeTextoConexao(texto);
     kt::Connection& c = Conexao();
     c.Database = v.value(QStringLiteral("SERVER NAME"));
@@ -253,10 +261,27 @@ KT_API void Ex_F_ArquivoRetorno(void*, bool modal)
     AbreFormularioArquivo([] { return new TF_ArquivoRetorno(); }, F_ArquivoRetorno, modal);
 }
 
+namespace {
+// The application object the module made for a host without one, and what it owns.
+void LiberaAplicacaoPropria()
+{
+    if (!aplicacaoPropria)
+        return;
+    LiberaJanelasDoModulo();
+    RemoveTraducoesQt();
+    delete aplicacaoPropria;
+    aplicacaoPropria = nullptr;
+}
+} // namespace
+
 KT_API void LibExit()
 {
     kt::Log::info(QStringLiteral("LibExit: módulo finalizado"));
     FinalizaBiblioteca();
+    // Here, not when the library is unloaded: a host that links the library unloads it at
+    // its exit, after Qt's own globals are gone, and an application object freed then
+    // would crash the host on its way out.
+    LiberaAplicacaoPropria();
 }
 
 // Called when the module is unloaded: what the application object still owns goes with it.
@@ -264,9 +289,6 @@ void DescarregaModulo()
 {
     LiberaJanelasDoModulo();
     FinalizaBiblioteca();
+    LiberaAplicacaoPropria();
     RemoveTraducoesQt();
-    if (aplicacaoPropria) {
-        delete aplicacaoPropria;
-        aplicacaoPropria = nullptr;
-    }
 }

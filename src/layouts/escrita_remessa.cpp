@@ -1,11 +1,11 @@
 #include "layouts/escrita_remessa.h"
 
+#include "core/arquivo_ao_lado.h"
 #include "core/erros.h"
 #include "core/texto_banco.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,25 +44,6 @@ namespace {
 
 thread_local ConclusaoRetida* retidaAtual = nullptr;
 
-// A free name beside the target, hidden, for a file that waits or is kept aside.
-QString nomeAoLado(const QString& alvo, const char* papel)
-{
-    const QFileInfo fi(alvo);
-    for (;;) {
-        const QString nome = fi.dir().filePath(QStringLiteral(".%1.%2-%3")
-                                                   .arg(fi.fileName(), QLatin1String(papel))
-                                                   .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
-        if (!QFileInfo::exists(nome) && !QFileInfo(nome).isSymLink())
-            return nome;
-    }
-}
-
-[[noreturn]] void falhaArquivo(const QString& acao, const QString& caminho)
-{
-    throw Erro(QStringLiteral("Não foi possível %1 o arquivo \"%2\": %3")
-                   .arg(acao, QDir::toNativeSeparators(caminho), QString::fromLocal8Bit(std::strerror(errno))));
-}
-
 } // namespace
 
 ConclusaoRetida::ConclusaoRetida() : anterior_(retidaAtual) { retidaAtual = this; }
@@ -89,18 +70,14 @@ void ConclusaoRetida::Instala()
         const QByteArray alvo = QFile::encodeName(p.alvo), novo = QFile::encodeName(p.novo);
         struct stat st {};
         if (::lstat(alvo.constData(), &st) == 0) {
-            // The new file takes the old one's rights, as a rename over it by QSaveFile does;
-            // only a regular file's: a link's (always 0777) or a device's rights would make
-            // the bank file open to everyone, so it keeps the process's default.
-            if (S_ISREG(st.st_mode))
-                ::chmod(novo.constData(), st.st_mode & 07777);
-            p.antigo = nomeAoLado(p.alvo, "anterior");
+            kt::DireitosDoAnterior(p.alvo, p.novo);
+            p.antigo = kt::NomeAoLado(p.alvo, "anterior");
             const QByteArray antigo = QFile::encodeName(p.antigo);
             // A second link keeps the old file while the new one replaces it in one step;
             // where links are not possible, the old one moves aside first.
             if (::link(alvo.constData(), antigo.constData()) != 0 && ::rename(alvo.constData(), antigo.constData()) != 0) {
                 p.antigo.clear();
-                falhaArquivo(QStringLiteral("gravar"), p.alvo);
+                kt::FalhaArquivoDoSistema(QStringLiteral("gravar"), p.alvo);
             }
         }
         if (::rename(novo.constData(), alvo.constData()) != 0) {
@@ -111,7 +88,7 @@ void ConclusaoRetida::Instala()
                 ::unlink(QFile::encodeName(p.antigo).constData());
             p.antigo.clear();
             errno = e;
-            falhaArquivo(QStringLiteral("gravar"), p.alvo);
+            kt::FalhaArquivoDoSistema(QStringLiteral("gravar"), p.alvo);
         }
         p.instalado = true;
     }
@@ -143,18 +120,19 @@ void ConclusaoRetida::Desfaz()
         }
     }
     if (falhou)
-        falhaArquivo(QStringLiteral("restaurar"), qual);
+        kt::FalhaArquivoDoSistema(QStringLiteral("restaurar"), qual);
 }
 
 // ---------------------------------------------------------------- ArquivoRemessa
 
 ArquivoRemessa::ArquivoRemessa(const QString& caminho) : caminho_(caminho)
 {
-    if (QFileInfo(caminho).isDir())
-        falha(QStringLiteral("criar"));
-    if (ConclusaoRetida::atual())
-        retido_ = nomeAoLado(caminho, "nova");
-    arquivo_ = std::make_unique<QSaveFile>(retido_.isEmpty() ? caminho : retido_);
+    if (QFileInfo(caminho).isDir() && !QFileInfo(caminho).isSymLink())
+        kt::FalhaArquivo(QStringLiteral("criar"), caminho, kt::MotivoPasta());
+    // Always a file of its own beside the target: a link at the name is replaced, never
+    // written through (QSaveFile on the target itself would follow it).
+    retido_ = kt::NomeAoLado(caminho, "nova");
+    arquivo_ = std::make_unique<QSaveFile>(retido_);
     if (!arquivo_->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         falha(QStringLiteral("criar"));
     bloco_.reserve(kTamanhoBloco + 1024);
@@ -218,19 +196,25 @@ void ArquivoRemessa::Conclui()
     if (!arquivo_->commit())
         falha(QStringLiteral("gravar"));
     arquivo_.reset();
-    if (!retido_.isEmpty()) {
-        if (ConclusaoRetida* r = ConclusaoRetida::atual())
-            r->Retem(caminho_, retido_);
-        else if (::rename(QFile::encodeName(retido_).constData(), QFile::encodeName(caminho_).constData()) != 0)
-            falhaArquivo(QStringLiteral("gravar"), caminho_);
+    if (ConclusaoRetida* r = ConclusaoRetida::atual()) {
+        r->Retem(caminho_, retido_);
+        return;
+    }
+    kt::DireitosDoAnterior(caminho_, retido_);
+    if (::rename(QFile::encodeName(retido_).constData(), QFile::encodeName(caminho_).constData()) != 0) {
+        const int e = errno;
+        ::unlink(QFile::encodeName(retido_).constData());
+        errno = e;
+        kt::FalhaArquivoDoSistema(QStringLiteral("gravar"), caminho_);
     }
 }
 
 void ArquivoRemessa::falha(const QString& acao)
 {
-    const QString motivo = arquivo_ ? arquivo_->errorString() : QString();
-    throw Erro(QStringLiteral("Não foi possível %1 o arquivo \"%2\": %3")
-                   .arg(acao, QDir::toNativeSeparators(caminho_), motivo));
+    QString motivo = arquivo_ ? arquivo_->errorString() : QString();
+    if (motivo.isEmpty())
+        motivo = QString::fromLocal8Bit(std::strerror(errno));
+    kt::FalhaArquivo(acao, caminho_, motivo);
 }
 
 // ---------------------------------------------------------------- skeleton

@@ -1,5 +1,6 @@
 #include "remessa/arquivo_remessa_detalhe.h"
 
+#include "core/arquivo_ao_lado.h"
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
@@ -33,7 +34,6 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -795,9 +795,7 @@ void TF_ArquivoRemessaDetalhe::AbreArquivoRemessaAutomatica()
 {
     const QString texto = campoDaRemessa("arquivo", remessaDaInstrucao(CDS_InstrucaoTitulo, SequencialRemessa())).toString();
     const QString caminho = QCoreApplication::applicationDirPath() + QStringLiteral("/MIROVANTAutomatica.txt");
-    QSaveFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(CodificaAnsi(texto + QStringLiteral("\r\n"))) < 0 || !arquivo.commit())
-        throw Erro(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(caminho));
+    kt::GravaArquivoAoLado(caminho, CodificaAnsi(texto + QStringLiteral("\r\n")));
     kt::ProgramaExterno::atual().abre(caminho);
 }
 

@@ -189,6 +189,8 @@ void GeraRemessa(const TContextoGeracao& c)
         // The titles take the account's type, and the records are made, only with a file.
         ProduzArquivoRemessa(g);
         janelas.ArquivoEncerrado();
+    } else {
+        kt::LoggedJob::cancelled(QStringLiteral("nenhum arquivo foi escolhido; nada foi gerado"));
     }
     encerra(false);
 }

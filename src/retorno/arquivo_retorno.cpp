@@ -323,6 +323,11 @@ void TF_ArquivoRetorno::Main_QRYAfterOpen(kt::DataSet& ds)
                                 {"REGISTROS_REJEITADOS", "Rejeitados"},
                                 {"REGISTROS_EXCLUIDOS", "Ignorado"},
                                 {"TOTAL_REGISTROS", "Total"}});
+    // "." is what a return without a file keeps as its name: the list and its print show none.
+    ds.FieldByName(QStringLiteral("NOME_ARQUIVO")).OnGetText = [](const QVariant& v) {
+        const QString nome = v.toString();
+        return nome == QLatin1String(".") ? QString() : nome;
+    };
 }
 
 QVariant TF_ArquivoRetorno::DtvRetornoCustomDrawCell(int linha, int papel) const

@@ -264,6 +264,8 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     PGB_RetornoPlugBoleto = new QProgressBar(PNL_RetornoPlugBoleto);
     PGB_RetornoPlugBoleto->setObjectName(QStringLiteral("PGB_RetornoPlugBoleto"));
     PGB_RetornoPlugBoleto->setValue(0);
+    // Shown while a command moves it: idle at 0 % it would look like a job that never ends.
+    PGB_RetornoPlugBoleto->hide();
     servico->addWidget(PGB_RetornoPlugBoleto);
 
     // ---- return rows: the grid's captions and the columns the review edits
@@ -813,6 +815,11 @@ void TF_ArquivoRetornoDetalhe::MostraProgresso(retorno::Barra barra, retorno::Pa
         case Passo::Mostra: barraDaLeitura(true); break;
         case Passo::Inicia: leituraInicia(maximo); break;
         case Passo::Avanca: leituraAvanca(); break;
+        case Passo::Conclui:
+            // The file is read and its rows stored: nothing is left to cancel.
+            B_CancelaImportacao->hide();
+            barraNoFim(*ProgressaoImportacao);
+            break;
         case Passo::Encerra: barraDaLeitura(false); break;
         }
         return;
@@ -821,6 +828,10 @@ void TF_ArquivoRetornoDetalhe::MostraProgresso(retorno::Barra barra, retorno::Pa
     case Passo::Mostra: break;
     case Passo::Inicia: barraInicia(barra == retorno::Barra::Servico, maximo); break;
     case Passo::Avanca: barraAvanca(); break;
+    case Passo::Conclui:
+        if (barraProcessamento_)
+            barraNoFim(*barraProcessamento_);
+        break;
     case Passo::Encerra: barraEncerra(); break;
     }
 }
@@ -876,6 +887,16 @@ void TF_ArquivoRetornoDetalhe::barraAvanca()
 {
     if (passosDaBarra_ < barraProcessamento_->maximum())
         moveBarra(*barraProcessamento_, ++passosDaBarra_);
+}
+
+void TF_ArquivoRetornoDetalhe::barraNoFim(QProgressBar& barra)
+{
+    // A bar with no count (0 of 0 only says that work goes on) gets one step.
+    if (barra.maximum() <= barra.minimum())
+        barra.setRange(0, 1);
+    barra.setValue(barra.maximum());
+    // Painted before the box that follows, whose event loop would paint it only behind it.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TF_ArquivoRetornoDetalhe::barraEncerra()

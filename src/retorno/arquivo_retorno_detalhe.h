@@ -183,6 +183,7 @@ private:
     // The processing's bar, of the rows page or of the service page.
     void barraInicia(bool servico, int maximo);
     void barraAvanca();
+    void barraNoFim(QProgressBar& barra);
     void barraEncerra();
     void linhasCarregadas(bool processavel);
     void importacaoEncerrada(bool linhas, bool processavel);

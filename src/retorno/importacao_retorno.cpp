@@ -216,6 +216,8 @@ void TImportacaoRetorno::leArquivo()
             throw;
         }
     }
+    // The bar at its end and no "Cancelar" under the box that says the import is done.
+    sessao_.observador.Progresso(retorno::Barra::Leitura, retorno::Passo::Conclui, 0);
     form_.ExibeMensagem(mensagemDeConclusao(), informacao);
 }
 
@@ -416,10 +418,14 @@ void TImportacaoRetorno::encerraImportacao(const std::exception_ptr& falha)
 QString TImportacaoRetorno::escolheArquivo()
 {
     const QString arquivo = form_.EscolheArquivoRetorno(form_.DaLista().diretorio);
-    if (arquivo.isEmpty())
+    if (arquivo.isEmpty()) {
+        kt::LoggedJob::cancelled(QStringLiteral("nenhum arquivo foi escolhido; nada foi importado"));
         return arquivo;
+    }
     sessao_.leitura.ArquivoImportado = arquivo;
     kt::LoggedJob::note(QStringLiteral("arquivo ") + arquivo);
+    // The window names the file being read, not the one of the earlier import.
+    avisa({.estado = retorno::EstadoComando::ArquivoRegistrado, .texto = arquivo});
     form_.SetarDiretorioRetorno(QFileInfo(arquivo).absolutePath(),
                                 form_.Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
     return arquivo;
@@ -611,5 +617,7 @@ void TImportacaoRetorno::enviaAoServico()
     form_.RecarregaLista();
     // The window goes on with the same return, not with the list's first row.
     lista.Locate(QStringLiteral("SEQUENCIAL_RETORNO"), retorno);
+    // The file the service has now, until its result is fetched into a log row.
+    avisa({.estado = retorno::EstadoComando::ArquivoRegistrado, .texto = sessao_.leitura.ArquivoImportado});
     avisa({retorno::EstadoComando::ArquivoEnviadoAoServico});
 }

@@ -14,9 +14,11 @@ constexpr int kIntervaloEventosMs = 40;
 // The bar a command moves: the import's (one step per line read), the processing's on
 // the rows page or on the service page.
 enum class Barra { Leitura, Processamento, Servico };
-// Shown (the import's bar, before its file is chosen), started at 0 of a maximum, one
-// step further, or over.
-enum class Passo { Mostra, Inicia, Avanca, Encerra };
+// Shown (the import's bar, before its file is chosen), started at 0 of a maximum (0: no
+// count known, the bar only says that work goes on), one step further, at its end (the
+// work is done and nothing is left to cancel: before the command says it is concluded), or
+// over.
+enum class Passo { Mostra, Inicia, Avanca, Conclui, Encerra };
 
 enum class EstadoComando {
     // ---- the import

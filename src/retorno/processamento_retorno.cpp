@@ -1924,6 +1924,8 @@ void TProcessamentoRetorno::Confirma()
     }
     avisa({.estado = retorno::EstadoComando::RetornoProcessado, .servico = servico_});
     const QString aviso = existe ? RenomeiaArquivo(arquivo) : QString();
+    if (progresso_)
+        progresso(retorno::Passo::Conclui);
     kt::Mensagens::atual().mostra({QStringLiteral(".:: Confirma Processamento Retorno ::."),
                                    QStringLiteral("Processamento concluído!\rForam processadas ") + kt::IntToStr(processadas_) +
                                        QStringLiteral(" linhas."),

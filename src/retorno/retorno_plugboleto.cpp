@@ -72,6 +72,10 @@ void TRetornoPlugBoleto::Consulta()
     }
     avisa({.estado = retorno::EstadoComando::Situacao, .texto = QStringLiteral("Processo de Consulta de Títulos Iniciado... Aguarde!!")});
     avisa({retorno::EstadoComando::ConsultaIniciada});
+    // The page's bar says that the fetch goes on (how many titles is not known before it
+    // ends), reaches its end before the box that says it is done, and goes however it ends.
+    sessao_.observador.Progresso(retorno::Barra::Servico, retorno::Passo::Inicia, 0);
+    const auto barra = qScopeGuard([this] { sessao_.observador.Progresso(retorno::Barra::Servico, retorno::Passo::Encerra, 0); });
     const auto cursor = qScopeGuard([this] { avisa({retorno::EstadoComando::ConsultaParada}); });
     try {
         if (sobrepor) {
@@ -96,6 +100,7 @@ void TRetornoPlugBoleto::Consulta()
     linhas.Close();
     linhas.Open();
     GravaLogRetornoPlugBoleto();
+    sessao_.observador.Progresso(retorno::Barra::Servico, retorno::Passo::Conclui, 0);
     avisa({.estado = retorno::EstadoComando::Situacao, .texto = QStringLiteral("Processo de Consulta de Títulos Concluido!")});
     kt::Relogio::atual().pausa(4000);
     avisa({.estado = retorno::EstadoComando::Situacao, .texto = QString()});

@@ -338,6 +338,79 @@ TEST(ClienteServico, AnswersThatAreNotTheJsonExpected)
     EXPECT_THROW(LeResultadoLote(QStringLiteral(R"({"_dados":[]})")), ErroJSONPlugBoleto);
 }
 
+// Answers whose members are of another type than the one the module reads (a text that
+// comes as null, a number, a list or an object; an object that comes as a list; a list
+// that comes empty): each is a service error in Portuguese, naming the member and what came,
+// never a value read as text.
+TEST(ClienteServico, MembersOfAnotherTypeAreServiceErrorsInPortuguese)
+{
+    ServicoBoletoFalso falso(40);
+    ASSERT_TRUE(falso.inicia());
+    const auto protocolo = [](const QString& r) { TPlugBoleto::ExtraiProtocolo(r); };
+    const auto lote = [](const QString& r) { LeResultadoLote(r); };
+    const auto retorno = [](const QString& r) { LeResultadoRetorno(r); };
+    const auto titulos = [](const QString& r) { LeConsultaTitulos(r); };
+    const auto conciliado = [](const QString& r) { LeTituloConciliado(r); };
+    const QByteArray naoConciliado = R"({"Ocorrencias":["x"],"CodigoMovimento":6,"TituloNossoNumero":"1","PagamentoValorPago":"1,00",)"
+                                     R"("PagamentoData":"15/01/2027","PagamentoRealizado":true,"PagamentoDataCredito":null,)"
+                                     R"("TituloNumeroDocumento":"D1","PagamentoValorTaxaCobranca":"0,00","TituloIdentificacaoEmpresa":"E1"})";
+    struct Caso {
+        const char* nome;
+        QByteArray corpo;
+        std::function<void(const QString&)> le;
+        const char* mensagem;   // after "A resposta do serviço de boletos não é a esperada: "
+    };
+    const std::vector<Caso> casos{
+        {"protocol null", R"({"_dados":{"protocolo":null}})", protocolo, R"(o campo "protocolo" deveria ser um texto, mas veio null.)"},
+        {"protocol an object", R"({"_dados":{"protocolo":{"id":"P1"}}})", protocolo,
+         R"(o campo "protocolo" deveria ser um texto, mas veio um objeto.)"},
+        {"protocol true", R"({"_dados":{"protocolo":true}})", protocolo, R"(o campo "protocolo" deveria ser um texto, mas veio o valor true.)"},
+        {"protocol empty", R"({"_dados":{"protocolo":""}})", protocolo, R"(o campo "protocolo" veio vazio.)"},
+        {"_dados a list", R"({"_dados":[]})", lote, R"(o campo "_dados" deveria ser um objeto, mas veio uma lista.)"},
+        {"_sucesso a text", R"({"_dados":{"_sucesso":"[]","_falha":[]}})", lote, R"(o campo "_sucesso" deveria ser uma lista, mas veio um texto.)"},
+        {"file content a number", R"({"_dados":{"_sucesso":[{"arquivo":"A","remessa":12345,"situacao":"GERADA","mensagem":""}],"_falha":[]}})",
+         lote, R"(o campo "remessa" deveria ser um texto, mas veio o número 12345.)"},
+        {"file name a list", R"({"_dados":{"_sucesso":[{"arquivo":["A.txt"],"remessa":"","situacao":"GERADA","mensagem":""}],"_falha":[]}})",
+         lote, R"(o campo "arquivo" deveria ser um texto, mas veio uma lista.)"},
+        {"a file a number", R"({"_dados":{"_sucesso":[7],"_falha":[]}})", lote,
+         R"(o elemento 1 da lista "_sucesso" deveria ser um objeto, mas veio o número 7.)"},
+        {"failure id a number", R"({"_dados":{"_sucesso":[],"_falha":[{"idintegracao":7,"_erro":"x"}]}})", lote,
+         R"(o campo "idintegracao" deveria ser um texto, mas veio o número 7.)"},
+        {"failure error an object", R"({"_dados":{"_sucesso":[],"_falha":[{"idintegracao":"A","_erro":{"x":1}}]}})", lote,
+         R"(o campo "_erro" deveria ser um texto, mas veio um objeto.)"},
+        {"title query situation null", R"({"_dados":[{"situacao":null,"idintegracao":"A"}]})", titulos,
+         R"(o campo "situacao" deveria ser um texto, mas veio null.)"},
+        {"conciliated id a number", R"({"_dados":{"titulos":[{"idIntegracao":5}],"titulosNaoConciliados":[]}})", retorno,
+         R"(o campo "idIntegracao" deveria ser um texto, mas veio o número 5.)"},
+        {"message a list", R"({"_dados":{"titulos":[],"titulosNaoConciliados":[],"mensagem":["x"]}})", retorno,
+         R"(o campo "mensagem" deveria ser um texto, mas veio uma lista.)"},
+        {"occurrence a number", R"({"_dados":{"titulos":[],"titulosNaoConciliados":[)" + QByteArray(naoConciliado).replace(R"(["x"])", "[9]") + "]}}",
+         retorno, R"(o elemento 1 da lista "Ocorrencias" deveria ser um texto, mas veio o número 9.)"},
+        {"bank number true", R"({"_dados":{"titulos":[],"titulosNaoConciliados":[)" +
+                                 QByteArray(naoConciliado).replace(R"("TituloNossoNumero":"1")", R"("TituloNossoNumero":true)") + "]}}",
+         retorno, R"(o campo "TituloNossoNumero" deveria ser um texto, mas veio o valor true.)"},
+        {"no occurrence", R"({"_dados":{"titulos":[],"titulosNaoConciliados":[)" + QByteArray(naoConciliado).replace(R"(["x"])", "[]") + "]}}",
+         retorno, R"(a lista "Ocorrencias" veio vazia.)"},
+        {"conciliated title absent", R"({"_dados":[]})", conciliado, R"(a lista "_dados" veio vazia.)"},
+        {"conciliated title an object", R"({"_dados":{"IdIntegracao":"A"}})", conciliado,
+         R"(o campo "_dados" deveria ser uma lista, mas veio um objeto.)"},
+    };
+    for (size_t i = 0; i < casos.size(); ++i)
+        falso.rota("GET", "/api/v1/retornos/" + QByteArray::number(static_cast<qulonglong>(i)), RespostaJSON(casos[i].corpo));
+    AmbientePlugBoleto a(falso.base());
+    for (size_t i = 0; i < casos.size(); ++i) {
+        const Caso& c = casos[i];
+        SCOPED_TRACE(c.nome);
+        const QString resposta = TPlugBoleto::CriaHTTPPlugBoleto()->Get(TPlugBoleto::URLRetornosProtocolo() + QString::number(i));
+        try {
+            c.le(resposta);
+            ADD_FAILURE() << "lida como se fosse a esperada";
+        } catch (const ErroJSONPlugBoleto& e) {
+            EXPECT_EQ(e.mensagem(), QStringLiteral("A resposta do serviço de boletos não é a esperada: ") + QString::fromUtf8(c.mensagem));
+        }
+    }
+}
+
 TEST(ClienteServico, PlainHttpElsewhereIsRefusedBeforeConnecting)
 {
     ServicoBoletoFalso falso;

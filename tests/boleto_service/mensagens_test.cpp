@@ -217,7 +217,8 @@ TEST(MensagensResposta, ReturnResultTitlesAndMessage)
         EXPECT_THROW(LeResultadoRetorno(RetornoCom(ruim)), ErroConversao) << ruim.toStdString();
     QString semOcorrencia = NaoConciliado("6", "10", "15/01/2027", "true", "null");
     semOcorrencia.replace(QStringLiteral(R"(["Liquida\u00e7\u00e3o normal","outra"])"), QStringLiteral("[]"));
-    EXPECT_EQ(MensagemDe([&] { LeResultadoRetorno(RetornoCom(semOcorrencia)); }), QStringLiteral("TJSONArray[0] not found."));
+    EXPECT_EQ(MensagemDe([&] { LeResultadoRetorno(RetornoCom(semOcorrencia)); }),
+              QStringLiteral("A resposta do serviço de boletos não é a esperada: a lista \"Ocorrencias\" veio vazia."));
 }
 
 TEST(MensagensResposta, AmountsAndEscapes)
@@ -301,7 +302,8 @@ TEST(MensagensResposta, ConciliatedTitleAndMovements)
     EXPECT_FALSE(semData.PagamentoData.has_value());
     EXPECT_TRUE(semData.TituloMovimentos.isEmpty());
 
-    EXPECT_EQ(MensagemDe([] { LeTituloConciliado(QStringLiteral(R"({"_dados":[]})")); }), QStringLiteral("TJSONArray[0] not found."));
+    EXPECT_EQ(MensagemDe([] { LeTituloConciliado(QStringLiteral(R"({"_dados":[]})")); }),
+              QStringLiteral("A resposta do serviço de boletos não é a esperada: a lista \"_dados\" veio vazia."));
     EXPECT_EQ(MensagemDe([] { LeTituloConciliado(Conciliado("EMITIDO", "false", "null", "[]", "")); }),
               QStringLiteral("TJSONObject[\"TituloDocEspecie\"] not found."));
     EXPECT_THROW(LeTituloConciliado(Conciliado("EMITIDO", "false", "null", R"([{"codigo":1,"mensagem":"","data":"","taxa":"1.5"}])")),

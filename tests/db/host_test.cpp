@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Saida {
@@ -134,12 +136,38 @@ TEST(HostStandIn, ScriptedModesEndWithTheirCodeOnBadInput)
           QStringLiteral("--banco"), QStringLiteral("341"), QStringLiteral("--arquivo"), kExemploRetorno},
          1,
          {QStringLiteral("kevra_host: retorno 4 não listado")}},
+        // A wrong option: said in Portuguese, code 2, before anything is touched.
+        {{QStringLiteral("--gera-remesa"), QStringLiteral("0012345:1")}, 2, {QStringLiteral("kevra_host: opção desconhecida: --gera-remesa")}},
+        {{QStringLiteral("--gera-remessa"), QStringLiteral("0012345"), QStringLiteral("--pasta"), pasta.path()},
+         2,
+         {QStringLiteral("kevra_host: --gera-remessa espera CONTA:REMESSA (por exemplo 0012345:1), não \"0012345\"")}},
+        {{QStringLiteral("--gera-remessa"), QStringLiteral("0012345:1"), QStringLiteral("--pasta")},
+         2,
+         {QStringLiteral("kevra_host: falta o valor da opção --pasta")}},
+        {{QStringLiteral("--importa-retorno"), QStringLiteral("4")}, 2, {QStringLiteral("kevra_host: --importa-retorno precisa de --arquivo")}},
+        {{QStringLiteral("--sem-janela"), QStringLiteral("demais")}, 2, {QStringLiteral("kevra_host: argumento inesperado: demais")}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.argumentos.join(u' ').toStdString());
         esperaSaida(executaHost(comServidor(c.argumentos), kTermina), c.codigo, c.linhas);
     }
     EXPECT_TRUE(QDir(pasta.path()).isEmpty());
+}
+
+// A settings file that is no regular file (a pipe would hang the host at its start) is
+// refused by DBSyncXE with a message, and the host ends at once.
+TEST(HostStandIn, ASettingsFileThatIsNoRegularFileIsRefusedAtTheStart)
+{
+    QTemporaryDir pasta;
+    const QString pipe = pasta.filePath(QStringLiteral("M51872_KT77013.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QByteArray antes = qgetenv("KT77013_CONFIG");
+    qputenv("KT77013_CONFIG", QFile::encodeName(pipe));
+    const Saida s = executaHost(comServidor({QStringLiteral("--sem-janela")}), kTermina);
+    qputenv("KT77013_CONFIG", antes);
+    esperaSaida(s, 1,
+                {QStringLiteral("kevra_host: O arquivo de configurações do módulo \"%1\" é um pipe (FIFO), não um arquivo comum").arg(pipe)});
+    EXPECT_FALSE(s.texto.contains(QStringLiteral("conectado"))) << s.texto.toStdString();
 }
 
 // The README's examples on the demo data: each job is done once; done again, it is not (the

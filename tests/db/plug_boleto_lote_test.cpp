@@ -2,6 +2,7 @@
 // what each batch sends, in which order, and what it records on the remittance, on the
 // company and in ERROS_REMESSA_PLUGBOLETO; the manual batches' files and dialogs; the
 // automatic batches' request file; the refusals that send or record nothing.
+#include "boleto_service/erros_plug_boleto.h"
 #include "boleto_service/plug_boleto.h"
 #include "core/db/query.h"
 #include "core/erros.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -430,6 +432,117 @@ TEST_F(LotePlugBoleto, ASessionLostAfterTheServiceHasTheBatchSaysWhatWasKept)
     }
     EXPECT_EQ(Le(a), QByteArray("ABC\r\n"));
     EXPECT_EQ(Le(b), QByteArray("DEF\r\n"));
+}
+
+// The service has the batch, but its result cannot be read as the module reads it (a member
+// that must be a text and is not) or cannot be fetched (an HTTP error on the result's GET):
+// nothing is recorded, no dialog opens, and the message says that the batch was sent and
+// must not be sent again, with the service's fault in Portuguese.
+TEST_F(LotePlugBoleto, AResultOfTheWrongTypeOrNotFetchedRecordsNothingAndSaysTheBatchWasSent)
+{
+    ConsultaDeTitulos();
+    Executa(s("INSERT INTO kevra_fin.instrucao_titulo (sequencial_instrucao_receber, sequencial_titulo_receber,"
+              " codigo_instrucao_cobranca, sequencial_remessa, data, complemento, situacao_aprovacao) VALUES"
+              " (50001, 1105, 6, :R, TIMESTAMP '2026-12-14 10:00:00', '15/01/2027', 'A')"),
+            {{QStringLiteral("R"), remessa}});
+    const auto registro = [&] { TPlugBoleto::EnviaRemessaLote({s("pb-demo-1")}, remessa, 1, 0, Dialogo()); };
+    const auto baixa = [&] { TPlugBoleto::EnviaBaixaLote({s("pb-demo-1")}, remessa, 1, 0, Dialogo()); };
+    const auto alteracao = [&] { TPlugBoleto::EnviaAlteracaoLote(*Instrucoes(remessa), 0, 0, Dialogo()); };
+    const QByteArray umArquivo = R"({"arquivo":"CB.txt","remessa":"QUJD","situacao":"GERADA","mensagem":"ok"})";
+    struct Caso {
+        const char* nome;
+        std::function<void()> envia;
+        QByteArray metodo, caminho;   // of the answer that is wrong
+        RespostaFalsa resposta;
+        const char* lote;      // "registro de 1 título", ...
+        const char* falha;     // what the message says of the answer
+    };
+    const std::vector<Caso> casos{
+        {"a file whose content is a number", registro, "POST", "/api/v1/remessas/lote",
+         RespostaJSON(R"({"_dados":{"_sucesso":[{"arquivo":"CB.txt","remessa":12345,"situacao":"GERADA","mensagem":"ok"}],"_falha":[]}})"),
+         "registro de 1 título", "o campo \"remessa\" deveria ser um texto, mas veio o número 12345."},
+        {"a file whose name is a list", registro, "POST", "/api/v1/remessas/lote",
+         RespostaJSON(R"({"_dados":{"_sucesso":[{"arquivo":["A.txt"],"remessa":"QUJD","situacao":"GERADA","mensagem":"ok"}],"_falha":[]}})"),
+         "registro de 1 título", "o campo \"arquivo\" deveria ser um texto, mas veio uma lista."},
+        {"a failure with a numeric id and an object error", registro, "POST", "/api/v1/remessas/lote",
+         RespostaJSON(R"({"_dados":{"_sucesso":[],"_falha":[{"idintegracao":7,"_erro":{"x":1}}]}})"), "registro de 1 título",
+         "o campo \"idintegracao\" deveria ser um texto, mas veio o número 7."},
+        {"a null protocol", baixa, "POST", "/api/v1/boletos/baixa/lote", RespostaJSON(R"({"_dados":{"protocolo":null}})"),
+         "baixa de 1 título", "o campo \"protocolo\" deveria ser um texto, mas veio null."},
+        {"the write-off's result refused", baixa, "GET", "/api/v1/boletos/baixa/lote/P-9",
+         RespostaJSON(R"({"_mensagem":"fora do ar"})", 500), "baixa de 1 título",
+         "O serviço de boletos respondeu com o erro HTTP 500 Erro."},
+        {"the change's result refused", alteracao, "GET", "/api/v1/boletos/altera/lote/P-9",
+         RespostaJSON(R"({"_mensagem":"fora do ar"})", 500), "alteração de 1 título",
+         "O serviço de boletos respondeu com o erro HTTP 500 Erro."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        servico.rota("POST", "/api/v1/remessas/lote", RespostaJSON(R"({"_dados":{"_sucesso":[)" + umArquivo + R"(],"_falha":[]}})"));
+        for (const QByteArray& caminho : {QByteArray("/api/v1/boletos/baixa/lote"), QByteArray("/api/v1/boletos/altera/lote")}) {
+            servico.rota("POST", caminho, RespostaJSON(R"({"_dados":{"protocolo":"P-9"}})"));
+            servico.rota("GET", caminho + "/P-9", RespostaJSON(R"({"_dados":{"_sucesso":[)" + umArquivo + R"(],"_falha":[]}})"));
+        }
+        servico.rota(c.metodo, c.caminho, c.resposta);
+        Roteiro().limpa();
+        const QString antes = Registro(remessa);
+        QString mensagem;
+        try {
+            c.envia();
+            ADD_FAILURE() << "o lote terminou como se tivesse dado certo";
+        } catch (const ErroLoteEnviadoPlugBoleto& e) {
+            mensagem = e.mensagem();
+        }
+        EXPECT_TRUE(mensagem.startsWith(s("O lote de %1 da remessa %2 foi enviado ao PlugBoleto, mas o resultado dele não foi todo "
+                                          "gravado: ")
+                                            .arg(s(c.lote), QString::number(remessa, 'f', 0))))
+            << mensagem.toStdString();
+        EXPECT_TRUE(mensagem.contains(s(c.falha))) << mensagem.toStdString();
+        EXPECT_TRUE(mensagem.endsWith(s("Nenhum arquivo foi salvo. A remessa não registra o envio. Não envie o lote de novo: "
+                                        "confira o resultado no PlugBoleto.")))
+            << mensagem.toStdString();
+        EXPECT_FALSE(mensagem.contains(s("TJSON"))) << mensagem.toStdString();
+        EXPECT_TRUE(Roteiro().mostradas.empty());   // not the change's "Não Existe a Instrução" either
+        EXPECT_TRUE(propostos.isEmpty());
+        EXPECT_EQ(Registro(remessa), antes);
+        EXPECT_TRUE(Erros().isEmpty());
+    }
+}
+
+// The request file of an automatic batch is a file of its own, whatever lies at its name: a
+// link planted there is replaced, never written through, and a link to nothing creates
+// nothing at its target. A folder other users may write into is refused before anything
+// is sent.
+TEST_F(LotePlugBoleto, TheAutomaticBatchsFileIsNeverWrittenThroughALink)
+{
+    ConsultaDeTitulos();
+    servico.rota("POST", "/api/v1/remessas/lote", RespostaJSON("aceito"));
+    const QString arquivo = QDir(pasta.path()).filePath(s("MIROVANTRemessaAutomatica.txt"));
+    const QString outro = pasta.filePath(s("de_outro.txt"));
+    const QString nada = pasta.filePath(s("nada.txt"));
+    for (const QString& alvo : {outro, nada}) {
+        SCOPED_TRACE(alvo.toStdString());
+        QFile::remove(arquivo);
+        QFile f(outro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("NAO TOCAR");
+        f.close();
+        ASSERT_TRUE(QFile::link(alvo, arquivo));
+        TPlugBoleto::EnviaRemessaLote({s("pb-demo-1")}, remessa, 1, 1, Dialogo());
+        EXPECT_FALSE(QFileInfo(arquivo).isSymLink());
+        EXPECT_EQ(Le(arquivo), QByteArray("[\"pb-demo-1\"]\r\n"));
+        EXPECT_EQ(Le(outro), QByteArray("NAO TOCAR"));
+        EXPECT_FALSE(QFile::exists(nada));
+    }
+    QTemporaryDir aberta;
+    ASSERT_TRUE(QFile::setPermissions(aberta.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                         QFile::WriteOther | QFile::ExeOther));
+    ambiente->define(chave::DiretorioRemessaAutomatica, aberta.path());
+    servico.recebidas.clear();
+    const QString m = MensagemDe([&] { TPlugBoleto::EnviaRemessaLote({s("pb-demo-1")}, remessa, 1, 1, Dialogo()); });
+    EXPECT_TRUE(m.contains(s("pode ser gravada por outros usuários")) && m.contains(s("Nada foi enviado"))) << m.toStdString();
+    EXPECT_TRUE(servico.recebidas.isEmpty());
+    EXPECT_TRUE(QDir(aberta.path()).isEmpty());
 }
 
 // A registration refused by the service reaches the caller with the service's text.

@@ -118,6 +118,64 @@ TEST_F(RetornoPlugBoleto, TheUploadStoresTheProtocolOnlyWhenAccepted)
     EXPECT_EQ(Valor(s("SELECT coalesce(token_retorno_plugboleto, '-') FROM kevra_fin.retorno WHERE sequencial_retorno = 74101")).toString(), s("-"));
 }
 
+// An upload the service answers with a protocol that is no text (null, an object, nothing)
+// is no success: the module stores nothing and says so in Portuguese. An error answer
+// that says nothing readable (a redirect without a body, an HTML page) is shown with its
+// status and the page's words.
+TEST_F(RetornoPlugBoleto, AnUploadIsASuccessOnlyWithAProtocolOfText)
+{
+    RespostaFalsa redirecionada{307, "Temporary Redirect", {}, {{"Location", "http://127.0.0.1:1/api/v1/retornos"}}, 0};
+    RespostaFalsa pagina{403, "Forbidden", "<html><head><title>403</title><style>h1{}</style></head><body><h1>Acesso negado</h1>"
+                                          "<p>Seu IP n&atilde;o &amp; est&aacute; liberado.</p></body></html>",
+                         {{"Content-Type", "text/html"}}, 0};
+    struct Caso {
+        const char* nome;
+        RespostaFalsa resposta;
+        const char* mensagem;   // of the error raised, or of the box shown before the silent abort
+        bool caixa;
+    };
+    const std::vector<Caso> casos{
+        {"null", RespostaJSON(R"({"_dados":{"protocolo":null}})"),
+         "A resposta do serviço de boletos não é a esperada: o campo \"protocolo\" deveria ser um texto, mas veio null.", false},
+        {"an object", RespostaJSON(R"({"_dados":{"protocolo":{"id":"P1"}}})"),
+         "A resposta do serviço de boletos não é a esperada: o campo \"protocolo\" deveria ser um texto, mas veio um objeto.", false},
+        {"an empty text", RespostaJSON(R"({"_dados":{"protocolo":" "}})"),
+         "A resposta do serviço de boletos não é a esperada: o campo \"protocolo\" veio vazio.", false},
+        {"_dados a list", RespostaJSON(R"({"_dados":[{"protocolo":"P1"}]})"),
+         "A resposta do serviço de boletos não é a esperada: o campo \"_dados\" deveria ser um objeto, mas veio uma lista.", false},
+        {"a redirect", redirecionada,
+         "Ocorreu o Erro HTTP 307 Temporary Redirect: o serviço de boletos respondeu sem texto. O serviço pediu um "
+         "redirecionamento, que o módulo não segue: confira o endereço do serviço nas configurações "
+         "(plugboleto/URLBaseProducao ou plugboleto/URLBaseHomologacao).",
+         true},
+        {"an HTML page", pagina, "Ocorreu o Erro HTTP 403 Forbidden: Acesso negado Seu IP não & está liberado.", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Roteiro().limpa();
+        servico.rota("POST", "/api/v1/retornos", c.resposta);
+        QString erro;
+        try {
+            TPlugBoleto::EnviaArquivoRetorno(Retorno(74101), s("01"));
+            ADD_FAILURE() << "o envio deu certo";
+        } catch (const EAbort&) {
+            erro = s("(abort)");
+        } catch (const Erro& e) {
+            erro = e.mensagem();
+        }
+        if (c.caixa) {
+            EXPECT_EQ(erro, s("(abort)"));
+            EXPECT_EQ(Roteiro().textos(), QStringList{s(c.mensagem)});
+        } else {
+            EXPECT_EQ(erro, s(c.mensagem));
+            EXPECT_TRUE(Roteiro().mostradas.empty());   // no "Importado com sucesso"
+        }
+        EXPECT_EQ(Valor(s("SELECT coalesce(token_retorno_plugboleto, '-') FROM kevra_fin.retorno WHERE sequencial_retorno = 74101"))
+                      .toString(),
+                  s("-"));
+    }
+}
+
 // A protocol longer than the return can hold: the service has the file already, so the
 // protocol is shown and logged whole instead of a database error, and nothing is stored; a
 // protocol of exactly 100 characters is stored.

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace kt;
 using namespace kt::teste;
 
@@ -101,6 +103,62 @@ TEST(DBGrid, ColumnsFitTheirContentsWhenTheRowsChangeAndOnlyThen)
     EXPECT_TRUE(cabe(1));
     EXPECT_GT(grade.columnWidth(1), antes);
     EXPECT_LT(grade.columnWidth(0), aMao);
+}
+
+// A click on a column title sorts by it without moving any column: the sort arrow's room is
+// in every title from the start, so a second click at the same spot is on the same column
+// and sorts it the other way.
+TEST(DBGrid, AClickOnAColumnTitleMovesNoColumn)
+{
+    DataSet ds;
+    ds.AddField(QStringLiteral("SITUACAO"), FieldType::String, 1);
+    ds.AddField(QStringLiteral("NOME"), FieldType::String, 10);
+    ds.AddField(QStringLiteral("LOTE"), FieldType::Int32);
+    ds.CreateDataSet();
+    for (const auto& [situacao, nome, lote] : {std::tuple{"A", "Bia", 3}, std::tuple{"B", "Ana", 1}, std::tuple{"C", "Caio", 2}}) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("SITUACAO")).SetAsString(QString::fromLatin1(situacao));
+        ds.FieldByName(QStringLiteral("NOME")).SetAsString(QString::fromLatin1(nome));
+        ds.FieldByName(QStringLiteral("LOTE")).SetAsInteger(lote);
+        ds.Post();
+    }
+    ds.FieldByName(QStringLiteral("SITUACAO")).DisplayLabel = QStringLiteral("Situação do Título");
+    ds.FieldByName(QStringLiteral("NOME")).DisplayLabel = QStringLiteral("Nome");
+    ds.FieldByName(QStringLiteral("LOTE")).DisplayLabel = QStringLiteral("Lote de Envio");
+    ds.First();
+    DBGrid grade;
+    grade.ColunasPeloConteudo();
+    grade.SetDataSet(&ds);
+    grade.resize(600, 200);
+    grade.show();
+    QCoreApplication::processEvents();
+    QHeaderView* h = grade.horizontalHeader();
+    const auto posicoes = [h] {
+        QList<int> p;
+        for (int c = 0; c < h->count(); ++c)
+            p << h->sectionViewportPosition(c) << h->sectionSize(c);
+        return p;
+    };
+    const QList<int> antes = posicoes();
+    EXPECT_EQ(h->sortIndicatorSection(), -1);   // no arrow before a click
+    const QPoint lugar(h->sectionViewportPosition(1) + h->sectionSize(1) - 4, h->height() / 2);
+    const auto nomes = [&ds] {
+        QStringList n;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            n << ds.FieldByName(QStringLiteral("NOME")).AsString();
+        return n;
+    };
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, lugar);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posicoes(), antes);
+    EXPECT_EQ(h->sortIndicatorSection(), 1);
+    EXPECT_EQ(nomes(), (QStringList{QStringLiteral("Ana"), QStringLiteral("Bia"), QStringLiteral("Caio")}));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, lugar);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posicoes(), antes);
+    EXPECT_EQ(h->sortIndicatorSection(), 1);
+    EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(nomes(), (QStringList{QStringLiteral("Caio"), QStringLiteral("Bia"), QStringLiteral("Ana")}));
 }
 
 // ---------------------------------------------------------------- TNumEdit

@@ -80,6 +80,19 @@ void LeitorCancelado(TContextoRetorno** form)
     }
 }
 
+// A reader that notes the file the window names while it reads, then reads one line.
+QString arquivoDuranteLeitura;
+void LeitorQueOlhaOArquivo(TContextoRetorno** form)
+{
+    TF_ArquivoRetornoDetalhe* det = janelaDoLeitor.data();
+    ASSERT_NE(det, nullptr);
+    arquivoDuranteLeitura = Controle<QLabel>(*det, "DBTArquivo").text();
+    DataSet& linhas = (*form)->cdsRetorno();
+    linhas.Append();
+    linhas.FieldByName(QStringLiteral("LINHA")).SetAsInteger(1);
+    linhas.Post();
+}
+
 struct ImportacaoRetorno : ::testing::Test {
     QTemporaryDir pasta;
     BuscaLayoutRetornoFn anterior = nullptr;
@@ -92,6 +105,7 @@ struct ImportacaoRetorno : ::testing::Test {
         NomesPedidos().clear();
         LeitoresDeTeste().insert(QStringLiteral("teste_cliques"), &LeitorComCliques);
         LeitoresDeTeste().insert(QStringLiteral("teste_cancela"), &LeitorCancelado);
+        LeitoresDeTeste().insert(QStringLiteral("teste_arquivo"), &LeitorQueOlhaOArquivo);
         anterior = InstalaBuscaLayoutRetorno(&BuscaGravada);
     }
     void TearDown() override
@@ -130,10 +144,16 @@ TEST_F(ImportacaoRetorno, TheWindowFollowsTheImport)
     CriaRetorno(74001, 1, kManha);
     const QString arquivo = Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao, kEntrada}));
     auto lista = ListaRetornos(237, kDia, kDia);
-    bool progressoDurante = false;
+    bool progressoDurante = false, barraNoFim = false, cancelarVisivel = true;
+    // Under the box that says the import is done, the bar is at its end and nothing can be
+    // cancelled any more.
     Roteiro().aoMostrar = [&](const Caixa& c) {
-        if (c.texto.startsWith(kConcluido))
-            progressoDurante = Controle<QProgressBar>(*lista, "ProgressaoImportacao").isVisible();
+        if (c.texto.startsWith(kConcluido)) {
+            const auto& barra = Controle<QProgressBar>(*lista, "ProgressaoImportacao");
+            progressoDurante = barra.isVisible();
+            barraNoFim = barra.value() == barra.maximum() && barra.maximum() > 0;
+            cancelarVisivel = Controle(*lista, "B_CancelaImportacao").isVisible();
+        }
     };
     Importa(*lista, 74001, arquivo, [&](TF_ArquivoRetornoDetalhe& det) {
         EXPECT_TRUE(Botao(det, "B_ProcessarRetorno").isEnabled());
@@ -145,6 +165,8 @@ TEST_F(ImportacaoRetorno, TheWindowFollowsTheImport)
         EXPECT_EQ(det.Sessao().leitura.ArquivoImportado, arquivo);
     });
     EXPECT_TRUE(progressoDurante);
+    EXPECT_TRUE(barraNoFim);
+    EXPECT_FALSE(cancelarVisivel);
     EXPECT_EQ(Mostradas(), (QStringList{Concluido(2), kProcessar}));
     EXPECT_EQ(Valor(QStringLiteral("SELECT diretorio_retorno FROM kevra_fin.parametros WHERE codigo_empresa = 1")).toString(), pasta.path());
 
@@ -192,6 +214,7 @@ TEST_F(ImportacaoRetorno, AServiceUploadOpensTheServicePagesFetch)
         EXPECT_EQ(det.RetornoDaLista().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat(), 74051);
         EXPECT_TRUE(Botao(det, "B_ConsultaRetornoPlugBoleto").isEnabled());
         EXPECT_EQ(Controle<QStackedWidget>(det, "pnlPaginas").currentWidget(), &Controle(det, "PNL_RetornoPlugBoleto"));
+        EXPECT_EQ(Controle<QLabel>(det, "DBTArquivo").text(), arquivo);   // the file the service has now
     });
     EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
 }
@@ -214,6 +237,40 @@ TEST_F(ImportacaoRetorno, CommandsDuringTheReadingAreRefused)
     EXPECT_EQ(QuantasLinhas(74033), 2);
     EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.log_retorno WHERE sequencial_retorno = 74033 AND processado = 1")).toInt(),
               0);
+}
+
+// "Arquivo" names the file being read from the moment it is chosen, not the earlier
+// import's; a cancelled reading names the earlier one again.
+TEST_F(ImportacaoRetorno, TheFileShownIsTheOneBeingRead)
+{
+    CriaRetorno(74035, 1, kManha);
+    CriaLinhaRetorno(74035, 74035, 9);
+    CriaLogRetorno(74035, 74035, 1, 0, 0, 0);
+    auto lista = ListaRetornos(237, kDia, kDia);
+    const QString novo = Arquivo(QStringLiteral("CB071204.RET"), ArquivoBradesco({kLiquidacao}));
+    Roteiro().limpa();
+    Roteiro().respostas = {mrYes};
+    RotinaDoBanco(QStringLiteral("teste_arquivo"));
+    arquivoDuranteLeitura.clear();
+    QString antes, depois;
+    Importa(
+        *lista, 74035, novo, [&](TF_ArquivoRetornoDetalhe& det) { depois = Controle<QLabel>(det, "DBTArquivo").text(); },
+        [&](TF_ArquivoRetornoDetalhe& det) {
+            janelaDoLeitor = &det;
+            antes = Controle<QLabel>(det, "DBTArquivo").text();
+        });
+    EXPECT_EQ(antes, QStringLiteral("/tmp/retorno.ret"));
+    EXPECT_EQ(arquivoDuranteLeitura, novo);
+    EXPECT_EQ(depois, novo);
+
+    RotinaDoBanco(QStringLiteral("teste_cancela"));
+    Roteiro().limpa();
+    Roteiro().respostas = {mrYes};
+    Importa(
+        *lista, 74035, Arquivo(QStringLiteral("CB071205.RET"), ArquivoBradesco({kLiquidacao})),
+        [&](TF_ArquivoRetornoDetalhe& det) { depois = Controle<QLabel>(det, "DBTArquivo").text(); },
+        [](TF_ArquivoRetornoDetalhe& det) { janelaDoLeitor = &det; });
+    EXPECT_EQ(depois, novo);
 }
 
 // "Cancelar" beside the bar while a long file is read: the reading stops, the return keeps
@@ -318,13 +375,26 @@ TEST_F(ImportacaoRetorno, AServiceReturnIsUploadedAndThenConsulted)
               QStringLiteral("PR-E2E"));
 
     Roteiro().limpa();
-    AbreDetalhe(*lista, 74061, [](TF_ArquivoRetornoDetalhe& det) {
+    // The page's bar is not shown idle at 0 %; it moves while the result is fetched and is
+    // at its end under the box that says the fetch is done, then it goes.
+    bool barraVista = false, barraNoFim = false;
+    AbreDetalhe(*lista, 74061, [&](TF_ArquivoRetornoDetalhe& det) {
+        const auto& barra = Controle<QProgressBar>(det, "PGB_RetornoPlugBoleto");
+        EXPECT_FALSE(barra.isVisible());
+        Roteiro().aoMostrar = [&](const Caixa&) {
+            barraVista = barra.isVisible();
+            barraNoFim = barra.value() == barra.maximum() && barra.maximum() > 0;
+        };
         Botao(det, "B_ConsultaRetornoPlugBoleto").Click();
+        Roteiro().aoMostrar = nullptr;
+        EXPECT_FALSE(barra.isVisible());
         ASSERT_EQ(det.Sessao().dados.CDS_RetornoPlugBoleto.RecordCount(), 1);
         EXPECT_EQ(det.Sessao().dados.CDS_RetornoPlugBoleto.FieldByName(QStringLiteral("NOSSO_NUMERO")).AsString(), QStringLiteral("00000074999"));
         EXPECT_EQ(det.Sessao().dados.CDS_RetornoPlugBoleto.FieldByName(QStringLiteral("DESC_CONCILIADO")).AsString(), QStringLiteral("Não"));
     });
     EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Processo de Consulta de títulos no Plug Boleto concluído!")});
+    EXPECT_TRUE(barraVista);
+    EXPECT_TRUE(barraNoFim);
     EXPECT_EQ(relogio->pausas, QList<int>{4000});
     EXPECT_EQ(QuantasLinhas(74061), 1);
 }

@@ -73,13 +73,17 @@ struct ProcessamentoTeste : ::testing::Test {
 
     // The return opened in its detail window and processed; every question is answered
     // Yes unless `respostas` says otherwise (one answer per box, in order).
+    // aoMostrar looks at the window while each box of the run shows.
     void Processa(double retorno, double banco = 75001, std::deque<int> respostas = {},
-                  const std::function<void(TF_ArquivoRetornoDetalhe&)>& depois = {})
+                  const std::function<void(TF_ArquivoRetornoDetalhe&)>& depois = {},
+                  const std::function<void(TF_ArquivoRetornoDetalhe&, const Caixa&)>& aoMostrar = {})
     {
         auto lista = ListaRetornos(banco, kDia, kDia);
         AbreDetalhe(*lista, retorno, [&](TF_ArquivoRetornoDetalhe& det) {
             Roteiro().limpa();
             Roteiro().respostas = respostas;
+            if (aoMostrar)
+                Roteiro().aoMostrar = [&det, &aoMostrar](const Caixa& c) { aoMostrar(det, c); };
             ExecutaProtegido([&] { det.B_ProcessarRetornoClick(); });
             if (depois)
                 depois(det);
@@ -490,14 +494,21 @@ TEST_F(ProcessamentoTeste, TheServicePageFollowsTheRunOfItsRows)
     const QMap<QString, QVariant> doServico = {{QStringLiteral("sequencial_conta_corrente"), 75002},
                                                {QStringLiteral("codigo_ocorrencia"), 751}};
     CriaLinha(75001, 75001, 0, 75001, doServico);
+    bool barraNoFim = false;
     Processa(75001, 75001, {}, [&](TF_ArquivoRetornoDetalhe& det) {
         EXPECT_EQ(Mostradas().value(1), QStringLiteral("Processamento concluído!\rForam processadas 1 linhas."))
             << Mostradas().join(u'\n').toStdString();
+        EXPECT_TRUE(barraNoFim);   // under the box that says the run is done
         EXPECT_EQ(Controle<QLabel>(det, "LBL_SituacaoPB").text(), QStringLiteral("Processado"));
         EXPECT_FALSE(Botao(det, "B_ConsultaRetornoPlugBoleto").isEnabled());
         EXPECT_FALSE(Botao(det, "B_ProcessarRetorno").isEnabled());
         EXPECT_FALSE(Controle<QProgressBar>(det, "PGB_RetornoPlugBoleto").isVisible());
         EXPECT_EQ(det.Sessao().dados.CDS_RetornoPlugBoleto.RecordCount(), 1);
+    }, [&](TF_ArquivoRetornoDetalhe& det, const Caixa& c) {
+        if (!c.texto.startsWith(QStringLiteral("Processamento concluído!")))
+            return;
+        const auto& barra = Controle<QProgressBar>(det, "PGB_RetornoPlugBoleto");
+        barraNoFim = barra.isVisible() && barra.maximum() > 0 && barra.value() == barra.maximum();
     });
 
     RecomecaProcessamento();

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QHeaderView>
 #include <QLabel>
@@ -68,6 +69,7 @@ struct CaixaVista {
     Qt::TextFormat formato = Qt::AutoText;
     QString texto;
     int largura = 0;
+    int larguraPedida = 0;   // what its layout asks, before the screen's limit
     bool fechouComEnter = false;
 };
 
@@ -81,6 +83,7 @@ CaixaVista MostraCaixaReal(const Caixa& caixa, const QString& captura = QString(
         vista.formato = box->textFormat();
         vista.texto = box->text();
         vista.largura = box->width();
+        vista.larguraPedida = box->layout()->totalMinimumSize().width();
         if (!captura.isEmpty())
             Captura(*box, captura);
         QTest::keyClick(box, Qt::Key_Return);
@@ -91,7 +94,7 @@ CaixaVista MostraCaixaReal(const Caixa& caixa, const QString& captura = QString(
     return vista;
 }
 
-TEST(UsoDasJanelas, BoxesShowOutsideTextAsPlainTextCutAndLoggedWhole)
+TEST(UsoDasJanelas, BoxesShowOutsideTextAsPlainTextCutAndLoggedShort)
 {
     // Markup from a service is shown as the characters it is made of.
     const QString marcacao = QStringLiteral("Ocorreu o Erro <h1><font color=green>Tudo certo: arquivo aceito.</font></h1>");
@@ -101,19 +104,24 @@ TEST(UsoDasJanelas, BoxesShowOutsideTextAsPlainTextCutAndLoggedWhole)
     EXPECT_EQ(v.texto, marcacao);
     EXPECT_TRUE(v.fechouComEnter);
 
-    // A body of a megabyte: the box shows its start and "...", the log keeps it whole.
-    const QString marca = QStringLiteral("fim-do-corpo-%1").arg(QDateTime::currentMSecsSinceEpoch());
-    const QString enorme = QStringLiteral("Ocorreu o Erro ") + QString(1 << 20, u'x') + marca;
+    // A body of a megabyte: the box shows its start and "...", the log its start and how
+    // much more there was, never the whole page.
+    const QString marca = QStringLiteral("inicio-do-corpo-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    const QString enorme = QStringLiteral("Ocorreu o Erro ") + marca + QString(1 << 20, u'x') + QStringLiteral("fim-do-corpo");
+    const qint64 antes = QFileInfo(Log::path()).size();
     QElapsedTimer relogio;
     relogio.start();
     v = MostraCaixaReal({QStringLiteral(".:: Erro ::."), enorme, Icone::Erro, Botoes::Ok});
     EXPECT_LT(relogio.elapsed(), 3000);
-    EXPECT_TRUE(v.texto.startsWith(QStringLiteral("Ocorreu o Erro xxx")));
+    EXPECT_TRUE(v.texto.startsWith(QStringLiteral("Ocorreu o Erro ") + marca + QStringLiteral("xxx")));
     EXPECT_TRUE(v.texto.endsWith(QStringLiteral("...")));
     EXPECT_LE(v.texto.size(), 1503);
     QFile log(Log::path());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains(marca.toUtf8()));
+    const QByteArray escrito = log.readAll().mid(antes);
+    EXPECT_TRUE(escrito.contains(QStringLiteral("mensagem cortada na tela (.:: Erro ::.): Ocorreu o Erro ").toUtf8() + marca.toUtf8()));
+    EXPECT_FALSE(escrito.contains("fim-do-corpo"));
+    EXPECT_LT(escrito.size(), 8 * 1024);
 
     // Many short lines: the first thirty.
     QStringList linhas;
@@ -131,6 +139,17 @@ TEST(UsoDasJanelas, BoxesShowOutsideTextAsPlainTextCutAndLoggedWhole)
                         QStringLiteral("caixa_titulo_longo"));
     EXPECT_GE(v.largura, QFontMetrics(QApplication::font()).horizontalAdvance(titulo) + 100);
     EXPECT_EQ(v.texto, QStringLiteral("Não foi possível abrir o arquivo \"x\": Operação não permitida"));
+    // The module's long titles over short texts: room for each in a title bar's larger bold
+    // font, beside its icon and buttons, not only in the box's own font.
+    for (const QString& longo : {QStringLiteral(".:: Confirmar Processamento do Retorno ::."),
+                                 QStringLiteral(".:: Inconsistências no Processamento de Retorno ::."),
+                                 QStringLiteral(".:: Confirma Processamento Retorno ::.")}) {
+        SCOPED_TRACE(longo.toStdString());
+        v = MostraCaixaReal({longo, QStringLiteral("Sim?"), Icone::Pergunta, Botoes::SimNao});
+        // The box asks for it; the test's small screen (800 pixels) limits what it gets.
+        const QFontMetrics barra(FonteDaBarraDeTitulo(QApplication::font()));
+        EXPECT_GE(v.larguraPedida, barra.horizontalAdvance(longo) + 4 * barra.height());
+    }
 }
 
 TEST(UsoDasJanelas, SystemErrorsInPortugueseAndOneBoxTitleStyle)
@@ -391,6 +410,28 @@ TEST_F(ListaRetornoNaTela, ColumnTitleSortsEnterOpensAndTheListFollowsTheDetail)
     EXPECT_EQ(lista->Main_CDS.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsInteger(), 72001);
 }
 
+// A return without a file keeps "." as its name: the list and its print show no name.
+TEST_F(ListaRetornoNaTela, AReturnWithoutAFileShowsNoName)
+{
+    CriaRetorno(72011, 1, kManha);
+    CriaRetorno(72012, 1, kManha.addSecs(60));
+    Executa(QStringLiteral("UPDATE kevra_fin.retorno SET nome_arquivo = CASE sequencial_retorno WHEN 72011 THEN '.' ELSE 'CB.RET' END"
+                           " WHERE sequencial_retorno IN (72011, 72012)"));
+    auto lista = ListaRetornos(237, kDia, kDia);
+    const int coluna = lista->Main_DTS->ColumnOf(QStringLiteral("NOME_ARQUIVO"));
+    QStringList nomes;
+    for (int linha = 0; linha < lista->Main_DTS->rowCount(); ++linha)
+        nomes << lista->Main_DTS->index(linha, coluna).data().toString();
+    EXPECT_EQ(nomes, (QStringList{QStringLiteral("CB.RET"), QString()}));
+    Relatorio r;
+    MontaRelatorioDaGrade(r, *lista->cxGrid1);
+    ASSERT_EQ(r.LinhasDeDados(), 2);
+    EXPECT_EQ(r.Linha(1).value(2), QString());
+    EXPECT_EQ(r.Linha(0).value(2), QStringLiteral("CB.RET"));
+    // Still stored as it was.
+    EXPECT_EQ(Valor(QStringLiteral("SELECT nome_arquivo FROM kevra_fin.retorno WHERE sequencial_retorno = 72011")).toString(), QStringLiteral("."));
+}
+
 // The pending returns' window: Enter on a row brings it back into the list, as the double
 // click does, and closes the window.
 TEST_F(ListaRetornoNaTela, EnterOnAPendingReturnBringsItBack)
@@ -458,6 +499,17 @@ TEST_F(ListaRetornoNaTela, DateFieldsTakeTypingAtOnce)
     QCoreApplication::processEvents();
     QTest::keyClicks(linha, QStringLiteral("2027"));
     EXPECT_EQ(lista.cxDataFinal->date(), QDate(2027, 12, 16));
+    // In the field that has the focus already, a click into another section takes that
+    // section's digits at once, the day and then the month.
+    ASSERT_TRUE(lista.cxDataFinal->hasFocus());
+    QTest::mouseClick(linha, Qt::LeftButton, {}, QPoint(fm.horizontalAdvance(QStringLiteral("1")) + 2, linha->height() / 2));
+    QCoreApplication::processEvents();
+    QTest::keyClicks(linha, QStringLiteral("05"));
+    EXPECT_EQ(lista.cxDataFinal->date(), QDate(2027, 12, 5));
+    QTest::mouseClick(linha, Qt::LeftButton, {}, QPoint(fm.horizontalAdvance(QStringLiteral("05/1")) + 2, linha->height() / 2));
+    QCoreApplication::processEvents();
+    QTest::keyClicks(linha, QStringLiteral("03"));
+    EXPECT_EQ(lista.cxDataFinal->date(), QDate(2027, 3, 5));
 }
 
 TEST_F(ListaRetornoNaTela, PrintHasTheReportFrameAndThePreviewStartsAtTheTop)

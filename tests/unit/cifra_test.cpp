@@ -2,7 +2,9 @@
 #include "core/configuracao.h"
 #include "core/erros.h"
 
+#include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,6 +116,55 @@ TEST(CifraTexto, AKeyOtherThan47PrintableAsciiCharactersIsRefused)
     EXPECT_EQ(CifraTexto(QStringLiteral("D"), CifraTexto(QStringLiteral("E"), QStringLiteral("selo"), QString()), QString()),
               QStringLiteral("selo"));
     qunsetenv("KT77013_CIFRA_CHAVE");
+}
+
+// The refusal counts the key as the settings file has it, and says which character is not
+// allowed and what the file's format did to an unquoted "," (a list) or ";" (a comment).
+TEST(CifraTexto, TheRefusalCountsTheKeyAsWritten)
+{
+    const QByteArray boa = kChave.toLatin1();
+    struct Caso {
+        const char* nome;
+        QByteArray linha;      // after "chave=" in the file
+        const char* motivo;    // after "deve ter 47 caracteres ASCII imprimíveis; "
+    };
+    const std::vector<Caso> casos{
+        {"a comma, unquoted", boa.left(40) + ",abcde", "a configurada tem 46 caracteres."},
+        {"a semicolon, unquoted", boa.left(40) + ";abcdef",
+         "a configurada tem 47 caracteres. No arquivo de configurações, \";\" e \",\" só fazem parte do valor entre aspas: "
+         "escreva a chave entre aspas."},
+        {"a tab", boa.left(20) + '\t' + boa.mid(21), "a configurada tem 47 caracteres, e o 21º é uma tabulação."},
+        {"an accented letter", boa.left(45) + "\xc3\xa9" + 'x',
+         "a configurada tem 47 caracteres, e o 46º é um caractere fora do ASCII (uma letra acentuada, um símbolo)."},
+        {"too short", "\"abc\"", "a configurada tem 3 caracteres."},
+    };
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("m.ini"));
+    qunsetenv("KT77013_CIFRA_CHAVE");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[cifra]\nchave=" + c.linha + "\n");
+        f.close();
+        kt::Configuracao::usaArquivo(arquivo);
+        QString mensagem;
+        try {
+            CifraTexto(QStringLiteral("E"), QStringLiteral("selo"), QString());
+        } catch (const Erro& e) {
+            mensagem = e.mensagem();
+        }
+        EXPECT_EQ(mensagem, QStringLiteral("A chave de embaralhamento de textos (configuração \"cifra/chave\") deve ter 47 caracteres "
+                                           "ASCII imprimíveis; ") +
+                                QString::fromUtf8(c.motivo) + QStringLiteral(" Corrija a configuração do módulo."));
+    }
+    // A key of 47 with an unquoted comma is the key as written.
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[cifra]\nchave=" + boa.left(40) + ",abcdef\n");
+    f.close();
+    EXPECT_EQ(kt::Configuracao::valor(kt::chave::ChaveCifra), QString::fromLatin1(boa.left(40) + ",abcdef"));
+    kt::Configuracao::usaArquivo(QString());
 }
 
 } // namespace

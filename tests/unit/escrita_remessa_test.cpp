@@ -1,14 +1,21 @@
-// The bank file as the generation puts it in place (ArquivoRemessa under a ConclusaoRetida):
-// whatever was at the target name, the new file is a regular file of its own. It takes the
-// rights of a regular file it replaces, else the process's default; a link planted there is
-// replaced, never written through, and its rights (0777) are never copied.
+// The bank file as the generation puts it in place (ArquivoRemessa under a ConclusaoRetida),
+// as a writer alone writes it, and the files the module writes whole: whatever was at the
+// target name, the new file is a regular file of its own. It takes the owner's and group's
+// reading and writing of a regular file it replaces, else the process's default; a link
+// planted there is replaced, never written through, and its rights (0777) are never copied.
+#include "core/arquivo_ao_lado.h"
+#include "core/erros.h"
 #include "layouts/escrita_remessa.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,61 +58,103 @@ mode_t ModoPadrao()
 
 TEST(EscritaRemessa, TheNewFileIsARegularFileOfItsOwnWithTheRightsOfTheFileItReplaces)
 {
-    enum class Alvo { Nenhum, Regular0640, Regular0600, Link, LinkSemDestino };
+    enum class Alvo { Nenhum, Regular, Link, LinkSemDestino };
     struct Caso {
         const char* nome;
         Alvo alvo;
-        mode_t modo;   // of the new file
+        mode_t anterior;   // of a regular file at the target
+        mode_t modo;       // of the new file
     };
+    // Of a regular file's rights only the owner's and the group's reading and writing pass on:
+    // never a set-id or sticky bit, nor execution, nor anything for others.
     const Caso casos[] = {
-        {"no file", Alvo::Nenhum, ModoPadrao()},
-        {"a regular file 0640", Alvo::Regular0640, 0640},
-        {"a regular file 0600", Alvo::Regular0600, 0600},
-        {"a link to another file", Alvo::Link, ModoPadrao()},
-        {"a link to nothing", Alvo::LinkSemDestino, ModoPadrao()},
+        {"no file", Alvo::Nenhum, 0, ModoPadrao()},
+        {"a regular file 0640", Alvo::Regular, 0640, 0640},
+        {"a regular file 0600", Alvo::Regular, 0600, 0600},
+        {"a regular file 0666", Alvo::Regular, 0666, 0660},
+        {"a regular file 0644", Alvo::Regular, 0644, 0640},
+        {"a regular file 04777 (setuid, open to all)", Alvo::Regular, 04777, 0660},
+        {"a regular file 03771 (setgid, sticky)", Alvo::Regular, 03771, 0660},
+        {"a link to another file", Alvo::Link, 0, ModoPadrao()},
+        {"a link to nothing", Alvo::LinkSemDestino, 0, ModoPadrao()},
     };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        QTemporaryDir dir;
-        const QString alvo = dir.filePath(QStringLiteral("CB0101.REM"));
-        const QString outro = dir.filePath(QStringLiteral("outro.txt"));
-        Grava(outro, "NAO TOCAR\r\n", 0600);
-        switch (c.alvo) {
-        case Alvo::Nenhum:
-            break;
-        case Alvo::Regular0640:
-            Grava(alvo, "ANTERIOR\r\n", 0640);
-            break;
-        case Alvo::Regular0600:
-            Grava(alvo, "ANTERIOR\r\n", 0600);
-            break;
-        case Alvo::Link:
-            ASSERT_EQ(::symlink(QFile::encodeName(outro).constData(), QFile::encodeName(alvo).constData()), 0);
-            break;
-        case Alvo::LinkSemDestino:
-            ASSERT_EQ(::symlink(QFile::encodeName(dir.filePath(QStringLiteral("nada"))).constData(),
-                                QFile::encodeName(alvo).constData()),
-                      0);
-            break;
+    // The generation's writer (the file put in place at its commit), a writer run alone, and
+    // the files the module writes whole (a service's files, the automatic batch's request).
+    const std::pair<const char*, std::function<void(const QString&)>> escritores[] = {
+        {"the generation",
+         [](const QString& alvo) {
+             ConclusaoRetida retida;
+             ArquivoRemessa arquivo(alvo);
+             arquivo.Escreve(QStringLiteral("0REMESSA"));
+             arquivo.Conclui();
+             retida.Instala();
+             retida.Confirma();
+         }},
+        {"a writer alone",
+         [](const QString& alvo) {
+             ArquivoRemessa arquivo(alvo);
+             arquivo.Escreve(QStringLiteral("0REMESSA"));
+             arquivo.Conclui();
+         }},
+        {"a whole file", [](const QString& alvo) { kt::GravaArquivoAoLado(alvo, "0REMESSA\r\n"); }},
+    };
+    for (const auto& [escritor, escreve] : escritores)
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(escritor) + ", " + c.nome);
+            QTemporaryDir dir;
+            const QString alvo = dir.filePath(QStringLiteral("CB0101.REM"));
+            const QString outro = dir.filePath(QStringLiteral("outro.txt"));
+            Grava(outro, "NAO TOCAR\r\n", 0600);
+            switch (c.alvo) {
+            case Alvo::Nenhum:
+                break;
+            case Alvo::Regular:
+                Grava(alvo, "ANTERIOR\r\n", c.anterior);
+                ASSERT_EQ(Estado(alvo).st_mode & 07777, c.anterior);
+                break;
+            case Alvo::Link:
+                ASSERT_EQ(::symlink(QFile::encodeName(outro).constData(), QFile::encodeName(alvo).constData()), 0);
+                break;
+            case Alvo::LinkSemDestino:
+                ASSERT_EQ(::symlink(QFile::encodeName(dir.filePath(QStringLiteral("nada"))).constData(),
+                                    QFile::encodeName(alvo).constData()),
+                          0);
+                break;
+            }
+            escreve(alvo);
+            const struct stat st = Estado(alvo);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, c.modo) << std::oct << (st.st_mode & 07777);
+            EXPECT_EQ(Conteudo(alvo), QByteArray("0REMESSA\r\n"));
+            // The other file is as it was, and nothing is left beside the target.
+            EXPECT_EQ(Conteudo(outro), QByteArray("NAO TOCAR\r\n"));
+            EXPECT_EQ(Estado(outro).st_mode & 07777, mode_t(0600));
+            QStringList esperados{QStringLiteral("CB0101.REM"), QStringLiteral("outro.txt")};
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), esperados);
         }
-        {
-            ConclusaoRetida retida;
-            ArquivoRemessa arquivo(alvo);
-            arquivo.Escreve(QStringLiteral("0REMESSA"));
-            arquivo.Conclui();
-            retida.Instala();
-            retida.Confirma();
-        }
-        const struct stat st = Estado(alvo);
-        EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(st.st_mode & 07777, c.modo) << std::oct << (st.st_mode & 07777);
-        EXPECT_EQ(Conteudo(alvo), QByteArray("0REMESSA\r\n"));
-        // The other file is as it was, and nothing is left beside the target.
-        EXPECT_EQ(Conteudo(outro), QByteArray("NAO TOCAR\r\n"));
-        EXPECT_EQ(Estado(outro).st_mode & 07777, mode_t(0600));
-        QStringList esperados{QStringLiteral("CB0101.REM"), QStringLiteral("outro.txt")};
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), esperados);
+}
+
+// A folder at the file's name: the message says so, and the folder stays as it was.
+TEST(EscritaRemessa, AFolderAtTheNameIsSaidToBeOne)
+{
+    QTemporaryDir dir;
+    const QString alvo = dir.filePath(QStringLiteral("CB0101.REM"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("CB0101.REM")));
+    const QString motivo = QStringLiteral("\"%1\": é uma pasta").arg(alvo);
+    try {
+        ArquivoRemessa arquivo(alvo);
+        ADD_FAILURE() << "a pasta foi aceita";
+    } catch (const Erro& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Não foi possível criar o arquivo ") + motivo);
     }
+    try {
+        kt::GravaArquivoAoLado(alvo, "X");
+        ADD_FAILURE() << "a pasta foi aceita";
+    } catch (const Erro& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Não foi possível gravar o arquivo ") + motivo);
+    }
+    EXPECT_TRUE(QFileInfo(alvo).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("CB0101.REM")});
 }
 
 // Undone before its commit, the generation puts the link back as it was, still a link.

@@ -79,7 +79,10 @@ TEST(Geracao, PathsStayInTheirDirectory)
              {d, " CB..REM ", d + QStringLiteral("/ CB..REM ")},
          })
         EXPECT_EQ(MontaCaminhoArquivo(c.diretorio, QString::fromUtf8(c.nome)), c.esperado) << c.nome;
-    EXPECT_FALSE(NomeArquivoSimples(QStringLiteral("CB\tREM")));
+    // Control characters of every kind, C0, DEL and C1 (U+0085 starts a line for some readers).
+    for (const char16_t c : {u'\t', u'\x01', u'\x7f', u'\x80', u'\x85', u'\x9f'})
+        EXPECT_FALSE(NomeArquivoSimples(QStringLiteral("CB") + QChar(c) + QStringLiteral("REM"))) << int(c);
+    EXPECT_TRUE(NomeArquivoSimples(QStringLiteral("CB\u00a0AÇÃO.REM")));
     EXPECT_EQ(NomeSemDiretorio(QStringLiteral("C:\\REM\\CB1412001.REM")), QStringLiteral("CB1412001.REM"));
     EXPECT_EQ(NomeSemDiretorio(QStringLiteral("/srv/a\\b/CB.REM")), QStringLiteral("CB.REM"));
     EXPECT_EQ(NomeSemDiretorio(QStringLiteral("CB.REM")), QStringLiteral("CB.REM"));

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -85,16 +87,16 @@ TEST(Log, AJobsEndSaysWhatItWorkedOnAndHowItEnded)
     {
         LoggedJob t(QStringLiteral("importação de retorno"), QStringLiteral("retorno 4, conta 1"));
         LoggedJob::note(QStringLiteral("arquivo /tmp/CB101201.RET"));
-        LoggedJob::shown(QStringLiteral("Processo de Importação concluído! Linhas lidas: 2"), false);
+        LoggedJob::shown(QStringLiteral("Processo de Importação concluído! Linhas lidas: 2"), Mostrada::Informacao);
     }
     {
         LoggedJob t(QStringLiteral("importação de retorno"), QStringLiteral("retorno 5, conta 1"));
-        LoggedJob::shown(QStringLiteral("Arquivo recusado: prefixo inválido"), true);
-        LoggedJob::shown(QStringLiteral("Deseja continuar?"), false);
+        LoggedJob::shown(QStringLiteral("Arquivo recusado: prefixo inválido"), Mostrada::Problema);
+        LoggedJob::shown(QStringLiteral("Deseja continuar?"), Mostrada::Pergunta);
     }
     try {
         LoggedJob t(QStringLiteral("geração de remessa"), QStringLiteral("remessa 1, conta 9"));
-        LoggedJob::shown(QStringLiteral("Espécie 9 não homologada"), true);
+        LoggedJob::shown(QStringLiteral("Espécie 9 não homologada"), Mostrada::Problema);
         throw EAbort();
     } catch (const EAbort&) {
     }
@@ -114,7 +116,7 @@ TEST(Log, AJobsEndSaysWhatItWorkedOnAndHowItEnded)
                                  "concluído! Linhas lidas: 2"),
                   QStringLiteral("INFO início: importação de retorno (retorno 5, conta 1)"),
                   QStringLiteral("AVISO mostrado ao usuário: Arquivo recusado: prefixo inválido"),
-                  QStringLiteral("AVISO recusado: importação de retorno (retorno 5, conta 1): Deseja continuar?"),
+                  QStringLiteral("AVISO recusado: importação de retorno (retorno 5, conta 1): Arquivo recusado: prefixo inválido"),
                   QStringLiteral("INFO início: geração de remessa (remessa 1, conta 9)"),
                   QStringLiteral("AVISO mostrado ao usuário: Espécie 9 não homologada"),
                   QStringLiteral("AVISO falha: geração de remessa (remessa 1, conta 9): Espécie 9 não homologada"),
@@ -124,6 +126,78 @@ TEST(Log, AJobsEndSaysWhatItWorkedOnAndHowItEnded)
                   QStringLiteral("AVISO falha: geração de remessa (remessa 90, conta 9, serviço de boletos POST /api/v1/remessas/lote: "
                                  "HTTP 500 Erro: fora do ar): interrompido por um erro ou pelo usuário"),
               }));
+}
+
+// The end line is what the job did: its last result, not a question asked after it nor a
+// warning it went past (which it names); a job the user called off says so; the last thing
+// shown being a refusal, the job was refused.
+TEST(Log, TheEndLineIsTheJobsResultNotItsLastQuestion)
+{
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("modulo.log"));
+    Ambiente log("KT77013_LOG_ARQUIVO", arquivo.toLocal8Bit());
+    struct Caso {
+        const char* nome;
+        std::function<void()> trabalho;
+        const char* fim;
+    };
+    const std::vector<Caso> casos{
+        {"a warning, then the result",
+         [] {
+             LoggedJob::shown(QStringLiteral("ATENÇÃO! Conta Corrente em Homologação!"), Mostrada::Problema);
+             LoggedJob::shown(QStringLiteral("Processo de Geração do Arquivo concluído!"), Mostrada::Informacao);
+         },
+         "INFO fim: t (1): Processo de Geração do Arquivo concluído! (antes, o aviso: ATENÇÃO! Conta Corrente em Homologação!)"},
+        {"the counts, then a question",
+         [] {
+             LoggedJob::shown(QStringLiteral("Processo de Importação concluído!\r\rLinhas lidas: 2"), Mostrada::Informacao);
+             LoggedJob::shown(QStringLiteral("Deseja processar o retorno?"), Mostrada::Pergunta);
+         },
+         "INFO fim: t (1): Processo de Importação concluído! | Linhas lidas: 2"},
+        {"the file dialog cancelled",
+         [] { LoggedJob::cancelled(QStringLiteral("nenhum arquivo foi escolhido; nada foi importado")); },
+         "INFO cancelado: t (1): nenhum arquivo foi escolhido; nada foi importado"},
+        {"a refusal after a cancel",
+         [] {
+             LoggedJob::cancelled(QStringLiteral("nada"));
+             LoggedJob::shown(QStringLiteral("A pasta não existe"), Mostrada::Problema);
+         },
+         "AVISO recusado: t (1): A pasta não existe"},
+        {"a question alone", [] { LoggedJob::shown(QStringLiteral("Deseja gravar?"), Mostrada::Pergunta); }, "INFO fim: t (1)"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(arquivo);
+        {
+            LoggedJob t(QStringLiteral("t"), QStringLiteral("1"));
+            c.trabalho();
+        }
+        const QStringList linhas = linhasDe(arquivo);
+        ASSERT_FALSE(linhas.isEmpty());
+        EXPECT_EQ(linhas.last(), QString::fromUtf8(c.fim));
+    }
+}
+
+// A message of a megabyte (a service's error page) in a job takes a few kilobytes of the
+// log: its start once where it was shown, a shorter start in the end line.
+TEST(Log, AHugeMessageTakesAFewKilobytes)
+{
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("modulo.log"));
+    Ambiente log("KT77013_LOG_ARQUIVO", arquivo.toLocal8Bit());
+    const QString pagina = QStringLiteral("<html>") + QString(1 << 20, u'x') + QStringLiteral("</html>");
+    {
+        LoggedJob t(QStringLiteral("envio de retorno"), QStringLiteral("retorno 4"));
+        LoggedJob::shown(QStringLiteral("Ocorreu o Erro ") + pagina, Mostrada::Problema);
+    }
+    EXPECT_LT(QFileInfo(arquivo).size(), 8 * 1024);
+    const QStringList linhas = linhasDe(arquivo);
+    ASSERT_EQ(linhas.size(), 3) << linhas.join(u'\n').left(500).toStdString();
+    EXPECT_TRUE(linhas[1].startsWith(QStringLiteral("AVISO mostrado ao usuário: Ocorreu o Erro <html>xxx")));
+    EXPECT_TRUE(linhas[1].endsWith(QStringLiteral("... (mais %1 caracteres)").arg(pagina.size() + QStringLiteral("mostrado ao usuário: Ocorreu o Erro ").size() - Log::kMaximoEntrada)))
+        << linhas[1].right(80).toStdString();
+    EXPECT_TRUE(linhas[2].startsWith(QStringLiteral("AVISO recusado: envio de retorno (retorno 4): Ocorreu o Erro <html>xxx")));
+    EXPECT_LT(linhas[2].size(), 500);
 }
 
 // Past the size limit the file becomes "<file>.1", replacing the one kept before.
@@ -176,6 +250,9 @@ TEST(Log, NeverHoldsASecretNorBreaksALine)
              {"host=h password='a b' dbname=d", "host=h password=*** dbname=d"},
              {"Authorization token: abc.def senha=\"x y\"", "Authorization token: *** senha=***"},
              {"linha 1\nlinha 2", "linha 1 | linha 2"},
+             // What some readers of a file take for a new line, and control characters.
+             {"a\u0085b\u2028c\u2029d\ve\ff", "a | b | c | d | e | f"},
+             {"cor \x1b[31mvermelha\x7f \u0090\u009f\tfim", "cor ?[31mvermelha? ??\tfim"},
          })
         EXPECT_EQ(Log::clean(QString::fromUtf8(c.texto)).toStdString(), c.escrito);
 }

@@ -4,9 +4,14 @@
 #include "core/mensagens.h"
 #include "support/mensagens_roteiro.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace kt;
 
@@ -69,6 +74,57 @@ TEST(Configuracao, FileThenEnvironmentOverride)
     qputenv("KT77013_BANCO_SENHA_PAPEL", "do-ambiente");
     EXPECT_EQ(Configuracao::valor(chave::SenhaPapel), QStringLiteral("do-ambiente"));
     qunsetenv("KT77013_BANCO_SENHA_PAPEL");
+    Configuracao::usaArquivo(QString());
+}
+
+// Something at the settings file's name that is not a regular file (a pipe would hang every
+// read, a folder gives nothing) is refused at once with a message; a link to a file is read.
+TEST(Configuracao, ASettingsFileThatIsNoRegularFileIsRefused)
+{
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("m.ini"));
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[banco]\nsenha_papel=do-arquivo\n[editor]\ncomando=kate, --novo\n");
+    }
+    const QString pipe = dir.filePath(QStringLiteral("pipe.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString pasta = dir.filePath(QStringLiteral("pasta.ini"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pasta.ini")));
+    const QString link = dir.filePath(QStringLiteral("link.ini"));
+    ASSERT_TRUE(QFile::link(arquivo, link));
+    struct Caso {
+        QString caminho;
+        const char* e;   // what is there; null: read
+    };
+    for (const Caso& c : {Caso{pipe, "um pipe (FIFO)"}, Caso{pasta, "uma pasta"}, Caso{link, nullptr}}) {
+        SCOPED_TRACE(c.caminho.toStdString());
+        Configuracao::usaArquivo(c.caminho);
+        if (!c.e) {
+            EXPECT_NO_THROW(Configuracao::verifica());
+            EXPECT_EQ(Configuracao::valor(chave::SenhaPapel), QStringLiteral("do-arquivo"));
+            // A comma the file's format would take for a list: the value as written.
+            EXPECT_EQ(Configuracao::valor(chave::Editor), QStringLiteral("kate, --novo"));
+            continue;
+        }
+        const QString esperado = QStringLiteral("O arquivo de configurações do módulo \"%1\" é %2, não um arquivo comum: o módulo não o "
+                                                "lê. Ponha ali o arquivo de configurações, ou aponte KT77013_CONFIG para ele.")
+                                     .arg(c.caminho, QString::fromUtf8(c.e));
+        for (const auto& le : {std::function<void()>([] { Configuracao::verifica(); }),
+                               std::function<void()>([] { Configuracao::valor(chave::SenhaPapel); })}) {
+            try {
+                le();
+                ADD_FAILURE() << "lido";
+            } catch (const Erro& e) {
+                EXPECT_EQ(e.mensagem(), esperado);
+            }
+        }
+        // An override in the environment needs no file.
+        qputenv("KT77013_BANCO_SENHA_PAPEL", "do-ambiente");
+        EXPECT_EQ(Configuracao::valor(chave::SenhaPapel), QStringLiteral("do-ambiente"));
+        qunsetenv("KT77013_BANCO_SENHA_PAPEL");
+    }
     Configuracao::usaArquivo(QString());
 }
 
