@@ -2,6 +2,8 @@
 // Window routines of the module's utility unit: enabling a window's controls and the
 // export of a grid to an Excel (.xls) file.
 
+#include "forms/lado_janelas.h"
+
 #include <QString>
 
 class QAbstractItemView;

@@ -103,7 +103,7 @@ private:
 // ---------------------------------------------------------------- rows and target
 
 // What a generation opens and shows on the screen, handed in by whoever starts it (the
-// detail window hands in remessa/janelas_geracao.h), so that the generation itself knows no
+// detail window hands in remessa/janelas/janelas_geracao.h), so that the generation itself knows no
 // window.
 class TJanelasGeracao {
 public:

@@ -1,7 +1,7 @@
 #include "remessa_casos.h"
 
 #include "core/erros.h"
-#include "host/exports.h"
+#include "layouts/exportacoes.h"
 
 #include <QFile>
 #include <QRegularExpression>

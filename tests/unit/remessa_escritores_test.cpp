@@ -41,7 +41,7 @@
 #include "support/arquivo_esperado.h"
 #include "support/linhas_factoring.h"
 
-#include "host/exports.h"
+#include "layouts/exportacoes.h"
 
 #include <gtest/gtest.h>
 
