@@ -401,7 +401,6 @@ void TImportacaoRetorno::encerraImportacao(const std::exception_ptr& falha)
     const bool linhas = temLinhas();
     const bool processavel = linhas && pendente() && recusa_.isEmpty();
     avisa({.estado = retorno::EstadoComando::ImportacaoEncerrada, .linhas = linhas, .processavel = processavel});
-    const bool oferece = processavel && form_.ProcessamentoDisponivel();
     if (!recusa_.isEmpty()) {
         form_.ExibeMensagem(recusa_, alerta);
         return;
@@ -411,8 +410,7 @@ void TImportacaoRetorno::encerraImportacao(const std::exception_ptr& falha)
         kt::ExecutaProtegido([&falha] { std::rethrow_exception(falha); });
         return;
     }
-    if (oferece && form_.ExibeMensagem(QStringLiteral("Deseja processar o retorno?"), confirmacao) == kt::mrYes)
-        form_.ProcessaRetorno();
+    form_.ImportacaoConcluida(processavel);
 }
 
 QString TImportacaoRetorno::escolheArquivo()

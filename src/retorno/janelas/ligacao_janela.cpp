@@ -31,9 +31,12 @@ QString LigacaoDaJanela::EscolheArquivoRetorno(const QString& diretorio)
     return kt::DialogoArquivo::atual().abrir({QStringLiteral("Arquivo de Retorno"), QStringLiteral("Todos os Arquivos|*.*"), diretorio});
 }
 
-bool LigacaoDaJanela::ProcessamentoDisponivel() const { return reacoes_.processamentoDisponivel(); }
-
-void LigacaoDaJanela::ProcessaRetorno() { reacoes_.processa(); }
+void LigacaoDaJanela::ImportacaoConcluida(bool processavel)
+{
+    if (processavel && reacoes_.processamentoDisponivel() &&
+        ExibeMensagem(QStringLiteral("Deseja processar o retorno?"), confirmacao) == kt::mrYes)
+        reacoes_.processa();
+}
 
 kt::DataSet* LigacaoDaJanela::linhaLista() { return dono_ ? &lista_.RetornosDaLista() : nullptr; }
 

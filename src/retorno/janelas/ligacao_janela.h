@@ -45,8 +45,9 @@ public:
     void RecarregaLista() override;
     // The window's open dialog, through the program's dialog service.
     QString EscolheArquivoRetorno(const QString& diretorio) override;
-    bool ProcessamentoDisponivel() const override;
-    void ProcessaRetorno() override;
+    // Offers processing when the return may be processed and "Processar Retorno" may be
+    // clicked now ("Deseja processar o retorno?"), and runs it as the button does.
+    void ImportacaoConcluida(bool processavel) override;
     kt::DataSet* linhaLista() override;
     // The window's pending events, at a title search, at most every kIntervaloEventosMs.
     void ProcessaEventos() override;
