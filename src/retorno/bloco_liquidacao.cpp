@@ -1,6 +1,7 @@
 #include "retorno/bloco_liquidacao.h"
 
 #include "core/erros.h"
+#include "core/servico_instalavel.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -607,9 +608,6 @@ void TBlocoLiquidacao::Falhou(const Montado& m, int comando, const std::exceptio
 
 namespace {
 
-bool escritasEmConjunto = true;
-qint64 linhasEmConjunto = 0;
-
 // The type of the array that carries a parameter's values to the rows' statement: the type
 // each row binds it as, so that every value reaches its cast as it does alone (empty for a
 // type not carried so).
@@ -741,10 +739,12 @@ QByteArray emConjuntoDe(const QByteArray& sql, const std::vector<QByteArray>& ti
 
 } // namespace
 
-void TBlocoLiquidacao::DefineEscritasEmConjunto(bool sim) { escritasEmConjunto = sim; }
-bool TBlocoLiquidacao::EscritasEmConjunto() { return escritasEmConjunto; }
-qint64 TBlocoLiquidacao::LinhasEscritasEmConjunto() { return linhasEmConjunto; }
-void TBlocoLiquidacao::ContaEscritasEmConjunto(qint64 linhas) { linhasEmConjunto += linhas; }
+TEscritasEmConjunto& TEscritasEmConjunto::atual() { return kt::ServicoInstalavel<TEscritasEmConjunto>::atual(); }
+
+std::unique_ptr<TEscritasEmConjunto> TEscritasEmConjunto::instala(std::unique_ptr<TEscritasEmConjunto> servico)
+{
+    return kt::ServicoInstalavel<TEscritasEmConjunto>::instala(std::move(servico));
+}
 
 bool TBlocoLiquidacao::MesmaForma(const Montado& a, const Montado& b)
 {
@@ -759,7 +759,7 @@ bool TBlocoLiquidacao::MesmaForma(const Montado& a, const Montado& b)
 bool TBlocoLiquidacao::EmConjunto(const std::vector<const Montado*>& linhas, Conjunto& c)
 {
     c = {};
-    if (linhas.size() < 2 || !escritasEmConjunto)
+    if (linhas.size() < 2 || !TEscritasEmConjunto::atual().Ligadas())
         return false;
     const Montado& primeira = *linhas.front();
     for (const Montado* m : linhas)

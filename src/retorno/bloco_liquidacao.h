@@ -34,7 +34,25 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
+
+// Whether the rows of a processing are written together, and what is told of those that
+// were: where tests and the benchmark step in (they compare both ways, and see that rows did
+// go together). The module's own service writes them together and counts nothing. Installed
+// like the module's other services.
+class TEscritasEmConjunto {
+public:
+    virtual ~TEscritasEmConjunto() = default;
+    // Rows are written together unless this says no.
+    virtual bool Ligadas() const { return true; }
+    // A set's group of `linhas` rows ran whole.
+    virtual void Escritas(qint64 /*linhas*/) {}
+
+    static TEscritasEmConjunto& atual();
+    // Installs a service; returns the one it replaces (nullptr restores the default).
+    static std::unique_ptr<TEscritasEmConjunto> instala(std::unique_ptr<TEscritasEmConjunto> servico);
+};
 
 class TBlocoLiquidacao {
 public:
@@ -146,13 +164,6 @@ public:
     static std::vector<kt::Connection::Comando> Comandos(const Conjunto& c);
     // The set's group ran whole: what Concluido says of its last row.
     void Concluido(const Conjunto& c);
-    // Rows are written together unless switched off (the tests compare both ways).
-    static void DefineEscritasEmConjunto(bool sim);
-    static bool EscritasEmConjunto();
-    // Rows whose set's group ran whole, since the program started (the tests and the
-    // benchmark see by it that the rows did go together).
-    static qint64 LinhasEscritasEmConjunto();
-    static void ContaEscritasEmConjunto(qint64 linhas);
 
     // Key of the title receipt the last run inserted (0 when it inserted none).
     double UltimoRecebimentoTitulo() const { return ultimoRecebimento_; }

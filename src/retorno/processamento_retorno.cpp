@@ -1015,7 +1015,7 @@ bool TProcessamentoRetorno::MontaEnvio(std::vector<Pendente>& linhas, size_t soz
     std::vector<TBlocoLiquidacao::Conjunto*> conjuntos;
     for (size_t i = 0; i < linhas.size();) {
         size_t fim = i + 1;
-        if (i >= sozinhas && linhas[i].bloco.emConjunto && TBlocoLiquidacao::EscritasEmConjunto()) {
+        if (i >= sozinhas && linhas[i].bloco.emConjunto && TEscritasEmConjunto::atual().Ligadas()) {
             QSet<double> titulos{linhas[i].titulo};
             while (fim < linhas.size() && !titulos.contains(linhas[fim].titulo) &&
                    TBlocoLiquidacao::MesmaForma(linhas[i].bloco, linhas[fim].bloco)) {
@@ -1063,7 +1063,7 @@ bool TProcessamentoRetorno::ApuraEnvio(std::vector<Pendente>& linhas, std::vecto
 {
     for (size_t k = 0; k < grupos.size() && (g.ok() || static_cast<int>(k) < g.falhou); ++k)
         if (grupos[k].fim - grupos[k].inicio > 1)
-            TBlocoLiquidacao::ContaEscritasEmConjunto(static_cast<qint64>(grupos[k].fim - grupos[k].inicio));
+            TEscritasEmConjunto::atual().Escritas(static_cast<qint64>(grupos[k].fim - grupos[k].inicio));
     if (g.ok()) {
         if (grupos.back().fim - grupos.back().inicio > 1)
             qryProcessaRetorno.Concluido(grupos.back().conjunto);
