@@ -12,6 +12,7 @@
 #include "forms/pesquisa_global7.h"
 #include "forms/preview7.h"
 #include "forms/relatorio.h"
+#include "forms/rotinas_janela.h"
 #include "remessa/janelas/arquivo_remessa_detalhe.h"
 #include "remessa/janelas/remessa_plugboleto.h"
 #include "remessa/email_nfe.h"
@@ -239,18 +240,11 @@ void TF_ArquivoRemessa::Main_QRYAfterOpen(kt::DataSet& ds)
                   QStringLiteral("DESC_TIPO_REMESSA"), QStringLiteral("TITULOS"), QStringLiteral("VALOR_AGREGADO"),
                   QStringLiteral("IDENTIFICADOR_REMESSA_SEM_EXT"), QStringLiteral("REMESSA_PARAMETRO_COBRANCA")},
                  kt::ProviderFlags{false, false, false});
-    const std::pair<const char*, const char*> colunas[] = {
-        {"SEQUENCIAL_REMESSA", "Chave"}, {"DATA", "Data"},          {"NUMERO_REMESSA", "Remessa"},
-        {"DESC_TIPO_REMESSA", "Tipo Remessa"}, {"TITULOS", "Títulos"}, {"NOME_ARQUIVO", "Arquivo"},
-        {"DATA_ENVIO", "Data Envio"},    {"USUARIO", "Usuário"}};
-    for (int i = 0; i < ds.FieldCount(); ++i)
-        ds.Fields(i).Visible = false;
-    for (const auto& [campo, titulo] : colunas) {
-        kt::Field& f = ds.FieldByName(QString::fromLatin1(campo));
-        f.Visible = true;
-        f.ReadOnly = false;
-        f.DisplayLabel = QString::fromUtf8(titulo);
-    }
+    MostraColunas(ds,
+                  {{"SEQUENCIAL_REMESSA", "Chave"}, {"DATA", "Data"},          {"NUMERO_REMESSA", "Remessa"},
+                   {"DESC_TIPO_REMESSA", "Tipo Remessa"}, {"TITULOS", "Títulos"}, {"NOME_ARQUIVO", "Arquivo"},
+                   {"DATA_ENVIO", "Data Envio"},    {"USUARIO", "Usuário"}},
+                  false);
     ds.FieldByName(QStringLiteral("VALOR_AGREGADO")).DisplayFormat = QStringLiteral("###,###,##0.00");
 }
 

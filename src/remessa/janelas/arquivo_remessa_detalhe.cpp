@@ -14,6 +14,7 @@
 #include "forms/pesquisa_global_kv.h"
 #include "forms/radio_group.h"
 #include "forms/relacao_falhas.h"
+#include "forms/rotinas_janela.h"
 #include "forms/servicos_janela.h"
 #include "remessa/janelas/arquivo_remessa_detalhe_adiciona.h"
 #include "remessa/geracao.h"
@@ -260,31 +261,21 @@ TF_ArquivoRemessaDetalhe::TF_ArquivoRemessaDetalhe(QWidget* owner)
     Q_InstrucaoTitulo.SetSQL(remessa::SqlInstrucoesRemessa());
     Q_InstrucaoTitulo.BeforeOpen = [this](kt::DataSet& ds) { Q_InstrucaoTituloBeforeOpen(ds); };
     Q_InstrucaoTitulo.AfterOpen = [](kt::DataSet& ds) {
-        const std::pair<const char*, const char*> colunas[] = {
-            {"SELECIONA", "Excluir"},
-            {"NUMERO_TITULO", "No. Título"},
-            {"CODIGO_ESPECIE", "Espécie"},
-            {"RAZAO_SOCIAL", "Sacado"},
-            {"DATA_EMISSAO", "Emissão"},
-            {"DATA_VENCIMENTO_ORIGINAL", "Vencimento"},
-            {"SITUACAO", "Situação"},
-            {"VALOR", "Valor Título"},
-            {"DESCRICAO", "Instrução"},
-            {"NUMERO_TITULO_BANCO", "Número Título Banco"},
-            {"NOSSO_NUMERO_BCOCORRESPONDENTE", "Nosso Nº Corresp."},
-            {"CONTA_CORRENTE_TITULO", "Conta Corrente"},
-            {"SEQUENCIAL_BORDERO", "Borderô"},
-            {"ID_ESPECIE_COBRANCA", "Código"},
-            {"DESCRICAO_ESPECIE_COBRANCA", "Espécie de Cobrança"}};
-        for (int i = 0; i < ds.FieldCount(); ++i) {
-            ds.Fields(i).Visible = false;
-            ds.Fields(i).ReadOnly = true;
-        }
-        for (const auto& [campo, titulo] : colunas) {
-            kt::Field& f = ds.FieldByName(QString::fromLatin1(campo));
-            f.Visible = true;
-            f.DisplayLabel = QString::fromUtf8(titulo);
-        }
+        MostraColunas(ds, {{"SELECIONA", "Excluir"},
+                           {"NUMERO_TITULO", "No. Título"},
+                           {"CODIGO_ESPECIE", "Espécie"},
+                           {"RAZAO_SOCIAL", "Sacado"},
+                           {"DATA_EMISSAO", "Emissão"},
+                           {"DATA_VENCIMENTO_ORIGINAL", "Vencimento"},
+                           {"SITUACAO", "Situação"},
+                           {"VALOR", "Valor Título"},
+                           {"DESCRICAO", "Instrução"},
+                           {"NUMERO_TITULO_BANCO", "Número Título Banco"},
+                           {"NOSSO_NUMERO_BCOCORRESPONDENTE", "Nosso Nº Corresp."},
+                           {"CONTA_CORRENTE_TITULO", "Conta Corrente"},
+                           {"SEQUENCIAL_BORDERO", "Borderô"},
+                           {"ID_ESPECIE_COBRANCA", "Código"},
+                           {"DESCRICAO_ESPECIE_COBRANCA", "Espécie de Cobrança"}});
         ds.FieldByName(QStringLiteral("SELECIONA")).ReadOnly = false;
     };
     CDS_InstrucaoTitulo.LogChanges = false;   // selection and warnings are the window's own

@@ -9,6 +9,7 @@
 #include "core/servicos.h"
 #include "forms/kv_pesquisa.h"
 #include "forms/pesquisa_global_kv.h"
+#include "forms/rotinas_janela.h"
 #include "forms/servicos_janela.h"
 #include "remessa/anexacao_instrucoes.h"
 
@@ -234,21 +235,11 @@ TF_RemessaPlugBoleto::TF_RemessaPlugBoleto(QWidget* owner, remessa::ListaPlugBol
     // ---- data: shown and ticked, never applied
     Q_InstrucaoTitulo.SetSQL(remessa::SqlInstrucoesDoAssistente());
     Q_InstrucaoTitulo.AfterOpen = [](kt::DataSet& ds) {
-        const std::pair<const char*, const char*> colunas[] = {
-            {"SELECIONA", "Excluir"},     {"SEQUENCIAL_TITULO_RECEBER", "Chave"},   {"NUMERO_TITULO", "Nº Título"},
-            {"CODIGO_ESPECIE", "Espécie"}, {"RAZAO_SOCIAL", "Sacado"},               {"DATA_EMISSAO", "Emissão"},
-            {"DATA_VENCIMENTO_ORIGINAL", "Vencimento"}, {"VALOR", "Valor"}, {"SEQUENCIAL_INSTRUCAO_RECEBER", "Seq. Instrução"},
-            {"DESCRICAO", "Instrução"},
-            {"NUMERO_TITULO_BANCO", "Nosso Número"}};
-        for (int i = 0; i < ds.FieldCount(); ++i) {
-            ds.Fields(i).Visible = false;
-            ds.Fields(i).ReadOnly = true;
-        }
-        for (const auto& [campo, titulo] : colunas) {
-            kt::Field& f = ds.FieldByName(QString::fromLatin1(campo));
-            f.Visible = true;
-            f.DisplayLabel = QString::fromUtf8(titulo);
-        }
+        MostraColunas(ds, {{"SELECIONA", "Excluir"},     {"SEQUENCIAL_TITULO_RECEBER", "Chave"},   {"NUMERO_TITULO", "Nº Título"},
+                           {"CODIGO_ESPECIE", "Espécie"}, {"RAZAO_SOCIAL", "Sacado"},               {"DATA_EMISSAO", "Emissão"},
+                           {"DATA_VENCIMENTO_ORIGINAL", "Vencimento"}, {"VALOR", "Valor"}, {"SEQUENCIAL_INSTRUCAO_RECEBER", "Seq. Instrução"},
+                           {"DESCRICAO", "Instrução"},
+                           {"NUMERO_TITULO_BANCO", "Nosso Número"}});
         ds.FieldByName(QStringLiteral("SELECIONA")).ReadOnly = false;
     };
     CDS_InstrucaoTitulo.LogChanges = false;

@@ -37,19 +37,6 @@ QPointer<QWidget> F_ArquivoRetorno;
 
 namespace retorno {
 
-void MostraColunas(kt::DataSet& ds, std::initializer_list<std::pair<const char*, const char*>> colunas)
-{
-    for (int i = 0; i < ds.FieldCount(); ++i) {
-        ds.Fields(i).Visible = false;
-        ds.Fields(i).ReadOnly = true;
-    }
-    for (const auto& [campo, titulo] : colunas) {
-        kt::Field& f = ds.FieldByName(QString::fromLatin1(campo));
-        f.Visible = true;
-        f.DisplayLabel = QString::fromUtf8(titulo);
-    }
-}
-
 void AplicaEstiloRetorno(kt::DBGrid& grade)
 {
     if (!Global_Library)
@@ -315,14 +302,14 @@ void TF_ArquivoRetorno::FormShow()
 void TF_ArquivoRetorno::Main_QRYAfterOpen(kt::DataSet& ds)
 {
     retorno::ChavesListaRetornos(ds);
-    retorno::MostraColunas(ds, {{"SEQUENCIAL_RETORNO", "Nº Retorno"},
-                                {"DATA", "Data"},
-                                {"NOME_ARQUIVO", "Nome do Arquivo"},
-                                {"SITUACAO", "Situação"},
-                                {"REGISTROS_IMPORTADOS", "Importados"},
-                                {"REGISTROS_REJEITADOS", "Rejeitados"},
-                                {"REGISTROS_EXCLUIDOS", "Ignorado"},
-                                {"TOTAL_REGISTROS", "Total"}});
+    MostraColunas(ds, {{"SEQUENCIAL_RETORNO", "Nº Retorno"},
+                       {"DATA", "Data"},
+                       {"NOME_ARQUIVO", "Nome do Arquivo"},
+                       {"SITUACAO", "Situação"},
+                       {"REGISTROS_IMPORTADOS", "Importados"},
+                       {"REGISTROS_REJEITADOS", "Rejeitados"},
+                       {"REGISTROS_EXCLUIDOS", "Ignorado"},
+                       {"TOTAL_REGISTROS", "Total"}});
     // "." is what a return without a file keeps as its name: the list and its print show none.
     ds.FieldByName(QStringLiteral("NOME_ARQUIVO")).OnGetText = [](const QVariant& v) {
         const QString nome = v.toString();
@@ -606,11 +593,11 @@ TF_ArquivoRetornoAtencao::TF_ArquivoRetornoAtencao(TF_ArquivoRetorno* lista) : T
     Main_QRY.SetSQL(retorno::SqlRetornosPendentes());
     Main_QRY.BeforeOpen = [this](kt::DataSet& ds) { Main_QRYBeforeOpen(ds); };
     Main_QRY.AfterOpen = [](kt::DataSet& ds) {
-        retorno::MostraColunas(ds, {{"CODIGO_BANCO", "Banco"},
-                                    {"DESCRICAO_BANCO", "Nome Banco"},
-                                    {"NUMERO_CONTA", "Número Conta"},
-                                    {"SEQUENCIAL_RETORNO", "Número Retorno"},
-                                    {"DATA_RETORNO", "Data"}});
+        MostraColunas(ds, {{"CODIGO_BANCO", "Banco"},
+                           {"DESCRICAO_BANCO", "Nome Banco"},
+                           {"NUMERO_CONTA", "Número Conta"},
+                           {"SEQUENCIAL_RETORNO", "Número Retorno"},
+                           {"DATA_RETORNO", "Data"}});
     };
     Main_CDS.AfterOpen = [this](kt::DataSet& ds) {
         Main_CDSAfterOpen(ds);

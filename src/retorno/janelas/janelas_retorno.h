@@ -1,14 +1,12 @@
 #pragma once
 // What the return windows share: the side of the return list that its detail window
 // works on (retorno::ListaRetornos, which the list implements, so that the detail window
-// does not depend on the list window), and the grid helpers of both windows.
+// does not depend on the list window), and the grid helpers of both windows (the columns a
+// grid shows are MostraColunas of forms/rotinas_janela.h).
 
 #include "forms/lado_janelas.h"
 
 #include <QString>
-
-#include <initializer_list>
-#include <utility>
 
 class QWidget;
 
@@ -42,9 +40,6 @@ public:
     virtual void RecarregaRetornos() = 0;
 };
 
-// Only the named fields are shown, in the dataset's order, with these captions; every
-// field is read-only (the window opens the ones it edits).
-void MostraColunas(kt::DataSet& ds, std::initializer_list<std::pair<const char*, const char*>> colunas);
 // The grid style sheet of the return windows (Default2, with its band header).
 void AplicaEstiloRetorno(kt::DBGrid& grade);
 // The grid's export button (hint "Exportar").
