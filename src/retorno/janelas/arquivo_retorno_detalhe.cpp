@@ -1,6 +1,5 @@
 #include "retorno/janelas/arquivo_retorno_detalhe.h"
 
-#include "boleto_service/plug_boleto.h"
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
