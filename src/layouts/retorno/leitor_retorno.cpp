@@ -217,7 +217,8 @@ void defineFlags(Leitura& l)
 QString descreveCampo(const CampoRecusado& c)
 {
     const QString lugar = QStringLiteral("posição %1, %2 caracteres").arg(c.posicao).arg(c.tamanho);
-    return c.coluna.isEmpty() ? QStringLiteral("campo da ") + lugar : c.coluna + QStringLiteral(" (") + lugar + u')';
+    const QString campo = c.coluna.isEmpty() ? QStringLiteral("campo da ") + lugar : c.coluna + QStringLiteral(" (") + lugar + u')';
+    return c.registro.isEmpty() ? campo : c.registro + QStringLiteral(": ") + campo;
 }
 
 // A refused settling line: its row goes (a row that the line completes keeps what its
@@ -362,7 +363,7 @@ void confereCampos(Leitura& l, const std::vector<CampoLido>& campos)
             continue;
         if (c.chave == Chave::Titulo || c.chave == Chave::NossoNumero)
             l.chaveRecusada = true;
-        l.recusados.push_back({c.nome, c.inicio, c.largura});
+        l.recusados.push_back({c.nome, c.inicio, c.largura, {}});
     }
 }
 
@@ -895,14 +896,14 @@ bool Leitura::Confere(int posicao, int tamanho, TipoCampo tipo, const QString& c
                                                       : CampoDataDe(posicao, tamanho, coluna, tipo);
     if (CampoConfere(linha, campo))
         return true;
-    recusados.push_back({coluna, posicao, tamanho});
+    recusados.push_back({coluna, posicao, tamanho, {}});
     return false;
 }
 
 double Leitura::Quantia(int posicao, int tamanho, const QString& coluna)
 {
     if (!CampoConfere(linha, CampoQuantiaDe(posicao, tamanho, coluna)))
-        recusados.push_back({coluna, posicao, tamanho});
+        recusados.push_back({coluna, posicao, tamanho, {}});
     return numeroDaVista(campoVista(linha, posicao, tamanho)) / 100.0;
 }
 
@@ -1312,21 +1313,51 @@ Passo Copia(const QString& origem, const QString& destino)
     return [o = ColunaLida(origem), d = ColunaLida(destino)](Leitura& l) { l.Define(d, l.Coluna(o)); };
 }
 
+double ChaveDoCampo(QStringView campo)
+{
+    qsizetype i = 0;
+    while (i < campo.size() && campo[i] == u' ')
+        ++i;
+    const qsizetype inicio = i;
+    while (i < campo.size() && campo[i] >= u'0' && campo[i] <= u'9')
+        ++i;
+    if (i == inicio)
+        return 0;
+    const QStringView digitos = campo.mid(inicio, i - inicio);
+    if (i < campo.size()) {
+        // Only blanks may follow, after a number of its own that starts the field: a number
+        // written with zeros in front was zero-filled to the field's width, and blanks after
+        // it stand where its last digits were.
+        const bool brancos = std::all_of(campo.begin() + i, campo.end(), [](QChar c) { return c == u' '; });
+        if (!brancos || inicio > 0 || digitos.front() == u'0')
+            return 0;
+    }
+    return numeroDaVista(digitos);
+}
+
 Passo LeChaveTitulo(int posicao, int tamanho)
 {
     // A key cut by the end of the line would be another title's key (12345 read as
-    // 1234): the frame refuses it and the key stays 0. Anything but digits is no key of
-    // ours and reads as 0 too.
+    // 1234): the frame refuses it and the key stays 0. A key not in a form the writers
+    // write (ChaveDoCampo) is no key of ours and reads as 0 too.
     CampoLido campo(posicao, tamanho, Natureza::Numero, QStringLiteral("chave do título"));
     campo.DeChave(Chave::Titulo);
-    return Passo([campo](Leitura& l) { l.chaveTitulo = l.chaveRecusada ? 0 : l.Numero(campo); }, {campo});
+    return Passo([campo](Leitura& l) { l.chaveTitulo = l.chaveRecusada ? 0 : ChaveDoCampo(campo.Le(l.linha)); }, {campo});
 }
 
 Passo LeChaveConta(int posicao, int tamanho)
 {
     CampoLido campo(posicao, tamanho, Natureza::Numero, QStringLiteral("chave da conta"));
     campo.DeChave(Chave::Conta);
-    return Passo([campo](Leitura& l) { l.chaveConta = l.Numero(campo); }, {campo});
+    return Passo([campo](Leitura& l) { l.chaveConta = ChaveDoCampo(campo.Le(l.linha)); }, {campo});
+}
+
+Passo NumeroNaForma(int posicao, int tamanho, const kt::layouts::FormaNumero& forma)
+{
+    const CampoLido campo = CampoTextoDe(posicao, tamanho, QStringLiteral("NOSSO_NUMERO"));
+    return Passo([campo, forma, c = ColunaLida(QStringLiteral("NOSSO_NUMERO"))](
+                     Leitura& l) { l.DefineTexto(c, kt::layouts::NumeroNaLargura(forma, campo.Le(l.linha))); },
+                 {campo});
 }
 
 Passo LeNumeroConta(int posicao, int tamanho)

@@ -75,6 +75,7 @@
 
 #include "layouts/contexto_retorno.h"
 #include "layouts/geometria.h"
+#include "layouts/numero_banco.h"
 
 #include <QDate>
 #include <QHash>
@@ -225,6 +226,7 @@ struct CampoRecusado {
     QString coluna;                      // the column it was read for; empty in a hook
     int posicao = 0;
     int tamanho = 0;
+    QString registro;                    // the record of another line it belongs to ("segmento T da linha 2")
 };
 
 // The working values of one reader call; they live for the whole call and are not
@@ -420,8 +422,16 @@ Passo SomaQuantia(int posicao, int tamanho, const QString& coluna);
 Passo Data(int posicao, int tamanho, const QString& coluna);
 // The value of one column copied to another (null included).
 Passo Copia(const QString& origem, const QString& destino);
+// A key as the writers write it: digits to the field's end (zero-filled, or with blanks on
+// their left), or a number of its own that starts the field followed by blanks alone (a
+// left-aligned key). Anything else is no key, 0: a zero-filled key with a blank, a tab or
+// a NUL inside or after its digits (12345 whose last digits were lost would be 123).
+double ChaveDoCampo(QStringView campo);
 Passo LeChaveTitulo(int posicao, int tamanho);
 Passo LeChaveConta(int posicao, int tamanho);
+// The bank number of a field whose layout adds to it what the bank's other layouts do not
+// give (a portfolio, zeros, a check digit): NOSSO_NUMERO := the number as they give it.
+Passo NumeroNaForma(int posicao, int tamanho, const kt::layouts::FormaNumero& forma);
 Passo LeNumeroConta(int posicao, int tamanho);
 Passo LeIdentificacaoEmpresa(int posicao, int tamanho);
 // LocalizaSequencialTitulo with the row's NOSSO_NUMERO and SeqConta 0; the key found
