@@ -487,6 +487,28 @@ TEST_F(ImportacaoRetornoBanco, RefusalsAndCancelsKeepTheReturnAsItWas)
     EXPECT_EQ(ctx.eventos.last(), QStringLiteral("importação encerrada 1 1")) << ctx.eventos.join(u',').toStdString();
 }
 
+// A key is believed only when the bank's number agrees: the line whose key names title 1001
+// while its nosso número is title 1002's settles nothing and stays as an error row that
+// names the key, the line's number and the title it would have settled.
+TEST_F(ImportacaoRetornoBanco, AKeyWhoseTitleHasAnotherBankNumberSettlesNothing)
+{
+    CriaRetorno(74041, 1, kManha);
+    DetalheBradesco outroNumero = kLiquidacao;
+    outroNumero.nosso = "00000000102";
+    ContextoRetornoBanco ctx(74041);
+    Importa(ctx, Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({outroNumero, kEntrada})));
+    EXPECT_EQ(Mostradas(), (QStringList{kConcluido + QStringLiteral("\r\rLinhas lidas: 1\rLinhas recusadas: 1 (linhas 2; o motivo "
+                                                                    "de cada uma está nos erros do retorno)"),
+                                        kProcessar}));
+    EXPECT_EQ(LinhasGravadas(74041), QStringList{kLinhaEntrada});
+    EXPECT_EQ(Valor(QStringLiteral("SELECT string_agg(e.linha || '|' || e.mensagem, '\n' ORDER BY e.linha)"
+                                   "  FROM kevra_fin.log_retorno_erro e JOIN kevra_fin.log_retorno l USING (id_log_retorno)"
+                                   " WHERE l.sequencial_retorno = 74041"))
+                  .toString(),
+              QString::fromUtf8("2|Linha 2 não lida: a chave do título 1001 é do título 1001 (número 12345-01), de nosso número "
+                                "00000000101, e a linha traz o nosso número 00000000102: a linha não baixou nada"));
+}
+
 // A reader that refuses the file name stores nothing; one that fails after storing a row
 // leaves nothing of its reading: its failure is said once and nothing is offered.
 TEST_F(ImportacaoRetornoBanco, AFailedReaderKeepsNothingOfItsReading)

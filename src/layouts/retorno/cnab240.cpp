@@ -28,6 +28,9 @@ struct Lote240 {
     // The fields of that T that did not hold a value of their kind: the pair settles with
     // them (key, bank number, fee), so its U does not settle either.
     std::vector<CampoRecusado> recusadosT;
+    int linhaAtual = 0;         // the line being read
+    int linhaDoUltimoT = 0;     // the last T recognised, and whether its row was posted
+    bool ultimoTPostado = false;
 };
 
 bool segmentoU(const QString& linha)
@@ -154,6 +157,8 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
             return false;
         ++lote->segmentosT;
         lote->linhaDoT = false;
+        lote->linhaDoUltimoT = lote->linhaAtual;
+        lote->ultimoTPostado = false;
         return true;
     };
     t.passos = {
@@ -174,6 +179,7 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
     };
     t.aposPost = [lote](Leitura& l) {
         lote->linhaDoT = true;
+        lote->ultimoTPostado = true;
         lote->linhaT = l.numeroLinha;
         lote->loteT = CampoTexto(l.linha, 4, 4);
         lote->sequenciaT = sequencia(l.linha);
@@ -184,6 +190,7 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
 
     // A T not followed at once by its U is left alone; so is one at the end of the file.
     r.antesDaLinha = [lote](Leitura& l) {
+        lote->linhaAtual = l.numeroLinha;
         if (lote->linhaDoT && !segmentoU(l.linha))
             soltaT(l, *lote);
     };
@@ -195,7 +202,12 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
     // so, and a T it followed is left alone. Other segments (Y, W and the rest banks
     // send) hold other data and never touch a row.
     RegistroDetalhe u;
-    u.reconhece = [](const QString& linha) { return segmentoU(linha); };
+    // The U right after a T that gave no row is that pair's: the T's error row says why,
+    // and the U gives no second one.
+    u.reconhece = [lote](const QString& linha) {
+        return segmentoU(linha)
+               && !(lote->linhaDoUltimoT > 0 && lote->linhaDoUltimoT == lote->linhaAtual - 1 && !lote->ultimoTPostado);
+    };
     u.novaLinha = false;
     u.passos = {
         PassoProprio([lote](Leitura& l) {
