@@ -218,10 +218,11 @@ TEST_F(ImportacaoRetornoBanco, TheBankOrTheAccountNamesTheReader)
         {"no account of the bank has the number", kRotinaBradesco, kRotinaGenerica, 74002, QStringLiteral("999999"), {}},
         {"no name at all", QString(), QString(), 74002, QString(), {}},
     };
-    const QString arquivo = Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao, kEntrada}));
     double retorno = 74010;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
+        // A file of the return's account.
+        const QString arquivo = Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao, kEntrada}, c.conta));
         ++retorno;
         RotinaDoBanco(c.rotinaBanco);
         RotinaDaConta(74001, c.rotinaConta);
@@ -507,6 +508,20 @@ TEST_F(ImportacaoRetornoBanco, AKeyWhoseTitleHasAnotherBankNumberSettlesNothing)
                   .toString(),
               QString::fromUtf8("2|Linha 2 não lida: a chave do título 1001 é do título 1001 (número 12345-01), de nosso número "
                                 "00000000101, e a linha traz o nosso número 00000000102: a linha não baixou nada"));
+}
+
+// A CNAB 400 file is one account's: lines of another account of the bank under the
+// return's header refuse the whole file, with a message, and nothing is stored.
+TEST_F(ImportacaoRetornoBanco, AFileWithLinesOfAnotherAccountIsRefusedWhole)
+{
+    CriaContaBradesco(74002, QStringLiteral("740002"));
+    CriaRetorno(74042, 1, kManha);
+    ContextoRetornoBanco ctx(74042);
+    Importa(ctx, Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao, kEntrada}, 74002)));
+    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("O arquivo CB071201.RET não é um retorno da conta deste retorno: a linha 2 é "
+                                                      "de outra conta. Nada foi importado.")});
+    EXPECT_EQ(QuantasLinhas(74042), 0);
+    EXPECT_TRUE(LogDoRetorno(74042).isEmpty());
 }
 
 // A reader that refuses the file name stores nothing; one that fails after storing a row

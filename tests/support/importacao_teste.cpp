@@ -75,7 +75,7 @@ void CriaTituloLiquidado()
 
 // Header (credit date 091226 at 380), the detail lines numbered from 2 (occurrence date
 // 071226, wallet 09 and account 012345 inside the company identification), trailer.
-QStringList ArquivoBradesco(std::initializer_list<DetalheBradesco> detalhes)
+QStringList ArquivoBradesco(std::initializer_list<DetalheBradesco> detalhes, double conta)
 {
     const auto sequencia = [](qsizetype n) { return QStringLiteral("%1").arg(n, 6, 10, QChar(u'0')); };
     QStringList linhas{LinhaTeste().Em(1, QStringLiteral("02RETORNO01COBRANCA")).Em(77, QStringLiteral("237BRADESCO")).Em(380, QStringLiteral("091226")).Em(395, sequencia(1)).Texto()};
@@ -83,7 +83,7 @@ QStringList ArquivoBradesco(std::initializer_list<DetalheBradesco> detalhes)
         linhas << LinhaTeste()
                       .Em(1, QStringLiteral("1"))
                       .Em(21, QStringLiteral("00090339300123456"))
-                      .Em(38, QStringLiteral("0000000001") + QString::fromLatin1(d.titulo))
+                      .Em(38, QStringLiteral("%1").arg(conta, 10, 'f', 0, QChar(u'0')) + QString::fromLatin1(d.titulo))
                       .Em(71, QString::fromLatin1(d.nosso))
                       .Em(109, QString::fromLatin1(d.ocorrencia))
                       .Em(111, QStringLiteral("071226"))

@@ -476,6 +476,57 @@ TEST_F(ArquivosReais, Cnab240SantanderNaoLeChaveDepoisDoCampoDaEmpresa)
     }
 }
 
+// A CNAB 400 file is one account's, and one return: Bradesco's header over the detail lines
+// of Itaú's file, the file twice, or its detail lines again after its trailer are refused
+// whole, with a message, and nothing is read.
+TEST_F(ArquivosReais, Cnab400DeUmaContaEUmRetorno)
+{
+    const QByteArray bradesco = Bytes("brc_CNAB400BRADESCO.RET");
+    const QByteArray itau = Bytes("brc_CNAB400ITAU.RET");
+    const auto linhas = [](const QByteArray& b) {
+        QList<QByteArray> l = b.split('\n');
+        while (!l.isEmpty() && l.last().trimmed().isEmpty())
+            l.removeLast();
+        return l;
+    };
+    const QList<QByteArray> deBradesco = linhas(bradesco), deItau = linhas(itau);
+    const auto junta = [](const QList<QByteArray>& l) { return l.join('\n') + '\n'; };
+    const auto le = [&](ContextoRetornoMemoria& ctx, const QByteArray& bytes) {
+        // The return's account is the one of Bradesco's file (account 019669 at 31-36).
+        ctx.contaDoRetorno = 42;
+        ctx.contasPorNumero[19669] = 42;
+        ctx.liquida[{6, 237}] = 1;
+        return Le(ctx, "ex_importa_retorno_cobranca_bradesco", 1, 237, bytes, QStringLiteral("CB.RET"));
+    };
+    {
+        ContextoRetornoMemoria ctx;
+        ASSERT_TRUE(le(ctx, bradesco).concluiu);
+        EXPECT_EQ(ctx.retorno.RecordCount(), 6);
+    }
+    const struct {
+        const char* nome;
+        QByteArray bytes;
+        const char* mensagem;
+    } casos[] = {
+        {"cabeçalho do Bradesco sobre o Itaú", junta(QList<QByteArray>{deBradesco.first()} + deItau.mid(1)),
+         "O arquivo CB.RET não é um retorno da conta deste retorno: a linha 2 é de uma conta que não é deste banco nesta "
+         "empresa. Nada foi importado."},
+        {"o arquivo duas vezes", junta(deBradesco + deBradesco),
+         "O arquivo contém mais de um retorno: a linha 9 vem depois do fim do retorno, na linha 8. Nada foi importado."},
+        {"linhas depois do trailer", junta(deBradesco + deBradesco.mid(1, 6)),
+         "O arquivo contém mais de um retorno: a linha 9 vem depois do fim do retorno, na linha 8. Nada foi importado."},
+    };
+    ASSERT_EQ(deBradesco.size(), 8);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        EXPECT_TRUE(le(ctx, c.bytes).abortou);
+        EXPECT_TRUE(ctx.gravadas.empty());
+        ASSERT_EQ(ctx.mensagens.size(), 1u);
+        EXPECT_EQ(ctx.mensagens[0].first, QString::fromUtf8(c.mensagem));
+    }
+}
+
 // A CNAB 240 T and its U settle as one record: the T's fee padded with blanks on its right
 // refuses the pair as the U's own amount would, and the error row names the T.
 TEST_F(ArquivosReais, Cnab240DoBtgComATarifaDoTAlinhadaAEsquerdaNaoLiquida)

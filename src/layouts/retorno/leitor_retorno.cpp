@@ -146,6 +146,11 @@ struct LinhaRecusada {
     QString limite;
 };
 
+// Raised by a line that shows the whole file is not the return's: nothing is read.
+struct ArquivoRecusado {
+    QString mensagem;
+};
+
 // A settling amount above this many times the title's value, or above kSemTitulo with no
 // title, is a misread file rather than a payment.
 constexpr double kVezesOValor = 1000;
@@ -332,6 +337,28 @@ QString confereEstrutura(const Leitura& l)
     return QString();
 }
 
+// A file is one return: nothing but blank lines after its trailer (CNAB 400 "9" at 1,
+// CNAB 240 "9" at 8). The same file twice, or its detail lines again after the trailer,
+// would read every payment twice. The message, or empty.
+QString confereUmRetorno(const Leitura& l)
+{
+    const bool leitor240 = l.leitor.leiaute == LeiauteRetorno::Cnab240;
+    int numero = 0, trailer = 0;
+    for (const QString& linha : l.linhas) {
+        ++numero;
+        if (semControlesVista(linha).isEmpty())
+            continue;
+        if (trailer > 0)
+            return QStringLiteral("O arquivo contém mais de um retorno: a linha %1 vem depois do fim do retorno, na linha %2. "
+                                  "Nada foi importado.")
+                .arg(numero)
+                .arg(trailer);
+        if (leitor240 ? linha.size() >= 8 && linha[7] == u'9' : linha[0] == u'9')
+            trailer = numero;
+    }
+    return QString();
+}
+
 // Detail record types of the CNAB 400/444 layouts: a line of one that no record of the
 // reader recognises is a title the reader would lose without a word.
 bool detalheNaoLido(const Leitura& l)
@@ -358,6 +385,7 @@ void confereCampos(Leitura& l, const std::vector<CampoLido>& campos)
 {
     l.recusados.clear();
     l.chaveRecusada = false;
+    l.contaNaLinha = false;
     for (const CampoLido& c : campos) {
         if (CampoConfere(l.linha, c))
             continue;
@@ -1155,6 +1183,10 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
                           TtipoMensagem::alerta);
         Abort();
     }
+    if (const QString dois = confereUmRetorno(l); !dois.isEmpty()) {
+        ctx.ExibeMensagem(dois, TtipoMensagem::alerta);
+        Abort();
+    }
     if (leitor.antesDoLaco && !leitor.antesDoLaco(l))
         return;
 
@@ -1183,6 +1215,10 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
                 ctx.linhasNaoLidas.push_back(
                     {l.numeroLinha,
                      QStringLiteral("registro de detalhe do tipo \"%1\", que este leitor não lê").arg(l.linha[0]), false});
+        } catch (const ArquivoRecusado& recusa) {
+            cancelaLinha(l.retorno);
+            ctx.ExibeMensagem(recusa.mensagem, TtipoMensagem::alerta);
+            Abort();
         } catch (const LinhaRecusada& porque) {
             bool comErro = false;
             try {
@@ -1349,7 +1385,12 @@ Passo LeChaveConta(int posicao, int tamanho)
 {
     CampoLido campo(posicao, tamanho, Natureza::Numero, QStringLiteral("chave da conta"));
     campo.DeChave(Chave::Conta);
-    return Passo([campo](Leitura& l) { l.chaveConta = ChaveDoCampo(campo.Le(l.linha)); }, {campo});
+    return Passo(
+        [campo](Leitura& l) {
+            l.chaveConta = ChaveDoCampo(campo.Le(l.linha));
+            l.contaNaLinha = l.contaNaLinha || l.chaveConta > 0;
+        },
+        {campo});
 }
 
 Passo NumeroNaForma(int posicao, int tamanho, const kt::layouts::FormaNumero& forma)
@@ -1364,15 +1405,24 @@ Passo LeNumeroConta(int posicao, int tamanho)
 {
     CampoLido campo(posicao, tamanho, Natureza::Numero, QStringLiteral("número da conta"));
     campo.DeChave(Chave::Conta);
-    return Passo([campo](Leitura& l) { l.numeroConta = l.Numero(campo); }, {campo});
+    return Passo(
+        [campo](Leitura& l) {
+            l.numeroConta = l.Numero(campo);
+            l.contaNaLinha = l.contaNaLinha || l.numeroConta > 0;
+        },
+        {campo});
 }
 
 Passo LeIdentificacaoEmpresa(int posicao, int tamanho)
 {
     // A width of 0: the layout carries none, the search runs with an empty one.
     const CampoLido campo(posicao, tamanho, Natureza::Texto, QStringLiteral("identificação da empresa"));
-    return Passo([campo](Leitura& l) { l.identificacaoEmpresaBanco = l.Texto(campo); },
-                 tamanho > 0 ? std::vector<CampoLido>{campo} : std::vector<CampoLido>{});
+    return Passo(
+        [campo](Leitura& l) {
+            l.identificacaoEmpresaBanco = l.Texto(campo);
+            l.contaNaLinha = l.contaNaLinha || !l.identificacaoEmpresaBanco.isEmpty();
+        },
+        tamanho > 0 ? std::vector<CampoLido>{campo} : std::vector<CampoLido>{});
 }
 
 Passo LocalizaTitulo(int codigoBanco)
@@ -1391,9 +1441,20 @@ Passo LocalizaConta(int codigoBanco)
 {
     return [=, corrente = ColunaLida(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")),
             original = ColunaLida(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL"))](Leitura& l) {
+        const bool daLinha = l.contaNaLinha;
         l.ctx.LocalizaChaveConta(ResolveBanco(l, codigoBanco), l.numeroConta, l.identificacaoEmpresaBanco,
                                  l.chaveTitulo, l.chaveConta, l.chaveContaOriginal, l.cobrancaCaucionada,
                                  l.carteiraBanco);
+        // A CNAB 400 file is one account's: lines of another account, or of none of the
+        // bank's, are another file's lines under this header.
+        if (daLinha && l.leitor.leiaute == LeiauteRetorno::Cnab400 && l.ctx.contaDoRetorno > 0
+            && l.chaveContaOriginal != l.ctx.contaDoRetorno)
+            throw ArquivoRecusado{
+                QStringLiteral("O arquivo %1 não é um retorno da conta deste retorno: a linha %2 é %3. Nada foi importado.")
+                    .arg(QFileInfo(l.ctx.ArquivoImportado).fileName())
+                    .arg(l.numeroLinha)
+                    .arg(l.chaveContaOriginal > 0 ? QStringLiteral("de outra conta")
+                                                  : QStringLiteral("de uma conta que não é deste banco nesta empresa"))};
         l.DefineNumero(corrente, l.chaveConta);
         l.DefineNumero(original, l.chaveContaOriginal);
     };

@@ -245,6 +245,7 @@ struct Leitura {
     double chaveTitulo = 0;
     bool chaveRecusada = false;          // the current line's title key or nosso número was cut: it finds no title
     double chaveConta = 0;
+    bool contaNaLinha = false;           // the current line gave an account key, number or company identification
     double numeroConta = 0;
     QString identificacaoEmpresaBanco;
     double chaveContaOriginal = 0;
