@@ -280,7 +280,8 @@ LinhaTeste DetalheSicoob(const char* ocorrencia)
         .Em(109, QString::fromLatin1(ocorrencia))
         .Em(111, QStringLiteral("100125"))
         .Em(176, QStringLiteral("130125"))
-        .Em(189, QStringLiteral("0000000000150"))
+        .Em(182, QStringLiteral("0000150"))          // the fee, as real files carry it
+        .Em(189, QStringLiteral("0000000009999"))    // not the fee
         .Em(254, QStringLiteral("0000000012345"))
         .Em(319, QStringLiteral("0017"))
         .Em(395, QStringLiteral("000002"));

@@ -628,4 +628,100 @@ TEST_F(EstruturaRetorno, ChavesComBrancosOuControlesNaoNomeiamTitulo)
     }
 }
 
+// Sifra/Opinião's writer puts the control field at 352-376, where a protest line of the
+// Bradesco return layout holds the notary office and the protocol (369-380): a key is read
+// there only in the form the writer writes (25 digits, an account key first).
+TEST_F(EstruturaRetorno, SifraOpiniaoLeAChaveSoNaFormaDoEscritor)
+{
+    const QString cabecalho = LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, QStringLiteral("237")).Texto();
+    const auto linha = [](const char* ocorrencia) {
+        return LinhaTeste()
+            .Em(1, QStringLiteral("1"))
+            .Em(109, QString::fromLatin1(ocorrencia))
+            .Em(111, QStringLiteral("100125"))
+            .Em(254, QStringLiteral("0000000003790"))
+            .Em(395, QStringLiteral("000002"));
+    };
+    const struct {
+        const char* nome;
+        QString linha;
+        double chave;
+    } casos[] = {
+        {"do escritor", linha("06").Em(352, QStringLiteral("0000000042000000000012345")).Texto(), 12345},
+        {"protesto", linha("23").Em(369, QStringLiteral("01")).Em(371, QStringLiteral("0001123456")).Texto(), 0},
+        {"protesto com zeros", linha("23").Em(352, QString(17, u'0')).Em(369, QStringLiteral("01")).Em(371, QStringLiteral("0001123456")).Texto(), 0},
+        {"protesto sem cartório", linha("23").Em(352, QString(17, u'0')).Em(369, QString(12, u'0')).Texto(), 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.liquida[{6, 348}] = 1;
+        ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaSifraOpiniao, {cabecalho, c.linha}).concluiu);
+        EXPECT_TRUE(ctx.chamadas.contains(QStringLiteral("LocalizaSequencialTitulo(348, %1, , 0)").arg(c.chave)))
+            << ctx.chamadas.join(u'\n').toStdString();
+        ASSERT_EQ(ctx.gravadas.size(), 1u);
+        EXPECT_EQ(ctx.gravadas[0].value("SEQUENCIAL_TITULO_RECEBER").toDouble(), c.chave);
+        EXPECT_EQ(ctx.gravadas[0].value("SEQUENCIAL_CONTA_CORRENTE").toDouble(), c.chave > 0 ? 42 : 0);
+    }
+}
+
+// A file that is not a collection return (a statement, a payment file of the same layout)
+// is refused with a message that says so, and nothing is read; a header that is neither a
+// return's nor a remittance's (a header squeezed by one position) is not called a remittance.
+TEST_F(EstruturaRetorno, ArquivoQueNaoEhDeCobrancaEhRecusadoDizendoOQueE)
+{
+    const QString lote = Registro240("1").Em(9, QStringLiteral("T01")).Texto();
+    const QString segmentoA = Registro240("3").Em(9, QStringLiteral("00001")).Em(14, QStringLiteral("A")).Texto();
+    const QString segmentoE = Registro240("3").Em(9, QStringLiteral("00001")).Em(14, QStringLiteral("E")).Texto();
+    const struct {
+        const char* nome;
+        RotinaRetorno rotina;
+        int item;
+        QStringList linhas;
+        const char* achado;
+    } casos[] = {
+        {"extrato CNAB 240", ImportaRetornoCobrancaCNAB240, 0,
+         {Cabecalho240(), Registro240("1").Em(9, QStringLiteral("E04")).Texto(), segmentoE, Registro240("9").Texto()},
+         "o lote da linha 2 é do serviço 04 (extrato ou pagamento), não de cobrança"},
+        {"pagamentos CNAB 240", ImportaRetornoCobrancaCNAB240, 0,
+         {Cabecalho240(), Registro240("1").Em(9, QStringLiteral("C20")).Texto(), segmentoA, Registro240("9").Texto()},
+         "o lote da linha 2 é do serviço 20 (extrato ou pagamento), não de cobrança"},
+        {"segmentos sem título", ImportaRetornoCobrancaCNAB240, 0, {Cabecalho240(), lote, segmentoA, Registro240("9").Texto()},
+         "nenhum registro de detalhe é de um título (segmentos T e U): não é um arquivo de cobrança"},
+        {"extrato CNAB 400", ImportaRetornoCobrancaBradesco, 1,
+         {LinhaTeste().Em(1, QStringLiteral("02RETORNO03EXTRATO")).Em(77, QStringLiteral("237")).Texto()},
+         "o cabeçalho é de um arquivo do serviço EXTRATO, não de cobrança"},
+        {"outro código de serviço CNAB 400", ImportaRetornoCobrancaBradesco, 1,
+         {LinhaTeste().Em(1, QStringLiteral("02RETORNO05")).Em(77, QStringLiteral("237")).Texto()},
+         "o cabeçalho é de um arquivo do serviço 05, não de cobrança"},
+        // A return header whose 143 moved one position left: the generation date's first
+        // digit is where the file's kind is.
+        {"cabeçalho 240 espremido", ImportaRetornoCobrancaCNAB240, 0,
+         {Cabecalho240().left(100) + Cabecalho240().mid(101, 41) + QStringLiteral("2150320191") + QString(88, u' ')},
+         "o primeiro registro não é um cabeçalho de retorno"},
+        {"remessa 240", ImportaRetornoCobrancaCNAB240, 0,
+         {Registro240("0").Em(143, QStringLiteral("115032019")).Texto()}, "o cabeçalho é de um arquivo de remessa"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.codigo_banco = 237;
+        ctx.itemLayout = c.item;
+        EXPECT_TRUE(Le(ctx, c.rotina, c.linhas).abortou);
+        EXPECT_TRUE(ctx.gravadas.empty());
+        ASSERT_EQ(ctx.mensagens.size(), 1u);
+        EXPECT_TRUE(ctx.mensagens[0].first.contains(QString::fromUtf8(c.achado))) << ctx.mensagens[0].first.toStdString();
+    }
+    // The collection services read as before.
+    for (const char* servico : {"02RETORNO01COBRANCA", "02RETORNO00000000000000000", "02RETORNO"}) {
+        SCOPED_TRACE(servico);
+        ContextoRetornoMemoria ctx;
+        ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaBradesco,
+                       {LinhaTeste().Em(1, QString::fromLatin1(servico)).Em(77, QStringLiteral("237")).Texto(),
+                        LinhaTeste().Em(1, QStringLiteral("1")).Em(109, QStringLiteral("02")).Em(395, QStringLiteral("000002")).Texto()})
+                        .concluiu);
+        EXPECT_EQ(ctx.gravadas.size(), 1u);
+    }
+}
+
 } // namespace

@@ -271,7 +271,8 @@ LeitorRetorno LeitorSicoob400()
         LocalizaConta(kSicoob),
         Numero(109, 2, "CODIGO_OCORRENCIA"),
         Data(111, 6, "DATA_MOVIMENTO"),
-        Quantia(189, 13, "VALOR_DESPESA"),
+        // The fee right after the credit date, as real files carry it.
+        Quantia(182, 7, "VALOR_DESPESA"),
         Quantia(254, 13, "VALOR_PAGO"),
         Data(176, 6, "DATA_CREDITO"),
         CreditoCaucionado([](const Leitura& l) { return l.dataCabecalho; }, QStringLiteral("000000"), TextoData),

@@ -276,6 +276,11 @@ QString confereCabecalho(const Leitura& l)
     const bool retorno400 = textoEm(p, 1, u"02RETORNO");
     const bool remessa400 = textoEm(p, 1, u"01REMESSA");
     const bool cabecalho240 = p.size() >= 143 && p[7] == u'0' && (p[142] == u'1' || p[142] == u'2');
+    const bool retorno240 = cabecalho240 && p[142] == u'2';
+    // A remittance header says so at 143 and has its generation date after it: a header
+    // squeezed or shifted by a position is no header of either kind, not a remittance.
+    const bool remessa240 = cabecalho240 && p[142] == u'1' && CampoValido(l.linhas.first(), 144, 8, TipoCampo::DataDDMMAAAA)
+                            && !CampoVista(l.linhas.first(), 144, 8).isEmpty();
     const bool leitor240 = l.leitor.leiaute == LeiauteRetorno::Cnab240;
 
     if (p.trimmed().isEmpty())
@@ -283,9 +288,9 @@ QString confereCabecalho(const Leitura& l)
     if (leitor240 ? !cabecalho240 && (retorno400 || remessa400) : !retorno400 && !remessa400 && cabecalho240)
         return leitor240 ? QStringLiteral("o arquivo está no layout CNAB 400")
                          : QStringLiteral("o arquivo está no layout CNAB 240");
-    if (leitor240 ? cabecalho240 && p[142] == u'1' : remessa400)
+    if (leitor240 ? remessa240 : remessa400)
         return QStringLiteral("o cabeçalho é de um arquivo de remessa");
-    if (leitor240 ? !cabecalho240 : !retorno400)
+    if (leitor240 ? !retorno240 : !retorno400)
         return QStringLiteral("o primeiro registro não é um cabeçalho de retorno");
 
     const BancosCabecalho& familia = BancosDoCabecalho(l.leitor.familia);
@@ -334,6 +339,45 @@ QString confereEstrutura(const Leitura& l)
                 .arg(numero)
                 .arg(semControles(QStringView(linha).left(3)), banco.toString());
     }
+    return QString();
+}
+
+// A collection return, not a statement or a payment file of the same layout: a CNAB 400
+// header that names another service (10-11, 12-26), a CNAB 240 batch header of another
+// service (10-11), or CNAB 240 detail records none of which is a title's (segments T, U).
+// What the file is, or empty.
+QString confereCobranca(const Leitura& l)
+{
+    if (l.leitor.leiaute == LeiauteRetorno::Cnab400) {
+        const QString& p = l.linhas.first();
+        const QStringView servico = CampoVista(p, 10, 2);
+        const QStringView nome = CampoVista(p, 12, 15);
+        const bool outroCodigo = soDigitos(servico) && servico != u"00" && servico != u"01";
+        const bool outroNome = std::any_of(nome.begin(), nome.end(), [](QChar c) { return c.isLetter(); })
+                               && !nome.startsWith(u"COBRAN", Qt::CaseInsensitive);
+        if (outroCodigo || outroNome)
+            return QStringLiteral("o cabeçalho é de um arquivo do serviço %1, não de cobrança")
+                .arg(nome.isEmpty() || !outroNome ? servico.toString() : nome.toString());
+        return QString();
+    }
+    int numero = 0;
+    bool detalhes = false, titulos = false;
+    for (const QString& linha : l.linhas) {
+        ++numero;
+        const QStringView tipo = CampoVista(linha, 8, 1);
+        if (tipo == u"1") {
+            const QStringView servico = CampoVista(linha, 10, 2);
+            if (soDigitos(servico) && servico != u"01")
+                return QStringLiteral("o lote da linha %1 é do serviço %2 (extrato ou pagamento), não de cobrança")
+                    .arg(numero)
+                    .arg(servico.toString());
+        } else if (tipo == u"3" && linha.size() >= 14) {
+            detalhes = true;
+            titulos = titulos || linha[13] == u'T' || linha[13] == u'U';
+        }
+    }
+    if (detalhes && !titulos)
+        return QStringLiteral("nenhum registro de detalhe é de um título (segmentos T e U): não é um arquivo de cobrança");
     return QString();
 }
 
@@ -1175,6 +1219,8 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
     if (!contem(leitor.itensLidos, item))
         return;
     QString achado = confereCabecalho(l);
+    if (achado.isEmpty())
+        achado = confereCobranca(l);
     if (achado.isEmpty())
         achado = confereEstrutura(l);
     if (!achado.isEmpty()) {
