@@ -4,6 +4,7 @@
 #include "layouts/retorno/bradesco.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/numero_banco.h"
 
 #include <algorithm>
 
@@ -227,12 +228,28 @@ LeitorRetorno LeitorLayoutBradesco(const VarianteBradesco& v)
 
 namespace {
 
-VarianteBradesco variante(int banco, const QString& nome, const QString& nomeLayout)
+// The control field and the bank number where the reader's layout has them (numero_banco.h):
+// the number without the check digit the return gives after it.
+void DoLugar(VarianteBradesco& v, const char* leitor)
+{
+    const LugarDoTitulo* lugar = LugarDoLeitor(leitor);
+    if (!lugar)
+        return;
+    if (lugar->controleRetorno)
+        v.controlePosicao = lugar->controleRetorno.inicio;
+    if (lugar->numeroRetorno) {
+        v.nossoNumeroPosicao = lugar->numeroRetorno.inicio;
+        v.nossoNumeroTamanho = lugar->numeroRetorno.largura - (lugar->forma.digito ? 1 : 0);
+    }
+}
+
+VarianteBradesco variante(int banco, const QString& nome, const QString& nomeLayout, const char* leitor)
 {
     VarianteBradesco v;
     v.bancoArquivo = v.bancoTitulo = v.bancoConta = v.bancoLiquidacao = banco;
     v.mensagemNome = MensagemNomeArquivo(nome);
     v.mensagemLayout = MensagemLayoutCnab240(nomeLayout);
+    DoLugar(v, leitor);
     return v;
 }
 
@@ -256,7 +273,7 @@ using namespace kt::layouts::retorno;
 void ImportaRetornoCobrancaBradesco(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(237, QStringLiteral("Banco Bradesco"), QStringLiteral("Bradesco"));
+        VarianteBradesco v = variante(237, QStringLiteral("Banco Bradesco"), QStringLiteral("Bradesco"), "ex_importa_retorno_cobranca_bradesco");
         v.carteira = true;
         return v;
     }));
@@ -265,7 +282,7 @@ void ImportaRetornoCobrancaBradesco(TContextoRetorno*& form)
 void ImportaRetornoCobrancaAthena(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(237, QStringLiteral("Banco Athena"), QStringLiteral("Athena"));
+        VarianteBradesco v = variante(237, QStringLiteral("Banco Athena"), QStringLiteral("Athena"), "ex_importa_retorno_cobranca_athena");
         v.ocorrenciasLiquidam = kLiquidaF1;
         return v;
     }));
@@ -274,9 +291,8 @@ void ImportaRetornoCobrancaAthena(TContextoRetorno*& form)
 void ImportaRetornoCobrancaBocomBBM(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(107, QStringLiteral("Banco Bocom BBM"), QStringLiteral("Bocom BBM"));
+        VarianteBradesco v = variante(107, QStringLiteral("Banco Bocom BBM"), QStringLiteral("Bocom BBM"), "ex_importa_retorno_cobranca_bocombbm");
         v.bancoTitulo = v.bancoConta = 33;
-        v.nossoNumeroTamanho = 12;
         return v;
     }));
 }
@@ -284,7 +300,7 @@ void ImportaRetornoCobrancaBocomBBM(TContextoRetorno*& form)
 void ImportaRetornoCobrancaSulInvest(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(237, QStringLiteral("Banco Bradesco"), QStringLiteral("Bradesco"));
+        VarianteBradesco v = variante(237, QStringLiteral("Banco Bradesco"), QStringLiteral("Bradesco"), "ex_importa_retorno_cobranca_sulinvest");
         v.ocorrenciasLiquidam = kLiquidaF2;
         v.le444 = false;
         v.copiaDataOperacao = false;
@@ -295,7 +311,7 @@ void ImportaRetornoCobrancaSulInvest(TContextoRetorno*& form)
 void ImportaRetornoCobrancaValeCred(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(237, QStringLiteral("Factoring ValeCred"), QString());
+        VarianteBradesco v = variante(237, QStringLiteral("Factoring ValeCred"), QString(), "ex_importa_retorno_cobranca_vale_cred");
         v.mensagemLayout = QStringLiteral("Layout \"CNAB240\" não disponível para a ValeCred.");
         v.ocorrenciasLiquidam = kLiquidaF1;
         v.le444 = false;
@@ -307,7 +323,7 @@ void ImportaRetornoCobrancaValeCred(TContextoRetorno*& form)
 void ImportaRetornoCobrancaSifraOpiniao(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(348, QStringLiteral("Banco Sifra/Opinião"), QStringLiteral("Sifra/Opinião"));
+        VarianteBradesco v = variante(348, QStringLiteral("Banco Sifra/Opinião"), QStringLiteral("Sifra/Opinião"), "ex_importa_retorno_cobranca_sifra_opiniao");
         v.le444 = false;
         v.copiaDataOperacao = false;
         v.despesa = false;
@@ -317,10 +333,9 @@ void ImportaRetornoCobrancaSifraOpiniao(TContextoRetorno*& form)
         v.nossoNumeroTamanho = 15;
         v.identificacaoPosicao = 18;
         v.identificacaoTamanho = 11;
-        // The writer puts the payer's phone at 38-62 and the control field at 352-376: the
-        // keys come back where it wrote them. A protest line of the layout holds the notary
+        // The writer puts the payer's phone at 38-62 and the control field at 352-376, where
+        // the keys come back (its place); a protest line of the layout holds the notary
         // office and the protocol at 369-380: keys only in the writer's form.
-        v.controlePosicao = 352;
         v.controleSoNaFormaDoEscritor = true;
         return v;
     }));
@@ -329,7 +344,7 @@ void ImportaRetornoCobrancaSifraOpiniao(TContextoRetorno*& form)
 void ImportaRetornoCobrancaRedFactoring(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(237, QStringLiteral("Banco Bradesco"), QStringLiteral("Bradesco"));
+        VarianteBradesco v = variante(237, QStringLiteral("Banco Bradesco"), QStringLiteral("Bradesco"), "ex_importa_retorno_RedFactoring");
         v.ocorrenciasLiquidam = kLiquidaF1;
         v.le444 = false;
         v.copiaDataOperacao = false;
@@ -341,7 +356,7 @@ void ImportaRetornoCobrancaRedFactoring(TContextoRetorno*& form)
 void ImportaRetornoCobrancaQIQuata(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(329, QStringLiteral("Banco QI SCD"), QStringLiteral("QI SCD"));
+        VarianteBradesco v = variante(329, QStringLiteral("Banco QI SCD"), QStringLiteral("QI SCD"), "ex_importa_retorno_cobranca_qi_quata");
         v.bancoTitulo = 237;
         return v;
     }));
@@ -349,7 +364,7 @@ void ImportaRetornoCobrancaQIQuata(TContextoRetorno*& form)
 
 void ImportaRetornoCobrancaUY3(TContextoRetorno*& form)
 {
-    LeRetorno(*form, leitor([] { return variante(457, QStringLiteral("Banco UY3"), QStringLiteral("UY3")); }));
+    LeRetorno(*form, leitor([] { return variante(457, QStringLiteral("Banco UY3"), QStringLiteral("UY3"), "ex_importa_retorno_cobranca_uy3"); }));
 }
 
 void ImportaRetornoCobrancaFinaxis(TContextoRetorno*& form)
@@ -359,7 +374,7 @@ void ImportaRetornoCobrancaFinaxis(TContextoRetorno*& form)
         {32, "28", "Código de desconto via TeleFinaxis inválido"},
     });
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(94, QStringLiteral("Banco Finaxis"), QStringLiteral("Finaxis"));
+        VarianteBradesco v = variante(94, QStringLiteral("Banco Finaxis"), QStringLiteral("Finaxis"), "ex_importa_retorno_cobranca_finaxis");
         v.motivos = &motivos;
         return v;
     }));
@@ -368,13 +383,14 @@ void ImportaRetornoCobrancaFinaxis(TContextoRetorno*& form)
 void ImportaRetornoCobrancaOuribank(TContextoRetorno*& form)
 {
     LeRetorno(*form,
-              leitor([] { return variante(712, QStringLiteral("Banco Ouribank"), QStringLiteral("Ouribank")); }));
+              leitor([] { return variante(712, QStringLiteral("Banco Ouribank"), QStringLiteral("Ouribank"), "ex_importa_retorno_cobranca_ouribank"); }));
 }
 
 void ImportaRetornoCobrancaBradescoGenerica(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
         VarianteBradesco v;
+        DoLugar(v, "ex_importa_retorno_cobranca_bradesco_generica");
         v.bancoArquivo = v.bancoTitulo = v.bancoConta = v.bancoLiquidacao = kBancoDaConsulta;
         v.carteira = true;
         v.mensagemNome = MensagemNomeArquivo(QStringLiteral("%1"));
