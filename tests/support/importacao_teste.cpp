@@ -17,6 +17,7 @@ void LimpaImportacoes()
         " (SELECT id_log_retorno FROM kevra_fin.log_retorno WHERE sequencial_retorno BETWEEN 74000 AND 74999);"
         "DELETE FROM kevra_fin.log_retorno_item WHERE id_log_retorno IN"
         " (SELECT id_log_retorno FROM kevra_fin.log_retorno WHERE sequencial_retorno BETWEEN 74000 AND 74999);"
+        "DELETE FROM kevra_fin.pagamento_lancado WHERE sequencial_retorno BETWEEN 74000 AND 74999;"
         "DELETE FROM kevra_fin.log_retorno WHERE sequencial_retorno BETWEEN 74000 AND 74999;"
         "DELETE FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno BETWEEN 74000 AND 74999;"
         "DELETE FROM kevra_fin.retorno WHERE sequencial_retorno BETWEEN 74000 AND 74999;"
@@ -29,7 +30,9 @@ void LimpaImportacoes()
         "DELETE FROM kevra_fin.instrucao_titulo WHERE sequencial_instrucao_receber BETWEEN 74000 AND 74999;"
         "DELETE FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber BETWEEN 74000 AND 74999;"
         "DELETE FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente BETWEEN 74000 AND 74999;"
-        "UPDATE kevra_fin.banco SET retorno_cobranca_eletronica = 'ex_importa_retorno_cobranca_bradesco' WHERE codigo_banco = 237;"));
+        "UPDATE kevra_fin.banco SET retorno_cobranca_eletronica = 'ex_importa_retorno_cobranca_bradesco' WHERE codigo_banco = 237;"
+        "UPDATE kevra_fin.conta_corrente SET layout_retorno = 1 WHERE sequencial_conta_corrente = 1;"
+        "UPDATE kevra_fin.parametros SET tipo_desconto_cobranca = NULL WHERE codigo_empresa = 1;"));
 }
 
 // A Bradesco account of company 1, read with the CNAB 400 layout.
