@@ -547,21 +547,33 @@ TEST_F(EstruturaRetorno, CamposHostisDoT240EDoU)
 }
 
 // A T cut at any position of its fee (199-213) would record 0.12 or 0.01 for 1.25 on the
-// row its U settles: the pair does not settle and the error row names the T's fee.
+// row its U settles, and one that ends anywhere from 17 to 129 (inside its key) gives no
+// title lookup while its U settles on a row without a title: the
+// pair does not settle, and the error row names the T's field.
 TEST_F(EstruturaRetorno, TCortadoNaTarifaNaoLiquidaOPar)
 {
     const QString t = T(1, 1), u = U(1, 2);
-    for (int fim = 199; fim <= 213; ++fim) {
+    std::vector<int> fins;
+    for (int fim = 18; fim <= 130; ++fim)
+        fins.push_back(fim);
+    for (int fim = 199; fim <= 213; ++fim)
+        fins.push_back(fim);
+    for (int fim : fins) {
         SCOPED_TRACE(fim);
         ContextoRetornoMemoria ctx;
         ctx.codigo_banco = 237;
         ctx.itemLayout = 0;
         ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), t.left(fim - 1), u}).concluiu);
         EXPECT_TRUE(Baixas(ctx).empty());
+        if (fim <= 130) {
+            EXPECT_FALSE(AlgumTitulo(ctx));
+        }
         ASSERT_EQ(ctx.erros.RecordCount(), 1);
         ctx.erros.First();
         const QString mensagem = ctx.erros.FieldByName(QStringLiteral("MENSAGEM")).AsString();
-        EXPECT_TRUE(mensagem.contains(u"segmento T da linha 2: VALOR_DESPESA (posição 199, 15 caracteres)")) << mensagem.toStdString();
+        EXPECT_TRUE(mensagem.contains(fim >= 199 ? u"segmento T da linha 2: VALOR_DESPESA (posição 199, 15 caracteres)"
+                                                 : u"segmento T da linha 2: "))
+            << mensagem.toStdString();
     }
     // The whole T settles, its fee added to the U's expenses.
     ContextoRetornoMemoria ctx;

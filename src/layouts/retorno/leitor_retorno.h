@@ -60,8 +60,19 @@
 // (CNAB 400/444: "0", "2" at 2 and "RETORNO" at 3-9; CNAB 240: "0" at 8 and "2" at 143)
 // whose bank code is one that the reader's family writes there (BancosDoCabecalho) or
 // one of the reader's own (outrosBancosCabecalho), and no later line may be another
-// file's header or, in CNAB 240, a record of another bank (1-3);
-// another file is refused with one message and the silent abort, and nothing is read.
+// file's header or, in CNAB 240, a record of another bank (1-3); a file that is no
+// collection return (a statement or payment file of the same layout: another service in
+// the header or the batch headers, or CNAB 240 details without segments T and U) is
+// refused so; nothing but blank lines may follow the trailer ("O arquivo contém mais de um
+// retorno"); another file is refused with one message and the silent abort, and nothing
+// is read. A CNAB 400 file is one account's: a line that carries its account (a key, a
+// number or the company's identification) and is not the return's account
+// (TContextoRetorno::contaDoRetorno, when known) refuses the whole file the same way.
+//
+// Keys and bank numbers are read where the bank's layout has them (layouts/numero_banco.h);
+// a key is read only in a form the writers write (ChaveDoCampo). A CNAB 240 T and its U
+// settle as one record: a field of the T that fails its check refuses the pair's
+// settlement as a field of the U would.
 //
 // A line whose occurrence settles a title and one of whose number, amount or date fields
 // is not a number, is not a date or is cut by the end of the line (an amount blank-padded
