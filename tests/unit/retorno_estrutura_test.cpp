@@ -725,7 +725,7 @@ TEST_F(EstruturaRetorno, ArquivoQueNaoEhDeCobrancaEhRecusadoDizendoOQueE)
         EXPECT_TRUE(ctx.mensagens[0].first.contains(QString::fromUtf8(c.achado))) << ctx.mensagens[0].first.toStdString();
     }
     // The collection services read as before.
-    for (const char* servico : {"02RETORNO01COBRANCA", "02RETORNO00000000000000000", "02RETORNO"}) {
+    for (const char* servico : {"02RETORNO01COBRANCA", "02RETORNO01COBR. SIMPLES", "02RETORNO00000000000000000", "02RETORNO"}) {
         SCOPED_TRACE(servico);
         ContextoRetornoMemoria ctx;
         ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaBradesco,

@@ -352,9 +352,11 @@ QString confereCobranca(const Leitura& l)
         const QString& p = l.linhas.first();
         const QStringView servico = CampoVista(p, 10, 2);
         const QStringView nome = CampoVista(p, 12, 15);
+        // The service code says it (01, or 00 where a bank leaves it zeros); without it, a
+        // name that is no collection's.
         const bool outroCodigo = soDigitos(servico) && servico != u"00" && servico != u"01";
-        const bool outroNome = std::any_of(nome.begin(), nome.end(), [](QChar c) { return c.isLetter(); })
-                               && !nome.startsWith(u"COBRAN", Qt::CaseInsensitive);
+        const bool outroNome = servico != u"01" && std::any_of(nome.begin(), nome.end(), [](QChar c) { return c.isLetter(); })
+                               && !nome.startsWith(u"COBR", Qt::CaseInsensitive);
         if (outroCodigo || outroNome)
             return QStringLiteral("o cabeçalho é de um arquivo do serviço %1, não de cobrança")
                 .arg(nome.isEmpty() || !outroNome ? servico.toString() : nome.toString());
