@@ -22,6 +22,10 @@ TEST(RemessaRealBanco, DetalheEMensagemPorTitulo)
     CarregaFixtureSql(QStringLiteral("remessa/linhas_remessa.sql"));
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
+    // The billing address of the fixture's customer has no city nor state, which no bank
+    // registers: it gets them.
+    ExecutaComoDono(QStringLiteral("UPDATE kevra_fin.cliente SET cidade_cobranca = 'Belo Horizonte', uf_cobranca = 'MG'"
+                                   " WHERE codigo_cliente = 97001"));
     ContextoBanco c;
     c.DefineNomeArquivo(pasta.filePath("REAL.REM"));
     PreparaArquivoReal(c.arquivoReal, 97404);

@@ -131,7 +131,7 @@ void AdicionaLinhasFactoring(DataSet& linhas)
             {"MOEDA", 9},
             {"TIPO_INSCRICAO_CLIENTE", "02"},
             {"TIPO_INSCRICAO_CLIENTE_NA", "02"},
-            {"CPF_CNPJ_CLIENTE", "98765432000110"},
+            {"CPF_CNPJ_CLIENTE", "98765432000198"},
             {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
             {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
             {"BAIRRO_CLIENTE", "Centro"},

@@ -60,9 +60,7 @@ struct EscritorDaTabela {
     const char* esperado;       // the expected file; nullptr when it needs the database (tests/db)
     int cep;                    // where the detail writes CEP_CLIENTE, a field of digits (0: not checked here)
     QString item2 = {};         // the message for item 2 when it is not the one of the other items
-    QString semLinhas = {};     // the message refusing a remittance without rows, when the writer refuses one
     const char* titulo = "nf123-1";   // NUMERO_TITULO of the first row, as a refusal names it
-    bool leConfiguracao = false;      // the header reads the host's settings (Q_Parametros), always there in the host
     const char* endereco = "ENDERECO_CLIENTE";   // the column of the payer's address the detail writes
     const char* enderecoEscrito = "RUA A, 1  FUNDOS";   // "RUA A, 1\r\nFUNDOS" as the detail writes it
     PreparaLinhas linhasItem2 = {};   // the rows of its expected file on item 2 ("CNAB 444"), when it has one
@@ -77,9 +75,6 @@ struct CamposDoDetalhe {
     int vencimento = 121;
     int inscricao = 221;
     int inscricaoLargura = 14;
-    // The net amount (VALOR less discount and rebate) read as a number: a negative one is
-    // refused by the writer's own message, a letter fails the reading of the number.
-    bool valorLiquido = false;
     // The amount copied as it is, exactly 13 characters (Voiter): a longer one is refused so.
     bool valorExato = false;
     // The first field that the nosso número columns fill (NOSSO_NUMERO, its Bradesco and its
@@ -184,13 +179,6 @@ EscritorDaTabela ComTitulo(EscritorDaTabela e, const char* titulo)
     return e;
 }
 
-// A writer whose header reads the host's settings, which a context with nothing lacks.
-EscritorDaTabela LeConfiguracao(EscritorDaTabela e)
-{
-    e.leConfiguracao = true;
-    return e;
-}
-
 // The Bradesco rows of LAYOUT_REMESSA 1 (the detail without the access key) and 2 (with
 // it), the guarantor of record 7 registered.
 void LinhasBradesco400(ContextoMemoria& c)
@@ -250,15 +238,6 @@ void LinhasSofisaV1(ContextoMemoria& c)
     AlteraColuna(c, "NOSSO_NUMERO_BCOCORRESPONDENTE", "12345678", 1);
 }
 
-// Banco do Brasil's writers check the agreement before writing: a remittance without rows
-// has an empty one, and is refused.
-EscritorDaTabela EscritorBrasil(EscritorDaTabela e)
-{
-    e.semLinhas = Mensagem("Layout \"CNAB400\" para convênios de 0 dígitos não disponível para o Banco do Brasil.\r"
-                           "Convênio informado: ");
-    return e;
-}
-
 const std::vector<EscritorDaTabela>& Tabela()
 {
     static const std::vector<EscritorDaTabela> t = {
@@ -288,9 +267,9 @@ const std::vector<EscritorDaTabela>& Tabela()
                  Mensagem("Layout \"CNAB444\" não disponível para o Banco Voiter.")),
         // C6 under "CNAB 444" appends the row's access key to its detail; a row without one
         // keeps its 400 positions.
-        ComItem2(Escritor("ex_gera_remessa_cobranca_c6bank", GeraRemessaCobrancaC6Bank, "o Banco C6Bank", LinhasFibra,
+        ComItem2(Escritor("ex_gera_remessa_cobranca_c6bank", GeraRemessaCobrancaC6Bank, "o Banco C6Bank", LinhasC6,
                           "remessa/c6bank.txt", 327, {0, 3, -1}),
-                 LinhasFibra, "remessa/c6bank_444.txt"),
+                 LinhasC6, "remessa/c6bank_444.txt"),
         Escritor("ex_gera_remessa_cobranca_banconordeste", GeraRemessaCobrancaBancoNordeste, "o Banco do Nordeste",
                  LinhasFibra, "remessa/banconordeste.txt", 327),
         Escritor("ex_gera_remessa_cobranca_intercap", GeraRemessaCobrancaINTERCAP, "o Banco INTERCAP", LinhasFibra,
@@ -318,8 +297,8 @@ const std::vector<EscritorDaTabela>& Tabela()
                  "remessa/hsbc.txt", 327),
         Escritor("ex_gera_remessa_cobranca_unibanco", GeraRemessaCobrancaUnibanco, "o Banco Unibanco", LinhasCitiBank11,
                  "remessa/unibanco.txt", 327),
-        LeConfiguracao(Escritor("ex_gera_remessa_cobranca_rural", GeraRemessaCobrancaRural, "o Banco Rural",
-                                LinhasRural, "remessa/rural.txt", 327)),
+        Escritor("ex_gera_remessa_cobranca_rural", GeraRemessaCobrancaRural, "o Banco Rural", LinhasRural,
+                 "remessa/rural.txt", 327),
         Escritor("ex_gera_remessa_cobranca_bic", GeraRemessaCobrancaBic, "o Banco BIC", LinhasBic, "remessa/bic.txt",
                  328),
         // Sicredi's message records read the host's template: the consultations of the
@@ -451,14 +430,14 @@ const std::vector<EscritorDaTabela>& Tabela()
         Escritor("ex_gera_remessa_cobranca_banespa", GeraRemessaCobrancaBanespa, "o Banco Santander Banespa",
                  LinhasSantander, "remessa/banespa_400.txt", 327),
         // Banco do Brasil's CBR641 writers over the rows of linhas_brasil.cpp.
-        EscritorBrasil(Escritor("ex_gera_remessa_cobranca_brasil", GeraRemessaCobrancaBrasil, "o Banco do Brasil",
-                                LinhasBrasil, "remessa/brasil_400.txt", 327)),
-        EscritorBrasil(Escritor("ex_gera_remessa_cobranca_brasil_cbr641_7pos", GeraRemessaCobrancaBrasil_CBR641_7POS,
-                                "o Banco do Brasil", LinhasBrasil, "remessa/brasil_7pos_400.txt", 327)),
-        EscritorBrasil(Escritor("ex_gera_remessa_cobranca_fidcs_exodus", GeraRemessaCobrancaFIDCSEXODUS,
-                                "o Banco do Brasil utilizando a Factoring FIDCS EXODUS",
-                                "o Banco do Brasil com a utilização da Factoring FIDCS EXODUS", LinhasBrasil,
-                                "remessa/fidcs_exodus_400.txt", 327)),
+        Escritor("ex_gera_remessa_cobranca_brasil", GeraRemessaCobrancaBrasil, "o Banco do Brasil", LinhasBrasil,
+                 "remessa/brasil_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_brasil_cbr641_7pos", GeraRemessaCobrancaBrasil_CBR641_7POS, "o Banco do Brasil",
+                 LinhasBrasil, "remessa/brasil_7pos_400.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_fidcs_exodus", GeraRemessaCobrancaFIDCSEXODUS,
+                 "o Banco do Brasil utilizando a Factoring FIDCS EXODUS",
+                 "o Banco do Brasil com a utilização da Factoring FIDCS EXODUS", LinhasBrasil,
+                 "remessa/fidcs_exodus_400.txt", 327),
         // Industrial do Brasil and Banestes over the rows of linhas_industrial_banestes.cpp.
         ComTitulo(Escritor("ex_gera_remessa_cobranca_industrial_brasil", GeraRemessaCobrancaIndustrialBrasil,
                            "o Banco Industrial do Brasil", LinhasIndustrial, "remessa/industrial_brasil_400.txt", 327),
@@ -504,46 +483,19 @@ TEST_P(Escritores, RecusaOsLayoutsQueNaoAceita)
     ConfereRecusas({item2});
 }
 
-// Without rows: the header as the expected file opens it, numbered 1, and the trailer, 2;
-// the same over a context with nothing at all (no rows, no bank, no settings) unless the
-// header reads the host's settings. A writer
-// that refuses an empty remittance does so with its message, leaving an earlier file.
-TEST_P(Escritores, SemLinhasCabecalhoETrailer)
+// A remittance without rows would send the bank a file with nothing to register: every
+// writer refuses it with one message, over its own context emptied and over one with
+// nothing at all (no rows, no bank, no settings), leaving an earlier file as it was.
+TEST_P(Escritores, SemLinhasRecusada)
 {
-    // The writer's context as for its expected file (Q_Banco and Q_Parametros included), with no rows.
     auto c = Contexto(1, QStringLiteral("vazio.REM"));
     c->linhas.EmptyDataSet();
     ContextoMemoria nada;
     nada.DefineNomeArquivo(pasta.filePath(QStringLiteral("nada.REM")));
-    if (!GetParam().semLinhas.isEmpty()) {
-        for (ContextoMemoria* ctx : {c.get(), &nada}) {
-            EscreveAnterior(ctx->nome_arquivo());
-            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(escritor().rotina, *ctx), *ctx, GetParam().semLinhas));
-        }
-        return;
-    }
-    QByteArray abertura("01REMESSA0");
-    int tamanho = 400;
-    if (GetParam().esperado) {
-        const std::vector<RegistroEsperado> esperado = LeArquivoEsperado(QString::fromLatin1(GetParam().esperado));
-        abertura = esperado.front().texto.left(10).toLatin1();
-        tamanho = static_cast<int>(esperado.front().texto.size());
-    }
-    std::vector<ContextoMemoria*> contextos = {c.get()};
-    if (!GetParam().leConfiguracao)
-        contextos.push_back(&nada);
-    for (ContextoMemoria* ctx : contextos) {
+    for (ContextoMemoria* ctx : {c.get(), &nada}) {
         SCOPED_TRACE(ctx == &nada ? "contexto sem nada" : "contexto do arquivo esperado");
-        const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *ctx);
-        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-        const QList<QByteArray> l = RegistrosSemCr(r);
-        ASSERT_EQ(l.size(), 2);
-        EXPECT_EQ(l[0].size(), tamanho);
-        EXPECT_EQ(l[0].left(10), abertura);
-        EXPECT_EQ(l[0].right(6), "000001");
-        EXPECT_EQ(l[1].size(), tamanho);
-        EXPECT_EQ(l[1].left(1), "9");
-        EXPECT_EQ(l[1].right(6), "000002");
+        EscreveAnterior(ctx->nome_arquivo());
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(escritor().rotina, *ctx), *ctx, kt::layouts::MensagemRemessaSemTitulos()));
     }
 }
 
@@ -594,7 +546,7 @@ CamposDoDetalhe CamposDe(const char* exportacao)
         {"ex_gera_remessa_cobranca_factoring_na", {.inscricao = 4, .nossoInicio = 63, .nossoLargura = 17, .nossoLimite = 12}},
         {"ex_gera_remessa_cobranca_voiter", {.valorExato = true}},
         {"ex_gera_remessa_cobranca_bic", {.inscricaoLargura = 15}},
-        {"ex_gera_remessa_cobranca_vale_cred", {.valorLiquido = true, .nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_vale_cred", {.nossoInicio = 71, .nossoLargura = 12}},
         {"ex_gera_remessa_cobranca_prosper", {.nossoInicio = 63, .nossoLargura = 12}},
         {"ex_gera_remessa_cobranca_creditpartners", {.nossoInicio = 63, .nossoLargura = 17, .nossoProblema = "tem 31 caracteres, mais que as 9 posições do layout"}},
         {"ex_gera_remessa_cobranca_fibra", {.nossoInicio = 63, .nossoLargura = 12}},
@@ -605,10 +557,10 @@ CamposDoDetalhe CamposDe(const char* exportacao)
         {"ex_gera_remessa_cobranca_pine", {.nossoInicio = 63, .nossoLargura = 11}},
         {"ex_gera_remessa_cobranca_fibra_v4", {.nossoInicio = 63, .nossoLargura = 11}},
         {"ex_gera_remessa_cobranca_fibra_v5", {.nossoInicio = 74, .nossoLargura = 13}},
-        {"ex_gera_remessa_cobranca_abc_brasilv2", {.nossoInicio = 74, .nossoLargura = 13}},
-        {"ex_gera_remessa_cobranca_industrial_brasilv2", {.nossoInicio = 74, .nossoLargura = 13}},
-        {"ex_gera_remessa_cobranca_industrial_brasilv3", {.nossoInicio = 74, .nossoLargura = 13}},
-        {"ex_gera_remessa_cobranca_abc_brasil", {.nossoInicio = 74, .nossoLargura = 13}},
+        {"ex_gera_remessa_cobranca_abc_brasilv2", {.nossoInicio = 63, .nossoLargura = 11, .nossoProblema = "contém \"ABCDEFGHIJK\", que não é um número"}},
+        {"ex_gera_remessa_cobranca_industrial_brasilv2", {.nossoInicio = 63, .nossoLargura = 11, .nossoProblema = "contém \"ABCDEFGHIJK\", que não é um número"}},
+        {"ex_gera_remessa_cobranca_industrial_brasilv3", {.nossoInicio = 63, .nossoLargura = 11, .nossoProblema = "contém \"ABCDEFGHIJK\", que não é um número"}},
+        {"ex_gera_remessa_cobranca_abc_brasil", {.nossoInicio = 63, .nossoLargura = 11, .nossoProblema = "contém \"ABCDEFGHIJK\", que não é um número"}},
         {"ex_gera_remessa_cobranca_citibank", {.nossoInicio = 65, .nossoLargura = 12}},
         {"ex_gera_remessa_cobranca_hsbc", {.nossoInicio = 63, .nossoLargura = 11}},
         {"ex_gera_remessa_cobranca_unibanco", {.nossoInicio = 63, .nossoLargura = 11}},
@@ -684,18 +636,13 @@ TEST_P(Escritores, RecusaOQueOBancoRecusaria)
         QString valor;
         QString mensagem;
     };
-    const QString liquidoNegativo = Mensagem("O desconto e o abatimento do título %1 passam do seu valor: o valor líquido "
-                                             "seria negativo. O arquivo não foi gerado.")
-                                        .arg(titulo);
     const QString nossoLongo =
         f.nossoProblema ? Mensagem(f.nossoProblema)
                         : Mensagem("tem 30 caracteres, mais que as %1 posições do layout").arg(f.nossoLimite ? f.nossoLimite : f.nossoLargura);
     const Caso casos[] = {
         {"VALOR", QStringLiteral("-000000012345"),
-         f.valorLiquido ? liquidoNegativo
-                        : campo("VALOR", f.valor, 13, "contém o valor negativo \"-000000012345\", que o layout não aceita")},
-        {"VALOR", QStringLiteral("0000000012A45"),
-         f.valorLiquido ? QString() : campo("VALOR", f.valor, 13, "contém \"0000000012A45\", que não é um número")},
+         campo("VALOR", f.valor, 13, "contém o valor negativo \"-000000012345\", que o layout não aceita")},
+        {"VALOR", QStringLiteral("0000000012A45"), campo("VALOR", f.valor, 13, "contém \"0000000012A45\", que não é um número")},
         {"VALOR", QStringLiteral("123456789012345"),
          campo("VALOR", f.valor, 13,
                f.valorExato ? "não tem as 13 posições do layout" : "tem 15 caracteres, mais que as 13 posições do layout")},
@@ -728,15 +675,9 @@ TEST_P(Escritores, RecusaOQueOBancoRecusaria)
         const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
         EXPECT_FALSE(r.concluiu);
         EXPECT_FALSE(r.existe);
-        if (caso.mensagem.isEmpty()) {
-            // The reading of the number fails: its error reaches the caller.
-            EXPECT_FALSE(r.erro.isEmpty());
-            EXPECT_TRUE(c->mensagens.empty());
-            continue;
-        }
         EXPECT_TRUE(r.abortou) << r.erro.toStdString();
         ASSERT_EQ(c->mensagens.size(), 1u);
-        EXPECT_EQ(c->mensagens[0].first, caso.mensagem);
+        EXPECT_TRUE(TemRecusa(c->mensagens[0].first, caso.mensagem));
         EXPECT_EQ(c->mensagens[0].second, erro);
         EXPECT_TRUE(SemTemporarios(*c));
     }
@@ -752,6 +693,11 @@ TEST_P(Escritores, DocumentoPontuadoENomeForaDoAnsi)
     const CamposDoDetalhe f = CamposDe(escritor().nome);
     auto c = Contexto(1);
     AlteraColuna(*c, "CPF_CNPJ_CLIENTE", QStringLiteral("12.345.678/0001-95"), 1);
+    // A company's CNPJ, of the type that says so ("02", or "2" in the rows that write one digit).
+    if (kt::Field* tipo = c->linhas.FindField(QStringLiteral("TIPO_INSCRICAO_CLIENTE"))) {
+        c->linhas.First();
+        AlteraColuna(*c, "TIPO_INSCRICAO_CLIENTE", tipo->AsString().trimmed().size() == 1 ? QStringLiteral("2") : QStringLiteral("02"), 1);
+    }
     AlteraColuna(*c, "RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("ANA\xF0\x9F\x98\x80MARIA\xE4\xB8\xADSILVA"), 1);
     const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
     ASSERT_TRUE(r.concluiu) << r.erro.toStdString();

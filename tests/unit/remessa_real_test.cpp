@@ -93,8 +93,8 @@ void LinhasReal(ContextoMemoria& ctx)
             {"ENDERECO", "Av. Brasil 1500"},
             {"BAIRRO", " "},
             {"CEP", "04538132"},
-            {"CIDADE", " "},
-            {"UF", " "},
+            {"CIDADE", "Rio de Janeiro"},
+            {"UF", "RJ"},
             {"MENSAGEM1", " "},
             {"SEQUENCIAL_LINHA", "000004"},
             {"SEQUENCIAL_LINHA2", "000005"},
@@ -131,18 +131,15 @@ TEST_F(RemessaReal, ArquivoIgualAoEsperadoEmQualquerLayout)
     EXPECT_TRUE(ArquivoIgualAo(LeArquivo(c.nome_arquivo()), "remessa/real_400.txt"));
 }
 
-TEST_F(RemessaReal, SemLinhasCabecalhoETrailer)
+// A remittance without rows has nothing to register: it is refused with one message and an
+// earlier file stays as it was.
+TEST_F(RemessaReal, SemLinhasRecusada)
 {
     ContextoMemoria c;
     c.DefineNomeArquivo(pasta.filePath("VAZIO.REM"));
     DefineColunas(c.arquivoReal, ColunasArquivoReal());
-    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaReal, c);
-    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-    const QList<QByteArray> l = Registros(r.arquivo);
-    ASSERT_EQ(l.size(), 2);
-    EXPECT_EQ(l[0].size(), 401);
-    EXPECT_EQ(l[0].mid(26, 13), "000000       ");
-    EXPECT_EQ(l[1], QByteArray("9") + QByteArray(19, '0') + QByteArray(374, ' ') + "000002\r");
+    EscreveAnterior(c.nome_arquivo());
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(GeraRemessaCobrancaReal, c), c, kt::layouts::MensagemRemessaSemTitulos()));
 }
 
 // The client's name goes whole: one longer than its field stops the file and names the title.

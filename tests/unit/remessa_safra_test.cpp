@@ -105,6 +105,7 @@ TEST_F(RemessaSafra, ValorQueNaoCabe)
         const char* coluna;
         QVariant valor;
         QString mensagem;
+        int linha = 0;   // the row changed (0 every row)
     };
     const std::vector<Caso> casos = {
         {GeraRemessaCobrancaSafra, "NUMERO_REMESSA", 1234,
@@ -115,13 +116,14 @@ TEST_F(RemessaSafra, ValorQueNaoCabe)
                            "as 3 posições do layout. O arquivo não foi gerado.")},
         {GeraRemessaCobrancaSafrav3, "DATA_MULTA", "0104250",
          QString::fromUtf8("O campo VALOR_ABATIMENTO (posições 206 a 218) do título nf123-1 tem 14 caracteres, mais "
-                           "que as 13 posições do layout. O arquivo não foi gerado.")},
+                           "que as 13 posições do layout. O arquivo não foi gerado."),
+         1},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.coluna);
         auto c = Contexto(1);
         EscreveAnterior(c->nome_arquivo());
-        AlteraColuna(*c, k.coluna, k.valor, 0);
+        AlteraColuna(*c, k.coluna, k.valor, k.linha);
         EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(k.rotina, *c), *c, k.mensagem));
     }
 }

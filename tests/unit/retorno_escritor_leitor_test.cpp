@@ -208,7 +208,7 @@ const std::vector<Encontro>& Encontros()
          kControle, Eco{63, 8, 63}},
         // UBS Pactual's writer registers no number: the bank numbers the titles it holds.
         {"ubspactual", GeraRemessaCobrancaUbsPactual, Ubs, ImportaRetornoCobrancaUbsPactual, 208, kControle, std::nullopt},
-        {"c6bank", GeraRemessaCobrancaC6Bank, LinhasFibra, ImportaRetornoCobrancaC6Bank, 336, kControle, Eco{63, 12, 63}},
+        {"c6bank", GeraRemessaCobrancaC6Bank, LinhasC6, ImportaRetornoCobrancaC6Bank, 336, kControle, Eco{63, 12, 63}},
         {"cruzeirodosul", GeraRemessaCobrancaCruzeiroDoSul, ItauComLegado, ImportaRetornoCobrancaCruzeiroDoSul, 229, kControle,
          Eco{63, 12, 63}},
         // The Fibra layouts.
