@@ -8,7 +8,9 @@
 
 namespace kt::layouts {
 
-namespace {
+// Named, not anonymous: the sources are compiled in batches, and the helpers of another
+// file must not meet these.
+namespace conferencia {
 
 bool soDigitos(QStringView t)
 {
@@ -274,20 +276,35 @@ bool digitosVerificadores(QStringView d, std::initializer_list<int> pesos1, std:
 
 bool umDigitoSo(QStringView d) { return std::all_of(d.begin(), d.end(), [&](QChar c) { return c == d.front(); }); }
 
-} // namespace
+void confereTudo(Linha& l)
+{
+    if (const std::optional<qint64> valor = confereValor(l))
+        confereDesconto(l, *valor);
+    confereInscricao(l);
+    confereTexto(l, {&kRazaoSocialCliente, &kRazaoSocial}, QStringLiteral("do nome do pagador"), Conferencia::Nome);
+    confereTexto(l, {&kEnderecoCliente, &kEnderecoFormatado, &kEndereco}, QStringLiteral("do endereço do pagador"),
+                 Conferencia::Endereco);
+    confereTexto(l, {&kCidadeCliente, &kCidade}, QStringLiteral("da cidade do pagador"), Conferencia::Cidade);
+    confereUf(l);
+    confereCep(l);
+}
+
+bool valido(QStringView d, qsizetype tamanho, std::initializer_list<int> pesos1, std::initializer_list<int> pesos2,
+            bool modulo11Cpf)
+{
+    return d.size() == tamanho && soDigitos(d) && !umDigitoSo(d) && digitosVerificadores(d, pesos1, pesos2, modulo11Cpf);
+}
+
+} // namespace conferencia
 
 bool CpfValido(QStringView d)
 {
-    if (d.size() != 11 || !soDigitos(d) || umDigitoSo(d))
-        return false;
-    return digitosVerificadores(d, {10, 9, 8, 7, 6, 5, 4, 3, 2}, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2}, true);
+    return conferencia::valido(d, 11, {10, 9, 8, 7, 6, 5, 4, 3, 2}, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2}, true);
 }
 
 bool CnpjValido(QStringView d)
 {
-    if (d.size() != 14 || !soDigitos(d) || umDigitoSo(d))
-        return false;
-    return digitosVerificadores(d, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, false);
+    return conferencia::valido(d, 14, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, false);
 }
 
 bool UfValida(QStringView uf)
@@ -303,18 +320,7 @@ bool UfValida(QStringView uf)
     return unidades.contains(Aparado(uf).toString().toUpper());
 }
 
-void ConfereTitulo(Linha& l)
-{
-    if (const std::optional<qint64> valor = confereValor(l))
-        confereDesconto(l, *valor);
-    confereInscricao(l);
-    confereTexto(l, {&kRazaoSocialCliente, &kRazaoSocial}, QStringLiteral("do nome do pagador"), Conferencia::Nome);
-    confereTexto(l, {&kEnderecoCliente, &kEnderecoFormatado, &kEndereco}, QStringLiteral("do endereço do pagador"),
-                 Conferencia::Endereco);
-    confereTexto(l, {&kCidadeCliente, &kCidade}, QStringLiteral("da cidade do pagador"), Conferencia::Cidade);
-    confereUf(l);
-    confereCep(l);
-}
+void ConfereTitulo(Linha& l) { conferencia::confereTudo(l); }
 
 // ---------------------------------------------------------------- the banks' motives
 
@@ -354,7 +360,7 @@ const MotivosBanco& RecusasBMP()
     return m;
 }
 
-namespace {
+namespace conferencia {
 
 // The own group 03 of the Bocom BBM 107 table, which Rendimento's shares for these codes.
 std::vector<MotivoBanco> motivosGrupo03Bocom()
@@ -387,29 +393,29 @@ std::vector<MotivoBanco> motivosCreditPartners(bool endereco)
     return m;
 }
 
-} // namespace
+} // namespace conferencia
 
 const MotivosBanco& RecusasBocomBBM107()
 {
-    static const MotivosBanco m{QStringLiteral("Bocom BBM"), motivosGrupo03Bocom()};
+    static const MotivosBanco m{QStringLiteral("Bocom BBM"), conferencia::motivosGrupo03Bocom()};
     return m;
 }
 
 const MotivosBanco& RecusasRendimento()
 {
-    static const MotivosBanco m{QStringLiteral("Rendimento"), motivosGrupo03Bocom()};
+    static const MotivosBanco m{QStringLiteral("Rendimento"), conferencia::motivosGrupo03Bocom()};
     return m;
 }
 
 const MotivosBanco& RecusasCreditPartners()
 {
-    static const MotivosBanco m{QStringLiteral("Credit Partners"), motivosCreditPartners(true)};
+    static const MotivosBanco m{QStringLiteral("Credit Partners"), conferencia::motivosCreditPartners(true)};
     return m;
 }
 
 const MotivosBanco& RecusasFactoringNa()
 {
-    static const MotivosBanco m{QStringLiteral("Factoring NA"), motivosCreditPartners(false)};
+    static const MotivosBanco m{QStringLiteral("Factoring NA"), conferencia::motivosCreditPartners(false)};
     return m;
 }
 
@@ -427,7 +433,7 @@ const MotivosBanco& RecusasTrendBank()
     return m;
 }
 
-namespace {
+namespace conferencia {
 
 std::vector<MotivoBanco> motivosItau()
 {
@@ -445,17 +451,17 @@ std::vector<MotivoBanco> motivosItau()
     };
 }
 
-} // namespace
+} // namespace conferencia
 
 const MotivosBanco& RecusasItau()
 {
-    static const MotivosBanco m{QStringLiteral("Itaú"), motivosItau(), 1000000000};   // R$ 10.000.000,00
+    static const MotivosBanco m{QStringLiteral("Itaú"), conferencia::motivosItau(), 1000000000};   // R$ 10.000.000,00
     return m;
 }
 
 const MotivosBanco& RecusasC6()
 {
-    static const MotivosBanco m{QStringLiteral("C6 Bank"), motivosItau()};
+    static const MotivosBanco m{QStringLiteral("C6 Bank"), conferencia::motivosItau()};
     return m;
 }
 
