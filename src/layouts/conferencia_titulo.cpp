@@ -95,6 +95,7 @@ const Coluna kCpfCnpj("CPF_CNPJ_CLIENTE");
 const Coluna kCnpj("CNPJ");
 const Coluna kTipoInscricaoCliente("TIPO_INSCRICAO_CLIENTE");
 const Coluna kTipoInscricao("TIPO_INSCRICAO");
+const Coluna kTipoInscricaoNa("TIPO_INSCRICAO_CLIENTE_NA");
 const Coluna kRazaoSocialCliente("RAZAO_SOCIAL_CLIENTE");
 const Coluna kRazaoSocial("RAZAO_SOCIAL");
 const Coluna kEnderecoCliente("ENDERECO_CLIENTE");
@@ -163,8 +164,8 @@ void confereDesconto(Linha& l, qint64 valor)
 }
 
 // The CPF or CNPJ of the payer. Person and company by the inscription type the records
-// read: "01" a CPF, "02" a CNPJ. A CPF may come in 14 digits with three zeros before or
-// after it (the legacy rows write it so).
+// read: "01" a CPF, "02" a CNPJ (TIPO_INSCRICAO_CLIENTE_NA the other way round). A CPF may
+// come in 14 digits with three zeros before or after it (the legacy rows write it so).
 void confereInscricao(Linha& l)
 {
     const std::optional<Lido> lido = leitura(l, {&kCpfCnpj, &kCnpj});
@@ -188,12 +189,13 @@ void confereInscricao(Linha& l)
         digitos.remove(0, 1);
     std::optional<bool> pessoa;   // true: a CPF, by the type the records read
     QString tipo;
-    if (const Coluna* c = lida(l, {&kTipoInscricaoCliente, &kTipoInscricao})) {
+    if (const Coluna* c = lida(l, {&kTipoInscricaoCliente, &kTipoInscricao, &kTipoInscricaoNa})) {
         tipo = aparado(l.Texto(*c));
+        const bool invertido = c == &kTipoInscricaoNa;
         if (tipo == u"01" || tipo == u"1")
-            pessoa = true;
+            pessoa = !invertido;
         else if (tipo == u"02" || tipo == u"2")
-            pessoa = false;
+            pessoa = invertido;
     }
     QString cpf;
     if (digitos.size() == 11)

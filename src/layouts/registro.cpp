@@ -29,6 +29,7 @@ Natureza naturezaDoCampo(Regra regra, Conteudo conteudo)
         return Natureza::Data;
     case Conteudo::Inscricao:
     case Conteudo::Cep:
+    case Conteudo::Sequencia:
         return Natureza::Numero;
     case Conteudo::Comum:
     case Conteudo::NossoNumero:
@@ -177,6 +178,8 @@ Conteudo ConteudoDoNome(QStringView nome)
         return Conteudo::Codigo;
     if (nome.startsWith(u"ESPECIE") || nome.startsWith(u"QR_CODE"))
         return Conteudo::Alfanumerico;
+    if (nome == u"NUMERO_REMESSA" || nome.startsWith(u"SEQUENCIAL_LINHA") || nome == u"TOTAL_LINHAS")
+        return Conteudo::Sequencia;
     return Conteudo::Comum;
 }
 
@@ -956,11 +959,11 @@ void confereDigitos(const Campo& c, Linha& linha, const Tabela& tabela, QStringV
             recusaCampo(linha, tabela, c, QStringLiteral("contém um caractere de controle"), valor);
         return;
     }
-    // Under a text rule only an agency and an account are digits (blanks of the fill apart).
-    const bool numerico = c.Numerico();
-    if (!numerico && !ehContaOuAgencia(c))
+    // Under a text rule only an agency and an account are digits; blanks at the ends are a
+    // text rule's fill.
+    if (!c.Numerico() && !ehContaOuAgencia(c))
         return;
-    const QStringView digitos = numerico ? escrito : aparado(escrito);
+    const QStringView digitos = ehRegraDeTexto(c.regra) ? aparado(escrito) : escrito;
     if (!soDigitos(digitos)) {
         const bool branco = std::all_of(escrito.begin(), escrito.end(), [](QChar ch) { return ch == u' '; });
         if (branco && ehRegraDeTexto(c.regra) && c.conteudo != Conteudo::Vencimento)

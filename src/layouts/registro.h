@@ -95,6 +95,8 @@ enum class Conteudo {
                    // never cut by its rule
     Alfanumerico,  // a code of letters and digits whatever its rule (a species "DM", a PIX
                    // location): letters kept, a control character refused, cut as its rule cuts
+    Sequencia,     // the remittance's number, a line's or the lines' count (NUMERO_REMESSA,
+                   // SEQUENCIAL_LINHA, TOTAL_LINHAS): digits, never cut, or the bank reads another
 };
 
 // A column name with its slot in the row cache, resolved once. Hooks that run on every

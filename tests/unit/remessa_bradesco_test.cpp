@@ -272,7 +272,6 @@ TEST_F(RemessaBradesco, CamposDoDetalhe)
         {"bradesco", {{"NOSSO_NUMERO", "123456789012"}}, 71, 82, "123456789012"},
         {"bradesco", {{"NOSSO_NUMERO", " 12p\t"}}, 71, 82, "12P" + QString(9, u' ')},
         {"bradesco", {{"PORCENTAGEM_MULTA_CHAR", " 250 "}}, 66, 70, "20250"},
-        {"bradesco", {{"PORCENTAGEM_MULTA_CHAR", "123456"}}, 66, 70, "21234"},
         {"bradesco", {{"PORCENTAGEM_MULTA_CHAR", "0000"}}, 66, 70, "00000"},
         {"bradesco", {{"SACADOR_AVALISTA", ""}}, 335, 394, QString(60, u' ')},
         {"bradesco", {{"IMPRIME_BOLETO", 3}}, 93, 93, "1"},
@@ -333,6 +332,15 @@ TEST_F(RemessaBradesco, CamposDoDetalhe)
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         EXPECT_EQ(Trecho(r, 2, c.inicio, c.fim), c.esperado);
     }
+    // A percentage that the fine's four positions do not hold is refused, not cut to
+    // another fine.
+    auto p = Contexto(1, 1);
+    AlteraPrimeira(*p, "PORCENTAGEM_MULTA_CHAR", "123456");
+    EscreveAnterior(p->nome_arquivo());
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(
+        ExecutaRemessa(GeraRemessaCobrancaBradesco, *p), *p,
+        QString::fromUtf8("O campo PORCENTAGEM_MULTA_CHAR (posições 66 a 70) do título nf123-1 tem 6 caracteres, mais que as "
+                          "4 posições do layout. O arquivo não foi gerado.")));
     // Sifra's address field with the city and the state but no street: the bank has no
     // address to send the boleto to.
     auto m = Contexto(1, 1);

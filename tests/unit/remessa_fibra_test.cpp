@@ -213,7 +213,6 @@ TEST_F(RemessaFibra, CamposDoPrimeiroTitulo)
         {nordeste, "ACEITE_COBRANCA", "S", 2, 150, 150, "A"},
         {nordeste, "PORCENTAGEM_MULTA", 2.5, 2, 32, 33, "02"},
         {nordeste, "PORCENTAGEM_MULTA", 12.0, 2, 32, 33, "12"},
-        {nordeste, "PORCENTAGEM_MULTA", 150.0, 2, 32, 33, "15"},
         // Indusval: occurrence 01 (an entry written as "1" too); 07 only with a rebate.
         {indusval, "CODIGO_INSTRUCAO_COBRANCA", "1", 2, 109, 110, "01"},
         {indusval, "VALOR_ABATIMENTO", "0000000000300", 2, 157, 158, "07"},
@@ -265,6 +264,15 @@ TEST_F(RemessaFibra, CamposDoPrimeiroTitulo)
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         EXPECT_EQ(Trecho(r, k.registro, k.inicio, k.fim), k.esperado);
     }
+    // A fine of 150 % does not fit Banco do Nordeste's two positions: refused, not written
+    // as 15 %.
+    auto c = ContextoDe(PorNome(nordeste).rotina, 1);
+    Altera(*c, "PORCENTAGEM_MULTA", 150.0);
+    EscreveAnterior(c->nome_arquivo());
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(
+        ExecutaRemessa(PorNome(nordeste).rotina, *c), *c,
+        QString::fromUtf8("O campo PORCENTAGEM_MULTA (posições 32 a 33) do título nf123-1 tem 3 caracteres, mais que as 2 "
+                          "posições do layout. O arquivo não foi gerado.")));
 }
 
 // Indusval registers titles only: a write-off or a change of due date among the rows stops

@@ -13,7 +13,8 @@ namespace kt::layouts::bradesco {
 
 namespace {
 
-// A title without a fine has an empty fine percentage: it writes no fine.
+// A title without a fine has an empty fine percentage: it writes no fine. A percentage of
+// 100 or more does not fit the four positions: refused, not cut to another one.
 QString multa(Linha& l)
 {
     const QStringView t = l.Vista(kPorcentagemMultaChar);
@@ -21,7 +22,7 @@ QString multa(Linha& l)
         QString r;
         r.reserve(5);
         r += u'2';
-        AplicaRegra(r, Regra::N, t, 4);
+        AplicaRegra(r, Regra::N, SemCorte(Aparado(t).toString(), 4), 4);
         return r;
     }
     return QStringLiteral("00000");

@@ -116,11 +116,11 @@ const Coluna kAbatimento("VALOR_ABATIMENTO");
 
 const QString kFibra = QStringLiteral("o Banco Fibra");
 
-// The whole part of the fine's percentage, in digits, as far as two positions take it:
-// 2.5 gives 02, 12 gives 12 and 150 gives 15.
+// The whole part of the fine's percentage, in digits: 2.5 gives 02, 12 gives 12; 150, which
+// two positions do not hold, is refused rather than written as 15.
 QString multaInteira(Linha& l)
 {
-    return QString::number(static_cast<qint64>(std::trunc(fibra::NumeroOuZero(l, kPorcentagemMulta)))).left(2);
+    return SemCorte(QString::number(static_cast<qint64>(std::trunc(fibra::NumeroOuZero(l, kPorcentagemMulta)))), 2);
 }
 
 // A column written as given: a value of another width stops the file, naming the title.
