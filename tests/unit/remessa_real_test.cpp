@@ -76,6 +76,29 @@ TEST_F(RemessaReal, NomeMaiorQueOCampo)
     EXPECT_EQ(r.arquivo, kArquivoAnterior);
 }
 
+// A bank number that is not the seven characters the layout takes whole is refused naming
+// the title, the field and its positions, not with an error of the record's own.
+TEST_F(RemessaReal, NumeroDoBancoForaDaLarguraNomeado)
+{
+    for (const auto& [valor, problema] : std::vector<std::pair<QString, QString>>{
+             {QString(30, u'7'), QString::fromUtf8("tem 30 caracteres, mais que as 7 posições do layout")},
+             {QStringLiteral("12345"), QString::fromUtf8("tem 5 caracteres, e o layout pede exatamente 7")}}) {
+        SCOPED_TRACE(valor.toStdString());
+        ContextoMemoria c;
+        c.DefineNomeArquivo(pasta.filePath("BANCO.REM"));
+        LinhasReal(c);
+        c.arquivoReal.First();
+        c.arquivoReal.Edit();
+        c.arquivoReal.FieldByName("NUMERO_TITULO_BANCO").SetValue(valor);
+        c.arquivoReal.Post();
+        EscreveAnterior(c.nome_arquivo());
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(
+            ExecutaRemessa(GeraRemessaCobrancaReal, c), c,
+            QString::fromUtf8("O campo NUMERO_TITULO_BANCO (posições 65 a 71) do título nf123-1 %1. O arquivo não foi gerado.")
+                .arg(problema)));
+    }
+}
+
 // What the bank refuses or would misread stops the file before it is written, naming title,
 // field and positions; the client's CNPJ is the column CNPJ here.
 TEST_F(RemessaReal, RecusaOQueOBancoRecusaria)
