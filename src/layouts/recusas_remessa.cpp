@@ -34,11 +34,15 @@ QString RecusaRemessa::Texto() const
 QString MensagemDasRecusas(const std::vector<RecusaRemessa>& recusas)
 {
     if (recusas.size() == 1)
-        return recusas.front().Texto() + QStringLiteral(". O arquivo não foi gerado.");
+        return recusas.front().literal ? recusas.front().Texto() : recusas.front().Texto() + QStringLiteral(". O arquivo não foi gerado.");
     QStringList linhas;
     linhas << QStringLiteral("A remessa tem %1 valores que o banco recusaria; o arquivo não foi gerado:").arg(recusas.size());
-    for (const RecusaRemessa& r : recusas)
-        linhas << QStringLiteral("- ") + r.Texto() + u'.';
+    for (const RecusaRemessa& r : recusas) {
+        // One line each: the line breaks of a layout's own message become blanks.
+        QString t = r.Texto();
+        t.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+        linhas << QStringLiteral("- ") + t + u'.';
+    }
     return linhas.join(u'\n');
 }
 

@@ -57,7 +57,8 @@ struct RecusaRemessa {
     QString valor;         // the value as the rows give it
     QString problema;      // what is wrong with it ("está vazio"), or the whole sentence (frase)
     QString motivoBanco;   // what the bank would answer (MotivosBanco::Descreve)
-    bool frase = false;    // problema says it all (a limit of the file, not of a title)
+    bool frase = false;    // problema says it all (a limit of the file, a rule of the layout)
+    bool literal = false;  // of a frase: the layout's own message, shown as it stands when alone
     bool unica = false;    // a value of the account or of the call, the same for every title: listed once
 
     // "O campo VALOR (posições 127 a 139) do título NF1 está zerado (Bradesco: ...)", without

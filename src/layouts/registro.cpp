@@ -1146,7 +1146,8 @@ void Linha::AnotaRecusa(RecusaRemessa r)
     } else {
         if (emLinha_)
             recusadosNaLinha_.push_back(r.campo);
-        const QString chave = (r.frase || r.unica ? QStringLiteral("*") : r.registro) + u'|' + r.campo;
+        const QString chave = (r.unica ? QStringLiteral("*") : r.registro + u'|' + r.titulo) + u'|' + r.campo +
+                              (r.frase ? u'|' + r.problema : QString());
         if (std::find(recusadosFora_.begin(), recusadosFora_.end(), chave) != recusadosFora_.end())
             return;
         recusadosFora_.push_back(chave);

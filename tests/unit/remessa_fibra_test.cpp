@@ -276,7 +276,7 @@ TEST_F(RemessaFibra, CamposDoPrimeiroTitulo)
 }
 
 // Indusval registers titles only: a write-off or a change of due date among the rows stops
-// the file before a line, naming the title and its instruction.
+// the file before a line, naming each such title and its instruction.
 TEST_F(RemessaFibra, IndusvalSoEnviaEntradas)
 {
     for (const char* instrucao : {"02", "06", ""}) {
@@ -294,6 +294,14 @@ TEST_F(RemessaFibra, IndusvalSoEnviaEntradas)
                               "O arquivo não foi gerado.")
                 .arg(QString::fromLatin1(instrucao))));
     }
+    // Every title that is no entry, in one message.
+    auto c = Contexto(1);
+    EscreveAnterior(c->nome_arquivo());
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(
+        ExecutaRemessa(GeraRemessaCobrancaIndusval, *c), *c,
+        QString::fromUtf8("A remessa tem 2 valores que o banco recusaria; o arquivo não foi gerado:\n"
+                          "- O layout do Banco Indusval só envia entradas de títulos: o título 1234567890 tem a instrução \"02\".\n"
+                          "- O layout do Banco Indusval só envia entradas de títulos: o título dup-3 tem a instrução \"06\".")));
 }
 
 // Industrial V2 writes blanks where ABC V2 and Industrial V3 write zeros in record 4.
