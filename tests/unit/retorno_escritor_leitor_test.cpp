@@ -211,7 +211,7 @@ const std::vector<Escritor>& Escritores()
         {"ex_gera_remessa_cobranca_itau_jan00_qrcodepix", GeraRemessaCobrancaItauVersaoJan00QRCodePix, ItauComLegado},
         {"ex_gera_remessa_cobranca_itau_novoCNAB400", GeraRemessaCobrancaItauNovoCNAB400, ItauComLegado},
         {"ex_gera_remessa_cobranca_ubspactual", GeraRemessaCobrancaUbsPactual, Ubs},
-        {"ex_gera_remessa_cobranca_c6bank", GeraRemessaCobrancaC6Bank, LinhasFibra},
+        {"ex_gera_remessa_cobranca_c6bank", GeraRemessaCobrancaC6Bank, LinhasC6},
         {"ex_gera_remessa_cobranca_cruzeirodosul", GeraRemessaCobrancaCruzeiroDoSul, ItauComLegado},
         {"ex_gera_remessa_cobranca_creditpartners", GeraRemessaCobrancaCreditPartners, Factoring},
         {"ex_gera_remessa_cobranca_fibra", GeraRemessaCobrancaFibra, LinhasFibra},
