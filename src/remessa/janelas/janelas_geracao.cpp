@@ -1,8 +1,10 @@
 #include "remessa/janelas/janelas_geracao.h"
 
+#include "core/log.h"
 #include "forms/servicos_janela.h"
 #include "remessa/janelas/detalhe_arquivo.h"
 #include "remessa/janelas/divergencia_homologacao.h"
+#include "remessa/janelas/recusas_remessa.h"
 
 bool TJanelasGeracaoQt::PerguntaNomeArquivo(const QString& diretorio, QString& nome)
 {
@@ -43,4 +45,17 @@ void TJanelasGeracaoQt::ImprimeDivergencia()
 {
     TF_Rel_DivergenciaHomologacaoRemessa relatorio(dono_);
     relatorio.Pr_ImprimeDivergenciaHomologacao();
+}
+
+void TJanelasGeracaoQt::MostraRecusas(TContextoRemessa&, const std::vector<kt::layouts::RecusaRemessa>& recusas)
+{
+    kt::LoggedJob::shown(recusas.size() == 1
+                             ? kt::layouts::MensagemDasRecusas(recusas)
+                             : QStringLiteral("A remessa tem %1 valores que o banco recusaria; o arquivo não foi gerado. O "
+                                              "primeiro: %2.")
+                                   .arg(recusas.size())
+                                   .arg(recusas.front().Texto()),
+                         kt::Mostrada::Problema);
+    TF_RecusasRemessa lista(dono_);
+    lista.Mostra(recusas);
 }
