@@ -756,16 +756,14 @@ Saida Gera(double remessa, double conta, JanelasRoteirizadas& janelas)
 
 Saida GeraDoInicio(double remessa, JanelasRoteirizadas& janelas)
 {
-    ContextoBanco ctx;
+    remessa::SessaoGeracao sessao(FormatoRemessa::Cnab400);
     RemessaDaLista lista(remessa);
     InstrucoesDaRemessa instrucoes(remessa);
     TContextoGeracao g;
-    g.form = &ctx;
-    g.consultas = ctx.Consultas();
+    g.sessao = &sessao;
     g.remessa = &lista.cds;
     g.instrucoes = &instrucoes;
     g.empresaDaLista = kEmpresaGeracao;
-    g.formato = ctx.Formato();
     g.janelas = &janelas;
     return Executa([&] {
         GeraRemessa(g);

@@ -92,13 +92,6 @@ TF_ArquivoRemessaDetalhe::TF_ArquivoRemessaDetalhe(QWidget* owner)
       CDS_ErrosRemessa(QStringLiteral("CDS_ErrosRemessa"), &DSP_ErrosRemessa),
       Q_CountErrors(&Conexao(), QStringLiteral("Q_CountErrors")),
       Q_ContaCorrente(&Conexao(), QStringLiteral("Q_ContaCorrente")),
-      Q_Remessa(&Conexao(), QStringLiteral("Q_Remessa")),
-      m_qryRemessaCNAB400(&Conexao(), QStringLiteral("qryRemessaCNAB400")),
-      m_Q_ArquivoItau(&Conexao(), QStringLiteral("Q_ArquivoItau")),
-      m_Q_ArquivoReal(&Conexao(), QStringLiteral("Q_ArquivoReal")),
-      m_Q_BradescoRegistro7(&Conexao(), QStringLiteral("Q_BradescoRegistro7")),
-      m_Q_Banco(&Conexao(), QStringLiteral("Q_Banco")),
-      m_Q_Parametros(&Conexao(), QStringLiteral("Q_Parametros")),
       dono_(owner),
       lista_(dynamic_cast<remessa::ListaRemessas*>(owner))
 {
@@ -401,8 +394,10 @@ void TF_ArquivoRemessaDetalhe::FormShow()
     if (novo && !remessa::RemessaConfiguradaNoBanco(c, lista_->BancoDaLista()))
         ExibeMensagem(QStringLiteral("É necessário configurar a Remessa no Cadastro de Bancos!"), alerta);
 
-    PreparaBanco(m_Q_Banco, lista_->BancoDaLista(), lista_->ContaDaLista());
-    m_Q_Banco.Open();
+    kt::Query& banco = *sessao_.Consultas().Q_Banco;
+    PreparaBanco(banco, lista_->BancoDaLista(), lista_->ContaDaLista());
+    banco.Open();
+
     kt::Field& conta = r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"));
     if (!conta.IsNull()) {
         Q_ContaCorrente.Close();
@@ -794,13 +789,13 @@ void TF_ArquivoRemessaDetalhe::AbreArquivoRemessaAutomatica()
 
 bool TF_ArquivoRemessaDetalhe::VerificaInstrucoesDePara()
 {
-    return ::VerificaInstrucoesDePara(CDS_InstrucaoTitulo, *this, SequencialRemessa(),
+    return ::VerificaInstrucoesDePara(CDS_InstrucaoTitulo, sessao_, SequencialRemessa(),
                                       Remessa().FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat());
 }
 
 bool TF_ArquivoRemessaDetalhe::VerificaEspecieHomologada()
 {
-    return ::VerificaEspecieHomologada(CDS_InstrucaoTitulo, *this, SequencialRemessa());
+    return ::VerificaEspecieHomologada(CDS_InstrucaoTitulo, sessao_, SequencialRemessa());
 }
 
 // The generation's dialogs, and what the window shows of it.
@@ -836,19 +831,12 @@ private:
 void TF_ArquivoRemessaDetalhe::b_EnviarClick()
 {
     JanelasDaGeracao janelas(*this);
+    sessao_.formato = Formato();
     TContextoGeracao c;
-    c.form = this;
-    c.consultas.Q_Parametros = &m_Q_Parametros;
-    c.consultas.Q_Banco = &m_Q_Banco;
-    c.consultas.qryRemessaCNAB400 = &m_qryRemessaCNAB400;
-    c.consultas.Q_ArquivoItau = &m_Q_ArquivoItau;
-    c.consultas.Q_ArquivoReal = &m_Q_ArquivoReal;
-    c.consultas.Q_BradescoRegistro7 = &m_Q_BradescoRegistro7;
-    c.consultas.Q_Remessa = &Q_Remessa;
+    c.sessao = &sessao_;
     c.remessa = &Remessa();
     c.instrucoes = &CDS_InstrucaoTitulo;
     c.empresaDaLista = lista_->EmpresaDaLista();
-    c.formato = Formato();
     c.janelas = &janelas;
     GeraRemessa(c);
 }

@@ -6,17 +6,20 @@
 // undoes a sent remittance, shows the remittance's state and its service failures and
 // opens the generated file.
 //
-// It is also the context of every remittance writer (TContextoRemessa): nome_arquivo,
-// rgLayout, the row queries, Q_Banco and Q_Parametros, the field fittings and the message
-// box. The list's data control creates it with the list as owner; the window reads that
-// list, and no other, for the whole of its life, through what the list offers its detail
-// window (remessa::ListaRemessas).
+// It holds a generation session (remessa::SessaoGeracao), what the writer reads: its show
+// reads the session's bank row for the list's bank and account, and its "Gerar Arquivo"
+// gives the session the layout chosen for the account (rgLayout) and hands it to the
+// generation with the list's row and the window's instructions. The list's data
+// control creates it with the list as owner; the window reads that list, and no other, for
+// the whole of its life, through what the list offers its detail window
+// (remessa::ListaRemessas).
 
 #include "forms/lado_janelas.h"
 
 #include "forms/base_forms.h"
-#include "layouts/contexto_remessa.h"
+#include "layouts/formato_remessa.h"
 #include "remessa/janelas/janelas_remessa.h"
+#include "remessa/sessao_geracao.h"
 
 #include <QPointer>
 
@@ -27,7 +30,7 @@ class TkvDBEdit;
 class TkvPesquisa;
 class TRadioGroup;
 
-class TF_ArquivoRemessaDetalhe : public TCF_DetailGrid7, public TContextoRemessa, public remessa::DetalheRemessa {
+class TF_ArquivoRemessaDetalhe : public TCF_DetailGrid7, public remessa::DetalheRemessa {
     Q_OBJECT
 public:
     // The owner is the remittance list whose current row the window edits.
@@ -38,8 +41,8 @@ public:
     remessa::ListaRemessas* Lista() const override { return lista_; }
 
 private:
-    // The window's controls and datasets are its own: the writers reach the queries
-    // through their context, tests find the controls by their object names.
+    // The window's controls and datasets are its own: tests find the controls by their
+    // object names.
 
     // ---- header
     QDateEdit* cxDBDateEditDATA;   // always read-only: shows the row's DATA
@@ -88,23 +91,14 @@ private:
     kt::ClientDataSet CDS_ErrosRemessa;
     kt::Query Q_CountErrors;
     kt::Query Q_ContaCorrente;
-    kt::Query Q_Remessa;
-    kt::Query m_qryRemessaCNAB400;
-    kt::Query m_Q_ArquivoItau;
-    kt::Query m_Q_ArquivoReal;
-    kt::Query m_Q_BradescoRegistro7;
-    kt::Query m_Q_Banco;
-    kt::Query m_Q_Parametros;
+    remessa::SessaoGeracao sessao_;
 
 public:
-    // ---- writer context
-    FormatoRemessa Formato() const override;
-    kt::DataSet& qryRemessaCNAB400() override { return m_qryRemessaCNAB400; }
-    kt::DataSet& Q_ArquivoItau() override { return m_Q_ArquivoItau; }
-    kt::DataSet& Q_ArquivoReal() override { return m_Q_ArquivoReal; }
-    kt::Query& Q_BradescoRegistro7() override { return m_Q_BradescoRegistro7; }
-    kt::DataSet& Q_Banco() override { return m_Q_Banco; }
-    kt::DataSet& Q_Parametros() override { return m_Q_Parametros; }
+    // The file format chosen for the account (rgLayout).
+    FormatoRemessa Formato() const;
+    // The bank settings with the account's overrides, as the window's generations start
+    // from them (its session's Q_Banco, read at show for the list's bank and account).
+    kt::DataSet& Q_Banco() { return sessao_.Q_Banco(); }
 
     // ---- commands, as their controls run them
     void B_NovoClick() override;
