@@ -1,5 +1,7 @@
 #include "remessa/linhas_remessa.h"
 
+#include "core/db/query.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -24,8 +26,6 @@ struct Coluna {
 };
 
 using Colunas = std::vector<Coluna>;
-
-QString sql(const char* s) { return QString::fromUtf8(s); }
 
 // A text column: computed texts come back as varchar, like the table columns.
 Coluna texto(const char* nome, const QString& expressao) { return {sql(nome), expressao, Tipo::Texto}; }

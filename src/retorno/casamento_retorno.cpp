@@ -1,5 +1,6 @@
 #include "retorno/casamento_retorno.h"
 
+#include "core/db/query.h"
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
@@ -24,8 +25,6 @@
 #include <vector>
 
 namespace {
-
-QString sql(const char* s) { return QString::fromUtf8(s); }
 
 using Valores = QMap<QString, QVariant>;
 

@@ -2,6 +2,7 @@
 
 #include "retorno/processamento_retorno.h"
 
+#include "core/db/query.h"
 #include "core/log.h"
 #include "core/erros.h"
 #include "core/formato.h"
@@ -26,8 +27,6 @@
 #include <vector>
 
 namespace {
-
-QString sql(const char* s) { return QString::fromUtf8(s); }
 
 // The whole text of a file as a text list gives it: every line ended by CR LF.
 QString textoDoArquivo(const QString& caminho)

@@ -2,6 +2,7 @@
 
 #include "retorno/consultas_retorno.h"
 
+#include "core/db/query.h"
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
@@ -59,8 +60,6 @@ kt::SpeedButton* BotaoExportar(QWidget* pai)
 } // namespace retorno
 
 namespace {
-
-QString sql(const char* s) { return QString::fromUtf8(s); }
 
 const QColor kSelecao(10, 36, 106);   // colour value 6956042
 const QColor kCinza(0x80, 0x80, 0x80);

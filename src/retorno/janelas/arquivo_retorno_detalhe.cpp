@@ -1,5 +1,6 @@
 #include "retorno/janelas/arquivo_retorno_detalhe.h"
 
+#include "core/db/query.h"
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
@@ -37,8 +38,6 @@
 #include <algorithm>
 
 namespace {
-
-QString sql(const char* s) { return QString::fromUtf8(s); }
 
 bool ehZeroOuVazio(const QString& numero)
 {
