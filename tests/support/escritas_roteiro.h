@@ -2,7 +2,7 @@
 // The rows of a processing written together or each alone as a test says, and the rows
 // that went together counted (TEscritasEmConjunto of retorno/bloco_liquidacao.h).
 
-#include "retorno/bloco_liquidacao.h"
+#include "retorno/conjunto_liquidacao.h"
 
 namespace kt::teste {
 
