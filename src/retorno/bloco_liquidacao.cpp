@@ -353,92 +353,194 @@ QVariant TBlocoLiquidacao::consulta(const QString& sql, const Extras& extras)
 
 TBlocoLiquidacao::Montado TBlocoLiquidacao::Monta() { return monta(nullptr); }
 
+namespace {
+
+// The statements of a row's settlement, in the order they run; %1 is the row's title.
+const char* const kAtualizaNossoNumero = "/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
+                                         "   SET numero_titulo_banco = CAST(:NOSSO_NUMERO AS varchar)"
+                                         " WHERE sequencial_titulo_receber = %1"
+                                         "   AND (numero_titulo_banco IS NULL OR numero_titulo_banco = '.')"
+                                         "   AND data_baixa IS NULL";
+const char* const kAtualizaCorrespondente =
+    "/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
+    "   SET nosso_numero_bcocorrespondente = CAST(:NOSSO_NUMERO_BCOCORRESPONDENTE AS varchar),"
+    "       carteira_retorno_banco = CAST(:CARTEIRA_RETORNO_BANCO AS numeric)"
+    " WHERE sequencial_titulo_receber = %1"
+    "   AND nosso_numero_bcocorrespondente IS NULL AND data_baixa IS NULL"
+    "   AND (nosso_numero_bcocorrespondente <> CAST(:NOSSO_NUMERO_BCOCORRESPONDENTE AS varchar)"
+    "        OR carteira_retorno_banco <> CAST(:CARTEIRA_RETORNO_BANCO AS numeric))";
+const char* const kAtualizaIdentificador = "/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
+                                           "   SET identificador_titulo_banco = CAST(:IDENTIFICADOR_TITULO_BANCO AS numeric)::text"
+                                           " WHERE sequencial_titulo_receber = %1"
+                                           "   AND identificador_titulo_banco IS NULL";
+const char* const kAtualizaRetornado = "UPDATE kevra_fin.titulo_receber"
+                                       "   SET retornado_carteira_cobranca = CAST(:RETORNA_TIT_CARTEIRA_COBRANCA AS numeric),"
+                                       "       usuario_retorno_carteira = trim(session_user),"
+                                       "       data_retorno_carteira = clock_timestamp()::timestamp(0)"
+                                       " WHERE sequencial_titulo_receber = %1";
+const char* const kAtualizaSituacao = "/*PRG #7885*/ UPDATE kevra_fin.arquivo_retorno"
+                                      "   SET situacao = CAST(:SITUACAO AS varchar)"
+                                      " WHERE sequencial_titulo_receber = %1"
+                                      "   AND sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric)";
+// The instructions record the login's numeric id, as the host's other screens do.
+const char* const kInsereInstrucao =
+    "/*PRG #7885*/ INSERT INTO kevra_fin.instrucao_titulo"
+    " (data, usuario, sequencial_instrucao_receber, codigo_instrucao_cobranca, sequencial_titulo_receber,"
+    "  sequencial_retorno, complemento, observacao)"
+    " VALUES (date_trunc('day', clock_timestamp())::timestamp(0),"
+    "  CAST(:USUARIO_OID AS text),"
+    "  nextval('kevra_fin.sq_instrucao_titulo'), CAST(:CODIGO AS numeric), %1, CAST(:SEQUENCIAL_RETORNO AS numeric),"
+    "  CAST(:COMPLEMENTO_INSTRUCAO AS varchar), CAST(:OBSERVACAO AS varchar))";
+const char* const kInsereFatura =
+    "INSERT INTO kevra_fin.recebimento_fatura"
+    " (sequencial_recebimento_fatura, sequencial_titulo_receber, codigo_tipo_baixa, data, valor_bruto,"
+    "  valor_liquido, acrescimo1, acrescimo2, desconto1, desconto2, conta_acrescimo1,"
+    "  conta_acrescimo2, data_base, conta_desconto1, conta_desconto2)"
+    " VALUES (nextval('kevra_fin.sq_recebimento_fatura'), %1, CAST(:CODIGO_TIPO_BAIXA AS numeric),"
+    "  CAST(:DATA_RECEBIMENTO AS timestamp), CAST(:BRUTO AS numeric), CAST(:VALOR_PAGO AS numeric),"
+    "  CAST(:VALOR_ACRESCIMO AS numeric), 0, CAST(:DESCONTO1 AS numeric), 0,"
+    "  CAST(:CONTA_ACRESCIMO AS numeric), NULL, CAST(:DATA_RECEBIMENTO AS timestamp),"
+    "  CAST(:CONTA_DESCONTO AS numeric), NULL)";
+const char* const kInsereMovimento =
+    "/*PRG #7885*/ INSERT INTO kevra_fin.movimento_bancario"
+    " (sequencial_movimento_bancario, origem, codigo_historico, valor, sequencial_conta_corrente, data,"
+    "  documento, codigo_especie_movimento, codigo_empresa)"
+    " VALUES (nextval('kevra_fin.sq_movimento_bancario'), 'R', CAST(:CODIGO_HISTORICO AS numeric),"
+    "  CAST(:VALOR_PAGO AS numeric), CAST(:SEQUENCIAL_CONTA_CORRENTE AS numeric),"
+    "  CAST(:DATA_MOVIMENTO AS timestamp), CAST(:NUMERO_TITULO AS varchar),"
+    "  CAST(:CODIGO_ESPECIE_MOVIMENTO AS varchar), CAST(:CODIGO_EMPRESA AS numeric))";
+const char* const kInsereRecebimento =
+    "/*PRG #7885*/ INSERT INTO kevra_fin.recebimento_titulo"
+    " (sequencial_titulo_receber, sequencial_movimento_bancario, codigo_tipo_baixa, data, valor_bruto,"
+    "  valor_liquido, acrescimo1, conta_acrescimo1, desconto1, conta_desconto1, usuario,"
+    "  id_recebimento_titulo)"
+    " VALUES (%1, currval('kevra_fin.sq_movimento_bancario'), CAST(:CODIGO_TIPO_BAIXA AS numeric),"
+    "  CAST(:DATA_RECEBIMENTO AS timestamp), CAST(:BRUTO AS numeric), CAST(:VALOR_PAGO AS numeric),"
+    "  CAST(:VALOR_ACRESCIMO AS numeric), CAST(:CONTA_ACRESCIMO AS numeric),"
+    "  CAST(:DESCONTO1 AS numeric), CAST(:CONTA_DESCONTO AS numeric), trim(session_user),"
+    "  nextval('kevra_fin.sq_receb_titulo'))"
+    " RETURNING id_recebimento_titulo";
+const char* const kRelacionaAbatimento = "/*PRG #7885*/ INSERT INTO kevra_fin.relac_abatimento_cobranca"
+                                         " (id_relac_abatimento_cobranca, sequencial_instrucao_receber, id_recebimento_titulo)"
+                                         " VALUES (nextval('kevra_fin.sq_relac_abatimento_cobranca'),"
+                                         "  currval('kevra_fin.sq_instrucao_titulo'), currval('kevra_fin.sq_receb_titulo'))";
+
+QString comTitulo(const char* sql) { return QString::fromLatin1(sql).arg(QStringLiteral("CAST(:SEQUENCIAL_TITULO_RECEBER AS numeric)")); }
+
+} // namespace
+
+// The statements of a row as they are put together, each with its part in the suspension
+// of the due-date check.
+struct TBlocoLiquidacao::Montagem {
+    TBlocoLiquidacao& bloco;
+    Montado& m;
+    std::vector<Papel>& papeis;
+    int suspensoes = 0;
+
+    void poe(const QString& sql, const Extras& extras = {}, Papel papel = {})
+    {
+        m.comandos.push_back(bloco.comando(sql, extras));
+        papeis.push_back(papel);
+    }
+    // The title's updates f puts, with the due-date check suspended around them.
+    void suspenso(const std::function<void(int)>& f)
+    {
+        const int n = suspensoes++;
+        poe(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(0)"), {}, {n, true});
+        f(n);
+        poe(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(1)"));
+    }
+};
+
+void TBlocoLiquidacao::montaTitulo(Montagem& g, bool baixado)
+{
+    if (igual(QStringLiteral("ATUALIZA_NOSSO_NUMERO"), 1))
+        g.suspenso([&](int n) { g.poe(comTitulo(kAtualizaNossoNumero), {}, {n, false}); });
+    // A settled title refuses these changes (the host's triggers), so they wait for the
+    // titles still open.
+    if (baixado)
+        return;
+    g.suspenso([&](int n) {
+        g.poe(comTitulo(kAtualizaCorrespondente), {}, {n, false});
+        // Sent only with an identifier: a condition on the value alone would have the
+        // server plan the statement again at every row.
+        if (!valor(QStringLiteral("IDENTIFICADOR_TITULO_BANCO")).isNull())
+            g.poe(comTitulo(kAtualizaIdentificador), {}, {n, false});
+        g.poe(comTitulo(kAtualizaRetornado), {}, {n, false});
+    });
+}
+
+bool TBlocoLiquidacao::montaLiquidacao(Montagem& g, const QVariant& dataRecebimento, const QVariant& dataMovimento,
+                                       const std::pair<QString, QVariant>& usuario)
+{
+    Montado& m = g.m;
+    const bool parcialOuAbatimento =
+        igual(QStringLiteral("LIQUIDACAO_PARCIAL"), 1) || igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1);
+    const QVariant desconto = valor(QStringLiteral("VALOR_DESCONTO"));
+    const double descontoNum = desconto.isNull() ? 0 : desconto.toDouble();
+    const QVariant bruto =
+        descontoNum > 0 && parcialOuAbatimento ? valor(QStringLiteral("VALOR_PAGO")) : valor(QStringLiteral("VALOR_BRUTO"));
+    const QVariant desconto1 = parcialOuAbatimento ? QVariant(0.0) : desconto;
+    const QVariant acrescimo = valor(QStringLiteral("VALOR_ACRESCIMO"));
+    const QVariant contaAcrescimo =
+        !acrescimo.isNull() && acrescimo.toDouble() == 0 ? nulo() : valor(QStringLiteral("CONTA_ACRESCIMO1"));
+    const Extras comuns = {{QStringLiteral("BRUTO"), bruto},
+                           {QStringLiteral("DESCONTO1"), desconto1},
+                           {QStringLiteral("CONTA_ACRESCIMO"), contaAcrescimo},
+                           {QStringLiteral("DATA_RECEBIMENTO"), dataRecebimento}};
+    const auto lancaNoLivro = [&](bool fatura) {
+        m.lancou = true;
+        if (temPagamento_) {
+            m.lancado = static_cast<int>(m.comandos.size());
+            g.poe(insereLancado(fatura), extrasDoPagamento(pagamento_));
+        }
+    };
+
+    if (igual(QStringLiteral("INSERE_RECEBIMENTO_FATURA"), 1)) {
+        Extras e = comuns;
+        e.emplace_back(QStringLiteral("CONTA_DESCONTO"),
+                       parcialOuAbatimento || descontoNum <= 0 ? nulo() : valor(QStringLiteral("CONTA_DESCONTO1")));
+        g.poe(comTitulo(kInsereFatura), e);
+        lancaNoLivro(true);
+    } else if (igual(QStringLiteral("INSERE_RECEBIMENTO"), 1)) {
+        g.poe(QString::fromLatin1(kInsereMovimento), {{QStringLiteral("DATA_MOVIMENTO"), dataMovimento}});
+        const QVariant contaDesconto = parcialOuAbatimento || (!desconto.isNull() && descontoNum == 0)
+                                           ? nulo()
+                                           : valor(QStringLiteral("CONTA_DESCONTO1"));
+        Extras e = comuns;
+        e.emplace_back(QStringLiteral("CONTA_DESCONTO"), contaDesconto);
+        m.recebimento = static_cast<int>(m.comandos.size());
+        g.poe(comTitulo(kInsereRecebimento), e);
+        lancaNoLivro(false);
+    }
+
+    if (!igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1) || descontoNum <= 0)
+        return false;
+    g.poe(comTitulo(kInsereInstrucao), {{QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_ABATIMENTO_COBRANCA"))},
+                                        {QStringLiteral("COMPLEMENTO_INSTRUCAO"), textoAbatimento(descontoNum).left(100)},
+                                        {QStringLiteral("OBSERVACAO"), nulo()},
+                                        usuario});
+    // The rebate belongs to the receipt of this row; a row that wrote no title receipt has
+    // none to relate it to (and must never take another title's).
+    if (m.recebimento >= 0)
+        g.poe(QString::fromLatin1(kRelacionaAbatimento));
+    return true;
+}
+
 TBlocoLiquidacao::Montado TBlocoLiquidacao::monta(std::vector<Papel>* papeisDe)
 {
     Montado m;
     std::vector<Papel> semPapeis;
-    std::vector<Papel>& papeis = papeisDe ? *papeisDe : semPapeis;
-    std::vector<kt::Connection::Comando>& comandos = m.comandos;
-    const QString titulo = QStringLiteral("CAST(:SEQUENCIAL_TITULO_RECEBER AS numeric)");
-
     // The statements of the row go to the server together (Connection::execBatch): none
     // of them needs the answer of another one before it is sent. The keys a statement
     // takes from a sequence are drawn inside it, in the order they always were (a row's
     // instruction, its movement, its receipt, its rebate instruction), and the statements
     // that refer to them read them back with currval.
-    int suspensoes = 0;
-    const auto poe = [&](const QString& sql, const Extras& extras = {}, Papel papel = {}) {
-        comandos.push_back(comando(sql, extras));
-        papeis.push_back(papel);
-    };
-    const auto suspenso = [&](const std::function<void(int)>& f) {
-        const int n = suspensoes++;
-        poe(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(0)"), {}, {n, true});
-        f(n);
-        poe(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(1)"));
-    };
+    Montagem g{*this, m, papeisDe ? *papeisDe : semPapeis};
 
-    if (igual(QStringLiteral("ATUALIZA_NOSSO_NUMERO"), 1)) {
-        suspenso([&](int n) {
-            poe(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
-                               "   SET numero_titulo_banco = CAST(:NOSSO_NUMERO AS varchar)"
-                               " WHERE sequencial_titulo_receber = %1"
-                               "   AND (numero_titulo_banco IS NULL OR numero_titulo_banco = '.')"
-                               "   AND data_baixa IS NULL")
-                    .arg(titulo),
-                {}, {n, false});
-        });
-    }
-
-    // A settled title refuses these changes (the host's triggers), so they wait for the
-    // titles still open.
     const bool baixado = !igual(QStringLiteral("BAIXADO"), 0);
-    if (!baixado) {
-        suspenso([&](int n) {
-            poe(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
-                               "   SET nosso_numero_bcocorrespondente = CAST(:NOSSO_NUMERO_BCOCORRESPONDENTE AS varchar),"
-                               "       carteira_retorno_banco = CAST(:CARTEIRA_RETORNO_BANCO AS numeric)"
-                               " WHERE sequencial_titulo_receber = %1"
-                               "   AND nosso_numero_bcocorrespondente IS NULL AND data_baixa IS NULL"
-                               "   AND (nosso_numero_bcocorrespondente <> CAST(:NOSSO_NUMERO_BCOCORRESPONDENTE AS varchar)"
-                               "        OR carteira_retorno_banco <> CAST(:CARTEIRA_RETORNO_BANCO AS numeric))")
-                    .arg(titulo),
-                {}, {n, false});
-            // Sent only with an identifier: a condition on the value alone would have the
-            // server plan the statement again at every row.
-            if (!valor(QStringLiteral("IDENTIFICADOR_TITULO_BANCO")).isNull())
-                poe(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
-                                   "   SET identificador_titulo_banco = CAST(:IDENTIFICADOR_TITULO_BANCO AS numeric)::text"
-                                   " WHERE sequencial_titulo_receber = %1"
-                                   "   AND identificador_titulo_banco IS NULL")
-                        .arg(titulo),
-                    {}, {n, false});
-            poe(QStringLiteral("UPDATE kevra_fin.titulo_receber"
-                               "   SET retornado_carteira_cobranca = CAST(:RETORNA_TIT_CARTEIRA_COBRANCA AS numeric),"
-                               "       usuario_retorno_carteira = trim(session_user),"
-                               "       data_retorno_carteira = clock_timestamp()::timestamp(0)"
-                               " WHERE sequencial_titulo_receber = %1")
-                    .arg(titulo),
-                {}, {n, false});
-        });
-    }
-
-    poe(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.arquivo_retorno"
-                       "   SET situacao = CAST(:SITUACAO AS varchar)"
-                       " WHERE sequencial_titulo_receber = %1"
-                       "   AND sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric)")
-            .arg(titulo));
-
-    // The instructions record the login's numeric id, as the host's other screens do.
-    const QString insereInstrucao = QStringLiteral(
-        "/*PRG #7885*/ INSERT INTO kevra_fin.instrucao_titulo"
-        " (data, usuario, sequencial_instrucao_receber, codigo_instrucao_cobranca, sequencial_titulo_receber,"
-        "  sequencial_retorno, complemento, observacao)"
-        " VALUES (date_trunc('day', clock_timestamp())::timestamp(0),"
-        "  CAST(:USUARIO_OID AS text),"
-        "  nextval('kevra_fin.sq_instrucao_titulo'), CAST(:CODIGO AS numeric), %1, CAST(:SEQUENCIAL_RETORNO AS numeric),"
-        "  CAST(:COMPLEMENTO_INSTRUCAO AS varchar), CAST(:OBSERVACAO AS varchar))")
-                                          .arg(titulo);
+    montaTitulo(g, baixado);
+    g.poe(comTitulo(kAtualizaSituacao));
 
     // The login's id, the same for every row: read once, not by every instruction.
     const bool abatimento = !baixado && igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1);
@@ -450,10 +552,11 @@ TBlocoLiquidacao::Montado TBlocoLiquidacao::monta(std::vector<Papel>* papeisDe)
 
     if (igual(QStringLiteral("INSERE_INSTRUCAO"), 1)) {
         const QString complemento = valor(QStringLiteral("COMPLEMENTO")).toString().left(100);
-        poe(insereInstrucao,
-            {{QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_RETORNADA"))},
-             {QStringLiteral("COMPLEMENTO_INSTRUCAO"), complemento.isEmpty() ? QStringLiteral("-") : complemento},
-             {QStringLiteral("OBSERVACAO"), valor(QStringLiteral("OBS_INSTRUCAO")).toString().left(1024)}, usuario});
+        g.poe(comTitulo(kInsereInstrucao),
+              {{QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_RETORNADA"))},
+               {QStringLiteral("COMPLEMENTO_INSTRUCAO"), complemento.isEmpty() ? QStringLiteral("-") : complemento},
+               {QStringLiteral("OBSERVACAO"), valor(QStringLiteral("OBS_INSTRUCAO")).toString().left(1024)},
+               usuario});
     }
 
     QVariant dataOperacao = semDataVazia(valor(QStringLiteral("DATA_OPERACAO")));
@@ -465,101 +568,10 @@ TBlocoLiquidacao::Montado TBlocoLiquidacao::monta(std::vector<Papel>* papeisDe)
     const QVariant dataRecebimento = dataOperacao.isNull() ? dataCredito : dataOperacao;
     const QVariant dataMovimento = dataCredito.isNull() ? dataOperacao : dataCredito;
 
-    int& recebimento = m.recebimento;
-    int& lancado = m.lancado;
-    bool comAbatimento = false;
-    if (!baixado) {
-        const bool parcialOuAbatimento =
-            igual(QStringLiteral("LIQUIDACAO_PARCIAL"), 1) || igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1);
-        const QVariant desconto = valor(QStringLiteral("VALOR_DESCONTO"));
-        const double descontoNum = desconto.isNull() ? 0 : desconto.toDouble();
-        const QVariant bruto = descontoNum > 0 && parcialOuAbatimento ? valor(QStringLiteral("VALOR_PAGO"))
-                                                                      : valor(QStringLiteral("VALOR_BRUTO"));
-        const QVariant desconto1 = parcialOuAbatimento ? QVariant(0.0) : desconto;
-        const QVariant acrescimo = valor(QStringLiteral("VALOR_ACRESCIMO"));
-        const QVariant contaAcrescimo =
-            !acrescimo.isNull() && acrescimo.toDouble() == 0 ? nulo() : valor(QStringLiteral("CONTA_ACRESCIMO1"));
-        const Extras comuns = {{QStringLiteral("BRUTO"), bruto},
-                               {QStringLiteral("DESCONTO1"), desconto1},
-                               {QStringLiteral("CONTA_ACRESCIMO"), contaAcrescimo},
-                               {QStringLiteral("DATA_RECEBIMENTO"), dataRecebimento}};
-
-        if (igual(QStringLiteral("INSERE_RECEBIMENTO_FATURA"), 1)) {
-            Extras e = comuns;
-            e.emplace_back(QStringLiteral("CONTA_DESCONTO"),
-                           parcialOuAbatimento || descontoNum <= 0 ? nulo() : valor(QStringLiteral("CONTA_DESCONTO1")));
-            poe(QStringLiteral(
-                    "INSERT INTO kevra_fin.recebimento_fatura"
-                    " (sequencial_recebimento_fatura, sequencial_titulo_receber, codigo_tipo_baixa, data, valor_bruto,"
-                    "  valor_liquido, acrescimo1, acrescimo2, desconto1, desconto2, conta_acrescimo1,"
-                    "  conta_acrescimo2, data_base, conta_desconto1, conta_desconto2)"
-                    " VALUES (nextval('kevra_fin.sq_recebimento_fatura'), %1, CAST(:CODIGO_TIPO_BAIXA AS numeric),"
-                    "  CAST(:DATA_RECEBIMENTO AS timestamp), CAST(:BRUTO AS numeric), CAST(:VALOR_PAGO AS numeric),"
-                    "  CAST(:VALOR_ACRESCIMO AS numeric), 0, CAST(:DESCONTO1 AS numeric), 0,"
-                    "  CAST(:CONTA_ACRESCIMO AS numeric), NULL, CAST(:DATA_RECEBIMENTO AS timestamp),"
-                    "  CAST(:CONTA_DESCONTO AS numeric), NULL)")
-                    .arg(titulo),
-                e);
-            m.lancou = true;
-            if (temPagamento_) {
-                lancado = static_cast<int>(comandos.size());
-                poe(insereLancado(true), extrasDoPagamento(pagamento_));
-            }
-        } else if (igual(QStringLiteral("INSERE_RECEBIMENTO"), 1)) {
-            poe(QStringLiteral(
-                    "/*PRG #7885*/ INSERT INTO kevra_fin.movimento_bancario"
-                    " (sequencial_movimento_bancario, origem, codigo_historico, valor, sequencial_conta_corrente, data,"
-                    "  documento, codigo_especie_movimento, codigo_empresa)"
-                    " VALUES (nextval('kevra_fin.sq_movimento_bancario'), 'R', CAST(:CODIGO_HISTORICO AS numeric),"
-                    "  CAST(:VALOR_PAGO AS numeric), CAST(:SEQUENCIAL_CONTA_CORRENTE AS numeric),"
-                    "  CAST(:DATA_MOVIMENTO AS timestamp), CAST(:NUMERO_TITULO AS varchar),"
-                    "  CAST(:CODIGO_ESPECIE_MOVIMENTO AS varchar), CAST(:CODIGO_EMPRESA AS numeric))"),
-                {{QStringLiteral("DATA_MOVIMENTO"), dataMovimento}});
-            const QVariant contaDesconto = parcialOuAbatimento || (!desconto.isNull() && descontoNum == 0)
-                                               ? nulo()
-                                               : valor(QStringLiteral("CONTA_DESCONTO1"));
-            Extras e = comuns;
-            e.emplace_back(QStringLiteral("CONTA_DESCONTO"), contaDesconto);
-            recebimento = static_cast<int>(comandos.size());
-            poe(QStringLiteral(
-                    "/*PRG #7885*/ INSERT INTO kevra_fin.recebimento_titulo"
-                    " (sequencial_titulo_receber, sequencial_movimento_bancario, codigo_tipo_baixa, data, valor_bruto,"
-                    "  valor_liquido, acrescimo1, conta_acrescimo1, desconto1, conta_desconto1, usuario,"
-                    "  id_recebimento_titulo)"
-                    " VALUES (%1, currval('kevra_fin.sq_movimento_bancario'), CAST(:CODIGO_TIPO_BAIXA AS numeric),"
-                    "  CAST(:DATA_RECEBIMENTO AS timestamp), CAST(:BRUTO AS numeric), CAST(:VALOR_PAGO AS numeric),"
-                    "  CAST(:VALOR_ACRESCIMO AS numeric), CAST(:CONTA_ACRESCIMO AS numeric),"
-                    "  CAST(:DESCONTO1 AS numeric), CAST(:CONTA_DESCONTO AS numeric), trim(session_user),"
-                    "  nextval('kevra_fin.sq_receb_titulo'))"
-                    " RETURNING id_recebimento_titulo")
-                    .arg(titulo),
-                e);
-            m.lancou = true;
-            if (temPagamento_) {
-                lancado = static_cast<int>(comandos.size());
-                poe(insereLancado(false), extrasDoPagamento(pagamento_));
-            }
-        }
-
-        if (igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1) && descontoNum > 0) {
-            comAbatimento = true;
-            poe(insereInstrucao, {{QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_ABATIMENTO_COBRANCA"))},
-                                  {QStringLiteral("COMPLEMENTO_INSTRUCAO"), textoAbatimento(descontoNum).left(100)},
-                                  {QStringLiteral("OBSERVACAO"), nulo()}, usuario});
-            // The rebate belongs to the receipt of this row; a row that wrote no title
-            // receipt has none to relate it to (and must never take another title's).
-            if (recebimento >= 0) {
-                poe(QStringLiteral("/*PRG #7885*/ INSERT INTO kevra_fin.relac_abatimento_cobranca"
-                                   " (id_relac_abatimento_cobranca, sequencial_instrucao_receber, id_recebimento_titulo)"
-                                   " VALUES (nextval('kevra_fin.sq_relac_abatimento_cobranca'),"
-                                   "  currval('kevra_fin.sq_instrucao_titulo'), currval('kevra_fin.sq_receb_titulo'))"));
-            }
-        }
-    }
-
+    const bool comAbatimento = !baixado && montaLiquidacao(g, dataRecebimento, dataMovimento, usuario);
     m.temPagamento = temPagamento_;
     m.pagamento = pagamento_;
-    m.emConjunto = recebimento >= 0 && lancado >= 0 && !comAbatimento;
+    m.emConjunto = m.recebimento >= 0 && m.lancado >= 0 && !comAbatimento;
     return m;
 }
 

@@ -148,6 +148,13 @@ private:
         bool suspende = false;
     };
     Montado monta(std::vector<Papel>* papeis);
+    struct Montagem;
+    // The title's own updates: its bank number, and those of a title still open.
+    void montaTitulo(Montagem& g, bool baixado);
+    // The settlement of a title still open (an invoice receipt, or a movement with its
+    // title receipt, and the ledger's row) and its rebate instruction; whether it has one.
+    bool montaLiquidacao(Montagem& g, const QVariant& dataRecebimento, const QVariant& dataMovimento,
+                         const std::pair<QString, QVariant>& usuario);
 
     kt::Connection* conexao_;
     std::vector<kt::Param> params_;

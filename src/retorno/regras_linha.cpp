@@ -203,37 +203,13 @@ LiquidacaoDaLinha RegrasDaLinha::Define(const kt::DataSet& linha, const TituloDa
         p("RETORNA_TIT_CARTEIRA_COBRANCA",
           consultas_.RetornaTitCartCobranca(instrucao, num(campo("TIPO_COBRANCA1")), num(campo("TIPO_COBRANCA2"))));
 
-    if (insereRecebimento == 1) {
-        double insereFatura = 0, tipoBaixa = num(campo("CODIGO_TIPO_BAIXA"));
-        if (!servico)
-            regrasBordero(linha, chave, bordero, insereFatura, tipoBaixa);
-        p("INSERE_RECEBIMENTO_FATURA", insereFatura);
-        p("CODIGO_TIPO_BAIXA", tipoBaixa);
-        p("CODIGO_EMPRESA", num(campo("CODIGO_EMPRESA")));
-        p("SEQUENCIAL_CONTA_CORRENTE", num(campo("SEQUENCIAL_CONTA_CORRENTE")));
-        p("CODIGO_HISTORICO", num(campo("CODIGO_HISTORICO")));
-        p("CODIGO_ESPECIE_MOVIMENTO", campo("CODIGO_ESPECIE_MOVIMENTO").Value());
-        p("NUMERO_TITULO", campo("NUMERO_TITULO").Value());
-        p("DATA_OPERACAO", pelaDataCredito ? campo("DATA_OPERACAO").Value() : QVariant());
-        p("DATA_CREDITO", campo(pelaDataCredito ? "DATA_CREDITO" : "DATA_MOVIMENTO").Value());
-        p("VALOR_BRUTO", num(campo("VALOR_BRUTO")));
-        const bool propria = pelaLinha(linha);
-        p("VALOR_DESCONTO", propria ? num(campo("VALOR_DESCONTO")) : 0.0);
-        p("VALOR_PAGO", num(campo(propria ? "VALOR_PAGO" : "VALOR_ABERTO")));
-        p("VALOR_ACRESCIMO", propria ? num(campo("VALOR_ACRESCIMO")) : 0.0);
-        p("CONTA_DESCONTO1", num(campo("CONTA_DESCONTO1")));
-        p("CONTA_ACRESCIMO1", num(campo("CONTA_ACRESCIMO1")));
-    }
+    if (insereRecebimento == 1)
+        defineRecebimento(linha, chave, bordero, pelaDataCredito, bloco);
     // The item says what the row posts: it settles the title when it leaves nothing open
     // of what the title had (its gross as the block writes it, and the rebate it writes);
     // a title settled already gets no settlement (the block's rule).
     if (posta) {
-        const auto parametro = [&bloco](const char* nome) { return bloco.ParamByName(QString::fromLatin1(nome)).Value().toDouble(); };
-        const double desconto = parametro("VALOR_DESCONTO");
-        const bool descontoAParte = desconto > 0 && (liquidacaoParcial == 1 || insereAbatimento == 1);
-        const double bruto = descontoAParte ? parametro("VALOR_PAGO") : parametro("VALOR_BRUTO");
-        const double abatimento = insereAbatimento == 1 && desconto > 0 ? desconto : 0;
-        r.restante = std::max(0.0, num(campo("VALOR_TITULO")) - bruto - abatimento);
+        r.restante = restanteDaLinha(linha, bloco, liquidacaoParcial == 1, insereAbatimento == 1);
         if (r.restante >= 0.005 && item.motivo.isEmpty())
             item.motivo = QStringLiteral("Liquidação Parcial");
     }
@@ -243,6 +219,41 @@ LiquidacaoDaLinha RegrasDaLinha::Define(const kt::DataSet& linha, const TituloDa
     if (!servico)
         p("IDENTIFICADOR_TITULO_BANCO", numOuNulo(campo("IDENTIFICADOR_TITULO_BANCO")));
     return r;
+}
+
+void RegrasDaLinha::defineRecebimento(const kt::DataSet& linha, double chave, double bordero, bool pelaDataCredito,
+                                      TBlocoLiquidacao& bloco)
+{
+    const auto campo = [&linha](const char* nome) -> const kt::Field& { return campoDe(linha, nome); };
+    const auto p = [&bloco](const char* nome, const QVariant& v) { bloco.ParamByName(QString::fromLatin1(nome)).SetValue(v); };
+    double insereFatura = 0, tipoBaixa = num(campo("CODIGO_TIPO_BAIXA"));
+    if (!execucao_.servico)
+        regrasBordero(linha, chave, bordero, insereFatura, tipoBaixa);
+    p("INSERE_RECEBIMENTO_FATURA", insereFatura);
+    p("CODIGO_TIPO_BAIXA", tipoBaixa);
+    p("CODIGO_EMPRESA", num(campo("CODIGO_EMPRESA")));
+    p("SEQUENCIAL_CONTA_CORRENTE", num(campo("SEQUENCIAL_CONTA_CORRENTE")));
+    p("CODIGO_HISTORICO", num(campo("CODIGO_HISTORICO")));
+    p("CODIGO_ESPECIE_MOVIMENTO", campo("CODIGO_ESPECIE_MOVIMENTO").Value());
+    p("NUMERO_TITULO", campo("NUMERO_TITULO").Value());
+    p("DATA_OPERACAO", pelaDataCredito ? campo("DATA_OPERACAO").Value() : QVariant());
+    p("DATA_CREDITO", campo(pelaDataCredito ? "DATA_CREDITO" : "DATA_MOVIMENTO").Value());
+    p("VALOR_BRUTO", num(campo("VALOR_BRUTO")));
+    const bool propria = pelaLinha(linha);
+    p("VALOR_DESCONTO", propria ? num(campo("VALOR_DESCONTO")) : 0.0);
+    p("VALOR_PAGO", num(campo(propria ? "VALOR_PAGO" : "VALOR_ABERTO")));
+    p("VALOR_ACRESCIMO", propria ? num(campo("VALOR_ACRESCIMO")) : 0.0);
+    p("CONTA_DESCONTO1", num(campo("CONTA_DESCONTO1")));
+    p("CONTA_ACRESCIMO1", num(campo("CONTA_ACRESCIMO1")));
+}
+
+double RegrasDaLinha::restanteDaLinha(const kt::DataSet& linha, TBlocoLiquidacao& bloco, bool parcial, bool abatimento) const
+{
+    const auto parametro = [&bloco](const char* nome) { return bloco.ParamByName(QString::fromLatin1(nome)).Value().toDouble(); };
+    const double desconto = parametro("VALOR_DESCONTO");
+    const bool descontoAParte = desconto > 0 && (parcial || abatimento);
+    const double bruto = descontoAParte ? parametro("VALOR_PAGO") : parametro("VALOR_BRUTO");
+    return std::max(0.0, num(campoDe(linha, "VALOR_TITULO")) - bruto - (abatimento && desconto > 0 ? desconto : 0));
 }
 
 void RegrasDaLinha::regrasBordero(const kt::DataSet& linha, double titulo, double bordero, double& insereFatura,

@@ -131,6 +131,12 @@ private:
     // earlier lines of the title left when that is less.
     void recalculaValores(kt::DataSet& linha, const TituloDaLinha& titulo, double deixadoAntes);
     void confereEmpresaEConta(const kt::DataSet& linha, const TituloDaLinha& titulo);
+    // The block's parameters of a row that posts a receipt: its settlement type, account,
+    // dates and amounts.
+    void defineRecebimento(const kt::DataSet& linha, double chave, double bordero, bool pelaDataCredito, TBlocoLiquidacao& bloco);
+    // What a posted row leaves open of its title: its gross as the block writes it (what was
+    // paid, when a part discount or a rebate goes apart) and the rebate taken off.
+    double restanteDaLinha(const kt::DataSet& linha, TBlocoLiquidacao& bloco, bool parcial, bool abatimento) const;
     // The settlement type and the invoice receipt of a title on a bordero.
     void regrasBordero(const kt::DataSet& linha, double titulo, double bordero, double& insereFatura, double& tipoBaixa);
     // Whether the row is posted by its own amounts (not by the title's open value).
