@@ -14,6 +14,7 @@
 #include "core/db/query.h"
 #include "core/erros.h"
 #include "core/mensagens.h"
+#include "layouts/contexto_retorno.h"
 
 #include <QString>
 
@@ -74,8 +75,7 @@ public:
                             double chaveTitulo, double& chaveConta, double& chaveContaOriginal,
                             double& cobrancaCaucionada, double carteirabanco);
     bool BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
-                          bool SetarDadosOcorrencia, bool SetarDadosParametros, bool SetarValorRecebimento,
-                          bool SetarDadosConta, bool SetarDadosAgencia);
+                          const PartesDoTitulo& partes = {});
     int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco);
     int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco);
     // While on, the answers that depend only on a bank's occurrence (its instruction,

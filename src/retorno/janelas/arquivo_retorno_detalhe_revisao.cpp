@@ -344,8 +344,8 @@ void TF_ArquivoRetornoDetalhe::DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButt
     // The row's amounts, accounts and parameters are the new title's, worked out as the
     // import does, before the row can be processed.
     const auto conta = [this](const char* nome) { return m_cdsRetorno.FieldByName(QString::fromLatin1(nome)).AsFloat(); };
-    sessao_.casamento.BuscaDadosTitulo(conta("SEQUENCIAL_CONTA_CORRENTE"), conta("SEQUENCIAL_CONTA_ORIGINAL"), chave.toDouble(), true, true,
-                                 true, false, false);
+    sessao_.casamento.BuscaDadosTitulo(conta("SEQUENCIAL_CONTA_CORRENTE"), conta("SEQUENCIAL_CONTA_ORIGINAL"), chave.toDouble(),
+                                       PartesDoTitulo{.conta = false, .agencia = false});
     const kt::Field& titulo = m_cdsRetorno.FieldByName(kChaveTitulo);
     const QString arquivo = m_cdsLog.Active() && !m_cdsLog.IsEmpty() ? m_cdsLog.FieldByName(QStringLiteral("ARQUIVO")).AsString() : QString();
     GravaLogAuditoria(QStringLiteral("F_ArquivoRetornoDetalhe"), QStringLiteral("update"),
