@@ -11,6 +11,28 @@
 
 using namespace casamento_retorno;
 
+namespace retorno {
+
+ValoresPagamento ValoresDoPagamento(double aberto, double pago, bool noPrazoDoDesconto, double percentualDesconto)
+{
+    ValoresPagamento v;
+    v.bruto = pago;
+    if (pago > aberto) {
+        v.acrescimo = pago - aberto;
+        v.bruto = aberto;
+    } else if (noPrazoDoDesconto && percentualDesconto > 0) {
+        // Paid in full by the discount date, the bank kept nothing back: no discount.
+        v.desconto = std::min(aberto * percentualDesconto / 100, aberto - pago);
+        v.bruto = pago + v.desconto;
+    } else if (pago < aberto && pago != 0) {
+        v.desconto = aberto - pago;
+        v.bruto = aberto;
+    }
+    return v;
+}
+
+} // namespace retorno
+
 double TCasamentoRetorno::contaDeLiquidacao(double conta, double titulo, double carteiraBanco)
 {
     const auto pergunta = [&] {
@@ -482,4 +504,40 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
         poeNumeroDoTexto(campo("DIGITO_AGENCIA"), valor("DIGITO_AGENCIA"));
     }
     return achou;
+}
+
+int TCasamentoRetorno::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco)
+{
+    return d_->lembrado(d_->instrucoes, qMakePair(InstrucaoRecebida, Banco), [&] {
+        return static_cast<int>(numero(primeiroValor(sql("/*PRG #7885*/\nSELECT pkg_instrucao_cobranca.troca_instrucao_cobranca("
+                                                         "CAST(:BANCO AS numeric), CAST(:INSTRUCAO AS numeric), 'RET')"),
+                                                     {{QStringLiteral("BANCO"), Banco}, {QStringLiteral("INSTRUCAO"), InstrucaoRecebida}})));
+    });
+}
+
+int TCasamentoRetorno::BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco)
+{
+    if (InstrucaoRecebida <= 0 || Banco <= 0)
+        return 0;
+    return d_->lembrado(d_->liquidas, qMakePair(InstrucaoRecebida, Banco), [&] {
+        return static_cast<int>(numero(primeiroValor(
+            sql("/*PRG #7885*/\n"
+                "SELECT COALESCE(ib.liquida_titulo, 0)\n"
+                "  FROM kevra_fin.instrucao_banco ib\n"
+                "  JOIN kevra_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = ib.codigo_instrucao_cobranca\n"
+                " WHERE ib.codigo_banco = CAST(:BANCO AS numeric)\n"
+                "   AND ") +
+                comoNumero(QStringLiteral("ib.codigo_instrucao")) +
+                sql(" = CAST(:INSTRUCAO AS numeric)\n"
+                    "   AND COALESCE(ic.gera_remessa, 0) = 0\n"
+                    " ORDER BY ib.codigo_instrucao_cobranca LIMIT 1"),
+            {{QStringLiteral("BANCO"), Banco}, {QStringLiteral("INSTRUCAO"), InstrucaoRecebida}})));
+    });
+}
+
+kt::Query& TCasamentoRetorno::qryLocalizaTitulo()
+{
+    // Set on every use: the connection is the data form's, which outlives no window.
+    d_->qryLocalizaTitulo.SetConnection(&Conexao());
+    return d_->qryLocalizaTitulo;
 }

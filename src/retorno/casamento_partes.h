@@ -1,8 +1,9 @@
 #pragma once
 // The return matching's parts shared by its files (casamento_retorno.cpp, the lookups of
-// title and account; casamento_dados.cpp, the title data and settlement accounts;
-// casamento_consultas.cpp, the statements): the statements it asks, the keys of the
-// answers it keeps while a file is read, and its state. Only those files include it.
+// title and account; casamento_dados.cpp, the title data, the settlement accounts and the
+// banks' occurrences; casamento_consultas.cpp, the statements): the statements it asks,
+// the keys of the answers it keeps while a file is read, and its state. Only those files
+// include it.
 
 #include "retorno/casamento_retorno.h"
 
