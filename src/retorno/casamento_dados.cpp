@@ -380,6 +380,71 @@ const kt::DataSet* TCasamentoRetorno::Impl::dadosDoLote(double conta, double ori
     return lote->dados.get();
 }
 
+namespace {
+
+// What the title's row gives the return row, as partes asks: the company's parameters, the
+// payment's amounts worked out from the open value, the account's and the agency's numbers.
+template <class Campo, class Valor>
+void poeDadosDoTitulo(Campo& campo, Valor& valor, const PartesDoTitulo& partes, bool temTitulo)
+{
+    if (partes.parametros) {
+        for (const char* nome : {"CODIGO_EMPRESA", "CONTA_ACRESCIMO1", "CONTA_DESCONTO1", "CODIGO_TIPO_BAIXA", "CODIGO_HISTORICO"})
+            campo(nome).SetAsFloat(numeroOuZero(valor(nome)));
+        for (const char* nome : {"CODIGO_ESPECIE_MOVIMENTO", "NUMERO_TITULO", "VALOR_LIQUIDAR_RETORNO"})
+            campo(nome).SetValue(valor(nome).AsString());
+        campo("ATUALIZA_NOSSO_NUMERO").SetAsInteger(valor("NOSSO_NUMERO").AsString() == QLatin1String(".") ? 1 : 0);
+    }
+
+    if (partes.valorRecebimento && temTitulo) {
+        const double aberto = kt::StrToFloat(valor("VALOR").AsString());
+        const double pago = kt::StrToFloat(campo("VALOR_PAGO").AsString());
+        const ::retorno::ValoresPagamento v =
+            ::retorno::ValoresDoPagamento(aberto, pago,
+                                        dataOuZero(campo("DATA_MOVIMENTO")) <= dataOuZero(valor("DATA_DESCONTO")) &&
+                                            kt::StrToFloat(valor("QTD_RECEBIMENTO").AsString()) == 0,
+                                        kt::StrToFloat(valor("DESCONTO").AsString()));
+        campo("VALOR_DESCONTO").SetAsFloat(v.desconto);
+        campo("VALOR_ACRESCIMO").SetAsFloat(v.acrescimo);
+        campo("VALOR_BRUTO").SetAsFloat(v.bruto);
+        campo("VALOR_TITULO").SetAsFloat(aberto);
+        campo("VALOR_PAGO").SetAsFloat(pago);
+        campo("VALOR_ABERTO").SetAsFloat(aberto);
+    }
+
+    if (partes.conta) {
+        poeNumeroDoTexto(campo("NUMERO_CONTA_CORRENTE"), valor("NUMERO_CONTA"));
+        poeNumeroDoTexto(campo("DIGITO_CONTA_CORRENTE"), valor("DIGITO_CONTA"));
+    }
+    if (partes.agencia) {
+        poeNumeroDoTexto(campo("NUMERO_AGENCIA"), valor("CODIGO_AGENCIA"));
+        poeNumeroDoTexto(campo("DIGITO_AGENCIA"), valor("DIGITO_AGENCIA"));
+    }
+}
+
+} // namespace
+
+const kt::DataSet* TCasamentoRetorno::dadosDoTitulo(double conta, double original, double titulo, double carteiraBanco,
+                                                   bool& temLinha)
+{
+    // A title whose key came with the file's other keys has its data in their batch.
+    temLinha = false;
+    if (const kt::DataSet* doLote = d_->dadosDoLote(conta, original, titulo, carteiraBanco, temLinha))
+        return doLote;
+    // While a file is read, the interest method comes as a parameter once known.
+    kt::Query& q = d_->lembra ? d_->qryDadosLeitura : qryLocalizaTitulo();
+    q.SetConnection(&Conexao());
+    q.Close();
+    q.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(titulo);
+    q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(conta);
+    q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL")).SetAsFloat(original);
+    q.ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(carteiraBanco);
+    if (d_->lembra)
+        q.ParamByName(QStringLiteral("MORA")).SetValue(d_->moraDaConfiguracao());
+    q.Open();
+    temLinha = !q.IsEmpty();
+    return &q;
+}
+
 bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
                                          const PartesDoTitulo& partes)
 {
@@ -387,24 +452,8 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
     auto campo = [&row, this](const char* nome) -> kt::Field& { return row.FieldByName(d_->nomeDoCampo(nome)); };
 
     const double carteiraBanco = numeroOuZero(campo("CARTEIRA_BANCO"));
-    // A title whose key came with the file's other keys has its data in their batch.
     bool temLinha = false;
-    const kt::DataSet* fonte = d_->dadosDoLote(ContaCorrente, ContaCorrenteOriginal, TituloReceber, carteiraBanco, temLinha);
-    if (!fonte) {
-        // While a file is read, the interest method comes as a parameter once known.
-        kt::Query& q = d_->lembra ? d_->qryDadosLeitura : qryLocalizaTitulo();
-        q.SetConnection(&Conexao());
-        q.Close();
-        q.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(TituloReceber);
-        q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(ContaCorrente);
-        q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL")).SetAsFloat(ContaCorrenteOriginal);
-        q.ParamByName(QStringLiteral("CARTEIRA_BANCO")).SetAsFloat(carteiraBanco);
-        if (d_->lembra)
-            q.ParamByName(QStringLiteral("MORA")).SetValue(d_->moraDaConfiguracao());
-        q.Open();
-        temLinha = !q.IsEmpty();
-        fonte = &q;
-    }
+    const kt::DataSet* fonte = dadosDoTitulo(ContaCorrente, ContaCorrenteOriginal, TituloReceber, carteiraBanco, temLinha);
     auto valor = [fonte, this](const char* nome) -> kt::Field& { return fonte->FieldByName(d_->nomeDoCampo(nome)); };
 
     const bool temTitulo = temLinha && !valor("SEQUENCIAL_TITULO_RECEBER").IsNull();
@@ -471,38 +520,7 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
         Abort();
     }
 
-    if (partes.parametros) {
-        for (const char* nome : {"CODIGO_EMPRESA", "CONTA_ACRESCIMO1", "CONTA_DESCONTO1", "CODIGO_TIPO_BAIXA", "CODIGO_HISTORICO"})
-            campo(nome).SetAsFloat(numeroOuZero(valor(nome)));
-        for (const char* nome : {"CODIGO_ESPECIE_MOVIMENTO", "NUMERO_TITULO", "VALOR_LIQUIDAR_RETORNO"})
-            campo(nome).SetValue(valor(nome).AsString());
-        campo("ATUALIZA_NOSSO_NUMERO").SetAsInteger(valor("NOSSO_NUMERO").AsString() == QLatin1String(".") ? 1 : 0);
-    }
-
-    if (partes.valorRecebimento && temTitulo) {
-        const double aberto = kt::StrToFloat(valor("VALOR").AsString());
-        const double pago = kt::StrToFloat(campo("VALOR_PAGO").AsString());
-        const ::retorno::ValoresPagamento v =
-            ::retorno::ValoresDoPagamento(aberto, pago,
-                                        dataOuZero(campo("DATA_MOVIMENTO")) <= dataOuZero(valor("DATA_DESCONTO")) &&
-                                            kt::StrToFloat(valor("QTD_RECEBIMENTO").AsString()) == 0,
-                                        kt::StrToFloat(valor("DESCONTO").AsString()));
-        campo("VALOR_DESCONTO").SetAsFloat(v.desconto);
-        campo("VALOR_ACRESCIMO").SetAsFloat(v.acrescimo);
-        campo("VALOR_BRUTO").SetAsFloat(v.bruto);
-        campo("VALOR_TITULO").SetAsFloat(aberto);
-        campo("VALOR_PAGO").SetAsFloat(pago);
-        campo("VALOR_ABERTO").SetAsFloat(aberto);
-    }
-
-    if (partes.conta) {
-        poeNumeroDoTexto(campo("NUMERO_CONTA_CORRENTE"), valor("NUMERO_CONTA"));
-        poeNumeroDoTexto(campo("DIGITO_CONTA_CORRENTE"), valor("DIGITO_CONTA"));
-    }
-    if (partes.agencia) {
-        poeNumeroDoTexto(campo("NUMERO_AGENCIA"), valor("CODIGO_AGENCIA"));
-        poeNumeroDoTexto(campo("DIGITO_AGENCIA"), valor("DIGITO_AGENCIA"));
-    }
+    poeDadosDoTitulo(campo, valor, partes, temTitulo);
     return achou;
 }
 

@@ -114,6 +114,9 @@ public:
     kt::Query& qryLocalizaTitulo();
 
 private:
+    // The data of the title and account of a line: the row of its batch, or of the statement
+    // of one title (temLinha: there is one).
+    const kt::DataSet* dadosDoTitulo(double conta, double original, double titulo, double carteiraBanco, bool& temLinha);
     // The account credited instead of an account for a title and bank portfolio, as the
     // host's return configuration answers for those three; 0 when none is configured.
     double contaDeLiquidacao(double conta, double titulo, double carteiraBanco);
