@@ -78,7 +78,7 @@ public:
         chaveContaOriginal = chaveConta > 0 ? chaveConta : 0;
         cobrancaCaucionada = 0;
     }
-    bool BuscaDadosTitulo(double ContaCorrente, double, double TituloReceber, bool, bool, bool, bool, bool) override
+    bool BuscaDadosTitulo(double ContaCorrente, double, double TituloReceber, const PartesDoTitulo&) override
     {
         return TituloReceber > 0 && ContaCorrente > 0;
     }

@@ -25,6 +25,7 @@
 #include "retorno/bloco_liquidacao.h"
 #include "janelas_banco.h"
 #include "support/banco_teste.h"
+#include "support/escritas_roteiro.h"
 #include "support/mensagens_roteiro.h"
 #include "support/remessa_janelas_teste.h"
 
@@ -211,7 +212,7 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
         AbreDetalhe(*lista, retorno, [&](TF_ArquivoRetornoDetalhe& det) {
             Roteiro().limpa();
             const bench::Leituras antes = bench::LeiturasGrandes();
-            const qint64 juntasAntes = TBlocoLiquidacao::LinhasEscritasEmConjunto();
+            const qint64 juntasAntes = RoteiroEscritas().juntas;
             const auto inicio = Relogio::now();
             const bench::Cpu cpuAntes = bench::CpuGasta();
             ExecutaProtegido([&] { det.B_ProcessarRetornoClick(); });
@@ -219,7 +220,7 @@ void BM_ProcessamentoRetorno(benchmark::State& state)
             const bench::Cpu cpuDepois = bench::CpuGasta();
             cpuCliente.push_back(cpuDepois.cliente - cpuAntes.cliente);
             cpuServidor.push_back(cpuDepois.servidor - cpuAntes.servidor);
-            juntas = TBlocoLiquidacao::LinhasEscritasEmConjunto() - juntasAntes;
+            juntas = RoteiroEscritas().juntas - juntasAntes;
             const bench::Leituras depois = bench::LeiturasGrandes();
             varreduras = std::max(varreduras, depois.varreduras - antes.varreduras);
             lidas = std::max(lidas, depois.linhas - antes.linhas);
@@ -274,6 +275,6 @@ int main(int argc, char** argv)
         Roteiro().respostaPadrao = mrYes;
         // KT_ESCRITAS_SOZINHAS=1: every row written alone, to compare in the same conditions.
         if (qEnvironmentVariableIntValue("KT_ESCRITAS_SOZINHAS") == 1)
-            TBlocoLiquidacao::DefineEscritasEmConjunto(false);
+            kt::teste::RoteiroEscritas().ligadas = false;
     });
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "cabecalhos_comuns.h"
+#include "cabecalhos_testes_motores.h"
 
-#include <QTemporaryDir>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>

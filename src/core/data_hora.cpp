@@ -32,3 +32,10 @@ QDateTime DataHoraLocal(const QDate& data, const QTime& hora)
 }
 
 } // namespace kt
+
+bool RelogiosDivergem(const QDateTime& servidor, const QDateTime& local)
+{
+    constexpr qint64 tresHoras = 3LL * 60 * 60 * 1000;
+    const qint64 diferenca = QDateTime(local.date(), local.time()).msecsTo(QDateTime(servidor.date(), servidor.time()));
+    return diferenca > tresHoras || diferenca < -tresHoras;
+}

@@ -13,3 +13,6 @@ namespace kt {
 QDateTime DataHoraLocal(const QDate& data, const QTime& hora = QTime(0, 0));
 
 } // namespace kt
+
+// True when the two clocks are more than 3 hours apart (exactly 3 hours is accepted).
+bool RelogiosDivergem(const QDateTime& servidor, const QDateTime& local);

@@ -3,8 +3,70 @@
 #include "core/configuracao.h"
 #include "core/db/query.h"
 #include "core/formato.h"
+#include "core/log.h"
+
+#include <QRegularExpression>
 
 TGlobal_Library* Global_Library = nullptr;
+
+void InicializaNucleo()
+{
+    if (!Global_Library)
+        Global_Library = new TGlobal_Library();
+    kt::Formato().formatoData = QStringLiteral("dd/MM/yyyy");
+    kt::Formato().separadorDecimal = u',';
+    kt::Formato().separadorMilhar = u'.';
+}
+
+void FinalizaNucleo()
+{
+    if (TGlobal_Library* g = Global_Library) {
+        Global_Library = nullptr;
+        delete g;
+    }
+}
+
+QMap<QString, QString> LeTextoConexao(const QString& texto)
+{
+    QMap<QString, QString> valores;
+    static const QRegularExpression quebra(QStringLiteral("\r\n|\r|\n"));
+    for (const QString& linha : texto.split(quebra)) {
+        const qsizetype igual = linha.indexOf(u'=');
+        if (igual < 0)
+            continue;
+        valores.insert(linha.left(igual).toUpper(), linha.mid(igual + 1));
+    }
+    return valores;
+}
+
+void ConectaComTexto(const QString& texto)
+{
+    // A settings file the module cannot read is refused before anything else is done.
+    try {
+        kt::Configuracao::verifica();
+    } catch (const std::exception& e) {
+        kt::Log::error(QStringLiteral("DBSyncXE"), e);
+        throw;
+    }
+    const QMap<QString, QString> v = LeTextoConexao(texto);
+    kt::Connection& c = Conexao();
+    c.Database = v.value(QStringLiteral("SERVER NAME"));
+    c.UserName = v.value(QStringLiteral("USER NAME"));
+    c.Password = v.value(QStringLiteral("PASSWORD"));
+    kt::Log::addSecret(c.Password);
+    const QString empresa = v.value(QStringLiteral("DEFAULT COMPANY"));
+    if (empresa.isEmpty())
+        c.RemoveParam(QStringLiteral("DEFAULT COMPANY"));
+    else
+        c.SetParam(QStringLiteral("DEFAULT COMPANY"), empresa);
+    try {
+        c.Open();   // closes and reopens when already open
+    } catch (const std::exception& e) {
+        kt::Log::error(QStringLiteral("DBSyncXE: a conexão com o banco de dados falhou"), e);
+        throw;
+    }
+    kt::Log::info(QStringLiteral("DBSyncXE: conectado ao banco de dados como %1").arg(c.UserName));
+}
 
 TGlobal_Library::TGlobal_Library()
 {

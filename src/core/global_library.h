@@ -5,6 +5,9 @@
 #include "core/db/connection.h"
 #include "core/estilo_grade.h"
 
+#include <QMap>
+#include <QString>
+
 #include <optional>
 
 class TGlobal_Library {
@@ -38,3 +41,15 @@ kt::Connection& Conexao();
 
 // "DEFAULT COMPANY" read as a number with the module's settings; 0 when absent or not a number.
 double EmpresaPadrao(const kt::Connection& conexao);
+
+// The engines' part of the library's start-up: the data form (unless it exists, its
+// connection closed) and the module's date and number formats.
+void InicializaNucleo();
+// The data form released, its connection closed; safe to call twice.
+void FinalizaNucleo();
+
+// NAME=VALUE lines split at CR LF, CR or LF; names upper-cased, value after the first "=".
+QMap<QString, QString> LeTextoConexao(const QString& texto);
+
+// Applies the connection text to the data form's connection and opens it.
+void ConectaComTexto(const QString& texto);

@@ -1,15 +1,15 @@
 #pragma once
 // The lookup of a layout writer or reader by its exported name, as a seam: the remittance
 // and return sides call it without knowing the exports, and the library's start-up
-// installs the module's own lookups (host/), which find only layout names among the
-// module's exports.
+// installs the module's own lookups (layouts/exportacoes.h), which find only layout names
+// among the module's exports.
 
 #include <QString>
 
 class TContextoRemessa;
 class TContextoRetorno;
 
-// The same types as the layout exports (host/exports.h).
+// The same types as the layout exports (layouts/exportacoes.h).
 using TLayoutRemessa = void (*)(TContextoRemessa** form);
 using TLayoutRetorno = void (*)(TContextoRetorno** form);
 

@@ -125,12 +125,8 @@ QString ApagaTrecho(const QString& texto, int indice, int quantidade)
 
 QString TrimControles(const QString& texto)
 {
-    qsizetype i = 0, f = texto.size();
-    while (i < f && texto[i].unicode() <= 32)
-        ++i;
-    while (f > i && texto[f - 1].unicode() <= 32)
-        --f;
-    return (i == 0 && f == texto.size()) ? texto : texto.mid(i, f - i);
+    const QStringView t = SemControlesNasPontas(texto);
+    return t.size() == texto.size() ? texto : t.toString();
 }
 
 void SeparaCampos(QChar delimitador, const QString& texto, QStringList& lista)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 QString SomenteNumeros(const QString& texto);
 QString GeraEspacos(int quantidade);
@@ -18,6 +19,16 @@ void SeparaCampos(QChar delimitador, const QString& texto, QStringList& lista);
 QString MaiusculasAscii(const QString& texto);
 // Removes characters of code 32 or less from both ends.
 QString TrimControles(const QString& texto);
+// The same as a view of the text, without copying it.
+inline QStringView SemControlesNasPontas(QStringView texto)
+{
+    qsizetype i = 0, f = texto.size();
+    while (i < f && texto[i].unicode() <= 32)
+        ++i;
+    while (f > i && texto[f - 1].unicode() <= 32)
+        --f;
+    return texto.mid(i, f - i);
+}
 
 // Whether Windows-1252 holds the character (a half of a surrogate pair never is).
 bool CabeNoAnsi(char16_t c);

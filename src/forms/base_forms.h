@@ -10,6 +10,8 @@
 // FormShow (every show), calling the base first. Enter moves to the next control,
 // except in a grid, where it moves to the next column.
 
+#include "forms/lado_janelas.h"
+
 #include "core/client_dataset.h"
 #include "forms/dataset_model.h"
 #include "forms/db_grid.h"

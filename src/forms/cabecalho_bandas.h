@@ -7,6 +7,8 @@
 //
 // A band of 0 columns takes every column left after the bands before it.
 
+#include "forms/lado_janelas.h"
+
 #include "core/estilo_grade.h"
 
 #include <QHeaderView>

@@ -4,6 +4,8 @@
 // made through the model is posted at once. Rows whose change the database has not
 // taken yet are shown in italics, so that they never look saved.
 
+#include "forms/lado_janelas.h"
+
 #include "core/dataset.h"
 
 #include <QAbstractTableModel>

@@ -4,6 +4,8 @@
 // OnDblClick inside the slot guard. The style sheets of the global data form are put
 // on it with AplicaEstilo.
 
+#include "forms/lado_janelas.h"
+
 #include "core/estilo_grade.h"
 #include "forms/dataset_model.h"
 

@@ -3,6 +3,8 @@
 // column captions repeated on each page. The preview opens maximised and the caller
 // does not wait for it; it frees itself when closed.
 
+#include "forms/lado_janelas.h"
+
 class QAbstractItemView;
 class QPrintPreviewDialog;
 class QWidget;

@@ -9,6 +9,8 @@
 // refused delete is undone alone. Insert, edit and delete follow the user's rights
 // held by the client dataset (also "Novo" of the detail form).
 
+#include "forms/lado_janelas.h"
+
 #include "core/client_dataset.h"
 #include "forms/base_forms.h"
 

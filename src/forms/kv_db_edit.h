@@ -5,6 +5,8 @@
 // it), backspace and Enter pass. With Validate on, leaving it with a CPF or CNPJ whose
 // check digits are wrong warns and brings the focus back; the value stays in the row.
 
+#include "forms/lado_janelas.h"
+
 #include "core/dataset.h"
 
 #include <QLineEdit>

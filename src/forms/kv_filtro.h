@@ -4,6 +4,8 @@
 // that lets the window turn the fields into its statement's parameters (OnParam) and
 // reopens the list, and a clear button that closes the list and empties the fields.
 
+#include "forms/lado_janelas.h"
+
 #include "core/dataset.h"
 
 #include <QFrame>

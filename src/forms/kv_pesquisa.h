@@ -14,6 +14,8 @@
 // description up in the database (parameters and the code bound), or shows MsgNotFound
 // as an error and brings the focus back; then the field's own exit handler runs.
 
+#include "forms/lado_janelas.h"
+
 #include "core/db/query.h"
 
 #include <QMap>

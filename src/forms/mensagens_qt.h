@@ -1,6 +1,8 @@
 #pragma once
 // Message boxes on Qt, with the captions, icons and buttons the module's callers give.
 
+#include "forms/lado_janelas.h"
+
 #include "core/mensagens.h"
 
 #include <QFont>

@@ -2,6 +2,8 @@
 // Notifications the host sends by e-mail: the module only queues them in the host's
 // tables, with their attachment files.
 
+#include "forms/lado_janelas.h"
+
 #include "forms/base_forms.h"
 
 #include <QString>

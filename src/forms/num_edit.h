@@ -6,6 +6,8 @@
 // type it), "-" flips the sign; the rest is refused with a beep. Leaving it with a value
 // outside MinValue..MaxValue (when they are not both 0) keeps the focus.
 
+#include "forms/lado_janelas.h"
+
 #include <QLineEdit>
 
 #include <functional>

@@ -9,6 +9,8 @@
 // literally: "%", "_" and "!" in it are escaped (ESCAPE '!'), so that "100%" finds the
 // rows that contain "100%" and not every row that starts with "100".
 
+#include "forms/lado_janelas.h"
+
 #include "core/client_dataset.h"
 #include "forms/db_grid.h"
 #include "forms/speed_button.h"

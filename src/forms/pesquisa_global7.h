@@ -12,6 +12,8 @@
 // by it (the search stays in force). A column named ROWID is never shown nor offered
 // for the search, but it can be the returned column.
 
+#include "forms/lado_janelas.h"
+
 #include "forms/pesquisa.h"
 
 #include <QMap>

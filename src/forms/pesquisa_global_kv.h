@@ -10,6 +10,8 @@
 // is still fetched at once, the packet size only marks the mode. Clicking a column
 // title sorts by it; Shift+click adds the column to the sort sequence.
 
+#include "forms/lado_janelas.h"
+
 #include "forms/pesquisa.h"
 
 #include <QMap>

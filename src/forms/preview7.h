@@ -6,6 +6,8 @@
 // at its edge), Ctrl+Home/End go to the first and last page, Home/End to the top and
 // bottom of the page, the arrows scroll one step, Enter or leaving goes to the page typed.
 
+#include "forms/lado_janelas.h"
+
 #include "forms/relatorio.h"
 #include "forms/speed_button.h"
 

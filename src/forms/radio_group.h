@@ -2,6 +2,8 @@
 // TRadioGroup: a framed group of radio buttons with a caption, one of which is chosen
 // (ItemIndex, -1 for none), as the windows show a choice such as the file layout.
 
+#include "forms/lado_janelas.h"
+
 #include <QGroupBox>
 #include <QStringList>
 

@@ -4,6 +4,8 @@
 // what happens to that row. TrataErroReconciliacao is what the list forms plug into
 // their client dataset's reconcile handler.
 
+#include "forms/lado_janelas.h"
+
 #include "core/client_dataset.h"
 
 #include <QDialog>

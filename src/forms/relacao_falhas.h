@@ -5,6 +5,8 @@
 //   TF_RelacaoFalhas falhas(this);
 //   falhas.MostraErros(sequencialRemessa);   // modal
 
+#include "forms/lado_janelas.h"
+
 #include "forms/base_forms.h"
 
 class TF_RelacaoFalhas : public TCF_Single_Form7 {

@@ -18,6 +18,8 @@
 // columns after the last row. The laid-out pages (Paginas) are what the printer draws,
 // so the report's content can be checked without pixels.
 
+#include "forms/lado_janelas.h"
+
 #include "core/dataset.h"
 
 #include <QFont>

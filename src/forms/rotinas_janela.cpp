@@ -1,5 +1,6 @@
 #include "forms/rotinas_janela.h"
 
+#include "core/dataset.h"
 #include "core/erros.h"
 #include "core/mensagens.h"
 #include "core/xls.h"
@@ -17,6 +18,22 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTextEdit>
+
+void MostraColunas(kt::DataSet& ds, std::initializer_list<std::pair<const char*, const char*>> colunas, bool somenteLeitura)
+{
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+        ds.Fields(i).Visible = false;
+        if (somenteLeitura)
+            ds.Fields(i).ReadOnly = true;
+    }
+    for (const auto& [campo, titulo] : colunas) {
+        kt::Field& f = ds.FieldByName(QString::fromLatin1(campo));
+        f.Visible = true;
+        if (!somenteLeitura)
+            f.ReadOnly = false;
+        f.DisplayLabel = QString::fromUtf8(titulo);
+    }
+}
 
 void HabilitaControles(QWidget* container, bool habilita)
 {

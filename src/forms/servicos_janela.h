@@ -3,6 +3,8 @@
 // modally, the file dialogs and the desktop's program for a file. The Qt implementations
 // are the defaults. The text editor is kt::EditorTexto (core/editor_texto.h).
 
+#include "forms/lado_janelas.h"
+
 #include <QFileDialog>
 #include <QString>
 

@@ -3,6 +3,8 @@
 // caption, and one click handler (OnClick) that other components may wrap, keeping the
 // one it had, as the list's data control does. A click runs inside the slot guard.
 
+#include "forms/lado_janelas.h"
+
 #include <QToolButton>
 
 #include <functional>

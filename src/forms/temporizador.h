@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/lado_janelas.h"
+
 #include <QObject>
 #include <QTimer>
 

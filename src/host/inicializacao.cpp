@@ -1,10 +1,10 @@
 #include "host/inicializacao.h"
 
 #include "core/configuracao.h"
+#include "core/data_hora.h"
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
-#include "core/layouts_exportados.h"
 #include "core/log.h"
 #include "core/mensagens.h"
 #include "core/rotinas.h"
@@ -13,75 +13,26 @@
 #include "forms/pesquisa_global7.h"
 #include "forms/servicos_janela.h"
 #include "host/exports.h"
-#include "remessa/arquivo_remessa.h"
-#include "retorno/arquivo_retorno.h"
+#include "remessa/janelas/arquivo_remessa.h"
+#include "retorno/janelas/arquivo_retorno.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <map>
 #include <vector>
 
-QMap<QString, QString> LeTextoConexao(const QString& texto)
-{
-    QMap<QString, QString> valores;
-    static const QRegularExpression quebra(QStringLiteral("\r\n|\r|\n"));
-    for (const QString& linha : texto.split(quebra)) {
-        const qsizetype igual = linha.indexOf(u'=');
-        if (igual < 0)
-            continue;
-        valores.insert(linha.left(igual).toUpper(), linha.mid(igual + 1));
-    }
-    return valores;
-}
-
-void ConectaComTexto(const QString& texto)
-{
-    // A settings file the module cannot read is refused before anything else is done.
-    try {
-        kt::Configuracao::verifica();
-    } catch (const std::exception& e) {
-        kt::Log::error(QStringLiteral("DBSyncXE"), e);
-        throw;
-    }
-    const QMap<QString, QString> v = LeTextoConexao(texto);
-    kt::Connection& c = Conexao();
-    c.Database = v.value(QStringLiteral("SERVER NAME"));
-    c.UserName = v.value(QStringLiteral("USER NAME"));
-    c.Password = v.value(QStringLiteral("PASSWORD"));
-    kt::Log::addSecret(c.Password);
-    const QString empresa = v.value(QStringLiteral("DEFAULT COMPANY"));
-    if (empresa.isEmpty())
-        c.RemoveParam(QStringLiteral("DEFAULT COMPANY"));
-    else
-        c.SetParam(QStringLiteral("DEFAULT COMPANY"), empresa);
-    try {
-        c.Open();   // closes and reopens when already open
-    } catch (const std::exception& e) {
-        kt::Log::error(QStringLiteral("DBSyncXE: a conexão com o banco de dados falhou"), e);
-        throw;
-    }
-    kt::Log::info(QStringLiteral("DBSyncXE: conectado ao banco de dados como %1").arg(c.UserName));
-}
-
 void InicializaBiblioteca()
 {
-    if (!Global_Library)
-        Global_Library = new TGlobal_Library();
+    InicializaNucleo();
     // A host without Qt gets its application object from DBSyncXE, which creates the
     // lookup dialog then.
     CriaPesquisaGlobal();
-    // Both sides find their layouts among the module's own exports.
-    kt::InstalaBuscaLayoutRemessa(&BuscaLayoutRemessa);
-    kt::InstalaBuscaLayoutRetorno(&BuscaLayoutRetorno);
-    kt::Formato().formatoData = QStringLiteral("dd/MM/yyyy");
-    kt::Formato().separadorDecimal = u',';
-    kt::Formato().separadorMilhar = u'.';
+    InstalaLayoutsExportados();
     kt::Log::info(QStringLiteral("módulo carregado"));
 }
 
@@ -106,17 +57,7 @@ void LiberaJanelasDoModulo()
 void FinalizaBiblioteca()
 {
     DestroiPesquisaGlobal();
-    if (TGlobal_Library* g = Global_Library) {
-        Global_Library = nullptr;
-        delete g;
-    }
-}
-
-bool RelogiosDivergem(const QDateTime& servidor, const QDateTime& local)
-{
-    constexpr qint64 tresHoras = 3LL * 60 * 60 * 1000;
-    const qint64 diferenca = QDateTime(local.date(), local.time()).msecsTo(QDateTime(servidor.date(), servidor.time()));
-    return diferenca > tresHoras || diferenca < -tresHoras;
+    FinalizaNucleo();
 }
 
 void ExibeModal(QWidget* janela)

@@ -1,19 +1,11 @@
 #include "layouts/contexto_remessa.h"
 
+#include "core/texto_banco.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-QStringView semControles(QStringView texto)
-{
-    qsizetype i = 0, f = texto.size();
-    while (i < f && texto[i].unicode() <= 32)
-        ++i;
-    while (f > i && texto[f - 1].unicode() <= 32)
-        --f;
-    return texto.mid(i, f - i);
-}
 
 // Field values are a few characters long: copied in 8-byte pieces they cost less than a
 // call to memcpy, whose start-up dominates at these sizes.
@@ -60,7 +52,7 @@ void acrescenta(QString& destino, QChar antes, qsizetype n, QStringView texto, Q
 void TContextoRemessa::AcrescentaFormatado(QString& destino, QStringView Dado, QChar tipoDado, int qtdPosicoes,
                                            bool cortar)
 {
-    const QStringView t = semControles(Dado);
+    const QStringView t = SemControlesNasPontas(Dado);
     const qsizetype n = t.size();
     const qsizetype falta = std::max<qsizetype>(0, qtdPosicoes - n);
     // With cortar the result has at most qtdPosicoes characters (none for a width of 0 or less).

@@ -4,8 +4,9 @@
 // write, the file format chosen for the account, the open remittance rows and the
 // bank-specific datasets, three field-fitting operations and the message box.
 //
-// The remittance detail window implements this interface beside its Qt form (multiple
-// inheritance); tests implement it in memory (tests/support/contexto_memoria.h).
+// A generation session implements this interface (remessa::SessaoGeracao), which the
+// detail window builds for each generation; no window is one. Tests implement it in
+// memory (tests/support/contexto_memoria.h).
 //
 // Writers never open or close the row datasets; the one exception is
 // Q_BradescoRegistro7, which the writers that need it close, give the string parameter

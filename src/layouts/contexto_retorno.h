@@ -23,6 +23,17 @@
 
 #include <vector>
 
+// What BuscaDadosTitulo fills of a row besides the title's own data: the occurrence's
+// flags, the company's collection parameters, the receipt's amounts, the account's and the
+// agency's numbers. A reader asks for all of them.
+struct PartesDoTitulo {
+    bool ocorrencia = true;
+    bool parametros = true;
+    bool valorRecebimento = true;
+    bool conta = true;
+    bool agencia = true;
+};
+
 class TContextoRetorno {
 public:
     virtual ~TContextoRetorno() = default;
@@ -80,8 +91,7 @@ public:
     // Completes the current cdsRetorno row from the title and the account; leaves it in
     // edit. True when both were found.
     virtual bool BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
-                                  bool SetarDadosOcorrencia, bool SetarDadosParametros, bool SetarValorRecebimento,
-                                  bool SetarDadosConta, bool SetarDadosAgencia) = 0;
+                                  const PartesDoTitulo& partes) = 0;
     // The internal instruction of a bank occurrence code; 0 when none.
     virtual int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco) = 0;
     // Greater than 0 when the bank's occurrence settles the title.

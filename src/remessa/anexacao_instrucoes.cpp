@@ -1,12 +1,12 @@
 #include "remessa/anexacao_instrucoes.h"
 
+#include "core/db/query.h"
+
 #include <QStringList>
 
 namespace remessa {
 
 namespace {
-
-QString sql(const char* s) { return QString::fromUtf8(s); }
 
 // The title's effective bank and account.
 const char* kBancoDoTitulo = "COALESCE(t.banco_correspondente, t.codigo_banco)";

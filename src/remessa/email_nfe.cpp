@@ -104,44 +104,40 @@ void GravaXML(const QString& caminho, const QString& texto)
         throw Erro(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(caminho, f.errorString()));
 }
 
-} // namespace
+// The remittance's account, its e-mail text and sender.
+const char* const kSqlDadosEmail =
+    "SELECT r.sequencial_remessa, r.data, cc.numero_conta, a.codigo_agencia,\n"
+    "       cc.email_notificacao AS email_destinatario,\n"
+    "       COALESCE(cc.gerar_remessa_xml_nfe, 0) AS gerar_remessa_xml_nfe, cc.id_auto_texto,\n"
+    "       t.assunto, t.mensagem, p.remetente_default AS email_remetente, p.id_processo_notificacao,\n"
+    "       e.codigo_empresa\n"
+    "  FROM kevra_fin.remessa r\n"
+    "  JOIN kevra_fin.conta_corrente cc ON cc.sequencial_conta_corrente = r.sequencial_conta_corrente\n"
+    "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = cc.sequencial_agencia\n"
+    "  JOIN kevra_fis.empresa e ON e.codigo_empresa = r.codigo_empresa\n"
+    "  LEFT JOIN kevra.auto_texto t ON t.id_auto_texto = cc.id_auto_texto\n"
+    "  LEFT JOIN kevra.processo_notificacao p ON p.id_processo_notificacao = t.id_processo_notificacao\n"
+    " WHERE r.sequencial_remessa = :sequencial_remessa";
 
-QString ModeloPastaXMLRemessa() { return QDir(QDir::tempPath()).filePath(QStringLiteral("M51872_KT77013-xml-XXXXXX")); }
+// The authorized invoices of the remittance's titles, with their XML.
+const char* const kSqlXML =
+    "SELECT nf.chave_acesso, nf.numero_documento, nf.serie, nf.arquivo_nfe, count(*) OVER () AS qtd_registros\n"
+    "  FROM (SELECT DISTINCT rt.sequencial_nota_saida\n"
+    "          FROM kevra_fin.relacionamento_titulo_receber rt\n"
+    "         WHERE rt.sequencial_nota_saida IS NOT NULL\n"
+    "           AND rt.sequencial_titulo_receber IN (SELECT it.sequencial_titulo_receber\n"
+    "                                                  FROM kevra_fin.instrucao_titulo it\n"
+    "                                                 WHERE it.sequencial_remessa = :sequencial_remessa)) n\n"
+    "  JOIN kevra_mat.nota_saida ns ON ns.sequencial_nota_saida = n.sequencial_nota_saida\n"
+    "  JOIN kevra_nfe.nota_fiscal nf ON nf.sequencial_nota_saida = ns.sequencial_nota_saida\n"
+    " WHERE COALESCE(ns.situacao, ' ') NOT IN ('R', 'C')\n"
+    "   AND (nf.situacao = 'A' OR (nf.situacao = 'D' AND COALESCE(nf.forma_emissao, 0) <> 1))\n"
+    " ORDER BY nf.numero_documento, nf.chave_acesso";
 
-void VerificaErroXML(const QString& texto, const QString& nota, const QString& serie)
+// Whether the account is set up to send the XML by e-mail; says what is missing when not.
+template <class Dado, class Vazio>
+bool contaConfigurada(Dado& dado, Vazio& vazio)
 {
-    if (texto.toUpper().contains(QLatin1String("EXCEPTION")))
-        throw Erro(QStringLiteral("Erro ao recuperar xml da nota: ") + nota + QStringLiteral(", Série: ") + serie +
-                   QStringLiteral(". Verifique se a mesma se encontra mesmo Autorizada e na base de dados do Nuvex! Erro: ") +
-                   u' ' + texto);
-}
-
-bool EnviaXMLRemessa(double sequencialRemessa, TFilaNotificacoes& fila, const TAcompanhamentoXML& acompanhamento)
-{
-    kt::Query Q_DadosEmail(&Conexao(), QStringLiteral("Q_DadosEmail"));
-    Q_DadosEmail.SetSQL(QStringLiteral(
-        "SELECT r.sequencial_remessa, r.data, cc.numero_conta, a.codigo_agencia,\n"
-        "       cc.email_notificacao AS email_destinatario,\n"
-        "       COALESCE(cc.gerar_remessa_xml_nfe, 0) AS gerar_remessa_xml_nfe, cc.id_auto_texto,\n"
-        "       t.assunto, t.mensagem, p.remetente_default AS email_remetente, p.id_processo_notificacao,\n"
-        "       e.codigo_empresa\n"
-        "  FROM kevra_fin.remessa r\n"
-        "  JOIN kevra_fin.conta_corrente cc ON cc.sequencial_conta_corrente = r.sequencial_conta_corrente\n"
-        "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = cc.sequencial_agencia\n"
-        "  JOIN kevra_fis.empresa e ON e.codigo_empresa = r.codigo_empresa\n"
-        "  LEFT JOIN kevra.auto_texto t ON t.id_auto_texto = cc.id_auto_texto\n"
-        "  LEFT JOIN kevra.processo_notificacao p ON p.id_processo_notificacao = t.id_processo_notificacao\n"
-        " WHERE r.sequencial_remessa = :sequencial_remessa"));
-    Q_DadosEmail.ParamByName(QStringLiteral("sequencial_remessa")).SetAsFloat(sequencialRemessa);
-    Q_DadosEmail.Open();
-    if (Q_DadosEmail.IsEmpty())
-        return false;
-    auto dado = [&Q_DadosEmail](const char* campo) -> const kt::Field& {
-        return Q_DadosEmail.FieldByName(QString::fromLatin1(campo));
-    };
-    // The host writes no empty text: an empty one counts as not filled.
-    auto vazio = [&dado](const char* campo) { return dado(campo).AsString().trimmed().isEmpty(); };
-
     if (dado("gerar_remessa_xml_nfe").AsInteger() == 0) {
         erroDeConfiguracao(QStringLiteral(
             "A conta corrente não está parametrizada para enviar e-mail! Verifique no cadastro de conta corrente, aba "
@@ -163,21 +159,65 @@ bool EnviaXMLRemessa(double sequencialRemessa, TFilaNotificacoes& fila, const TA
             "Não foi informado o e-mail do rementente na tela de Processo de Notificação! Por Favor Verifique!"));
         return false;
     }
+    return true;
+}
+
+// Every invoice's XML into the archive, one file each in the send's folder.
+void exportaXMLs(kt::Query& Q_XML, const QString& pasta, const QString& caminhoZip, const TAcompanhamentoXML& acompanhamento)
+{
+    ArquivoZip zip(caminhoZip);
+    for (Q_XML.First(); !Q_XML.Eof(); Q_XML.Next()) {
+        const QString xml = Q_XML.FieldByName(QStringLiteral("arquivo_nfe")).AsString();
+        VerificaErroXML(xml, Q_XML.FieldByName(QStringLiteral("numero_documento")).AsString(),
+                        Q_XML.FieldByName(QStringLiteral("serie")).AsString());
+        // The access key names a file in the folder: it must not name one elsewhere.
+        const QString nome = Q_XML.FieldByName(QStringLiteral("chave_acesso")).AsString() + QStringLiteral(".xml");
+        if (!NomeArquivoSimples(nome) || nome == QLatin1String(".xml"))
+            throw Erro(QStringLiteral("Chave de acesso inválida para um nome de arquivo: \"%1\".").arg(nome));
+        const QString caminho = QDir(pasta).filePath(nome);
+        // Two invoices of one key give one entry, the later text, as before.
+        if (QFile::exists(caminho))
+            QFile::remove(caminho);
+        GravaXML(caminho, xml);
+        zip.adiciona(nome, caminho);
+        if (acompanhamento.avanca)
+            acompanhamento.avanca();
+        deixaJanelasResponderem();
+    }
+    zip.fecha();
+}
+
+} // namespace
+
+QString ModeloPastaXMLRemessa() { return QDir(QDir::tempPath()).filePath(QStringLiteral("M51872_KT77013-xml-XXXXXX")); }
+
+void VerificaErroXML(const QString& texto, const QString& nota, const QString& serie)
+{
+    if (texto.toUpper().contains(QLatin1String("EXCEPTION")))
+        throw Erro(QStringLiteral("Erro ao recuperar xml da nota: ") + nota + QStringLiteral(", Série: ") + serie +
+                   QStringLiteral(". Verifique se a mesma se encontra mesmo Autorizada e na base de dados do Nuvex! Erro: ") +
+                   u' ' + texto);
+}
+
+bool EnviaXMLRemessa(double sequencialRemessa, TFilaNotificacoes& fila, const TAcompanhamentoXML& acompanhamento)
+{
+    kt::Query Q_DadosEmail(&Conexao(), QStringLiteral("Q_DadosEmail"));
+    Q_DadosEmail.SetSQL(QString::fromLatin1(kSqlDadosEmail));
+    Q_DadosEmail.ParamByName(QStringLiteral("sequencial_remessa")).SetAsFloat(sequencialRemessa);
+    Q_DadosEmail.Open();
+    if (Q_DadosEmail.IsEmpty())
+        return false;
+    auto dado = [&Q_DadosEmail](const char* campo) -> const kt::Field& {
+        return Q_DadosEmail.FieldByName(QString::fromLatin1(campo));
+    };
+    // The host writes no empty text: an empty one counts as not filled.
+    auto vazio = [&dado](const char* campo) { return dado(campo).AsString().trimmed().isEmpty(); };
+
+    if (!contaConfigurada(dado, vazio))
+        return false;
 
     kt::Query Q_XML(&Conexao(), QStringLiteral("Q_XML"));
-    Q_XML.SetSQL(QStringLiteral(
-        "SELECT nf.chave_acesso, nf.numero_documento, nf.serie, nf.arquivo_nfe, count(*) OVER () AS qtd_registros\n"
-        "  FROM (SELECT DISTINCT rt.sequencial_nota_saida\n"
-        "          FROM kevra_fin.relacionamento_titulo_receber rt\n"
-        "         WHERE rt.sequencial_nota_saida IS NOT NULL\n"
-        "           AND rt.sequencial_titulo_receber IN (SELECT it.sequencial_titulo_receber\n"
-        "                                                  FROM kevra_fin.instrucao_titulo it\n"
-        "                                                 WHERE it.sequencial_remessa = :sequencial_remessa)) n\n"
-        "  JOIN kevra_mat.nota_saida ns ON ns.sequencial_nota_saida = n.sequencial_nota_saida\n"
-        "  JOIN kevra_nfe.nota_fiscal nf ON nf.sequencial_nota_saida = ns.sequencial_nota_saida\n"
-        " WHERE COALESCE(ns.situacao, ' ') NOT IN ('R', 'C')\n"
-        "   AND (nf.situacao = 'A' OR (nf.situacao = 'D' AND COALESCE(nf.forma_emissao, 0) <> 1))\n"
-        " ORDER BY nf.numero_documento, nf.chave_acesso"));
+    Q_XML.SetSQL(QString::fromLatin1(kSqlXML));
     Q_XML.ParamByName(QStringLiteral("sequencial_remessa")).SetAsFloat(sequencialRemessa);
     Q_XML.Open();
     const int esperados = Q_XML.IsEmpty() ? 0 : Q_XML.FieldByName(QStringLiteral("qtd_registros")).AsInteger();
@@ -224,26 +264,7 @@ bool EnviaXMLRemessa(double sequencialRemessa, TFilaNotificacoes& fila, const TA
     const QString caminhoZip = QDir(pasta).filePath(nomeZip);
 
     try {
-        ArquivoZip zip(caminhoZip);
-        for (Q_XML.First(); !Q_XML.Eof(); Q_XML.Next()) {
-            const QString xml = Q_XML.FieldByName(QStringLiteral("arquivo_nfe")).AsString();
-            VerificaErroXML(xml, Q_XML.FieldByName(QStringLiteral("numero_documento")).AsString(),
-                            Q_XML.FieldByName(QStringLiteral("serie")).AsString());
-            // The access key names a file in the folder: it must not name one elsewhere.
-            const QString nome = Q_XML.FieldByName(QStringLiteral("chave_acesso")).AsString() + QStringLiteral(".xml");
-            if (!NomeArquivoSimples(nome) || nome == QLatin1String(".xml"))
-                throw Erro(QStringLiteral("Chave de acesso inválida para um nome de arquivo: \"%1\".").arg(nome));
-            const QString caminho = QDir(pasta).filePath(nome);
-            // Two invoices of one key give one entry, the later text, as before.
-            if (QFile::exists(caminho))
-                QFile::remove(caminho);
-            GravaXML(caminho, xml);
-            zip.adiciona(nome, caminho);
-            if (acompanhamento.avanca)
-                acompanhamento.avanca();
-            deixaJanelasResponderem();
-        }
-        zip.fecha();
+        exportaXMLs(Q_XML, pasta, caminhoZip, acompanhamento);
     } catch (const std::exception& e) {
         const QString texto = TextoDoErro(e);
         ExibeMensagem(QStringLiteral("Problemas ao exportar XML!") + u'\r' + texto, erro);

@@ -3,7 +3,7 @@
 // behind the remittance's titles go into one zip archive under the temporary directory,
 // and one notification with that archive attached is queued for the account's e-mail
 // address (through the queue handed in: the list hands in the notification writer,
-// remessa/fila_notificacoes.h); the host sends it. The remittance list's "XML" button calls
+// remessa/janelas/fila_notificacoes.h); the host sends it. The remittance list's "XML" button calls
 // EnviaXMLRemessa with its current remittance.
 //
 // Files: a folder of each send's own under the temporary directory (owner-only, a name

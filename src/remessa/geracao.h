@@ -1,12 +1,12 @@
 #pragma once
-// The generation of a remittance file ("Gerar Arquivo") as plain routines over the detail
-// form's layout context and datasets, so that the detail window only wires them to its
-// controls: the account and instruction lookups, the file name with its masks and day
+// The generation of a remittance file ("Gerar Arquivo") as plain routines over the writers'
+// layout context (the generation session, remessa/sessao_geracao.h) and datasets, so that
+// the detail window only wires them to its controls: the account and instruction lookups, the file name with its masks and day
 // counter, the choice of the target path, the seal check and the call of the writer named
 // on the account or bank, the records of a produced file, and the hand-over of a service
 // account's instructions to the boleto service.
 //
-// Every value is a bound parameter. Messages of the generation go through the form's
+// Every value is a bound parameter. Messages of the generation go through the context's
 // ExibeMensagem; a check that fails shows its message and ends with the silent abort.
 
 #include "core/client_dataset.h"
@@ -104,7 +104,7 @@ private:
 // ---------------------------------------------------------------- rows and target
 
 // What a generation opens and shows on the screen, handed in by whoever starts it (the
-// detail window hands in remessa/janelas_geracao.h), so that the generation itself knows no
+// detail window hands in remessa/janelas/janelas_geracao.h), so that the generation itself knows no
 // window.
 class TJanelasGeracao {
 public:
@@ -148,7 +148,7 @@ TConsultaRemessa ConsultaRemessaDoBanco(double codigoBanco, FormatoRemessa forma
 // query and its copy Q_Remessa alike).
 void PreparaConsultaRemessa(kt::Query& q, TConsultaRemessa consulta, double sequencialRemessa, double codigoBanco);
 
-// The statements every writer reads, as the detail form holds them.
+// The statements every writer reads, as the generation session holds them.
 struct TConsultasGeracao {
     kt::Query* Q_Parametros = nullptr;
     kt::Query* Q_Banco = nullptr;
@@ -206,8 +206,8 @@ public:
     static std::unique_ptr<TMomentosGeracao> instala(std::unique_ptr<TMomentosGeracao> servico);
 };
 
-// What the file branch of one generation works on; the detail window fills it once the
-// target is chosen (form->nome_arquivo set) and the rows, Q_Banco and Q_Remessa are open.
+// What the file branch of one generation works on; the generation fills it once the target
+// is chosen (form->nome_arquivo set) and the rows, Q_Banco and Q_Remessa are open.
 struct TGeracaoRemessa {
     TContextoRemessa* form = nullptr;
     kt::DataSet* Q_Remessa = nullptr;        // the copy of the chosen row query

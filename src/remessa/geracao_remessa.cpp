@@ -86,7 +86,7 @@ void ConfereRemessaMostrada(const TContextoGeracao& c, double chave)
     c.instrucoes->Close();
     c.instrucoes->Open();
     c.janelas->RemessaAlterada();
-    c.form->ExibeMensagem(recusa, alerta);
+    c.sessao->ExibeMensagem(recusa, alerta);
     Abort();
 }
 
@@ -119,7 +119,8 @@ bool VerificaEspecieHomologada(kt::DataSet& instrucoes, TContextoRemessa& form, 
 void GeraRemessa(const TContextoGeracao& c)
 {
     kt::ClientDataSet& r = *c.remessa;
-    TContextoRemessa& form = *c.form;
+    remessa::SessaoGeracao& sessao = *c.sessao;
+    const TConsultasGeracao consultas = sessao.Consultas();
     TJanelasGeracao& janelas = *c.janelas;
     const double chave = r.Active() && !r.IsEmpty() ? r.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat() : 0;
     const kt::LoggedJob trabalho(QStringLiteral("geração de remessa"),
@@ -127,13 +128,13 @@ void GeraRemessa(const TContextoGeracao& c)
                                      .arg(chave, 0, 'f', 0)
                                      .arg(r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsString()));
     const double banco = r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat();
-    if (!VerificaInstrucoesDePara(*c.instrucoes, form, chave, banco))
+    if (!VerificaInstrucoesDePara(*c.instrucoes, sessao, chave, banco))
         Abort();
-    if (VerificaEspecieHomologada(*c.instrucoes, form, chave))
+    if (VerificaEspecieHomologada(*c.instrucoes, sessao, chave))
         Abort();
 
     // One generation of a remittance at a time, whoever runs it; released with this job.
-    const TTravaGeracaoRemessa trava(form, chave);
+    const TTravaGeracaoRemessa trava(sessao, chave);
     ConfereRemessaMostrada(c, chave);
     const double empresa = r.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
     const kt::Field& campoConta = r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"));
@@ -141,7 +142,7 @@ void GeraRemessa(const TContextoGeracao& c)
     const QVariant contaOuNula = campoConta.IsNull() ? QVariant() : QVariant(conta);
     const Aviso aviso(janelas);
 
-    kt::Query& Q_Remessa = *c.consultas.Q_Remessa;
+    kt::Query& Q_Remessa = *consultas.Q_Remessa;
     Q_Remessa.Close();
     Q_Remessa.SetSQL(QString());
 
@@ -153,13 +154,13 @@ void GeraRemessa(const TContextoGeracao& c)
     };
 
     if (TipoServicoBoleto(tipo)) {
-        PreparaParametros(*c.consultas.Q_Parametros, c.empresaDaLista);
-        c.consultas.Q_Parametros->Open();
-        PreparaBanco(*c.consultas.Q_Banco, banco, contaOuNula);
-        c.consultas.Q_Banco->Open();
+        PreparaParametros(*consultas.Q_Parametros, c.empresaDaLista);
+        consultas.Q_Parametros->Open();
+        PreparaBanco(*consultas.Q_Banco, banco, contaOuNula);
+        consultas.Q_Banco->Open();
         c.instrucoes->Close();
         c.instrucoes->Open();
-        EnviaRemessaPlugBoleto(form, janelas, *c.instrucoes, chave, empresa, tipo);
+        EnviaRemessaPlugBoleto(sessao, janelas, *c.instrucoes, chave, empresa, tipo);
         // What the service recorded on the remittance, in the state box and in the list.
         janelas.SituacaoAlterada();
         r.Close();
@@ -170,14 +171,14 @@ void GeraRemessa(const TContextoGeracao& c)
     }
 
     // Every statement the writers read, prepared as the tests prepare them.
-    AbreConsultasRemessa(c.consultas, chave, banco, contaOuNula, c.empresaDaLista, c.formato);
+    AbreConsultasRemessa(consultas, chave, banco, contaOuNula, c.empresaDaLista, sessao.Formato());
 
-    const QString diretorioInicial = DiretorioInicialRemessa(*c.consultas.Q_Parametros);
-    const QString nome = NomeArquivoRemessa(DadosNomeDaRemessa(r, *c.consultas.Q_Banco));
-    const TDestinoRemessa destino = EscolheDestinoRemessa(form, DiretorioRemessaConta(conta), diretorioInicial, nome, janelas);
+    const QString diretorioInicial = DiretorioInicialRemessa(*consultas.Q_Parametros);
+    const QString nome = NomeArquivoRemessa(DadosNomeDaRemessa(r, *consultas.Q_Banco));
+    const TDestinoRemessa destino = EscolheDestinoRemessa(sessao, DiretorioRemessaConta(conta), diretorioInicial, nome, janelas);
     if (destino.confirmado) {
         TGeracaoRemessa g;
-        g.form = &form;
+        g.form = &sessao;
         g.Q_Remessa = &Q_Remessa;
         g.remessa = &r;
         g.instrucoes = c.instrucoes;

@@ -4,18 +4,18 @@
 // a time, then either the hand-over of a service account's instructions to the boleto
 // service or the rows of the bank, the file name and target and the file by the account's
 // writer or component (remessa/geracao.h). It works on a small context that the window
-// fills; the dialogs and what the window shows meanwhile are handed in (TJanelasGeracao).
+// fills with a generation session (remessa::SessaoGeracao), which the writer reads; the
+// dialogs and what the window shows meanwhile are handed in (TJanelasGeracao).
 
 #include "remessa/geracao.h"
+#include "remessa/sessao_geracao.h"
 
 // What one generation works on.
 struct TContextoGeracao {
-    TContextoRemessa* form = nullptr;       // the writer context: its file, its queries, its messages
-    TConsultasGeracao consultas;            // the writer context's queries, as the generation opens them
+    remessa::SessaoGeracao* sessao = nullptr;   // the writers' context: its file, its queries, its format
     kt::ClientDataSet* remessa = nullptr;   // the list's rows, on the remittance
     kt::DataSet* instrucoes = nullptr;      // the remittance's instructions (CDS_InstrucaoTitulo)
     double empresaDaLista = 0;              // the company chosen in the list
-    FormatoRemessa formato = FormatoRemessa::Nenhum;   // the file format chosen for the account (rgLayout)
     TJanelasGeracao* janelas = nullptr;
 };
 

@@ -4,7 +4,7 @@
 // settings (the key, scrambled with CifraTexto) and writes a history row; once the host
 // flags the pair as homologated, every generation rebuilds the key, compares it with the
 // sealed one field by field and records each difference in the connection's divergence
-// table, which the generation then reports (remessa/divergencia_homologacao.h) before it
+// table, which the generation then reports (remessa/janelas/divergencia_homologacao.h) before it
 // refuses the file.
 
 #include "core/db/query.h"

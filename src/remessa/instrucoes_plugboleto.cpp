@@ -1,5 +1,6 @@
 #include "remessa/instrucoes_plugboleto.h"
 
+#include "core/db/query.h"
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
@@ -15,8 +16,6 @@
 namespace remessa {
 
 namespace {
-
-QString sql(const char* s) { return QString::fromUtf8(s); }
 
 const QString kE = QStringLiteral("\n   AND ");
 

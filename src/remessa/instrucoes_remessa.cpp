@@ -1,13 +1,12 @@
 #include "remessa/instrucoes_remessa.h"
 
+#include "core/db/query.h"
 #include "core/formato.h"
 #include "core/rotinas.h"
 
 namespace remessa {
 
 namespace {
-
-QString sql(const char* s) { return QString::fromUtf8(s); }
 
 QString texto(const kt::Result& r, int linha, int coluna)
 {

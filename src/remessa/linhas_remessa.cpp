@@ -1,5 +1,9 @@
 #include "remessa/linhas_remessa.h"
 
+#include "remessa/colunas_remessa.h"
+
+#include "core/db/query.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -13,205 +17,8 @@
 // purpose: an empty text is NULL, concatenation skips NULLs, numbers written as plain text
 // carry the decimal comma.
 
+namespace colunas_remessa {
 namespace {
-
-enum class Tipo { Natural, Texto };
-
-struct Coluna {
-    QString nome;
-    QString expressao;
-    Tipo tipo;
-};
-
-using Colunas = std::vector<Coluna>;
-
-QString sql(const char* s) { return QString::fromUtf8(s); }
-
-// A text column: computed texts come back as varchar, like the table columns.
-Coluna texto(const char* nome, const QString& expressao) { return {sql(nome), expressao, Tipo::Texto}; }
-Coluna valor(const char* nome, const QString& expressao) { return {sql(nome), expressao, Tipo::Natural}; }
-// A column taken as stored: `origem` is alias.column.
-Coluna coluna(const char* nome, const char* origem) { return {sql(nome), sql(origem), Tipo::Natural}; }
-
-// N digits with `decimais` implied decimals, zero-filled, without the sign blank.
-QString digitos(const QString& e, int n, int decimais = 2)
-{
-    return QStringLiteral("to_char(") + e + QStringLiteral(", 'FM") + QString(n - decimais, u'0') + u'V' +
-           QString(decimais, u'9') + QStringLiteral("')");
-}
-
-// The same as the database's plain number format writes it: with the leading sign blank.
-QString digitosComSinal(const QString& e, int n, int decimais = 2)
-{
-    return QStringLiteral("to_char(") + e + QStringLiteral(", '") + QString(n - decimais, u'0') +
-           (decimais > 0 ? u'V' + QString(decimais, u'9') : QString()) + QStringLiteral("')");
-}
-
-// A whole number in n digits, without the sign blank.
-QString inteiro(const QString& e, int n)
-{
-    return QStringLiteral("to_char(") + e + QStringLiteral(", 'FM") + QString(n, u'0') + QStringLiteral("')");
-}
-
-// The value as plain text in the host's number format: decimal comma, no trailing zeros.
-QString textoNumero(const QString& e)
-{
-    return QStringLiteral("replace(trim_scale(") + e + QStringLiteral(")::text, '.', ',')");
-}
-
-// CobreBemX accounts read plain values, every other account the digit string.
-QString dual(const QString& e, int n)
-{
-    return QStringLiteral("CASE WHEN d.cbx THEN ") + textoNumero(e) + QStringLiteral(" ELSE ") + digitos(e, n) +
-           QStringLiteral(" END");
-}
-
-// Digits only, as the host writes it: ".", "-", "/", blanks and "CPF" removed.
-QString soDigitos(const QString& e)
-{
-    return QStringLiteral("NULLIF(replace(translate(") + e + QStringLiteral(", '.-/ ', ''), 'CPF', ''), '')");
-}
-
-QString data(const char* e, const char* mascara)
-{
-    return QStringLiteral("to_char(") + sql(e) + QStringLiteral(", '") + sql(mascara) + QStringLiteral("')");
-}
-
-// The customer's billing field when the billing address is filled, else the main one.
-QString cobranca(const char* campo)
-{
-    const QString c = sql(campo);
-    return QStringLiteral("CASE WHEN d.cobranca THEN c.") + c + QStringLiteral("_cobranca ELSE c.") + c +
-           QStringLiteral(" END");
-}
-
-QString arredondado(const char* e) { return QStringLiteral("round(") + sql(e) + QStringLiteral(", 2)::numeric(15,2)"); }
-
-QString lista(const std::vector<const Colunas*>& grupos)
-{
-    QStringList itens;
-    for (const Colunas* g : grupos)
-        for (const Coluna& c : *g) {
-            if (c.tipo == Tipo::Texto)
-                itens << QStringLiteral("CAST(") + c.expressao + QStringLiteral(" AS varchar) AS ") + c.nome;
-            else
-                itens << c.expressao + QStringLiteral(" AS ") + c.nome;
-        }
-    return itens.join(QStringLiteral(",\n       "));
-}
-
-struct Linhas {
-    std::vector<const Colunas*> porLinha;   // the columns of each row; the last group may use the windows
-    QString origem;                         // the joins and the WHERE after "FROM par"
-    bool comBanco = false;                  // takes :CODIGO_BANCO
-};
-
-// Rows come title by title, and within a title in the order its instructions were made
-// (window "ordem"); "titulos" and "titulos_desc" count distinct titles from both ends.
-QString monta(const Linhas& s)
-{
-    QString r = sql("/*PRG# 7572*/\n"
-                    "SELECT ");
-    r += lista(s.porLinha);
-    r += sql("\n  FROM (SELECT CAST(:SEQUENCIAL_REMESSA AS numeric) AS remessa");
-    if (s.comBanco)
-        r += sql(", CAST(:CODIGO_BANCO AS numeric) AS banco");
-    r += sql(") par\n") + s.origem;
-    r += sql("\nWINDOW ordem AS (ORDER BY t.sequencial_titulo_receber, i.sequencial_instrucao_receber),\n"
-             "       todas AS (),\n"
-             "       titulos AS (ORDER BY t.sequencial_titulo_receber),\n"
-             "       titulos_desc AS (ORDER BY t.sequencial_titulo_receber DESC)\n"
-             " ORDER BY t.sequencial_titulo_receber, i.sequencial_instrucao_receber");
-    return r;
-}
-
-// Values several columns share: whether the account is a CobreBemX one, whether the
-// customer has a billing address, the due date (a change-of-due-date instruction, code 6,
-// carries the new date in its complement, read in the connection's date format), and
-// interest and fine as amounts and rates, as the host's configuration reads MORA_DIARIA
-// and MULTA.
-const char* const kDerivados =
-    "CROSS JOIN LATERAL (SELECT\n"
-    "       cc.utiliza_cobrebemx IS DISTINCT FROM 0 AS cbx,\n"
-    "       NULLIF(trim(concat(c.endereco_cobranca, ' ', c.numero_cobranca)), '') IS NOT NULL AS cobranca,\n"
-    "       CASE WHEN ec.impressao_vencimento_fat = 'O' THEN t.data_vencimento_original ELSE t.data_vencimento END\n"
-    "            AS vencimento_titulo,\n"
-    "       CASE WHEN i.codigo_instrucao_cobranca = 6 THEN CAST(NULLIF(trim(i.complemento), '') AS timestamp(0))\n"
-    "            WHEN ec.impressao_vencimento_fat = 'O' THEN t.data_vencimento_original\n"
-    "            ELSE t.data_vencimento END AS vencimento,\n"
-    "       CASE WHEN s.calculo_mora = 'METODO_C' THEN t.valor * t.mora_diaria / 100 ELSE t.mora_diaria END AS mora_valor,\n"
-    "       CASE WHEN s.calculo_mora = 'METODO_C' THEN t.mora_diaria ELSE t.mora_diaria / NULLIF(t.valor, 0) * 100 END\n"
-    "            AS mora_percentual,\n"
-    "       CASE WHEN s.calculo_multa = 'METODO_A' THEN t.valor * t.multa / 100 ELSE t.multa END AS multa_valor,\n"
-    "       CASE WHEN s.calculo_multa = 'METODO_A' THEN t.multa ELSE t.multa / NULLIF(t.valor, 0) * 100 END\n"
-    "            AS multa_percentual,\n"
-    "       NULLIF(t.numero_titulo_banco, '') AS nnb\n"
-    "   ) d";
-
-// ------------------------------------------------------------------ columns shared by the row statements
-
-// The account as the CobreBemX path reads it.
-const Colunas kContaPbx = {
-    coluna("codigo_agencia_pbx", "ag.codigo_agencia"),
-    coluna("digito_agenciaa_pbx", "ag.digito"),
-    texto("conta_correntea_pbx", sql("NULLIF(trim(cc.numero_conta), '')")),
-    coluna("digito_conta_correntea_pbx", "cc.digito"),
-};
-
-const Colunas kDatasCbx = {
-    texto("data_remessa_cbx", data("r.data", "DD/MM/YYYY")),
-    texto("data_emissao_cbx", data("t.data_emissao", "DD/MM/YYYY")),
-    texto("data_vencimento_cbx", data("d.vencimento", "DD/MM/YYYY")),
-};
-
-QString seuNumero()
-{
-    return inteiro(sql("cc.sequencial_conta_corrente"), 10) + sql(" || ") + inteiro(sql("t.sequencial_titulo_receber"), 15);
-}
-
-QString tipoInscricaoCliente() { return sql("CASE c.tipo_pessoa WHEN 'F' THEN '01' WHEN 'J' THEN '02' ELSE '03' END"); }
-
-QString prefixoBoleto() { return sql("CASE WHEN cc.utiliza_cobrebemx = 1 THEN cc.prefixo_boleto END"); }
-
-QString imprimeSacador() { return sql("COALESCE(cc.imprime_sacador_avalista, 0)::numeric(1,0)"); }
-
-// The legacy rows: the customer's address by the billing address rule, fields as stored.
-const Colunas& clienteLegado()
-{
-    static const Colunas c = {
-        texto("tipo_inscricao_cliente", tipoInscricaoCliente()),
-        texto("cpf_cnpj_cliente", soDigitos(sql("c.cgc"))),
-        coluna("razao_social_cliente", "c.razao_social"),
-        texto("endereco_cliente", sql("CASE WHEN d.cobranca THEN concat(c.endereco_cobranca, ' ', c.numero_cobranca)\n"
-                                      "            ELSE concat(c.endereco, ' ', c.numero) END")),
-        texto("bairro_cliente", cobranca("bairro")),
-        texto("cidade_cliente", cobranca("cidade")),
-        texto("uf_cliente", cobranca("uf")),
-        texto("cep_cliente", sql("NULLIF(replace(") + cobranca("cep") + sql(", '-', ''), '')")),
-    };
-    return c;
-}
-
-// What the legacy rows give the CobreBemX path besides the account.
-const Colunas& cobreBemXLegado()
-{
-    static const Colunas c = {
-        coluna("utiliza_cobrebemx", "cc.utiliza_cobrebemx"),
-        texto("seu_numero", seuNumero()),
-        texto("nosso_numero", sql("lpad(COALESCE(d.nnb, ' '), 7, ' ')")),
-        texto("especie_boleto", sql("NULL")),
-        valor("imprime_boleto", sql("0::numeric(1,0)")),
-        valor("valor_multa", arredondado("d.multa_valor")),
-        valor("porcentagem_multa", arredondado("d.multa_percentual")),
-        texto("valor_desconto", dual(sql("t.valor * t.desconto / 100"), 13)),
-        coluna("porcentagem_desconto", "t.desconto"),
-        valor("dias_protesto", sql("0::numeric(3,0)")),
-        valor("imprime_sacador_avalista", imprimeSacador()),
-        coluna("sacador_avalista", "cc.sacador_avalista"),
-        texto("prefixo_boleto", prefixoBoleto()),
-    };
-    return c;
-}
 
 // ------------------------------------------------------------------ qryRemessaCNAB400
 
@@ -627,8 +434,8 @@ QString sqlRemessaCNAB400()
         texto("valor_cobranca_vinculada", digitos(sql("COALESCE(tot.valor_vinculada, 0)"), 17)),
         texto("data_processamento", data("statement_timestamp()", "DD/MM/YYYY")),
     };
-    const std::vector<const Colunas*> grupos = {&empresa, &kContaPbx, &carteira, &instrucao, &titulo, &remessa,
-                                                &datas,   &kDatasCbx, &valores,  &cliente,   &nota,   &contadores};
+    const std::vector<const Colunas*> grupos = {&empresa, &contaPbx(), &carteira, &instrucao, &titulo, &remessa,
+                                                &datas,   &datasCbx(), &valores,  &cliente,   &nota,   &contadores};
 
     // The columns that are the same on every row are worked out once, in the remittance's
     // row (h, with the totals, which go through the rows once on the joins and condition
@@ -677,138 +484,10 @@ QString sqlRemessaCNAB400()
     return r;
 }
 
-// ------------------------------------------------------------------ Q_ArquivoItau, Q_ArquivoReal
+} // namespace
+} // namespace colunas_remessa
 
-const char* const kOrigemLegado =
-        "  JOIN kevra_fin.instrucao_titulo i ON i.sequencial_remessa = par.remessa\n"
-    "  JOIN kevra_fin.titulo_receber t ON t.sequencial_titulo_receber = i.sequencial_titulo_receber\n"
-    "  JOIN kevra_fin.cliente c ON c.codigo_cliente = t.codigo_cliente\n"
-    "  JOIN kevra_fin.remessa r ON r.sequencial_remessa = i.sequencial_remessa\n"
-    "  JOIN kevra_fin.conta_corrente cc ON cc.sequencial_conta_corrente = r.sequencial_conta_corrente\n"
-    "  JOIN kevra_fin.agencia ag ON ag.sequencial_agencia = cc.sequencial_agencia\n"
-    "  JOIN kevra_fis.empresa emp ON emp.codigo_empresa = t.codigo_empresa\n"
-    "  CROSS JOIN kevra.config_kevra s\n";
-
-QString sqlArquivoItau()
-{
-    static const Colunas proprias = {
-        texto("nome_empresa", sql("substr(emp.razao_social, 1, 30)")),
-        texto("data_remessa", data("r.data", "DDMMYY")),
-        coluna("numero_remessa", "r.numero_remessa"),
-        texto("numero_inscricao", sql("substr(kevra.so_numero(emp.cgc), 1, 14)")),
-        texto("sequencial_titulo_receber", sql("'S' || t.sequencial_titulo_receber::text")),
-        coluna("numero_titulo_banco", "t.numero_titulo_banco"),
-        texto("carteira", inteiro(sql("ec.codigo_carteira"), 3)),
-        texto("tipo_carteira", sql("CASE WHEN ec.codigo_carteira = 358 THEN 'D' ELSE 'I' END")),
-        texto("codigo_instrucao_cobranca", digitosComSinal(sql("i.codigo_instrucao_cobranca"), 2, 0)),
-        texto("numero_titulo", sql("substr(t.numero_titulo, 1, 10)")),
-        texto("data_vencimento", data("d.vencimento_titulo", "DDMMYY")),
-        texto("valor", digitosComSinal(sql("t.valor - pkg_remessa.valor_estorno_parcial(t.sequencial_titulo_receber)"), 13)),
-        texto("data_emissao", data("t.data_emissao", "DDMMYY")),
-        valor("mora_diaria", arredondado("t.mora_diaria")),
-        texto("data_desconto", sql("COALESCE(") + data("t.data_desconto", "DDMMYY") + sql(", '000000')")),
-        texto("desconto", digitosComSinal(sql("t.desconto"), 13)),
-        texto("tipo_inscricao", sql("CASE WHEN c.tipo_pessoa = 'J' THEN '02' ELSE '01' END")),
-        texto("cnpj", soDigitos(sql("CASE WHEN c.tipo_pessoa = 'J' THEN c.cgc ELSE concat('000', c.cgc) END"))),
-        texto("razao_social", sql("substr(c.razao_social, 1, 40)")),
-        texto("endereco", sql("substr(CASE WHEN d.cobranca THEN concat(c.endereco_cobranca, ' ', c.numero_cobranca)\n"
-                              "            ELSE concat(c.endereco, ' ', c.numero) END, 1, 40)")),
-        texto("bairro", sql("substr(") + cobranca("bairro") + sql(", 1, 12)")),
-        texto("cidade", sql("substr(") + cobranca("cidade") + sql(", 1, 15)")),
-        texto("uf", cobranca("uf")),
-        texto("cep", sql("NULLIF(replace(") + cobranca("cep") + sql(", '-', ''), '')")),
-        coluna("numero_conta", "cc.numero_conta"),
-        coluna("codigo_agencia", "ag.codigo_agencia"),
-        texto("prefixo_agencia", inteiro(sql("ag.codigo_agencia"), 4)),
-        coluna("digito_agencia", "ag.digito"),
-        texto("digito_conta_corrente", sql("CASE WHEN trim(cc.digito) ~ '^[0-9]+$' THEN to_char(trim(cc.digito)::numeric, '0')\n"
-                                           "            ELSE cc.digito END")),
-        texto("valor_mora_diaria", digitos(sql("round(d.mora_valor, 2)"), 12)),
-        texto("porcentagem_mora_diaria", digitos(sql("d.mora_percentual"), 13)),
-        texto("valor_abatimento",
-              digitos(sql("COALESCE(kevra_fin.valor_abatimento_remessa(i.sequencial_remessa, t.sequencial_titulo_receber,\n"
-                          "                 i.sequencial_instrucao_receber, i.codigo_instrucao_cobranca), 0)"),
-                      13)),
-    };
-    Linhas l;
-    l.porLinha = {&proprias, &kContaPbx, &cobreBemXLegado(), &clienteLegado(), &kDatasCbx};
-    l.origem = sql(kOrigemLegado) +
-               sql("  JOIN kevra_fin.especie_cobranca ec ON ec.id_especie_cobranca = t.id_especie_cobranca\n") + sql(kDerivados);
-    static const Colunas contadores = {
-        texto("sequencial_linha", digitosComSinal(sql("row_number() OVER ordem + 1"), 6, 0)),
-        texto("total_linhas", digitosComSinal(sql("count(*) OVER todas + 2"), 6, 0)),
-    };
-    l.porLinha.push_back(&contadores);
-    return monta(l);
-}
-
-QString sqlArquivoReal()
-{
-    static const QString abatimento =
-        sql("CASE WHEN i.situacao_aprovacao = 'A' THEN COALESCE(kevra_fin.valor_abatimento_remessa(i.sequencial_remessa,\n"
-            "                 t.sequencial_titulo_receber, i.sequencial_instrucao_receber, i.codigo_instrucao_cobranca), 0)\n"
-            "            ELSE 0 END");
-    static const QString juros = sql("round(t.valor * t.mora_diaria / 100, 2)");
-    static const Colunas proprias = {
-        texto("sequencial_titulo_receber", sql("'S' || t.sequencial_titulo_receber::text")),
-        texto("codigo_instrucao_cobranca", inteiro(sql("i.codigo_instrucao_cobranca"), 2)),
-        texto("data_remessa", data("r.data", "DDMMYY")),
-        coluna("numero_remessa", "r.numero_remessa"),
-        coluna("complemento", "i.complemento"),
-        texto("numero_titulo", sql("substr(t.numero_titulo, 1, 10)")),
-        texto("data_emissao", data("t.data_emissao", "DDMMYY")),
-        texto("data_vencimento", data("d.vencimento_titulo", "DDMMYY")),
-        texto("valor", dual(sql("t.valor"), 13)),
-        texto("mora_diaria", digitos(juros, 12)),
-        texto("desconto", digitos(sql("t.desconto"), 13)),
-        texto("abatimento", digitos(abatimento, 13)),
-        texto("valor_abatimento", dual(abatimento, 13)),
-        texto("data_desconto", sql("COALESCE(") + data("t.data_desconto", "DDMMYY") + sql(", '000000')")),
-        texto("numero_titulo_banco", sql("lpad(COALESCE(d.nnb, ' '), 7, ' ')")),
-        coluna("codigo_cliente", "c.codigo_cliente"),
-        // Name, address, district and city as the Itaú rows cut them: the layout writes them
-        // whole in 40, 40, 12 and 15 positions, and a longer one would stop the file.
-        texto("razao_social", sql("substr(c.razao_social, 1, 40)")),
-        texto("agencia", inteiro(sql("ag.codigo_agencia"), 4)),
-        texto("conta", sql("NULLIF(trim(cc.numero_conta), '')")),
-        texto("tipo_inscricao", sql("CASE WHEN c.tipo_pessoa = 'J' THEN '02' ELSE '01' END")),
-        texto("endereco", sql("substr(CASE WHEN d.cobranca THEN concat(c.endereco_cobranca, ' ', c.numero_cobranca)\n"
-                              "            ELSE concat(c.endereco, ' ', c.numero) END, 1, 40)")),
-        texto("bairro", sql("COALESCE(NULLIF(substr(") + cobranca("bairro") + sql(", 1, 12), ''), ' ')")),
-        texto("cidade", sql("COALESCE(NULLIF(substr(") + cobranca("cidade") + sql(", 1, 15), ''), ' ')")),
-        texto("uf", sql("COALESCE(NULLIF(") + cobranca("uf") + sql(", ''), ' ')")),
-        texto("cep", sql("NULLIF(replace(") + cobranca("cep") + sql(", '-', ''), '')")),
-        texto("cnpj", soDigitos(sql("CASE WHEN c.tipo_pessoa = 'J' THEN c.cgc ELSE concat(c.cgc, '000') END"))),
-        texto("quebra", sql("chr(13) || chr(10) || '8'")),
-        texto("mensagem1", sql("CASE WHEN ") + juros + sql(" = 0 THEN ' '\n"
-                                                            "            ELSE concat('JUROS POR UM DIA: *  R$ ', replace(to_char(") +
-                               juros + sql(", 'FM9990.00'), '.', ',')) END")),
-        texto("mensagem2", sql("'PROTESTO NO 03. DIA APOS VENCIMENTO'")),
-        texto("nome_empresa", sql("substr(emp.razao_social, 1, 30)")),
-        texto("cnpj_empresa", soDigitos(sql("emp.cgc"))),
-        texto("carteira", sql("trim(to_char(COALESCE(ec.codigo_carteira, 0), '0'))")),
-        texto("valor_mora_diaria", sql("CASE WHEN d.cbx THEN ") + textoNumero(sql("round(d.mora_valor, 2)")) + sql(" ELSE ") +
-                                       digitos(sql("round(d.mora_valor, 2)"), 12) + sql(" END")),
-        texto("porcentagem_mora_diaria", dual(sql("d.mora_percentual"), 13)),
-    };
-    Linhas l;
-    l.porLinha = {&proprias, &kContaPbx, &cobreBemXLegado(), &clienteLegado(), &kDatasCbx};
-    l.origem = sql(kOrigemLegado) +
-               sql("  LEFT JOIN kevra_fin.especie_cobranca ec ON ec.id_especie_cobranca = t.id_especie_cobranca\n") +
-               sql(kDerivados) +
-               sql("\n WHERE kevra_fin.possue_instrucao_remessa(i.sequencial_remessa, i.sequencial_titulo_receber,\n"
-                   "                                          i.codigo_instrucao_cobranca) = 0");
-    // Every title takes two lines of the file.
-    static const Colunas contadores = {
-        texto("quantidade_titulos", inteiro(sql("count(*) OVER todas"), 6)),
-        texto("valor_total", digitos(sql("sum(t.valor) OVER todas"), 13)),
-        texto("sequencial_linha", inteiro(sql("2 * (row_number() OVER ordem + 1) - 2"), 6)),
-        texto("sequencial_linha2", inteiro(sql("2 * (row_number() OVER ordem + 1) - 1"), 6)),
-        texto("total_linhas", inteiro(sql("2 * (count(*) OVER todas + 2) - 2"), 6)),
-    };
-    l.porLinha.push_back(&contadores);
-    return monta(l);
-}
+namespace {
 
 void nomeia(kt::Query& q, const char* nome)
 {
@@ -820,19 +499,19 @@ void nomeia(kt::Query& q, const char* nome)
 
 QString SqlRemessaCNAB400()
 {
-    static const QString s = sqlRemessaCNAB400();
+    static const QString s = colunas_remessa::sqlRemessaCNAB400();
     return s;
 }
 
 QString SqlArquivoItau()
 {
-    static const QString s = sqlArquivoItau();
+    static const QString s = colunas_remessa::sqlArquivoItau();
     return s;
 }
 
 QString SqlArquivoReal()
 {
-    static const QString s = sqlArquivoReal();
+    static const QString s = colunas_remessa::sqlArquivoReal();
     return s;
 }
 
@@ -885,7 +564,7 @@ QString SqlParametros()
     return sql("/*PRG# 7572*/\n"
                "SELECT p.diretorio_remessa, e.razao_social,\n"
                "       CAST(") +
-           soDigitos(sql("e.cgc")) +
+           colunas_remessa::soDigitos(sql("e.cgc")) +
            sql(" AS varchar) AS cnpj_cedente\n"
                "  FROM kevra_fin.parametros p\n"
                "  JOIN kevra_fis.empresa e ON e.codigo_empresa = p.codigo_empresa\n"

@@ -2,8 +2,8 @@
 // The remittance rows that the bank writers read (qryRemessaCNAB400, and the older rows of
 // Itaú and Real), the guarantor's address, the bank row with the account's overrides and
 // the company's remittance parameters: their statements on the host's database and the
-// preparation of a query with them. The detail window closes its query, prepares it here
-// and opens it; every value is a bound parameter.
+// preparation of a query with them. The generation closes its session's query, prepares it
+// here and opens it; every value is a bound parameter.
 //
 // Rows come ordered by SEQUENCIAL_LINHA: title by title, and a title's instructions in the
 // order they were made. Column names are the host's in lower case (fields are found by
@@ -27,7 +27,7 @@ QString SqlBanco();
 QString SqlParametros();
 
 // Each sets the statement and its parameters on a closed or open query (an open one is
-// closed); the query is named after its member of the detail form when it has no name.
+// closed); the query is named after its member of the writers' context when it has no name.
 void PreparaRemessaCNAB400(kt::Query& q, double sequencialRemessa, double codigoBanco);
 void PreparaArquivoItau(kt::Query& q, double sequencialRemessa);
 void PreparaArquivoReal(kt::Query& q, double sequencialRemessa);

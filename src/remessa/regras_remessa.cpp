@@ -1,5 +1,6 @@
 #include "remessa/regras_remessa.h"
 
+#include "core/db/query.h"
 #include "core/erros.h"
 #include "core/formato.h"
 
@@ -10,8 +11,6 @@
 namespace remessa {
 
 namespace {
-
-QString sql(const char* s) { return QString::fromUtf8(s); }
 
 double numero(const kt::Result& r, int linha = 0, int coluna = 0)
 {

@@ -3,7 +3,7 @@
 // database: the list's statements and its file identifiers, the numbering of a new
 // remittance, the account lookups by number, the rules run before a row is saved or
 // deleted and the clean-up of today's empty remittances (the conference report's layout is
-// remessa/relatorio_remessa.h).
+// remessa/janelas/relatorio_remessa.h).
 //
 // Every value is bound. The connection is the caller's (the module's single one).
 

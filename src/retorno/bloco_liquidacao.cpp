@@ -111,24 +111,6 @@ QString identidadesDosPagamentos()
         .arg(QString::fromUtf8(kIdentidadePagamento), arrays.join(u", "), colunas.join(u", "));
 }
 
-// An element of an array literal, quoted whatever it holds.
-void poeNoArrayDeValores(QByteArray& a, const kt::BoundValue& b)
-{
-    if (a.size() > 1)
-        a += ',';
-    if (b.isNull) {
-        a += "NULL";
-        return;
-    }
-    a += '"';
-    for (const char c : b.data) {
-        if (c == '"' || c == '\\')
-            a += '\\';
-        a += c;
-    }
-    a += '"';
-}
-
 // An array literal of the values, each written as a statement's parameter would be.
 QString literalDeArray(const std::vector<QVariant>& valores)
 {
@@ -137,7 +119,7 @@ QString literalDeArray(const std::vector<QVariant>& valores)
         const kt::BoundValue b = kt::BindValue(v);
         if (!b.isNull && b.binary)
             throw Erro(QStringLiteral("Valor binário não cabe na consulta dos pagamentos lançados."));
-        poeNoArrayDeValores(a, b);
+        kt::PoeNoArray(a, b);
     }
     a += '}';
     return QString::fromUtf8(a);
@@ -371,92 +353,194 @@ QVariant TBlocoLiquidacao::consulta(const QString& sql, const Extras& extras)
 
 TBlocoLiquidacao::Montado TBlocoLiquidacao::Monta() { return monta(nullptr); }
 
+namespace {
+
+// The statements of a row's settlement, in the order they run; %1 is the row's title.
+const char* const kAtualizaNossoNumero = "/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
+                                         "   SET numero_titulo_banco = CAST(:NOSSO_NUMERO AS varchar)"
+                                         " WHERE sequencial_titulo_receber = %1"
+                                         "   AND (numero_titulo_banco IS NULL OR numero_titulo_banco = '.')"
+                                         "   AND data_baixa IS NULL";
+const char* const kAtualizaCorrespondente =
+    "/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
+    "   SET nosso_numero_bcocorrespondente = CAST(:NOSSO_NUMERO_BCOCORRESPONDENTE AS varchar),"
+    "       carteira_retorno_banco = CAST(:CARTEIRA_RETORNO_BANCO AS numeric)"
+    " WHERE sequencial_titulo_receber = %1"
+    "   AND nosso_numero_bcocorrespondente IS NULL AND data_baixa IS NULL"
+    "   AND (nosso_numero_bcocorrespondente <> CAST(:NOSSO_NUMERO_BCOCORRESPONDENTE AS varchar)"
+    "        OR carteira_retorno_banco <> CAST(:CARTEIRA_RETORNO_BANCO AS numeric))";
+const char* const kAtualizaIdentificador = "/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
+                                           "   SET identificador_titulo_banco = CAST(:IDENTIFICADOR_TITULO_BANCO AS numeric)::text"
+                                           " WHERE sequencial_titulo_receber = %1"
+                                           "   AND identificador_titulo_banco IS NULL";
+const char* const kAtualizaRetornado = "UPDATE kevra_fin.titulo_receber"
+                                       "   SET retornado_carteira_cobranca = CAST(:RETORNA_TIT_CARTEIRA_COBRANCA AS numeric),"
+                                       "       usuario_retorno_carteira = trim(session_user),"
+                                       "       data_retorno_carteira = clock_timestamp()::timestamp(0)"
+                                       " WHERE sequencial_titulo_receber = %1";
+const char* const kAtualizaSituacao = "/*PRG #7885*/ UPDATE kevra_fin.arquivo_retorno"
+                                      "   SET situacao = CAST(:SITUACAO AS varchar)"
+                                      " WHERE sequencial_titulo_receber = %1"
+                                      "   AND sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric)";
+// The instructions record the login's numeric id, as the host's other screens do.
+const char* const kInsereInstrucao =
+    "/*PRG #7885*/ INSERT INTO kevra_fin.instrucao_titulo"
+    " (data, usuario, sequencial_instrucao_receber, codigo_instrucao_cobranca, sequencial_titulo_receber,"
+    "  sequencial_retorno, complemento, observacao)"
+    " VALUES (date_trunc('day', clock_timestamp())::timestamp(0),"
+    "  CAST(:USUARIO_OID AS text),"
+    "  nextval('kevra_fin.sq_instrucao_titulo'), CAST(:CODIGO AS numeric), %1, CAST(:SEQUENCIAL_RETORNO AS numeric),"
+    "  CAST(:COMPLEMENTO_INSTRUCAO AS varchar), CAST(:OBSERVACAO AS varchar))";
+const char* const kInsereFatura =
+    "INSERT INTO kevra_fin.recebimento_fatura"
+    " (sequencial_recebimento_fatura, sequencial_titulo_receber, codigo_tipo_baixa, data, valor_bruto,"
+    "  valor_liquido, acrescimo1, acrescimo2, desconto1, desconto2, conta_acrescimo1,"
+    "  conta_acrescimo2, data_base, conta_desconto1, conta_desconto2)"
+    " VALUES (nextval('kevra_fin.sq_recebimento_fatura'), %1, CAST(:CODIGO_TIPO_BAIXA AS numeric),"
+    "  CAST(:DATA_RECEBIMENTO AS timestamp), CAST(:BRUTO AS numeric), CAST(:VALOR_PAGO AS numeric),"
+    "  CAST(:VALOR_ACRESCIMO AS numeric), 0, CAST(:DESCONTO1 AS numeric), 0,"
+    "  CAST(:CONTA_ACRESCIMO AS numeric), NULL, CAST(:DATA_RECEBIMENTO AS timestamp),"
+    "  CAST(:CONTA_DESCONTO AS numeric), NULL)";
+const char* const kInsereMovimento =
+    "/*PRG #7885*/ INSERT INTO kevra_fin.movimento_bancario"
+    " (sequencial_movimento_bancario, origem, codigo_historico, valor, sequencial_conta_corrente, data,"
+    "  documento, codigo_especie_movimento, codigo_empresa)"
+    " VALUES (nextval('kevra_fin.sq_movimento_bancario'), 'R', CAST(:CODIGO_HISTORICO AS numeric),"
+    "  CAST(:VALOR_PAGO AS numeric), CAST(:SEQUENCIAL_CONTA_CORRENTE AS numeric),"
+    "  CAST(:DATA_MOVIMENTO AS timestamp), CAST(:NUMERO_TITULO AS varchar),"
+    "  CAST(:CODIGO_ESPECIE_MOVIMENTO AS varchar), CAST(:CODIGO_EMPRESA AS numeric))";
+const char* const kInsereRecebimento =
+    "/*PRG #7885*/ INSERT INTO kevra_fin.recebimento_titulo"
+    " (sequencial_titulo_receber, sequencial_movimento_bancario, codigo_tipo_baixa, data, valor_bruto,"
+    "  valor_liquido, acrescimo1, conta_acrescimo1, desconto1, conta_desconto1, usuario,"
+    "  id_recebimento_titulo)"
+    " VALUES (%1, currval('kevra_fin.sq_movimento_bancario'), CAST(:CODIGO_TIPO_BAIXA AS numeric),"
+    "  CAST(:DATA_RECEBIMENTO AS timestamp), CAST(:BRUTO AS numeric), CAST(:VALOR_PAGO AS numeric),"
+    "  CAST(:VALOR_ACRESCIMO AS numeric), CAST(:CONTA_ACRESCIMO AS numeric),"
+    "  CAST(:DESCONTO1 AS numeric), CAST(:CONTA_DESCONTO AS numeric), trim(session_user),"
+    "  nextval('kevra_fin.sq_receb_titulo'))"
+    " RETURNING id_recebimento_titulo";
+const char* const kRelacionaAbatimento = "/*PRG #7885*/ INSERT INTO kevra_fin.relac_abatimento_cobranca"
+                                         " (id_relac_abatimento_cobranca, sequencial_instrucao_receber, id_recebimento_titulo)"
+                                         " VALUES (nextval('kevra_fin.sq_relac_abatimento_cobranca'),"
+                                         "  currval('kevra_fin.sq_instrucao_titulo'), currval('kevra_fin.sq_receb_titulo'))";
+
+QString comTitulo(const char* sql) { return QString::fromLatin1(sql).arg(QStringLiteral("CAST(:SEQUENCIAL_TITULO_RECEBER AS numeric)")); }
+
+} // namespace
+
+// The statements of a row as they are put together, each with its part in the suspension
+// of the due-date check.
+struct TBlocoLiquidacao::Montagem {
+    TBlocoLiquidacao& bloco;
+    Montado& m;
+    std::vector<Papel>& papeis;
+    int suspensoes = 0;
+
+    void poe(const QString& sql, const Extras& extras = {}, Papel papel = {})
+    {
+        m.comandos.push_back(bloco.comando(sql, extras));
+        papeis.push_back(papel);
+    }
+    // The title's updates f puts, with the due-date check suspended around them.
+    void suspenso(const std::function<void(int)>& f)
+    {
+        const int n = suspensoes++;
+        poe(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(0)"), {}, {n, true});
+        f(n);
+        poe(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(1)"));
+    }
+};
+
+void TBlocoLiquidacao::montaTitulo(Montagem& g, bool baixado)
+{
+    if (igual(QStringLiteral("ATUALIZA_NOSSO_NUMERO"), 1))
+        g.suspenso([&](int n) { g.poe(comTitulo(kAtualizaNossoNumero), {}, {n, false}); });
+    // A settled title refuses these changes (the host's triggers), so they wait for the
+    // titles still open.
+    if (baixado)
+        return;
+    g.suspenso([&](int n) {
+        g.poe(comTitulo(kAtualizaCorrespondente), {}, {n, false});
+        // Sent only with an identifier: a condition on the value alone would have the
+        // server plan the statement again at every row.
+        if (!valor(QStringLiteral("IDENTIFICADOR_TITULO_BANCO")).isNull())
+            g.poe(comTitulo(kAtualizaIdentificador), {}, {n, false});
+        g.poe(comTitulo(kAtualizaRetornado), {}, {n, false});
+    });
+}
+
+bool TBlocoLiquidacao::montaLiquidacao(Montagem& g, const QVariant& dataRecebimento, const QVariant& dataMovimento,
+                                       const std::pair<QString, QVariant>& usuario)
+{
+    Montado& m = g.m;
+    const bool parcialOuAbatimento =
+        igual(QStringLiteral("LIQUIDACAO_PARCIAL"), 1) || igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1);
+    const QVariant desconto = valor(QStringLiteral("VALOR_DESCONTO"));
+    const double descontoNum = desconto.isNull() ? 0 : desconto.toDouble();
+    const QVariant bruto =
+        descontoNum > 0 && parcialOuAbatimento ? valor(QStringLiteral("VALOR_PAGO")) : valor(QStringLiteral("VALOR_BRUTO"));
+    const QVariant desconto1 = parcialOuAbatimento ? QVariant(0.0) : desconto;
+    const QVariant acrescimo = valor(QStringLiteral("VALOR_ACRESCIMO"));
+    const QVariant contaAcrescimo =
+        !acrescimo.isNull() && acrescimo.toDouble() == 0 ? nulo() : valor(QStringLiteral("CONTA_ACRESCIMO1"));
+    const Extras comuns = {{QStringLiteral("BRUTO"), bruto},
+                           {QStringLiteral("DESCONTO1"), desconto1},
+                           {QStringLiteral("CONTA_ACRESCIMO"), contaAcrescimo},
+                           {QStringLiteral("DATA_RECEBIMENTO"), dataRecebimento}};
+    const auto lancaNoLivro = [&](bool fatura) {
+        m.lancou = true;
+        if (temPagamento_) {
+            m.lancado = static_cast<int>(m.comandos.size());
+            g.poe(insereLancado(fatura), extrasDoPagamento(pagamento_));
+        }
+    };
+
+    if (igual(QStringLiteral("INSERE_RECEBIMENTO_FATURA"), 1)) {
+        Extras e = comuns;
+        e.emplace_back(QStringLiteral("CONTA_DESCONTO"),
+                       parcialOuAbatimento || descontoNum <= 0 ? nulo() : valor(QStringLiteral("CONTA_DESCONTO1")));
+        g.poe(comTitulo(kInsereFatura), e);
+        lancaNoLivro(true);
+    } else if (igual(QStringLiteral("INSERE_RECEBIMENTO"), 1)) {
+        g.poe(QString::fromLatin1(kInsereMovimento), {{QStringLiteral("DATA_MOVIMENTO"), dataMovimento}});
+        const QVariant contaDesconto = parcialOuAbatimento || (!desconto.isNull() && descontoNum == 0)
+                                           ? nulo()
+                                           : valor(QStringLiteral("CONTA_DESCONTO1"));
+        Extras e = comuns;
+        e.emplace_back(QStringLiteral("CONTA_DESCONTO"), contaDesconto);
+        m.recebimento = static_cast<int>(m.comandos.size());
+        g.poe(comTitulo(kInsereRecebimento), e);
+        lancaNoLivro(false);
+    }
+
+    if (!igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1) || descontoNum <= 0)
+        return false;
+    g.poe(comTitulo(kInsereInstrucao), {{QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_ABATIMENTO_COBRANCA"))},
+                                        {QStringLiteral("COMPLEMENTO_INSTRUCAO"), textoAbatimento(descontoNum).left(100)},
+                                        {QStringLiteral("OBSERVACAO"), nulo()},
+                                        usuario});
+    // The rebate belongs to the receipt of this row; a row that wrote no title receipt has
+    // none to relate it to (and must never take another title's).
+    if (m.recebimento >= 0)
+        g.poe(QString::fromLatin1(kRelacionaAbatimento));
+    return true;
+}
+
 TBlocoLiquidacao::Montado TBlocoLiquidacao::monta(std::vector<Papel>* papeisDe)
 {
     Montado m;
     std::vector<Papel> semPapeis;
-    std::vector<Papel>& papeis = papeisDe ? *papeisDe : semPapeis;
-    std::vector<kt::Connection::Comando>& comandos = m.comandos;
-    const QString titulo = QStringLiteral("CAST(:SEQUENCIAL_TITULO_RECEBER AS numeric)");
-
     // The statements of the row go to the server together (Connection::execBatch): none
     // of them needs the answer of another one before it is sent. The keys a statement
     // takes from a sequence are drawn inside it, in the order they always were (a row's
     // instruction, its movement, its receipt, its rebate instruction), and the statements
     // that refer to them read them back with currval.
-    int suspensoes = 0;
-    const auto poe = [&](const QString& sql, const Extras& extras = {}, Papel papel = {}) {
-        comandos.push_back(comando(sql, extras));
-        papeis.push_back(papel);
-    };
-    const auto suspenso = [&](const std::function<void(int)>& f) {
-        const int n = suspensoes++;
-        poe(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(0)"), {}, {n, true});
-        f(n);
-        poe(QStringLiteral("SELECT pkg_titulo_receber.set_valida_vencimento(1)"));
-    };
+    Montagem g{*this, m, papeisDe ? *papeisDe : semPapeis};
 
-    if (igual(QStringLiteral("ATUALIZA_NOSSO_NUMERO"), 1)) {
-        suspenso([&](int n) {
-            poe(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
-                               "   SET numero_titulo_banco = CAST(:NOSSO_NUMERO AS varchar)"
-                               " WHERE sequencial_titulo_receber = %1"
-                               "   AND (numero_titulo_banco IS NULL OR numero_titulo_banco = '.')"
-                               "   AND data_baixa IS NULL")
-                    .arg(titulo),
-                {}, {n, false});
-        });
-    }
-
-    // A settled title refuses these changes (the host's triggers), so they wait for the
-    // titles still open.
     const bool baixado = !igual(QStringLiteral("BAIXADO"), 0);
-    if (!baixado) {
-        suspenso([&](int n) {
-            poe(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
-                               "   SET nosso_numero_bcocorrespondente = CAST(:NOSSO_NUMERO_BCOCORRESPONDENTE AS varchar),"
-                               "       carteira_retorno_banco = CAST(:CARTEIRA_RETORNO_BANCO AS numeric)"
-                               " WHERE sequencial_titulo_receber = %1"
-                               "   AND nosso_numero_bcocorrespondente IS NULL AND data_baixa IS NULL"
-                               "   AND (nosso_numero_bcocorrespondente <> CAST(:NOSSO_NUMERO_BCOCORRESPONDENTE AS varchar)"
-                               "        OR carteira_retorno_banco <> CAST(:CARTEIRA_RETORNO_BANCO AS numeric))")
-                    .arg(titulo),
-                {}, {n, false});
-            // Sent only with an identifier: a condition on the value alone would have the
-            // server plan the statement again at every row.
-            if (!valor(QStringLiteral("IDENTIFICADOR_TITULO_BANCO")).isNull())
-                poe(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.titulo_receber"
-                                   "   SET identificador_titulo_banco = CAST(:IDENTIFICADOR_TITULO_BANCO AS numeric)::text"
-                                   " WHERE sequencial_titulo_receber = %1"
-                                   "   AND identificador_titulo_banco IS NULL")
-                        .arg(titulo),
-                    {}, {n, false});
-            poe(QStringLiteral("UPDATE kevra_fin.titulo_receber"
-                               "   SET retornado_carteira_cobranca = CAST(:RETORNA_TIT_CARTEIRA_COBRANCA AS numeric),"
-                               "       usuario_retorno_carteira = trim(session_user),"
-                               "       data_retorno_carteira = clock_timestamp()::timestamp(0)"
-                               " WHERE sequencial_titulo_receber = %1")
-                    .arg(titulo),
-                {}, {n, false});
-        });
-    }
-
-    poe(QStringLiteral("/*PRG #7885*/ UPDATE kevra_fin.arquivo_retorno"
-                       "   SET situacao = CAST(:SITUACAO AS varchar)"
-                       " WHERE sequencial_titulo_receber = %1"
-                       "   AND sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric)")
-            .arg(titulo));
-
-    // The instructions record the login's numeric id, as the host's other screens do.
-    const QString insereInstrucao = QStringLiteral(
-        "/*PRG #7885*/ INSERT INTO kevra_fin.instrucao_titulo"
-        " (data, usuario, sequencial_instrucao_receber, codigo_instrucao_cobranca, sequencial_titulo_receber,"
-        "  sequencial_retorno, complemento, observacao)"
-        " VALUES (date_trunc('day', clock_timestamp())::timestamp(0),"
-        "  CAST(:USUARIO_OID AS text),"
-        "  nextval('kevra_fin.sq_instrucao_titulo'), CAST(:CODIGO AS numeric), %1, CAST(:SEQUENCIAL_RETORNO AS numeric),"
-        "  CAST(:COMPLEMENTO_INSTRUCAO AS varchar), CAST(:OBSERVACAO AS varchar))")
-                                          .arg(titulo);
+    montaTitulo(g, baixado);
+    g.poe(comTitulo(kAtualizaSituacao));
 
     // The login's id, the same for every row: read once, not by every instruction.
     const bool abatimento = !baixado && igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1);
@@ -468,10 +552,11 @@ TBlocoLiquidacao::Montado TBlocoLiquidacao::monta(std::vector<Papel>* papeisDe)
 
     if (igual(QStringLiteral("INSERE_INSTRUCAO"), 1)) {
         const QString complemento = valor(QStringLiteral("COMPLEMENTO")).toString().left(100);
-        poe(insereInstrucao,
-            {{QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_RETORNADA"))},
-             {QStringLiteral("COMPLEMENTO_INSTRUCAO"), complemento.isEmpty() ? QStringLiteral("-") : complemento},
-             {QStringLiteral("OBSERVACAO"), valor(QStringLiteral("OBS_INSTRUCAO")).toString().left(1024)}, usuario});
+        g.poe(comTitulo(kInsereInstrucao),
+              {{QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_RETORNADA"))},
+               {QStringLiteral("COMPLEMENTO_INSTRUCAO"), complemento.isEmpty() ? QStringLiteral("-") : complemento},
+               {QStringLiteral("OBSERVACAO"), valor(QStringLiteral("OBS_INSTRUCAO")).toString().left(1024)},
+               usuario});
     }
 
     QVariant dataOperacao = semDataVazia(valor(QStringLiteral("DATA_OPERACAO")));
@@ -483,101 +568,10 @@ TBlocoLiquidacao::Montado TBlocoLiquidacao::monta(std::vector<Papel>* papeisDe)
     const QVariant dataRecebimento = dataOperacao.isNull() ? dataCredito : dataOperacao;
     const QVariant dataMovimento = dataCredito.isNull() ? dataOperacao : dataCredito;
 
-    int& recebimento = m.recebimento;
-    int& lancado = m.lancado;
-    bool comAbatimento = false;
-    if (!baixado) {
-        const bool parcialOuAbatimento =
-            igual(QStringLiteral("LIQUIDACAO_PARCIAL"), 1) || igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1);
-        const QVariant desconto = valor(QStringLiteral("VALOR_DESCONTO"));
-        const double descontoNum = desconto.isNull() ? 0 : desconto.toDouble();
-        const QVariant bruto = descontoNum > 0 && parcialOuAbatimento ? valor(QStringLiteral("VALOR_PAGO"))
-                                                                      : valor(QStringLiteral("VALOR_BRUTO"));
-        const QVariant desconto1 = parcialOuAbatimento ? QVariant(0.0) : desconto;
-        const QVariant acrescimo = valor(QStringLiteral("VALOR_ACRESCIMO"));
-        const QVariant contaAcrescimo =
-            !acrescimo.isNull() && acrescimo.toDouble() == 0 ? nulo() : valor(QStringLiteral("CONTA_ACRESCIMO1"));
-        const Extras comuns = {{QStringLiteral("BRUTO"), bruto},
-                               {QStringLiteral("DESCONTO1"), desconto1},
-                               {QStringLiteral("CONTA_ACRESCIMO"), contaAcrescimo},
-                               {QStringLiteral("DATA_RECEBIMENTO"), dataRecebimento}};
-
-        if (igual(QStringLiteral("INSERE_RECEBIMENTO_FATURA"), 1)) {
-            Extras e = comuns;
-            e.emplace_back(QStringLiteral("CONTA_DESCONTO"),
-                           parcialOuAbatimento || descontoNum <= 0 ? nulo() : valor(QStringLiteral("CONTA_DESCONTO1")));
-            poe(QStringLiteral(
-                    "INSERT INTO kevra_fin.recebimento_fatura"
-                    " (sequencial_recebimento_fatura, sequencial_titulo_receber, codigo_tipo_baixa, data, valor_bruto,"
-                    "  valor_liquido, acrescimo1, acrescimo2, desconto1, desconto2, conta_acrescimo1,"
-                    "  conta_acrescimo2, data_base, conta_desconto1, conta_desconto2)"
-                    " VALUES (nextval('kevra_fin.sq_recebimento_fatura'), %1, CAST(:CODIGO_TIPO_BAIXA AS numeric),"
-                    "  CAST(:DATA_RECEBIMENTO AS timestamp), CAST(:BRUTO AS numeric), CAST(:VALOR_PAGO AS numeric),"
-                    "  CAST(:VALOR_ACRESCIMO AS numeric), 0, CAST(:DESCONTO1 AS numeric), 0,"
-                    "  CAST(:CONTA_ACRESCIMO AS numeric), NULL, CAST(:DATA_RECEBIMENTO AS timestamp),"
-                    "  CAST(:CONTA_DESCONTO AS numeric), NULL)")
-                    .arg(titulo),
-                e);
-            m.lancou = true;
-            if (temPagamento_) {
-                lancado = static_cast<int>(comandos.size());
-                poe(insereLancado(true), extrasDoPagamento(pagamento_));
-            }
-        } else if (igual(QStringLiteral("INSERE_RECEBIMENTO"), 1)) {
-            poe(QStringLiteral(
-                    "/*PRG #7885*/ INSERT INTO kevra_fin.movimento_bancario"
-                    " (sequencial_movimento_bancario, origem, codigo_historico, valor, sequencial_conta_corrente, data,"
-                    "  documento, codigo_especie_movimento, codigo_empresa)"
-                    " VALUES (nextval('kevra_fin.sq_movimento_bancario'), 'R', CAST(:CODIGO_HISTORICO AS numeric),"
-                    "  CAST(:VALOR_PAGO AS numeric), CAST(:SEQUENCIAL_CONTA_CORRENTE AS numeric),"
-                    "  CAST(:DATA_MOVIMENTO AS timestamp), CAST(:NUMERO_TITULO AS varchar),"
-                    "  CAST(:CODIGO_ESPECIE_MOVIMENTO AS varchar), CAST(:CODIGO_EMPRESA AS numeric))"),
-                {{QStringLiteral("DATA_MOVIMENTO"), dataMovimento}});
-            const QVariant contaDesconto = parcialOuAbatimento || (!desconto.isNull() && descontoNum == 0)
-                                               ? nulo()
-                                               : valor(QStringLiteral("CONTA_DESCONTO1"));
-            Extras e = comuns;
-            e.emplace_back(QStringLiteral("CONTA_DESCONTO"), contaDesconto);
-            recebimento = static_cast<int>(comandos.size());
-            poe(QStringLiteral(
-                    "/*PRG #7885*/ INSERT INTO kevra_fin.recebimento_titulo"
-                    " (sequencial_titulo_receber, sequencial_movimento_bancario, codigo_tipo_baixa, data, valor_bruto,"
-                    "  valor_liquido, acrescimo1, conta_acrescimo1, desconto1, conta_desconto1, usuario,"
-                    "  id_recebimento_titulo)"
-                    " VALUES (%1, currval('kevra_fin.sq_movimento_bancario'), CAST(:CODIGO_TIPO_BAIXA AS numeric),"
-                    "  CAST(:DATA_RECEBIMENTO AS timestamp), CAST(:BRUTO AS numeric), CAST(:VALOR_PAGO AS numeric),"
-                    "  CAST(:VALOR_ACRESCIMO AS numeric), CAST(:CONTA_ACRESCIMO AS numeric),"
-                    "  CAST(:DESCONTO1 AS numeric), CAST(:CONTA_DESCONTO AS numeric), trim(session_user),"
-                    "  nextval('kevra_fin.sq_receb_titulo'))"
-                    " RETURNING id_recebimento_titulo")
-                    .arg(titulo),
-                e);
-            m.lancou = true;
-            if (temPagamento_) {
-                lancado = static_cast<int>(comandos.size());
-                poe(insereLancado(false), extrasDoPagamento(pagamento_));
-            }
-        }
-
-        if (igual(QStringLiteral("INSERE_INSTRUCAO_ABATIMENTO"), 1) && descontoNum > 0) {
-            comAbatimento = true;
-            poe(insereInstrucao, {{QStringLiteral("CODIGO"), valor(QStringLiteral("INSTRUCAO_ABATIMENTO_COBRANCA"))},
-                                  {QStringLiteral("COMPLEMENTO_INSTRUCAO"), textoAbatimento(descontoNum).left(100)},
-                                  {QStringLiteral("OBSERVACAO"), nulo()}, usuario});
-            // The rebate belongs to the receipt of this row; a row that wrote no title
-            // receipt has none to relate it to (and must never take another title's).
-            if (recebimento >= 0) {
-                poe(QStringLiteral("/*PRG #7885*/ INSERT INTO kevra_fin.relac_abatimento_cobranca"
-                                   " (id_relac_abatimento_cobranca, sequencial_instrucao_receber, id_recebimento_titulo)"
-                                   " VALUES (nextval('kevra_fin.sq_relac_abatimento_cobranca'),"
-                                   "  currval('kevra_fin.sq_instrucao_titulo'), currval('kevra_fin.sq_receb_titulo'))"));
-            }
-        }
-    }
-
+    const bool comAbatimento = !baixado && montaLiquidacao(g, dataRecebimento, dataMovimento, usuario);
     m.temPagamento = temPagamento_;
     m.pagamento = pagamento_;
-    m.emConjunto = recebimento >= 0 && lancado >= 0 && !comAbatimento;
+    m.emConjunto = m.recebimento >= 0 && m.lancado >= 0 && !comAbatimento;
     return m;
 }
 
@@ -626,276 +620,10 @@ void TBlocoLiquidacao::Falhou(const Montado& m, int comando, const std::exceptio
     std::rethrow_exception(erro);
 }
 
-namespace {
-
-bool escritasEmConjunto = true;
-qint64 linhasEmConjunto = 0;
-
-// The type of the array that carries a parameter's values to the rows' statement: the type
-// each row binds it as, so that every value reaches its cast as it does alone (empty for a
-// type not carried so).
-QByteArray tipoDoArrayDeValores(unsigned int oid)
+void TBlocoLiquidacao::Concluido(const Montado& m, double recebimento)
 {
-    switch (oid) {
-    case 0: return QByteArrayLiteral("text");
-    case 16: return QByteArrayLiteral("bool");
-    case 20: return QByteArrayLiteral("int8");
-    case 1114: return QByteArrayLiteral("timestamp");
-    case 1700: return QByteArrayLiteral("numeric");
-    default: return {};
-    }
-}
-
-// The ')' that closes the '(' at `abre`, past quoted literals; -1 when none does.
-qsizetype fechaDoParentese(const QByteArray& s, qsizetype abre)
-{
-    int nivel = 0;
-    for (qsizetype i = abre; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '\'') {
-            i = s.indexOf('\'', i + 1);
-            if (i < 0)
-                return -1;
-        } else if (c == '(') {
-            ++nivel;
-        } else if (c == ')' && --nivel == 0) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-// One row's statement as the statement of all the rows: its $n becomes the n-th column of
-// the rows' values, a key it draws (nextval) a new column of keys drawn for the rows, a key
-// it reads back (currval) the last column drawn from that sequence. The rows' values come
-// in order of the ordinal of their arrays. Empty for a statement of a form not known here.
-QByteArray emConjuntoDe(const QByteArray& sql, const std::vector<QByteArray>& tipos, std::vector<QByteArray>& sequencias,
-                        QHash<QByteArray, int>& ultimaDa, TBlocoLiquidacao::Conjunto::Forma& f)
-{
-    static const QRegularExpression chave(QStringLiteral("(nextval|currval)\\('([A-Za-z0-9_.]+)'\\)"));
-    static const QRegularExpression valor(QStringLiteral("\\$([0-9]+)"));
-    static const QRegularExpression convertido(QStringLiteral("CAST\\(\\$[0-9]+ AS "));
-    const QString texto = QString::fromUtf8(sql);
-    QString corpo;
-    qsizetype de = 0;
-    for (auto it = chave.globalMatch(texto); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QByteArray sequencia = m.captured(2).toUtf8();
-        int coluna;
-        if (m.captured(1) == u"nextval") {
-            coluna = static_cast<int>(sequencias.size());
-            sequencias.push_back(sequencia);
-            ultimaDa.insert(sequencia, coluna);
-        } else if (ultimaDa.contains(sequencia)) {
-            coluna = ultimaDa.value(sequencia);
-        } else {
-            return {};   // a key drawn before these rows
-        }
-        if (std::find(f.chaves.begin(), f.chaves.end(), coluna) == f.chaves.end())
-            f.chaves.push_back(coluna);
-        corpo += texto.mid(de, m.capturedStart() - de) + QStringLiteral("kt_u.kt_k%1").arg(coluna);
-        de = m.capturedEnd();
-    }
-    corpo += texto.mid(de);
-    // Every value reaches the statement through a cast of its own, as the rows' arrays do.
-    int valores = 0;
-    for (auto it = valor.globalMatch(corpo); it.hasNext(); it.next())
-        ++valores;
-    int comCast = 0;
-    for (auto it = convertido.globalMatch(corpo); it.hasNext(); it.next())
-        ++comCast;
-    if (valores != comCast)
-        return {};
-    corpo.replace(valor, QStringLiteral("kt_u.kt_p\\1"));
-
-    f.valores = static_cast<int>(tipos.size());
-    if (tipos.empty() && f.chaves.empty()) {
-        // The due-date switch: the same for every row, so once for them all.
-        if (!corpo.contains(QStringLiteral("pkg_titulo_receber.set_valida_vencimento(")) || !corpo.startsWith(u"SELECT "))
-            return {};
-        f.umaVez = true;
-        return corpo.toUtf8();
-    }
-    QString colunas, arrays;
-    int n = 0;
-    for (const QByteArray& tipo : tipos) {
-        ++n;
-        arrays += QStringLiteral("%1CAST($%2 AS %3[])").arg(n > 1 ? QStringLiteral(", ") : QString()).arg(n).arg(QString::fromLatin1(tipo));
-        colunas += QStringLiteral("%1kt_p%2").arg(n > 1 ? QStringLiteral(", ") : QString()).arg(n);
-    }
-    for (const int coluna : f.chaves) {
-        ++n;
-        arrays += QStringLiteral("%1CAST($%2 AS numeric[])").arg(n > 1 ? QStringLiteral(", ") : QString()).arg(n);
-        colunas += QStringLiteral("%1kt_k%2").arg(n > 1 ? QStringLiteral(", ") : QString()).arg(coluna);
-    }
-    const QString linhas = QStringLiteral(" FROM unnest(%1) WITH ORDINALITY AS kt_u(%2, kt_o)").arg(arrays, colunas);
-    const QByteArray c = corpo.toUtf8();
-    QByteArray inicio = c;
-    if (inicio.startsWith("/*"))
-        inicio = inicio.mid(inicio.indexOf("*/") + 2).trimmed();
-    if (inicio.startsWith("UPDATE ")) {
-        const qsizetype onde = c.indexOf(" WHERE ");
-        if (onde < 0)
-            return {};
-        return c.left(onde) + linhas.toUtf8() + c.mid(onde);
-    }
-    if (!inicio.startsWith("INSERT INTO "))
-        return {};
-    const qsizetype valoresEm = c.indexOf(" VALUES (");
-    if (valoresEm >= 0) {
-        const qsizetype fim = fechaDoParentese(c, valoresEm + 8);
-        if (fim < 0)
-            return {};
-        return c.left(valoresEm) + " SELECT " + c.mid(valoresEm + 9, fim - valoresEm - 9) + linhas.toUtf8() +
-               " ORDER BY kt_u.kt_o" + c.mid(fim + 1);
-    }
-    // INSERT ... SELECT ... FROM (the row's values) alias: the values taken row by row.
-    const qsizetype de2 = c.indexOf(" FROM (");
-    if (de2 < 0)
-        return {};
-    const qsizetype fim = fechaDoParentese(c, de2 + 6);
-    static const QRegularExpression apelido(QStringLiteral("^\\s*[a-z_]+\\s*$"));
-    if (fim < 0 || !apelido.match(QString::fromUtf8(c.mid(fim + 1))).hasMatch())
-        return {};
-    return c.left(de2) + linhas.toUtf8() + " CROSS JOIN LATERAL" + c.mid(de2 + 5) + " ORDER BY kt_u.kt_o";
-}
-
-} // namespace
-
-void TBlocoLiquidacao::DefineEscritasEmConjunto(bool sim) { escritasEmConjunto = sim; }
-bool TBlocoLiquidacao::EscritasEmConjunto() { return escritasEmConjunto; }
-qint64 TBlocoLiquidacao::LinhasEscritasEmConjunto() { return linhasEmConjunto; }
-void TBlocoLiquidacao::ContaEscritasEmConjunto(qint64 linhas) { linhasEmConjunto += linhas; }
-
-bool TBlocoLiquidacao::MesmaForma(const Montado& a, const Montado& b)
-{
-    if (a.comandos.size() != b.comandos.size() || a.recebimento != b.recebimento || a.lancado != b.lancado)
-        return false;
-    for (size_t i = 0; i < a.comandos.size(); ++i)
-        if (a.comandos[i].sql != b.comandos[i].sql || a.comandos[i].valores.size() != b.comandos[i].valores.size())
-            return false;
-    return true;
-}
-
-bool TBlocoLiquidacao::EmConjunto(const std::vector<const Montado*>& linhas, Conjunto& c)
-{
-    c = {};
-    if (linhas.size() < 2 || !escritasEmConjunto)
-        return false;
-    const Montado& primeira = *linhas.front();
-    for (const Montado* m : linhas)
-        if (!m->emConjunto || !MesmaForma(primeira, *m))
-            return false;
-    QHash<QByteArray, int> ultimaDa;
-    try {
-        for (size_t k = 0; k < primeira.comandos.size(); ++k) {
-            const size_t quantos = primeira.comandos[k].valores.size();
-            std::vector<QByteArray> tipos(quantos);
-            std::vector<QByteArray> arrays(quantos, QByteArrayLiteral("{"));
-            std::vector<unsigned int> oids(quantos, 0);
-            std::vector<bool> visto(quantos, false);
-            for (const Montado* m : linhas) {
-                for (size_t i = 0; i < quantos; ++i) {
-                    const kt::BoundValue b = kt::BindValue(m->comandos[k].valores[i]);
-                    if (b.binary)
-                        return false;
-                    if (!b.isNull) {
-                        if (visto[i] && oids[i] != b.oid)
-                            return false;   // a value bound as another type by another row
-                        oids[i] = b.oid;
-                        visto[i] = true;
-                    }
-                    poeNoArrayDeValores(arrays[i], b);
-                }
-            }
-            for (size_t i = 0; i < quantos; ++i) {
-                tipos[i] = tipoDoArrayDeValores(oids[i]);
-                if (tipos[i].isEmpty())
-                    return false;
-                arrays[i] += '}';
-            }
-            Conjunto::Forma f;
-            const size_t antes = c.sequencias.size();
-            f.sql = emConjuntoDe(primeira.comandos[k].sql, tipos, c.sequencias, ultimaDa, f);
-            if (f.sql.isEmpty())
-                return false;
-            if (static_cast<int>(k) == primeira.recebimento) {
-                if (c.sequencias.size() != antes + 1)
-                    return false;
-                c.chaveRecebimento = static_cast<int>(antes);
-            }
-            c.formas.push_back(std::move(f));
-            c.arrays.push_back(std::move(arrays));
-        }
-    } catch (const std::exception&) {
-        return false;   // a value no row can bind: each row fails on it alone
-    }
-    c.linhas = linhas;
-    return true;
-}
-
-kt::Connection::Comando TBlocoLiquidacao::Sorteio(const std::vector<Conjunto*>& conjuntos)
-{
-    QByteArray nomes = "{", quantos = "{";
-    for (const Conjunto* c : conjuntos) {
-        for (const QByteArray& s : c->sequencias) {
-            if (nomes.size() > 1) {
-                nomes += ',';
-                quantos += ',';
-            }
-            nomes += s;
-            quantos += QByteArray::number(static_cast<qulonglong>(c->linhas.size()));
-        }
-    }
-    nomes += '}';
-    quantos += '}';
-    return {QByteArrayLiteral("SELECT ARRAY(SELECT nextval(CAST(s.nome AS regclass)) FROM generate_series(1, s.n) ORDER BY 1)::text"
-                              "  FROM unnest(CAST($1 AS text[]), CAST($2 AS int[])) WITH ORDINALITY AS s(nome, n, o) ORDER BY s.o"),
-            {QVariant(QString::fromUtf8(nomes)), QVariant(QString::fromUtf8(quantos))}};
-}
-
-bool TBlocoLiquidacao::DistribuiChaves(const std::vector<Conjunto*>& conjuntos, const kt::Result& r)
-{
-    int linha = 0;
-    for (Conjunto* c : conjuntos) {
-        c->chaves.clear();
-        for (size_t s = 0; s < c->sequencias.size(); ++s, ++linha) {
-            if (linha >= r.rows() || r.isNull(linha, 0))
-                return false;
-            QByteArray t(r.text(linha, 0));
-            if (!t.startsWith('{') || !t.endsWith('}'))
-                return false;
-            QList<QByteArray> chaves = t.mid(1, t.size() - 2).split(',');
-            if (static_cast<size_t>(chaves.size()) != c->linhas.size())
-                return false;
-            c->chaves.push_back(std::move(chaves));
-        }
-    }
-    return linha == r.rows();
-}
-
-std::vector<kt::Connection::Comando> TBlocoLiquidacao::Comandos(const Conjunto& c)
-{
-    std::vector<kt::Connection::Comando> comandos;
-    comandos.reserve(c.formas.size());
-    for (size_t k = 0; k < c.formas.size(); ++k) {
-        const Conjunto::Forma& f = c.formas[k];
-        kt::Connection::Comando comando{f.sql, {}};
-        if (!f.umaVez) {
-            for (const QByteArray& a : c.arrays[k])
-                comando.valores.emplace_back(QString::fromUtf8(a));
-            for (const int coluna : f.chaves)
-                comando.valores.emplace_back(QString::fromUtf8("{" + c.chaves[static_cast<size_t>(coluna)].join(',') + "}"));
-        }
-        comandos.push_back(std::move(comando));
-    }
-    return comandos;
-}
-
-void TBlocoLiquidacao::Concluido(const Conjunto& c)
-{
-    lancou_ = c.linhas.back()->lancou;
-    ultimoRecebimento_ = c.chaveRecebimento < 0 ? 0 : c.chaves[static_cast<size_t>(c.chaveRecebimento)].back().toDouble();
+    lancou_ = m.lancou;
+    ultimoRecebimento_ = recebimento;
 }
 
 kt::Connection::Comando TBlocoLiquidacao::comando(const QString& sql, const Extras& extras)

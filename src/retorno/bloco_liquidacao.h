@@ -22,8 +22,8 @@
 // naming the return and the line that posted it.
 //
 // A caller that sends many rows at once may write rows of the common settlement together
-// (Conjunto): the same writes, one statement per table for all of them; when any of them
-// fails, the rows go again one by one and each gets its own outcome.
+// (retorno::ConjuntoDeLinhas): the same writes, one statement per table for all of them;
+// when any of them fails, the rows go again one by one and each gets its own outcome.
 
 #include "core/db/connection.h"
 #include "core/db/query.h"
@@ -119,44 +119,9 @@ public:
     // ledger's refusal as PagamentoJaLancado).
     [[noreturn]] void Falhou(const Montado& m, int comando, const std::exception_ptr& erro);
 
-    // Rows of one shape (the same statements in the same order) written together: one
-    // statement per statement of the shape, the rows' values as arrays, under the one
-    // savepoint of their group. The rows must be of distinct titles and distinct payments.
-    // The keys the rows' statements draw from sequences (nextval, read back with currval)
-    // are drawn before (Sorteio) and passed in, a row's own to each row.
-    struct Conjunto {
-        std::vector<const Montado*> linhas;
-        struct Forma {
-            QByteArray sql;            // $1..$n the arrays of the rows' values, then the key columns
-            int valores = 0;           // the row's values it takes
-            bool umaVez = false;       // no values: sent as it is, once for all the rows
-            std::vector<int> chaves;   // the key columns it takes
-        };
-        std::vector<Forma> formas;
-        std::vector<std::vector<QByteArray>> arrays;   // per statement, the arrays of its values
-        std::vector<QByteArray> sequencias;            // the sequence of each key column
-        std::vector<QList<QByteArray>> chaves;   // per key column, a key a row
-        int chaveRecebimento = -1;                     // the key column of the title receipts
-    };
-    // The same statements in the same order.
-    static bool MesmaForma(const Montado& a, const Montado& b);
-    // Whether the rows can be written together; false leaves them one group each.
-    static bool EmConjunto(const std::vector<const Montado*>& linhas, Conjunto& c);
-    // The statement that draws the keys of these sets, and their keys from its answer
-    // (false when it did not give every set its keys).
-    static kt::Connection::Comando Sorteio(const std::vector<Conjunto*>& conjuntos);
-    static bool DistribuiChaves(const std::vector<Conjunto*>& conjuntos, const kt::Result& r);
-    // The set's statements, once its keys were drawn.
-    static std::vector<kt::Connection::Comando> Comandos(const Conjunto& c);
-    // The set's group ran whole: what Concluido says of its last row.
-    void Concluido(const Conjunto& c);
-    // Rows are written together unless switched off (the tests compare both ways).
-    static void DefineEscritasEmConjunto(bool sim);
-    static bool EscritasEmConjunto();
-    // Rows whose set's group ran whole, since the program started (the tests and the
-    // benchmark see by it that the rows did go together).
-    static qint64 LinhasEscritasEmConjunto();
-    static void ContaEscritasEmConjunto(qint64 linhas);
+    // The row ran whole as one of a set written together (retorno::ConjuntoDeLinhas), with
+    // the receipt key drawn for it.
+    void Concluido(const Montado& m, double recebimento);
 
     // Key of the title receipt the last run inserted (0 when it inserted none).
     double UltimoRecebimentoTitulo() const { return ultimoRecebimento_; }
@@ -183,6 +148,13 @@ private:
         bool suspende = false;
     };
     Montado monta(std::vector<Papel>* papeis);
+    struct Montagem;
+    // The title's own updates: its bank number, and those of a title still open.
+    void montaTitulo(Montagem& g, bool baixado);
+    // The settlement of a title still open (an invoice receipt, or a movement with its
+    // title receipt, and the ledger's row) and its rebate instruction; whether it has one.
+    bool montaLiquidacao(Montagem& g, const QVariant& dataRecebimento, const QVariant& dataMovimento,
+                         const std::pair<QString, QVariant>& usuario);
 
     kt::Connection* conexao_;
     std::vector<kt::Param> params_;

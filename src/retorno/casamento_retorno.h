@@ -14,6 +14,7 @@
 #include "core/db/query.h"
 #include "core/erros.h"
 #include "core/mensagens.h"
+#include "layouts/contexto_retorno.h"
 
 #include <QString>
 
@@ -74,8 +75,7 @@ public:
                             double chaveTitulo, double& chaveConta, double& chaveContaOriginal,
                             double& cobrancaCaucionada, double carteirabanco);
     bool BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
-                          bool SetarDadosOcorrencia, bool SetarDadosParametros, bool SetarValorRecebimento,
-                          bool SetarDadosConta, bool SetarDadosAgencia);
+                          const PartesDoTitulo& partes = {});
     int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco);
     int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco);
     // While on, the answers that depend only on a bank's occurrence (its instruction,
@@ -114,6 +114,9 @@ public:
     kt::Query& qryLocalizaTitulo();
 
 private:
+    // The data of the title and account of a line: the row of its batch, or of the statement
+    // of one title (temLinha: there is one).
+    const kt::DataSet* dadosDoTitulo(double conta, double original, double titulo, double carteiraBanco, bool& temLinha);
     // The account credited instead of an account for a title and bank portfolio, as the
     // host's return configuration answers for those three; 0 when none is configured.
     double contaDeLiquidacao(double conta, double titulo, double carteiraBanco);

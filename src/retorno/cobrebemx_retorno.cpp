@@ -170,7 +170,7 @@ void TLeituraCobreBemX::carregaOcorrencia(const CobreBemX::TOcorrenciaCobranca& 
     for (const CobreBemX::TMotivoOcorrencia& m : o.MotivosOcorrencia.Itens)
         motivos << m.Descricao;
     campo("MOTIVO_REJEICAO").SetAsString(motivos.join(QStringLiteral(", ")));
-    form_.BuscaDadosTitulo(chaveConta, chaveOriginal, chaveTitulo, true, true, true, true, true);
+    form_.BuscaDadosTitulo(chaveConta, chaveOriginal, chaveTitulo, PartesDoTitulo{});
     campo("LINHA").SetAsInteger(linha);
     campo("EXECUTA_RET_INSTRUCAO").SetAsInteger(1);
     if (o.Pagamento)

@@ -1,14 +1,13 @@
 #include "retorno/consultas_retorno.h"
 
 #include "core/client_dataset.h"
+#include "core/db/query.h"
 
 #include <QStringList>
 
 namespace retorno {
 
 namespace {
-
-QString sql(const char* s) { return QString::fromUtf8(s); }
 
 // Every column of KEVRA_FIN.ARQUIVO_RETORNO.
 const char* const kColunasArquivoRetorno[] = {

@@ -2,6 +2,7 @@
 
 #include "retorno/processamento_retorno.h"
 
+#include "core/db/query.h"
 #include "core/log.h"
 #include "core/erros.h"
 #include "core/formato.h"
@@ -26,8 +27,6 @@
 #include <vector>
 
 namespace {
-
-QString sql(const char* s) { return QString::fromUtf8(s); }
 
 // The whole text of a file as a text list gives it: every line ended by CR LF.
 QString textoDoArquivo(const QString& caminho)
@@ -401,7 +400,6 @@ void TImportacaoRetorno::encerraImportacao(const std::exception_ptr& falha)
     const bool linhas = temLinhas();
     const bool processavel = linhas && pendente() && recusa_.isEmpty();
     avisa({.estado = retorno::EstadoComando::ImportacaoEncerrada, .linhas = linhas, .processavel = processavel});
-    const bool oferece = processavel && form_.ProcessamentoDisponivel();
     if (!recusa_.isEmpty()) {
         form_.ExibeMensagem(recusa_, alerta);
         return;
@@ -411,8 +409,7 @@ void TImportacaoRetorno::encerraImportacao(const std::exception_ptr& falha)
         kt::ExecutaProtegido([&falha] { std::rethrow_exception(falha); });
         return;
     }
-    if (oferece && form_.ExibeMensagem(QStringLiteral("Deseja processar o retorno?"), confirmacao) == kt::mrYes)
-        form_.ProcessaRetorno();
+    form_.ImportacaoConcluida(processavel);
 }
 
 QString TImportacaoRetorno::escolheArquivo()

@@ -7,9 +7,9 @@
 // CobreBemX component (accounts flagged for it) or to the bank reader whose exported
 // name the bank or the account names. After a reader that returns normally the return's
 // one log row is written (created on the first import, reused by later ones) and the
-// settlement dates shown are refreshed; whatever happened, the buttons follow the rows,
-// a failure is shown, and processing is offered while the return has rows and is not
-// processed. The rows are replaced under the return's lock, which processing takes too,
+// settlement dates shown are refreshed; whatever happened, the buttons follow the rows and
+// a failure is shown; an import that ends well tells its context so, and whether the
+// return may be processed (it has rows and is not processed). The rows are replaced under the return's lock, which processing takes too,
 // and only while the database keeps the return pending: a return processed (or ignored)
 // since the window showed it refuses the file, and nothing is offered. Service accounts ("PM", "PA") upload the file to the boleto service instead;
 // their rows come later from "Consultar".

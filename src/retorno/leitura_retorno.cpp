@@ -47,11 +47,9 @@ void LeituraRetorno::LocalizaChaveConta(double codigoBanco, double numeroConta, 
 }
 
 bool LeituraRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
-                                      bool SetarDadosOcorrencia, bool SetarDadosParametros, bool SetarValorRecebimento,
-                                      bool SetarDadosConta, bool SetarDadosAgencia)
+                                      const PartesDoTitulo& partes)
 {
-    return casamento_.BuscaDadosTitulo(ContaCorrente, ContaCorrenteOriginal, TituloReceber, SetarDadosOcorrencia, SetarDadosParametros,
-                                       SetarValorRecebimento, SetarDadosConta, SetarDadosAgencia);
+    return casamento_.BuscaDadosTitulo(ContaCorrente, ContaCorrenteOriginal, TituloReceber, partes);
 }
 
 int LeituraRetorno::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco)

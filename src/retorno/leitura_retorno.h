@@ -39,8 +39,7 @@ public:
                             double chaveTitulo, double& chaveConta, double& chaveContaOriginal,
                             double& cobrancaCaucionada, double carteirabanco) override;
     bool BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal, double TituloReceber,
-                          bool SetarDadosOcorrencia, bool SetarDadosParametros, bool SetarValorRecebimento,
-                          bool SetarDadosConta, bool SetarDadosAgencia) override;
+                          const PartesDoTitulo& partes) override;
     int BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco) override;
     int BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco) override;
     void LeituraEmCurso(bool emCurso) override;

@@ -4,7 +4,7 @@
 #include "core/formato.h"
 #include "core/global_library.h"
 #include "core/rotinas.h"
-#include "retorno/processamento_retorno.h"
+#include "retorno/consultas_processamento.h"
 
 #include <algorithm>
 

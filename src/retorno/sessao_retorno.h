@@ -42,10 +42,10 @@ public:
     // The file to import, as the user picks it in the window's open dialog starting in
     // `diretorio`; empty when the user cancels.
     virtual QString EscolheArquivoRetorno(const QString& diretorio) = 0;
-    // Whether "Processar Retorno" may be clicked now; its run, as the button runs it
-    // (asked for at the end of an import, which is still the command running).
-    virtual bool ProcessamentoDisponivel() const = 0;
-    virtual void ProcessaRetorno() = 0;
+    // The import is over, refused by nothing and failed in nothing (its messages said);
+    // processavel: the return has rows and the database keeps it pending. What follows
+    // (offering processing) is the window's; the import is still the command running.
+    virtual void ImportacaoConcluida(bool processavel) = 0;
 };
 
 class SessaoRetorno {

@@ -152,7 +152,7 @@ protected:
         const bool par = std::fmod(chave, 2) == 0;
         EXPECT_EQ(original, 71001);
         EXPECT_EQ(conta, par ? 71003 : 71006);
-        EXPECT_TRUE(casamento->BuscaDadosTitulo(conta, original, titulo, true, true, true, true, true));
+        EXPECT_TRUE(casamento->BuscaDadosTitulo(conta, original, titulo));
         EXPECT_EQ(valor("CODIGO_TIPO_BAIXA"), chave - 71000 + 100 * carteiraBanco);
         EXPECT_EQ(texto("CODIGO_ESPECIE_MOVIMENTO").toStdString(), QStringLiteral("E%1").arg(chave).toStdString());
         EXPECT_EQ(valor("CODIGO_HISTORICO"), par ? 71002 : 71001);
@@ -538,7 +538,7 @@ TEST_F(CasamentoRetorno, RowTakesTitleAccountParametersAndSettlementConfiguratio
 {
     novaLinha(6, 100.0);
     campo("OBS_IMPORTACAO").SetAsString(QString());
-    ASSERT_TRUE(casamento->BuscaDadosTitulo(71001, 71001, 71020, true, true, true, true, true));
+    ASSERT_TRUE(casamento->BuscaDadosTitulo(71001, 71001, 71020));
     EXPECT_EQ(retorno.State(), DataSetState::Insert);
     EXPECT_TRUE(texto("OBS_IMPORTACAO").isEmpty());
     EXPECT_EQ(texto("DESCRICAO_OCORRENCIA"), QStringLiteral("Liquidação"));
@@ -568,7 +568,7 @@ TEST_F(CasamentoRetorno, RowTakesTitleAccountParametersAndSettlementConfiguratio
     Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET valor_liquidar_retorno = 'T' WHERE sequencial_conta_corrente = 71001;"
                            "UPDATE kevra_fin.titulo_receber SET numero_titulo_banco = '000123' WHERE sequencial_titulo_receber = 71020"));
     novaLinha(6, 100.0);
-    ASSERT_TRUE(casamento->BuscaDadosTitulo(71001, 71002, 71020, false, true, false, false, false));
+    ASSERT_TRUE(casamento->BuscaDadosTitulo(71001, 71002, 71020, PartesDoTitulo{.ocorrencia = false, .valorRecebimento = false, .conta = false, .agencia = false}));
     EXPECT_EQ(valor("CODIGO_HISTORICO"), 71001);
     EXPECT_EQ(valor("CODIGO_TIPO_BAIXA"), 7);
     EXPECT_EQ(texto("CODIGO_ESPECIE_MOVIMENTO"), QStringLiteral("CRF"));
@@ -614,7 +614,7 @@ TEST_F(CasamentoRetorno, RowDataDuringAReadingAreThoseOutsideIt)
         const auto busca = [&] {
             novaLinha(6, 100.0);
             campo("CARTEIRA_BANCO").SetAsFloat(c.carteiraBanco);
-            const bool achou = casamento->BuscaDadosTitulo(c.conta, c.original, c.titulo, true, true, true, true, true);
+            const bool achou = casamento->BuscaDadosTitulo(c.conta, c.original, c.titulo);
             const QStringList valores = linha();
             retorno.Cancel();
             return std::make_pair(achou, valores);
@@ -677,7 +677,7 @@ TEST_F(CasamentoRetorno, AFileReadWithItsKeysLookedUpTogetherGetsWhatEachLineGet
             novaLinha(6, 100.0);
             campo("CARTEIRA_BANCO").SetAsFloat(l.carteiraBanco);
             const double chave = casamento->LocalizaSequencialTitulo(71001, l.chave, QString(), 0);
-            const bool achou = casamento->BuscaDadosTitulo(71001, 71001, chave, true, true, true, true, true);
+            const bool achou = casamento->BuscaDadosTitulo(71001, 71001, chave);
             QStringList valores{QString::number(chave), achou ? QStringLiteral("achou") : QStringLiteral("não achou")};
             for (int i = 0; i < retorno.FieldCount(); ++i) {
                 const Field& f = retorno.Fields(i);
@@ -933,7 +933,7 @@ TEST_F(CasamentoRetorno, AFileOfFiftyThousandLinesFindsEveryTitleOrFailsTheLine)
 TEST_F(CasamentoRetorno, RowOfATitleAndAccountThatDoNotExist)
 {
     novaLinha(6, 50.0);
-    EXPECT_FALSE(casamento->BuscaDadosTitulo(7, 7, 5, true, true, true, true, true));
+    EXPECT_FALSE(casamento->BuscaDadosTitulo(7, 7, 5));
     EXPECT_EQ(texto("OBS_IMPORTACAO"), QStringLiteral("Chave Tít(5) Chave Conta Corrente(7) não encontrados!"));
     EXPECT_EQ(campo("DATA_VENCIMENTO").AsDateTime(), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
     EXPECT_EQ(valor("CARTEIRA_TITULO"), 0);
@@ -944,7 +944,7 @@ TEST_F(CasamentoRetorno, RowOfATitleAndAccountThatDoNotExist)
     // A title key without a title, on an existing account: the account's data still come.
     retorno.Cancel();
     novaLinha(6, 50.0);
-    EXPECT_FALSE(casamento->BuscaDadosTitulo(71001, 71001, 71999, true, true, true, true, true));
+    EXPECT_FALSE(casamento->BuscaDadosTitulo(71001, 71001, 71999));
     EXPECT_EQ(texto("OBS_IMPORTACAO"), QStringLiteral("Chave Tít(71999) não encontrado!"));
     EXPECT_EQ(valor("CODIGO_EMPRESA"), 0);
     EXPECT_EQ(valor("NUMERO_CONTA_CORRENTE"), 71001);
@@ -957,7 +957,7 @@ TEST_F(CasamentoRetorno, OccurrenceWithoutInstructionOfTheBankLeavesTheAmounts)
 {
     novaLinha(99, 80.0);
     campo("VALOR_DESCONTO").SetAsFloat(3.5);
-    EXPECT_TRUE(casamento->BuscaDadosTitulo(71001, 71001, 71020, true, true, true, true, true));
+    EXPECT_TRUE(casamento->BuscaDadosTitulo(71001, 71001, 71020));
     EXPECT_EQ(texto("OBS_IMPORTACAO"),
               QStringLiteral("Chave Tít(71020) - Código Instrução (99) Não Cadastrado para esse Banco. Por favor Verifique no "
                              "cadasro de Instrução Cobrança, Grade Instrução Banco !"));
@@ -1005,7 +1005,7 @@ TEST_F(CasamentoRetorno, AmountsOfTheRowFromPaidAgainstOpenAmount)
             Executa(QStringLiteral("INSERT INTO kevra_fin.recebimento_titulo (id_recebimento_titulo, sequencial_titulo_receber,"
                                    " valor_bruto) VALUES (71001, 71020, 0)"));
         novaLinha(6, c.pago, dia(5));
-        ASSERT_TRUE(casamento->BuscaDadosTitulo(71001, 71001, 71020, false, false, true, false, false));
+        ASSERT_TRUE(casamento->BuscaDadosTitulo(71001, 71001, 71020, PartesDoTitulo{.ocorrencia = false, .parametros = false, .conta = false, .agencia = false}));
         EXPECT_DOUBLE_EQ(valor("VALOR_ACRESCIMO"), c.acrescimo);
         EXPECT_DOUBLE_EQ(valor("VALOR_DESCONTO"), c.descontoEsperado);
         EXPECT_DOUBLE_EQ(valor("VALOR_BRUTO"), c.bruto);
@@ -1019,7 +1019,7 @@ TEST_F(CasamentoRetorno, AmountsOfTheRowFromPaidAgainstOpenAmount)
 TEST_F(CasamentoRetorno, EmptyPaidAmountFailsTheLine)
 {
     novaLinha(6, QVariant());
-    EXPECT_THROW(casamento->BuscaDadosTitulo(71001, 71001, 71020, true, true, true, true, true), ErroConversao);
+    EXPECT_THROW(casamento->BuscaDadosTitulo(71001, 71001, 71020), ErroConversao);
 }
 
 TEST_F(CasamentoRetorno, OverdueByOperationDateThenMovementThenCredit)
@@ -1036,7 +1036,7 @@ TEST_F(CasamentoRetorno, OverdueByOperationDateThenMovementThenCredit)
         poe("DATA_OPERACAO", c.operacao);
         poe("DATA_MOVIMENTO", c.movimento);
         poe("DATA_CREDITO", c.credito);
-        casamento->BuscaDadosTitulo(71001, 71001, 71020, false, false, false, false, false);
+        casamento->BuscaDadosTitulo(71001, 71001, 71020, PartesDoTitulo{.ocorrencia = false, .parametros = false, .valorRecebimento = false, .conta = false, .agencia = false});
         EXPECT_EQ(valor("VENCIDO"), c.vencido) << c.operacao.value_or(0) << ' ' << c.movimento.value_or(0) << ' '
                                                 << c.credito.value_or(0);
         retorno.Cancel();
@@ -1048,7 +1048,7 @@ TEST_F(CasamentoRetorno, DiscountByRebateWithoutInstructionStopsTheLineSilently)
     Executa(QStringLiteral("UPDATE kevra_fin.parametros SET tipo_desconto_cobranca = 'I', instrucao_abatimento_cobranca = NULL"
                            " WHERE codigo_empresa = 71001"));
     novaLinha(6, 100.0);
-    EXPECT_THROW(casamento->BuscaDadosTitulo(71001, 71001, 71020, true, true, true, true, true), EAbort);
+    EXPECT_THROW(casamento->BuscaDadosTitulo(71001, 71001, 71020), EAbort);
     ASSERT_EQ(mensagens.size(), 1u);
     EXPECT_EQ(mensagens[0].first,
               QStringLiteral("Nos parametros financeiros foi informado que quando houver desconto terá que gerar uma instrução "
@@ -1060,12 +1060,12 @@ TEST_F(CasamentoRetorno, DiscountByRebateWithoutInstructionStopsTheLineSilently)
 
     Executa(QStringLiteral("UPDATE kevra_fin.parametros SET instrucao_abatimento_cobranca = 0 WHERE codigo_empresa = 71001"));
     novaLinha(6, 100.0);
-    EXPECT_THROW(casamento->BuscaDadosTitulo(71001, 71001, 71020, true, true, true, true, true), EAbort);
+    EXPECT_THROW(casamento->BuscaDadosTitulo(71001, 71001, 71020), EAbort);
     retorno.Cancel();
 
     Executa(QStringLiteral("UPDATE kevra_fin.parametros SET instrucao_abatimento_cobranca = 4 WHERE codigo_empresa = 71001"));
     novaLinha(6, 100.0);
-    EXPECT_TRUE(casamento->BuscaDadosTitulo(71001, 71001, 71020, true, true, true, true, true));
+    EXPECT_TRUE(casamento->BuscaDadosTitulo(71001, 71001, 71020));
     EXPECT_EQ(mensagens.size(), 2u);
 }
 

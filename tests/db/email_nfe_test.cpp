@@ -4,7 +4,7 @@
 #include "core/erros.h"
 #include "core/global_library.h"
 #include "remessa/email_nfe.h"
-#include "remessa/fila_notificacoes.h"
+#include "remessa/janelas/fila_notificacoes.h"
 #include "support/geracao_teste.h"
 #include "support/leitor_zip.h"
 #include "support/mensagens_roteiro.h"

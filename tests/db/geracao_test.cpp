@@ -8,8 +8,8 @@
 #include "forms/preview7.h"
 #include "remessa/geracao.h"
 #include "remessa/geracao_remessa.h"
-#include "remessa/janelas_geracao.h"
-#include "remessa/divergencia_homologacao.h"
+#include "remessa/janelas/janelas_geracao.h"
+#include "remessa/janelas/divergencia_homologacao.h"
 #include "remessa/homologacao.h"
 #include "support/banco_teste.h"
 #include "support/geracao_teste.h"
@@ -756,16 +756,14 @@ Saida Gera(double remessa, double conta, JanelasRoteirizadas& janelas)
 
 Saida GeraDoInicio(double remessa, JanelasRoteirizadas& janelas)
 {
-    ContextoBanco ctx;
+    remessa::SessaoGeracao sessao(FormatoRemessa::Cnab400);
     RemessaDaLista lista(remessa);
     InstrucoesDaRemessa instrucoes(remessa);
     TContextoGeracao g;
-    g.form = &ctx;
-    g.consultas = ctx.Consultas();
+    g.sessao = &sessao;
     g.remessa = &lista.cds;
     g.instrucoes = &instrucoes;
     g.empresaDaLista = kEmpresaGeracao;
-    g.formato = ctx.Formato();
     g.janelas = &janelas;
     return Executa([&] {
         GeraRemessa(g);

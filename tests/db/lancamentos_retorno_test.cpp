@@ -250,7 +250,7 @@ TEST_F(LancamentosRetorno, AFullPaymentBeforeTheDiscountDateGetsNoDiscount)
     CriaLinha(75001, 75001, 1, 75001, {{QStringLiteral("valor_pago"), 1850.40}});
     ContextoRetornoBanco ctx(75001);
     ASSERT_TRUE(ctx.Leitura().cdsRetorno().Locate(QStringLiteral("ID_ARQUIVO_RETORNO"), 75001));
-    ctx.Leitura().BuscaDadosTitulo(75001, 75001, 75001, false, false, true, false, false);
+    ctx.Leitura().BuscaDadosTitulo(75001, 75001, 75001, PartesDoTitulo{.ocorrencia = false, .parametros = false, .conta = false, .agencia = false});
     EXPECT_EQ(ctx.Leitura().cdsRetorno().FieldByName(QStringLiteral("VALOR_DESCONTO")).AsFloat(), 0);
     EXPECT_DOUBLE_EQ(ctx.Leitura().cdsRetorno().FieldByName(QStringLiteral("VALOR_BRUTO")).AsFloat(), 1850.40);
 }

@@ -9,6 +9,7 @@
 #include "retorno/processamento_retorno.h"
 #include "support/banco_teste.h"
 #include "support/contexto_retorno_banco.h"
+#include "support/escritas_roteiro.h"
 #include "support/mensagens_roteiro.h"
 #include "support/processamento_teste.h"
 #include "support/remessa_janelas_teste.h"
@@ -517,17 +518,17 @@ TEST_F(ProcessamentoEmLotes, RowsWrittenTogetherLeaveWhatRowsWrittenAloneLeave)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         prepara(c);
-        const qint64 antes = TBlocoLiquidacao::LinhasEscritasEmConjunto();
+        const qint64 antes = RoteiroEscritas().juntas;
         const QStringList juntas = Processa();
         const QString escritoJuntas = EscritoPeloRetorno();
-        EXPECT_GT(TBlocoLiquidacao::LinhasEscritasEmConjunto(), antes);
+        EXPECT_GT(RoteiroEscritas().juntas, antes);
 
         prepara(c);
-        TBlocoLiquidacao::DefineEscritasEmConjunto(false);
-        const auto volta = qScopeGuard([] { TBlocoLiquidacao::DefineEscritasEmConjunto(true); });
-        const qint64 sozinhas = TBlocoLiquidacao::LinhasEscritasEmConjunto();
+        RoteiroEscritas().ligadas = false;
+        const auto volta = qScopeGuard([] { RoteiroEscritas().ligadas = true; });
+        const qint64 sozinhas = RoteiroEscritas().juntas;
         const QStringList cadaUma = Processa();
-        EXPECT_EQ(TBlocoLiquidacao::LinhasEscritasEmConjunto(), sozinhas);
+        EXPECT_EQ(RoteiroEscritas().juntas, sozinhas);
 
         EXPECT_EQ(juntas, cadaUma);
         EXPECT_EQ(escritoJuntas, EscritoPeloRetorno());

@@ -7,7 +7,7 @@
 #include "core/global_library.h"
 #include "host/exports.h"
 #include "remessa/geracao.h"
-#include "remessa/janelas_geracao.h"
+#include "remessa/janelas/janelas_geracao.h"
 #include "support/arquivo_esperado.h"
 #include "support/banco_teste.h"
 #include "support/geracao_teste.h"

@@ -8,7 +8,7 @@
 #include "forms/relatorio.h"
 #include "remessa/geracao.h"
 #include "remessa/regras_remessa.h"
-#include "remessa/relatorio_remessa.h"
+#include "remessa/janelas/relatorio_remessa.h"
 #include "support/banco_teste.h"
 #include "support/cadastro_teste.h"
 #include "support/qt_gtest.h"

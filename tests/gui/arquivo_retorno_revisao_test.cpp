@@ -5,7 +5,7 @@
 #include "core/rotinas.h"
 #include "forms/pesquisa_global7.h"
 #include "gui/retorno_telas.h"
-#include "retorno/arquivo_retorno_detalhe_titulo.h"
+#include "retorno/janelas/arquivo_retorno_detalhe_titulo.h"
 #include "support/banco_teste.h"
 #include "support/leitor_xls.h"
 #include "support/processamento_teste.h"

@@ -1,9 +1,9 @@
 // The fixed-directory file-name dialog and the choice of the generation's target path
 // (that dialog, or the save dialog), as real widgets with scripted answers.
 #include "core/erros.h"
-#include "remessa/detalhe_arquivo.h"
+#include "remessa/janelas/detalhe_arquivo.h"
 #include "remessa/geracao.h"
-#include "remessa/janelas_geracao.h"
+#include "remessa/janelas/janelas_geracao.h"
 #include "support/contexto_memoria.h"
 #include "support/janelas_roteiro.h"
 #include "support/mensagens_roteiro.h"

@@ -2,7 +2,7 @@
 // report laid out on letter paper, and its preview.
 #include "core/global_library.h"
 #include "forms/preview7.h"
-#include "remessa/divergencia_homologacao.h"
+#include "remessa/janelas/divergencia_homologacao.h"
 #include "remessa/homologacao.h"
 #include "support/geracao_teste.h"
 #include "support/janelas_roteiro.h"

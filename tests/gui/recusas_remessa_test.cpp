@@ -1,7 +1,7 @@
 // The list of a remittance's refusals: one row per refusal with its title, field,
 // positions, value, reason and the bank's motive, a summary that counts them, and the list
 // saved as text where the clerk chooses (nothing written when the dialog is cancelled).
-#include "remessa/recusas_remessa.h"
+#include "remessa/janelas/recusas_remessa.h"
 #include "gui/telas_teste.h"
 #include "support/qt_gtest.h"
 

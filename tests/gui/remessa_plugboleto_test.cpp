@@ -5,8 +5,8 @@
 // "Novo" of the list and of the detail window opening the wizard.
 #include "core/rotinas.h"
 #include "gui/remessa_telas.h"
-#include "remessa/remessa_plugboleto.h"
-#include "remessa/remessa_plugboleto_detalhe.h"
+#include "remessa/janelas/remessa_plugboleto.h"
+#include "remessa/janelas/remessa_plugboleto_detalhe.h"
 
 #include <QApplication>
 #include <QCheckBox>

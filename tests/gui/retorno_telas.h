@@ -4,8 +4,8 @@
 
 #include "forms/num_edit.h"
 #include "gui/remessa_telas.h"
-#include "retorno/arquivo_retorno.h"
-#include "retorno/arquivo_retorno_detalhe.h"
+#include "retorno/janelas/arquivo_retorno.h"
+#include "retorno/janelas/arquivo_retorno_detalhe.h"
 #include "support/retorno_janelas_teste.h"
 
 #include <QDateEdit>

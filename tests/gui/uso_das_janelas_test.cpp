@@ -16,8 +16,8 @@
 #include "forms/servicos_janela.h"
 #include "gui/retorno_telas.h"
 #include "gui/telas_teste.h"
-#include "remessa/remessa_plugboleto.h"
-#include "remessa/remessa_plugboleto_detalhe.h"
+#include "remessa/janelas/remessa_plugboleto.h"
+#include "remessa/janelas/remessa_plugboleto_detalhe.h"
 
 #include <QApplication>
 #include <QComboBox>

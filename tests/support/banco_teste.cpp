@@ -5,7 +5,7 @@
 #include "core/db/query.h"
 #include "core/global_library.h"
 #include "core/erros.h"
-#include "host/inicializacao.h"
+#include "layouts/exportacoes.h"
 
 #include <gtest/gtest.h>
 
@@ -160,9 +160,15 @@ void EsperaOutraSessaoDormir(const std::function<bool()>& continua)
         "outra sessão em pg_sleep");
 }
 
+void IniciaMotores()
+{
+    InicializaNucleo();
+    InstalaLayoutsExportados();
+}
+
 void ConectaTeste(const QString& empresa)
 {
-    InicializaBiblioteca();
+    IniciaMotores();
     ConectaComTexto(TextoConexaoTeste(empresa));
 }
 

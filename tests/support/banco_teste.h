@@ -22,6 +22,9 @@ QString BancoTeste();
 // Returns once a session of this program's database waits in pg_sleep (a trigger of the
 // test holds it there); `continua` false (the other program ended) or 20 s fail.
 void EsperaOutraSessaoDormir(const std::function<bool()>& continua);
+// The engines' part of the library's start-up (the data form, the formats, the layout
+// lookups), as a test program without windows starts.
+void IniciaMotores();
 // Connects Global_Library's connection to the test database (company 1).
 void ConectaTeste(const QString& empresa = QStringLiteral("1"));
 // Runs SQL as the owner of the objects (postgres), for fixtures the login may not write.

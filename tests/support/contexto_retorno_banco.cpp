@@ -80,6 +80,12 @@ int ContextoRetornoBanco::ExibeMensagem(const QString& Msg, TtipoMensagem tipoMe
     return ::ExibeMensagem(Msg, tipoMensagem);
 }
 
+void ContextoRetornoBanco::ImportacaoConcluida(bool processavel)
+{
+    if (processavel && ExibeMensagem(QStringLiteral("Deseja processar o retorno?"), confirmacao) == mrYes)
+        Processa();
+}
+
 retorno::ContextoComando::Lista ContextoRetornoBanco::DaLista() const
 {
     return {empresa_, diretorio_, sessao_.leitura.codigo_banco, lista_.FieldByName(QStringLiteral("NOME_BANCO")).AsString()};

@@ -73,8 +73,8 @@ public:
     void RecarregaLista() override;
     // The open dialog service answers, as the window's dialog does.
     QString EscolheArquivoRetorno(const QString& diretorio) override;
-    bool ProcessamentoDisponivel() const override { return true; }
-    void ProcessaRetorno() override { Processa(); }
+    // Offers processing as the window does, its button always enabled.
+    void ImportacaoConcluida(bool processavel) override;
 
     // ---- the matching's
     DataSet* linhaLista() override { return &lista_; }

@@ -187,15 +187,13 @@ void ContextoRetornoMemoria::LocalizaChaveConta(double codigoBanco, double numer
 }
 
 bool ContextoRetornoMemoria::BuscaDadosTitulo(double ContaCorrente, double ContaCorrenteOriginal,
-                                              double TituloReceber, bool SetarDadosOcorrencia,
-                                              bool SetarDadosParametros, bool SetarValorRecebimento,
-                                              bool SetarDadosConta, bool SetarDadosAgencia)
+                                              double TituloReceber, const PartesDoTitulo& partes)
 {
     const auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     chamadas << QStringLiteral("BuscaDadosTitulo(%1, %2, %3, %4%5%6%7%8)")
-                    .arg(num(ContaCorrente), num(ContaCorrenteOriginal), num(TituloReceber), flag(SetarDadosOcorrencia),
-                         flag(SetarDadosParametros), flag(SetarValorRecebimento), flag(SetarDadosConta),
-                         flag(SetarDadosAgencia));
+                    .arg(num(ContaCorrente), num(ContaCorrenteOriginal), num(TituloReceber), flag(partes.ocorrencia),
+                         flag(partes.parametros), flag(partes.valorRecebimento), flag(partes.conta),
+                         flag(partes.agencia));
     if (TituloReceber == tituloComErro)
         throw Erro(QStringLiteral("erro do banco de dados"));
     return TituloReceber > 0 && ContaCorrente > 0;

@@ -1,7 +1,7 @@
 #include "support/importacao_teste.h"
 
 #include "core/erros.h"
-#include "host/exports.h"
+#include "layouts/exportacoes.h"
 #include "layouts/contexto_retorno.h"
 #include "support/banco_teste.h"
 #include "support/contexto_retorno_memoria.h"

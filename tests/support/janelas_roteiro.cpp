@@ -65,8 +65,6 @@ DialogoRoteiro& RoteiroDialogo() { return instalado<DialogoRoteiro, DialogoArqui
 
 ProgramaRoteiro& RoteiroPrograma() { return instalado<ProgramaRoteiro, ProgramaExterno>(); }
 
-EditorRoteiro& RoteiroEditor() { return instalado<EditorRoteiro, EditorTexto>(); }
-
 void MostraAtiva(QWidget& janela)
 {
     janela.show();

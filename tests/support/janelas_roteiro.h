@@ -1,9 +1,10 @@
 #pragma once
 // Scripted window services: modal shows run a script instead of an event loop, save
-// dialogs answer from a queue, files opened outside the module are recorded.
+// dialogs answer from a queue, files opened outside the module are recorded (the text
+// editor's in support/editor_roteiro.h).
 
-#include "core/editor_texto.h"
 #include "forms/servicos_janela.h"
+#include "support/editor_roteiro.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -61,25 +62,6 @@ public:
     void limpa() { abertos.clear(); }
 };
 ProgramaRoteiro& RoteiroPrograma();
-
-// Files opened in the text editor, recorded instead of opened; abre answers inicia.
-class EditorRoteiro : public EditorTexto {
-public:
-    bool abre(const QString& arquivo) override
-    {
-        abertos << arquivo;
-        return inicia;
-    }
-
-    QStringList abertos;
-    bool inicia = true;
-    void limpa()
-    {
-        abertos.clear();
-        inicia = true;
-    }
-};
-EditorRoteiro& RoteiroEditor();
 
 // Shows a window and makes it the active one, so that its shortcuts work.
 void MostraAtiva(QWidget& janela);

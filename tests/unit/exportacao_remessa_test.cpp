@@ -1,6 +1,6 @@
 // Every remittance writer of the export list is reached by its name, as the detail window
 // finds it, and its export hands the form on to the entry routine.
-#include "host/exports.h"
+#include "layouts/exportacoes.h"
 #include "linhas_bradesco.h"
 #include "core/erros.h"
 #include "support/contexto_memoria.h"

@@ -1,6 +1,7 @@
-#include "host/exports.h"
+#include "layouts/exportacoes.h"
 #include "support/caminhos.h"
-#include "host/inicializacao.h"
+#include "core/data_hora.h"
+#include "core/global_library.h"
 #include "core/erros.h"
 
 #include <QFile>

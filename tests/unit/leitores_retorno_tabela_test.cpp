@@ -5,7 +5,7 @@
 // reader of the export list, so a new reader without a row fails here.
 #include "core/erros.h"
 #include "support/caminhos.h"
-#include "host/exports.h"
+#include "layouts/exportacoes.h"
 #include "layouts/retorno/abc_brasil.h"
 #include "layouts/retorno/bmp.h"
 #include "layouts/retorno/bocombbm107.h"

@@ -5,7 +5,7 @@
 #include "layouts/remessa/brasil_cbr641.h"
 
 #include "core/erros.h"
-#include "host/exports.h"
+#include "layouts/exportacoes.h"
 #include "linhas_brasil.h"
 #include "linhas_titulos.h"
 #include "remessa_casos.h"

@@ -1,8 +1,8 @@
 #include "remessa_casos.h"
 
 #include "core/erros.h"
-#include "host/exports.h"
 #include "layouts/escrita_remessa.h"
+#include "layouts/exportacoes.h"
 
 #include <QFile>
 #include <QRegularExpression>

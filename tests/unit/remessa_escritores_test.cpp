@@ -10,7 +10,7 @@
 // character outside Windows-1252 becomes one blank.
 #include "tabela_escritores.h"
 
-#include "host/exports.h"
+#include "layouts/exportacoes.h"
 #include "layouts/escrita_remessa.h"
 #include "remessa_casos.h"
 #include "remessa_linhas_caixa_sicredi.h"

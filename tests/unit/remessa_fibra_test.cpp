@@ -4,7 +4,7 @@
 #include "layouts/remessa/abc_brasil.h"
 
 #include "core/erros.h"
-#include "host/exports.h"
+#include "layouts/exportacoes.h"
 #include "linhas_fibra.h"
 #include "support/contexto_memoria.h"
 #include "support/remessa_teste.h"

@@ -4,7 +4,7 @@
 #include "layouts/remessa/industrial_banestes.h"
 
 #include "core/erros.h"
-#include "host/exports.h"
+#include "layouts/exportacoes.h"
 #include "linhas_industrial_banestes.h"
 #include "linhas_titulos.h"
 #include "remessa_casos.h"

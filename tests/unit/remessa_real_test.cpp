@@ -2,7 +2,7 @@
 // rows and with a value longer than its field.
 #include "layouts/remessa/real.h"
 
-#include "host/exports.h"
+#include "layouts/exportacoes.h"
 #include "linhas_real.h"
 #include "linhas_titulos.h"
 #include "remessa_casos.h"

@@ -4,7 +4,7 @@
 #include "layouts/remessa/santander.h"
 
 #include "core/erros.h"
-#include "host/exports.h"
+#include "layouts/exportacoes.h"
 #include "linhas_santander.h"
 #include "linhas_titulos.h"
 #include "remessa_casos.h"

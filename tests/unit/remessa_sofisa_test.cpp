@@ -5,7 +5,7 @@
 #include "layouts/remessa/sofisa.h"
 
 #include "core/erros.h"
-#include "host/exports.h"
+#include "layouts/exportacoes.h"
 #include "linhas_bradesco.h"
 #include "linhas_sofisa.h"
 #include "support/contexto_memoria.h"

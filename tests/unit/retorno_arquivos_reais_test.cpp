@@ -4,7 +4,7 @@
 // from the file's bytes at the layout's positions; the same files with other line ends;
 // the files no reader of ours is for, refused. Then the refusals of damaged lines on
 // hand-built files, and the reader and writer names stored in the demo and fixture data.
-#include "host/exports.h"
+#include "layouts/exportacoes.h"
 #include "support/caminhos.h"
 #include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/cnab240.h"

@@ -63,7 +63,7 @@
 #include "support/linhas_factoring.h"
 #include "support/remessa_teste.h"
 
-#include "host/exports.h"
+#include "layouts/exportacoes.h"
 #include "layouts/numero_banco.h"
 
 #include <QRegularExpression>

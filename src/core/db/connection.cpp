@@ -210,6 +210,35 @@ BoundValue BindValue(const QVariant& v)
     return b;
 }
 
+void PoeNoArray(QByteArray& array, const BoundValue& b)
+{
+    if (array.size() > 1)
+        array += ',';
+    if (b.isNull) {
+        array += "NULL";
+        return;
+    }
+    array += '"';
+    for (const char c : b.data) {
+        if (c == '"' || c == '\\')
+            array += '\\';
+        array += c;
+    }
+    array += '"';
+}
+
+QByteArray TipoDeArray(unsigned int oid)
+{
+    switch (oid) {
+    case 0: return QByteArrayLiteral("text");
+    case kBool: return QByteArrayLiteral("bool");
+    case kInt8: return QByteArrayLiteral("int8");
+    case kTimestamp: return QByteArrayLiteral("timestamp");
+    case kNumeric: return QByteArrayLiteral("numeric");
+    default: return {};
+    }
+}
+
 bool IsIdentifier(const QString& nome)
 {
     static const QRegularExpression re(

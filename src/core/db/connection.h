@@ -70,6 +70,12 @@ struct BoundValue {
     QByteArray data;
 };
 BoundValue BindValue(const QVariant& valor);
+// A bound value appended to an array's text ("{" and the elements so far): NULL, or quoted
+// with its quotes and backslashes escaped, after a comma unless it is the first.
+void PoeNoArray(QByteArray& array, const BoundValue& b);
+// The element type of an array that carries values bound with that type (text, bool, int8,
+// timestamp, numeric); empty for a type not carried so.
+QByteArray TipoDeArray(unsigned int oid);
 
 class Connection {
 public:

@@ -11,6 +11,9 @@
 
 #include <QMap>
 
+// A statement written in the source as UTF-8 text, as the module's statements are.
+inline QString sql(const char* s) { return QString::fromUtf8(s); }
+
 namespace kt {
 
 class Param {

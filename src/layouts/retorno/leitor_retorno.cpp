@@ -1601,7 +1601,7 @@ TabelaDeMotivos::operator TabelaMotivos() const
 Passo BuscaDados()
 {
     return [](Leitura& l) {
-        l.ctx.BuscaDadosTitulo(l.chaveConta, l.chaveContaOriginal, l.chaveTitulo, true, true, true, true, true);
+        l.ctx.BuscaDadosTitulo(l.chaveConta, l.chaveContaOriginal, l.chaveTitulo, PartesDoTitulo{});
     };
 }
 

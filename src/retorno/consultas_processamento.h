@@ -1,0 +1,67 @@
+#pragma once
+// What the processing of a return looks up and writes in the host's database besides the
+// settlements themselves: the return's account type and lock, a title's bordero, portfolio
+// flag and instructions, the settlement types of factoring and invoice receipts, the boleto
+// service's state, and the text and name of a processed file. Every value is a bound
+// parameter.
+
+#include "core/dataset.h"
+#include "core/db/query.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <exception>
+
+namespace retorno {
+
+// The statement with its values bound.
+void PreparaConsulta(kt::Query& q, const QString& sql, const QMap<QString, QVariant>& parametros);
+
+// TIPO_REMESSA of the return's account: the list row's SEQUENCIAL_CONTA_CORRENTE, or else
+// the first account with the list row's NUMERO_CONTA (as a number) of the company (any
+// when 0) and the list row's bank (any when 0); empty when there is none.
+QString TipoRemessaContaRetorno(const kt::DataSet& retorno, double empresa);
+
+// SEQUENCIAL_BORDERO of the title; 0 when none.
+double BorderoTitulo(double titulo);
+// RETORNADO_CARTEIRA_COBRANCA of the title (null as 0); 0 when there is no title.
+int RetornadoCartCobranca(double ASequencial);
+// The returned-to-portfolio flag of the first bank mapping of the instruction: a flag 1
+// holds only when the mapping's collection types (when filled) are the row's.
+int RetornaTitCartCobranca(double ACod, double ATipoCobranca1, double ATipoCobranca2);
+// The settlement type of a title the company discounted with the factoring company: the
+// factoring's own, else the company's default for discounted titles; 0 when neither.
+double TipoBaixaFactoring(double factoring, double empresa);
+// 1 when the settlement type is an invoice receipt (TIPO 'N'), else 0.
+double TipoBaixaRecebeFatura(double tipoBaixa);
+bool ExisteInstrucaoTitulo(double titulo, double instrucao);
+// The first such instruction of the title takes the server's date and time.
+void AtualizaDataInstrucaoTitulo(double titulo, double instrucao);
+// SITUACAO_PLUGBOLETO "Processado" on the return.
+void GravaSituacaoPlugBoleto(double retorno);
+
+// An amount as a numeric(15,2) column keeps it when it is sent as the program sends it
+// (its shortest decimal form), rounded half away from zero: "1.01" for 1.005.
+QString TextoDuasCasas(double valor);
+
+// The name a processed return file takes: its extension replaced by ".BAK".
+QString NomeArquivoProcessado(const QString& caminho);
+// The whole text of a return file, read as Windows-1252 (the bank files' code page).
+QString TextoArquivoRetorno(const QString& caminho);
+
+// How the database keeps a return, read under its lock.
+enum class EstadoRetorno { Pendente, Processado, Excluido };
+// Locks the return's row until the end of the transaction the caller has open (a run or
+// an import of the same return elsewhere is waited for) and says how the database keeps
+// it then: processed (a log row says so, or the boleto service's state), excluded
+// (ignored), or pending.
+EstadoRetorno TravaRetorno(double sequencialRetorno);
+// The keys (ID_ARQUIVO_RETORNO) of the return's stored rows, in order: what a replacement
+// of its rows asks about, and finds again under the return's lock.
+QList<qint64> LinhasGravadasDoRetorno(double sequencialRetorno);
+// A deadlock or a serialization failure: the transaction may succeed when run again.
+bool ConflitoDeTransacoes(const std::exception& e);
+} // namespace retorno
