@@ -104,6 +104,35 @@ std::vector<Campo> AberturaCabecalho(std::vector<Campo> resto)
     return r;
 }
 
+std::vector<Campo> Pagador400(int larguraEndereco, int larguraBairro)
+{
+    const int bairro = 275 + larguraEndereco;
+    const int depoisDoBairro = bairro + larguraBairro;
+    std::vector<Campo> r{
+        DaColuna(219, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_CLIENTE")),
+        DaColuna(221, 14, Regra::K, QStringLiteral("CPF_CNPJ_CLIENTE")),
+        Recorte(235, 40, Regra::S, QStringLiteral("RAZAO_SOCIAL_CLIENTE"), kNome),
+        Recorte(275, larguraEndereco, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), kNome),
+        Recorte(bairro, larguraBairro, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), kNome),
+    };
+    if (depoisDoBairro < 327)
+        r.push_back(Brancos(depoisDoBairro, 327 - depoisDoBairro));
+    r.push_back(DaColuna(327, 8, Regra::K, QStringLiteral("CEP_CLIENTE")));
+    r.push_back(Recorte(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), kNome));
+    r.push_back(Recorte(350, 2, Regra::S, QStringLiteral("UF_CLIENTE"), kNome));
+    return r;
+}
+
+std::vector<Campo> Juntos(std::vector<Campo> antes, std::vector<Campo> bloco, std::vector<Campo> depois)
+{
+    antes.reserve(antes.size() + bloco.size() + depois.size());
+    for (Campo& c : bloco)
+        antes.push_back(std::move(c));
+    for (Campo& c : depois)
+        antes.push_back(std::move(c));
+    return antes;
+}
+
 const Tabela& Trailer400()
 {
     static const Tabela t(400, {

@@ -49,6 +49,14 @@ QString Aceite(Linha& linha);
 // these fields followed by its own from 012 on.
 std::vector<Campo> AberturaCabecalho(std::vector<Campo> resto);
 
+// The payer of a CNAB 400 detail, 219-351: TIPO_INSCRICAO_CLIENTE and CPF_CNPJ_CLIENTE (K),
+// then name (40), address and neighbourhood, CEP at 327, city (15) and state (2), the texts
+// cut, upper-cased and without accents (S). The address starts at 275 and the neighbourhood
+// after it, in the bank's widths; blanks fill what they leave before the CEP.
+std::vector<Campo> Pagador400(int larguraEndereco, int larguraBairro);
+// The fields of the lists in one, in their order: a table's own fields around a shared block.
+std::vector<Campo> Juntos(std::vector<Campo> antes, std::vector<Campo> bloco, std::vector<Campo> depois);
+
 // The standard CNAB 400 trailer: "9", 393 blanks, the record's sequence number.
 const Tabela& Trailer400();
 // The same numbered by the first row's TOTAL_LINHAS under the rule (000002 without rows),

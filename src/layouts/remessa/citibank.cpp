@@ -100,7 +100,7 @@ const Tabela& Cabecalho()
 
 const Tabela& Detalhe()
 {
-    static const Tabela t(400, {
+    static const Tabela t(400, Juntos({
         Literal(1, 1, QStringLiteral("1")),
         DaColuna(2, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_EMPRESA")),
         DaColuna(4, 14, Regra::S, QStringLiteral("INSCRICAO_EMPRESA")),
@@ -130,18 +130,11 @@ const Tabela& Detalhe()
         DaColuna(180, 13, Regra::K, QStringLiteral("VALOR_DESCONTO")),
         Zeros(193, 13),
         DaColuna(206, 13, Regra::K, QStringLiteral("VALOR_ABATIMENTO")),
-        DaColuna(219, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_CLIENTE")),
-        DaColuna(221, 14, Regra::K, QStringLiteral("CPF_CNPJ_CLIENTE")),
-        Recorte(235, 40, Regra::S, QStringLiteral("RAZAO_SOCIAL_CLIENTE"), kNome),
-        Recorte(275, 40, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), kNome),
-        Recorte(315, 12, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), kNome),
-        DaColuna(327, 8, Regra::K, QStringLiteral("CEP_CLIENTE")),
-        Recorte(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), kNome),
-        Recorte(350, 2, Regra::S, QStringLiteral("UF_CLIENTE"), kNome),
+    }, Pagador400(40, 12), {
         Brancos(352, 42),
         DaColuna(394, 1, Regra::K, QStringLiteral("MOEDA")),
         NumeroDoRegistro(395, 6, Regra::K),
-    });
+    }));
     return t;
 }
 

@@ -141,7 +141,7 @@ const LayoutRemessa& Cnab400()
             Brancos(108, 287),
             Literal(395, 6, QStringLiteral("000001")),
         }));
-        const Tabela detalhe(400, {
+        const Tabela detalhe(400, Juntos({
             Literal(1, 1, QStringLiteral("1")),
             Recorte(2, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_EMPRESA"), TipoInscricao, 0),
             Inscricao(4, 14),
@@ -184,19 +184,12 @@ const LayoutRemessa& Cnab400()
             DaColuna(193, 1, Regra::K, QStringLiteral("MOEDA")),
             Zeros(194, 12),
             DaColuna(206, 13, Regra::K, QStringLiteral("VALOR_ABATIMENTO")),
-            DaColuna(219, 2, Regra::K, QStringLiteral("TIPO_INSCRICAO_CLIENTE")),
-            DaColuna(221, 14, Regra::K, QStringLiteral("CPF_CNPJ_CLIENTE")),
-            Recorte(235, 40, Regra::S, QStringLiteral("RAZAO_SOCIAL_CLIENTE"), kNome),
-            Recorte(275, 37, Regra::S, QStringLiteral("ENDERECO_CLIENTE"), kNome),
-            Recorte(312, 15, Regra::S, QStringLiteral("BAIRRO_CLIENTE"), kNome),
-            DaColuna(327, 8, Regra::K, QStringLiteral("CEP_CLIENTE")),
-            Recorte(335, 15, Regra::S, QStringLiteral("CIDADE_CLIENTE"), kNome),
-            Recorte(350, 2, Regra::S, QStringLiteral("UF_CLIENTE"), kNome),
+        }, Pagador400(37, 15), {
             Calculado(352, 40, Regra::UAR, QStringLiteral("SACADOR_AVALISTA"), NomeAvalista),
             DaColuna(392, 2, Regra::K, QStringLiteral("DIAS_PROTESTO")),
             Brancos(394, 1),
             NumeroDoRegistro(395, 6),
-        });
+        }));
         const Tabela trailer(400, {
             Literal(1, 1, QStringLiteral("9")),
             Brancos(2, 193),
