@@ -1240,6 +1240,63 @@ UpdateStatus DataSet::CurrentUpdateStatus() const
     return r ? r->status : UpdateStatus::Unmodified;
 }
 
+std::vector<DataSet::PendingRef> DataSet::PendingOrder() const
+{
+    std::vector<std::pair<qint64, PendingRef>> lista;
+    lista.reserve(changed_.size() + deleted_.size());
+    changed_.forEach([&](qint64 id) {
+        const size_t i = rowIndexOf(id);
+        if (i < rows_.size())
+            lista.push_back({rows_[i]->seq, {id, rows_[i]->status}});
+    });
+    for (const auto& d : deleted_)
+        lista.push_back({d.seq, {d.id, UpdateStatus::Deleted}});
+    std::stable_sort(lista.begin(), lista.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<PendingRef> r;
+    r.reserve(lista.size());
+    for (const auto& p : lista)
+        r.push_back(p.second);
+    return r;
+}
+
+PendingChange DataSet::PendingChangeOf(const PendingRef& alteracao) const
+{
+    PendingChange c;
+    c.rowId = alteracao.rowId;
+    c.status = alteracao.status;
+    if (alteracao.status == UpdateStatus::Deleted) {
+        for (const auto& d : deleted_)
+            if (d.id == alteracao.rowId)
+                c.oldValues = valoresDe(d.original);
+        return c;
+    }
+    const size_t i = rowIndexOf(alteracao.rowId);
+    if (i >= rows_.size())
+        return c;
+    const Row* r = rows_[i].get();
+    c.status = r->status;
+    if (r->status == UpdateStatus::Modified && r->original != kSemVaga)
+        c.oldValues = valoresDe(r->original);
+    c.newValues = valoresDe(r->vaga);
+    return c;
+}
+
+QVariant DataSet::ValueOf(qint64 rowId, int field) const
+{
+    const size_t i = rowIndexOf(rowId);
+    return i < rows_.size() ? colunas_.Valor(rows_[i]->vaga, field) : QVariant();
+}
+
+void DataSet::SetPendingValue(qint64 rowId, int field, const QVariant& valor)
+{
+    const size_t i = rowIndexOf(rowId);
+    if (i >= rows_.size() || rows_[i]->status == UpdateStatus::Unmodified)
+        return;
+    colunas_.Poe(rows_[i]->vaga, field, Fields(field).Converte(valor));
+    if (Active())
+        Notify(DataSetObserver::Event::RowChanged, ViewIndexOf(rowId));
+}
+
 std::vector<PendingChange> DataSet::PendingChanges() const
 {
     std::vector<std::pair<qint64, PendingChange>> lista;

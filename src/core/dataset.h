@@ -264,6 +264,18 @@ public:
     UpdateStatus UpdateStatusAt(int row) const;
     UpdateStatus UpdateStatusOf(qint64 rowId) const;
     std::vector<PendingChange> PendingChanges() const;
+    // The same changes in the same order without their values (the row and the kind of
+    // each), and one change with its values: a large log is handed over a part at a time.
+    struct PendingRef {
+        qint64 rowId = 0;
+        UpdateStatus status = UpdateStatus::Unmodified;
+    };
+    std::vector<PendingRef> PendingOrder() const;
+    PendingChange PendingChangeOf(const PendingRef& alteracao) const;
+    // A field's value of a stored row by its id (null when there is none), and the same
+    // set in a row whose change is pending (converted to the field's type).
+    QVariant ValueOf(qint64 rowId, int field) const;
+    void SetPendingValue(qint64 rowId, int field, const QVariant& valor);
     // A change was applied: the row keeps its values and leaves the log.
     void CommitChange(qint64 rowId, UpdateStatus status);
     // A change is dropped: the row goes back to its old values (an insert disappears).

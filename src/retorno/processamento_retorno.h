@@ -125,8 +125,10 @@ private:
     struct Alterado {};
     // A deadlock or serialization failure: the attempt is rolled back and may run again.
     struct Conflito {};
-    // What the window showed of a row (by ID_ARQUIVO_RETORNO), compared with the stored rows.
-    using Retrato = QMap<QString, QString>;
+    // What the window showed of its rows, compared with the stored rows: a digest of every
+    // row's values in the order of their ID_ARQUIVO_RETORNO (a return's rows are not held
+    // twice as text for it).
+    using Retrato = QByteArray;
 
     kt::DataSet& Linhas() const;
     retorno::DadosRetorno& dadosRetorno() const { return sessao_.dados; }
