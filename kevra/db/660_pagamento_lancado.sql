@@ -9,18 +9,23 @@
 -- The primary key is the payment's identity, what the bank itself keys a payment on:
 -- the bank, the collection account of the line (the account the line belongs to, not a
 -- settlement account it is credited to), the bank's number of the title, the occurrence,
--- its date and the amount paid. The bank's number is kept as its letters and digits
--- without leading zeros, marked 'N'; a line without a usable number (empty, or zeros
--- only) stands in with the title's key and the line's control field, marked 'T'. A second
--- posting of the same payment, by any return, from any file, fails on the key inside its
--- own transaction, whenever it runs (a posting still open elsewhere is waited for).
+-- its date and the amount paid. The bank's number is its canonical form, the same through
+-- every layout of the bank (layouts/numero_banco.h: without separators, leading zeros, the
+-- check digit or the portfolio prefix a layout adds), marked 'N'; a line without a usable
+-- number (empty, or zeros only) is identified by what the bank sent instead, the line's
+-- control field without blanks, marked 'C' (never by the title it was matched or
+-- corrected to). A second posting of the same payment, by any return, from any file,
+-- fails on the key inside its own transaction, whenever it runs (a posting still open
+-- elsewhere is waited for).
 --
--- The same identity is computed by the processing (retorno/bloco_liquidacao.cpp) and by
--- the migration that brings an existing database up to date (migracoes/).
+-- The same identity is computed by the processing (retorno/bloco_liquidacao.cpp); the
+-- migrations (migracoes/) bring an existing database to it: 001 makes the table, 002
+-- brings the rows of the identity before this one ('N' with a layout's own form of the
+-- number, 'T' with the title) to this one.
 CREATE TABLE IF NOT EXISTS kevra_fin.pagamento_lancado (
     codigo_banco                   numeric(5,0) NOT NULL,
     sequencial_conta_corrente      numeric(10,0) NOT NULL,   -- the collection account; 0 when the line had none
-    numero_pagamento               varchar(80) NOT NULL,     -- 'N' || bank number, or 'T' || title || '/' || control field
+    numero_pagamento               varchar(80) NOT NULL,     -- 'N' || the bank's number, or 'C' || control field
     codigo_ocorrencia              numeric(3,0) NOT NULL,
     data_ocorrencia                timestamp(0) NOT NULL,    -- the day of the occurrence (movement, else credit, else operation date)
     valor                          numeric(15,2) NOT NULL,   -- the amount the bank paid

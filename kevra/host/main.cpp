@@ -262,6 +262,28 @@ void respondeJanelas(QTimer& usuario, Respostas& r, bool nao, const std::functio
     usuario.start();
 }
 
+// The list of a remittance's refusals as the window shows it: its summary, then one line per
+// row, the columns in their order under their captions.
+void imprimeRecusas(QWidget* lista)
+{
+    if (auto* resumo = lista->findChild<QLabel*>(QStringLiteral("LBL_Resumo")))
+        std::printf("kevra_host: recusas da remessa: %s\n", qPrintable(resumo->text()));
+    auto* grade = lista->findChild<QTableView*>(QStringLiteral("cxGrid1"));
+    QAbstractItemModel* m = grade ? grade->model() : nullptr;
+    if (!m)
+        return;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList partes;
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QString texto = m->index(r, c).data().toString();
+            if (!texto.isEmpty())
+                partes << m->headerData(c, Qt::Horizontal).toString() + QStringLiteral(": ") + texto;
+        }
+        std::printf("kevra_host: recusa: %s\n", qPrintable(partes.join(QStringLiteral("; "))));
+    }
+    std::fflush(stdout);
+}
+
 // A scripted run that is still going after this long gives up (a window nobody answers).
 constexpr int kLimiteSegundos = 60;
 
@@ -336,6 +358,14 @@ int geraRemessa(FnJanela remessa, const QString& contaERemessa, const QString& p
         return destino = pasta.isEmpty() ? proposto : QDir(pasta).filePath(QFileInfo(proposto).fileName());
     };
     respondeJanelas(usuario, r, false, naPasta, [&](QWidget* w) {
+        if (w->windowTitle() == QLatin1String("Recusas da Remessa")) {
+            // What the writer refused, every row of the list, printed; the generation wrote nothing.
+            w->setProperty("kevra_respondida", true);
+            r.erro = true;
+            imprimeRecusas(w);
+            QTimer::singleShot(0, w, &QWidget::close);
+            return true;
+        }
         if (w->windowTitle() == QLatin1String("Remessa Detalhe Salvar Arquivo")) {
             w->setProperty("kevra_respondida", true);
             auto* diretorio = w->findChild<QLabel*>(QStringLiteral("lblDiretorio"));

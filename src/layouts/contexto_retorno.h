@@ -33,6 +33,10 @@ public:
     double codigo_banco = 0;
     // Account key that the import resolved for the return's account number.
     double SeqConta = 0;
+    // Key of the return's own account (the import sets it; 0: not known). A CNAB 400 file
+    // is one account's: a line that carries its account and is not this one's refuses the
+    // whole file.
+    double contaDoRetorno = 0;
 
     // The detail lines the last reading could not turn into a row (their number in the
     // file, what stopped them, and whether the reader gave them an error row), in file

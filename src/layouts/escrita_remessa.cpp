@@ -3,6 +3,7 @@
 #include "core/arquivo_ao_lado.h"
 #include "core/erros.h"
 #include "core/texto_banco.h"
+#include "layouts/conferencia_titulo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,14 +25,32 @@ constexpr qsizetype kTamanhoBloco = 64 * 1024;
 constexpr qint64 kTrechoGravacao = 4 * 1024 * 1024;
 #endif
 
+// A record is built whatever was refused before it, so that every refusal of the
+// remittance is found; once one stands nothing more goes into the file.
 void escreveRegistros(const std::vector<RegistroRemessa>& registros, Linha& linha, ArquivoRemessa& arquivo,
                       QString& registro)
 {
     for (const RegistroRemessa& r : registros) {
-        if (r.quando && !r.quando(linha))
-            continue;
+        if (r.quando) {
+            bool escreve = false;
+            try {
+                escreve = r.quando(linha);
+            } catch (const CampoRecusado&) {
+                // A value the condition read was refused: the record is left out.
+            } catch (const ErroConversao& e) {
+                // What a field of the title already refused says it better.
+                if (!linha.TemRecusaNaLinha()) {
+                    RecusaRemessa recusa;
+                    recusa.problema = QStringLiteral("não pôde ser lido (%1)").arg(e.mensagem());
+                    linha.AnotaRecusa(std::move(recusa));
+                }
+            }
+            if (!escreve)
+                continue;
+        }
         MontaRegistro(r.tabela, linha, registro);
-        arquivo.Escreve(registro);
+        if (linha.Recusas().empty())
+            arquivo.Escreve(registro);
         linha.Escrito(registro);
     }
 }
@@ -221,6 +240,12 @@ void ArquivoRemessa::falha(const QString& acao)
 
 bool LayoutCnab444(Linha& linha) { return linha.LayoutDaLinha() == 2; }
 
+LayoutRemessa ComMotivos(LayoutRemessa layout, const MotivosBanco& motivos)
+{
+    layout.motivos = &motivos;
+    return layout;
+}
+
 std::vector<RegistroRemessa> DetalheCnab444(const Tabela& detalhe)
 {
     const Tabela comChave =
@@ -252,7 +277,6 @@ LayoutRemessa LayoutCnab400(const RecusasLayout& recusas, std::vector<FormatoRem
 
 void GeraRemessa(TContextoRemessa& form, const LayoutRemessa& layout)
 {
-    ArquivoRemessa arquivo(form.nome_arquivo());
     kt::DataSet& linhas = layout.linhas ? layout.linhas(form) : form.qryRemessaCNAB400();
     linhas.First();
 
@@ -264,23 +288,52 @@ void GeraRemessa(TContextoRemessa& form, const LayoutRemessa& layout)
             Abort();
         }
     }
+    // A file with nothing to register would be sent to the bank all the same.
+    if (linhas.IsEmpty()) {
+        form.ExibeMensagem(MensagemRemessaSemTitulos(), erro);
+        Abort();
+    }
 
+    ArquivoRemessa arquivo(form.nome_arquivo());
     Linha linha(form, linhas);
+    linha.ColetaRecusas(true);
+    linha.DefineLetrasDoDigito(layout.letrasDoDigito);
+    linha.DefineMotivos(layout.motivos);
     QString registro;
-    if (layout.prepara)
-        layout.prepara(linha);
+    if (layout.prepara) {
+        try {
+            layout.prepara(linha);
+        } catch (const CampoRecusado&) {
+            // Gathered: the records that follow find the rest.
+        }
+    }
     escreveRegistros(layout.cabecalho, linha, arquivo, registro);
 
     for (; !linhas.Eof(); linhas.Next()) {
         linha.DefineEmLinha(true);
         linha.Antecipa();
         escreveRegistros(layout.porLinha, linha, arquivo, registro);
+        ConfereTitulo(linha);
     }
     linha.DefineEmLinha(false);
 
     linhas.First();
     escreveRegistros(layout.rodape, linha, arquivo, registro);
+    if (!linha.Recusas().empty()) {
+        // Nothing is kept: the temporary file goes with arquivo.
+        if (RecusasRetidas* retidas = RecusasRetidas::atual()) {
+            retidas->Retem(linha.Recusas());
+        } else {
+            form.ExibeMensagem(MensagemDasRecusas(linha.Recusas()), erro);
+        }
+        Abort();
+    }
     arquivo.Conclui();
+}
+
+QString MensagemRemessaSemTitulos()
+{
+    return QStringLiteral("A remessa não tem títulos: um arquivo sem nada a registrar não é enviado ao banco. O arquivo não foi gerado.");
 }
 
 } // namespace kt::layouts

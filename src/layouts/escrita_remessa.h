@@ -11,15 +11,21 @@
 //       kt::layouts::GeraRemessa(*form, LayoutBradesco());
 //   }
 //
-// GeraRemessa, in this order: creates a temporary file beside nome_arquivo; moves the
-// rows to their first row; checks the format (one outside itensAceitos refuses, CNAB240
-// Febraban with mensagemCnab240 and any other with mensagemLayout: the message goes through
-// ExibeMensagem, kind erro, and the writer ends with the silent abort); runs prepara on the first row; writes
-// the header records; for each row the records of porLinha whose condition holds; moves
-// back to the first row and writes the trailer records; then renames the temporary file
-// over nome_arquivo. Records are numbered by their ordinal in the file (NumeroDoRegistro),
-// so the trailer's number is the record count (000002 with no rows). A refused layout or
-// any error leaves an existing file of that name as it was.
+// GeraRemessa, in this order: moves the rows to their first row; checks the format (one
+// outside itensAceitos refuses, CNAB240 Febraban with mensagemCnab240 and any other with
+// mensagemLayout: the message goes through ExibeMensagem, kind erro, and the writer ends
+// with the silent abort); refuses a remittance without rows the same way; creates a
+// temporary file beside nome_arquivo; runs prepara on the first row; writes the header
+// records; for each row the records of porLinha whose condition holds, then the checks of
+// the title by meaning (conferencia_titulo.h); moves back to the first row and writes the
+// trailer records; then renames the temporary file over nome_arquivo. Records are numbered
+// by their ordinal in the file (NumeroDoRegistro), so the trailer's number is the record
+// count. A refused layout or any error leaves an existing file of that name as it was.
+//
+// Refusals of values (a field's, a title's) do not stop the records: every one of the
+// remittance is gathered, and at the end the writer keeps no file and shows them all in one
+// message (MensagemDasRecusas), or hands them to the RecusasRetidas alive on its thread, and
+// ends with the silent abort.
 //
 // The file is Windows-1252 (a character it cannot hold becomes "?"), CR LF after every
 // record, written in blocks as it grows: memory stays flat whatever the number of rows.
@@ -51,9 +57,17 @@ struct LayoutRemessa {
     std::vector<RegistroRemessa> cabecalho;
     std::vector<RegistroRemessa> porLinha;
     std::vector<RegistroRemessa> rodape;
+    // The letters the check digit at the end of a nosso número may be ("P" for Bradesco's);
+    // none: digits only.
+    QString letrasDoDigito;
+    // The bank's return motives that the refusals quote, and its amount limit; none by default.
+    const MotivosBanco* motivos = nullptr;
 };
 
 void GeraRemessa(TContextoRemessa& form, const LayoutRemessa& layout);
+
+// The refusal of a remittance without rows.
+QString MensagemRemessaSemTitulos();
 
 // The refusals of a writer, built from how its messages name the bank ("o Banco Fibra"):
 // "Layout "CNAB240" não disponível para <paraCnab240>." for item 0 and "Layout não
@@ -68,6 +82,9 @@ struct RecusasLayout {
 // The usual CNAB 400 writer: one header, the records of each row, one trailer.
 LayoutRemessa LayoutCnab400(const RecusasLayout& recusas, std::vector<FormatoRemessa> itens, Tabela cabecalho,
                             std::vector<RegistroRemessa> porLinha, Tabela trailer = Trailer400());
+
+// The layout with the bank's return motives (and its amount limit) that its refusals quote.
+LayoutRemessa ComMotivos(LayoutRemessa layout, const MotivosBanco& motivos);
 
 // The common CNAB 444 rule: the detail record, followed by K 44 of CHAVE_ACESSO_NFE when
 // the row's LAYOUT_REMESSA (read as an integer) is 2.

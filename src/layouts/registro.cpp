@@ -29,11 +29,13 @@ Natureza naturezaDoCampo(Regra regra, Conteudo conteudo)
         return Natureza::Data;
     case Conteudo::Inscricao:
     case Conteudo::Cep:
+    case Conteudo::Sequencia:
         return Natureza::Numero;
     case Conteudo::Comum:
     case Conteudo::NossoNumero:
     case Conteudo::Conta:
     case Conteudo::Codigo:
+    case Conteudo::Alfanumerico:
         break;
     }
     return NaturezaDaRegra(regra);
@@ -174,10 +176,17 @@ Conteudo ConteudoDoNome(QStringView nome)
             return Conteudo::Conta;
     if (nome.startsWith(u"DIGITO_AGENCIA") || nome.startsWith(u"DIGITO_CONTA") || nome == u"DIGITO_CEDENTE")
         return Conteudo::Codigo;
+    if (nome.startsWith(u"ESPECIE") || nome.startsWith(u"QR_CODE"))
+        return Conteudo::Alfanumerico;
+    if (nome == u"NUMERO_REMESSA" || nome.startsWith(u"SEQUENCIAL_LINHA") || nome == u"TOTAL_LINHAS")
+        return Conteudo::Sequencia;
     return Conteudo::Comum;
 }
 
-bool NaoSeCorta(Conteudo conteudo) { return conteudo != Conteudo::Comum && conteudo != Conteudo::Titulo; }
+bool NaoSeCorta(Conteudo conteudo)
+{
+    return conteudo != Conteudo::Comum && conteudo != Conteudo::Titulo && conteudo != Conteudo::Alfanumerico;
+}
 
 namespace {
 
@@ -194,10 +203,12 @@ class ValorLongo : public Erro {
 public:
     ValorLongo(const QString& valor, qsizetype tamanho, int largura)
         : Erro(QStringLiteral("O valor \"%1\" %2").arg(valor, maisQueOCampo(tamanho, largura))),
+          valor(valor),
           tamanho(tamanho),
           largura(largura)
     {
     }
+    QString valor;
     qsizetype tamanho;
     int largura;
 };
@@ -389,8 +400,11 @@ bool AplicaRegra(QString& destino, Regra regra, QStringView valor, int largura)
 QString Formata(Regra regra, const QString& valor, int largura)
 {
     QString r;
-    if (!AplicaRegra(r, regra, valor, largura))
+    if (!AplicaRegra(r, regra, valor, largura)) {
+        if (valor.size() > largura)
+            throw ValorLongo(valor, valor.size(), largura);
         throw Erro(QStringLiteral("O valor \"%1\" não cabe em %2 posições").arg(valor).arg(largura));
+    }
     return r;
 }
 
@@ -398,7 +412,7 @@ QString Formata(Regra regra, const QString& valor, int largura)
 
 QStringList ColunasNomeadas() { return nomesColunas().nomes; }
 
-Coluna::Coluna(const QString& nome) : nome_(nome)
+Coluna::Coluna(const QString& nome) : nome_(nome), conteudo_(ConteudoDoNome(nome))
 {
     NomesColunas& s = nomesColunas();
     auto it = s.porNome.constFind(nome);
@@ -418,6 +432,8 @@ inline const QVariant& Linha::valor(const Coluna& coluna, const kt::Field*& camp
     const auto slot = static_cast<size_t>(coluna.Slot());
     if (naLinhaValida_ && slot < naLinha_.size() && naLinha_[slot]) {
         campo = campos_[slot];
+        if (slot >= lidas_.size() || lidas_[slot] != leitura_)
+            lida(coluna, *campo, *naLinha_[slot]);
         return *naLinha_[slot];
     }
     campo = &Dado(coluna);
@@ -454,7 +470,10 @@ kt::Field& Linha::Dado(const Coluna& coluna)
     kt::Field*& f = campos_[slot];
     if (!f)
         f = &linhas_.FieldByName(coluna.Nome());
-    return *f;
+    kt::Field& lido = *f;
+    if (slot >= lidas_.size() || lidas_[slot] != leitura_)
+        lida(coluna, lido, lido.ValueRef());
+    return lido;
 }
 
 int Linha::SlotValor(const QString& nome)
@@ -583,19 +602,30 @@ void Linha::Escrito(QString& registro)
 
 // ---------------------------------------------------------------- MontaRegistro
 
+// What the building of a field reads of the row, as MontaRegistro does.
+class AcessoDaMontagem {
+public:
+    static const QVariant& valor(Linha& linha, const Coluna& coluna, const kt::Field*& campo)
+    {
+        return linha.valor(coluna, campo);
+    }
+};
+
 namespace {
 
-[[noreturn]] void recusaCampo(Linha& linha, const Tabela& tabela, const Campo& c, const QString& problema)
+[[noreturn]] void recusaCampo(Linha& linha, const Tabela&, const Campo& c, const QString& problema, QStringView valor = {})
 {
-    const QString onde = linha.EmLinha() ? QStringLiteral("do título %1").arg(linha.IdentificaTitulo())
-                                         : QStringLiteral("do registro tipo %1").arg(tabela.Tipo());
-    linha.Form().ExibeMensagem(QStringLiteral("O campo %1 (posições %2 a %3) %4 %5. O arquivo não foi gerado.")
-                                   .arg(c.nome)
-                                   .arg(c.inicio)
-                                   .arg(c.Fim())
-                                   .arg(onde, problema),
-                               erro);
-    Abort();
+    RecusaRemessa r;
+    r.campo = c.nome;
+    r.inicio = c.inicio;
+    r.fim = c.Fim();
+    r.valor = valor.toString();
+    r.problema = problema;
+    // The account, the remittance's and the company's data and the values taken once from the
+    // first row repeat on every title: one refusal says it.
+    r.unica = c.fonte == Campo::Fonte::Valor || c.conteudo == Conteudo::Conta || c.conteudo == Conteudo::Codigo ||
+              c.nome == u"NUMERO_REMESSA" || c.nome == u"DATA_REMESSA" || c.nome.contains(u"EMPRESA");
+    linha.Recusa(std::move(r));
 }
 
 bool ehControle(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
@@ -701,13 +731,14 @@ bool temControle(QStringView t)
 // would wrap silently; the file stops before it is written.
 [[noreturn]] void recusaNumeracao(Linha& linha, const Campo& c)
 {
-    linha.Form().ExibeMensagem(QStringLiteral("A remessa passa de %1 registros, o maior número sequencial que as posições "
-                                              "%2 a %3 comportam. O arquivo não foi gerado.")
-                                   .arg(QString(c.largura, u'9'))
-                                   .arg(c.inicio)
-                                   .arg(c.Fim()),
-                               erro);
-    Abort();
+    RecusaRemessa r;
+    r.frase = true;
+    r.campo = c.nome;
+    r.problema = QStringLiteral("A remessa passa de %1 registros, o maior número sequencial que as posições %2 a %3 comportam")
+                     .arg(QString(c.largura, u'9'))
+                     .arg(c.inicio)
+                     .arg(c.Fim());
+    linha.Recusa(std::move(r));
 }
 
 QString valorDoCampo(const Campo& c, Linha& linha)
@@ -820,9 +851,10 @@ bool escreveRegra(char16_t* d, Regra regra, QStringView valor, int w, const char
 }
 
 // largura: what the layout gives the value, the field's width unless a hook takes less of it.
-[[noreturn]] void recusaLongo(Linha& linha, const Tabela& tabela, const Campo& c, qsizetype tamanho, int largura)
+[[noreturn]] void recusaLongo(Linha& linha, const Tabela& tabela, const Campo& c, qsizetype tamanho, int largura,
+                              QStringView valor)
 {
-    recusaCampo(linha, tabela, c, maisQueOCampo(tamanho, largura));
+    recusaCampo(linha, tabela, c, maisQueOCampo(tamanho, largura), valor);
 }
 
 // What a field's content asks of its value before the rule fits it: the value to fit
@@ -852,51 +884,105 @@ QStringView confereAntes(const Campo& c, Linha& linha, const Tabela& tabela, QSt
         const bool preenchido = t.size() > 14 && vazioOuZeros(t.first(t.size() - 14));
         if (soDigitos(t) && !vazioOuZeros(t) && t.size() != 11 && t.size() != 14 && !preenchido)
             recusaCampo(linha, tabela, c,
-                        QStringLiteral("contém \"%1\", que não é um CPF (11 dígitos) nem um CNPJ (14 dígitos)").arg(t));
+                        QStringLiteral("contém \"%1\", que não é um CPF (11 dígitos) nem um CNPJ (14 dígitos)").arg(t), valor);
         return valor;
     }
     if (c.conteudo == Conteudo::Valor && aparado_.startsWith(u'-'))
         recusaCampo(linha, tabela, c,
-                    QStringLiteral("contém o valor negativo \"%1\", que o layout não aceita").arg(aparado_));
-    if (NaoSeCorta(c.conteudo) && cortaPelaRegra(c.regra) && aparado_.size() > c.largura)
-        recusaLongo(linha, tabela, c, aparado_.size(), c.largura);
+                    QStringLiteral("contém o valor negativo \"%1\", que o layout não aceita").arg(aparado_), valor);
+    // A number of the layout's own (a remittance's number, a percentage) is never cut
+    // either: its leftmost digits would be another number.
+    const bool numeroProprio = c.conteudo == Conteudo::Comum && c.regra == Regra::N;
+    if ((NaoSeCorta(c.conteudo) || numeroProprio) && cortaPelaRegra(c.regra) && aparado_.size() > c.largura)
+        recusaLongo(linha, tabela, c, aparado_.size(), c.largura, valor);
     return valor;
 }
 
+// An agency or an account, whatever the rule that writes it.
+bool ehContaOuAgencia(const Campo& c)
+{
+    if (c.conteudo != Conteudo::Conta)
+        return false;
+    for (const char16_t* nome : {u"PREFIXO_AGENCIA", u"CODIGO_AGENCIA", u"AGENCIA", u"CONTA_CORRENTE", u"NUMERO_CONTA", u"CONTA"})
+        if (c.nome == nome)
+            return true;
+    return false;
+}
+
+// The letters a nosso número's last character may be: the layout's own, and the check
+// digit "P" of the Bradesco number (and "X" of Banco do Brasil's) where a field carries the
+// number of a correspondent bank.
+bool letraDoDigito(const Campo& c, Linha& linha, QChar ultimo)
+{
+    if (linha.LetrasDoDigito().contains(ultimo))
+        return true;
+    if (c.nome == u"NOSSO_NUMERO_BRADESCO")
+        return ultimo == u'P';
+    if (c.nome.startsWith(u"NOSSO_NUMERO_BCO"))
+        return ultimo == u'P' || ultimo == u'X';
+    return false;
+}
+
+// The bank's number as written: its digits, blanks of the fill around them, and a last
+// check digit that may be a letter where the layout allows one.
+void confereNossoNumero(const Campo& c, Linha& linha, const Tabela& tabela, QStringView valor, QStringView escrito)
+{
+    if (temControle(escrito))
+        recusaCampo(linha, tabela, c, QStringLiteral("contém um caractere de controle"), valor);
+    QStringView t = aparado(escrito);
+    if (!t.isEmpty() && !ehDigito(t.back().unicode()) && letraDoDigito(c, linha, t.back()))
+        t.chop(1);
+    if (soDigitos(t))
+        return;
+    recusaCampo(linha, tabela, c,
+                QStringLiteral("contém \"%1\", que não é um número%2")
+                    .arg(aparado(valor),
+                         linha.LetrasDoDigito().isEmpty()
+                             ? QString()
+                             : QStringLiteral(" (só o dígito verificador, no fim, pode ser %1)").arg(linha.LetrasDoDigito())),
+                valor);
+}
+
 // A field of digits as written: digits only (a text rule may leave it blank); a date a
-// real one, the due date given and not before the issue date.
+// real one, the due date given and not before the issue date. A nosso número, an agency
+// and an account are checked whatever their rule.
 void confereDigitos(const Campo& c, Linha& linha, const Tabela& tabela, QStringView valor, QStringView escrito)
 {
-    // A nosso número or a check digit keeps the letters that some banks give it; a control
-    // character in it still stops the file.
-    if (c.conteudo == Conteudo::NossoNumero || c.conteudo == Conteudo::Codigo) {
-        if (temControle(escrito))
-            recusaCampo(linha, tabela, c, QStringLiteral("contém um caractere de controle"));
+    if (c.conteudo == Conteudo::NossoNumero) {
+        confereNossoNumero(c, linha, tabela, valor, escrito);
         return;
     }
-    // A code that a layout fits as a number may hold letters ("DM" under K); an amount, a
-    // date, a document or a CEP holds digits only.
-    if (c.conteudo == Conteudo::Comum)
+    // A check digit keeps the letters that some banks give it ("X", "P"), a code of the
+    // layout its letters; a control character in them still stops the file.
+    if (c.conteudo == Conteudo::Codigo || c.conteudo == Conteudo::Alfanumerico) {
+        if (temControle(escrito))
+            recusaCampo(linha, tabela, c, QStringLiteral("contém um caractere de controle"), valor);
         return;
-    if (!soDigitos(escrito)) {
+    }
+    // Under a text rule only an agency and an account are digits; blanks at the ends are a
+    // text rule's fill.
+    if (!c.Numerico() && !ehContaOuAgencia(c))
+        return;
+    const QStringView digitos = ehRegraDeTexto(c.regra) ? aparado(escrito) : escrito;
+    if (!soDigitos(digitos)) {
         const bool branco = std::all_of(escrito.begin(), escrito.end(), [](QChar ch) { return ch == u' '; });
         if (branco && ehRegraDeTexto(c.regra) && c.conteudo != Conteudo::Vencimento)
             return;
         if (temControle(escrito))
-            recusaCampo(linha, tabela, c, QStringLiteral("contém um caractere de controle"));
-        recusaCampo(linha, tabela, c, QStringLiteral("contém \"%1\", que não é um número").arg(aparado(valor)));
+            recusaCampo(linha, tabela, c, QStringLiteral("contém um caractere de controle"), valor);
+        recusaCampo(linha, tabela, c, QStringLiteral("contém \"%1\", que não é um número").arg(aparado(valor)), valor);
     }
     if (c.conteudo != Conteudo::Data && c.conteudo != Conteudo::Vencimento)
         return;
     const QStringView t = aparado(valor);
     if (vazioOuZeros(t)) {
         if (c.conteudo == Conteudo::Vencimento)
-            recusaCampo(linha, tabela, c, QStringLiteral("está vazio, e o título precisa de uma data de vencimento"));
+            recusaCampo(linha, tabela, c, QStringLiteral("está vazio, e o título precisa de uma data de vencimento"), valor);
         return;
     }
     const QDate data = leData(t);
     if (!data.isValid())
-        recusaCampo(linha, tabela, c, QStringLiteral("contém \"%1\", que não é uma data válida").arg(t));
+        recusaCampo(linha, tabela, c, QStringLiteral("contém \"%1\", que não é uma data válida").arg(t), valor);
     if (c.conteudo != Conteudo::Vencimento || !linha.EmLinha())
         return;
     if (kt::Field* f = linha.Emissao()) {
@@ -904,8 +990,82 @@ void confereDigitos(const Campo& c, Linha& linha, const Tabela& tabela, QStringV
         const QDate de = leData(emissao);
         if (de.isValid() && data < de)
             recusaCampo(linha, tabela, c,
-                        QStringLiteral("contém o vencimento \"%1\", anterior à emissão \"%2\"").arg(t, emissao));
+                        QStringLiteral("contém o vencimento \"%1\", anterior à emissão \"%2\"").arg(t, emissao), valor);
     }
+}
+
+// The field being built, for the refusals of the hooks and reads it runs; cleared however
+// the field ends.
+class CampoEmConstrucao {
+public:
+    CampoEmConstrucao(const Campo*& atual, const Campo& c) : atual_(atual) { atual_ = &c; }
+    ~CampoEmConstrucao() { atual_ = nullptr; }
+    CampoEmConstrucao(const CampoEmConstrucao&) = delete;
+    CampoEmConstrucao& operator=(const CampoEmConstrucao&) = delete;
+
+private:
+    const Campo*& atual_;
+};
+
+// One field of a record into its positions at d.
+void montaCampo(const Campo& c, const Tabela& tabela, Linha& linha, char16_t* d, const char16_t* acentos)
+{
+    char16_t digitos[12];
+    QStringView valor;
+    QString copiado;
+    switch (c.fonte) {
+    case Campo::Fonte::Coluna: {
+        // A column kept as text is read where the row keeps it, without a copy.
+        const kt::Field* f;
+        const QVariant& v = AcessoDaMontagem::valor(linha, c.coluna, f);
+        if (const QString* t = textoDe(*f, v))
+            valor = *t;
+        else
+            valor = copiado = f->AsString();
+        break;
+    }
+    case Campo::Fonte::Valor:
+        valor = linha.ValorNoSlot(c.valor);
+        break;
+    case Campo::Fonte::NumeroRegistro: {
+        unsigned n = static_cast<unsigned>(linha.NumeroRegistro());
+        char16_t* fim = digitos + 12;
+        char16_t* q = fim;
+        do {
+            *--q = static_cast<char16_t>(u'0' + n % 10);
+            n /= 10;
+        } while (n);
+        if (fim - q > c.largura)
+            recusaNumeracao(linha, c);
+        valor = QStringView(q, fim - q);
+        break;
+    }
+    default:
+        try {
+            valor = copiado = valorDoCampo(c, linha);
+        } catch (const ValorLongo& e) {
+            recusaLongo(linha, tabela, c, e.tamanho, e.largura, e.valor);
+        } catch (const ErroConversao& e) {
+            // A value that is not the number the layout reads it as: the message names the
+            // title and the field.
+            recusaCampo(linha, tabela, c, QStringLiteral("não pôde ser lido (%1)").arg(e.mensagem()));
+        }
+        break;
+    }
+    if (c.Numerico() || c.conteudo != Conteudo::Comum)
+        valor = confereAntes(c, linha, tabela, valor, copiado);
+    else if (trocaForaDoAnsi(valor, c.regra, acentos, copiado))
+        valor = copiado;
+    if (escreveRegra(d, c.regra, valor, c.largura, acentos)) {
+        if (c.Numerico() || c.conteudo == Conteudo::NossoNumero || c.conteudo == Conteudo::Conta)
+            confereDigitos(c, linha, tabela, valor, QStringView(d, c.largura));
+        return;
+    }
+    // K, S and a value of its own width (Texto) are the rules that can fail.
+    if (valor.size() > c.largura)
+        recusaCampo(linha, tabela, c, maisQueOCampo(valor.size(), c.largura), valor);
+    recusaCampo(linha, tabela, c,
+                QStringLiteral("tem %1 caracteres, e o layout pede exatamente %2").arg(valor.size()).arg(c.largura), valor);
 }
 
 } // namespace
@@ -917,6 +1077,7 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
     registro.resize(tabela.Tamanho());
     char16_t* p = reinterpret_cast<char16_t*>(registro.data());
     const char16_t* acentos = tabelaAcentos().data();
+    linha.tabelaAtual_ = &tabela;
     for (const Campo& c : tabela.plano_) {
         char16_t* d = p + (c.inicio - 1);
         if (c.fonte == Campo::Fonte::Constante) {
@@ -928,64 +1089,13 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
             escreveRegra(d, c.regra, QStringView(), c.largura, acentos);
             continue;
         }
-        char16_t digitos[12];
-        QStringView valor;
-        QString copiado;
-        switch (c.fonte) {
-        case Campo::Fonte::Coluna: {
-            // A column kept as text is read where the row keeps it, without a copy.
-            const kt::Field* f;
-            const QVariant& v = linha.valor(c.coluna, f);
-            if (const QString* t = textoDe(*f, v))
-                valor = *t;
-            else
-                valor = copiado = f->AsString();
-            break;
+        const CampoEmConstrucao emConstrucao(linha.campoAtual_, c);
+        try {
+            montaCampo(c, tabela, linha, d, acentos);
+        } catch (const CampoRecusado&) {
+            // Gathered with the others: the field stays blank and the record goes on.
+            enche(d, u' ', c.largura);
         }
-        case Campo::Fonte::Valor:
-            valor = linha.ValorNoSlot(c.valor);
-            break;
-        case Campo::Fonte::NumeroRegistro: {
-            unsigned n = static_cast<unsigned>(linha.NumeroRegistro());
-            char16_t* fim = digitos + 12;
-            char16_t* q = fim;
-            do {
-                *--q = static_cast<char16_t>(u'0' + n % 10);
-                n /= 10;
-            } while (n);
-            if (fim - q > c.largura)
-                recusaNumeracao(linha, c);
-            valor = QStringView(q, fim - q);
-            break;
-        }
-        default:
-            try {
-                valor = copiado = valorDoCampo(c, linha);
-            } catch (const ValorLongo& e) {
-                recusaLongo(linha, tabela, c, e.tamanho, e.largura);
-            } catch (const ErroConversao& e) {
-                // A nosso número that is not the number the layout reads it as: the message
-                // names the title and the field. Other conversions reach the caller as they are.
-                if (c.conteudo != Conteudo::NossoNumero)
-                    throw;
-                recusaCampo(linha, tabela, c, QStringLiteral("não pôde ser lido (%1)").arg(e.mensagem()));
-            }
-            break;
-        }
-        if (c.Numerico() || c.conteudo != Conteudo::Comum)
-            valor = confereAntes(c, linha, tabela, valor, copiado);
-        else if (trocaForaDoAnsi(valor, c.regra, acentos, copiado))
-            valor = copiado;
-        if (escreveRegra(d, c.regra, valor, c.largura, acentos)) {
-            if (c.Numerico())
-                confereDigitos(c, linha, tabela, valor, QStringView(d, c.largura));
-            continue;
-        }
-        if (c.regra == Regra::K || c.regra == Regra::S)
-            recusaCampo(linha, tabela, c, maisQueOCampo(valor.size(), c.largura));
-        throw Erro(QStringLiteral("Registro tipo %1: o campo %2 saiu com %3 caracteres")
-                       .arg(tabela.Tipo(), c.Descricao())
-                       .arg(valor.size()));
     }
     // A control character (a tab, a line break that would split the record) becomes one
     // blank in a text field; in a field of digits it stops the file.
@@ -995,13 +1105,160 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
             const QStringView trecho = QStringView(registro).mid(c.inicio - 1, c.largura);
             if (!temControle(trecho))
                 continue;
-            if (c.Numerico())
-                recusaCampo(linha, tabela, c, QStringLiteral("contém um caractere de controle"));
+            if (c.Numerico()) {
+                try {
+                    recusaCampo(linha, tabela, c, QStringLiteral("contém um caractere de controle"), trecho);
+                } catch (const CampoRecusado&) {
+                }
+            }
             for (int i = c.inicio - 1; i < c.Fim(); ++i)
                 if (ehControle(q[i]))
                     q[i] = u' ';
         }
     }
+}
+
+// ---------------------------------------------------------------- refusals
+
+void Linha::completa(RecusaRemessa& r)
+{
+    if (r.titulo.isEmpty() && r.registro.isEmpty() && !r.frase) {
+        if (emLinha_)
+            r.titulo = IdentificaTitulo();
+        else
+            r.registro = tabelaAtual_ ? tabelaAtual_->Tipo() : QString();
+    }
+    if (!r.campo.isEmpty() && r.inicio == 0 && campoAtual_) {
+        r.inicio = campoAtual_->inicio;
+        r.fim = campoAtual_->Fim();
+    }
+}
+
+void Linha::AnotaRecusa(RecusaRemessa r)
+{
+    completa(r);
+    // One refusal of a field for each title, and of a record's field (or a limit of the
+    // file) once: the same value read again says nothing new.
+    if (emLinha_ && !r.frase && !r.unica) {
+        if (RecusadoNaLinha(r.campo))
+            return;
+        recusadosNaLinha_.push_back(r.campo);
+    } else {
+        if (emLinha_)
+            recusadosNaLinha_.push_back(r.campo);
+        const QString chave = (r.unica ? QStringLiteral("*") : r.registro + u'|' + r.titulo) + u'|' + r.campo +
+                              (r.frase ? u'|' + r.problema : QString());
+        if (std::find(recusadosFora_.begin(), recusadosFora_.end(), chave) != recusadosFora_.end())
+            return;
+        recusadosFora_.push_back(chave);
+    }
+    recusas_.push_back(std::move(r));
+}
+
+void Linha::Recusa(RecusaRemessa r)
+{
+    if (!coleta_) {
+        completa(r);
+        form_.ExibeMensagem(MensagemDasRecusas({r}), erro);
+        Abort();
+    }
+    AnotaRecusa(std::move(r));
+    throw CampoRecusado();
+}
+
+void Linha::RecusaCampo(const QString& problema, const QString& motivoBanco)
+{
+    RecusaRemessa r;
+    r.campo = campoAtual_ ? campoAtual_->nome : QString();
+    r.problema = problema;
+    r.motivoBanco = motivoBanco;
+    Recusa(std::move(r));
+}
+
+bool Linha::RecusadoNaLinha(const QString& campo) const
+{
+    return std::find(recusadosNaLinha_.begin(), recusadosNaLinha_.end(), campo) != recusadosNaLinha_.end();
+}
+
+bool Linha::LidaNaLinha(const Coluna& coluna) const
+{
+    const auto slot = static_cast<size_t>(coluna.Slot());
+    return slot < lidas_.size() && lidas_[slot] == leitura_;
+}
+
+const Campo* Linha::CampoQueLeu(const Coluna& coluna) const
+{
+    return LidaNaLinha(coluna) ? lidasPor_[static_cast<size_t>(coluna.Slot())] : nullptr;
+}
+
+QString Linha::MotivoDoBanco(Conferencia conferencia) const
+{
+    return motivos_ ? motivos_->Descreve(conferencia) : QString();
+}
+
+void Linha::lida(const Coluna& coluna, const kt::Field& campo, const QVariant& valor)
+{
+    const auto slot = static_cast<size_t>(coluna.Slot());
+    if (slot >= lidas_.size()) {
+        const size_t n = std::max(slot + 1, static_cast<size_t>(nomesColunas().nomes.size()));
+        lidas_.resize(n, 0);
+        lidasPor_.resize(n, nullptr);
+    }
+    lidas_[slot] = leitura_;
+    lidasPor_[slot] = campoAtual_;
+    // An amount of a title is checked as it is read, before a hook sums, subtracts or cuts
+    // it: a sign or a letter would otherwise be lost in the result.
+    if (emLinha_ && coluna.ConteudoDaColuna() == Conteudo::Valor)
+        confereValorLido(coluna, campo, valor);
+}
+
+void Linha::confereValorLido(const Coluna& coluna, const kt::Field& campo, const QVariant& valor)
+{
+    if (valor.isNull())
+        return;
+    RecusaRemessa r;
+    r.campo = coluna.Nome();
+    if (!ehTexto(campo)) {
+        const double numero = campo.AsFloat();
+        if (numero >= 0)
+            return;
+        r.valor = campo.AsString();
+        r.problema = QStringLiteral("contém o valor negativo \"%1\", que o layout não aceita").arg(r.valor);
+        Recusa(std::move(r));
+    }
+    const QString* guardado = textoDe(campo, valor);
+    const QString texto = guardado ? *guardado : campo.AsString();
+    const QStringView t = aparado(texto);
+    if (soDigitos(t))
+        return;
+    r.valor = texto;
+    if (t.startsWith(u'-'))
+        r.problema = QStringLiteral("contém o valor negativo \"%1\", que o layout não aceita").arg(t);
+    else if (temControle(t))
+        r.problema = QStringLiteral("contém um caractere de controle");
+    else
+        r.problema = QStringLiteral("contém \"%1\", que não é um número").arg(t);
+    Recusa(std::move(r));
+}
+
+QString NumeroNoCampo(Linha& linha, const QString& numero, int largura)
+{
+    const QStringView t = aparado(numero);
+    if (t.size() <= largura)
+        return t.toString();
+    if (vazioOuZeros(t.first(t.size() - largura)))
+        return t.last(largura).toString();
+    const Campo* c = linha.CampoAtual();
+    RecusaRemessa r;
+    r.frase = true;
+    r.campo = c ? c->nome : QString();
+    r.problema = c ? QStringLiteral("A remessa passa de %1 registros, o maior número sequencial que as posições %2 a %3 comportam")
+                         .arg(QString(largura, u'9'))
+                         .arg(c->inicio)
+                         .arg(c->Fim())
+                   : QStringLiteral("A remessa passa de %1 registros, o maior número sequencial que o layout comporta")
+                         .arg(QString(largura, u'9'));
+    linha.Recusa(std::move(r));
 }
 
 } // namespace kt::layouts

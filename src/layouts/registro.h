@@ -25,20 +25,26 @@
 // (a layout's preparation, which runs before the header, may go through them).
 //
 // MontaRegistro fills one record for the current row. Every field comes out with exactly
-// its width; a value that does not fit its K or S field, or a number longer than its N
-// field, stops the generation with a message naming the title and the field, so that no
-// record of the wrong length is ever written and no number loses digits. A field of digits
-// (N, Z, K, or an amount, date, CPF/CNPJ or CEP by its name: see Conteudo) takes digits
-// only; a due date must be a real one. A control character (code below 32, or 127) or a
-// character that Windows-1252 cannot hold becomes one blank in a text field; a control
-// character stops the generation in a field of digits; a record number that its field
-// cannot hold stops it too.
+// its width; a value that does not fit its K, S or Texto field, or a number longer than
+// its N field, is refused with a message naming the title and the field, so that no record
+// of the wrong length is ever written and no number loses digits. A field of digits (N, Z,
+// K, or an amount, date, CPF/CNPJ, CEP, agency or account by its name: see Conteudo)
+// takes digits only, a nosso número too (but for a check digit the layout lets be a
+// letter); a due date must be a real one. An amount is checked as a hook reads it, before
+// the hook sums or cuts it; a value a hook cannot read as a number is refused naming the
+// field. A control character (code below 32, or 127) or a character that Windows-1252
+// cannot hold becomes one blank in a text field; a control character is refused in a field
+// of digits; a record number that its field cannot hold is refused too. In the writer
+// skeleton refusals are gathered (Linha::ColetaRecusas): the refused field is left blank,
+// the records go on, and the writer keeps no file.
 //
 // Tables and hooks are built once (function-local statics) on the UI thread; none of
 // this is meant for use from several threads.
 
+#include "core/erros.h"
 #include "layouts/contexto_remessa.h"
 #include "layouts/geometria.h"
+#include "layouts/recusas_remessa.h"
 
 #include <QString>
 #include <QStringList>
@@ -69,6 +75,30 @@ class Linha;
 using Gancho = std::function<QString(Linha&)>;
 using Condicao = std::function<bool(Linha&)>;
 
+// What a field's value stands for, told by its name (the column, or the name a hook's
+// field is given), whatever the rule that fits it; MontaRegistro checks it accordingly.
+enum class Conteudo {
+    Comum,         // what its rule writes: under N and K digits only, never longer than its field
+                   // (refused, not cut); text under the other rules
+    Titulo,        // NUMERO_TITULO: text, also where the rule fills it with zeros
+    Valor,         // an amount in cents: digits only, never negative, never cut; read so by hooks too
+    Data,          // DDMMYY or DDMMYYYY, a real date; empty or zeros where none is given
+    Vencimento,    // the due date: a real date, never empty, not before DATA_EMISSAO
+    Inscricao,     // a CPF or CNPJ: written as its digits, 11 or 14 of them
+    Cep,           // digits only
+    NossoNumero,   // the bank's number: digits only, but for a last check digit that the layout
+                   // lets be a letter (Linha::DefineLetrasDoDigito); never cut
+    Conta,         // an agency or an account: digits whatever its rule; an agreement or the
+                   // company's code at the bank: digits where its rule writes digits; never cut
+                   // by its rule, or the bank reads another account
+    Codigo,        // a check digit: letters kept (digit "X" or "P"), a control character refused;
+                   // never cut by its rule
+    Alfanumerico,  // a code of letters and digits whatever its rule (a species "DM", a PIX
+                   // location): letters kept, a control character refused, cut as its rule cuts
+    Sequencia,     // the remittance's number, a line's or the lines' count (NUMERO_REMESSA,
+                   // SEQUENCIAL_LINHA, TOTAL_LINHAS): digits, never cut, or the bank reads another
+};
+
 // A column name with its slot in the row cache, resolved once. Hooks that run on every
 // row keep theirs in constants (`const Coluna kValor("VALOR");`); a plain name converts
 // too, at the cost of a lookup per call.
@@ -79,10 +109,13 @@ public:
     Coluna(const char* nome) : Coluna(QString::fromLatin1(nome)) {}
     const QString& Nome() const { return nome_; }
     int Slot() const { return slot_; }
+    // What its values stand for, by its name (ConteudoDoNome).
+    Conteudo ConteudoDaColuna() const { return conteudo_; }
 
 private:
     QString nome_;
     int slot_ = -1;
+    Conteudo conteudo_ = Conteudo::Comum;
 };
 
 // Every column name a Coluna has been made of so far, in the order first named: each
@@ -92,22 +125,6 @@ QStringList ColunasNomeadas();
 // The kind of content a rule writes: N, Z and K write digits, the others text.
 Natureza NaturezaDaRegra(Regra regra);
 
-// What a field's value stands for, told by its name (the column, or the name a hook's
-// field is given), whatever the rule that fits it; MontaRegistro checks it accordingly.
-enum class Conteudo {
-    Comum,         // what its rule writes: digits under N, Z and K, else text
-    Titulo,        // NUMERO_TITULO: text, also where the rule fills it with zeros
-    Valor,         // an amount in cents: digits only, never negative, never cut
-    Data,          // DDMMYY or DDMMYYYY, a real date; empty or zeros where none is given
-    Vencimento,    // the due date: a real date, never empty, not before DATA_EMISSAO
-    Inscricao,     // a CPF or CNPJ: written as its digits, 11 or 14 of them
-    Cep,           // digits only
-    NossoNumero,   // letters kept where a layout writes them; a control character refused; never cut
-    Conta,         // an agency, an account, an agreement or the company's code at the bank: digits
-                   // where its rule writes digits; never cut by its rule, or the bank reads another account
-    Codigo,        // a check digit: letters kept (digit "X" or "P"), a control character refused;
-                   // never cut by its rule
-};
 Conteudo ConteudoDoNome(QStringView nome);
 // Whether a value of this content is refused, not cut, when it is longer than its field.
 bool NaoSeCorta(Conteudo conteudo);
@@ -232,6 +249,8 @@ public:
         emLinha_ = emLinha;
         layoutLido_ = false;
         naLinhaValida_ = false;
+        ++leitura_;
+        recusadosNaLinha_.clear();
     }
     bool EmLinha() const { return emLinha_; }
     void Escrito(QString& registro);
@@ -242,10 +261,67 @@ public:
     // the row's records are built (hooks and conditions only read them).
     void Antecipa();
 
+    // ---- refusals
+    // Whether refusals are gathered (the writer skeleton does so: each refused field is
+    // left blank, the records go on, and the writer ends with all of them) or shown at once
+    // in the message box, ending with the silent abort (a record built on its own).
+    void ColetaRecusas(bool coleta) { coleta_ = coleta; }
+    bool Coleta() const { return coleta_; }
+    const std::vector<RecusaRemessa>& Recusas() const { return recusas_; }
+    // Refuses the field being built (a hook's own rule), naming it, its positions and the
+    // title (or its record): gathered, or shown at once (ColetaRecusas).
+    [[noreturn]] void RecusaCampo(const QString& problema, const QString& motivoBanco = QString());
+    // Refuses whatever RecusaRemessa says, the same way; its title or record is filled in
+    // when empty.
+    [[noreturn]] void Recusa(RecusaRemessa recusa);
+    // Adds a refusal and goes on (the checks of a title by meaning, which gather only); a
+    // second one of the same field for the same title (or record) is left out.
+    void AnotaRecusa(RecusaRemessa recusa);
+    // Whether the current row has a refusal of that column or field already; of any.
+    bool RecusadoNaLinha(const QString& campo) const;
+    bool TemRecusaNaLinha() const { return !recusadosNaLinha_.empty(); }
+
+    // What the current row's records read, for the checks of the title by meaning: whether
+    // the column was read while they were built, and the field that read it first (null
+    // when a condition or a preparation read it).
+    bool LidaNaLinha(const Coluna& coluna) const;
+    const Campo* CampoQueLeu(const Coluna& coluna) const;
+    // The field being built (MontaRegistro), null between fields.
+    const Campo* CampoAtual() const { return campoAtual_; }
+
+    // The letters the last character of a nosso número may be (a check digit "P" or "X"),
+    // in this layout; none by default.
+    void DefineLetrasDoDigito(const QString& letras) { letrasDoDigito_ = letras; }
+    const QString& LetrasDoDigito() const { return letrasDoDigito_; }
+    // The bank's return motives, which the refusals quote; none by default.
+    void DefineMotivos(const MotivosBanco* motivos) { motivos_ = motivos; }
+    const MotivosBanco* Motivos() const { return motivos_; }
+    // The motive of the bank for a check, as a refusal quotes it; empty without one.
+    QString MotivoDoBanco(Conferencia conferencia) const;
+
 private:
     friend void MontaRegistro(const Tabela&, Linha&, QString&);
+    friend class AcessoDaMontagem;
     // The column's field and its value on the current row.
     const QVariant& valor(const Coluna& coluna, const kt::Field*& campo);
+    // Marks the column read on the current row; on its first read there an amount is
+    // checked before any hook combines or cuts it.
+    void lida(const Coluna& coluna, const kt::Field& campo, const QVariant& valor);
+    void confereValorLido(const Coluna& coluna, const kt::Field& campo, const QVariant& valor);
+    // Fills in the title or record a refusal names and the field being built.
+    void completa(RecusaRemessa& r);
+
+    bool coleta_ = false;
+    std::vector<RecusaRemessa> recusas_;
+    std::vector<QString> recusadosNaLinha_;   // fields refused on the current row
+    std::vector<QString> recusadosFora_;      // "tipo campo" refused in the records of the file
+    unsigned leitura_ = 1;                    // the rows' count so far: a read's mark
+    std::vector<unsigned> lidas_;             // by slot: the mark of the row that last read it
+    std::vector<const Campo*> lidasPor_;      // by slot: the field that read it first on that row
+    const Campo* campoAtual_ = nullptr;
+    const Tabela* tabelaAtual_ = nullptr;
+    QString letrasDoDigito_;
+    const MotivosBanco* motivos_ = nullptr;
 
     TContextoRemessa& form_;
     kt::DataSet& linhas_;
@@ -267,9 +343,20 @@ public:
     kt::Field* Emissao();
 };
 
+// A record number taken from a row's column (SEQUENCIAL_LINHA) into largura positions: the
+// number's last digits when only zeros lie before them; a number the positions cannot hold
+// is refused as a record number past its field is, instead of wrapping.
+QString NumeroNoCampo(Linha& linha, const QString& numero, int largura);
+
+// How a gathered refusal leaves the field (or the hook, the condition) it stopped: the
+// record toolkit and the writer skeleton catch it and go on. Anything else that catches it
+// takes it for the silent abort.
+class CampoRecusado : public EAbort {};
+
 // Builds the record of the table for the current row into registro. A value that does
 // not fit its field, a control character in a field of digits or a record number past
-// its field shows the error message and ends with the silent abort.
+// its field is refused (Linha::Recusa): gathered, the field left blank, or shown and the
+// silent abort.
 void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro);
 
 } // namespace kt::layouts

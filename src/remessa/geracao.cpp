@@ -328,10 +328,15 @@ TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& dir
 
 // ---------------------------------------------------------------- producing the file
 
+void TJanelasGeracao::MostraRecusas(TContextoRemessa& form, const std::vector<kt::layouts::RecusaRemessa>& recusas)
+{
+    form.ExibeMensagem(kt::layouts::MensagemDasRecusas(recusas), erro);
+}
+
 namespace {
 
-// The writer, without the closing message.
-bool ChamaLayoutRemessa(TContextoRemessa* form)
+// The writer, without the closing message; what it refuses goes to the list of janelas.
+bool ChamaLayoutRemessa(TContextoRemessa* form, TJanelasGeracao* janelas)
 {
     TLayoutRemessa layout = nullptr;
     try {
@@ -344,7 +349,18 @@ bool ChamaLayoutRemessa(TContextoRemessa* form)
         return false;
     }
     TContextoRemessa* variavel = form;
-    layout(&variavel);
+    if (!janelas) {
+        layout(&variavel);
+        return true;
+    }
+    kt::layouts::RecusasRetidas retidas;
+    try {
+        layout(&variavel);
+    } catch (const EAbort&) {
+        if (!retidas.Recusas().empty())
+            janelas->MostraRecusas(*form, retidas.Recusas());
+        throw;
+    }
     return true;
 }
 
@@ -355,9 +371,9 @@ void AnunciaGeracaoConcluida(TContextoRemessa& form)
 
 } // namespace
 
-bool ExecutaLayoutRemessa(TContextoRemessa* form)
+bool ExecutaLayoutRemessa(TContextoRemessa* form, TJanelasGeracao* janelas)
 {
-    if (!ChamaLayoutRemessa(form))
+    if (!ChamaLayoutRemessa(form, janelas))
         return false;
     AnunciaGeracaoConcluida(*form);
     return true;
@@ -484,7 +500,7 @@ bool ProduzECarimbaPeloLayout(const TGeracaoRemessa& g)
         } else {
             if (falha)
                 std::rethrow_exception(falha);
-            if (!ChamaLayoutRemessa(g.form))
+            if (!ChamaLayoutRemessa(g.form, g.janelas))
                 return false;
             RegistraRemessaGerada(g);
             retida.Instala();

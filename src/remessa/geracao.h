@@ -14,6 +14,7 @@
 #include "core/db/query.h"
 #include "contas_cobranca/contas_cobranca.h"
 #include "layouts/contexto_remessa.h"
+#include "layouts/recusas_remessa.h"
 
 #include <QDate>
 #include <QString>
@@ -120,6 +121,9 @@ public:
     virtual QString SalvaArquivoServico(const QString& proposto) = 0;
     // Shows the divergence report of the last seal check.
     virtual void ImprimeDivergencia() = 0;
+    // Shows what the writer refused (every title's value its bank would refuse), when it
+    // wrote no file because of them; by default in one message box of the form.
+    virtual void MostraRecusas(TContextoRemessa& form, const std::vector<kt::layouts::RecusaRemessa>& recusas);
 
     // What the starting window shows meanwhile; nothing by default.
     // The notice that a generation runs: on once its checks passed, off however it ends.
@@ -182,8 +186,10 @@ TDestinoRemessa EscolheDestinoRemessa(TContextoRemessa& form, const QString& dir
 // Calls the writer named by REMESSA_COBRANCA_ELETRONICA of the form's Q_Banco with a
 // variable holding the form. True after "Processo de Geração do Arquivo concluído!"; false
 // after "Não foi possível gerar o arquivo de remessa!" when the name is empty or not a
-// layout export. A writer's own abort and any other error pass on to the caller.
-bool ExecutaLayoutRemessa(TContextoRemessa* form);
+// layout export. A writer's own abort and any other error pass on to the caller. With
+// janelas, the refusals a writer gathered are shown in its list (MostraRecusas) before
+// its abort passes on; without, the writer shows them in one message.
+bool ExecutaLayoutRemessa(TContextoRemessa* form, TJanelasGeracao* janelas = nullptr);
 
 // Two moments inside a generation, where tests step in (they drop the connection there);
 // the module's own service does nothing. Installed like the module's other services.

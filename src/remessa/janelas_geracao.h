@@ -3,7 +3,8 @@
 // (TJanelasGeracao of remessa/geracao.h): the file-name dialog of an account with a fixed
 // directory (TF_ArquivoRemessaDetalheArquivo), the save dialogs of the file and of the
 // boleto service's files, and the divergence report of the seal check
-// (TF_Rel_DivergenciaHomologacaoRemessa).
+// (TF_Rel_DivergenciaHomologacaoRemessa), and the list of what a writer refused
+// (TF_RecusasRemessa).
 
 #include "remessa/geracao.h"
 
@@ -18,6 +19,8 @@ public:
     QString SalvaArquivoRemessa(const QString& proposto) override;
     QString SalvaArquivoServico(const QString& proposto) override;
     void ImprimeDivergencia() override;
+    // The list window TF_RecusasRemessa, modally; the job's log names how many and the first.
+    void MostraRecusas(TContextoRemessa& form, const std::vector<kt::layouts::RecusaRemessa>& recusas) override;
 
 private:
     QWidget* dono_;

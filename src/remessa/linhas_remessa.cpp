@@ -766,14 +766,16 @@ QString sqlArquivoReal()
         texto("data_desconto", sql("COALESCE(") + data("t.data_desconto", "DDMMYY") + sql(", '000000')")),
         texto("numero_titulo_banco", sql("lpad(COALESCE(d.nnb, ' '), 7, ' ')")),
         coluna("codigo_cliente", "c.codigo_cliente"),
-        coluna("razao_social", "c.razao_social"),
+        // Name, address, district and city as the Itaú rows cut them: the layout writes them
+        // whole in 40, 40, 12 and 15 positions, and a longer one would stop the file.
+        texto("razao_social", sql("substr(c.razao_social, 1, 40)")),
         texto("agencia", inteiro(sql("ag.codigo_agencia"), 4)),
         texto("conta", sql("NULLIF(trim(cc.numero_conta), '')")),
         texto("tipo_inscricao", sql("CASE WHEN c.tipo_pessoa = 'J' THEN '02' ELSE '01' END")),
-        texto("endereco", sql("CASE WHEN d.cobranca THEN concat(c.endereco_cobranca, ' ', c.numero_cobranca)\n"
-                              "            ELSE concat(c.endereco, ' ', c.numero) END")),
-        texto("bairro", sql("COALESCE(NULLIF(") + cobranca("bairro") + sql(", ''), ' ')")),
-        texto("cidade", sql("COALESCE(NULLIF(") + cobranca("cidade") + sql(", ''), ' ')")),
+        texto("endereco", sql("substr(CASE WHEN d.cobranca THEN concat(c.endereco_cobranca, ' ', c.numero_cobranca)\n"
+                              "            ELSE concat(c.endereco, ' ', c.numero) END, 1, 40)")),
+        texto("bairro", sql("COALESCE(NULLIF(substr(") + cobranca("bairro") + sql(", 1, 12), ''), ' ')")),
+        texto("cidade", sql("COALESCE(NULLIF(substr(") + cobranca("cidade") + sql(", 1, 15), ''), ' ')")),
         texto("uf", sql("COALESCE(NULLIF(") + cobranca("uf") + sql(", ''), ' ')")),
         texto("cep", sql("NULLIF(replace(") + cobranca("cep") + sql(", '-', ''), '')")),
         texto("cnpj", soDigitos(sql("CASE WHEN c.tipo_pessoa = 'J' THEN c.cgc ELSE concat(c.cgc, '000') END"))),

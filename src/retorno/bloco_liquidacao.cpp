@@ -1,6 +1,7 @@
 #include "retorno/bloco_liquidacao.h"
 
 #include "core/erros.h"
+#include "layouts/numero_banco.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -45,30 +46,43 @@ struct ValorDaIdentidade {
     const char* parametro;
     const char* coluna;
     const char* tipo;
-    QVariant TBlocoLiquidacao::Pagamento::*campo;
+    QVariant (*valor)(const TBlocoLiquidacao::Pagamento&);
 };
+template <QVariant TBlocoLiquidacao::Pagamento::*campo>
+QVariant doPagamento(const TBlocoLiquidacao::Pagamento& p)
+{
+    return p.*campo;
+}
+QVariant numeroDoPagamento(const TBlocoLiquidacao::Pagamento& p)
+{
+    const QString n = TBlocoLiquidacao::NumeroDoPagamento(p.banco, p.nossoNumero);
+    return n.isEmpty() ? QVariant() : QVariant(n);
+}
 const ValorDaIdentidade kValoresDaIdentidade[] = {
-    {"P_BANCO", "banco", "numeric", &TBlocoLiquidacao::Pagamento::banco},
-    {"P_CONTA_ORIGINAL", "conta_original", "numeric", &TBlocoLiquidacao::Pagamento::contaOriginal},
-    {"P_CONTA", "conta", "numeric", &TBlocoLiquidacao::Pagamento::conta},
-    {"P_NOSSO_NUMERO", "nosso_numero", "varchar", &TBlocoLiquidacao::Pagamento::nossoNumero},
-    {"P_TITULO", "titulo", "numeric", &TBlocoLiquidacao::Pagamento::titulo},
-    {"P_SEU_NUMERO", "seu_numero", "varchar", &TBlocoLiquidacao::Pagamento::seuNumero},
-    {"P_OCORRENCIA", "ocorrencia", "numeric", &TBlocoLiquidacao::Pagamento::ocorrencia},
-    {"P_DATA_MOVIMENTO", "data_movimento", "timestamp", &TBlocoLiquidacao::Pagamento::dataMovimento},
-    {"P_DATA_CREDITO", "data_credito", "timestamp", &TBlocoLiquidacao::Pagamento::dataCredito},
-    {"P_DATA_OPERACAO", "data_operacao", "timestamp", &TBlocoLiquidacao::Pagamento::dataOperacao},
-    {"P_VALOR", "valor", "numeric", &TBlocoLiquidacao::Pagamento::valor},
+    {"P_BANCO", "banco", "numeric", doPagamento<&TBlocoLiquidacao::Pagamento::banco>},
+    {"P_CONTA_ORIGINAL", "conta_original", "numeric", doPagamento<&TBlocoLiquidacao::Pagamento::contaOriginal>},
+    {"P_CONTA", "conta", "numeric", doPagamento<&TBlocoLiquidacao::Pagamento::conta>},
+    {"P_NUMERO", "numero", "varchar", numeroDoPagamento},
+    {"P_NOSSO_NUMERO", "nosso_numero", "varchar", doPagamento<&TBlocoLiquidacao::Pagamento::nossoNumero>},
+    {"P_TITULO", "titulo", "numeric", doPagamento<&TBlocoLiquidacao::Pagamento::titulo>},
+    {"P_SEU_NUMERO", "seu_numero", "varchar", doPagamento<&TBlocoLiquidacao::Pagamento::seuNumero>},
+    {"P_OCORRENCIA", "ocorrencia", "numeric", doPagamento<&TBlocoLiquidacao::Pagamento::ocorrencia>},
+    {"P_DATA_MOVIMENTO", "data_movimento", "timestamp", doPagamento<&TBlocoLiquidacao::Pagamento::dataMovimento>},
+    {"P_DATA_CREDITO", "data_credito", "timestamp", doPagamento<&TBlocoLiquidacao::Pagamento::dataCredito>},
+    {"P_DATA_OPERACAO", "data_operacao", "timestamp", doPagamento<&TBlocoLiquidacao::Pagamento::dataOperacao>},
+    {"P_VALOR", "valor", "numeric", doPagamento<&TBlocoLiquidacao::Pagamento::valor>},
 };
 
 // The payment's identity (kevra/db/660_pagamento_lancado.sql) from the values v of a
-// payment; migracoes/001_pagamento_lancado.sql computes the same from the stored rows.
+// payment, as the bank keys it: its bank, the line's collection account, the bank's number
+// as the bank defines it (NumeroDoPagamento, marked 'N') or, for a line without one, what
+// the bank sent instead, the line's control field (marked 'C'), never the title it was
+// matched to; the occurrence, its day and the amount paid. migracoes/002_identidade_pagamento.sql
+// brings the rows of earlier versions to it.
 const char* const kIdentidadePagamento = R"(v.banco AS codigo_banco,
        COALESCE(NULLIF(v.conta_original, 0), NULLIF(v.conta, 0), 0) AS sequencial_conta_corrente,
-       CASE WHEN ltrim(regexp_replace(upper(COALESCE(v.nosso_numero, '')), '[^0-9A-Z]', '', 'g'), '0') <> ''
-            THEN 'N' || ltrim(regexp_replace(upper(v.nosso_numero), '[^0-9A-Z]', '', 'g'), '0')
-            ELSE 'T' || CAST(COALESCE(v.titulo, 0) AS bigint) || '/'
-                 || regexp_replace(COALESCE(v.seu_numero, ''), '\s', '', 'g')
+       CASE WHEN COALESCE(v.numero, '') <> '' THEN 'N' || v.numero
+            ELSE 'C' || regexp_replace(COALESCE(v.seu_numero, ''), '\s', '', 'g')
        END AS numero_pagamento,
        COALESCE(v.ocorrencia, 0) AS codigo_ocorrencia,
        date_trunc('day', COALESCE(v.data_movimento, v.data_credito, v.data_operacao, TIMESTAMP '1900-01-01 00:00:00'))
@@ -176,6 +190,13 @@ QString quemLancouCada() { return noLivro(QStringLiteral("i.ordem, p.sequencial_
 
 } // namespace
 
+QString TBlocoLiquidacao::NumeroDoPagamento(const QVariant& banco, const QVariant& nossoNumero)
+{
+    if (nossoNumero.isNull())
+        return QString();
+    return kt::layouts::NumeroCanonico(static_cast<int>(banco.toDouble()), nossoNumero.toString());
+}
+
 QString TBlocoLiquidacao::TextoDoNumero(const QVariant& v)
 {
     if (v.isNull())
@@ -245,7 +266,7 @@ std::vector<std::pair<QString, QVariant>> TBlocoLiquidacao::extrasDoPagamento(co
 {
     std::vector<std::pair<QString, QVariant>> extras;
     for (const ValorDaIdentidade& v : kValoresDaIdentidade)
-        extras.emplace_back(QLatin1String(v.parametro), p.*v.campo);
+        extras.emplace_back(QLatin1String(v.parametro), v.valor(p));
     extras.emplace_back(QStringLiteral("P_ID"), p.idLinha);
     extras.emplace_back(QStringLiteral("P_LINHA"), p.linha);
     return extras;
@@ -267,7 +288,7 @@ kt::Connection::Comando TBlocoLiquidacao::ConsultaPagamentos(kt::Connection* con
         std::vector<QVariant> valores;
         valores.reserve(pagamentos.size());
         for (const Pagamento& p : pagamentos)
-            valores.push_back(p.*v.campo);
+            valores.push_back(v.valor(p));
         q.ParamByName(QLatin1String(v.parametro)).SetValue(literalDeArray(valores));
     }
     return q.Comando();

@@ -39,6 +39,7 @@
 class TBlocoLiquidacao {
 public:
     // The bank payment of the row, as the ledger keys it (see 660_pagamento_lancado.sql).
+    // The title is the row's, for the ledger's row; it is no part of the payment's identity.
     struct Pagamento {
         QVariant banco;            // the return's bank
         QVariant contaOriginal;    // the line's collection account (SEQUENCIAL_CONTA_ORIGINAL)
@@ -89,6 +90,9 @@ public:
     static std::map<int, Lancamento> LancadosNaConsulta(const kt::Result& r);
     // A key or line number as the messages write it (empty for none).
     static QString TextoDoNumero(const QVariant& v);
+    // The bank number the ledger keys a payment on: the bank's own (numero_banco.h), the
+    // same whatever layout of the bank the line came in; empty when the line has none.
+    static QString NumeroDoPagamento(const QVariant& banco, const QVariant& nossoNumero);
 
     void ExecSQL();
     // A new run: what the block read once for the last one (the login's id) is read again.

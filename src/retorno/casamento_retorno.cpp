@@ -6,6 +6,7 @@
 #include "core/rotinas.h"
 #include "core/texto_banco.h"
 #include "core/db/connection.h"
+#include "layouts/numero_banco.h"
 #include "layouts/retorno/leitor_retorno.h"
 
 #include <QFileInfo>
@@ -50,6 +51,33 @@ QVariant primeiroValor(const QString& comando, const Valores& valores)
 }
 
 double numero(const QVariant& v) { return v.isNull() ? 0 : kt::VariantToFloat(v); }
+
+// What a title found by its key says of its bank number: its own, its correspondent's,
+// and the title's number for the message.
+const char* const kNumerosDoTitulo = "t.numero_titulo_banco, t.nosso_numero_bcocorrespondente, t.numero_titulo";
+
+struct NumerosDoTitulo {
+    QString proprio, correspondente, documento;
+
+    static NumerosDoTitulo DaLinha(const kt::Result& r, int linha, int coluna)
+    {
+        const auto texto = [&](int c) { return r.isNull(linha, c) ? QString() : QString::fromUtf8(r.text(linha, c)); };
+        return {texto(coluna), texto(coluna + 1), texto(coluna + 2)};
+    }
+    static NumerosDoTitulo DaLinha(const QVariantList& l, int coluna)
+    {
+        return {kt::VariantToStr(l.value(coluna)), kt::VariantToStr(l.value(coluna + 1)), kt::VariantToStr(l.value(coluna + 2))};
+    }
+    // The line's number names this title (or one of the two has none).
+    bool Concordam(double banco, const QString& daLinha) const
+    {
+        const int b = static_cast<int>(banco);
+        if (kt::layouts::NumerosConcordam(b, daLinha, proprio))
+            return true;
+        return !kt::layouts::NumeroCanonico(b, correspondente).isEmpty()
+               && kt::layouts::NumerosConcordam(b, daLinha, correspondente);
+    }
+};
 
 double numeroOuZero(const kt::Field& f) { return f.IsNull() ? 0 : f.AsFloat(); }
 
@@ -436,6 +464,16 @@ void poeNumeroDoTexto(kt::Field& destino, const kt::Field& origem)
 
 namespace retorno {
 
+NumeroDoBancoDivergente::NumeroDoBancoDivergente(double chave, const QString& daLinha, const QString& doTitulo,
+                                                 const QString& documento)
+    : Erro(QStringLiteral("a chave do título %1 é do título %1%2, de nosso número %3, e a linha traz o nosso número %4: "
+                          "a linha não baixou nada")
+               .arg(kt::FloatToStr(chave),
+                    documento.trimmed().isEmpty() ? QString() : QStringLiteral(" (número %1)").arg(documento.trimmed()),
+                    doTitulo.trimmed(), daLinha.trimmed()))
+{
+}
+
 ValoresPagamento ValoresDoPagamento(double aberto, double pago, bool noPrazoDoDesconto, double percentualDesconto)
 {
     ValoresPagamento v;
@@ -491,6 +529,9 @@ struct TCasamentoRetorno::Impl {
     int tentativasDeChaves = 0;
     double empresaDasChaves = 0;
     QHash<double, double> chaves;
+    // The bank numbers of the titles those keys found (the title's own, its correspondent's)
+    // and its number, for the check of a line's number.
+    QHash<double, NumerosDoTitulo> numerosDasChaves;
     QList<double> titulosDasChaves;
     QHash<double, qsizetype> lugarDasChaves;
     // The titles found are asked together in parts (kTitulosPorParte).
@@ -594,6 +635,7 @@ struct TCasamentoRetorno::Impl {
         pedidoDosNumeros.reset();
         numeros.clear();
         chaves.clear();
+        numerosDasChaves.clear();
         titulosDasChaves.clear();
         lugarDasChaves.clear();
         lotes.clear();
@@ -759,7 +801,8 @@ void TCasamentoRetorno::Impl::procuraChavesDoArquivo(double chaveTitulo, double 
         // of every title cheaper than their index, on a host with years of titles. The
         // parts go together (one round trip inside the import's transaction).
         kt::Query q(&Conexao());
-        q.SetSQL(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
+        q.SetSQL(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber, ") + kNumerosDoTitulo +
+                 sql(" FROM kevra_fin.titulo_receber t\n"
                      " WHERE t.sequencial_titulo_receber = ANY (CAST(:CHAVES AS numeric[]))\n   AND ") +
                  daEmpresa("t"));
         q.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(empresa);
@@ -770,12 +813,15 @@ void TCasamentoRetorno::Impl::procuraChavesDoArquivo(double chaveTitulo, double 
         }
         const kt::Connection::Lote lidas = Conexao().execBatch(partes);
         lidas.confirma();
+        QHash<double, NumerosDoTitulo> numerosAchados;
         for (const kt::Result& r : lidas.resultados) {
             for (int i = 0; i < r.rows(); ++i) {
                 const double chave = QString::fromLatin1(r.text(i, 0)).toDouble();
                 auto it = achadas.find(chave);
-                if (it != achadas.end())
+                if (it != achadas.end()) {
                     *it = chave;
+                    numerosAchados.insert(chave, NumerosDoTitulo::DaLinha(r, i, 1));
+                }
             }
         }
         QList<double> titulos;
@@ -786,6 +832,7 @@ void TCasamentoRetorno::Impl::procuraChavesDoArquivo(double chaveTitulo, double 
                 titulos << c;
             }
         chaves = std::move(achadas);
+        numerosDasChaves = std::move(numerosAchados);
         titulosDasChaves = std::move(titulos);
         lugarDasChaves = std::move(lugaresDosTitulos);
         empresaDasChaves = empresa;
@@ -794,6 +841,7 @@ void TCasamentoRetorno::Impl::procuraChavesDoArquivo(double chaveTitulo, double 
     } catch (const std::exception&) {
         // A guess that could not be made: every key is asked alone.
         chaves.clear();
+        numerosDasChaves.clear();
         titulosDasChaves.clear();
         lugarDasChaves.clear();
     }
@@ -875,14 +923,22 @@ double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double ch
     if (chaveTitulo > 0 && d_->lembra)
         d_->procuraChavesDoArquivo(chaveTitulo, empresa);
     const auto guardada = d_->lembra && d_->empresaDasChaves == empresa ? d_->chaves.constFind(chaveTitulo) : d_->chaves.constEnd();
+    NumerosDoTitulo numerosPelaChave;
     const auto porChave = [&] {
-        return numero(primeiroValor(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
-                                        " WHERE t.sequencial_titulo_receber = CAST(:CHAVE AS numeric)\n   AND ") +
-                                        daEmpresa("t"),
-                                    {{QStringLiteral("CHAVE"), chaveTitulo}, {QStringLiteral("EMPRESA"), empresa}}));
+        const QVariantList linha =
+            primeiraLinha(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber, ") + kNumerosDoTitulo +
+                              sql(" FROM kevra_fin.titulo_receber t\n"
+                                  " WHERE t.sequencial_titulo_receber = CAST(:CHAVE AS numeric)\n   AND ") +
+                              daEmpresa("t"),
+                          {{QStringLiteral("CHAVE"), chaveTitulo}, {QStringLiteral("EMPRESA"), empresa}});
+        if (linha.isEmpty())
+            return 0.0;
+        numerosPelaChave = NumerosDoTitulo::DaLinha(linha, 1);
+        return numero(linha[0]);
     };
     if (chaveTitulo > 0 && guardada != d_->chaves.constEnd()) {
         chave = *guardada;
+        numerosPelaChave = d_->numerosDasChaves.value(chave);
         // No title by the keys asked together: asked alone before the searches by bank
         // number, which would match the line to another title or to none. A title found
         // alone that the keys asked together missed is an error, never a line without it.
@@ -893,6 +949,10 @@ double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double ch
     } else if (chaveTitulo > 0) {
         chave = porChave();
     }
+    // A key is believed only when the bank's number agrees: a key read from the wrong
+    // place, cut or another system's names a real title, another one.
+    if (chave > 0 && !numerosPelaChave.Concordam(codigoBanco, nossoNumero))
+        throw ::retorno::NumeroDoBancoDivergente(chaveTitulo, nossoNumero, numerosPelaChave.proprio, numerosPelaChave.documento);
     // Compared as numbers: leading zeros and anything but digits do not count.
     const QString digitos = SomenteNumeros(nossoNumero);
     const Valores porNumero{

@@ -12,6 +12,7 @@
 
 #include "core/dataset.h"
 #include "core/db/query.h"
+#include "core/erros.h"
 #include "core/mensagens.h"
 
 #include <QString>
@@ -32,6 +33,15 @@ struct ValoresPagamento {
     double bruto = 0;
 };
 ValoresPagamento ValoresDoPagamento(double aberto, double pago, bool noPrazoDoDesconto, double percentualDesconto);
+
+// A line whose title key names a title whose bank number is not the line's: the key was
+// read where the bank put something else, or is another system's. The line settles
+// nothing; the message names the key, the line's number and the title it would have
+// settled.
+class NumeroDoBancoDivergente : public Erro {
+public:
+    NumeroDoBancoDivergente(double chave, const QString& daLinha, const QString& doTitulo, const QString& documento);
+};
 
 } // namespace retorno
 

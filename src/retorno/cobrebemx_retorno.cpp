@@ -4,6 +4,7 @@
 #include "core/formato.h"
 #include "core/texto_banco.h"
 #include "contas_cobranca/cobrebemx.h"
+#include "retorno/casamento_retorno.h"
 #include "layouts/retorno/leitor_retorno.h"
 
 #include <QFileInfo>
@@ -109,6 +110,11 @@ void TLeituraCobreBemX::CarregaOcorrenciasCobreBemX(CobreBemX::ContaCorrente& co
                 continue;
             }
             carregaOcorrencia(ocorrencias[i], i + 1);
+        } catch (const ::retorno::NumeroDoBancoDivergente& e) {
+            if (linhas.State() == kt::DataSetState::Insert || linhas.State() == kt::DataSetState::Edit)
+                linhas.Cancel();
+            // Its own error row: the occurrence is none of the title its key names.
+            kt::layouts::retorno::AcrescentaErro(form_, i + 1, QStringLiteral("Ocorrência %1 recusada: %2.").arg(i + 1).arg(e.mensagem()));
         } catch (...) {
             // A bad occurrence loses its own row only.
             if (linhas.State() == kt::DataSetState::Insert || linhas.State() == kt::DataSetState::Edit)

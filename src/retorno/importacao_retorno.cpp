@@ -442,6 +442,7 @@ bool TImportacaoRetorno::ExecutaLayoutRetorno()
 {
     kt::DataSet& banco = sessao_.dados.qryBanco;
     TContextoRetorno& leitura = sessao_.leitura;
+    leitura.contaDoRetorno = form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat();
     QString nome;
     if (banco.FieldByName(QStringLiteral("RETORNO_COBRANCA_CONTA")).AsFloat() != 0) {
         double conta = 0;

@@ -102,20 +102,6 @@ const QString kConflito = QStringLiteral(
     "O banco de dados interrompeu o processamento duas vezes por um conflito com outro usuário que lançava nos mesmos títulos "
     "ao mesmo tempo. Nada foi lançado: processe o retorno de novo.");
 
-// The number a payment is keyed by in the ledger when the line has a bank number (its
-// letters and digits, without leading zeros); empty when the title's key decides.
-QString numeroDoPagamento(const QString& nossoNumero)
-{
-    QString n;
-    for (const QChar c : nossoNumero.toUpper())
-        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
-            n += c;
-    qsizetype zeros = 0;
-    while (zeros < n.size() && n[zeros] == u'0')
-        ++zeros;
-    return n.mid(zeros);
-}
-
 // The statement with its values bound.
 void prepara(kt::Query& q, const QString& sql, const Parametros& parametros)
 {
@@ -927,7 +913,7 @@ void TProcessamentoRetorno::ProcessaLinha()
             p.recNo = linhas.RecNo();
             p.titulo = titulo;
             if (liquida)
-                p.pagamento = numeroDoPagamento(campo("NOSSO_NUMERO").AsString());
+                p.pagamento = TBlocoLiquidacao::NumeroDoPagamento(Banco(), campo("NOSSO_NUMERO").Value());
             p.chave = qryProcessaRetorno.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).Value();
             p.bloco = qryProcessaRetorno.Monta();
             if (p.bloco.lancou) {
@@ -1393,7 +1379,8 @@ bool TProcessamentoRetorno::LeLinhasAdiante(bool juntas)
             continue;
         }
         const QString pagamento =
-            num(campo("EXECUTA_MOV_BANCARIO")) == 1 ? numeroDoPagamento(campo("NOSSO_NUMERO").AsString()) : QString();
+            num(campo("EXECUTA_MOV_BANCARIO")) == 1 ? TBlocoLiquidacao::NumeroDoPagamento(Banco(), campo("NOSSO_NUMERO").Value())
+                                                     : QString();
         if (!lidas.empty() && (titulos.contains(titulo) || (!pagamento.isEmpty() && pagamentos.contains(pagamento))))
             break;
         if (titulosPendentes.contains(titulo) || (!pagamento.isEmpty() && pagamentosPendentes.contains(pagamento))) {

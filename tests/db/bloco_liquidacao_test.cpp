@@ -368,7 +368,8 @@ TEST_F(BlocoLiquidacao, OsPagamentosDeUmaViagemSaoBuscadosPelaChaveDoLivro)
         p.contaOriginal = 1.0;
         // Posted: lines 1, 100 and 200 of the list, under the numbers of ledger rows 10, 20, 30.
         const int lancado = i == 1 ? 10 : i == 100 ? 20 : i == 200 ? 30 : 0;
-        p.nossoNumero = QStringLiteral("%1").arg(lancado ? 730000 + lancado : 740000 + i, 12, 10, QChar(u'0'));
+        // Bradesco's eleven digits, as its readers give them.
+        p.nossoNumero = QStringLiteral("%1").arg(lancado ? 730000 + lancado : 740000 + i, 11, 10, QChar(u'0'));
         p.ocorrencia = 6.0;
         p.dataMovimento = QDateTime(QDate(2025, 1, 10), QTime(15, 30));
         p.valor = 95.0;

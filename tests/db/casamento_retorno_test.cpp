@@ -204,7 +204,9 @@ struct BuscaTitulo {
 TEST_F(CasamentoRetorno, TitleByKeyThenNumberInAccountThenComputedNumberThenNumberAlone)
 {
     const std::vector<BuscaTitulo> casos = {
-        {71001, 71002, "000123", 0, 71002, "a valid key wins over the number"},
+        {71001, 71002, "000555", 0, 71002, "a valid key whose bank number agrees wins over the number"},
+        {71001, 71002, "", 0, 71002, "a valid key of a line without a number"},
+        {71001, 71020, "000123", 0, 71020, "a valid key of a title without a number"},
         {71001, 71999, "000123", 0, 71001, "a key without title falls through to the number"},
         {71001, 0, "123", 0, 71001, "leading zeros do not count"},
         {71001, 0, "12A3", 0, 71001, "only the digits count"},
@@ -230,6 +232,42 @@ TEST_F(CasamentoRetorno, TitleByKeyThenNumberInAccountThenComputedNumberThenNumb
         EXPECT_EQ(casamento->LocalizaSequencialTitulo(c.banco, c.chave, QString::fromLatin1(c.nossoNumero), c.conta), c.esperado);
     }
     EXPECT_EQ(eventos, static_cast<int>(casos.size()));
+}
+
+// A key is believed only when the bank's number agrees: a key that names a title whose
+// number is not the line's settles nothing, alone or with the keys of a file asked
+// together, and the refusal names the key, the line's number and the title.
+TEST_F(CasamentoRetorno, AKeyIsBelievedOnlyWhenTheBankNumberAgrees)
+{
+    try {
+        casamento->LocalizaSequencialTitulo(71001, 71002, QStringLiteral("000123"), 0);
+        ADD_FAILURE() << "a chave de outro número foi aceita";
+    } catch (const retorno::NumeroDoBancoDivergente& e) {
+        EXPECT_EQ(e.mensagem(), QString::fromUtf8("a chave do título 71002 é do título 71002 (número CAS-71002), de nosso número "
+                                                  "555, e a linha traz o nosso número 000123: a linha não baixou nada"));
+    }
+    // The bank's own form: Bradesco's CNAB 240 number, with its portfolio and check digit.
+    EXPECT_EQ(casamento->LocalizaSequencialTitulo(237, 71003, QStringLiteral("00900000000000042423"), 0), 71003);
+    EXPECT_THROW(casamento->LocalizaSequencialTitulo(237, 71003, QStringLiteral("00900000000000042433"), 0),
+                 retorno::NumeroDoBancoDivergente);
+
+    // The keys of a file's lines asked together: the same check.
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath(QStringLiteral("CB.RET"));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("1 000000000000071001 000123\r\n1 000000000000071002 000123\r\n1 000000000000071012 000123\r\n");
+    f.close();
+    casamento->LembraOcorrencias(true);
+    casamento->ArquivoEmLeitura(arquivo);
+    casamento->LinhaEmLeitura(0);
+    EXPECT_EQ(casamento->LocalizaSequencialTitulo(71001, 71001, QStringLiteral("000123"), 0), 71001);
+    casamento->LinhaEmLeitura(1);
+    EXPECT_THROW(casamento->LocalizaSequencialTitulo(71001, 71002, QStringLiteral("000123"), 0), retorno::NumeroDoBancoDivergente);
+    casamento->LinhaEmLeitura(2);
+    EXPECT_EQ(casamento->LocalizaSequencialTitulo(71001, 71012, QStringLiteral("000123"), 0), 71012);
+    casamento->LembraOcorrencias(false);
 }
 
 // Scans of the title table and uses of one of its indexes by this session, read inside

@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -221,6 +222,64 @@ TEST_F(Geracao, ProducesTheFileAndRecordsItOnlyWhenItWasWritten)
             EXPECT_EQ(TiposDosTitulos(c.remessa), c.remessa == kRemessaPares ? QStringLiteral("-,-,-") : QStringLiteral("-"));
         }
     }
+}
+
+// A remittance whose titles the bank would refuse: the writer gathers every refusal, the
+// generation shows them in one list (TF_RecusasRemessa) with the bank's motive, and writes
+// no file, stamps nothing, keeps no directory and leaves the titles' type as it was; no
+// "concluído". Once the data are mended the same remittance generates.
+TEST_F(Geracao, RefusedTitlesAreListedAndNothingIsWrittenNorStamped)
+{
+    Connection& c = Conexao();
+    struct Repoe {
+        Connection& c;
+        ~Repoe()
+        {
+            ExecutaComoDono(QStringLiteral("UPDATE kevra_fin.cliente SET cgc = '33.444.555/0001-81' WHERE codigo_cliente = 98001"));
+            c.exec(QStringLiteral("UPDATE kevra_fin.titulo_receber SET valor = 200.00 WHERE sequencial_titulo_receber = 98102"));
+        }
+    } repoe{c};
+    ExecutaComoDono(QStringLiteral("UPDATE kevra_fin.cliente SET cgc = '33.444.555/0001-00' WHERE codigo_cliente = 98001"));
+    c.exec(QStringLiteral("UPDATE kevra_fin.titulo_receber SET valor = 0 WHERE sequencial_titulo_receber = 98102"));
+    std::vector<QStringList> linhas;
+    RoteiroModal().roteiros.push_back([&](QDialog& janela) {
+        auto* grade = janela.findChild<QTableView*>(QStringLiteral("cxGrid1"));
+        ASSERT_NE(grade, nullptr);
+        QAbstractItemModel* m = grade->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList l;
+            for (int k : {0, 1, 2, 5})
+                l << m->index(r, k).data().toString();
+            linhas.push_back(l);
+        }
+        janela.reject();
+    });
+    const Saida s = Produz(kRemessaPares, kContaGeracao, pasta.filePath(QStringLiteral("FX0503001.REM")), false);
+    EXPECT_FALSE(s.produzido);
+    EXPECT_TRUE(s.abortou) << s.erro.toStdString();
+    EXPECT_EQ(RoteiroModal().exibidas, QStringList{QStringLiteral("TF_RecusasRemessa")});
+    EXPECT_EQ(Roteiro().textos(), QStringList());
+    const QString cnpj = QString::fromUtf8("Bradesco: motivo 02/46 \"Tipo/num. de inscrição do Sacado inválidos\"");
+    const std::vector<QStringList> esperadas = {
+        {QStringLiteral("G-98101"), QStringLiteral("CPF_CNPJ_CLIENTE"), QStringLiteral("221 a 234"), cnpj},
+        {QStringLiteral("G-98102"), QStringLiteral("VALOR"), QStringLiteral("127 a 139"),
+         QString::fromUtf8("Bradesco: motivo 03/20 \"Valor do Título inválido\"")},
+        {QStringLiteral("G-98102"), QStringLiteral("CPF_CNPJ_CLIENTE"), QStringLiteral("221 a 234"), cnpj},
+        {QStringLiteral("G-98103"), QStringLiteral("CPF_CNPJ_CLIENTE"), QStringLiteral("221 a 234"), cnpj},
+    };
+    EXPECT_EQ(linhas, esperadas);
+    EXPECT_EQ(Arquivos(pasta.path()), QStringList());
+    EXPECT_EQ(Registro(kRemessaPares), QString());
+    EXPECT_EQ(Diretorios(kContaGeracao), QString());
+    EXPECT_EQ(TiposDosTitulos(kRemessaPares), QStringLiteral("-,-,-"));
+
+    ExecutaComoDono(QStringLiteral("UPDATE kevra_fin.cliente SET cgc = '33.444.555/0001-81' WHERE codigo_cliente = 98001"));
+    c.exec(QStringLiteral("UPDATE kevra_fin.titulo_receber SET valor = 200.00 WHERE sequencial_titulo_receber = 98102"));
+    RoteiroModal().limpa();
+    const Saida depois = Produz(kRemessaPares, kContaGeracao, pasta.filePath(QStringLiteral("FX0503001.REM")), false);
+    EXPECT_TRUE(depois.produzido) << depois.erro.toStdString();
+    EXPECT_EQ(Arquivos(pasta.path()), QStringList{QStringLiteral("FX0503001.REM")});
+    EXPECT_EQ(RoteiroModal().exibidas, QStringList());
 }
 
 // The file goes in place in the stamp's transaction: a session lost between the two (after

@@ -221,6 +221,32 @@ TEST(HostStandIn, GenerationReportsTheFileItWrote)
     EXPECT_EQ(QDir(trabalho.path()).entryList(QDir::Files), QStringList());
 }
 
+// A remittance with a title its bank would refuse: the scripted run prints the list of
+// refusals as the window shows it and ends with 1; no file is written and the remittance
+// stays unsent (a second run is refused again, not taken for one already sent).
+TEST(HostStandIn, GenerationOfARefusedTitlePrintsTheListAndFails)
+{
+    kt::teste::ExecutaComoDono(QStringLiteral("UPDATE kevra_fin.titulo_receber SET valor = 0 WHERE sequencial_titulo_receber = 1003"));
+    QTemporaryDir pasta;
+    const QStringList gera{QStringLiteral("--gera-remessa"), QStringLiteral("0012345:1"), QStringLiteral("--pasta"), pasta.path()};
+    const QStringList linhas = {
+        QString::fromUtf8("kevra_host: recusas da remessa: O arquivo não foi gerado: o banco recusaria este valor. Corrija-o e "
+                          "gere a remessa de novo."),
+        QString::fromUtf8("kevra_host: recusa: Título: 12346-01; Campo: VALOR; Posições: 127 a 139; Valor: 0000000000000; "
+                          "Motivo: está zerado: o banco não registra um título sem valor; Motivo do banco: Bradesco: motivo "
+                          "03/20 \"Valor do Título inválido\""),
+        QStringLiteral("kevra_host: nenhum arquivo gerado"),
+    };
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        const Saida s = executaHost(comServidor(gera), kTermina);
+        esperaSaida(s, 1, linhas);
+        EXPECT_FALSE(s.texto.contains(QString::fromUtf8("concluído"))) << s.texto.toStdString();
+        EXPECT_TRUE(QDir(pasta.path()).isEmpty());
+    }
+    kt::teste::ExecutaComoDono(QStringLiteral("UPDATE kevra_fin.titulo_receber SET valor = 1850.40 WHERE sequencial_titulo_receber = 1003"));
+}
+
 TEST(HostStandIn, GenerationWithoutAFolderNamesTheFileTheDialogProposed)
 {
     QTemporaryDir trabalho;

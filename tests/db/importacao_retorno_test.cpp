@@ -218,10 +218,11 @@ TEST_F(ImportacaoRetornoBanco, TheBankOrTheAccountNamesTheReader)
         {"no account of the bank has the number", kRotinaBradesco, kRotinaGenerica, 74002, QStringLiteral("999999"), {}},
         {"no name at all", QString(), QString(), 74002, QString(), {}},
     };
-    const QString arquivo = Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao, kEntrada}));
     double retorno = 74010;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
+        // A file of the return's account.
+        const QString arquivo = Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao, kEntrada}, c.conta));
         ++retorno;
         RotinaDoBanco(c.rotinaBanco);
         RotinaDaConta(74001, c.rotinaConta);
@@ -485,6 +486,142 @@ TEST_F(ImportacaoRetornoBanco, RefusalsAndCancelsKeepTheReturnAsItWas)
     EXPECT_TRUE(NomesPedidos().isEmpty());
     EXPECT_EQ(ctx.DaLista().diretorio, QString());
     EXPECT_EQ(ctx.eventos.last(), QStringLiteral("importação encerrada 1 1")) << ctx.eventos.join(u',').toStdString();
+}
+
+// A key is believed only when the bank's number agrees: the line whose key names title 1001
+// while its nosso número is title 1002's settles nothing and stays as an error row that
+// names the key, the line's number and the title it would have settled.
+TEST_F(ImportacaoRetornoBanco, AKeyWhoseTitleHasAnotherBankNumberSettlesNothing)
+{
+    CriaRetorno(74041, 1, kManha);
+    DetalheBradesco outroNumero = kLiquidacao;
+    outroNumero.nosso = "00000000102";
+    ContextoRetornoBanco ctx(74041);
+    Importa(ctx, Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({outroNumero, kEntrada})));
+    EXPECT_EQ(Mostradas(), (QStringList{kConcluido + QStringLiteral("\r\rLinhas lidas: 1\rLinhas recusadas: 1 (linhas 2; o motivo "
+                                                                    "de cada uma está nos erros do retorno)"),
+                                        kProcessar}));
+    EXPECT_EQ(LinhasGravadas(74041), QStringList{kLinhaEntrada});
+    EXPECT_EQ(Valor(QStringLiteral("SELECT string_agg(e.linha || '|' || e.mensagem, '\n' ORDER BY e.linha)"
+                                   "  FROM kevra_fin.log_retorno_erro e JOIN kevra_fin.log_retorno l USING (id_log_retorno)"
+                                   " WHERE l.sequencial_retorno = 74041"))
+                  .toString(),
+              QString::fromUtf8("2|Linha 2 não lida: a chave do título 1001 é do título 1001 (número 12345-01), de nosso número "
+                                "00000000101, e a linha traz o nosso número 00000000102: a linha não baixou nada"));
+}
+
+// A CNAB 400 file is one account's: lines of another account of the bank under the
+// return's header refuse the whole file, with a message, and nothing is stored.
+TEST_F(ImportacaoRetornoBanco, AFileWithLinesOfAnotherAccountIsRefusedWhole)
+{
+    CriaContaBradesco(74002, QStringLiteral("740002"));
+    CriaRetorno(74042, 1, kManha);
+    ContextoRetornoBanco ctx(74042);
+    Importa(ctx, Arquivo(QStringLiteral("CB071201.RET"), ArquivoBradesco({kLiquidacao, kEntrada}, 74002)));
+    EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("O arquivo CB071201.RET não é um retorno da conta deste retorno: a linha 2 é "
+                                                      "de outra conta. Nada foi importado.")});
+    EXPECT_EQ(QuantasLinhas(74042), 0);
+    EXPECT_TRUE(LogDoRetorno(74042).isEmpty());
+}
+
+// One payment has one identity whatever layout of its bank brings it: 600 on title 74003
+// (bank number 79001) posted from a Bradesco CNAB 400 file of account 1 (71-81, its check
+// digit at 82), then the same payment in CNAB 240 files of the same account, whose segment
+// T carries the number with its check digit after it, with the portfolio before it, or as
+// "009" "00000" number and digit: each is refused by the ledger, and the title has one
+// receipt of 600 and the ledger one row.
+TEST_F(ImportacaoRetornoBanco, OnePaymentThroughTheBanksCnab400AndCnab240FilesPostsOnce)
+{
+    ExecutaComoDono(QStringLiteral(
+        "INSERT INTO kevra_fin.titulo_receber SELECT (jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
+        " || jsonb_build_object('sequencial_titulo_receber', 74003, 'numero_titulo', '74003-01', 'numero_titulo_banco', '79001',"
+        "                       'data_baixa', NULL, 'valor_recebido', NULL))).*"
+        "  FROM kevra_fin.titulo_receber t WHERE t.sequencial_titulo_receber = 1001;"
+        // Partial payments leave the title open, so that only the ledger refuses the same payment.
+        "UPDATE kevra_fin.parametros SET tipo_desconto_cobranca = 'P' WHERE codigo_empresa = 1;"));
+    Roteiro().respostaPadrao = mrYes;
+    const auto processa = [this](double retorno, const QString& arquivo) {
+        CriaRetorno(retorno, 1, kManha);
+        Roteiro().limpa();
+        ContextoRetornoBanco ctx(retorno);
+        Importa(ctx, arquivo);
+        return Mostradas();
+    };
+    const auto recebimentos = [] {
+        return Valor(QStringLiteral("SELECT string_agg(CAST(valor_bruto AS text), '|') FROM kevra_fin.recebimento_titulo"
+                                    " WHERE sequencial_titulo_receber = 74003"))
+            .toString();
+    };
+    const auto livro = [] {
+        return Valor(QStringLiteral("SELECT string_agg(numero_pagamento || '|' || valor, '\n' ORDER BY sequencial_retorno)"
+                                    "  FROM kevra_fin.pagamento_lancado WHERE sequencial_titulo_receber = 74003"))
+            .toString();
+    };
+
+    const DetalheBradesco seiscentos{"000000000074003", "00000079001", "06", "0000000000000", "0000000000000", "0000000060000",
+                                     "081226", ""};
+    QStringList cnab400 = ArquivoBradesco({seiscentos});
+    cnab400[1] = LinhaTeste().Em(1, cnab400[1]).Em(82, QStringLiteral("3")).Texto();   // the check digit after 71-81
+    const QStringList primeiro = processa(74051, Arquivo(QStringLiteral("CB071201.RET"), cnab400));
+    ASSERT_EQ(recebimentos(), QStringLiteral("600.00")) << primeiro.join(u'\n').toStdString();
+    EXPECT_EQ(livro(), QStringLiteral("N79001|600.00"));
+
+    // The same account read as CNAB 240 by the FEBRABAN reader.
+    ExecutaComoDono(QStringLiteral(
+        "UPDATE kevra_fin.banco SET retorno_cobranca_eletronica = 'ex_importa_retorno_cobranca_cnab240' WHERE codigo_banco = 237;"
+        "UPDATE kevra_fin.conta_corrente SET layout_retorno = 0 WHERE sequencial_conta_corrente = 1;"));
+    const auto registro = [](const char* tipo) {
+        return LinhaTeste(240).Em(1, QStringLiteral("2370001")).Em(8, QString::fromLatin1(tipo));
+    };
+    const struct {
+        const char* forma;
+        QString numero;   // T 38-57
+    } formas[] = {
+        {"o número e o dígito", QStringLiteral("00000000000000790013")},
+        {"a carteira antes, alinhado à esquerda", QStringLiteral("0900000079001 3     ")},
+        {"009, 00000, o número e o dígito", QStringLiteral("00900000000000790013")},
+    };
+    double retorno = 74052;
+    for (const auto& f : formas) {
+        SCOPED_TRACE(f.forma);
+        const QStringList linhas{
+            LinhaTeste(240).Em(1, QStringLiteral("23700000")).Em(143, QStringLiteral("2")).Em(144, QStringLiteral("09122026")).Texto(),
+            registro("1").Em(9, QStringLiteral("T01")).Texto(),
+            registro("3")
+                .Em(9, QStringLiteral("00001"))
+                .Em(14, QStringLiteral("T"))
+                .Em(16, QStringLiteral("06"))
+                .Em(38, f.numero)
+                .Em(106, QStringLiteral("0000000001000000000074003"))
+                .Em(199, QStringLiteral("000000000000000"))
+                .Texto(),
+            registro("3")
+                .Em(9, QStringLiteral("00002"))
+                .Em(14, QStringLiteral("U"))
+                .Em(16, QStringLiteral("06"))
+                .Em(78, QStringLiteral("000000000060000"))
+                .Em(108, QStringLiteral("000000000000000"))
+                .Em(138, QStringLiteral("07122026"))
+                .Em(146, QStringLiteral("08122026"))
+                .Texto(),
+            registro("5").Texto(),
+            LinhaTeste(240).Em(1, QStringLiteral("23799999")).Texto(),
+        };
+        const QStringList ditas = processa(retorno, Arquivo(QStringLiteral("CB0712%1.RET").arg(retorno), linhas));
+        EXPECT_EQ(Valor(QStringLiteral("SELECT nosso_numero FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = %1").arg(retorno))
+                      .toString(),
+                  QStringLiteral("00000079001"))
+            << ditas.join(u'\n').toStdString();
+        EXPECT_TRUE(Valor(QStringLiteral("SELECT string_agg(e.mensagem, '|') FROM kevra_fin.log_retorno_erro e"
+                                         "  JOIN kevra_fin.log_retorno l USING (id_log_retorno) WHERE l.sequencial_retorno = %1")
+                                  .arg(retorno))
+                        .toString()
+                        .contains(QStringLiteral("Pagamento já lançado pelo retorno 74051 (linha 2)")))
+            << ditas.join(u'\n').toStdString();
+        EXPECT_EQ(recebimentos(), QStringLiteral("600.00"));
+        EXPECT_EQ(livro(), QStringLiteral("N79001|600.00"));
+        ++retorno;
+    }
 }
 
 // A reader that refuses the file name stores nothing; one that fails after storing a row

@@ -48,7 +48,10 @@ TEST_F(MensagemBoleto, RegistroDeMensagensNoArquivo)
     c.DefineNomeArquivo(pasta.filePath("PAULISTA.REM"));
     for (int titulo : {1001, 1002})
         AdicionaLinha(c.linhas, {{"SEQUENCIAL_TITULO_RECEBER", titulo}, {"CODIGO_EMPRESA_BANCO", "123"},
-                                 {"DATA_VENCIMENTO", "280225"}});
+                                 {"DATA_VENCIMENTO", "280225"}, {"VALOR", "0000000010000"}, {"TIPO_INSCRICAO_CLIENTE", "01"},
+                                 {"CPF_CNPJ_CLIENTE", "12345678909"}, {"RAZAO_SOCIAL_CLIENTE", "Ana"},
+                                 {"ENDERECO_CLIENTE", "Rua A 1"}, {"CEP_CLIENTE", "13010000"},
+                                 {"CIDADE_CLIENTE", "Campinas"}, {"UF_CLIENTE", "SP"}});
     const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaPaulista, c);
     ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
     const QList<QByteArray> l = Registros(r.arquivo);

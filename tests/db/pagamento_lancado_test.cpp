@@ -12,6 +12,7 @@
 #include "core/erros.h"
 #include "core/global_library.h"
 #include "core/layouts_exportados.h"
+#include "layouts/numero_banco.h"
 #include "layouts/retorno/leitor_retorno.h"
 #include "retorno/revisao_retorno.h"
 #include "support/banco_teste.h"
@@ -541,18 +542,21 @@ TEST_F(PagamentoLancado, TwoAccountsOfOneBankWithOverlappingNumbersBothPost)
     EXPECT_EQ(Livro(), QStringLiteral("75001|1|N123|100\n75002|1|N123|100"));
 }
 
-// Lines without a usable bank number (zeros, empty): the title and the line's control
-// field stand in. Two titles are two payments; the same title's payment again is one.
-TEST_F(PagamentoLancado, LinesWithoutABankNumberAreKeyedByTheirTitle)
+// Lines without a usable bank number (zeros, empty) are identified by what the bank sent:
+// the account, the line's control field, the occurrence, its day and the amount. Two
+// control fields are two payments; the same line again is one, whatever title it names.
+TEST_F(PagamentoLancado, LinesWithoutABankNumberAreKeyedByWhatTheBankSent)
 {
     const QMap<QString, QVariant> semNumero{{QStringLiteral("nosso_numero"), QVariant()},
                                             {QStringLiteral("seu_numero"), QStringLiteral("0000075001000000000075003")}};
     ParametrosEmpresa(QStringLiteral("P"));   // a part paid: the title stays open for the payment again
     CriaRetornoImportado(75001, 75001, 2);
-    CriaLinha(75001, 75001, 1, 75001, {{QStringLiteral("nosso_numero"), QStringLiteral("00000000000")}});
-    CriaLinha(75002, 75001, 2, 75002, {{QStringLiteral("nosso_numero"), QStringLiteral("00000000000")}});
+    CriaLinha(75001, 75001, 1, 75001,
+              {{QStringLiteral("nosso_numero"), QStringLiteral("00000000000")}, {QStringLiteral("seu_numero"), QStringLiteral("DOC-1")}});
+    CriaLinha(75002, 75001, 2, 75002,
+              {{QStringLiteral("nosso_numero"), QStringLiteral("00000000000")}, {QStringLiteral("seu_numero"), QStringLiteral("DOC-2")}});
     EXPECT_EQ(Processa(75001).value(1), QStringLiteral("Processamento concluído!\rForam processadas 2 linhas."));
-    EXPECT_EQ(Livro(), QStringLiteral("75001|1|T75001/|100\n75001|2|T75002/|100"));
+    EXPECT_EQ(Livro(), QStringLiteral("75001|1|CDOC-1|100\n75001|2|CDOC-2|100"));
 
     CriaRetornoImportado(75002, 75001, 1);
     CriaLinha(75003, 75002, 1, 75003, Junta(Pago(60), semNumero));
@@ -564,6 +568,27 @@ TEST_F(PagamentoLancado, LinesWithoutABankNumberAreKeyedByTheirTitle)
     Processa(75003);
     EXPECT_TRUE(Erros(75003).contains(QStringLiteral("Pagamento já lançado pelo retorno 75002 (linha 1)"))) << Erros(75003).toStdString();
     EXPECT_EQ(Recebimentos(75003), QStringLiteral("60|60"));
+}
+
+// A line without a bank number (control field DOC-77, 60.00) posted on title 75001; the
+// same line in a later return, corrected to title 75002, is the same payment: refused, and
+// title 75002 gets nothing.
+TEST_F(PagamentoLancado, ALineWithoutABankNumberCorrectedToAnotherTitleIsTheSamePayment)
+{
+    ParametrosEmpresa(QStringLiteral("P"));
+    const QMap<QString, QVariant> linha = Junta(Pago(60), {{QStringLiteral("nosso_numero"), QVariant()},
+                                                           {QStringLiteral("seu_numero"), QStringLiteral("DOC-77")}});
+    CriaRetornoImportado(75001, 75001, 1);
+    CriaLinha(75001, 75001, 1, 75001, linha);
+    EXPECT_EQ(Processa(75001).value(1), kConcluido1);
+    EXPECT_EQ(Recebimentos(75001), QStringLiteral("60|60"));
+
+    CriaRetornoImportado(75002, 75001, 1);
+    CriaLinha(75002, 75002, 1, 75002, linha);
+    Processa(75002);
+    EXPECT_TRUE(Erros(75002).contains(QStringLiteral("Pagamento já lançado pelo retorno 75001 (linha 1)"))) << Erros(75002).toStdString();
+    EXPECT_EQ(Recebimentos(75002), QString());
+    EXPECT_EQ(Livro(), QStringLiteral("75001|1|CDOC-77|60"));
 }
 
 // The same payment in any later return, from a file of any name, with the bank number
@@ -999,28 +1024,38 @@ TEST_F(PagamentoLancado, AProcessedReturnsRowsReplacedNeverReopenAPostedPayment)
 
 // ---------------------------------------------------------------- the migration
 
-// On a database made before the ledger, the migration makes it and takes in the payments
-// processed returns posted; run again it changes nothing; the payment is then refused.
+QString Migracao(const char* arquivo)
+{
+    QFile f(::kt::teste::PastaFonte() + QStringLiteral("/kevra/db/migracoes/") + QString::fromLatin1(arquivo));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo;
+    return QString::fromUtf8(f.readAll());
+}
+
+// On a database made before the ledger, the migrations make it and take in the payments
+// processed returns posted, in this version's identity; run again they change nothing; the
+// payment is then refused.
 TEST_F(PagamentoLancado, TheMigrationMakesTheLedgerAndTakesInWhatWasPosted)
 {
     ParametrosEmpresa(QStringLiteral("P"));   // a part paid: the title stays open for the payment again
     CriaRetornoImportado(75001, 75001, 2);
     CriaLinha(75001, 75001, 1, 75001, Pago(60));
-    CriaLinha(75002, 75001, 2, 75002, Pago(100, QStringLiteral("00000000000")));
+    CriaLinha(75002, 75001, 2, 75002, Junta(Pago(100, QStringLiteral("00000000000")), {{QStringLiteral("seu_numero"), QStringLiteral("DOC-2")}}));
     ASSERT_EQ(Processa(75001).value(1), QStringLiteral("Processamento concluído!\rForam processadas 2 linhas."));
     const QString antes = Livro();
-    ASSERT_EQ(antes, QStringLiteral("75001|1|N75001000001|60\n75001|2|T75002/|100"));
+    ASSERT_EQ(antes, QStringLiteral("75001|1|N75001000001|60\n75001|2|CDOC-2|100"));
     ExecutaComoDono(QStringLiteral("DROP TABLE kevra_fin.pagamento_lancado"));
 
-    QFile f((::kt::teste::PastaFonte() + QStringLiteral("/kevra/db/migracoes/001_pagamento_lancado.sql")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString migracao = QString::fromUtf8(f.readAll());
-    ExecutaComoDono(migracao);
+    const QString primeira = Migracao("001_pagamento_lancado.sql"), segunda = Migracao("002_identidade_pagamento.sql");
+    ExecutaComoDono(primeira);
+    // The identity of the version before: the title stands in for a line without a number.
+    EXPECT_EQ(Livro(), QStringLiteral("75001|1|N75001000001|60\n75001|2|T75002/DOC-2|100"));
+    ExecutaComoDono(segunda);
     EXPECT_EQ(Livro(), antes);
     EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.pagamento_lancado WHERE usuario = 'migracao 001'"
                                    "   AND id_recebimento_titulo IS NULL")).toInt(),
               2);
-    ExecutaComoDono(migracao);
+    ExecutaComoDono(primeira);
+    ExecutaComoDono(segunda);
     EXPECT_EQ(Livro(), antes);
 
     CriaRetornoImportado(75002, 75001, 1);
@@ -1028,6 +1063,67 @@ TEST_F(PagamentoLancado, TheMigrationMakesTheLedgerAndTakesInWhatWasPosted)
     Processa(75002);
     EXPECT_TRUE(Erros(75002).contains(QStringLiteral("Pagamento já lançado pelo retorno 75001 (linha 1)"))) << Erros(75002).toStdString();
     EXPECT_THROW(Executa(QStringLiteral("DELETE FROM kevra_fin.pagamento_lancado")), std::exception);
+}
+
+// Ledger rows of the identity before (the number as each layout gave it, the title for a
+// line without one) brought to this version's by the second migration: the same canonical
+// number the processing keys on now (NumeroCanonico) for every bank's forms; a payment that
+// the old identities let post twice keeps its first row and the later one marked as its
+// second posting; run again, nothing changes.
+TEST_F(PagamentoLancado, TheSecondMigrationBringsTheLedgerToTheBanksIdentityOnce)
+{
+    struct Antiga {
+        int banco;
+        const char* nosso;
+        const char* antiga;
+    };
+    const Antiga antigas[] = {
+        {237, "00000079001", "N79001"},
+        {237, "00900000000000790013", "N900000000000790013"},   // the same payment from CNAB 240: a second posting
+        {237, "00000000000000450017", "N450017"},
+        {237, "0090000000000007900P", "N90000000000007900P"},
+        {341, "123456785", "N123456785"},
+        {341, "12345670", "N12345670"},
+        {33, "00001406", "N1406"},
+        {33, "00000000014062000", "N14062000"},
+        {1, "14499570000020673", "N14499570000020673"},
+        {999, "00-12A3", "N12A3"},
+        {237, nullptr, "T75001/DOC-77"},
+        {237, nullptr, "T75002/"},
+    };
+    ExecutaComoDono(QStringLiteral("INSERT INTO kevra_fin.banco (codigo_banco, nome) VALUES (999, 'BANCO 999') ON CONFLICT DO NOTHING"));
+    int linha = 0;
+    for (const Antiga& a : antigas) {
+        ++linha;
+        ExecutaComoDono(QStringLiteral("INSERT INTO kevra_fin.pagamento_lancado (codigo_banco, sequencial_conta_corrente, numero_pagamento,"
+                                       " codigo_ocorrencia, data_ocorrencia, valor, nosso_numero, sequencial_retorno, linha, data_lancamento)"
+                                       " VALUES (%1, 75001, '%2', 6, TIMESTAMP '2025-03-10 00:00:00', 600, %3, 75001, %4,"
+                                       "         TIMESTAMP '2025-03-10 00:00:00' + %4 * INTERVAL '1 minute')")
+                            .arg(a.banco)
+                            .arg(QString::fromLatin1(a.antiga))
+                            .arg(a.nosso ? QStringLiteral("'%1'").arg(QString::fromLatin1(a.nosso)) : QStringLiteral("NULL"))
+                            .arg(linha));
+    }
+    const QString segunda = Migracao("002_identidade_pagamento.sql");
+    ExecutaComoDono(segunda);
+    QStringList esperado;
+    linha = 0;
+    for (const Antiga& a : antigas) {
+        ++linha;
+        QString nova;
+        if (!a.nosso)
+            nova = u'C' + QString::fromLatin1(a.antiga).section(u'/', 1);
+        else
+            nova = u'N' + kt::layouts::NumeroCanonico(a.banco, QString::fromLatin1(a.nosso));
+        // The second posting of the first row's payment, and Santander's number with its
+        // digit once whole and once in the generic CNAB 240 field: the same number.
+        if (linha == 2 || linha == 8)
+            nova += QStringLiteral("#75001/%1").arg(linha);
+        esperado << QStringLiteral("75001|%1|%2|600").arg(linha).arg(nova);
+    }
+    EXPECT_EQ(Livro(), esperado.join(u'\n'));
+    ExecutaComoDono(segunda);
+    EXPECT_EQ(Livro(), esperado.join(u'\n'));
 }
 
 } // namespace

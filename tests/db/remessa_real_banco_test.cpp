@@ -22,6 +22,10 @@ TEST(RemessaRealBanco, DetalheEMensagemPorTitulo)
     CarregaFixtureSql(QStringLiteral("remessa/linhas_remessa.sql"));
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
+    // The billing address of the fixture's customer has no city nor state, which no bank
+    // registers: it gets them.
+    ExecutaComoDono(QStringLiteral("UPDATE kevra_fin.cliente SET cidade_cobranca = 'Belo Horizonte', uf_cobranca = 'MG'"
+                                   " WHERE codigo_cliente = 97001"));
     ContextoBanco c;
     c.DefineNomeArquivo(pasta.filePath("REAL.REM"));
     PreparaArquivoReal(c.arquivoReal, 97404);
@@ -47,6 +51,36 @@ TEST(RemessaRealBanco, DetalheEMensagemPorTitulo)
     EXPECT_EQ(l[3].mid(205, 13), "0000000001234");
     EXPECT_EQ(l[4].left(2), "81");
     EXPECT_EQ(l[5].mid(0, 20), "90000020000000120000");
+}
+
+// A customer's long name, address, district and city are honest data: the rows cut them as
+// the layout's fields take them (40, 40, 12 and 15 positions), and the file is written.
+TEST(RemessaRealBanco, NomeEnderecoECidadeLongosCortadosComoOLayout)
+{
+    ConectaTeste();
+    CarregaFixtureSql(QStringLiteral("remessa/linhas_remessa.sql"));
+    ExecutaComoDono(QString::fromUtf8(
+        "UPDATE kevra_fin.cliente SET razao_social = 'Comércio de Tecidos e Aviamentos São José dos Campos Ltda',"
+        "       endereco_cobranca = 'Avenida Presidente Juscelino Kubitschek de Oliveira', numero_cobranca = '4000 bl B',"
+        "       bairro_cobranca = 'Jardim Aquarius Norte', cidade_cobranca = 'São José dos Campos', uf_cobranca = 'sp'"
+        " WHERE codigo_cliente = 97001"));
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    ContextoBanco c;
+    c.DefineNomeArquivo(pasta.filePath("REAL.REM"));
+    PreparaArquivoReal(c.arquivoReal, 97404);
+    c.arquivoReal.Open();
+    TContextoRemessa* form = &c;
+    ASSERT_NO_THROW(GeraRemessaCobrancaReal(form));
+    const QList<QByteArray> l = LeArquivo(c.nome_arquivo()).split('\n');
+    ASSERT_EQ(l.size(), 7);
+    // The detail of the first title, Windows-1252, as the layout writes it: S 40 of the first
+    // 40 characters of the name and of the address, S 12 of the district, S 15 of the city.
+    EXPECT_EQ(l[1].mid(234, 40), QString::fromUtf8("Comércio de Tecidos e Aviamentos São Jos").toLatin1());
+    EXPECT_EQ(l[1].mid(274, 40), QByteArray("Avenida Presidente Juscelino Kubitschek "));
+    EXPECT_EQ(l[1].mid(314, 12), QByteArray("Jardim Aquar"));
+    EXPECT_EQ(l[1].mid(334, 15), QString::fromUtf8("São José dos Ca").toLatin1());
+    EXPECT_EQ(l[1].mid(349, 2), QByteArray("sp"));
 }
 
 } // namespace

@@ -17,6 +17,7 @@ void LimpaImportacoes()
         " (SELECT id_log_retorno FROM kevra_fin.log_retorno WHERE sequencial_retorno BETWEEN 74000 AND 74999);"
         "DELETE FROM kevra_fin.log_retorno_item WHERE id_log_retorno IN"
         " (SELECT id_log_retorno FROM kevra_fin.log_retorno WHERE sequencial_retorno BETWEEN 74000 AND 74999);"
+        "DELETE FROM kevra_fin.pagamento_lancado WHERE sequencial_retorno BETWEEN 74000 AND 74999;"
         "DELETE FROM kevra_fin.log_retorno WHERE sequencial_retorno BETWEEN 74000 AND 74999;"
         "DELETE FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno BETWEEN 74000 AND 74999;"
         "DELETE FROM kevra_fin.retorno WHERE sequencial_retorno BETWEEN 74000 AND 74999;"
@@ -29,7 +30,9 @@ void LimpaImportacoes()
         "DELETE FROM kevra_fin.instrucao_titulo WHERE sequencial_instrucao_receber BETWEEN 74000 AND 74999;"
         "DELETE FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber BETWEEN 74000 AND 74999;"
         "DELETE FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente BETWEEN 74000 AND 74999;"
-        "UPDATE kevra_fin.banco SET retorno_cobranca_eletronica = 'ex_importa_retorno_cobranca_bradesco' WHERE codigo_banco = 237;"));
+        "UPDATE kevra_fin.banco SET retorno_cobranca_eletronica = 'ex_importa_retorno_cobranca_bradesco' WHERE codigo_banco = 237;"
+        "UPDATE kevra_fin.conta_corrente SET layout_retorno = 1 WHERE sequencial_conta_corrente = 1;"
+        "UPDATE kevra_fin.parametros SET tipo_desconto_cobranca = NULL WHERE codigo_empresa = 1;"));
 }
 
 // A Bradesco account of company 1, read with the CNAB 400 layout.
@@ -75,7 +78,7 @@ void CriaTituloLiquidado()
 
 // Header (credit date 091226 at 380), the detail lines numbered from 2 (occurrence date
 // 071226, wallet 09 and account 012345 inside the company identification), trailer.
-QStringList ArquivoBradesco(std::initializer_list<DetalheBradesco> detalhes)
+QStringList ArquivoBradesco(std::initializer_list<DetalheBradesco> detalhes, double conta)
 {
     const auto sequencia = [](qsizetype n) { return QStringLiteral("%1").arg(n, 6, 10, QChar(u'0')); };
     QStringList linhas{LinhaTeste().Em(1, QStringLiteral("02RETORNO01COBRANCA")).Em(77, QStringLiteral("237BRADESCO")).Em(380, QStringLiteral("091226")).Em(395, sequencia(1)).Texto()};
@@ -83,7 +86,7 @@ QStringList ArquivoBradesco(std::initializer_list<DetalheBradesco> detalhes)
         linhas << LinhaTeste()
                       .Em(1, QStringLiteral("1"))
                       .Em(21, QStringLiteral("00090339300123456"))
-                      .Em(38, QStringLiteral("0000000001") + QString::fromLatin1(d.titulo))
+                      .Em(38, QStringLiteral("%1").arg(conta, 10, 'f', 0, QChar(u'0')) + QString::fromLatin1(d.titulo))
                       .Em(71, QString::fromLatin1(d.nosso))
                       .Em(109, QString::fromLatin1(d.ocorrencia))
                       .Em(111, QStringLiteral("071226"))

@@ -37,8 +37,9 @@ struct DetalheBradesco {
 };
 
 // Header (credit date 091226 at 380), the detail lines numbered from 2 (occurrence date
-// 071226, wallet 09 and account 012345 inside the company identification), trailer.
-QStringList ArquivoBradesco(std::initializer_list<DetalheBradesco> detalhes);
+// 071226, wallet 09 and account 012345 inside the company identification, the account key
+// `conta` in the control field), trailer.
+QStringList ArquivoBradesco(std::initializer_list<DetalheBradesco> detalhes, double conta = 1);
 
 extern const DetalheBradesco kLiquidacao;        // title 1001 settled: 1500.00 paid, expenses 2.45 + 0.30
 extern const DetalheBradesco kEntrada;           // title 1002 entered, motive 0017

@@ -69,7 +69,7 @@ void LinhasBradesco(ContextoMemoria& ctx, int layoutRemessa)
             {"VALOR_MULTA", 5.0},
             {"PORCENTAGEM_MULTA", 0.0},
             {"NOSSO_NUMERO", " 0 "},
-            {"NOSSO_NUMERO_BRADESCO", "  abc12  "},
+            {"NOSSO_NUMERO_BRADESCO", "  34512  "},
             {"IMPRIME_BOLETO", 2},
             {"CODIGO_INSTRUCAO_COBRANCA", "6"},
             {"NUMERO_TITULO", "dup-3"},

@@ -49,7 +49,7 @@ void LinhasCnab240(ContextoMemoria& c, int banco)
                             {"SEQUENCIAL_LINHA", "000002"},
                             {"TIPO_COBRANCA", 1},
                             {"CODIGO_INSTRUCAO_COBRANCA", "01"},
-                            {"NOSSO_NUMERO", "12345ab"},
+                            {"NOSSO_NUMERO", "1234567"},
                             {"CARTEIRA_IMPRESSAO", "1"},
                             {"IMPRIME_BOLETO", 0},
                             {"NUMERO_TITULO", "nf123-1"},

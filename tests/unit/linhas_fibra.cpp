@@ -30,7 +30,7 @@ void LinhasFibra(ContextoMemoria& ctx)
         {
             {"SEU_NUMERO", "0000000001000000000000101"},
             {"NOSSO_NUMERO", "00012345"},
-            {"NOSSO_NUMERO_BCOCORRESPONDENTE", "nb1"},
+            {"NOSSO_NUMERO_BCOCORRESPONDENTE", "981"},
             {"CODIGO_BANCO", 237},
             {"CARTEIRA_IMPRESSAO", "6"},
             {"TIPO_CARTEIRA", "I"},
@@ -55,7 +55,7 @@ void LinhasFibra(ContextoMemoria& ctx)
         },
         {
             {"SEU_NUMERO", "0000000001000000000000102"},
-            {"NOSSO_NUMERO", "ab777"},
+            {"NOSSO_NUMERO", "12777"},
             {"CODIGO_BANCO", 224},
             {"CARTEIRA_IMPRESSAO", "D"},
             {"TIPO_CARTEIRA", "D"},
@@ -84,7 +84,7 @@ void LinhasFibra(ContextoMemoria& ctx)
         {
             {"SEU_NUMERO", "0000000001000000000000103"},
             {"NOSSO_NUMERO", ""},
-            {"NOSSO_NUMERO_BCOCORRESPONDENTE", "cc9988"},
+            {"NOSSO_NUMERO_BCOCORRESPONDENTE", "559988"},
             {"CODIGO_BANCO", 33},
             {"CARTEIRA_IMPRESSAO", "4"},
             {"TIPO_CARTEIRA", "I"},
@@ -105,6 +105,18 @@ void LinhasFibra(ContextoMemoria& ctx)
         },
     };
     AdicionaTitulosComuns(ctx.qryRemessaCNAB400(), comum, titulos);
+}
+
+void LinhasC6(ContextoMemoria& ctx)
+{
+    LinhasFibra(ctx);
+    DataSet& linhas = ctx.qryRemessaCNAB400();
+    linhas.First();
+    linhas.Next();
+    linhas.Edit();
+    linhas.FieldByName(QStringLiteral("CARTEIRA_IMPRESSAO")).SetAsString(QStringLiteral("7"));
+    linhas.Post();
+    linhas.First();
 }
 
 } // namespace kt::teste

@@ -9,5 +9,8 @@
 namespace kt::teste {
 
 void LinhasFibra(ContextoMemoria& ctx);
+// The same rows with a wallet of digits ("7") on the second title, for C6, which writes the
+// wallet as a number.
+void LinhasC6(ContextoMemoria& ctx);
 
 } // namespace kt::teste

@@ -28,7 +28,7 @@ void LinhasIndustrial(ContextoMemoria& ctx)
     const std::vector<Valores> titulos = {
         {
             {"SEU_NUMERO", "0000000001000000000000101"},
-            {"NOSSO_NUMERO", "ab123"},
+            {"NOSSO_NUMERO", "45123"},
             {"CARTEIRA_IMPRESSAO", "3"},
             {"CODIGO_INSTRUCAO_COBRANCA", "24"},
             {"NUMERO_TITULO", "123-1"},
@@ -104,7 +104,7 @@ void LinhasIndustrial(ContextoMemoria& ctx)
             {"VALOR_DESCONTO", "0000000000000"},
             {"VALOR_ABATIMENTO", "0000000000200"},
             {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "98765432000110"},
+            {"CPF_CNPJ_CLIENTE", "98765432000198"},
             {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
             {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
             {"CEP_CLIENTE", "13010000"},

@@ -49,7 +49,7 @@ void LinhasItau(ContextoMemoria& ctx)
             {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira"},
             {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima 1500 cj 121 bloco B"},
             {"BAIRRO_CLIENTE", "Pinheiros"},
-            {"CEP_CLIENTE", "5422000"},
+            {"CEP_CLIENTE", "05422000"},
             {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
             {"UF_CLIENTE", "sp"},
             {"QR_CODE_ID_LOCATION", "0123456789abcdef0123456789abcdef01234567"},

@@ -22,7 +22,7 @@ void LinhasSafra(ContextoMemoria& c)
         {
             {"SEQUENCIAL_LINHA", "000002"},
             {"SEU_NUMERO", "0000000001000000000000101"},
-            {"NOSSO_NUMERO", "12345678a"},
+            {"NOSSO_NUMERO", "123456789"},
             {"MOEDA", 0},
             {"DIAS_PROTESTO", 5},
             {"TIPO_COBRANCA", 0.0},
@@ -98,7 +98,7 @@ void LinhasSafra(ContextoMemoria& c)
             {"VALOR_DESCONTO", "0000000000250"},
             {"VALOR_ABATIMENTO", "0000000000000"},
             {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "98765432000110"},
+            {"CPF_CNPJ_CLIENTE", "98765432000198"},
             {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
             {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
             {"BAIRRO_CLIENTE", "Centro"},

@@ -88,7 +88,7 @@ void LinhasSantander(ContextoMemoria& ctx)
         {
             {"SEQUENCIAL_LINHA", "000004"},
             {"SEU_NUMERO", "0000000001000000000000103"},
-            {"NOSSO_NUMERO", " 777"},
+            {"NOSSO_NUMERO", "777"},
             {"VALOR_MULTA", 5.0},
             {"PORCENTAGEM_MULTA", 0.126},
             {"CARTEIRA_IMPRESSAO", "12"},
@@ -107,7 +107,7 @@ void LinhasSantander(ContextoMemoria& ctx)
             {"VALOR_DESCONTO", "0000000000000"},
             {"VALOR_ABATIMENTO", "0000000000200"},
             {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "98765432000110"},
+            {"CPF_CNPJ_CLIENTE", "98765432000198"},
             {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
             {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
             {"CEP_CLIENTE", "13010000"},

@@ -33,9 +33,9 @@ void LinhasSofisa(ContextoMemoria& ctx, int layoutRemessa)
     const std::vector<Valores> titulos = {
         {
             {"SEU_NUMERO", "0000000001000000000000101"},
-            {"NOSSO_NUMERO_BCOCORRESPONDENTE", "123456789ab"},
+            {"NOSSO_NUMERO_BCOCORRESPONDENTE", "12345678901"},
             {"NOSSO_NUMERO", "341"},
-            {"NUMERO_TITULO_BANCO", "nb00077"},
+            {"NUMERO_TITULO_BANCO", "9900077"},
             {"NOSSO_NUMERO_BRADESCO", "00098765432"},
             {"CODIGO_BANCO", 237},
             {"PORCENTAGEM_MULTA", 2.0},
@@ -93,7 +93,7 @@ void LinhasSofisa(ContextoMemoria& ctx, int layoutRemessa)
             {"PORCENTAGEM_MULTA_4C", "0000000025000"},
             {"PORCENTAGEM_MULTA_CHAR", "0250"},
             {"VALOR_MULTA", 0.0},
-            {"CARTEIRA_IMPRESSAO", "21"},
+            {"CARTEIRA_IMPRESSAO", "2"},
             {"IMPRIME_BOLETO", 2},
             {"CODIGO_INSTRUCAO_COBRANCA", "06"},
             {"NUMERO_TITULO", "dup-3"},

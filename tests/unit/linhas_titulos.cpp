@@ -68,7 +68,7 @@ const std::vector<Valores>& TitulosComuns()
             {"VALOR_DESCONTO", "0000000000000"},
             {"VALOR_ABATIMENTO", "0000000000200"},
             {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "98765432000110"},
+            {"CPF_CNPJ_CLIENTE", "98765432000198"},
             {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
             {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
             {"CEP_CLIENTE", "13010000"},

@@ -157,7 +157,7 @@ TEST(Registro, MontaComCadaFonte)
 
 // The record writes every rule in its own positions: from a text column, a null or numeric
 // column and a working value it gives what AplicaRegra gives, and refuses what does not fit
-// as the field's rule does (K and S naming the title, Texto as a fault of the table).
+// as the field's rule does, naming the title (a value of its own width, Texto, as well).
 TEST(Registro, RegrasNoRegistroComoAplicaRegra)
 {
     const std::vector<Regra> regras = {Regra::N, Regra::A, Regra::UA, Regra::UAR, Regra::URA,
@@ -178,32 +178,36 @@ TEST(Registro, RegrasNoRegistroComoAplicaRegra)
                                      .toStdString());
                     QString esperado;
                     const bool cabe = AplicaRegra(esperado, regra, texto, largura);
+                    // A code of letters and digits (ESPECIE_*): no check of what it holds stands
+                    // between the rule and the record.
                     ContextoMemoria ctx;
-                    kt::teste::AdicionaLinha(ctx.linhas, {{"NUMERO_TITULO", "nf1"}, {"RAZAO_SOCIAL_CLIENTE", valor}});
+                    kt::teste::AdicionaLinha(ctx.linhas, {{"NUMERO_TITULO", "nf1"}, {"ESPECIE_BOLETO", valor}});
                     ctx.linhas.First();
                     Linha linha(ctx, ctx.linhas);
                     linha.DefineEmLinha(true);
-                    linha.DefineValor("v", texto);
-                    const QString nome = daColuna ? QStringLiteral("RAZAO_SOCIAL_CLIENTE") : QStringLiteral("v");
+                    linha.DefineValor("ESPECIE_V", texto);
+                    const QString nome = daColuna ? QStringLiteral("ESPECIE_BOLETO") : QStringLiteral("ESPECIE_V");
                     const Tabela t(largura + 1, {Literal(1, 1, "1"), daColuna ? DaColuna(2, largura, regra, nome)
                                                                               : DoValor(2, largura, regra, nome)});
                     QString r = QStringLiteral("o registro anterior, mais longo");
                     if (cabe) {
                         MontaRegistro(t, linha, r);
                         EXPECT_EQ(r, "1" + esperado);
-                    } else if (regra == Regra::Texto) {
-                        EXPECT_THROW(MontaRegistro(t, linha, r), Erro);
                     } else {
                         EXPECT_THROW(MontaRegistro(t, linha, r), EAbort);
                         ASSERT_EQ(ctx.mensagens.size(), 1u);
-                        EXPECT_EQ(ctx.mensagens[0].first,
-                                  QString::fromUtf8("O campo %1 (posições 2 a %2) do título nf1 tem %3 caracteres, mais que "
-                                                    "%4 do layout. O arquivo não foi gerado.")
-                                      .arg(nome)
-                                      .arg(largura + 1)
+                        const QString problema =
+                            texto.size() > largura
+                                ? QString::fromUtf8("tem %1 caracteres, mais que %2 do layout")
                                       .arg(texto.size())
                                       .arg(largura == 1 ? QString::fromUtf8("a 1 posição")
-                                                        : QString::fromUtf8("as %1 posições").arg(largura)));
+                                                        : QString::fromUtf8("as %1 posições").arg(largura))
+                                : QString::fromUtf8("tem %1 caracteres, e o layout pede exatamente %2").arg(texto.size()).arg(largura);
+                        EXPECT_EQ(ctx.mensagens[0].first,
+                                  QString::fromUtf8("O campo %1 (posições 2 a %2) do título nf1 %3. O arquivo não foi gerado.")
+                                      .arg(nome)
+                                      .arg(largura + 1)
+                                      .arg(problema));
                     }
                 }
             }

@@ -54,21 +54,18 @@ TEST_F(RemessaAutBank, ArquivosIguaisAosEsperados)
     }
 }
 
-// Without rows the remittance's bank comes from the bank settings: 212 fills the
-// company's identification with blanks.
-TEST_F(RemessaAutBank, SemLinhasBancoDaConfiguracao)
+// A remittance without rows has nothing to register, whatever the bank of the configuration:
+// it is refused with one message and an earlier file stays as it was.
+TEST_F(RemessaAutBank, SemLinhasRecusada)
 {
-    for (const auto& [banco, identificacao] : std::vector<std::pair<int, QString>>{{212, QString(20, u' ')},
-                                                                                    {623, QString(20, u'0')}}) {
+    for (int banco : {212, 623}) {
         ContextoMemoria c;
         c.DefineNomeArquivo(pasta.filePath("vazio.REM"));
         DefineColunas(c.Q_Banco(), {{"CODIGO_BANCO", kt::FieldType::Int32}});
         AdicionaLinha(c.Q_Banco(), {{"CODIGO_BANCO", banco}});
-        const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaCorrespondenteAutBank, c);
-        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-        EXPECT_EQ(Trecho(r, 1, 27, 46), identificacao);
-        EXPECT_EQ(Trecho(r, 1, 77, 94), QString(18, u' '));
-        EXPECT_EQ(RegistrosSemCr(r).size(), 2);
+        EscreveAnterior(c.nome_arquivo());
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(GeraRemessaCobrancaCorrespondenteAutBank, c), c,
+                                             kt::layouts::MensagemRemessaSemTitulos()));
     }
 }
 

@@ -192,21 +192,25 @@ TEST_F(RemessaBradesco, IdentificacaoQueNaoCabe)
     EXPECT_EQ(QString::fromLatin1(Registros(r.arquivo).value(1)).mid(20, 17), "0009" "01234" "0056789" "P");
 }
 
-// A title without a fine writes none; a text that is not a number still stops the file
-// with the conversion error, and an existing file survives it.
+// A title without a fine writes none; a text that is not a number stops the file with a
+// message naming the title and the field that read it, and an existing file survives it.
 TEST_F(RemessaBradesco, MultaVaziaEConversao)
 {
     struct Caso {
         const char* coluna;
         QVariant valor;
-        bool conclui;
+        QString recusa;   // empty: written
     };
     const std::vector<Caso> casos = {
-        {"PORCENTAGEM_MULTA_CHAR", "  ", true},
-        {"PORCENTAGEM_MULTA_CHAR", QVariant(), true},
-        {"PORCENTAGEM_MULTA_CHAR", "2,x", false},
+        {"PORCENTAGEM_MULTA_CHAR", "  ", {}},
+        {"PORCENTAGEM_MULTA_CHAR", QVariant(), {}},
+        {"PORCENTAGEM_MULTA_CHAR", "2,x",
+         QString::fromUtf8("O campo PORCENTAGEM_MULTA_CHAR (posições 66 a 70) do título nf123-1 não pôde ser lido ('2,x' não "
+                           "é um valor de ponto flutuante válido). O arquivo não foi gerado.")},
         // The abatement moves into the discount (POSSUE 0, TIPO_COBRANCA 2): read as numbers.
-        {"VALOR_DESCONTO", "", false},
+        {"VALOR_DESCONTO", "",
+         QString::fromUtf8("O campo VALOR_DESCONTO (posições 180 a 192) do título nf123-1 não pôde ser lido ('' não é um valor "
+                           "de ponto flutuante válido). O arquivo não foi gerado.")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.coluna) + "=" + c.valor.toString().toStdString());
@@ -214,12 +218,11 @@ TEST_F(RemessaBradesco, MultaVaziaEConversao)
         EscreveAnterior(m->nome_arquivo());
         AlteraPrimeira(*m, c.coluna, c.valor);
         const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradesco, *m);
-        EXPECT_EQ(r.concluiu, c.conclui) << r.erro.toStdString();
-        if (c.conclui) {
+        if (c.recusa.isEmpty()) {
+            ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
             EXPECT_EQ(Trecho(r, 2, 66, 70), "00000");
         } else {
-            EXPECT_FALSE(r.erro.isEmpty());
-            EXPECT_EQ(r.arquivo, kArquivoAnterior);
+            EXPECT_TRUE(RecusouSemTocarNoArquivo(r, *m, c.recusa));
         }
     }
 }
@@ -234,18 +237,23 @@ TEST_F(RemessaBradesco, ValeCredRecusaValorLiquidoNegativo)
     AlteraPrimeira(*m, "VALOR_DESCONTO", "0000000000150");
     AlteraPrimeira(*m, "VALOR_ABATIMENTO", "0000000000050");
     EscreveAnterior(m->nome_arquivo());
+    const QString motivo = QString::fromUtf8(" (Bradesco: motivo 30/29 \"Valor do desconto maior/igual ao valor do Título\")");
     EXPECT_TRUE(RecusouSemTocarNoArquivo(
         ExecutaRemessa(GeraRemessaCobrancaValeCred, *m), *m,
-        QString::fromUtf8("O desconto e o abatimento do título nf123-1 passam do seu valor: o valor líquido seria "
-                          "negativo. O arquivo não foi gerado.")));
-    // Equal to the value, the title goes for zero.
+        QString::fromUtf8("O campo VALOR (posições 127 a 139) do título nf123-1 ficaria negativo: o desconto e o abatimento "
+                          "não são menores que o valor do título") +
+            motivo + QString::fromUtf8(". O arquivo não foi gerado.")));
+    // Equal to the value, the title would go for zero, which the bank refuses as well.
     auto z = Contexto(1, 1);
+    EscreveAnterior(z->nome_arquivo());
     AlteraPrimeira(*z, "VALOR", "0000000000200");
     AlteraPrimeira(*z, "VALOR_DESCONTO", "0000000000150");
     AlteraPrimeira(*z, "VALOR_ABATIMENTO", "0000000000050");
-    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaValeCred, *z);
-    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-    EXPECT_EQ(Trecho(r, 2, 127, 139), QString(13, u'0'));
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(
+        ExecutaRemessa(GeraRemessaCobrancaValeCred, *z), *z,
+        QString::fromUtf8("O campo VALOR (posições 127 a 139) do título nf123-1 ficaria zerado: o desconto e o abatimento "
+                          "não são menores que o valor do título") +
+            motivo + QString::fromUtf8(". O arquivo não foi gerado.")));
 }
 
 TEST_F(RemessaBradesco, CamposDoDetalhe)
@@ -254,7 +262,7 @@ TEST_F(RemessaBradesco, CamposDoDetalhe)
         const char* escritor;
         std::vector<std::pair<const char*, QVariant>> valores;
         int inicio, fim;
-        QString esperado;   // empty: the conversion error of the rows
+        QString esperado;   // empty: refused, a value the field reads as a number is none
     };
     const std::vector<Caso> casos = {
         {"bradesco", {{"ESPECIE_BOLETO", "dm"}}, 148, 149, "99"},
@@ -262,9 +270,8 @@ TEST_F(RemessaBradesco, CamposDoDetalhe)
         {"bradesco", {{"NOSSO_NUMERO", " . "}}, 71, 82, "000000000000"},
         {"bradesco", {{"NOSSO_NUMERO", QVariant()}}, 71, 82, "000000000000"},
         {"bradesco", {{"NOSSO_NUMERO", "123456789012"}}, 71, 82, "123456789012"},
-        {"bradesco", {{"NOSSO_NUMERO", " ab1\t"}}, 71, 82, "AB1" + QString(9, u' ')},
+        {"bradesco", {{"NOSSO_NUMERO", " 12p\t"}}, 71, 82, "12P" + QString(9, u' ')},
         {"bradesco", {{"PORCENTAGEM_MULTA_CHAR", " 250 "}}, 66, 70, "20250"},
-        {"bradesco", {{"PORCENTAGEM_MULTA_CHAR", "123456"}}, 66, 70, "21234"},
         {"bradesco", {{"PORCENTAGEM_MULTA_CHAR", "0000"}}, 66, 70, "00000"},
         {"bradesco", {{"SACADOR_AVALISTA", ""}}, 335, 394, QString(60, u' ')},
         {"bradesco", {{"IMPRIME_BOLETO", 3}}, 93, 93, "1"},
@@ -283,15 +290,15 @@ TEST_F(RemessaBradesco, CamposDoDetalhe)
         {"sulinvest", {{"ENDERECO_CLIENTE", "Rua muito comprida com mais de quarenta caracteres 99"}}, 275, 314,
          "RUA MUITO COMPRIDA COM MAIS DE QUARENTA "},
         {"bradesco_registro7", {{"IMPRIME_SACADOR_AVALISTA", QVariant()}}, 335, 349, "011222333000181"},
-        {"bradesco_registro7", {{"NOSSO_NUMERO", " x9\t"}}, 71, 82, "X9" + QString(10, u' ')},
-        {"bocom_bbm", {{"NOSSO_NUMERO", "\tx9 "}}, 71, 82, "0000000000X9"},
+        {"bradesco_registro7", {{"NOSSO_NUMERO", " 9p\t"}}, 71, 82, "9P" + QString(10, u' ')},
+        {"bocom_bbm", {{"NOSSO_NUMERO", "\t9p "}}, 71, 82, "00000000009P"},
         {"bocom_bbm", {{"NOSSO_NUMERO", " 0"}}, 71, 82, "000000000000"},
         {"bocom_bbm", {{"NOSSO_NUMERO", "123456789012 "}}, 71, 82, "123456789012"},
         {"bradesco_generica", {{"ESPECIE_BOLETO", "RC"}}, 148, 149, "99"},
         {"bmp", {{"ESPECIE_BOLETO", "DS"}}, 148, 149, "04"},
         {"bmp", {{"ESPECIE_BOLETO", ""}}, 148, 149, "99"},
         {"bmp", {{"NOSSO_NUMERO", "123"}}, 71, 82, "000000000123"},
-        {"bmp", {{"NOSSO_NUMERO", " x9 "}}, 71, 82, "0000000000X9"},
+        {"bmp", {{"NOSSO_NUMERO", " 9p "}}, 71, 82, "00000000009P"},
         {"bmp", {{"IMPRIME_BOLETO", QVariant()}, {"ACEITE_COBRANCA", "S"}}, 93, 150,
          "2N" + QString(11, u' ') + "0  01NF123-1   2802250000000123456" + QString(8, u'0') + "02N"},
         {"bocom_bbm", {{"PORCENTAGEM_MULTA", 2.0}, {"VALOR_MULTA", 10.0}}, 66, 70, "20200"},
@@ -303,8 +310,6 @@ TEST_F(RemessaBradesco, CamposDoDetalhe)
         {"sifra_bradesco", {{"NOTA_SAIDA", 123456789012LL}}, 95, 104, "1234567890"},
         {"sifra_bradesco", {{"ENDERECO_CLIENTE", "Rua Um 10"}, {"CIDADE_CLIENTE", "Campinas"}, {"UF_CLIENTE", "SP"}},
          275, 314, "RUA UM 10 CAMPINAS SP" + QString(19, u' ')},
-        {"sifra_bradesco", {{"ENDERECO_CLIENTE", ""}, {"CIDADE_CLIENTE", "Campinas"}}, 275, 314,
-         "CAMPINAS SP" + QString(29, u' ')},
         {"ouribank", {{"SACADOR_AVALISTA", QString(50, u'n')}}, 335, 394,
          "11222333000181 " + QString(45, u'N')},
         {"sifra_opiniao", {{"TIPO_COBRANCA", 1.0}, {"VALOR_DESCONTO", "150"}, {"VALOR_ABATIMENTO", "50"}}, 180, 218,
@@ -317,13 +322,35 @@ TEST_F(RemessaBradesco, CamposDoDetalhe)
             AlteraPrimeira(*m, coluna, valor);
         const ResultadoRemessa r = ExecutaRemessa(PorNome(c.escritor).rotina, *m);
         if (c.esperado.isEmpty()) {
-            EXPECT_FALSE(r.concluiu);
-            EXPECT_FALSE(r.erro.isEmpty());
+            // Refused, naming the title and the field that read it, before any file.
+            EXPECT_TRUE(r.abortou) << r.erro.toStdString();
+            ASSERT_EQ(m->mensagens.size(), 1u);
+            EXPECT_TRUE(m->mensagens[0].first.contains(QString::fromUtf8("do título nf123-1 não pôde ser lido")))
+                << m->mensagens[0].first.toStdString();
             continue;
         }
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         EXPECT_EQ(Trecho(r, 2, c.inicio, c.fim), c.esperado);
     }
+    // A percentage that the fine's four positions do not hold is refused, not cut to
+    // another fine.
+    auto p = Contexto(1, 1);
+    AlteraPrimeira(*p, "PORCENTAGEM_MULTA_CHAR", "123456");
+    EscreveAnterior(p->nome_arquivo());
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(
+        ExecutaRemessa(GeraRemessaCobrancaBradesco, *p), *p,
+        QString::fromUtf8("O campo PORCENTAGEM_MULTA_CHAR (posições 66 a 70) do título nf123-1 tem 6 caracteres, mais que as "
+                          "4 posições do layout. O arquivo não foi gerado.")));
+    // Sifra's address field with the city and the state but no street: the bank has no
+    // address to send the boleto to.
+    auto m = Contexto(1, 1);
+    AlteraPrimeira(*m, "ENDERECO_CLIENTE", "");
+    EscreveAnterior(m->nome_arquivo());
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(
+        ExecutaRemessa(GeraRemessaCobrancaSifraBradesco, *m), *m,
+        QString::fromUtf8("O campo ENDERECO_CLIENTE (posições 275 a 314) do título nf123-1 está vazio, e o banco precisa do "
+                          "endereço do pagador (Bradesco: motivo 02/47 \"Endereço do Sacado não informado\"). O arquivo não "
+                          "foi gerado.")));
 }
 
 // The bytes are Windows-1252: a text kept as it is (UA) keeps its accented letters as
@@ -404,7 +431,8 @@ TEST_F(RemessaBradesco, Registro7)
     EXPECT_EQ(Registros(rc.arquivo)[2].size(), 401);
 }
 
-// The generic layout names the remittance's bank, also when there are no rows.
+// The generic layout names the remittance's bank, also when there are no rows; without
+// rows it then refuses the remittance.
 TEST_F(RemessaBradesco, GenericaSemLinhas)
 {
     ContextoMemoria c;
@@ -413,11 +441,11 @@ TEST_F(RemessaBradesco, GenericaSemLinhas)
     EXPECT_TRUE(ExecutaRemessa(GeraRemessaCobrancaBradescoGenerica, c).abortou);
     ASSERT_EQ(c.mensagens.size(), 1u);
     EXPECT_EQ(c.mensagens[0].first, QString::fromUtf8("Layout \"CNAB240\" não disponível para o ."));
+    c.mensagens.clear();
     c.itemLayout = 1;
-    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBradescoGenerica, c);
-    ASSERT_TRUE(r.concluiu);
-    EXPECT_EQ(Trecho(r, 1, 77, 94), QString(18, u' '));
-    EXPECT_EQ(Trecho(r, 2, 395, 400), "000002");
+    EscreveAnterior(c.nome_arquivo());
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(GeraRemessaCobrancaBradescoGenerica, c), c,
+                                         kt::layouts::MensagemRemessaSemTitulos()));
 }
 
 // A fine of 100 % or more does not fit the Bocom field: the file stops, naming the title.

@@ -89,7 +89,8 @@ TEST_F(RemessaBrasil, RecusaConveniosQueNaoTemSeteDigitos)
         ContextoMemoria vazio;
         vazio.DefineNomeArquivo(pasta.filePath("VAZIO.REM"));
         EscreveAnterior(vazio.nome_arquivo());
-        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, vazio), vazio, outro(0, "")));
+        // Without rows there is no agreement to check: the remittance has nothing to register.
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, vazio), vazio, kt::layouts::MensagemRemessaSemTitulos()));
     }
 }
 
@@ -168,15 +169,19 @@ TEST_F(RemessaBrasil, CarteiraETipoDeCobranca)
         EXPECT_EQ(Trecho(r, 4, 107, 108), QString::fromLatin1(k.carteira2));
     }
 
-    // A wallet that is not a whole number only matters to collection types 2, 3 and 4.
+    // A wallet that is not a whole number only matters to collection types 2, 3 and 4:
+    // there it is refused, naming the title and both fields it goes into.
     auto c = Contexto();
     Altera(*c, 2, "CARTEIRA_IMPRESSAO", "1A");
     Altera(*c, 2, "TIPO_COBRANCA", 3.0);
     EscreveAnterior(c->nome_arquivo());
-    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaBrasil, *c);
-    EXPECT_FALSE(r.concluiu);
-    EXPECT_FALSE(r.erro.isEmpty());
-    EXPECT_EQ(r.arquivo, kArquivoAnterior);
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(
+        ExecutaRemessa(GeraRemessaCobrancaBrasil, *c), *c,
+        QString::fromUtf8("A remessa tem 2 valores que o banco recusaria; o arquivo não foi gerado:\n"
+                          "- O campo TIPO_COBRANCA (posições 102 a 106) do título 123456789012 não pôde ser lido ('1A' não "
+                          "é um valor inteiro válido).\n"
+                          "- O campo CARTEIRA_IMPRESSAO (posições 107 a 108) do título 123456789012 contém \"1A\", que não "
+                          "é um número.")));
 }
 
 // Two write-offs: four lines, no fine record.

@@ -2,6 +2,7 @@
 
 #include "core/erros.h"
 #include "host/exports.h"
+#include "layouts/escrita_remessa.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -37,6 +38,18 @@ QList<QByteArray> RegistrosSemCr(const ResultadoRemessa& r)
 QString Trecho(const ResultadoRemessa& r, int registro, int inicio, int fim)
 {
     return QString::fromLatin1(RegistrosSemCr(r).value(registro - 1)).mid(inicio - 1, fim - inicio + 1);
+}
+
+::testing::AssertionResult TemRecusa(const QString& mensagem, const QString& esperada)
+{
+    if (mensagem == esperada)
+        return ::testing::AssertionSuccess();
+    const QString fim = QString::fromUtf8(" O arquivo não foi gerado.");
+    const QString linha = QStringLiteral("- ") + (esperada.endsWith(fim) ? esperada.chopped(fim.size()) : esperada);
+    if (mensagem.startsWith(QString::fromUtf8("A remessa tem ")) && mensagem.split(u'\n').contains(linha))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "a mensagem\n" << mensagem.toStdString() << "\nnão traz a recusa\n"
+                                         << esperada.toStdString();
 }
 
 QString RecusaDoCampo(const char* nome, int inicio, int largura, const QString& titulo, const QString& problema)
@@ -98,7 +111,7 @@ void ConfereRecusasDeCampo(RotinaRemessa rotina, const std::function<std::unique
         EXPECT_TRUE(r.abortou) << r.erro.toStdString();
         EXPECT_FALSE(r.existe);
         ASSERT_EQ(c->mensagens.size(), 1u);
-        EXPECT_EQ(c->mensagens[0].first, caso.mensagem);
+        EXPECT_TRUE(TemRecusa(c->mensagens[0].first, caso.mensagem));
         EXPECT_EQ(c->mensagens[0].second, erro);
         EXPECT_TRUE(SemTemporarios(*c));
     }
@@ -185,16 +198,8 @@ void RemessaFamilia::ConfereSemLinhas(const std::vector<EscritorRemessa>& escrit
         SCOPED_TRACE(e.nome);
         ContextoMemoria c;
         c.DefineNomeArquivo(pasta.filePath(QStringLiteral("%1_vazio.REM").arg(QString::fromLatin1(e.nome))));
-        const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
-        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-        const QList<QByteArray> l = RegistrosSemCr(r);
-        ASSERT_EQ(l.size(), 2);
-        EXPECT_EQ(l[0].size(), 400);
-        EXPECT_EQ(l[0].left(10), "01REMESSA0");
-        EXPECT_EQ(l[0].mid(394, 6), "000001");
-        EXPECT_EQ(l[1].size(), 400);
-        EXPECT_EQ(l[1].left(1), "9");
-        EXPECT_EQ(l[1].mid(394, 6), "000002");
+        EscreveAnterior(c.nome_arquivo());
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, c), c, kt::layouts::MensagemRemessaSemTitulos()));
     }
 }
 

@@ -45,6 +45,11 @@ struct CasoRecusa {
     int linha = 1;
 };
 
+// Whether the writer's one message holds the refusal esperada (in its form alone: "O campo
+// ... . O arquivo não foi gerado."): as the whole message when it is the only one, or as a
+// line of the list of several.
+::testing::AssertionResult TemRecusa(const QString& mensagem, const QString& esperada);
+
 // "O campo <nome> (posições i a f) do título <titulo> <problema>. O arquivo não foi gerado."
 QString RecusaDoCampo(const char* nome, int inicio, int largura, const QString& titulo, const QString& problema);
 
@@ -94,7 +99,8 @@ protected:
     // (which keeps the form it was given), leaving an earlier file as it was and without
     // looking the guarantor up.
     void ConfereRecusas(const std::vector<EscritorRemessa>& escritores);
-    // With no rows each writer writes the header and the trailer, numbered 1 and 2.
+    // With no rows each writer refuses the remittance with one message and leaves an earlier
+    // file as it was.
     void ConfereSemLinhas(const std::vector<EscritorRemessa>& escritores);
     void ConfereCampos(const std::vector<EscritorRemessa>& escritores, const std::vector<CasoCampo>& casos);
 

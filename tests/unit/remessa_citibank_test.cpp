@@ -40,7 +40,11 @@ void Titulos(ContextoMemoria& c)
         AdicionaLinha(c.qryRemessaCNAB400(), {{"ESPECIE_BOLETO", especie}, {"VALOR_MULTA", 250.0}, {"PORCENTAGEM_MULTA", "0"},
                                               {"NOSSO_NUMERO", "12345678"}, {"TIPO_INSCRICAO_CLIENTE", "3"},
                                               {"DIAS_PROTESTO", 0}, {"NUMERO_TITULO", "T1"}, {"IMPRIME_BOLETO", 1}, {"DATA_VENCIMENTO", "280225"},
-                                              {"OBSERVACAO", "obs"}, {"VALOR_MORA_DIARIA", "77"}});
+                                              {"OBSERVACAO", "obs"}, {"VALOR_MORA_DIARIA", "77"},
+                                              // A payer the bank registers.
+                                              {"VALOR", "0000000010000"}, {"CPF_CNPJ_CLIENTE", "12345678909"},
+                                              {"RAZAO_SOCIAL_CLIENTE", "Ana"}, {"ENDERECO_CLIENTE", "Rua A 1"},
+                                              {"CIDADE_CLIENTE", "Campinas"}, {"UF_CLIENTE", "SP"}, {"CEP_CLIENTE", "13010000"}});
 }
 
 class RemessaCitiBank : public ::testing::Test {

@@ -116,11 +116,11 @@ TEST_F(RemessaCnab240, RegrasDeCadaBanco)
         // Banco do Brasil: the first 17 characters of the bank number in 20; under item 1
         // none; no totals in the batch trailer.
         {1, 0, 1, 1, 3, "001"},
-        {1, 0, 3, 38, 57, "12345AB             "},
+        {1, 0, 3, 38, 57, "1234567             "},
         {1, 1, 3, 38, 57, brancos20},
         {1, 0, 9, 24, 240, QString(217, u' ')},
         // Cresol.
-        {133, 0, 3, 38, 57, "000000000000012345AB"},
+        {133, 0, 3, 38, 57, "00000000000001234567"},
         {133, 0, 3, 118, 141, "128022025000000000000041"},
         {133, 0, 3, 221, 223, "105"},
         {133, 0, 6, 221, 223, "300"},
@@ -145,12 +145,12 @@ TEST_F(RemessaCnab240, RegrasDeCadaBanco)
         {21, 0, 1, 33, 72, brancos20 + "00000 0000001234560 "},
         {21, 0, 1, 172, 240, "CARNES" + QString(63, u' ')},
         {21, 0, 2, 54, 73, "00000 0000001234560 "},
-        {21, 0, 3, 38, 62, "00012345AB" + QString(10, u' ') + "03111"},
+        {21, 0, 3, 38, 62, "0001234567" + QString(10, u' ') + "03111"},
         {21, 0, 6, 38, 62, "0000000987" + QString(10, u' ') + "01122"},
         {21, 0, 3, 106, 106, "0"},
         {21, 0, 4, 210, 232, "000      0000          "},
         // Sicoob under item 0: the bank number with installment, modality and form.
-        {756, 0, 3, 38, 57, "00012345AB01034     "},
+        {756, 0, 3, 38, 57, "000123456701034     "},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE("banco " + std::to_string(c.banco) + " item " + std::to_string(c.item) + " registro " +
@@ -243,9 +243,9 @@ TEST_F(RemessaCnab240, ContadoresDoLote)
     };
     const std::vector<Caso> casos = {
         {GeraRemessaCobrancaCNAB240, 1, "000005", "000007"},
-        {GeraRemessaCobrancaCNAB240, 0, "000002", "000004"},
+        {GeraRemessaCobrancaCNAB240, 0, "", ""},
         {GeraRemessaCobrancaSicoob, 1, "000003", "000007"},
-        {GeraRemessaCobrancaSicoob, 0, "000000", "000004"},
+        {GeraRemessaCobrancaSicoob, 0, "", ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.linhas);
@@ -255,6 +255,12 @@ TEST_F(RemessaCnab240, ContadoresDoLote)
             m->linhas.Delete();
         }
         m->linhas.First();
+        if (c.linhas == 0) {
+            // A batch without titles is never sent.
+            EscreveAnterior(m->nome_arquivo());
+            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(c.rotina, *m), *m, kt::layouts::MensagemRemessaSemTitulos()));
+            continue;
+        }
         const ResultadoRemessa r = ExecutaRemessa(c.rotina, *m);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         const QList<QByteArray> registros = Registros(r.arquivo);

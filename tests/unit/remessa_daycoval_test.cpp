@@ -39,7 +39,7 @@ TEST_F(RemessaDaycoval, CamposDasLinhas)
     const char* v1 = "ex_gera_remessa_cobranca_daycovalv1";
     const char* n = "ex_gera_remessa_cobranca_daycoval_102018";
     const char* v2 = "ex_gera_remessa_cobranca_daycovalv2";
-    const QString blocoItau = QStringLiteral("1234567890ABCUSO DO BANCO 123        ");
+    const QString blocoItau = QStringLiteral("1234567890123USO DO BANCO 123        ");
     ConfereCampos(Escritores(), {
         // Template: portfolio 4 of bank 707 takes the plain number; "04" is not "4".
         {t, "CARTEIRA_REMESSA", "4", 2, 4, 71, 83, "0000055667788"},

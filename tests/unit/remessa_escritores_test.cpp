@@ -8,40 +8,13 @@
 // or misread (a sign or a letter in an amount, a due date that is no date, an amount wider
 // than its field, a CPF/CNPJ of the wrong length) stops it too, before it is written, and a
 // character outside Windows-1252 becomes one blank.
-#include "layouts/remessa/abc_brasil.h"
-#include "layouts/remessa/bradesco.h"
-#include "layouts/remessa/brasil_cbr641.h"
-#include "layouts/remessa/caixa.h"
-#include "layouts/remessa/citibank.h"
-#include "layouts/remessa/cruzeirodosul.h"
-#include "layouts/remessa/daycoval.h"
-#include "layouts/remessa/factoring.h"
-#include "layouts/remessa/fibra.h"
-#include "layouts/remessa/industrial_banestes.h"
-#include "layouts/remessa/itau.h"
-#include "layouts/remessa/safra.h"
-#include "layouts/remessa/santander.h"
-#include "layouts/remessa/sicredi.h"
-#include "layouts/remessa/sofisa.h"
-#include "layouts/remessa/votorantim_prosper.h"
+#include "tabela_escritores.h"
 
-#include "linhas_autbank.h"
-#include "linhas_bradesco.h"
-#include "linhas_brasil.h"
-#include "linhas_citibank.h"
-#include "linhas_daycoval.h"
-#include "linhas_fibra.h"
-#include "linhas_industrial_banestes.h"
-#include "linhas_itau.h"
-#include "linhas_safra.h"
-#include "linhas_santander.h"
-#include "linhas_sofisa.h"
+#include "host/exports.h"
+#include "layouts/escrita_remessa.h"
 #include "remessa_casos.h"
 #include "remessa_linhas_caixa_sicredi.h"
 #include "support/arquivo_esperado.h"
-#include "support/linhas_factoring.h"
-
-#include "host/exports.h"
 
 #include <gtest/gtest.h>
 
@@ -54,20 +27,7 @@ namespace {
 
 using namespace kt::teste;
 
-struct EscritorDaTabela {
-    EscritorRemessa escritor;   // export, routine, refusal messages and refused items
-    PreparaLinhas linhas;       // the rows of its expected file, on item 1
-    const char* esperado;       // the expected file; nullptr when it needs the database (tests/db)
-    int cep;                    // where the detail writes CEP_CLIENTE, a field of digits (0: not checked here)
-    QString item2 = {};         // the message for item 2 when it is not the one of the other items
-    QString semLinhas = {};     // the message refusing a remittance without rows, when the writer refuses one
-    const char* titulo = "nf123-1";   // NUMERO_TITULO of the first row, as a refusal names it
-    bool leConfiguracao = false;      // the header reads the host's settings (Q_Parametros), always there in the host
-    const char* endereco = "ENDERECO_CLIENTE";   // the column of the payer's address the detail writes
-    const char* enderecoEscrito = "RUA A, 1  FUNDOS";   // "RUA A, 1\r\nFUNDOS" as the detail writes it
-    PreparaLinhas linhasItem2 = {};   // the rows of its expected file on item 2 ("CNAB 444"), when it has one
-    const char* esperadoItem2 = nullptr;
-};
+QString Mensagem(const char* texto) { return QString::fromUtf8(texto); }
 
 // Where the detail writes what the refusals of RecusaOQueOBancoRecusaria name: the first
 // field of each in the record order (VALOR 127-139, DATA_VENCIMENTO 121-126 and
@@ -77,9 +37,6 @@ struct CamposDoDetalhe {
     int vencimento = 121;
     int inscricao = 221;
     int inscricaoLargura = 14;
-    // The net amount (VALOR less discount and rebate) read as a number: a negative one is
-    // refused by the writer's own message, a letter fails the reading of the number.
-    bool valorLiquido = false;
     // The amount copied as it is, exactly 13 characters (Voiter): a longer one is refused so.
     bool valorExato = false;
     // The first field that the nosso número columns fill (NOSSO_NUMERO, its Bradesco and its
@@ -93,382 +50,7 @@ struct CamposDoDetalhe {
     const char* nossoProblema = nullptr;
 };
 
-// gtest names a case's writer by its export.
-void PrintTo(const EscritorDaTabela& e, std::ostream* os) { *os << e.escritor.nome; }
-
-void LinhasFactoring(ContextoMemoria& c) { AdicionaLinhasFactoring(c.linhas); }
-
-// Indusval's file takes entries only: the Fibra rows, each an entry.
-void LinhasFibraSoEntradas(ContextoMemoria& c)
-{
-    LinhasFibra(c);
-    AlteraColuna(c, "CODIGO_INSTRUCAO_COBRANCA", "01", 0);
-}
-
-// The Caixa and Sicredi rows with Sicredi's species; the template writer writes the whole
-// customer code in five positions, so the first row's has five digits.
-void LinhasSicredi(ContextoMemoria& c)
-{
-    AdicionaLinhasCaixaSicredi(c.linhas);
-    EspecieSicredi(c);
-    AlteraColuna(c, "CODIGO_CLIENTE", 34567);
-}
-
-void LinhasSicrediV1(ContextoMemoria& c)
-{
-    AdicionaLinhasCaixaSicredi(c.linhas);
-    EspecieSicredi(c);
-}
-
-void LinhasCaixa(ContextoMemoria& c) { AdicionaLinhasCaixaSicredi(c.linhas); }
-
-// The CitiBank rows with the first title's nosso número as long as the writer's field
-// takes it (the CitiBank rows give it 12 characters): the first 11 for HSBC and Unibanco,
-// the first 8 for BIC, and for Rural the last 8.
-void LinhasCitiBankNossoNumero(ContextoMemoria& c, const char* nossoNumero)
-{
-    LinhasCitiBank(c);
-    AlteraColuna(c, "NOSSO_NUMERO", nossoNumero, 1);
-}
-
-void LinhasCitiBank11(ContextoMemoria& c) { LinhasCitiBankNossoNumero(c, "12345678901"); }
-void LinhasBic(ContextoMemoria& c) { LinhasCitiBankNossoNumero(c, "12345678"); }
-void LinhasRural(ContextoMemoria& c) { LinhasCitiBankNossoNumero(c, "56789012"); }
-
-QString Mensagem(const char* texto) { return QString::fromUtf8(texto); }
-
-QString Cnab240(const char* para) { return Mensagem("Layout \"CNAB240\" não disponível para ") + Mensagem(para) + u'.'; }
-QString Outros(const char* para) { return Mensagem("Layout não disponível para ") + Mensagem(para) + u'.'; }
-
-EscritorDaTabela Escritor(const char* exportacao, RotinaRemessa rotina, const char* para, PreparaLinhas linhas,
-                          const char* esperado, int cep, std::vector<int> recusados = {0, 2, 3, -1}, QString item2 = {})
-{
-    return {{exportacao, rotina, Cnab240(para), Outros(para), std::move(recusados)}, std::move(linhas), esperado, cep,
-            std::move(item2)};
-}
-
-// A writer whose refusals name it in two different ways.
-EscritorDaTabela Escritor(const char* exportacao, RotinaRemessa rotina, const char* cnab240, const char* outros,
-                          PreparaLinhas linhas, const char* esperado, int cep, std::vector<int> recusados = {0, 2, 3, -1})
-{
-    return {{exportacao, rotina, Cnab240(cnab240), Outros(outros), std::move(recusados)}, std::move(linhas), esperado,
-            cep};
-}
-
-// A writer that writes the payer's address from another column.
-EscritorDaTabela ComEndereco(EscritorDaTabela e, const char* coluna)
-{
-    e.endereco = coluna;
-    return e;
-}
-
-// A writer whose address keeps letters and digits only: the comma becomes a blank too.
-EscritorDaTabela SoAlfanumericos(EscritorDaTabela e)
-{
-    e.enderecoEscrito = "RUA A  1  FUNDOS";
-    return e;
-}
-
-// A writer that also writes "CNAB 444" (item 2): its expected file there, over these rows.
-EscritorDaTabela ComItem2(EscritorDaTabela e, PreparaLinhas linhas, const char* esperado)
-{
-    e.linhasItem2 = std::move(linhas);
-    e.esperadoItem2 = esperado;
-    return e;
-}
-
-// The first row's title number when it is not "nf123-1".
-EscritorDaTabela ComTitulo(EscritorDaTabela e, const char* titulo)
-{
-    e.titulo = titulo;
-    return e;
-}
-
-// A writer whose header reads the host's settings, which a context with nothing lacks.
-EscritorDaTabela LeConfiguracao(EscritorDaTabela e)
-{
-    e.leConfiguracao = true;
-    return e;
-}
-
-// The Bradesco rows of LAYOUT_REMESSA 1 (the detail without the access key) and 2 (with
-// it), the guarantor of record 7 registered.
-void LinhasBradesco400(ContextoMemoria& c)
-{
-    LinhasBradesco(c, 1);
-    CadastraAvalista(c);
-}
-
-void LinhasBradesco444(ContextoMemoria& c)
-{
-    LinhasBradesco(c, 2);
-    CadastraAvalista(c);
-}
-
-// A Bradesco-skeleton writer taking item 2, with both expected files.
-EscritorDaTabela Bradesco(const char* exportacao, RotinaRemessa rotina, const char* para, const char* esperado,
-                          const char* esperado444)
-{
-    return ComItem2(Escritor(exportacao, rotina, para, LinhasBradesco400, esperado, 327, {0, 3, -1}), LinhasBradesco444,
-                    esperado444);
-}
-
-// The Itaú rows with the legacy writer's rows beside them, as the host opens both.
-void LinhasItauComLegado(ContextoMemoria& c)
-{
-    LinhasItau(c);
-    LinhasItauLegado(c, 341);
-}
-
-// UBS Pactual's file over the Itaú rows with the first title numbered as its layout cuts it.
-void LinhasUbs(ContextoMemoria& c)
-{
-    LinhasItauComLegado(c);
-    AlteraColuna(c, "NUMERO_TITULO", "000123-001");
-}
-
-EscritorDaTabela Itau(EscritorDaTabela e) { return ComTitulo(std::move(e), "nf00000123-001"); }
-
-// The Sofisa rows of LAYOUT_REMESSA 1 and 2, the guarantor of record 5 registered.
-void LinhasSofisa400(ContextoMemoria& c)
-{
-    LinhasSofisa(c, 1);
-    CadastraAvalista(c);
-}
-
-void LinhasSofisa444(ContextoMemoria& c)
-{
-    LinhasSofisa(c, 2);
-    CadastraAvalista(c);
-}
-
-// Sofisa's first writer takes 8 characters of the correspondent's number, whose 11 the
-// Sofisa rows give the others.
-void LinhasSofisaV1(ContextoMemoria& c)
-{
-    LinhasSofisa400(c);
-    AlteraColuna(c, "NOSSO_NUMERO_BCOCORRESPONDENTE", "12345678", 1);
-}
-
-// Banco do Brasil's writers check the agreement before writing: a remittance without rows
-// has an empty one, and is refused.
-EscritorDaTabela EscritorBrasil(EscritorDaTabela e)
-{
-    e.semLinhas = Mensagem("Layout \"CNAB400\" para convênios de 0 dígitos não disponível para o Banco do Brasil.\r"
-                           "Convênio informado: ");
-    return e;
-}
-
-const std::vector<EscritorDaTabela>& Tabela()
-{
-    static const std::vector<EscritorDaTabela> t = {
-        Escritor("ex_gera_remessa_cobranca_votorantim", GeraRemessaCobrancaVotorantim, "o Banco Votorantim", LinhasFactoring,
-                 "remessa/votorantim_400.txt", 304),
-        Escritor("ex_gera_remessa_cobranca_prosper", GeraRemessaCobrancaProsper, "o Banco Prosper", LinhasFactoring,
-                 "remessa/prosper_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_zfac", GeraRemessaCobrancaZFAC, "a Factoring ZFAC", LinhasFactoring,
-                 "remessa/zfac_400.txt", 371),
-        Escritor("ex_gera_remessa_cobranca_trend_bank", GeraRemessaCobrancaTrendBank, "o Banco TrendBank", LinhasFactoring,
-                 "remessa/trendbank_400.txt", 371),
-        // Kobold's check digit comes from the host's database: its expected file is
-        // compared in tests/db (remessa_kobold_test.cpp).
-        Escritor("ex_gera_remessa_cobranca_kobold", GeraRemessaCobrancaKobold, "a Factoring Kobold", LinhasFactoring,
-                 nullptr, 0),
-        Escritor("ex_gera_remessa_cobranca_factoring_na", GeraRemessaCobrancaFactoringNA, "a Factoring NA",
-                 LinhasFactoring, "remessa/factoring_na_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_creditpartners", GeraRemessaCobrancaCreditPartners, "a Credit Partners",
-                 LinhasFactoring, "remessa/credit_partners_400.txt", 327),
-        // The Fibra family over the rows of linhas_fibra.cpp.
-        Escritor("ex_gera_remessa_cobranca_fibra", GeraRemessaCobrancaFibra, "o Banco Fibra", LinhasFibra,
-                 "remessa/fibra.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_fibra_v3", GeraRemessaCobrancaFibraV3, "o Banco Fibra", LinhasFibra,
-                 "remessa/fibra_v3.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_voiter", GeraRemessaCobrancaVoiter, "o Banco Voiter", LinhasFibra,
-                 "remessa/voiter.txt", 327, {0, 2, 3, -1},
-                 Mensagem("Layout \"CNAB444\" não disponível para o Banco Voiter.")),
-        // C6 under "CNAB 444" appends the row's access key to its detail; a row without one
-        // keeps its 400 positions.
-        ComItem2(Escritor("ex_gera_remessa_cobranca_c6bank", GeraRemessaCobrancaC6Bank, "o Banco C6Bank", LinhasFibra,
-                          "remessa/c6bank.txt", 327, {0, 3, -1}),
-                 LinhasFibra, "remessa/c6bank_444.txt"),
-        Escritor("ex_gera_remessa_cobranca_banconordeste", GeraRemessaCobrancaBancoNordeste, "o Banco do Nordeste",
-                 LinhasFibra, "remessa/banconordeste.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_intercap", GeraRemessaCobrancaINTERCAP, "o Banco INTERCAP", LinhasFibra,
-                 "remessa/intercap.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_indusval", GeraRemessaCobrancaIndusval, "o Banco Indusval",
-                 LinhasFibraSoEntradas, "remessa/indusval.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_pine", GeraRemessaCobrancaPine, "o Banco Pine S/A", LinhasFibra,
-                 "remessa/pine.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_fibra_v4", GeraRemessaCobrancaFibraV4, "o Banco Fibra", LinhasFibra,
-                 "remessa/fibra_v4.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_fibra_v5", GeraRemessaCobrancaFibraV5, "o Banco Fibra", LinhasFibra,
-                 "remessa/fibra_v5.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_abc_brasilv2", GeraRemessaCobrancaAbcBrasilV2, "o Banco ABC Brasil",
-                 LinhasFibra, "remessa/abc_brasilv2.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_abc_brasil", GeraRemessaCobrancaAbcBrasil, "o Banco ABC Brasil", LinhasFibra,
-                 "remessa/abc_brasil.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_industrial_brasilv2", GeraRemessaCobrancaIndustrialBrasilV2,
-                 "o Banco Industrial do Brasil", LinhasFibra, "remessa/industrial_brasilv2.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_industrial_brasilv3", GeraRemessaCobrancaIndustrialBrasilV3,
-                 "o Banco Industrial do Brasil", LinhasFibra, "remessa/industrial_brasilv3.txt", 327),
-        // The CitiBank family over the rows of linhas_citibank.cpp.
-        Escritor("ex_gera_remessa_cobranca_citibank", GeraRemessaCobrancaCitiBank, "o Banco CitiBank", LinhasCitiBank,
-                 "remessa/citibank.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_hsbc", GeraRemessaCobrancaHSBC, "o Banco HSBC", LinhasCitiBank11,
-                 "remessa/hsbc.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_unibanco", GeraRemessaCobrancaUnibanco, "o Banco Unibanco", LinhasCitiBank11,
-                 "remessa/unibanco.txt", 327),
-        LeConfiguracao(Escritor("ex_gera_remessa_cobranca_rural", GeraRemessaCobrancaRural, "o Banco Rural",
-                                LinhasRural, "remessa/rural.txt", 327)),
-        Escritor("ex_gera_remessa_cobranca_bic", GeraRemessaCobrancaBic, "o Banco BIC", LinhasBic, "remessa/bic.txt",
-                 328),
-        // Sicredi's message records read the host's template: the consultations of the
-        // Caixa and Sicredi rows answer them (the fixture installs them for every writer).
-        Escritor("ex_gera_remessa_cobranca_sicredi", GeraRemessaCobrancaSicredi, "o Banco Sicredi", LinhasSicredi,
-                 "remessa/sicredi_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_sicrediv1", GeraRemessaCobrancaSicrediv1, "o Banco Sicredi", LinhasSicrediV1,
-                 "remessa/sicredi_v1.txt", 327),
-        // The Bradesco skeleton over the rows of linhas_bradesco.cpp; the writers taking item 2
-        // append the access key there.
-        // The plain Bradesco detail writes the address as the host formats it.
-        ComEndereco(Bradesco("ex_gera_remessa_cobranca_bradesco", GeraRemessaCobrancaBradesco, "o Banco Bradesco",
-                             "remessa/bradesco_400.txt", "remessa/bradesco_444.txt"),
-                    "ENDERECO_CLIENTE_FORMATADO"),
-        Bradesco("ex_gera_remessa_cobranca_athena", GeraRemessaCobrancaAthena, "o Banco Athena", "remessa/athena_400.txt",
-                 "remessa/athena_444.txt"),
-        Escritor("ex_gera_remessa_cobranca_sulinvest", GeraRemessaCobrancaSulInvest, "o Banco Bradesco",
-                 LinhasBradesco400, "remessa/sulinvest_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_vale_cred", GeraRemessaCobrancaValeCred, "a factoring Vale Cred",
-                 "a Factoring Vale Cred", LinhasBradesco400, "remessa/vale_cred_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_bradesco_factoring", GeraRemessaCobrancaBradescoFactoring, "o Banco Bradesco",
-                 LinhasBradesco400, "remessa/bradesco_factoring_400.txt", 327),
-        Bradesco("ex_gera_remessa_cobranca_bradesco_sacador", GeraRemessaCobrancaBradescoSacador, "o Banco Bradesco",
-                 "remessa/bradesco_sacador_400.txt", "remessa/bradesco_sacador_444.txt"),
-        Bradesco("ex_gera_remessa_cobranca_bradesco_sacador_registro7", GeraRemessaCobrancaBradescoSacadorRegistro7,
-                 "o Banco Bradesco", "remessa/bradesco_registro7_400.txt", "remessa/bradesco_registro7_444.txt"),
-        Bradesco("ex_gera_remessa_cobranca_qi_quata", GeraRemessaCobrancaQIQuata, "o Banco QI SCD",
-                 "remessa/qi_quata_400.txt", "remessa/qi_quata_444.txt"),
-        Bradesco("ex_gera_remessa_cobranca_qi_quata_v2", GeraRemessaCobrancaQIQuataV2, "o Banco QI SCD",
-                 "remessa/qi_quata_v2_400.txt", "remessa/qi_quata_v2_444.txt"),
-        Bradesco("ex_gera_remessa_cobranca_uy3", GeraRemessaCobrancaUY3, "o Banco UY3", "remessa/uy3_400.txt",
-                 "remessa/uy3_444.txt"),
-        Bradesco("ex_gera_remessa_cobranca_finaxis", GeraRemessaCobrancaFinaxis, "o Banco Finaxis",
-                 "remessa/finaxis_400.txt", "remessa/finaxis_444.txt"),
-        Bradesco("ex_gera_remessa_cobranca_bradesco_generica", GeraRemessaCobrancaBradescoGenerica, "o BANCO EXEMPLO",
-                 "remessa/bradesco_generica_400.txt", "remessa/bradesco_generica_444.txt"),
-        // BMP takes item 2 but never appends the key.
-        Bradesco("ex_gera_remessa_cobranca_BMP", GeraRemessaCobrancaBMP, "o Banco BMP Money Plus", "remessa/bmp_400.txt",
-                 "remessa/bmp_400.txt"),
-        Bradesco("ex_gera_remessa_cobranca_bocombbm", GeraRemessaCobrancaBocomBBM, "o Banco Bocom BBM",
-                 "remessa/bocom_bbm_400.txt", "remessa/bocom_bbm_444.txt"),
-        Bradesco("ex_gera_remessa_cobranca_bocombradesco", GeraRemessaCobrancaBocomCorrespBradesco, "o Banco Bocom BBM",
-                 "remessa/bocom_bradesco_400.txt", "remessa/bocom_bradesco_444.txt"),
-        Bradesco("ex_gera_remessa_cobranca_sifra_bradesco", GeraRemessaCobrancaSifraBradesco, "o Banco Bradesco",
-                 "remessa/sifra_bradesco_400.txt", "remessa/sifra_bradesco_444.txt"),
-        ComItem2(Escritor("ex_gera_remessa_cobranca_ouribank", GeraRemessaCobrancaOuribank, "o Banco Ouribank",
-                          "o Banco OuriBank", LinhasBradesco400, "remessa/ouribank_400.txt", 327, {0, 3, -1}),
-                 LinhasBradesco444, "remessa/ouribank_444.txt"),
-        Escritor("ex_gera_remessa_cobranca_sifra_opiniao", GeraRemessaCobrancaSifraOpiniao, "o Banco Sifra - Opiniao",
-                 "o Banco Bradesco", LinhasBradesco400, "remessa/sifra_opiniao_400.txt", 327),
-        // The Itaú family over the rows of linhas_itau.cpp, whose first title is
-        // nf00000123-001; under "CNAB 444" every record has 444 positions (Evolut's detail alone).
-        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_jan00", GeraRemessaCobrancaItauVersaoJan00, "o Banco Itaú",
-                          LinhasItauComLegado, "remessa/itau_400.txt", 327, {0, 3, -1}),
-                 LinhasItauComLegado, "remessa/itau_444.txt")),
-        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_jan00Evolut", GeraRemessaCobrancaItauVersaoJan00Evolut,
-                          "o Banco Itaú", LinhasItauComLegado, "remessa/itau_400.txt", 327, {0, 3, -1}),
-                 LinhasItauComLegado, "remessa/itau_evolut_444.txt")),
-        ComTitulo(Escritor("ex_gera_remessa_cobranca_ubspactual", GeraRemessaCobrancaUbsPactual, "o Banco Itaú",
-                           LinhasUbs, "remessa/itau_ubs_400.txt", 327),
-                  "000123-001"),
-        // Under "CNAB 444" PIX decides no occurrence and writes no record 3.
-        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_jan00_qrcodepix", GeraRemessaCobrancaItauVersaoJan00QRCodePix,
-                          "o Banco Itaú", LinhasItauComLegado, "remessa/itau_pix_400.txt", 327, {0, 3, -1}),
-                 LinhasItauComLegado, "remessa/itau_444.txt")),
-        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_novoCNAB400", GeraRemessaCobrancaItauNovoCNAB400, "o Banco Itaú",
-                          LinhasItauComLegado, "remessa/itau_novo_400.txt", 327, {0, 3, -1}),
-                 LinhasItauComLegado, "remessa/itau_444.txt")),
-        Itau(Escritor("ex_gera_remessa_cobranca_cruzeirodosul", GeraRemessaCobrancaCruzeiroDoSul,
-                      "o Banco Cruzeiro do Sul", LinhasItauComLegado, "remessa/cruzeirodosul_400.txt", 327)),
-        // The Sofisa family over the rows of linhas_sofisa.cpp; Sofisa's address keeps
-        // letters and digits only. Sofisa v2 appends the key where the row's LAYOUT_REMESSA
-        // is 2; v2 with guarantor is written the same on item 2 over rows of LAYOUT_REMESSA 1.
-        SoAlfanumericos(Escritor("ex_gera_remessa_cobranca_sofisa", GeraRemessaCobrancaSofisa, "o Banco Sofisa",
-                                 LinhasSofisaV1, "remessa/sofisa_v1.txt", 327, {0, 3, -1})),
-        SoAlfanumericos(ComItem2(Escritor("ex_gera_remessa_cobranca_sofisav2", GeraRemessaCobrancaSofisaV2,
-                                          "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v2_400.txt", 327,
-                                          {0, 3, -1}),
-                                 LinhasSofisa444, "remessa/sofisa_v2_444.txt")),
-        SoAlfanumericos(ComItem2(Escritor("ex_gera_remessa_cobranca_sofisav2_sacador", GeraRemessaCobrancaSofisaV2sacador,
-                                          "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v2_sacador.txt", 327,
-                                          {0, 3, -1}),
-                                 LinhasSofisa400, "remessa/sofisa_v2_sacador.txt")),
-        SoAlfanumericos(Escritor("ex_gera_remessa_cobranca_sofisav3_sacador", GeraRemessaCobrancaSofisaV3sacador,
-                                 "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v3_sacador.txt", 327, {0, 3, -1})),
-        SoAlfanumericos(Escritor("ex_gera_remessa_cobranca_sofisav4_sacador", GeraRemessaCobrancaSofisaV4sacador,
-                                 "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v4_sacador.txt", 327, {0, 3, -1})),
-        Escritor("ex_gera_remessa_cobranca_rendimento", GeraRemessaCobrancaRendimento, "o Banco Rendimento",
-                 LinhasSofisa400, "remessa/rendimento_v1.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_rendimento_v2", GeraRemessaCobrancaRendimentoV2, "o Banco Rendimento",
-                 LinhasSofisa400, "remessa/rendimento_v2.txt", 327),
-        // Bocom BBM 107 carries the key in record 4, on both items.
-        ComItem2(Escritor("ex_gera_remessa_cobranca_bocombbm107", GeraRemessaCobrancaBocomBBM107, "o Banco Bocom BBM",
-                          LinhasSofisa400, "remessa/bocombbm107.txt", 327, {0, 3, -1}),
-                 LinhasSofisa444, "remessa/bocombbm107.txt"),
-        // Caixa's message records read the same template as Sicredi's.
-        Escritor("ex_gera_remessa_cobranca_caixa", GeraRemessaCobrancaCaixa, "o Banco Caixa", LinhasCaixa,
-                 "remessa/caixa_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_caixav2", GeraRemessaCobrancaCaixaV2, "o Banco Caixa", LinhasCaixa,
-                 "remessa/caixa_v2.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_caixav3", GeraRemessaCobrancaCaixaV3, "o Banco Caixa", LinhasCaixa,
-                 "remessa/caixa_v3.txt", 327),
-        // The Safra family over the rows of linhas_safra.cpp.
-        Escritor("ex_gera_remessa_cobranca_safra", GeraRemessaCobrancaSafra, "o Banco Safra", LinhasSafra,
-                 "remessa/safra_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_safrav1", GeraRemessaCobrancaSafrav1, "o Banco Safra", LinhasSafra,
-                 "remessa/safra_v1.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_safrav2", GeraRemessaCobrancaSafrav2, "o Banco Safra", LinhasSafra,
-                 "remessa/safra_v2.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_safrav3", GeraRemessaCobrancaSafrav3, "o Banco Safra", LinhasSafra,
-                 "remessa/safra_v3.txt", 327),
-        // The Daycoval family over the rows of linhas_daycoval.cpp, and the AutBank
-        // correspondent on remittance bank 623.
-        Escritor("ex_gera_remessa_cobranca_daycoval", GeraRemessaCobrancaDaycoval, "o Banco Daycoval", LinhasDaycoval,
-                 "remessa/daycoval_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_daycovalv1", GeraRemessaCobrancaDaycovalv1, "o Banco Daycoval",
-                 LinhasDaycoval, "remessa/daycoval_v1.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_daycoval_102018", GeraRemessaCobrancaDaycovalv102018, "o Banco Daycoval",
-                 LinhasDaycoval, "remessa/daycoval_102018.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_daycovalv2", GeraRemessaCobrancaDaycovalV2, "o Banco Daycoval",
-                 LinhasDaycoval, "remessa/daycoval_v2.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_correspondente_autbank", GeraRemessaCobrancaCorrespondenteAutBank,
-                 "o Banco informado", LinhasAutBank, "remessa/autbank_623.txt", 327),
-        // Santander and Banespa over the rows of linhas_santander.cpp.
-        Escritor("ex_gera_remessa_cobranca_santander", GeraRemessaCobrancaSantander, "o Banco Santander Banespa",
-                 LinhasSantander, "remessa/santander_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_santanderV2_0", GeraRemessaCobrancaSantanderV2_0, "o Banco Santander Banespa",
-                 LinhasSantander, "remessa/santander_v2_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_banespa", GeraRemessaCobrancaBanespa, "o Banco Santander Banespa",
-                 LinhasSantander, "remessa/banespa_400.txt", 327),
-        // Banco do Brasil's CBR641 writers over the rows of linhas_brasil.cpp.
-        EscritorBrasil(Escritor("ex_gera_remessa_cobranca_brasil", GeraRemessaCobrancaBrasil, "o Banco do Brasil",
-                                LinhasBrasil, "remessa/brasil_400.txt", 327)),
-        EscritorBrasil(Escritor("ex_gera_remessa_cobranca_brasil_cbr641_7pos", GeraRemessaCobrancaBrasil_CBR641_7POS,
-                                "o Banco do Brasil", LinhasBrasil, "remessa/brasil_7pos_400.txt", 327)),
-        EscritorBrasil(Escritor("ex_gera_remessa_cobranca_fidcs_exodus", GeraRemessaCobrancaFIDCSEXODUS,
-                                "o Banco do Brasil utilizando a Factoring FIDCS EXODUS",
-                                "o Banco do Brasil com a utilização da Factoring FIDCS EXODUS", LinhasBrasil,
-                                "remessa/fidcs_exodus_400.txt", 327)),
-        // Industrial do Brasil and Banestes over the rows of linhas_industrial_banestes.cpp.
-        ComTitulo(Escritor("ex_gera_remessa_cobranca_industrial_brasil", GeraRemessaCobrancaIndustrialBrasil,
-                           "o Banco Industrial do Brasil", LinhasIndustrial, "remessa/industrial_brasil_400.txt", 327),
-                  "123-1"),
-        ComTitulo(Escritor("ex_gera_remessa_cobranca_banestes", GeraRemessaCobrancaBanestes, "o Banco Banestes",
-                           LinhasIndustrial, "remessa/banestes_400.txt", 327),
-                  "123-1"),
-    };
-    return t;
-}
+const std::vector<EscritorDaTabela>& Tabela() { return TabelaDeEscritores(); }
 
 class Escritores : public RemessaFamilia, public ::testing::WithParamInterface<EscritorDaTabela> {
 protected:
@@ -504,46 +86,19 @@ TEST_P(Escritores, RecusaOsLayoutsQueNaoAceita)
     ConfereRecusas({item2});
 }
 
-// Without rows: the header as the expected file opens it, numbered 1, and the trailer, 2;
-// the same over a context with nothing at all (no rows, no bank, no settings) unless the
-// header reads the host's settings. A writer
-// that refuses an empty remittance does so with its message, leaving an earlier file.
-TEST_P(Escritores, SemLinhasCabecalhoETrailer)
+// A remittance without rows would send the bank a file with nothing to register: every
+// writer refuses it with one message, over its own context emptied and over one with
+// nothing at all (no rows, no bank, no settings), leaving an earlier file as it was.
+TEST_P(Escritores, SemLinhasRecusada)
 {
-    // The writer's context as for its expected file (Q_Banco and Q_Parametros included), with no rows.
     auto c = Contexto(1, QStringLiteral("vazio.REM"));
     c->linhas.EmptyDataSet();
     ContextoMemoria nada;
     nada.DefineNomeArquivo(pasta.filePath(QStringLiteral("nada.REM")));
-    if (!GetParam().semLinhas.isEmpty()) {
-        for (ContextoMemoria* ctx : {c.get(), &nada}) {
-            EscreveAnterior(ctx->nome_arquivo());
-            EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(escritor().rotina, *ctx), *ctx, GetParam().semLinhas));
-        }
-        return;
-    }
-    QByteArray abertura("01REMESSA0");
-    int tamanho = 400;
-    if (GetParam().esperado) {
-        const std::vector<RegistroEsperado> esperado = LeArquivoEsperado(QString::fromLatin1(GetParam().esperado));
-        abertura = esperado.front().texto.left(10).toLatin1();
-        tamanho = static_cast<int>(esperado.front().texto.size());
-    }
-    std::vector<ContextoMemoria*> contextos = {c.get()};
-    if (!GetParam().leConfiguracao)
-        contextos.push_back(&nada);
-    for (ContextoMemoria* ctx : contextos) {
+    for (ContextoMemoria* ctx : {c.get(), &nada}) {
         SCOPED_TRACE(ctx == &nada ? "contexto sem nada" : "contexto do arquivo esperado");
-        const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *ctx);
-        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-        const QList<QByteArray> l = RegistrosSemCr(r);
-        ASSERT_EQ(l.size(), 2);
-        EXPECT_EQ(l[0].size(), tamanho);
-        EXPECT_EQ(l[0].left(10), abertura);
-        EXPECT_EQ(l[0].right(6), "000001");
-        EXPECT_EQ(l[1].size(), tamanho);
-        EXPECT_EQ(l[1].left(1), "9");
-        EXPECT_EQ(l[1].right(6), "000002");
+        EscreveAnterior(ctx->nome_arquivo());
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(escritor().rotina, *ctx), *ctx, kt::layouts::MensagemRemessaSemTitulos()));
     }
 }
 
@@ -594,7 +149,7 @@ CamposDoDetalhe CamposDe(const char* exportacao)
         {"ex_gera_remessa_cobranca_factoring_na", {.inscricao = 4, .nossoInicio = 63, .nossoLargura = 17, .nossoLimite = 12}},
         {"ex_gera_remessa_cobranca_voiter", {.valorExato = true}},
         {"ex_gera_remessa_cobranca_bic", {.inscricaoLargura = 15}},
-        {"ex_gera_remessa_cobranca_vale_cred", {.valorLiquido = true, .nossoInicio = 71, .nossoLargura = 12}},
+        {"ex_gera_remessa_cobranca_vale_cred", {.nossoInicio = 71, .nossoLargura = 12}},
         {"ex_gera_remessa_cobranca_prosper", {.nossoInicio = 63, .nossoLargura = 12}},
         {"ex_gera_remessa_cobranca_creditpartners", {.nossoInicio = 63, .nossoLargura = 17, .nossoProblema = "tem 31 caracteres, mais que as 9 posições do layout"}},
         {"ex_gera_remessa_cobranca_fibra", {.nossoInicio = 63, .nossoLargura = 12}},
@@ -605,10 +160,10 @@ CamposDoDetalhe CamposDe(const char* exportacao)
         {"ex_gera_remessa_cobranca_pine", {.nossoInicio = 63, .nossoLargura = 11}},
         {"ex_gera_remessa_cobranca_fibra_v4", {.nossoInicio = 63, .nossoLargura = 11}},
         {"ex_gera_remessa_cobranca_fibra_v5", {.nossoInicio = 74, .nossoLargura = 13}},
-        {"ex_gera_remessa_cobranca_abc_brasilv2", {.nossoInicio = 74, .nossoLargura = 13}},
-        {"ex_gera_remessa_cobranca_industrial_brasilv2", {.nossoInicio = 74, .nossoLargura = 13}},
-        {"ex_gera_remessa_cobranca_industrial_brasilv3", {.nossoInicio = 74, .nossoLargura = 13}},
-        {"ex_gera_remessa_cobranca_abc_brasil", {.nossoInicio = 74, .nossoLargura = 13}},
+        {"ex_gera_remessa_cobranca_abc_brasilv2", {.nossoInicio = 63, .nossoLargura = 11, .nossoProblema = "contém \"ABCDEFGHIJK\", que não é um número"}},
+        {"ex_gera_remessa_cobranca_industrial_brasilv2", {.nossoInicio = 63, .nossoLargura = 11, .nossoProblema = "contém \"ABCDEFGHIJK\", que não é um número"}},
+        {"ex_gera_remessa_cobranca_industrial_brasilv3", {.nossoInicio = 63, .nossoLargura = 11, .nossoProblema = "contém \"ABCDEFGHIJK\", que não é um número"}},
+        {"ex_gera_remessa_cobranca_abc_brasil", {.nossoInicio = 63, .nossoLargura = 11, .nossoProblema = "contém \"ABCDEFGHIJK\", que não é um número"}},
         {"ex_gera_remessa_cobranca_citibank", {.nossoInicio = 65, .nossoLargura = 12}},
         {"ex_gera_remessa_cobranca_hsbc", {.nossoInicio = 63, .nossoLargura = 11}},
         {"ex_gera_remessa_cobranca_unibanco", {.nossoInicio = 63, .nossoLargura = 11}},
@@ -684,18 +239,13 @@ TEST_P(Escritores, RecusaOQueOBancoRecusaria)
         QString valor;
         QString mensagem;
     };
-    const QString liquidoNegativo = Mensagem("O desconto e o abatimento do título %1 passam do seu valor: o valor líquido "
-                                             "seria negativo. O arquivo não foi gerado.")
-                                        .arg(titulo);
     const QString nossoLongo =
         f.nossoProblema ? Mensagem(f.nossoProblema)
                         : Mensagem("tem 30 caracteres, mais que as %1 posições do layout").arg(f.nossoLimite ? f.nossoLimite : f.nossoLargura);
     const Caso casos[] = {
         {"VALOR", QStringLiteral("-000000012345"),
-         f.valorLiquido ? liquidoNegativo
-                        : campo("VALOR", f.valor, 13, "contém o valor negativo \"-000000012345\", que o layout não aceita")},
-        {"VALOR", QStringLiteral("0000000012A45"),
-         f.valorLiquido ? QString() : campo("VALOR", f.valor, 13, "contém \"0000000012A45\", que não é um número")},
+         campo("VALOR", f.valor, 13, "contém o valor negativo \"-000000012345\", que o layout não aceita")},
+        {"VALOR", QStringLiteral("0000000012A45"), campo("VALOR", f.valor, 13, "contém \"0000000012A45\", que não é um número")},
         {"VALOR", QStringLiteral("123456789012345"),
          campo("VALOR", f.valor, 13,
                f.valorExato ? "não tem as 13 posições do layout" : "tem 15 caracteres, mais que as 13 posições do layout")},
@@ -728,15 +278,9 @@ TEST_P(Escritores, RecusaOQueOBancoRecusaria)
         const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
         EXPECT_FALSE(r.concluiu);
         EXPECT_FALSE(r.existe);
-        if (caso.mensagem.isEmpty()) {
-            // The reading of the number fails: its error reaches the caller.
-            EXPECT_FALSE(r.erro.isEmpty());
-            EXPECT_TRUE(c->mensagens.empty());
-            continue;
-        }
         EXPECT_TRUE(r.abortou) << r.erro.toStdString();
         ASSERT_EQ(c->mensagens.size(), 1u);
-        EXPECT_EQ(c->mensagens[0].first, caso.mensagem);
+        EXPECT_TRUE(TemRecusa(c->mensagens[0].first, caso.mensagem));
         EXPECT_EQ(c->mensagens[0].second, erro);
         EXPECT_TRUE(SemTemporarios(*c));
     }
@@ -752,6 +296,11 @@ TEST_P(Escritores, DocumentoPontuadoENomeForaDoAnsi)
     const CamposDoDetalhe f = CamposDe(escritor().nome);
     auto c = Contexto(1);
     AlteraColuna(*c, "CPF_CNPJ_CLIENTE", QStringLiteral("12.345.678/0001-95"), 1);
+    // A company's CNPJ, of the type that says so ("02", or "2" in the rows that write one digit).
+    if (kt::Field* tipo = c->linhas.FindField(QStringLiteral("TIPO_INSCRICAO_CLIENTE"))) {
+        c->linhas.First();
+        AlteraColuna(*c, "TIPO_INSCRICAO_CLIENTE", tipo->AsString().trimmed().size() == 1 ? QStringLiteral("2") : QStringLiteral("02"), 1);
+    }
     AlteraColuna(*c, "RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("ANA\xF0\x9F\x98\x80MARIA\xE4\xB8\xADSILVA"), 1);
     const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
     ASSERT_TRUE(r.concluiu) << r.erro.toStdString();

@@ -63,6 +63,21 @@ protected:
         return c;
     }
 
+    // The rows as the writer takes them: Indusval entries only, C6 a wallet of digits.
+    std::unique_ptr<ContextoMemoria> ContextoDe(RotinaRemessa rotina, int item)
+    {
+        auto c = std::make_unique<ContextoMemoria>();
+        c->DefineNomeArquivo(pasta.filePath("FB.REM"));
+        c->itemLayout = item;
+        if (rotina == GeraRemessaCobrancaC6Bank)
+            LinhasC6(*c);
+        else
+            LinhasFibra(*c);
+        if (rotina == GeraRemessaCobrancaIndusval)
+            SoEntradas(*c);
+        return c;
+    }
+
     static void Altera(ContextoMemoria& c, const char* coluna, const QVariant& valor)
     {
         c.linhas.First();
@@ -103,9 +118,7 @@ TEST_F(RemessaFibra, LinhasPorTituloENumeracao)
 {
     for (const Escritor& e : Escritores()) {
         SCOPED_TRACE(e.nome);
-        auto c = Contexto(1);
-        if (e.rotina == GeraRemessaCobrancaIndusval)
-            SoEntradas(*c);
+        auto c = ContextoDe(e.rotina, 1);
         const ResultadoRemessa r = ExecutaRemessa(e.rotina, *c);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         const QList<QByteArray> l = Linhas(r);
@@ -118,18 +131,16 @@ TEST_F(RemessaFibra, LinhasPorTituloENumeracao)
     }
 }
 
-TEST_F(RemessaFibra, SemLinhasCabecalhoETrailer)
+// A remittance without rows has nothing to register: every writer refuses it with one
+// message and leaves an earlier file as it was.
+TEST_F(RemessaFibra, SemLinhasRecusada)
 {
     for (const Escritor& e : Escritores()) {
         SCOPED_TRACE(e.nome);
         ContextoMemoria c;
         c.DefineNomeArquivo(pasta.filePath(QStringLiteral("%1_vazio.REM").arg(QString::fromLatin1(e.nome))));
-        const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
-        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-        const QList<QByteArray> l = Linhas(r);
-        ASSERT_EQ(l.size(), 2);
-        EXPECT_EQ(l[0].left(10), "01REMESSA0");
-        EXPECT_EQ(l[1], QByteArray("9") + QByteArray(393, ' ') + "000002");
+        EscreveAnterior(c.nome_arquivo());
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, c), c, kt::layouts::MensagemRemessaSemTitulos()));
     }
 }
 
@@ -137,7 +148,7 @@ TEST_F(RemessaFibra, SemLinhasCabecalhoETrailer)
 // header and the trailer keep 400 positions.
 TEST_F(RemessaFibra, C6Cnab444)
 {
-    auto c = Contexto(2);
+    auto c = ContextoDe(GeraRemessaCobrancaC6Bank, 2);
     const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaC6Bank, *c);
     ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
     const QList<QByteArray> l = Linhas(r);
@@ -147,7 +158,7 @@ TEST_F(RemessaFibra, C6Cnab444)
     for (int i : {0, 2, 3, 4})
         EXPECT_EQ(l[i].size(), 400) << i;
     // A key of another length stops the file.
-    auto d = Contexto(2);
+    auto d = ContextoDe(GeraRemessaCobrancaC6Bank, 2);
     EscreveAnterior(d->nome_arquivo());
     Altera(*d, "CHAVE_ACESSO_NFE", "123");
     EXPECT_TRUE(RecusouSemTocarNoArquivo(
@@ -157,7 +168,7 @@ TEST_F(RemessaFibra, C6Cnab444)
     // So does a Voiter amount that is not the rows' 13 digits.
     auto v = Contexto(1);
     EscreveAnterior(v->nome_arquivo());
-    Altera(*v, "VALOR", "1234,56");
+    Altera(*v, "VALOR", "123456");
     EXPECT_TRUE(RecusouSemTocarNoArquivo(
         ExecutaRemessa(GeraRemessaCobrancaVoiter, *v), *v,
         QString::fromUtf8("O campo VALOR (posições 127 a 139) do título nf123-1 não tem as 13 posições do layout. "
@@ -202,7 +213,6 @@ TEST_F(RemessaFibra, CamposDoPrimeiroTitulo)
         {nordeste, "ACEITE_COBRANCA", "S", 2, 150, 150, "A"},
         {nordeste, "PORCENTAGEM_MULTA", 2.5, 2, 32, 33, "02"},
         {nordeste, "PORCENTAGEM_MULTA", 12.0, 2, 32, 33, "12"},
-        {nordeste, "PORCENTAGEM_MULTA", 150.0, 2, 32, 33, "15"},
         // Indusval: occurrence 01 (an entry written as "1" too); 07 only with a rebate.
         {indusval, "CODIGO_INSTRUCAO_COBRANCA", "1", 2, 109, 110, "01"},
         {indusval, "VALOR_ABATIMENTO", "0000000000300", 2, 157, 158, "07"},
@@ -235,7 +245,7 @@ TEST_F(RemessaFibra, CamposDoPrimeiroTitulo)
         {abc, "CODIGO_BANCO", 33, 2, 140, 142, "246"},
         {abc, "CODIGO_BANCO", 237, 2, 140, 142, "237"},
         {abc, "CODIGO_BANCO", 33, 2, 74, 86, QString(13, u'0')},
-        {abc, "CARTEIRA_IMPRESSAO", "1", 2, 63, 73, "00000000NB1"},
+        {abc, "CARTEIRA_IMPRESSAO", "1", 2, 63, 73, "00000000981"},
         // Industrial do Brasil: whose inscription identifies the sender.
         {ind2, "TIPO_CNPJ_REMESSA", "E", 2, 2, 3, "04"},
         {ind3, "TIPO_CNPJ_REMESSA", "E", 2, 2, 3, "02"},
@@ -248,18 +258,25 @@ TEST_F(RemessaFibra, CamposDoPrimeiroTitulo)
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(std::string(k.escritor) + " " + k.coluna + "=" + k.valor.toString().toStdString());
-        auto c = Contexto(1);
-        if (PorNome(k.escritor).rotina == GeraRemessaCobrancaIndusval)
-            SoEntradas(*c);
+        auto c = ContextoDe(PorNome(k.escritor).rotina, 1);
         Altera(*c, k.coluna, k.valor);
         const ResultadoRemessa r = ExecutaRemessa(PorNome(k.escritor).rotina, *c);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
         EXPECT_EQ(Trecho(r, k.registro, k.inicio, k.fim), k.esperado);
     }
+    // A fine of 150 % does not fit Banco do Nordeste's two positions: refused, not written
+    // as 15 %.
+    auto c = ContextoDe(PorNome(nordeste).rotina, 1);
+    Altera(*c, "PORCENTAGEM_MULTA", 150.0);
+    EscreveAnterior(c->nome_arquivo());
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(
+        ExecutaRemessa(PorNome(nordeste).rotina, *c), *c,
+        QString::fromUtf8("O campo PORCENTAGEM_MULTA (posições 32 a 33) do título nf123-1 tem 3 caracteres, mais que as 2 "
+                          "posições do layout. O arquivo não foi gerado.")));
 }
 
 // Indusval registers titles only: a write-off or a change of due date among the rows stops
-// the file before a line, naming the title and its instruction.
+// the file before a line, naming each such title and its instruction.
 TEST_F(RemessaFibra, IndusvalSoEnviaEntradas)
 {
     for (const char* instrucao : {"02", "06", ""}) {
@@ -277,6 +294,14 @@ TEST_F(RemessaFibra, IndusvalSoEnviaEntradas)
                               "O arquivo não foi gerado.")
                 .arg(QString::fromLatin1(instrucao))));
     }
+    // Every title that is no entry, in one message.
+    auto c = Contexto(1);
+    EscreveAnterior(c->nome_arquivo());
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(
+        ExecutaRemessa(GeraRemessaCobrancaIndusval, *c), *c,
+        QString::fromUtf8("A remessa tem 2 valores que o banco recusaria; o arquivo não foi gerado:\n"
+                          "- O layout do Banco Indusval só envia entradas de títulos: o título 1234567890 tem a instrução \"02\".\n"
+                          "- O layout do Banco Indusval só envia entradas de títulos: o título dup-3 tem a instrução \"06\".")));
 }
 
 // Industrial V2 writes blanks where ABC V2 and Industrial V3 write zeros in record 4.

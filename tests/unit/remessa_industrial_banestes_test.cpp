@@ -82,18 +82,16 @@ TEST_F(RemessaIndustrialBanestes, BanestesPelaAgencia)
     EXPECT_EQ(Trecho(r, 4, 2, 17), "0211222333000144");
 }
 
-TEST_F(RemessaIndustrialBanestes, SemLinhasCabecalhoETrailer)
+// A remittance without rows has nothing to register: every writer refuses it with one
+// message and leaves an earlier file as it was.
+TEST_F(RemessaIndustrialBanestes, SemLinhasRecusada)
 {
     for (const EscritorRemessa& e : Escritores()) {
         SCOPED_TRACE(e.nome);
         ContextoMemoria c;
         c.DefineNomeArquivo(pasta.filePath(QStringLiteral("%1_vazio.REM").arg(QString::fromLatin1(e.nome))));
-        const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
-        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-        const QList<QByteArray> l = Registros(r.arquivo);
-        ASSERT_EQ(l.size(), 2);
-        EXPECT_EQ(l[0].size(), 401);
-        EXPECT_EQ(l[1], QByteArray("9") + QByteArray(393, ' ') + "000002\r");
+        EscreveAnterior(c.nome_arquivo());
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, c), c, kt::layouts::MensagemRemessaSemTitulos()));
     }
 }
 

@@ -184,27 +184,19 @@ TEST_F(RemessaItau, LegadoNuncaEscreveLinhasDeOutraRemessa)
     EXPECT_TRUE(ExecutaRemessa(GeraRemessaCobrancaItau, *m).abortou);
 }
 
-TEST_F(RemessaItau, SemLinhasCabecalhoETrailer)
+// A remittance without rows has nothing to register: every writer refuses it with one
+// message and leaves an earlier file as it was.
+TEST_F(RemessaItau, SemLinhasRecusada)
 {
     for (const EscritorRemessa& e : Escritores()) {
-        for (int item : {0, 1, 2}) {
-            if (std::find(e.recusados.begin(), e.recusados.end(), item) != e.recusados.end())
-                continue;
-            SCOPED_TRACE(std::string(e.nome) + " item " + std::to_string(item));
-            ContextoMemoria c;
-            c.itemLayout = item;
-            DefineLegado(c, 341);
-            c.DefineNomeArquivo(pasta.filePath(QStringLiteral("%1_%2_vazio.REM").arg(e.nome).arg(item)));
-            const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
-            ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-            const QList<QByteArray> registros = Registros(r.arquivo);
-            ASSERT_EQ(registros.size(), 2);
-            const int tamanho = item == 2 && QByteArray(e.nome) != "evolut" ? 444 : 400;
-            EXPECT_EQ(registros[0].size(), tamanho + 1);
-            EXPECT_EQ(registros[0].left(1), "0");
-            EXPECT_EQ(registros[1].left(1), "9");
-            EXPECT_EQ(registros[1].mid(tamanho - 6, 7), "000002\r");
-        }
+        SCOPED_TRACE(e.nome);
+        ContextoMemoria c;
+        c.DefineNomeArquivo(pasta.filePath(QStringLiteral("%1_vazio.REM").arg(QString::fromLatin1(e.nome))));
+        // An item the writer takes (the legacy writer takes CNAB240 Febraban only).
+        c.itemLayout = std::find(e.recusados.begin(), e.recusados.end(), 1) == e.recusados.end() ? 1 : 0;
+        DefineLegado(c, 341);
+        EscreveAnterior(c.nome_arquivo());
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, c), c, kt::layouts::MensagemRemessaSemTitulos()));
     }
 }
 
@@ -223,7 +215,6 @@ TEST_F(RemessaItau, CamposQueAsLinhasDoArquivoNaoAlcancam)
         {"jan00", 2, {"NOME_EMPRESA_MAE", ""}, 1, 47, 76, QString::fromUtf8("Comércio Ltda").leftJustified(30)},
         {"jan00", 1, {"IMPRIME_SACADOR_AVALISTA", QVariant()}, 2, 353, 381, QString(29, u' ')},
         {"jan00", 1, {"ACEITE_COBRANCA", " S"}, 2, 150, 150, "N"},
-        {"jan00", 1, {"VALOR_MORA_DIARIA", "41,6"}, 2, 161, 173, "0000000000042"},
         // A registration without a location stays 01, also when it came as 71.
         {"pix", 1, {"CODIGO_INSTRUCAO_COBRANCA", "71"}, 2, 109, 110, "01"},
         {"pix", 1, {"QR_CODE_ID_LOCATION", "   ", 2}, 3, 109, 110, "01"},
@@ -288,27 +279,34 @@ TEST_F(RemessaItau, NenhumRegistroDeTamanhoErrado)
     }
 }
 
-// A column read as a number that holds no number stops the file with the conversion error.
+// A column read as a number that holds no number stops the file with a message naming the
+// title and the field that reads it; an amount with a decimal comma is no digit string.
 TEST_F(RemessaItau, ConversaoFalhaSemTocarNoArquivo)
 {
     struct Caso {
         const char* escritor;
         Ajuste ajuste;
+        const char* mensagem;
     };
     const std::vector<Caso> casos = {
-        {"jan00", {"VALOR_MORA_DIARIA", "abc", 2}},
-        {"pix", {"CODIGO_INSTRUCAO_COBRANCA", "x", 3}},
-        {"cruzeiro", {"VALOR_DESCONTO", ""}},
+        {"jan00", {"VALOR_MORA_DIARIA", "abc", 2},
+         "O campo VALOR_MORA_DIARIA (posições 161 a 173) do título dup-2 contém \"abc\", que não é um número."},
+        {"jan00", {"VALOR_MORA_DIARIA", "41,6"},
+         "O campo VALOR_MORA_DIARIA (posições 161 a 173) do título nf00000123-001 contém \"41,6\", que não é um número."},
+        {"pix", {"CODIGO_INSTRUCAO_COBRANCA", "x", 3},
+         "O campo CODIGO_INSTRUCAO_COBRANCA (posições 109 a 110) do título 1234567890 não pôde ser lido ('x' não é um "
+         "valor inteiro válido)."},
+        {"cruzeiro", {"VALOR_DESCONTO", ""},
+         "O campo VALOR_DESCONTO (posições 180 a 192) do título nf00000123-001 não pôde ser lido ('' não é um valor de "
+         "ponto flutuante válido)."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.escritor) + " " + c.ajuste.coluna);
         auto m = Contexto(1);
         Ajusta(m->linhas, c.ajuste);
         EscreveAnterior(m->nome_arquivo());
-        const ResultadoRemessa r = ExecutaRemessa(PorNome(c.escritor).rotina, *m);
-        EXPECT_FALSE(r.concluiu);
-        EXPECT_FALSE(r.erro.isEmpty());
-        EXPECT_EQ(r.arquivo, kArquivoAnterior);
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(PorNome(c.escritor).rotina, *m), *m,
+                                             QString::fromUtf8(c.mensagem) + QString::fromUtf8(" O arquivo não foi gerado.")));
         EXPECT_TRUE(SemTemporarios(*m));
     }
 }

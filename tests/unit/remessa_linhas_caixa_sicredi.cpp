@@ -45,7 +45,7 @@ void AdicionaLinhasCaixaSicredi(DataSet& linhas)
          {"DATA_VENCIMENTO", "280225"}, {"VALOR", "0000000123456"}, {"ESPECIE_BOLETO", "01"},
          {"ACEITE_COBRANCA", "A"}, {"DATA_EMISSAO", "150125"}, {"PROTESTAR", 1},
          {"VALOR_MORA_DIARIA", "0000000000041"}, {"DATA_DESCONTO", "200225"}, {"VALOR_DESCONTO", "0000000001500"},
-         {"VALOR_ABATIMENTO", "0000000123450"}, {"TIPO_INSCRICAO_CLIENTE", "1"}, {"CPF_CNPJ_CLIENTE", "12345678909"},
+         {"VALOR_ABATIMENTO", "0000000120000"}, {"TIPO_INSCRICAO_CLIENTE", "1"}, {"CPF_CNPJ_CLIENTE", "12345678909"},
          {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila")},
          {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São João, 12")}, {"BAIRRO_CLIENTE", "Centro"},
          {"CEP_CLIENTE", "01234000"}, {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")}, {"UF_CLIENTE", "sp"},

@@ -74,7 +74,7 @@ TEST_F(RemessaPaulista, RecusaOsLayoutsQueNaoAceita)
     EXPECT_TRUE(consultados.empty());
 }
 
-TEST_F(RemessaPaulista, SemLinhasCabecalhoETrailer) { ConfereSemLinhas(Escritores()); }
+TEST_F(RemessaPaulista, SemLinhasRecusada) { ConfereSemLinhas(Escritores()); }
 
 // A failed look-up is a title without message; a title without key is not looked up.
 TEST_F(RemessaPaulista, SemConsultaOuConsultaQueFalha)

@@ -3,6 +3,7 @@
 #include "layouts/remessa/real.h"
 
 #include "host/exports.h"
+#include "linhas_real.h"
 #include "linhas_titulos.h"
 #include "remessa_casos.h"
 #include "support/arquivo_esperado.h"
@@ -16,92 +17,6 @@
 namespace {
 
 using namespace kt::teste;
-
-const std::vector<ColunaTeste>& ColunasArquivoReal()
-{
-    static const std::vector<ColunaTeste> c = [] {
-        std::vector<ColunaTeste> r;
-        for (const char* nome :
-             {"AGENCIA", "CONTA", "NOME_EMPRESA", "DATA_REMESSA", "CNPJ_EMPRESA", "SEQUENCIAL_TITULO_RECEBER",
-              "NUMERO_TITULO_BANCO", "CARTEIRA", "CODIGO_INSTRUCAO_COBRANCA", "NUMERO_TITULO", "DATA_VENCIMENTO",
-              "DATA_EMISSAO", "DATA_DESCONTO", "VALOR", "DESCONTO", "ABATIMENTO", "MORA_DIARIA", "TIPO_INSCRICAO", "CNPJ",
-              "RAZAO_SOCIAL", "ENDERECO", "BAIRRO", "CEP", "CIDADE", "UF", "SEQUENCIAL_LINHA", "SEQUENCIAL_LINHA2",
-              "QUEBRA", "MENSAGEM1", "MENSAGEM2", "QUANTIDADE_TITULOS", "VALOR_TOTAL", "TOTAL_LINHAS"})
-            r.push_back({QString::fromLatin1(nome), kt::FieldType::String});
-        return r;
-    }();
-    return c;
-}
-
-void LinhasReal(ContextoMemoria& ctx)
-{
-    DefineColunas(ctx.arquivoReal, ColunasArquivoReal());
-    const Valores comum = {
-        {"AGENCIA", "0123"},
-        {"CONTA", "45678"},
-        {"NOME_EMPRESA", QString::fromUtf8("Comércio Ltda")},
-        {"DATA_REMESSA", "150125"},
-        {"CNPJ_EMPRESA", "99888777000166"},
-        {"QUEBRA", "\r\n8"},
-        {"MENSAGEM2", "PROTESTO NO 03. DIA APOS VENCIMENTO"},
-        {"QUANTIDADE_TITULOS", "000002"},
-        {"VALOR_TOTAL", "0000000173456"},
-        {"TOTAL_LINHAS", "000006"},
-    };
-    const std::vector<Valores> titulos = {
-        {
-            {"SEQUENCIAL_TITULO_RECEBER", "S101"},
-            {"NUMERO_TITULO_BANCO", "  12345"},
-            {"CARTEIRA", "1"},
-            {"CODIGO_INSTRUCAO_COBRANCA", "01"},
-            {"NUMERO_TITULO", "nf123-1"},
-            {"DATA_VENCIMENTO", "280225"},
-            {"VALOR", "0000000123456"},
-            {"DATA_EMISSAO", "150125"},
-            {"MORA_DIARIA", "000000000041"},
-            {"DATA_DESCONTO", "200225"},
-            {"DESCONTO", "0000000001500"},
-            {"ABATIMENTO", "0000000000300"},
-            {"TIPO_INSCRICAO", "02"},
-            {"CNPJ", "12345678000195"},
-            {"RAZAO_SOCIAL", QString::fromUtf8("José D'Ávila Comércio")},
-            {"ENDERECO", QString::fromUtf8("Rua São João 12")},
-            {"BAIRRO", "Centro"},
-            {"CEP", "01234000"},
-            {"CIDADE", QString::fromUtf8("São Paulo")},
-            {"UF", "SP"},
-            {"MENSAGEM1", "JUROS POR UM DIA: *  R$ 0,41"},
-            {"SEQUENCIAL_LINHA", "000002"},
-            {"SEQUENCIAL_LINHA2", "000003"},
-        },
-        {
-            {"SEQUENCIAL_TITULO_RECEBER", "S102"},
-            {"NUMERO_TITULO_BANCO", "       "},
-            {"CARTEIRA", "2"},
-            {"CODIGO_INSTRUCAO_COBRANCA", "02"},
-            {"NUMERO_TITULO", "1234567890"},
-            {"DATA_VENCIMENTO", "100325"},
-            {"VALOR", "0000000050000"},
-            {"DATA_EMISSAO", "160125"},
-            {"MORA_DIARIA", "000000000000"},
-            {"DATA_DESCONTO", "000000"},
-            {"DESCONTO", "0000000000000"},
-            {"ABATIMENTO", "0000000000000"},
-            {"TIPO_INSCRICAO", "01"},
-            {"CNPJ", "12345678909000"},
-            {"RAZAO_SOCIAL", "Maria Aparecida"},
-            {"ENDERECO", "Av. Brasil 1500"},
-            {"BAIRRO", " "},
-            {"CEP", "04538132"},
-            {"CIDADE", " "},
-            {"UF", " "},
-            {"MENSAGEM1", " "},
-            {"SEQUENCIAL_LINHA", "000004"},
-            {"SEQUENCIAL_LINHA2", "000005"},
-        },
-    };
-    AdicionaTitulos(ctx.arquivoReal, comum, titulos);
-}
 
 class RemessaReal : public ::testing::Test {
 protected:
@@ -131,18 +46,15 @@ TEST_F(RemessaReal, ArquivoIgualAoEsperadoEmQualquerLayout)
     EXPECT_TRUE(ArquivoIgualAo(LeArquivo(c.nome_arquivo()), "remessa/real_400.txt"));
 }
 
-TEST_F(RemessaReal, SemLinhasCabecalhoETrailer)
+// A remittance without rows has nothing to register: it is refused with one message and an
+// earlier file stays as it was.
+TEST_F(RemessaReal, SemLinhasRecusada)
 {
     ContextoMemoria c;
     c.DefineNomeArquivo(pasta.filePath("VAZIO.REM"));
     DefineColunas(c.arquivoReal, ColunasArquivoReal());
-    const ResultadoRemessa r = ExecutaRemessa(GeraRemessaCobrancaReal, c);
-    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-    const QList<QByteArray> l = Registros(r.arquivo);
-    ASSERT_EQ(l.size(), 2);
-    EXPECT_EQ(l[0].size(), 401);
-    EXPECT_EQ(l[0].mid(26, 13), "000000       ");
-    EXPECT_EQ(l[1], QByteArray("9") + QByteArray(19, '0') + QByteArray(374, ' ') + "000002\r");
+    EscreveAnterior(c.nome_arquivo());
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(GeraRemessaCobrancaReal, c), c, kt::layouts::MensagemRemessaSemTitulos()));
 }
 
 // The client's name goes whole: one longer than its field stops the file and names the title.
@@ -162,6 +74,29 @@ TEST_F(RemessaReal, NomeMaiorQueOCampo)
     EXPECT_TRUE(c.mensagens[0].first.contains("1234567890")) << c.mensagens[0].first.toStdString();
     EXPECT_TRUE(c.mensagens[0].first.contains("235 a 274")) << c.mensagens[0].first.toStdString();
     EXPECT_EQ(r.arquivo, kArquivoAnterior);
+}
+
+// A bank number that is not the seven characters the layout takes whole is refused naming
+// the title, the field and its positions, not with an error of the record's own.
+TEST_F(RemessaReal, NumeroDoBancoForaDaLarguraNomeado)
+{
+    for (const auto& [valor, problema] : std::vector<std::pair<QString, QString>>{
+             {QString(30, u'7'), QString::fromUtf8("tem 30 caracteres, mais que as 7 posições do layout")},
+             {QStringLiteral("12345"), QString::fromUtf8("tem 5 caracteres, e o layout pede exatamente 7")}}) {
+        SCOPED_TRACE(valor.toStdString());
+        ContextoMemoria c;
+        c.DefineNomeArquivo(pasta.filePath("BANCO.REM"));
+        LinhasReal(c);
+        c.arquivoReal.First();
+        c.arquivoReal.Edit();
+        c.arquivoReal.FieldByName("NUMERO_TITULO_BANCO").SetValue(valor);
+        c.arquivoReal.Post();
+        EscreveAnterior(c.nome_arquivo());
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(
+            ExecutaRemessa(GeraRemessaCobrancaReal, c), c,
+            QString::fromUtf8("O campo NUMERO_TITULO_BANCO (posições 65 a 71) do título nf123-1 %1. O arquivo não foi gerado.")
+                .arg(problema)));
+    }
 }
 
 // What the bank refuses or would misread stops the file before it is written, naming title,

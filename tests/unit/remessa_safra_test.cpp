@@ -44,10 +44,10 @@ TEST_F(RemessaSafra, CamposDasLinhas)
         {t, "DIAS_PROTESTO", QVariant(), 1, 2, 159, 160, "00"},
         {t, "TIPO_COBRANCA", 4.0, 1, 2, 108, 108, "2"},
         {t, "ACEITE_COBRANCA", "s", 1, 2, 150, 150, "N"},
-        // v1 cuts a four-digit remittance number to its first three digits in every record.
-        {v1, "NUMERO_REMESSA", 1234, 0, 1, 392, 394, "123"},
-        {v1, "NUMERO_REMESSA", 1234, 0, 2, 392, 394, "123"},
-        {v1, "NUMERO_REMESSA", 1234, 0, 5, 392, 394, "123"},
+        // v1 takes the remittance number's first three digits in every record.
+        {v1, "NUMERO_REMESSA", 123, 0, 1, 392, 394, "123"},
+        {v1, "NUMERO_REMESSA", 123, 0, 2, 392, 394, "123"},
+        {v1, "NUMERO_REMESSA", 123, 0, 5, 392, 394, "123"},
         {t, "VALOR_MULTA_DIARIA", 0.0, 1, 2, 161, 173, "0000000000150"},
         {v2, "VALOR_MORA_DIARIA_S_FORMATO", 0.0, 1, 2, 157, 158, "08"},
         // v2: the rebate of any other instruction stays in the detail, with no record 6.
@@ -96,8 +96,9 @@ TEST_F(RemessaSafra, Registro6NaSequencia)
     }
 }
 
-// A number too wide for its field stops the file with the field named, where the layout
-// does not cut it: the template's and v2's remittance number, an interest of a billion.
+// A number too wide for its field stops the file with the field named: the remittance
+// number of the template, of v1 (whose first three digits would be another remittance at
+// the bank) and of v2, an interest of a billion.
 TEST_F(RemessaSafra, ValorQueNaoCabe)
 {
     struct Caso {
@@ -105,9 +106,13 @@ TEST_F(RemessaSafra, ValorQueNaoCabe)
         const char* coluna;
         QVariant valor;
         QString mensagem;
+        int linha = 0;   // the row changed (0 every row)
     };
     const std::vector<Caso> casos = {
         {GeraRemessaCobrancaSafra, "NUMERO_REMESSA", 1234,
+         QString::fromUtf8("O campo NUMERO_REMESSA (posições 392 a 394) do registro tipo 0 tem 4 caracteres, mais que "
+                           "as 3 posições do layout. O arquivo não foi gerado.")},
+        {GeraRemessaCobrancaSafrav1, "NUMERO_REMESSA", 1234,
          QString::fromUtf8("O campo NUMERO_REMESSA (posições 392 a 394) do registro tipo 0 tem 4 caracteres, mais que "
                            "as 3 posições do layout. O arquivo não foi gerado.")},
         {GeraRemessaCobrancaSafrav2, "NUMERO_REMESSA", 1234,
@@ -115,13 +120,14 @@ TEST_F(RemessaSafra, ValorQueNaoCabe)
                            "as 3 posições do layout. O arquivo não foi gerado.")},
         {GeraRemessaCobrancaSafrav3, "DATA_MULTA", "0104250",
          QString::fromUtf8("O campo VALOR_ABATIMENTO (posições 206 a 218) do título nf123-1 tem 14 caracteres, mais "
-                           "que as 13 posições do layout. O arquivo não foi gerado.")},
+                           "que as 13 posições do layout. O arquivo não foi gerado."),
+         1},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.coluna);
         auto c = Contexto(1);
         EscreveAnterior(c->nome_arquivo());
-        AlteraColuna(*c, k.coluna, k.valor, 0);
+        AlteraColuna(*c, k.coluna, k.valor, k.linha);
         EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(k.rotina, *c), *c, k.mensagem));
     }
 }

@@ -97,7 +97,7 @@ TEST_F(RemessaSantander, NumerosDoTituloEDaEmpresa)
     // A bank number that is not a whole number is refused with a message naming title and
     // field, and no file is written.
     auto d = Contexto();
-    Altera(*d, "NOSSO_NUMERO", "12A");
+    AlteraColuna(*d, "NOSSO_NUMERO", "12A", 1);
     EscreveAnterior(d->nome_arquivo());
     const ResultadoRemessa falha = ExecutaRemessa(GeraRemessaCobrancaSantander, *d);
     EXPECT_TRUE(RecusouSemTocarNoArquivo(
@@ -106,26 +106,25 @@ TEST_F(RemessaSantander, NumerosDoTituloEDaEmpresa)
                           "inteiro válido). O arquivo não foi gerado.")
             .arg(d->linhas.FieldByName(QStringLiteral("NUMERO_TITULO")).AsString())));
     d->mensagens.clear();
-    // Banespa takes it as text.
-    const ResultadoRemessa banespa = ExecutaRemessa(GeraRemessaCobrancaBanespa, *d);
-    ASSERT_TRUE(banespa.concluiu) << banespa.erro.toStdString();
-    EXPECT_EQ(Trecho(banespa, 2, 63, 70), "0000012A");
+    // Banespa takes it as text, and a letter in it is refused as well: the field is numeric
+    // at the bank.
+    EXPECT_TRUE(RecusouSemTocarNoArquivo(
+        ExecutaRemessa(GeraRemessaCobrancaBanespa, *d), *d,
+        QString::fromUtf8("O campo NOSSO_NUMERO (posições 63 a 70) do título %1 contém \"12A\", que não é um número. O arquivo "
+                          "não foi gerado.")
+            .arg(d->linhas.FieldByName(QStringLiteral("NUMERO_TITULO")).AsString())));
 }
 
-TEST_F(RemessaSantander, SemLinhasCabecalhoETrailer)
+// A remittance without rows has nothing to register: every writer refuses it with one
+// message and leaves an earlier file as it was.
+TEST_F(RemessaSantander, SemLinhasRecusada)
 {
     for (const EscritorRemessa& e : Escritores()) {
         SCOPED_TRACE(e.nome);
         ContextoMemoria c;
         c.DefineNomeArquivo(pasta.filePath(QStringLiteral("%1_vazio.REM").arg(QString::fromLatin1(e.nome))));
-        const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
-        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-        const QList<QByteArray> l = Registros(r.arquivo);
-        ASSERT_EQ(l.size(), 2);
-        EXPECT_EQ(l[0].size(), 401);
-        EXPECT_EQ(l[1].left(20), QByteArray("9") + (e.rotina == GeraRemessaCobrancaBanespa ? "000000" : "000002") +
-                                     QByteArray(13, '0'));
-        EXPECT_EQ(l[1].mid(394, 6), "000002");
+        EscreveAnterior(c.nome_arquivo());
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, c), c, kt::layouts::MensagemRemessaSemTitulos()));
     }
 }
 

@@ -146,20 +146,16 @@ TEST_F(RemessaSofisa, RecusaSemArquivoAnterior)
     EXPECT_EQ(vazio.mensagens[0].first, QString::fromUtf8("Layout \"CNAB240\" não disponível para o ."));
 }
 
-TEST_F(RemessaSofisa, SemLinhasCabecalhoETrailer)
+// A remittance without rows has nothing to register: every writer refuses it with one
+// message and leaves an earlier file as it was.
+TEST_F(RemessaSofisa, SemLinhasRecusada)
 {
     for (const Escritor& e : Escritores()) {
         SCOPED_TRACE(e.nome);
         ContextoMemoria c;
         c.DefineNomeArquivo(pasta.filePath(QStringLiteral("%1_vazio.REM").arg(QString::fromLatin1(e.nome))));
-        const ResultadoRemessa r = ExecutaRemessa(e.rotina, c);
-        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
-        const QList<QByteArray> l = Registros(r);
-        ASSERT_EQ(l.size(), 2);
-        EXPECT_EQ(l[0].size(), 400);
-        EXPECT_EQ(l[0].left(10), "01REMESSA0");
-        EXPECT_EQ(l[0].mid(394, 6), "000001");
-        EXPECT_EQ(l[1], QByteArray("9") + QByteArray(393, ' ') + "000002");
+        EscreveAnterior(c.nome_arquivo());
+        EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(e.rotina, c), c, kt::layouts::MensagemRemessaSemTitulos()));
     }
 }
 
@@ -279,13 +275,13 @@ TEST_F(RemessaSofisa, CamposDoPrimeiroRegistro)
     const char* bo = "ex_gera_remessa_cobranca_bocombbm107";
     const std::vector<Caso> casos = {
         // Sofisa: "341" with blanks around it still takes NUMERO_TITULO_BANCO.
-        {v2, "NOSSO_NUMERO", " 341 ", 2, 74, 86, "000000NB00077"},
-        {v2, "NOSSO_NUMERO", "ab3", 2, 74, 86, "0000000000AB3"},
+        {v2, "NOSSO_NUMERO", " 341 ", 2, 74, 86, "0000009900077"},
+        {v2, "NOSSO_NUMERO", "93", 2, 74, 86, "0000000000093"},
         {v2, "NOSSO_NUMERO_BCOCORRESPONDENTE", QVariant(), 2, 63, 73, "00000000000"},
         {v2, "PORCENTAGEM_MULTA", -1.0, 2, 90, 105, QString(16, u'0')},
         {v2, "PORCENTAGEM_MULTA", QVariant(), 2, 90, 105, QString(16, u'0')},
         {v2, "IMPRIME_SACADOR_AVALISTA", QVariant(), 2, 2, 17, "0299888777000166"},
-        {v2, "UF_CLIENTE", "s.", 2, 350, 351, "S."},
+        {v2, "UF_CLIENTE", "sp", 2, 350, 351, "SP"},
         {v2, "RAZAO_SOCIAL_CLIENTE", "A-B/C", 2, 235, 239, "A-B/C"},
         {v2, "CIDADE_CLIENTE", QString::fromUtf8("Não-Me-Toque"), 2, 335, 349, "NaO ME TOQUE   "},
         {v3, "DESC_BANCO_CORRESPONDENTE", QVariant(), 1, 77, 94, "637BANCO SOFISA   "},

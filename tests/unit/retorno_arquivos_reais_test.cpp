@@ -45,6 +45,7 @@ struct ArquivoReal {
     int ocorrencia;
     double pago;
     bool recusado = false;
+    int liquidacoesRecusadas = 0;   // settling lines refused by the field checks, noted by design
 };
 
 const ArquivoReal kArquivos[] = {
@@ -77,7 +78,9 @@ const ArquivoReal kArquivos[] = {
     {"lb_cnab240_santander.ret", "ex_importa_retorno_cobranca_cnab240", 0, 33, 1, 17, 11.00},
     {"brc_CNAB240SICREDI.CRT", "ex_importa_retorno_cobranca_cnab240", 0, 748, 2, 2, 0},
     {"lb_cnab240_caixa.ret", "ex_importa_retorno_cobranca_cnab240", 0, 104, 9, 6, 80.00},
-    {"lb_cnab240_btg.ret", "ex_importa_retorno_cobranca_cnab240", 0, 208, 2, 2, 0},   // with a BOM
+    // With a BOM; its second title's T holds "0000000000000  " where the fee is (199-213),
+    // an amount padded with blanks on its right, which refuses the pair's settlement.
+    {"lb_cnab240_btg.ret", "ex_importa_retorno_cobranca_cnab240", 0, 208, 2, 2, 0, false, 1},
     // Their header was shortened by the project that publishes them: 153 and 154
     // characters, no "2" at 143.
     {"brc_CNAB240SICOOB.RET", "ex_importa_retorno_cobranca_sicoob", 0, 756, 0, 0, 0, true},
@@ -213,8 +216,13 @@ TEST_F(ArquivosReais, NenhumaLinhaDeDetalheFicaSemAviso)
         ContextoRetornoMemoria ctx;
         ctx.liquida[{6, a.banco}] = 1;
         ASSERT_TRUE(Le(ctx, a.exportacao, a.item, a.banco, Bytes(a.arquivo), QString::fromLatin1(a.arquivo)).concluiu);
-        for (const auto& n : ctx.linhasNaoLidas)
+        int recusadas = 0;
+        for (const auto& n : ctx.linhasNaoLidas) {
+            if (n.comErro && ++recusadas <= a.liquidacoesRecusadas)
+                continue;
             ADD_FAILURE() << "linha " << n.linha << ": " << n.motivo.toStdString();
+        }
+        EXPECT_EQ(recusadas, a.liquidacoesRecusadas);
     }
     ContextoRetornoMemoria ctx;
     ctx.liquida[{6, 1}] = 1;
@@ -278,7 +286,7 @@ TEST_F(ArquivosReais, OutrosFinsDeLinhaDaoAsMesmasLinhas)
             ContextoRetornoMemoria ctx;
             ASSERT_TRUE(Le(ctx, a.exportacao, a.item, a.banco, v.conteudo, QString::fromLatin1(a.arquivo)).concluiu);
             EXPECT_EQ(LinhasLidas(ctx.retorno), esperadas);
-            EXPECT_TRUE(ctx.mensagens.empty());
+            EXPECT_EQ(ctx.mensagens.size(), a.liquidacoesRecusadas > 0 ? 1u : 0u);
         }
     }
 }
@@ -413,9 +421,9 @@ const LinhaReal kLinhasReais[] = {
      D(2023, 1, 13), D(2023, 1, 16)},
     {"lb_cnab400_fibra.ret", "ex_importa_retorno_cobranca_fibrav4", 1, 224, 8, 8, "00114045208", 2, 0, 4.50,
      D(2023, 1, 13), D(2023, 1, 13)},
-    // CNAB 240: segment T 38-57 (the title number), 16-17, the fee 199-213 (Santander
-    // 194-208); its segment U 78-92, 108-122 (added to the fee), 138-145 and 146-153
-    // (DDMMYYYY).
+    // CNAB 240: segment T 38-57 (the title number; Santander's number and check digit at
+    // 41-53), 16-17, the fee 199-213 (Santander 194-208); its segment U 78-92, 108-122
+    // (added to the fee), 138-145 and 146-153 (DDMMYYYY).
     {"brc_CNAB240.RET", "ex_importa_retorno_cobranca_cnab240", 0, 1, 3, 1, "14499570000020673", 17, 344.00, 1.07,
      D(2011, 12, 29), D(2012, 1, 2)},
     {"brc_CNAB240.RET", "ex_importa_retorno_cobranca_cnab240", 0, 1, 71, 35, "14499570007451702", 17, 380.00, 1.03,
@@ -424,11 +432,11 @@ const LinhaReal kLinhasReais[] = {
      D(2011, 3, 21), D(2011, 3, 23)},
     {"lb_cnab240_banco_brasil.ret", "ex_importa_retorno_cobranca_cnab240", 0, 1, 11, 5, "32948600000005048", 6, 28.80,
      5.00, D(2011, 3, 21), D(2011, 3, 23)},
-    {"brc_CNAB240SANTANDER.RET", "ex_importa_retorno_cobranca_cnab240", 0, 33, 3, 1, "00000000014062000", 2, 10.00, 3.92,
+    {"brc_CNAB240SANTANDER.RET", "ex_importa_retorno_cobranca_cnab240", 0, 33, 3, 1, "0000000001406", 2, 10.00, 3.92,
      D(2016, 4, 1), D(2016, 4, 1)},
-    {"brc_CNAB240SANTANDER.RET", "ex_importa_retorno_cobranca_cnab240", 0, 33, 5, 2, "00000000014062000", 6, 10.00, 0,
+    {"brc_CNAB240SANTANDER.RET", "ex_importa_retorno_cobranca_cnab240", 0, 33, 5, 2, "0000000001406", 6, 10.00, 0,
      D(2016, 4, 1), D(2016, 4, 4)},
-    {"lb_cnab240_santander.ret", "ex_importa_retorno_cobranca_cnab240", 0, 33, 3, 1, "00000000010401", 17, 11.00, 3.24,
+    {"lb_cnab240_santander.ret", "ex_importa_retorno_cobranca_cnab240", 0, 33, 3, 1, "0000000001040", 17, 11.00, 3.24,
      D(2014, 6, 4), D(2014, 6, 5)},
     {"brc_CNAB240SICREDI.CRT", "ex_importa_retorno_cobranca_cnab240", 0, 748, 3, 1, "172000595", 2, 0, 0,
      D(2017, 4, 6), QDate()},           // 146-153 blank
@@ -440,9 +448,101 @@ const LinhaReal kLinhasReais[] = {
      D(2014, 1, 6), D(2014, 1, 7)},
     {"lb_cnab240_btg.ret", "ex_importa_retorno_cobranca_cnab240", 0, 208, 3, 1, "00000000000000000268", 2, 0, 0,
      D(2021, 6, 15), QDate()},
-    {"lb_cnab240_btg.ret", "ex_importa_retorno_cobranca_cnab240", 0, 208, 5, 2, "00000000000000000268", 6, 800.00, 0,
-     D(2021, 6, 15), D(2021, 6, 15)},
 };
+
+// Santander's segment T holds the company's control field at 101-125 (blank in both files)
+// and the currency, the payer's inscription type and its first digits at 126-130: read at
+// 116-130 these were the keys 200, 100 and 201, and their payments settled those titles.
+TEST_F(ArquivosReais, Cnab240SantanderNaoLeChaveDepoisDoCampoDaEmpresa)
+{
+    for (const char* arquivo : {"brc_CNAB240SANTANDER.RET", "lb_cnab240_santander.ret"}) {
+        SCOPED_TRACE(arquivo);
+        ContextoRetornoMemoria ctx;
+        const ResultadoRetorno r = Le(ctx, "ex_importa_retorno_cobranca_cnab240", 0, 33, Bytes(arquivo), QString::fromLatin1(arquivo));
+        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+        ASSERT_GT(ctx.retorno.RecordCount(), 0);
+        int buscas = 0;
+        for (const QString& c : std::as_const(ctx.chamadas)) {
+            if (!c.startsWith(u"LocalizaSequencialTitulo("))
+                continue;
+            ++buscas;
+            EXPECT_TRUE(c.startsWith(u"LocalizaSequencialTitulo(33, 0, 000000000")) << c.toStdString();
+        }
+        EXPECT_EQ(buscas, ctx.retorno.RecordCount());
+        for (ctx.retorno.First(); !ctx.retorno.Eof(); ctx.retorno.Next()) {
+            EXPECT_EQ(ctx.retorno.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat(), 0);
+            EXPECT_EQ(ctx.retorno.FieldByName(QStringLiteral("SEU_NUMERO")).AsString(), QString());
+        }
+    }
+}
+
+// A CNAB 400 file is one account's, and one return: Bradesco's header over the detail lines
+// of Itaú's file, the file twice, or its detail lines again after its trailer are refused
+// whole, with a message, and nothing is read.
+TEST_F(ArquivosReais, Cnab400DeUmaContaEUmRetorno)
+{
+    const QByteArray bradesco = Bytes("brc_CNAB400BRADESCO.RET");
+    const QByteArray itau = Bytes("brc_CNAB400ITAU.RET");
+    const auto linhas = [](const QByteArray& b) {
+        QList<QByteArray> l = b.split('\n');
+        while (!l.isEmpty() && l.last().trimmed().isEmpty())
+            l.removeLast();
+        return l;
+    };
+    const QList<QByteArray> deBradesco = linhas(bradesco), deItau = linhas(itau);
+    const auto junta = [](const QList<QByteArray>& l) { return l.join('\n') + '\n'; };
+    const auto le = [&](ContextoRetornoMemoria& ctx, const QByteArray& bytes) {
+        // The return's account is the one of Bradesco's file (account 019669 at 31-36).
+        ctx.contaDoRetorno = 42;
+        ctx.contasPorNumero[19669] = 42;
+        ctx.liquida[{6, 237}] = 1;
+        return Le(ctx, "ex_importa_retorno_cobranca_bradesco", 1, 237, bytes, QStringLiteral("CB.RET"));
+    };
+    {
+        ContextoRetornoMemoria ctx;
+        ASSERT_TRUE(le(ctx, bradesco).concluiu);
+        EXPECT_EQ(ctx.retorno.RecordCount(), 6);
+    }
+    const struct {
+        const char* nome;
+        QByteArray bytes;
+        const char* mensagem;
+    } casos[] = {
+        {"cabeçalho do Bradesco sobre o Itaú", junta(QList<QByteArray>{deBradesco.first()} + deItau.mid(1)),
+         "O arquivo CB.RET não é um retorno da conta deste retorno: a linha 2 é de uma conta que não é deste banco nesta "
+         "empresa. Nada foi importado."},
+        {"o arquivo duas vezes", junta(deBradesco + deBradesco),
+         "O arquivo contém mais de um retorno: a linha 9 vem depois do fim do retorno, na linha 8. Nada foi importado."},
+        {"linhas depois do trailer", junta(deBradesco + deBradesco.mid(1, 6)),
+         "O arquivo contém mais de um retorno: a linha 9 vem depois do fim do retorno, na linha 8. Nada foi importado."},
+    };
+    ASSERT_EQ(deBradesco.size(), 8);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        EXPECT_TRUE(le(ctx, c.bytes).abortou);
+        EXPECT_TRUE(ctx.gravadas.empty());
+        ASSERT_EQ(ctx.mensagens.size(), 1u);
+        EXPECT_EQ(ctx.mensagens[0].first, QString::fromUtf8(c.mensagem));
+    }
+}
+
+// A CNAB 240 T and its U settle as one record: the T's fee padded with blanks on its right
+// refuses the pair as the U's own amount would, and the error row names the T.
+TEST_F(ArquivosReais, Cnab240DoBtgComATarifaDoTAlinhadaAEsquerdaNaoLiquida)
+{
+    ContextoRetornoMemoria ctx;
+    const char* arquivo = "lb_cnab240_btg.ret";
+    ASSERT_TRUE(Le(ctx, "ex_importa_retorno_cobranca_cnab240", 0, 208, Bytes(arquivo), QString::fromLatin1(arquivo)).concluiu);
+    ASSERT_EQ(ctx.retorno.RecordCount(), 2);
+    for (ctx.retorno.First(); !ctx.retorno.Eof(); ctx.retorno.Next())
+        EXPECT_EQ(ctx.retorno.FieldByName(QStringLiteral("EXECUTA_MOV_BANCARIO")).AsInteger(), 0);
+    ASSERT_EQ(ctx.erros.RecordCount(), 1);
+    ctx.erros.First();
+    EXPECT_EQ(ctx.erros.FieldByName(QStringLiteral("MENSAGEM")).AsString(),
+              QString::fromUtf8("Linha 6 recusada: liquidação com valor ou data inválidos ou cortados em segmento T da linha 5: "
+                                "VALOR_DESPESA (posição 199, 15 caracteres)."));
+}
 
 TEST_F(ArquivosReais, LinhasConferidasCampoACampo)
 {

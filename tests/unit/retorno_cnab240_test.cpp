@@ -88,10 +88,12 @@ struct Caso {
 TEST_F(LeitoresCnab240, UmaLinhaPorTituloDoSegmentoTCompletadaPeloU)
 {
     const Caso casos[] = {
-        {"generico 237", ImportaRetornoCobrancaCNAB240, 237, 0, 237, "ABC123456789DEFGHIJK", 123456, {0, 0, 0}, {0, 1, 1}},
-        {"generico 341", ImportaRetornoCobrancaCNAB240, 341, 0, 341, "123456789", 23456, {1, 1, 1}, {1, 1, 1}},
-        {"generico 341 item 1", ImportaRetornoCobrancaCNAB240, 341, 1, 341, "789DEFGHIJK", 23456, {1, 1, 1}, {1, 1, 1}},
-        {"generico 237 item 1", ImportaRetornoCobrancaCNAB240, 237, 1, 237, "789DEFGHIJK", 123456, {0, 0, 0}, {0, 1, 1}},
+        {"generico 1", ImportaRetornoCobrancaCNAB240, 1, 0, 1, "ABC123456789DEFGHIJK", 123456, {0, 0, 0}, {0, 1, 1}},
+        // Itaú's segment T has its number at 41-48 and the check digit at 49, whatever the
+        // account's layout item: the row keeps the eight digits its CNAB 400 return gives.
+        {"generico 341", ImportaRetornoCobrancaCNAB240, 341, 0, 341, "12345678", 23456, {1, 1, 1}, {1, 1, 1}},
+        {"generico 341 item 1", ImportaRetornoCobrancaCNAB240, 341, 1, 341, "12345678", 23456, {1, 1, 1}, {1, 1, 1}},
+        {"generico 1 item 1", ImportaRetornoCobrancaCNAB240, 1, 1, 1, "789DEFGHIJK", 123456, {0, 0, 0}, {0, 1, 1}},
         {"sicoob", ImportaRetornoCobrancaSicoob, 341, 0, 756, "ABC123456789DEFGHIJK", 123456, {0, 0, 1}, {0, 0, 1}},
     };
     const char* const ocorrencias[] = {"08", "25", "17"};
@@ -278,7 +280,8 @@ LinhaTeste DetalheSicoob(const char* ocorrencia)
         .Em(109, QString::fromLatin1(ocorrencia))
         .Em(111, QStringLiteral("100125"))
         .Em(176, QStringLiteral("130125"))
-        .Em(189, QStringLiteral("0000000000150"))
+        .Em(182, QStringLiteral("0000150"))          // the fee, as real files carry it
+        .Em(189, QStringLiteral("0000000009999"))    // not the fee
         .Em(254, QStringLiteral("0000000012345"))
         .Em(319, QStringLiteral("0017"))
         .Em(395, QStringLiteral("000002"));

@@ -1,8 +1,9 @@
-// Writer and reader of one bank meet: a remittance written by the module's own writer,
-// returned as the bank would return it (the company's control field and the bank's title
-// number echoed where the bank's return layout puts them), read back by the bank's reader:
-// every title is looked up under the bank its writer registers it with, by its own key, and
-// by the number the writer registered for it.
+// Writer and reader of one layout meet, for every layout of the one place that says where
+// a title's key and bank number sit (layouts/numero_banco.h): a remittance written by each
+// of the layout's writers, returned as the bank would return it (the company's control
+// field and the bank's title number echoed where the layout's return puts them), read back
+// by each of its readers: every title is looked up under the layout's bank, by its own key,
+// and by the number the writer registered for it.
 #include "layouts/remessa/abc_brasil.h"
 #include "layouts/remessa/bradesco.h"
 #include "layouts/remessa/brasil_cbr641.h"
@@ -62,42 +63,32 @@
 #include "support/linhas_factoring.h"
 #include "support/remessa_teste.h"
 
+#include "host/exports.h"
+#include "layouts/numero_banco.h"
+
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
 using namespace kt::teste;
 
-// A stretch of the written detail echoed in the return line: `largura` characters from
-// `escrito` in the remittance to `lido` in the return.
-struct Eco {
-    int escrito = 0;
-    int largura = 0;
-    int lido = 0;
-};
-
+// One writer and one reader of a layout of the one place (LugaresDosTitulos): every
+// writer of the layout meets every reader of it.
 struct Encontro {
-    const char* nome;
-    RotinaRemessa escritor;
-    PreparaLinhas linhas;
-    RotinaRetorno leitor;
-    int bancoTitulo;            // the lookups' bank
-    Eco controle;               // the company's control field (largura 0: the reader reads no key)
-    std::optional<Eco> numero;  // the bank's title number the writer registers, where the
-                                // return layout gives it back (none: it puts another number there)
-    QChar detalhe = u'1';       // the writer's detail record type, which the return keeps
-    int bancoDaConsulta = 0;    // the return's bank row, for readers that take their code from it
-    int bancoDoRetorno = 0;     // the return's bank, for the correspondent and CNAB 240 readers
-    int item = 1;               // the layout item of writer and reader
-    // CNAB 240: the writer's segment P comes back as a segment T (`controle` and `numero`
-    // from P to T) followed by its segment U.
-    bool cnab240 = false;
+    const kt::layouts::LugarDoTitulo* lugar;
+    const char* escritor;
+    const char* leitor;
+    std::string nome;
 };
 
 void Bradesco400(ContextoMemoria& c)
@@ -162,6 +153,12 @@ void Sicredi(ContextoMemoria& c)
     AlteraColuna(c, "CODIGO_CLIENTE", 34567);
 }
 
+void SicrediV1(ContextoMemoria& c)
+{
+    AdicionaLinhasCaixaSicredi(c.linhas);
+    EspecieSicredi(c);
+}
+
 // Indusval's file takes entries only.
 void FibraEntradas(ContextoMemoria& c)
 {
@@ -169,147 +166,148 @@ void FibraEntradas(ContextoMemoria& c)
     AlteraColuna(c, "CODIGO_INSTRUCAO_COBRANCA", "01", 0);
 }
 
-constexpr Eco kControle{38, 25, 38};
-constexpr Eco kSemChave{};
+// The test rows of each writer (test data: which rows fit which writer), by export.
+struct Escritor {
+    const char* exportacao;
+    RotinaRemessa rotina;
+    PreparaLinhas linhas;
+};
 
-const std::vector<Encontro>& Encontros()
+const std::vector<Escritor>& Escritores()
 {
-    static const std::vector<Encontro> e = {
-        // The Bradesco layout: the number registered at 71-82 is given back there, its
-        // check digit last.
-        {"bradesco", GeraRemessaCobrancaBradesco, Bradesco400, ImportaRetornoCobrancaBradesco, 237, kControle, Eco{71, 12, 71}},
-        {"athena", GeraRemessaCobrancaAthena, Bradesco400, ImportaRetornoCobrancaAthena, 237, kControle, Eco{71, 12, 71}},
-        {"sulinvest", GeraRemessaCobrancaSulInvest, Bradesco400, ImportaRetornoCobrancaSulInvest, 237, kControle, Eco{71, 12, 71}},
-        {"vale_cred", GeraRemessaCobrancaValeCred, Bradesco400, ImportaRetornoCobrancaValeCred, 237, kControle, Eco{71, 12, 71}},
-        {"qi_quata", GeraRemessaCobrancaQIQuata, Bradesco400, ImportaRetornoCobrancaQIQuata, 237, kControle, Eco{71, 12, 71}},
-        {"uy3", GeraRemessaCobrancaUY3, Bradesco400, ImportaRetornoCobrancaUY3, 457, kControle, Eco{71, 12, 71}},
-        {"finaxis", GeraRemessaCobrancaFinaxis, Bradesco400, ImportaRetornoCobrancaFinaxis, 94, kControle, Eco{71, 12, 71}},
-        {"ouribank", GeraRemessaCobrancaOuribank, Bradesco400, ImportaRetornoCobrancaOuribank, 712, kControle, Eco{71, 12, 71}},
-        {"bradesco_generica", GeraRemessaCobrancaBradescoGenerica, Bradesco400, ImportaRetornoCobrancaBradescoGenerica, 123,
-         kControle, Eco{71, 12, 71}, u'1', 123},
-        {"bocombbm", GeraRemessaCobrancaBocomBBM, Bradesco400, ImportaRetornoCobrancaBocomBBM, 33, kControle, Eco{71, 12, 71}},
-        // BMP's control field holds the title key alone, in its first fifteen positions.
-        {"BMP", GeraRemessaCobrancaBMP, Bradesco400, ImportaRetornoCobrancaBMP, 274, kControle, Eco{71, 12, 71}},
-        {"sifra_opiniao", GeraRemessaCobrancaSifraOpiniao, Bradesco400, ImportaRetornoCobrancaSifraOpiniao, 348,
-         Eco{352, 25, 352}, std::nullopt},
-        // The Sofisa layouts: the bank gives its own number back at 95-107 (63-74 holds the
-        // correspondent's).
-        {"sofisa", GeraRemessaCobrancaSofisa, SofisaV1, ImportaRetornoCobrancaSofisa, 637, kControle, Eco{71, 13, 95}},
-        {"sofisav2", GeraRemessaCobrancaSofisaV2, Sofisa400, ImportaRetornoCobrancaSofisaV2, 637, kControle, Eco{74, 13, 95}},
-        {"rendimento", GeraRemessaCobrancaRendimento, Sofisa400, ImportaRetornoCobrancaRendimento, 633, kControle, Eco{71, 13, 95}},
-        {"bocombbm107", GeraRemessaCobrancaBocomBBM107, Sofisa400, ImportaRetornoCobrancaBocomBBM107, 107, kControle,
-         Eco{75, 12, 63}, u'1', 107},
-        {"voiter", GeraRemessaCobrancaVoiter, LinhasFibra, ImportaRetornoCobrancaVoiter, 653, kControle, Eco{63, 8, 63}},
-        {"prosper", GeraRemessaCobrancaProsper, Factoring, ImportaRetornoCobrancaProsper, 638, kControle, Eco{63, 12, 63}},
-        // The Itau layouts.
-        {"itau_jan00", GeraRemessaCobrancaItauVersaoJan00, ItauComLegado, ImportaRetornoCobrancaItauVersaoJan00, 341, kControle,
-         Eco{63, 8, 63}},
-        {"itau_novoCNAB400", GeraRemessaCobrancaItauNovoCNAB400, ItauComLegado, ImportaRetornoCobrancaItauNovoCNAB400, 341,
-         kControle, Eco{63, 8, 63}},
-        // UBS Pactual's writer registers no number: the bank numbers the titles it holds.
-        {"ubspactual", GeraRemessaCobrancaUbsPactual, Ubs, ImportaRetornoCobrancaUbsPactual, 208, kControle, std::nullopt},
-        {"c6bank", GeraRemessaCobrancaC6Bank, LinhasFibra, ImportaRetornoCobrancaC6Bank, 336, kControle, Eco{63, 12, 63}},
-        {"cruzeirodosul", GeraRemessaCobrancaCruzeiroDoSul, ItauComLegado, ImportaRetornoCobrancaCruzeiroDoSul, 229, kControle,
-         Eco{63, 12, 63}},
-        // The Fibra layouts.
-        {"fibra", GeraRemessaCobrancaFibra, LinhasFibra, ImportaRetornoCobrancaFibra, 224, kControle, Eco{63, 12, 63}},
-        {"fibra_v3", GeraRemessaCobrancaFibraV3, LinhasFibra, ImportaRetornoCobrancaFibraV3, 224, kControle, Eco{71, 13, 71}},
-        {"fibra_v4", GeraRemessaCobrancaFibraV4, LinhasFibra, ImportaRetornoCobrancaFibraV4, 224, kControle, Eco{63, 11, 63}},
-        // Version 5 is read by the version 4 reader: its titles of other banks carry their
-        // number at 74-86, where the return has the bank's own.
-        {"fibra_v5", GeraRemessaCobrancaFibraV5, LinhasFibra, ImportaRetornoCobrancaFibraV4, 224, kControle, Eco{63, 11, 63}},
-        {"banconordeste", GeraRemessaCobrancaBancoNordeste, LinhasFibra, ImportaRetornoCobrancaBancoNordeste, 4, kControle,
-         Eco{63, 8, 63}},
-        {"indusval", GeraRemessaCobrancaIndusval, FibraEntradas, ImportaRetornoCobrancaIndusval, 653, kControle, Eco{71, 12, 63}},
-        {"pine", GeraRemessaCobrancaPine, LinhasFibra, ImportaRetornoCobrancaPine, 643, kControle, Eco{63, 11, 63}},
-        {"abc_brasil", GeraRemessaCobrancaAbcBrasil, LinhasFibra, ImportaRetornoCobrancaAbcBrasil, 246, kControle,
-         Eco{74, 13, 95}},
-        // The CitiBank layouts.
-        // CitiBank takes the key as the title and looks nothing up by the number.
-        {"citibank", GeraRemessaCobrancaCitiBank, LinhasCitiBank, ImportaRetornoCobrancaCitiBank, 745, kControle, std::nullopt},
-        {"hsbc", GeraRemessaCobrancaHSBC, LinhasCitiBank, ImportaRetornoCobrancaHSBC, 399, kControle, Eco{63, 11, 63}},
-        {"unibanco", GeraRemessaCobrancaUnibanco, LinhasCitiBank, ImportaRetornoCobrancaUnibanco, 409, kControle,
-         Eco{63, 11, 63}},
-        {"rural", GeraRemessaCobrancaRural, LinhasCitiBank, ImportaRetornoCobrancaRural, 453, kControle, Eco{63, 8, 63}},
-        {"bic", GeraRemessaCobrancaBic, LinhasCitiBank, ImportaRetornoCobrancaBic, 320, kControle, Eco{63, 8, 127}},
-        // Caixa and Sicredi. Caixa's return gives the company's document number back where
-        // its reader takes the key (117-126), and the writer registers the title number
-        // there, not the key: the titles meet by the bank's number alone.
-        {"caixa", GeraRemessaCobrancaCaixa, Caixa, ImportaRetornoCobrancaCaixa, 104, kSemChave, Eco{57, 17, 57}},
-        {"caixav2", GeraRemessaCobrancaCaixaV2, Caixa, ImportaRetornoCobrancaCaixaV2, 104, kSemChave, Eco{57, 17, 57}},
-        {"sicredi", GeraRemessaCobrancaSicredi, Sicredi, ImportaRetornoCobrancaSicredi, 748, kSemChave, Eco{48, 15, 48}},
-        // Safra.
-        {"safra", GeraRemessaCobrancaSafra, LinhasSafra, ImportaRetornoCobrancaSafra, 422, kControle, Eco{63, 9, 63}},
-        {"safrav1", GeraRemessaCobrancaSafrav1, LinhasSafra, ImportaRetornoCobrancaSafrav1, 422, kControle, Eco{63, 9, 63}},
-        // Daycoval and the AutBank correspondent.
-        // Daycoval's return has 63-70 for the bank's number; its writer registers the
-        // correspondent's number at 71-83.
-        {"daycoval", GeraRemessaCobrancaDaycoval, LinhasDaycoval, ImportaRetornoCobrancaDaycoval, 707, kControle,
-         std::nullopt},
-        {"daycovalv1", GeraRemessaCobrancaDaycovalv1, LinhasDaycoval, ImportaRetornoCobrancaDaycoval, 707, kControle,
-         std::nullopt},
-        {"daycovalv2", GeraRemessaCobrancaDaycovalV2, LinhasDaycoval, ImportaRetornoCobrancaDaycoval, 707, kControle,
-         Eco{63, 8, 63}},
-        {"daycoval_102018", GeraRemessaCobrancaDaycovalv102018, LinhasDaycoval, ImportaRetornoCobrancaDaycovalv102018, 707,
-         kControle, Eco{71, 13, 95}},
-        {"correspondente_autbank", GeraRemessaCobrancaCorrespondenteAutBank, LinhasAutBank,
-         ImportaRetornoCobrancaCorrespondenteAutBank, 623, kControle, Eco{63, 8, 63}, u'1', 0, 623},
-        // Santander.
-        {"santander", GeraRemessaCobrancaSantander, LinhasSantander, ImportaRetornoCobrancaSantander, 33, kControle,
-         Eco{63, 8, 63}},
-        {"banespa", GeraRemessaCobrancaBanespa, LinhasSantander, ImportaRetornoCobrancaBanespa, 33, kControle, Eco{63, 8, 63}},
-        // Banco do Brasil.
-        {"brasil", GeraRemessaCobrancaBrasil, LinhasBrasil, ImportaRetornoCobrancaBrasil, 1, Eco{39, 25, 39}, Eco{64, 17, 64},
-         u'7'},
-        // The fund's return has the control field at 38-62 and 15 positions at 63-77 for the
-        // number, where the writer registers 17 at 64-80.
-        {"fidcs_exodus", GeraRemessaCobrancaFIDCSEXODUS, LinhasBrasil, ImportaRetornoCobrancaFIDCSEXODUS, 1, Eco{39, 25, 38},
-         std::nullopt},
-        // Industrial do Brasil and Banestes: the bank gives its number back at 127-134,
-        // without the check digit Banestes' writer puts after it.
-        {"industrial_brasil", GeraRemessaCobrancaIndustrialBrasil, LinhasIndustrial, ImportaRetornoCobrancaIndustrialBrasil,
-         604, kControle, Eco{63, 8, 127}},
-        // Versions 2 and 3 register the number at 63-73; the reader's second search reads it there.
-        {"industrial_brasilv2", GeraRemessaCobrancaIndustrialBrasilV2, LinhasFibra, ImportaRetornoCobrancaIndustrialBrasil,
-         604, kControle, Eco{63, 11, 63}},
-        {"industrial_brasilv3", GeraRemessaCobrancaIndustrialBrasilV3, LinhasFibra, ImportaRetornoCobrancaIndustrialBrasil,
-         604, kControle, Eco{63, 11, 63}},
-        {"banestes", GeraRemessaCobrancaBanestes, LinhasIndustrial, ImportaRetornoCobrancaBanestes, 604, kControle,
-         Eco{64, 8, 127}},
-        // Factoring companies.
-        {"votorantim", GeraRemessaCobrancaVotorantim, Factoring, ImportaRetornoCobrancaVotorantim, 655, kControle,
-         Eco{63, 10, 63}},
-        // Kobold's writer asks the host's database for its check digit: it meets its
-        // reader in tests/db.
-        {"trend_bank", GeraRemessaCobrancaTrendBank, Factoring, ImportaRetornoCobrancaTrendBank, 0, Eco{31, 32, 31},
-         std::nullopt},
-        {"factoring_na", GeraRemessaCobrancaFactoringNA, Factoring, ImportaRetornoCobrancaFactoringNa, 237, kControle,
-         Eco{63, 17, 63}},
-        {"creditpartners", GeraRemessaCobrancaCreditPartners, Factoring, ImportaRetornoCobrancaCreditPartners, 341, kSemChave,
-         Eco{63, 17, 63}},
-        // Banco Paulista: the control field cut to 21 (8 of the account key, 13 of the title
-        // key), the Bradesco number at 59-70 given back at 59-69, without its check digit;
-        // titles are looked up under 604.
-        {"paulista", GeraRemessaCobrancaPaulista, LinhasPaulista, ImportaRetornoCobrancaPaulista, 604, Eco{38, 21, 38},
-         Eco{59, 12, 59}},
-        // Sicoob's CNAB 400 file (item 1): the number registered at 63-74 given back at
-        // 63-73, without its check digit.
-        {"sicoob_400", GeraRemessaCobrancaSicoob, Cnab240<756>, ImportaRetornoCobrancaSicoob, 756, kControle,
-         Eco{63, 12, 63}},
-        // CNAB 240: the company's identification of the title (P 196-220) comes back at T
-        // 106-130. Banco do Brasil's number (P 38-57) comes back at T 38-57; the writer
-        // registers no number of its own for Bradesco or Itaú.
-        {"cnab240_001", GeraRemessaCobrancaCNAB240, Cnab240<1>, ImportaRetornoCobrancaCNAB240, 1, Eco{196, 25, 106},
-         Eco{38, 20, 38}, u'3', 0, 1, 0, true},
-        {"cnab240_237", GeraRemessaCobrancaCNAB240, Cnab240<237>, ImportaRetornoCobrancaCNAB240, 237, Eco{196, 25, 106},
-         std::nullopt, u'3', 0, 237, 0, true},
-        {"cnab240_341", GeraRemessaCobrancaCNAB240, Cnab240<341>, ImportaRetornoCobrancaCNAB240, 341, Eco{196, 25, 106},
-         std::nullopt, u'3', 0, 341, 0, true},
-        // Sicoob's number at P 38-57 carries the parcel, the modality and the form type
-        // after its ten digits, and the reader takes all twenty: the titles meet by key.
-        {"sicoob_240", GeraRemessaCobrancaSicoob, Cnab240<756>, ImportaRetornoCobrancaSicoob, 756, Eco{196, 25, 106},
-         std::nullopt, u'3', 0, 756, 0, true},
+    static const std::vector<Escritor> e = {
+        {"ex_gera_remessa_cobranca_bradesco", GeraRemessaCobrancaBradesco, Bradesco400},
+        {"ex_gera_remessa_cobranca_athena", GeraRemessaCobrancaAthena, Bradesco400},
+        {"ex_gera_remessa_cobranca_sulinvest", GeraRemessaCobrancaSulInvest, Bradesco400},
+        {"ex_gera_remessa_cobranca_vale_cred", GeraRemessaCobrancaValeCred, Bradesco400},
+        {"ex_gera_remessa_cobranca_bradesco_factoring", GeraRemessaCobrancaBradescoFactoring, Bradesco400},
+        {"ex_gera_remessa_cobranca_bradesco_sacador", GeraRemessaCobrancaBradescoSacador, Bradesco400},
+        {"ex_gera_remessa_cobranca_bradesco_sacador_registro7", GeraRemessaCobrancaBradescoSacadorRegistro7, Bradesco400},
+        {"ex_gera_remessa_cobranca_sifra_bradesco", GeraRemessaCobrancaSifraBradesco, Bradesco400},
+        {"ex_gera_remessa_cobranca_qi_quata", GeraRemessaCobrancaQIQuata, Bradesco400},
+        {"ex_gera_remessa_cobranca_qi_quata_v2", GeraRemessaCobrancaQIQuataV2, Bradesco400},
+        {"ex_gera_remessa_cobranca_uy3", GeraRemessaCobrancaUY3, Bradesco400},
+        {"ex_gera_remessa_cobranca_finaxis", GeraRemessaCobrancaFinaxis, Bradesco400},
+        {"ex_gera_remessa_cobranca_ouribank", GeraRemessaCobrancaOuribank, Bradesco400},
+        {"ex_gera_remessa_cobranca_bradesco_generica", GeraRemessaCobrancaBradescoGenerica, Bradesco400},
+        {"ex_gera_remessa_cobranca_bocombbm", GeraRemessaCobrancaBocomBBM, Bradesco400},
+        {"ex_gera_remessa_cobranca_bocombradesco", GeraRemessaCobrancaBocomCorrespBradesco, Bradesco400},
+        {"ex_gera_remessa_cobranca_BMP", GeraRemessaCobrancaBMP, Bradesco400},
+        {"ex_gera_remessa_cobranca_sifra_opiniao", GeraRemessaCobrancaSifraOpiniao, Bradesco400},
+        {"ex_gera_remessa_cobranca_factoring_na", GeraRemessaCobrancaFactoringNA, Factoring},
+        {"ex_gera_remessa_cobranca_trend_bank", GeraRemessaCobrancaTrendBank, Factoring},
+        {"ex_gera_remessa_cobranca_sofisa", GeraRemessaCobrancaSofisa, SofisaV1},
+        {"ex_gera_remessa_cobranca_sofisav2", GeraRemessaCobrancaSofisaV2, Sofisa400},
+        {"ex_gera_remessa_cobranca_sofisav2_sacador", GeraRemessaCobrancaSofisaV2sacador, Sofisa400},
+        {"ex_gera_remessa_cobranca_sofisav3_sacador", GeraRemessaCobrancaSofisaV3sacador, Sofisa400},
+        {"ex_gera_remessa_cobranca_sofisav4_sacador", GeraRemessaCobrancaSofisaV4sacador, Sofisa400},
+        {"ex_gera_remessa_cobranca_rendimento", GeraRemessaCobrancaRendimento, Sofisa400},
+        {"ex_gera_remessa_cobranca_rendimento_v2", GeraRemessaCobrancaRendimentoV2, Sofisa400},
+        {"ex_gera_remessa_cobranca_bocombbm107", GeraRemessaCobrancaBocomBBM107, Sofisa400},
+        {"ex_gera_remessa_cobranca_voiter", GeraRemessaCobrancaVoiter, LinhasFibra},
+        {"ex_gera_remessa_cobranca_prosper", GeraRemessaCobrancaProsper, Factoring},
+        {"ex_gera_remessa_cobranca_itau_jan00", GeraRemessaCobrancaItauVersaoJan00, ItauComLegado},
+        {"ex_gera_remessa_cobranca_itau_jan00Evolut", GeraRemessaCobrancaItauVersaoJan00Evolut, ItauComLegado},
+        {"ex_gera_remessa_cobranca_itau_jan00_qrcodepix", GeraRemessaCobrancaItauVersaoJan00QRCodePix, ItauComLegado},
+        {"ex_gera_remessa_cobranca_itau_novoCNAB400", GeraRemessaCobrancaItauNovoCNAB400, ItauComLegado},
+        {"ex_gera_remessa_cobranca_ubspactual", GeraRemessaCobrancaUbsPactual, Ubs},
+        {"ex_gera_remessa_cobranca_c6bank", GeraRemessaCobrancaC6Bank, LinhasC6},
+        {"ex_gera_remessa_cobranca_cruzeirodosul", GeraRemessaCobrancaCruzeiroDoSul, ItauComLegado},
+        {"ex_gera_remessa_cobranca_creditpartners", GeraRemessaCobrancaCreditPartners, Factoring},
+        {"ex_gera_remessa_cobranca_fibra", GeraRemessaCobrancaFibra, LinhasFibra},
+        {"ex_gera_remessa_cobranca_fibra_v3", GeraRemessaCobrancaFibraV3, LinhasFibra},
+        {"ex_gera_remessa_cobranca_fibra_v4", GeraRemessaCobrancaFibraV4, LinhasFibra},
+        {"ex_gera_remessa_cobranca_fibra_v5", GeraRemessaCobrancaFibraV5, LinhasFibra},
+        {"ex_gera_remessa_cobranca_banconordeste", GeraRemessaCobrancaBancoNordeste, LinhasFibra},
+        {"ex_gera_remessa_cobranca_indusval", GeraRemessaCobrancaIndusval, FibraEntradas},
+        {"ex_gera_remessa_cobranca_pine", GeraRemessaCobrancaPine, LinhasFibra},
+        {"ex_gera_remessa_cobranca_abc_brasil", GeraRemessaCobrancaAbcBrasil, LinhasFibra},
+        {"ex_gera_remessa_cobranca_abc_brasilv2", GeraRemessaCobrancaAbcBrasilV2, LinhasFibra},
+        {"ex_gera_remessa_cobranca_citibank", GeraRemessaCobrancaCitiBank, LinhasCitiBank},
+        {"ex_gera_remessa_cobranca_hsbc", GeraRemessaCobrancaHSBC, LinhasCitiBank},
+        {"ex_gera_remessa_cobranca_unibanco", GeraRemessaCobrancaUnibanco, LinhasCitiBank},
+        {"ex_gera_remessa_cobranca_rural", GeraRemessaCobrancaRural, LinhasCitiBank},
+        {"ex_gera_remessa_cobranca_bic", GeraRemessaCobrancaBic, LinhasCitiBank},
+        {"ex_gera_remessa_cobranca_caixa", GeraRemessaCobrancaCaixa, Caixa},
+        {"ex_gera_remessa_cobranca_caixav2", GeraRemessaCobrancaCaixaV2, Caixa},
+        {"ex_gera_remessa_cobranca_caixav3", GeraRemessaCobrancaCaixaV3, Caixa},
+        {"ex_gera_remessa_cobranca_sicredi", GeraRemessaCobrancaSicredi, Sicredi},
+        {"ex_gera_remessa_cobranca_sicrediv1", GeraRemessaCobrancaSicrediv1, SicrediV1},
+        {"ex_gera_remessa_cobranca_safra", GeraRemessaCobrancaSafra, LinhasSafra},
+        {"ex_gera_remessa_cobranca_safrav1", GeraRemessaCobrancaSafrav1, LinhasSafra},
+        {"ex_gera_remessa_cobranca_safrav2", GeraRemessaCobrancaSafrav2, LinhasSafra},
+        {"ex_gera_remessa_cobranca_safrav3", GeraRemessaCobrancaSafrav3, LinhasSafra},
+        {"ex_gera_remessa_cobranca_daycoval", GeraRemessaCobrancaDaycoval, LinhasDaycoval},
+        {"ex_gera_remessa_cobranca_daycovalv1", GeraRemessaCobrancaDaycovalv1, LinhasDaycoval},
+        {"ex_gera_remessa_cobranca_daycovalv2", GeraRemessaCobrancaDaycovalV2, LinhasDaycoval},
+        {"ex_gera_remessa_cobranca_daycoval_102018", GeraRemessaCobrancaDaycovalv102018, LinhasDaycoval},
+        {"ex_gera_remessa_cobranca_correspondente_autbank", GeraRemessaCobrancaCorrespondenteAutBank, LinhasAutBank},
+        {"ex_gera_remessa_cobranca_santander", GeraRemessaCobrancaSantander, LinhasSantander},
+        {"ex_gera_remessa_cobranca_santanderV2_0", GeraRemessaCobrancaSantanderV2_0, LinhasSantander},
+        {"ex_gera_remessa_cobranca_banespa", GeraRemessaCobrancaBanespa, LinhasSantander},
+        {"ex_gera_remessa_cobranca_brasil", GeraRemessaCobrancaBrasil, LinhasBrasil},
+        {"ex_gera_remessa_cobranca_brasil_cbr641_7pos", GeraRemessaCobrancaBrasil_CBR641_7POS, LinhasBrasil},
+        {"ex_gera_remessa_cobranca_fidcs_exodus", GeraRemessaCobrancaFIDCSEXODUS, LinhasBrasil},
+        {"ex_gera_remessa_cobranca_industrial_brasil", GeraRemessaCobrancaIndustrialBrasil, LinhasIndustrial},
+        {"ex_gera_remessa_cobranca_industrial_brasilv2", GeraRemessaCobrancaIndustrialBrasilV2, LinhasFibra},
+        {"ex_gera_remessa_cobranca_industrial_brasilv3", GeraRemessaCobrancaIndustrialBrasilV3, LinhasFibra},
+        {"ex_gera_remessa_cobranca_banestes", GeraRemessaCobrancaBanestes, LinhasIndustrial},
+        {"ex_gera_remessa_cobranca_votorantim", GeraRemessaCobrancaVotorantim, Factoring},
+        {"ex_gera_remessa_cobranca_paulista", GeraRemessaCobrancaPaulista, LinhasPaulista},
+        {"ex_gera_remessa_cobranca_sicoob", GeraRemessaCobrancaSicoob, Cnab240<756>},
     };
+    return e;
+}
+
+// The writers no reader of their bank and layout meets, and why.
+const std::map<std::string, const char*>& SemLeitor()
+{
+    static const std::map<std::string, const char*> m = {
+        {"ex_gera_remessa_cobranca_kobold", "o dígito do escritor vem do banco de dados: o encontro está em tests/db"},
+        {"ex_gera_remessa_cobranca_intercap", "nenhum leitor do INTERCAP"},
+        {"ex_gera_remessa_cobranca_zfac", "nenhum leitor da ZFAC"},
+        {"ex_gera_remessa_cobranca_real", "nenhum leitor do Banco Real"},
+        {"ex_gera_remessa_cobranca_itau", "escreve o layout do Itaú só com o item 0 da conta, que nenhum leitor do Itaú lê"},
+    };
+    return m;
+}
+
+const Escritor& EscritorDe(const char* exportacao)
+{
+    for (const Escritor& e : Escritores())
+        if (qstrcmp(e.exportacao, exportacao) == 0)
+            return e;
+    throw std::runtime_error(exportacao);
+}
+
+// The reader found by its export, called as the host calls it.
+TLayoutRetorno leitorAtual = nullptr;
+void ChamaLeitor(TContextoRetorno*& form)
+{
+    TContextoRetorno* p = form;
+    leitorAtual(&p);
+}
+
+// An export's name without its prefix.
+std::string SemPrefixo(const char* exportacao)
+{
+    std::string n = exportacao;
+    for (const char* prefixo : {"ex_gera_remessa_cobranca_", "ex_importa_retorno_cobranca_", "ex_importa_retorno_"})
+        if (n.rfind(prefixo, 0) == 0)
+            return n.substr(std::string(prefixo).size());
+    return n;
+}
+
+// Every writer of every layout with every reader of it.
+std::vector<Encontro> Encontros()
+{
+    std::vector<Encontro> e;
+    for (const kt::layouts::LugarDoTitulo& l : kt::layouts::LugaresDosTitulos())
+        for (const char* escritor : l.escritores)
+            for (const char* leitor : l.leitores)
+                e.push_back({&l, escritor, leitor,
+                             SemPrefixo(escritor) + "_" + std::to_string(l.banco)
+                                 + (l.leiaute == kt::layouts::LeiauteArquivo::Cnab240 ? "_240_" : "_400_") + SemPrefixo(leitor)});
     return e;
 }
 
@@ -353,29 +351,34 @@ Busca DaChamada(const QString& chamada, const Encontro& e)
     const QRegularExpressionMatch m = busca.match(chamada);
     if (!m.hasMatch())
         return {};
-    EXPECT_EQ(m.captured(1).toInt(), e.bancoTitulo) << chamada.toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), e.lugar->banco) << chamada.toStdString();
     return {m.captured(2).toDouble(), Digitos(m.captured(3))};
 }
 
-// Reads the lines with the bank's reader; `semTitulo`: a key no title has. The lookups it
-// made, and, for a reader that takes the key as the title without one, the title stored.
+bool Cnab240(const Encontro& e) { return e.lugar->leiaute == kt::layouts::LeiauteArquivo::Cnab240; }
+int Item(const Encontro& e) { return CodigoDoFormato(e.lugar->formato); }
+
+// Reads the lines with the layout's reader; `semTitulo`: a key no title has. The lookups
+// it made, and, for a reader that takes the key as the title without one, the title stored.
 QStringList Le(const Encontro& e, const QString& pasta, const QStringList& linhas, double semTitulo)
 {
     ContextoRetornoMemoria ctx;
-    if (e.bancoDaConsulta) {
-        ctx.banco.Append();
-        ctx.banco.FieldByName(QStringLiteral("CODIGO_BANCO")).SetValue(e.bancoDaConsulta);
-        ctx.banco.FieldByName(QStringLiteral("NOME")).SetValue(QStringLiteral("BANCO EXEMPLO"));
-        ctx.banco.Post();
-    }
-    if (e.bancoDoRetorno)
-        ctx.codigo_banco = e.bancoDoRetorno;
-    ctx.itemLayout = e.item;
+    // The return's bank, for the readers that take their code from it.
+    ctx.banco.Append();
+    ctx.banco.FieldByName(QStringLiteral("CODIGO_BANCO")).SetValue(e.lugar->banco);
+    ctx.banco.FieldByName(QStringLiteral("NOME")).SetValue(QStringLiteral("BANCO EXEMPLO"));
+    ctx.banco.Post();
+    ctx.codigo_banco = e.lugar->banco;
+    ctx.itemLayout = Item(e);
+    ctx.liquida[{6, e.lugar->banco}] = 1;
     if (semTitulo > 0)
         ctx.titulosInexistentes.push_back(semTitulo);
     ctx.ArquivoImportado = EscreveArquivoRetorno(pasta, QStringLiteral("CB150101.RET"), linhas);
-    const ResultadoRetorno r = ExecutaRetorno(e.leitor, ctx);
+    leitorAtual = BuscaLayoutRetorno(QString::fromLatin1(e.leitor));
+    const ResultadoRetorno r = ExecutaRetorno(ChamaLeitor, ctx);
     EXPECT_TRUE(r.concluiu) << r.erro.toStdString();
+    for (const auto& m : ctx.mensagens)
+        ADD_FAILURE() << m.first.toStdString();
     QStringList chamadas;
     for (const QString& c : std::as_const(ctx.chamadas))
         if (c.startsWith(QLatin1String("LocalizaSequencialTitulo(")))
@@ -383,7 +386,7 @@ QStringList Le(const Encontro& e, const QString& pasta, const QStringList& linha
     for (const QVariantMap& gravada : ctx.gravadas)
         if (semTitulo == 0 && chamadas.isEmpty())
             chamadas << QStringLiteral("LocalizaSequencialTitulo(%1, %2, , 0)")
-                            .arg(e.bancoTitulo)
+                            .arg(e.lugar->banco)
                             .arg(gravada.value(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).toDouble(), 0, 'f', 0);
     return chamadas;
 }
@@ -405,75 +408,97 @@ protected:
     kt::layouts::ConsultasBoleto* anterior;
 };
 
+// Each writer's file, turned into the return the bank sends (occurrence 06, the control
+// field and the bank number echoed where the layout says), is read, and each title comes
+// back by its key, and, with no title of that key, by the number the writer registered.
 TEST_P(EscritorELeitor, CadaTituloVoltaPelaSuaChave)
 {
     const Encontro& e = GetParam();
+    const kt::layouts::LugarDoTitulo& l = *e.lugar;
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     ContextoMemoria remessa;
     remessa.DefineNomeArquivo(pasta.filePath(QStringLiteral("CB150101.REM")));
-    remessa.itemLayout = e.item;
-    e.linhas(remessa);
+    remessa.itemLayout = Item(e);
+    const bool cnab240 = Cnab240(e);
+    if (qstrcmp(e.escritor, "ex_gera_remessa_cobranca_cnab240") == 0) {
+        // The FEBRABAN writer writes for the rows' bank.
+        LinhasCnab240(remessa, l.banco);
+        for (int linha = 1; linha <= remessa.linhas.RecordCount(); ++linha)
+            AlteraColuna(remessa, "SEU_NUMERO", QStringLiteral("00000000420000000000%1").arg(12344 + linha), linha);
+    } else {
+        EscritorDe(e.escritor).linhas(remessa);
+    }
     NumerosDosTitulos(remessa);
     std::vector<double> chaves;
     for (remessa.linhas.First(); !remessa.linhas.Eof(); remessa.linhas.Next())
         chaves.push_back(remessa.linhas.FieldByName(QStringLiteral("SEU_NUMERO")).AsString().right(15).toDouble());
     remessa.linhas.First();
-    const ResultadoRemessa escrita = ExecutaRemessa(e.escritor, remessa);
+    const RotinaRemessa rotina =
+        qstrcmp(e.escritor, "ex_gera_remessa_cobranca_cnab240") == 0 ? GeraRemessaCobrancaCNAB240 : EscritorDe(e.escritor).rotina;
+    const ResultadoRemessa escrita = ExecutaRemessa(rotina, remessa);
     ASSERT_TRUE(escrita.concluiu) << escrita.erro.toStdString();
 
+    const kt::layouts::Posicao& controle = l.controleRemessa;
     std::vector<QString> detalhes;
     for (const QByteArray& registro : Registros(escrita.arquivo)) {
         const QString escrito = QString::fromLatin1(registro).chopped(registro.endsWith('\r') ? 1 : 0);
         // A title's second detail record (its instructions) repeats its control field.
-        const bool detalhe = e.cnab240 ? escrito.size() >= 14 && escrito[7] == u'3' && escrito[13] == u'P'
-                                       : escrito.startsWith(e.detalhe);
-        if (detalhe &&
-            (detalhes.empty() || e.controle.largura == 0 ||
-             QStringView(detalhes.back()).mid(e.controle.escrito - 1, e.controle.largura) !=
-                 QStringView(escrito).mid(e.controle.escrito - 1, e.controle.largura)))
+        const bool detalhe = cnab240 ? escrito.size() >= 14 && escrito[7] == u'3' && escrito[13] == QChar::fromLatin1(l.detalhe)
+                                     : escrito.startsWith(QChar::fromLatin1(l.detalhe));
+        if (detalhe
+            && (detalhes.empty() || !controle
+                || QStringView(detalhes.back()).mid(controle.inicio - 1, controle.largura)
+                       != QStringView(escrito).mid(controle.inicio - 1, controle.largura)))
             detalhes.push_back(escrito);
     }
     ASSERT_EQ(detalhes.size(), chaves.size());
 
     int numerosConferidos = 0;
+    const bool ecoaNumero = l.numeroRemessa && l.numeroRetorno;
     for (size_t i = 0; i < detalhes.size(); ++i) {
         const QString& escrito = detalhes[i];
         SCOPED_TRACE(escrito.toStdString());
-        LinhaTeste linha(e.cnab240 ? 240 : 400);
-        if (e.cnab240)
+        LinhaTeste linha(cnab240 ? 240 : 400);
+        if (cnab240)
             linha.Em(1, QStringLiteral("0000001"))
                 .Em(8, QStringLiteral("3"))
                 .Em(9, QStringLiteral("00001"))
                 .Em(14, QStringLiteral("T"))
-                .Em(16, QStringLiteral("02"));
+                .Em(16, QStringLiteral("06"));
         else
-            linha.Em(1, QString(e.detalhe)).Em(109, QStringLiteral("02")).Em(111, QStringLiteral("100125")).Em(395, QStringLiteral("000002"));
-        if (e.controle.largura > 0)
-            linha.Em(e.controle.lido, escrito.mid(e.controle.escrito - 1, e.controle.largura));
+            linha.Em(1, QString(QChar::fromLatin1(l.detalhe)))
+                .Em(109, QStringLiteral("06"))
+                .Em(111, QStringLiteral("100125"))
+                .Em(254, QStringLiteral("0000000010000"))
+                .Em(395, QStringLiteral("000002"));
+        if (controle)
+            linha.Em(l.controleRetorno.inicio, escrito.mid(controle.inicio - 1, controle.largura));
         QString numeroEscrito;
-        if (e.numero) {
-            numeroEscrito = Digitos(QStringView(escrito).mid(e.numero->escrito - 1, e.numero->largura));
-            linha.Em(e.numero->lido, escrito.mid(e.numero->escrito - 1, e.numero->largura));
+        if (ecoaNumero) {
+            numeroEscrito = Digitos(QStringView(escrito).mid(l.numeroRemessa.inicio - 1, l.numeroRemessa.largura));
+            linha.Em(l.numeroRetorno.inicio, escrito.mid(l.numeroRemessa.inicio - 1, l.numeroRemessa.largura));
         }
 
         // The CNAB 240 header comes from the test form, which gives it and every record the
         // return's bank.
         const QStringList linhas =
-            e.cnab240 ? QStringList{linha.Texto(), LinhaTeste(240)
-                                                       .Em(1, QStringLiteral("0000001"))
-                                                       .Em(8, QStringLiteral("3"))
-                                                       .Em(9, QStringLiteral("00002"))
-                                                       .Em(14, QStringLiteral("U"))
-                                                       .Em(16, QStringLiteral("02"))
-                                                       .Texto()}
-                      : QStringList{LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Texto(), linha.Texto()};
+            cnab240 ? QStringList{linha.Texto(), LinhaTeste(240)
+                                                     .Em(1, QStringLiteral("0000001"))
+                                                     .Em(8, QStringLiteral("3"))
+                                                     .Em(9, QStringLiteral("00002"))
+                                                     .Em(14, QStringLiteral("U"))
+                                                     .Em(16, QStringLiteral("06"))
+                                                     .Em(78, QStringLiteral("000000000010000"))
+                                                     .Em(138, QStringLiteral("10012025"))
+                                                     .Texto()}
+                    : QStringList{LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Texto(), linha.Texto()};
         // By the key; then, with no title of that key, by the bank's number.
         const QStringList pelaChave = Le(e, pasta.path(), linhas, 0);
         bool achou = false;
         for (const QString& chamada : pelaChave)
             achou = achou || DaChamada(chamada, e).chave == chaves[i];
-        if (e.controle.largura > 0) {
+        if (l.chaveTitulo) {
             EXPECT_TRUE(achou) << pelaChave.join(u'\n').toStdString();
         }
         if (numeroEscrito.isEmpty())
@@ -489,12 +514,38 @@ TEST_P(EscritorELeitor, CadaTituloVoltaPelaSuaChave)
         }
         EXPECT_TRUE(achou) << "escrito " << numeroEscrito.toStdString() << "\n" << peloNumero.join(u'\n').toStdString();
     }
-    if (e.numero) {
+    if (ecoaNumero) {
         EXPECT_GT(numerosConferidos, 0) << "nenhum título com número do banco escrito";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, EscritorELeitor, ::testing::ValuesIn(Encontros()),
-                         [](const ::testing::TestParamInfo<Encontro>& i) { return std::string(i.param.nome); });
+                         [](const ::testing::TestParamInfo<Encontro>& i) { return i.param.nome; });
+
+// The table of pairs is the one place's: every writer of the module is a writer of one of
+// its layouts or has no reader of its bank and layout (and says why), every layout has a
+// writer and a reader, and every writer named there has its rows here.
+TEST(LugaresDosTitulos, CadaEscritorTemOLeitorDoSeuLayout)
+{
+    std::set<std::string> doLugar;
+    for (const kt::layouts::LugarDoTitulo& l : kt::layouts::LugaresDosTitulos()) {
+        SCOPED_TRACE(l.nome);
+        EXPECT_FALSE(l.escritores.empty());
+        EXPECT_FALSE(l.leitores.empty());
+        for (const char* leitor : l.leitores)
+            EXPECT_TRUE(NomesLayoutRetorno().contains(QString::fromLatin1(leitor))) << leitor;
+        for (const char* escritor : l.escritores) {
+            doLugar.insert(escritor);
+            if (qstrcmp(escritor, "ex_gera_remessa_cobranca_cnab240") != 0) {
+                EXPECT_NO_THROW(EscritorDe(escritor)) << escritor;
+            }
+        }
+    }
+    for (const QString& nome : NomesLayoutRemessa()) {
+        const std::string n = nome.toStdString();
+        EXPECT_TRUE(doLugar.count(n) == 1 || SemLeitor().count(n) == 1) << n << " não está em nenhum layout do lugar dos títulos";
+        EXPECT_FALSE(doLugar.count(n) == 1 && SemLeitor().count(n) == 1) << n;
+    }
+}
 
 } // namespace

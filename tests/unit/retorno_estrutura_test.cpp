@@ -499,8 +499,11 @@ TEST_F(EstruturaRetorno, CamposHostisDoT240EDoU)
         {"letra na data de crédito", t, Troca(u, 146, QStringLiteral("1301202X")), "DATA_CREDITO (posição 146, 8 caracteres)"},
         {"data do movimento em branco", t, Troca(u, 138, QString(8, u' ')), "DATA_MOVIMENTO (posição 138"},
         {"letra nas outras despesas", t, Troca(u, 108, QStringLiteral("00000000000015O")), "VALOR_DESPESA (posição 108"},
-        {"chave cortada", t.left(128), u, nullptr},
-        {"nosso número cortado sem chave", semChave.left(41), u, nullptr},
+        // A T cut before its key's end gives no title lookup; the pair does not settle on a
+        // row without a title either: the T's fields are checked as the U's.
+        {"chave cortada", t.left(128), u, "segmento T da linha 2: chave do título (posição 116, 15 caracteres)"},
+        {"nosso número cortado sem chave", semChave.left(41), u, "segmento T da linha 2: NOSSO_NUMERO (posição 38, 20 caracteres)"},
+        {"T cortado na ocorrência", t.left(17), u, nullptr},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -523,6 +526,7 @@ TEST_F(EstruturaRetorno, CamposHostisDoT240EDoU)
         const QString mensagem = ctx.erros.FieldByName(QStringLiteral("MENSAGEM")).AsString();
         EXPECT_TRUE(mensagem.startsWith(QStringLiteral("Linha %1 recusada").arg(c.linhaDoErro))) << mensagem.toStdString();
         EXPECT_TRUE(mensagem.contains(QString::fromUtf8(c.campo))) << mensagem.toStdString();
+        EXPECT_FALSE(ProcurouPor(ctx, QStringLiteral("NOS")));
     }
 
     // Bank 341 settles on the T (occurrence 06): a T that ends inside its nosso número
@@ -540,6 +544,196 @@ TEST_F(EstruturaRetorno, CamposHostisDoT240EDoU)
     const QString mensagem = itau.erros.FieldByName(QStringLiteral("MENSAGEM")).AsString();
     EXPECT_TRUE(mensagem.startsWith(u"Linha 2 recusada")) << mensagem.toStdString();
     EXPECT_TRUE(mensagem.contains(u"NOSSO_NUMERO (posição 41, 9 caracteres)")) << mensagem.toStdString();
+}
+
+// A T cut at any position of its fee (199-213) would record 0.12 or 0.01 for 1.25 on the
+// row its U settles, and one that ends anywhere from 17 to 129 (inside its key) gives no
+// title lookup while its U settles on a row without a title: the
+// pair does not settle, and the error row names the T's field.
+TEST_F(EstruturaRetorno, TCortadoNaTarifaNaoLiquidaOPar)
+{
+    const QString t = T(1, 1), u = U(1, 2);
+    std::vector<int> fins;
+    for (int fim = 18; fim <= 130; ++fim)
+        fins.push_back(fim);
+    for (int fim = 199; fim <= 213; ++fim)
+        fins.push_back(fim);
+    for (int fim : fins) {
+        SCOPED_TRACE(fim);
+        ContextoRetornoMemoria ctx;
+        ctx.codigo_banco = 237;
+        ctx.itemLayout = 0;
+        ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), t.left(fim - 1), u}).concluiu);
+        EXPECT_TRUE(Baixas(ctx).empty());
+        if (fim <= 130) {
+            EXPECT_FALSE(AlgumTitulo(ctx));
+        }
+        ASSERT_EQ(ctx.erros.RecordCount(), 1);
+        ctx.erros.First();
+        const QString mensagem = ctx.erros.FieldByName(QStringLiteral("MENSAGEM")).AsString();
+        EXPECT_TRUE(mensagem.contains(fim >= 199 ? u"segmento T da linha 2: VALOR_DESPESA (posição 199, 15 caracteres)"
+                                                 : u"segmento T da linha 2: "))
+            << mensagem.toStdString();
+    }
+    // The whole T settles, its fee added to the U's expenses.
+    ContextoRetornoMemoria ctx;
+    ctx.codigo_banco = 237;
+    ctx.itemLayout = 0;
+    ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), t, u}).concluiu);
+    EXPECT_EQ(Baixas(ctx), (std::map<double, double>{{1, 100.01}}));
+    ctx.retorno.First();
+    EXPECT_DOUBLE_EQ(ctx.retorno.FieldByName(QStringLiteral("VALOR_DESPESA")).AsFloat(), 4.00);
+}
+
+// A key is a key in a form the writers write it: zero-filled to the field's end, blanks on
+// its left, or left-aligned without zeros in front. A zero-filled key with a blank, a tab
+// or a NUL inside or after its digits lost some of them (12345 would read as 123): it
+// names no title, in CNAB 400 (38-62) and CNAB 240 (T 106-130) alike.
+TEST_F(EstruturaRetorno, ChavesComBrancosOuControlesNaoNomeiamTitulo)
+{
+    const struct {
+        const char* nome;
+        QString chave;          // the 15 positions of the title key
+        double lida;
+    } casos[] = {
+        {"zeros a esquerda", QStringLiteral("000000000012345"), 12345},
+        {"brancos a esquerda", QStringLiteral("          12345"), 12345},
+        {"alinhada a esquerda", QStringLiteral("12345          "), 12345},
+        {"brancos depois dos zeros e digitos", QStringLiteral("0000000000123  "), 0},
+        {"tab depois", QStringLiteral("0000000000123\t\t"), 0},
+        {"NUL depois", QStringLiteral("0000000000123") + QChar(0) + QChar(0), 0},
+        {"branco no meio", QStringLiteral("0000000001 2345"), 0},
+        {"branco no meio alinhada a esquerda", QStringLiteral("123 45         "), 0},
+        {"tab no meio", QStringLiteral("0000000001\t2345"), 0},
+        {"letra", QStringLiteral("00000000001234X"), 0},
+        {"brancos dos dois lados", QStringLiteral("   12345       "), 0},
+    };
+    const QString cabecalho400 = LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, QStringLiteral("237")).Texto();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_EQ(c.chave.size(), 15);
+        const QString linha = LinhaTeste()
+                                  .Em(1, QStringLiteral("1"))
+                                  .Em(38, QStringLiteral("0000000042") + c.chave)
+                                  .Em(109, QStringLiteral("06"))
+                                  .Em(111, QStringLiteral("100125"))
+                                  .Em(254, QStringLiteral("0000000008000"))
+                                  .Em(395, QStringLiteral("000002"))
+                                  .Texto();
+        ContextoRetornoMemoria ctx400;
+        ctx400.liquida[{6, 237}] = 1;
+        ASSERT_TRUE(Le(ctx400, ImportaRetornoCobrancaBradesco, {cabecalho400, linha}).concluiu);
+        EXPECT_TRUE(ctx400.chamadas.contains(QStringLiteral("LocalizaSequencialTitulo(237, %1, , 0)").arg(c.lida)))
+            << ctx400.chamadas.join(u'\n').toStdString();
+        EXPECT_EQ(Baixas(ctx400), (std::map<double, double>{{c.lida, 80.00}}));
+
+        ContextoRetornoMemoria ctx240;
+        ctx240.codigo_banco = 237;
+        ctx240.itemLayout = 0;
+        const QString t = Troca(T(1, 1), 106, QStringLiteral("0000000007") + c.chave);
+        ASSERT_TRUE(Le(ctx240, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), t, U(1, 2, "000000000000500")}).concluiu);
+        bool achou = false;
+        for (const QString& chamada : std::as_const(ctx240.chamadas))
+            achou = achou || chamada.startsWith(QStringLiteral("LocalizaSequencialTitulo(237, %1, ").arg(c.lida));
+        EXPECT_TRUE(achou) << ctx240.chamadas.join(u'\n').toStdString();
+        EXPECT_EQ(Baixas(ctx240), (std::map<double, double>{{c.lida, 5.00}}));
+    }
+}
+
+// Sifra/Opinião's writer puts the control field at 352-376, where a protest line of the
+// Bradesco return layout holds the notary office and the protocol (369-380): a key is read
+// there only in the form the writer writes (25 digits, an account key first).
+TEST_F(EstruturaRetorno, SifraOpiniaoLeAChaveSoNaFormaDoEscritor)
+{
+    const QString cabecalho = LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, QStringLiteral("237")).Texto();
+    const auto linha = [](const char* ocorrencia) {
+        return LinhaTeste()
+            .Em(1, QStringLiteral("1"))
+            .Em(109, QString::fromLatin1(ocorrencia))
+            .Em(111, QStringLiteral("100125"))
+            .Em(254, QStringLiteral("0000000003790"))
+            .Em(395, QStringLiteral("000002"));
+    };
+    const struct {
+        const char* nome;
+        QString linha;
+        double chave;
+    } casos[] = {
+        {"do escritor", linha("06").Em(352, QStringLiteral("0000000042000000000012345")).Texto(), 12345},
+        {"protesto", linha("23").Em(369, QStringLiteral("01")).Em(371, QStringLiteral("0001123456")).Texto(), 0},
+        {"protesto com zeros", linha("23").Em(352, QString(17, u'0')).Em(369, QStringLiteral("01")).Em(371, QStringLiteral("0001123456")).Texto(), 0},
+        {"protesto sem cartório", linha("23").Em(352, QString(17, u'0')).Em(369, QString(12, u'0')).Texto(), 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.liquida[{6, 348}] = 1;
+        ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaSifraOpiniao, {cabecalho, c.linha}).concluiu);
+        EXPECT_TRUE(ctx.chamadas.contains(QStringLiteral("LocalizaSequencialTitulo(348, %1, , 0)").arg(c.chave)))
+            << ctx.chamadas.join(u'\n').toStdString();
+        ASSERT_EQ(ctx.gravadas.size(), 1u);
+        EXPECT_EQ(ctx.gravadas[0].value("SEQUENCIAL_TITULO_RECEBER").toDouble(), c.chave);
+        EXPECT_EQ(ctx.gravadas[0].value("SEQUENCIAL_CONTA_CORRENTE").toDouble(), c.chave > 0 ? 42 : 0);
+    }
+}
+
+// A file that is not a collection return (a statement, a payment file of the same layout)
+// is refused with a message that says so, and nothing is read; a header that is neither a
+// return's nor a remittance's (a header squeezed by one position) is not called a remittance.
+TEST_F(EstruturaRetorno, ArquivoQueNaoEhDeCobrancaEhRecusadoDizendoOQueE)
+{
+    const QString lote = Registro240("1").Em(9, QStringLiteral("T01")).Texto();
+    const QString segmentoA = Registro240("3").Em(9, QStringLiteral("00001")).Em(14, QStringLiteral("A")).Texto();
+    const QString segmentoE = Registro240("3").Em(9, QStringLiteral("00001")).Em(14, QStringLiteral("E")).Texto();
+    const struct {
+        const char* nome;
+        RotinaRetorno rotina;
+        int item;
+        QStringList linhas;
+        const char* achado;
+    } casos[] = {
+        {"extrato CNAB 240", ImportaRetornoCobrancaCNAB240, 0,
+         {Cabecalho240(), Registro240("1").Em(9, QStringLiteral("E04")).Texto(), segmentoE, Registro240("9").Texto()},
+         "o lote da linha 2 é do serviço 04 (extrato ou pagamento), não de cobrança"},
+        {"pagamentos CNAB 240", ImportaRetornoCobrancaCNAB240, 0,
+         {Cabecalho240(), Registro240("1").Em(9, QStringLiteral("C20")).Texto(), segmentoA, Registro240("9").Texto()},
+         "o lote da linha 2 é do serviço 20 (extrato ou pagamento), não de cobrança"},
+        {"segmentos sem título", ImportaRetornoCobrancaCNAB240, 0, {Cabecalho240(), lote, segmentoA, Registro240("9").Texto()},
+         "nenhum registro de detalhe é de um título (segmentos T e U): não é um arquivo de cobrança"},
+        {"extrato CNAB 400", ImportaRetornoCobrancaBradesco, 1,
+         {LinhaTeste().Em(1, QStringLiteral("02RETORNO03EXTRATO")).Em(77, QStringLiteral("237")).Texto()},
+         "o cabeçalho é de um arquivo do serviço EXTRATO, não de cobrança"},
+        {"outro código de serviço CNAB 400", ImportaRetornoCobrancaBradesco, 1,
+         {LinhaTeste().Em(1, QStringLiteral("02RETORNO05")).Em(77, QStringLiteral("237")).Texto()},
+         "o cabeçalho é de um arquivo do serviço 05, não de cobrança"},
+        // A return header whose 143 moved one position left: the generation date's first
+        // digit is where the file's kind is.
+        {"cabeçalho 240 espremido", ImportaRetornoCobrancaCNAB240, 0,
+         {Cabecalho240().left(100) + Cabecalho240().mid(101, 41) + QStringLiteral("2150320191") + QString(88, u' ')},
+         "o primeiro registro não é um cabeçalho de retorno"},
+        {"remessa 240", ImportaRetornoCobrancaCNAB240, 0,
+         {Registro240("0").Em(143, QStringLiteral("115032019")).Texto()}, "o cabeçalho é de um arquivo de remessa"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.codigo_banco = 237;
+        ctx.itemLayout = c.item;
+        EXPECT_TRUE(Le(ctx, c.rotina, c.linhas).abortou);
+        EXPECT_TRUE(ctx.gravadas.empty());
+        ASSERT_EQ(ctx.mensagens.size(), 1u);
+        EXPECT_TRUE(ctx.mensagens[0].first.contains(QString::fromUtf8(c.achado))) << ctx.mensagens[0].first.toStdString();
+    }
+    // The collection services read as before.
+    for (const char* servico : {"02RETORNO01COBRANCA", "02RETORNO01COBR. SIMPLES", "02RETORNO00000000000000000", "02RETORNO"}) {
+        SCOPED_TRACE(servico);
+        ContextoRetornoMemoria ctx;
+        ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaBradesco,
+                       {LinhaTeste().Em(1, QString::fromLatin1(servico)).Em(77, QStringLiteral("237")).Texto(),
+                        LinhaTeste().Em(1, QStringLiteral("1")).Em(109, QStringLiteral("02")).Em(395, QStringLiteral("000002")).Texto()})
+                        .concluiu);
+        EXPECT_EQ(ctx.gravadas.size(), 1u);
+    }
 }
 
 } // namespace

@@ -189,7 +189,7 @@ LinhaTeste DetalheTrendBank(const char* conta, const char* ocorrencia, const cha
         .Em(111, QStringLiteral("110125"))
         .Em(176, QStringLiteral("0000000000150"))
         .Em(253, QStringLiteral("90000000012345"))   // 253 would read 9,000,000,001,234.50
-        .Em(279, QStringLiteral("130125"))
+        .Em(296, QStringLiteral("130125"))
         .Em(302, L(motivo))
         .Em(395, QStringLiteral("000002"));
     return l;
@@ -502,6 +502,25 @@ TEST(MotivosRendimentoFactoring, TextosAmostrados)
     };
     for (const CasoTrend& c : trend)
         EXPECT_EQ(DescreveMotivoTrendBank(L(c.ocorrencia), L(c.codigo)), U(c.texto)) << c.ocorrencia << c.codigo;
+}
+
+// TrendBank's titles come back on the Bradesco layout its writer sends them on: the credit
+// date at 296-301, right of the interest (267-279); at 279 a line with interest had no
+// date, and its settlement was refused.
+TEST(RetornoTrendBank, DataDeCreditoDoLayoutDoBradescoComJuros)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    ContextoRetornoMemoria ctx;
+    ctx.ArquivoImportado = EscreveArquivoRetorno(
+        pasta.path(), QStringLiteral("CB150101.RET"),
+        {DetalheTrendBank("0000000012", "06", "0000").Em(267, QStringLiteral("0000000000275")).Texto()});
+    ASSERT_TRUE(ExecutaRetorno(ImportaRetornoCobrancaTrendBank, ctx).concluiu);
+    ASSERT_EQ(ctx.gravadas.size(), 1u);
+    EXPECT_EQ(ctx.gravadas[0].value("DATA_CREDITO").toDateTime(), Dia(2025, 1, 13));
+    EXPECT_EQ(ctx.gravadas[0].value("EXECUTA_MOV_BANCARIO").toInt(), 1);
+    EXPECT_DOUBLE_EQ(ctx.gravadas[0].value("VALOR_PAGO").toDouble(), 123.45);
+    EXPECT_TRUE(ctx.mensagens.empty());
 }
 
 } // namespace

@@ -181,25 +181,27 @@ TEST_F(LeitoresSicredi, ContaDoArquivoDiferenteDaDoRetorno)
     }
 }
 
-TEST_F(LeitoresSicredi, ArquivoSemTrailerEUltimoTrailer)
+TEST_F(LeitoresSicredi, ArquivoSemTrailerOuComLinhasDepoisDoTrailer)
 {
-    // Without a trailer the account number is 0; with two, the last one counts.
-    struct Caso {
-        QStringList linhas;
-        const char* conta;
-    } casos[] = {
-        {{Detalhe("06", "").Texto()}, "0"},
-        {{Trailer("00077"), Detalhe("06", "").Texto(), Trailer("01234")}, "1234"},
-    };
-    for (const Caso& c : casos) {
+    // Without a trailer the account number is 0.
+    {
         ContextoRetornoMemoria ctx;
-        Prepara(ctx, Escreve(c.linhas));
+        Prepara(ctx, Escreve({Detalhe("06", "").Texto()}));
         ctx.contasPorNumero[0] = kContaDoRetorno;
         ASSERT_TRUE(ExecutaRetorno(ImportaRetornoCobrancaSicredi, ctx).concluiu);
-        EXPECT_EQ(ctx.chamadas.value(1), QStringLiteral("BuscaRetornoCobrancaConta(748, %1)").arg(c.conta));
-        EXPECT_TRUE(ctx.chamadas.contains(QStringLiteral("LocalizaChaveConta(748, %1, 0, 900, 0, 0)").arg(c.conta)))
+        EXPECT_EQ(ctx.chamadas.value(1), QStringLiteral("BuscaRetornoCobrancaConta(748, 0)"));
+        EXPECT_TRUE(ctx.chamadas.contains(QStringLiteral("LocalizaChaveConta(748, 0, 0, 900, 0, 0)")))
             << ctx.chamadas.join(u'\n').toStdString();
     }
+    // Lines after a trailer are another return's: the file is refused and nothing is read.
+    ContextoRetornoMemoria ctx;
+    Prepara(ctx, Escreve({Trailer("00077"), Detalhe("06", "").Texto(), Trailer("01234")}));
+    ctx.contasPorNumero[0] = kContaDoRetorno;
+    EXPECT_TRUE(ExecutaRetorno(ImportaRetornoCobrancaSicredi, ctx).abortou);
+    EXPECT_TRUE(ctx.gravadas.empty());
+    ASSERT_EQ(ctx.mensagens.size(), 1u);
+    EXPECT_TRUE(ctx.mensagens[0].first.startsWith(u"O arquivo contém mais de um retorno: a linha 3 vem depois do fim do retorno"))
+        << ctx.mensagens[0].first.toStdString();
 }
 
 TEST_F(LeitoresSicredi, ContaSoConferidaNoLayoutLido)

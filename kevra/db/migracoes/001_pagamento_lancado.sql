@@ -2,9 +2,9 @@
 -- (kevra/db/660_pagamento_lancado.sql), for a host database made before it existed.
 --
 -- Run once, as the owner of the host's objects, before the module of this version is
--- used (psql -v ON_ERROR_STOP=1 -f 001_pagamento_lancado.sql). Running it again changes
--- nothing: the table is made only when it is missing, and a payment already in it is
--- not taken again.
+-- used (psql -v ON_ERROR_STOP=1 -f 001_pagamento_lancado.sql), then 002. Running it again
+-- changes nothing: the table is made only when it is missing, and a payment or a return
+-- row already in it is not taken again.
 --
 -- It also takes into the ledger the payments that returns processed before it posted, so
 -- that the same payment imported again is refused from the first day as it was before:
@@ -72,6 +72,10 @@ SELECT i.codigo_banco, i.sequencial_conta_corrente, i.numero_pagamento, i.codigo
                         WHERE l.sequencial_retorno = a.sequencial_retorno
                           AND it.sequencial_titulo_receber = a.sequencial_titulo_receber
                           AND (it.liquidado = 1 OR it.motivo = 'Liquidação Parcial'))) i
+  -- A return row the ledger holds already, under any identity (a later migration may have
+  -- brought it to another), is not taken again.
+ WHERE NOT EXISTS (SELECT 1 FROM kevra_fin.pagamento_lancado p
+                    WHERE p.sequencial_retorno = i.sequencial_retorno AND p.id_arquivo_retorno = i.id_arquivo_retorno)
  ORDER BY i.sequencial_retorno, i.linha, i.id_arquivo_retorno
     ON CONFLICT DO NOTHING;
 

@@ -2,6 +2,8 @@
 // detail; the NF-e key travels there, so "CNAB 400" and "CNAB 444" write the same file.
 #include "layouts/remessa/sofisa.h"
 
+#include "layouts/conferencia_titulo.h"
+
 #include <cmath>
 
 using namespace kt::layouts;
@@ -85,5 +87,7 @@ void GeraRemessaCobrancaBocomBBM107(TContextoRemessa*& form)
     kt::DataSet& linhas = form->qryRemessaCNAB400();
     linhas.First();
     const QString banco = linhas.Eof() ? QString() : linhas.FieldByName(QStringLiteral("NOME_BANCO_REMESSA")).AsString();
-    GeraRemessa(*form, LayoutCnab400(QStringLiteral("o ") + banco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, Cabecalho(), {{Detalhe(), {}}, {Registro4(), {}}}));
+    GeraRemessa(*form, ComMotivos(LayoutCnab400(QStringLiteral("o ") + banco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444},
+                                                Cabecalho(), {{Detalhe(), {}}, {Registro4(), {}}}),
+                                  RecusasBocomBBM107()));
 }

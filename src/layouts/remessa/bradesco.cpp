@@ -1,5 +1,7 @@
 #include "layouts/remessa/bradesco.h"
 
+#include "layouts/conferencia_titulo.h"
+
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/texto_banco.h"
@@ -11,7 +13,8 @@ namespace kt::layouts::bradesco {
 
 namespace {
 
-// A title without a fine has an empty fine percentage: it writes no fine.
+// A title without a fine has an empty fine percentage: it writes no fine. A percentage of
+// 100 or more does not fit the four positions: refused, not cut to another one.
 QString multa(Linha& l)
 {
     const QStringView t = l.Vista(kPorcentagemMultaChar);
@@ -19,7 +22,7 @@ QString multa(Linha& l)
         QString r;
         r.reserve(5);
         r += u'2';
-        AplicaRegra(r, Regra::N, t, 4);
+        AplicaRegra(r, Regra::N, SemCorte(Aparado(t).toString(), 4), 4);
         return r;
     }
     return QStringLiteral("00000");
@@ -207,6 +210,9 @@ LayoutRemessa Layout(const QString& paraCnab240, const QString& paraOutros, std:
 {
     LayoutRemessa l = LayoutCnab400({paraCnab240, paraOutros}, std::move(itens), std::move(cabecalho), std::move(porLinha));
     l.prepara = PreparaIdentificacao;
+    // Bradesco's check digit of the nosso número is "P" where it would be 10.
+    l.letrasDoDigito = QStringLiteral("P");
+    l.motivos = &RecusasBradesco();
     return l;
 }
 
@@ -270,15 +276,11 @@ void GeraRemessaCobrancaValeCred(TContextoRemessa*& form)
                               return l.Texto(kValor);
                           const double valor = l.Numero(kValor) - l.Numero(kValorDesconto) - l.Numero(kValorAbatimento);
                           // Without its sign a negative net value would register the title for
-                          // the digits of the difference.
-                          if (valor < 0) {
-                              l.Form().ExibeMensagem(
-                                  QString::fromUtf8("O desconto e o abatimento do título %1 passam do seu valor: o valor "
-                                                    "líquido seria negativo. O arquivo não foi gerado.")
-                                      .arg(l.IdentificaTitulo()),
-                                  erro);
-                              Abort();
-                          }
+                          // the digits of the difference, and a net of zero is no title.
+                          if (valor <= 0)
+                              l.RecusaCampo(QStringLiteral("ficaria %1: o desconto e o abatimento não são menores que o valor do título")
+                                                .arg(valor < 0 ? QStringLiteral("negativo") : QStringLiteral("zerado")),
+                                            l.MotivoDoBanco(Conferencia::Desconto));
                           return SomenteNumeros(TextoDoValor(valor));
                       }),
             Literal(150, 1, QStringLiteral("N")),

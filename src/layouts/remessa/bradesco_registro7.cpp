@@ -5,6 +5,7 @@
 #include "layouts/remessa/bradesco.h"
 
 #include "core/texto_banco.h"
+#include "layouts/conferencia_titulo.h"
 
 #include <cmath>
 
@@ -148,7 +149,7 @@ void GeraRemessaCobrancaBradescoGenerica(TContextoRemessa*& form)
 
 void GeraRemessaCobrancaBMP(TContextoRemessa*& form)
 {
-    static const LayoutRemessa layout = bradesco::Layout(
+    static const LayoutRemessa layout = ComMotivos(bradesco::Layout(
         QStringLiteral("o Banco BMP Money Plus"), QStringLiteral("o Banco BMP Money Plus"), {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444},
         CabecalhoDe(QStringLiteral("274BMP Money Plus")),
         {{bradesco::DetalheAvalista().Altera({
@@ -169,7 +170,8 @@ void GeraRemessaCobrancaBMP(TContextoRemessa*& form)
                         }),
               Literal(150, 1, QStringLiteral("N")),
           }),
-          {}}});
+          {}}}),
+        RecusasBMP());
     GeraRemessa(*form, layout);
 }
 

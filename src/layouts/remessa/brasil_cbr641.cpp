@@ -88,13 +88,17 @@ Campo DiasProtesto(const QString& fora, Regra regra)
         const int dias = l.Inteiro(kDiasProtesto);
         if ((dias >= 6 && dias <= 29) || dias == 35 || dias == 40)
             return Formata(regra, QString::number(dias), 2);
-        l.Form().ExibeMensagem(QStringLiteral("Dias de Protesto Inválido para a Instrução 01 - Registro de titulos\r"
-                                              "Título: %1\rDias Protesto informado: %2\r"
-                                              "Dias Protesto Permitido: 0,3,4,5,6 a 30,35,40 e 45")
-                                   .arg(Formata(Regra::S, MaiusculasAscii(l.Texto(kNumeroTitulo).left(10)), 10),
-                                        l.Texto(kDiasProtesto)),
-                               erro);
-        Abort();
+        RecusaRemessa r;
+        r.frase = true;
+        r.literal = true;
+        r.titulo = l.IdentificaTitulo();
+        r.campo = QStringLiteral("DIAS_PROTESTO");
+        r.valor = l.Texto(kDiasProtesto);
+        r.problema = QStringLiteral("Dias de Protesto Inválido para a Instrução 01 - Registro de titulos\r"
+                                    "Título: %1\rDias Protesto informado: %2\r"
+                                    "Dias Protesto Permitido: 0,3,4,5,6 a 30,35,40 e 45")
+                         .arg(Formata(Regra::S, MaiusculasAscii(l.Texto(kNumeroTitulo).left(10)), 10), r.valor);
+        l.Recusa(std::move(r));
     });
 }
 

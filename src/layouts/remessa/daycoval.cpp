@@ -100,8 +100,11 @@ const Tabela& DetalheV2()
 
 LayoutRemessa layout(const Tabela& detalhe)
 {
-    return LayoutCnab400(kDaycoval, {FormatoRemessa::Cnab400}, Cabecalho(),
-                          {{detalhe, {}}, {Registro4(), [](Linha& l) { return !l.Nulo(kNotaSaida); }}});
+    LayoutRemessa l = LayoutCnab400(kDaycoval, {FormatoRemessa::Cnab400}, Cabecalho(),
+                                    {{detalhe, {}}, {Registro4(), [](Linha& l) { return !l.Nulo(kNotaSaida); }}});
+    // A title collected by Bradesco goes with Bradesco's number, whose check digit may be "P".
+    l.letrasDoDigito = QStringLiteral("P");
+    return l;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/db/query.h"
 #include "core/global_library.h"
 #include "core/texto_banco.h"
+#include "layouts/conferencia_titulo.h"
 
 using namespace kt::layouts;
 
@@ -93,8 +94,9 @@ const Tabela& Detalhe()
         zeros(371, 8, QStringLiteral("CEP_CLIENTE")),
         texto(379, 15, QStringLiteral("CIDADE_CLIENTE")),
         texto(394, 2, QStringLiteral("UF_CLIENTE")),
-        // Characters 2 to 6 of the six-digit line number.
-        Calculado(396, 5, Regra::K, QStringLiteral("SEQUENCIAL_LINHA"), [](Linha& l) { return l.Texto(kSequencial).mid(1, 5); }),
+        // The six-digit line number in five positions: past 99999 it is refused, not wrapped.
+        Calculado(396, 5, Regra::K, QStringLiteral("SEQUENCIAL_LINHA"),
+                  [](Linha& l) { return NumeroNoCampo(l, l.Texto(kSequencial), 5); }),
     });
     return t;
 }
@@ -186,8 +188,9 @@ void GeraRemessaCobrancaZFAC(TContextoRemessa*& form)
 
 void GeraRemessaCobrancaTrendBank(TContextoRemessa*& form)
 {
-    static const LayoutRemessa l = LayoutCnab400(QStringLiteral("o Banco TrendBank"), {FormatoRemessa::Cnab400}, CabecalhoTrendBank(),
-                                                 {{DetalheTrendBank(), {}}}, TrailerTotalLinhas(Regra::N));
+    static const LayoutRemessa l = ComMotivos(LayoutCnab400(QStringLiteral("o Banco TrendBank"), {FormatoRemessa::Cnab400},
+                                                            CabecalhoTrendBank(), {{DetalheTrendBank(), {}}}, TrailerTotalLinhas(Regra::N)),
+                                              RecusasTrendBank());
     GeraRemessa(*form, l);
 }
 

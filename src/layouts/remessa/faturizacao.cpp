@@ -4,6 +4,7 @@
 #include "layouts/remessa/factoring.h"
 
 #include "core/texto_banco.h"
+#include "layouts/conferencia_titulo.h"
 
 using namespace kt::layouts;
 
@@ -208,8 +209,9 @@ const Tabela& Multa()
 
 void GeraRemessaCobrancaFactoringNA(TContextoRemessa*& form)
 {
-    static const LayoutRemessa l = LayoutCnab400(QStringLiteral("a Factoring NA"), {FormatoRemessa::Cnab400}, Cabecalho(), {{Detalhe(), {}}},
-                                                 TrailerTotalLinhas(Regra::K));
+    static const LayoutRemessa l = ComMotivos(LayoutCnab400(QStringLiteral("a Factoring NA"), {FormatoRemessa::Cnab400}, Cabecalho(),
+                                                            {{Detalhe(), {}}}, TrailerTotalLinhas(Regra::K)),
+                                              RecusasFactoringNa());
     GeraRemessa(*form, l);
 }
 
@@ -217,13 +219,14 @@ void GeraRemessaCobrancaFactoringNA(TContextoRemessa*& form)
 // the number of lines.
 void GeraRemessaCobrancaCreditPartners(TContextoRemessa*& form)
 {
-    static const LayoutRemessa l = LayoutCnab400(
-        QStringLiteral("a Credit Partners"), {FormatoRemessa::Cnab400}, CabecalhoCreditPartners(),
-        {
-            {DetalheCreditPartners(), {}},
-            {NotaFiscal(), [](Linha& x) { return !x.Nulo(kNotaSaida); }},
-            {Multa(), [](Linha& x) { return x.Numero(kPorcentagemMulta) > 0; }},
-        },
-        Trailer400());
+    static const LayoutRemessa l = ComMotivos(LayoutCnab400(QStringLiteral("a Credit Partners"), {FormatoRemessa::Cnab400},
+                                                            CabecalhoCreditPartners(),
+                                                            {
+                                                                {DetalheCreditPartners(), {}},
+                                                                {NotaFiscal(), [](Linha& x) { return !x.Nulo(kNotaSaida); }},
+                                                                {Multa(), [](Linha& x) { return x.Numero(kPorcentagemMulta) > 0; }},
+                                                            },
+                                                            Trailer400()),
+                                              RecusasCreditPartners());
     GeraRemessa(*form, l);
 }

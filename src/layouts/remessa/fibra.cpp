@@ -4,6 +4,7 @@
 
 #include "core/erros.h"
 #include "core/texto_banco.h"
+#include "layouts/conferencia_titulo.h"
 
 #include <cmath>
 
@@ -115,35 +116,31 @@ const Coluna kAbatimento("VALOR_ABATIMENTO");
 
 const QString kFibra = QStringLiteral("o Banco Fibra");
 
-// The whole part of the fine's percentage, in digits, as far as two positions take it:
-// 2.5 gives 02, 12 gives 12 and 150 gives 15.
+// The whole part of the fine's percentage, in digits: 2.5 gives 02, 12 gives 12; 150, which
+// two positions do not hold, is refused rather than written as 15.
 QString multaInteira(Linha& l)
 {
-    return QString::number(static_cast<qint64>(std::trunc(fibra::NumeroOuZero(l, kPorcentagemMulta)))).left(2);
+    return SemCorte(QString::number(static_cast<qint64>(std::trunc(fibra::NumeroOuZero(l, kPorcentagemMulta)))), 2);
 }
 
 // A column written as given: a value of another width stops the file, naming the title.
 Campo exato(int inicio, int largura, const QString& coluna)
 {
-    return Calculado(inicio, largura, Regra::Texto, coluna, [c = Coluna(coluna), inicio, largura](Linha& l) {
+    return Calculado(inicio, largura, Regra::Texto, coluna, [c = Coluna(coluna), largura](Linha& l) {
         const QString v = l.Texto(c);
         if (v.size() != largura) {
-            l.Form().ExibeMensagem(QStringLiteral("O campo %1 (posições %2 a %3) do título %4 não tem as %5 posições do layout. "
-                                                  "O arquivo não foi gerado.")
-                                       .arg(c.Nome())
-                                       .arg(inicio)
-                                       .arg(inicio + largura - 1)
-                                       .arg(l.IdentificaTitulo())
-                                       .arg(largura),
-                                   erro);
-            Abort();
+            RecusaRemessa r;
+            r.campo = c.Nome();
+            r.valor = v;
+            r.problema = QStringLiteral("não tem as %1 posições do layout").arg(largura);
+            l.Recusa(std::move(r));
         }
         return v;
     });
 }
 
 // Indusval's file registers titles only (109-110 is always "01"): a write-off or any other
-// instruction would reach the bank as a new title, so it stops the file before a line.
+// instruction would reach the bank as a new title, so every title that is one is refused.
 void somenteEntradas(Linha& l)
 {
     static const Coluna kInstrucao("CODIGO_INSTRUCAO_COBRANCA");
@@ -153,11 +150,14 @@ void somenteEntradas(Linha& l)
         bool numero = false;
         if (instrucao.toInt(&numero) == 1 && numero)
             continue;
-        l.Form().ExibeMensagem(QString::fromUtf8("O layout do Banco Indusval só envia entradas de títulos: o título %1 tem a "
-                                                 "instrução \"%2\". O arquivo não foi gerado.")
-                                   .arg(l.IdentificaTitulo(), instrucao),
-                               erro);
-        Abort();
+        RecusaRemessa r;
+        r.frase = true;
+        r.titulo = l.IdentificaTitulo();
+        r.campo = kInstrucao.Nome();
+        r.valor = instrucao;
+        r.problema = QString::fromUtf8("O layout do Banco Indusval só envia entradas de títulos: o título %1 tem a instrução \"%2\"")
+                         .arg(r.titulo, instrucao);
+        l.AnotaRecusa(std::move(r));
     }
     linhas.First();
 }
@@ -287,12 +287,14 @@ void GeraRemessaCobrancaC6Bank(TContextoRemessa*& form)
         });
         // Item 2 appends the row's access key; a row without one keeps its 400 positions.
         const auto comChave = [](Linha& l) { return l.Form().Formato() == FormatoRemessa::Cnab444 && !l.Texto(kChave).isEmpty(); };
-        return LayoutCnab400(QStringLiteral("o Banco C6Bank"), {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, cabecalho,
-                              {
-                                  {detalhe.Estende({exato(401, 44, QStringLiteral("CHAVE_ACESSO_NFE"))}), comChave},
-                                  {detalhe, [comChave](Linha& l) { return !comChave(l); }},
-                              },
-                              fibra::Trailer());
+        return ComMotivos(LayoutCnab400(QStringLiteral("o Banco C6Bank"), {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444},
+                                        cabecalho,
+                                        {
+                                            {detalhe.Estende({exato(401, 44, QStringLiteral("CHAVE_ACESSO_NFE"))}), comChave},
+                                            {detalhe, [comChave](Linha& l) { return !comChave(l); }},
+                                        },
+                                        fibra::Trailer()),
+                          RecusasC6());
     }();
     GeraRemessa(*form, layout);
 }

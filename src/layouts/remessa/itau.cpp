@@ -3,6 +3,7 @@
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/texto_banco.h"
+#include "layouts/conferencia_titulo.h"
 
 namespace kt::layouts::itau {
 
@@ -166,13 +167,17 @@ const QString kBanco = QStringLiteral("o Banco Itaú");
 
 const LayoutRemessa& Jan00Cnab400()
 {
-    static const LayoutRemessa l = LayoutCnab400(kBanco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, Cabecalho(), {{Detalhe(), {}}}, Trailer400());
+    static const LayoutRemessa l = ComMotivos(
+        LayoutCnab400(kBanco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, Cabecalho(), {{Detalhe(), {}}}, Trailer400()),
+        RecusasItau());
     return l;
 }
 
 const LayoutRemessa& Jan00Cnab444()
 {
-    static const LayoutRemessa l = LayoutCnab400(kBanco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, Cabecalho444(), {{Detalhe444(), {}}}, Trailer444());
+    static const LayoutRemessa l = ComMotivos(
+        LayoutCnab400(kBanco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, Cabecalho444(), {{Detalhe444(), {}}}, Trailer444()),
+        RecusasItau());
     return l;
 }
 
@@ -209,7 +214,9 @@ const LayoutRemessa& PixCnab400()
         Calculado(109, 2, Regra::K, QStringLiteral("CODIGO_INSTRUCAO_COBRANCA"),
                   [](Linha& l) { return QString::number(OcorrenciaPix(l)); }),
     });
-    static const LayoutRemessa l = LayoutCnab400(kBanco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, Cabecalho(), {{detalhe, {}}, GravaRegistroPix()}, Trailer400());
+    static const LayoutRemessa l = ComMotivos(LayoutCnab400(kBanco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, Cabecalho(),
+                                                            {{detalhe, {}}, GravaRegistroPix()}, Trailer400()),
+                                              RecusasItau());
     return l;
 }
 
@@ -293,6 +300,7 @@ const LayoutRemessa& NovoCnab400()
                                  },
                                  Trailer400());
         r.prepara = PreparaAvalista;
+        r.motivos = &RecusasItau();
         return r;
     }();
     return l;
@@ -353,6 +361,7 @@ const LayoutRemessa& Legado()
         });
         LayoutRemessa r = LayoutCnab400(kBanco, {}, cabecalho, {{detalhe, {}}}, Trailer400());
         r.linhas = [](TContextoRemessa& form) -> kt::DataSet& { return form.Q_ArquivoItau(); };
+        r.motivos = &RecusasItau();
         return r;
     }();
     return l;
@@ -385,25 +394,30 @@ void GeraRemessaCobrancaItauVersaoJan00(TContextoRemessa*& form)
 void GeraRemessaCobrancaItauVersaoJan00Evolut(TContextoRemessa*& form)
 {
     // Its CNAB 444 form keeps header and trailer at 400 and appends the key to the detail.
-    static const LayoutRemessa cnab444 = LayoutCnab400(
-        itau::kBanco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, itau::Cabecalho444().Altera(400, {Brancos(118, 277), Literal(395, 6, QStringLiteral("000001"))}),
-        {{itau::Detalhe().Estende({DaColuna(401, 44, Regra::S, QStringLiteral("CHAVE_ACESSO_NFE"))}), {}}}, Trailer400());
+    static const LayoutRemessa cnab444 = ComMotivos(
+        LayoutCnab400(itau::kBanco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444},
+                      itau::Cabecalho444().Altera(400, {Brancos(118, 277), Literal(395, 6, QStringLiteral("000001"))}),
+                      {{itau::Detalhe().Estende({DaColuna(401, 44, Regra::S, QStringLiteral("CHAVE_ACESSO_NFE"))}), {}}},
+                      Trailer400()),
+        RecusasItau());
     itau::GeraPorItem(*form, itau::Jan00Cnab400(), cnab444);
 }
 
 void GeraRemessaCobrancaUbsPactual(TContextoRemessa*& form)
 {
     // Titles handed over as collateral: CNAB 400 only.
-    static const LayoutRemessa layout = LayoutCnab400(
-        itau::kBanco, {FormatoRemessa::Cnab400},
-        itau::Cabecalho().Altera({Literal(10, 2, QStringLiteral("18")), Fixo(12, 15, Regra::A, QStringLiteral("CAUCAO RECEBIV"))}),
-        {{itau::Detalhe().Altera({
-              Zeros(63, 8),
-              DaColuna(111, 10, Regra::S, QStringLiteral("NUMERO_TITULO")),
-              Zeros(206, 13),
-          }),
-          {}}},
-        Trailer400());
+    static const LayoutRemessa layout = ComMotivos(
+        LayoutCnab400(
+            itau::kBanco, {FormatoRemessa::Cnab400},
+            itau::Cabecalho().Altera({Literal(10, 2, QStringLiteral("18")), Fixo(12, 15, Regra::A, QStringLiteral("CAUCAO RECEBIV"))}),
+            {{itau::Detalhe().Altera({
+                  Zeros(63, 8),
+                  DaColuna(111, 10, Regra::S, QStringLiteral("NUMERO_TITULO")),
+                  Zeros(206, 13),
+              }),
+              {}}},
+            Trailer400()),
+        RecusasItau());
     GeraRemessa(*form, layout);
 }
 

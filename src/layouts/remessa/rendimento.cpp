@@ -4,6 +4,7 @@
 #include "layouts/remessa/sofisa.h"
 
 #include "core/texto_banco.h"
+#include "layouts/conferencia_titulo.h"
 
 using namespace kt::layouts;
 
@@ -132,19 +133,21 @@ const Tabela& Registro5Empresa()
 void GeraRemessaCobrancaRendimento(TContextoRemessa*& form)
 {
     // One record per row: the trailer's number is the rows' count of lines.
-    static const LayoutRemessa layout = LayoutCnab400(
-        kRendimento, {FormatoRemessa::Cnab400}, Cabecalho(), {{Detalhe(), {}}},
-        TrailerTotalLinhas(Regra::N));
+    static const LayoutRemessa layout = ComMotivos(
+        LayoutCnab400(kRendimento, {FormatoRemessa::Cnab400}, Cabecalho(), {{Detalhe(), {}}}, TrailerTotalLinhas(Regra::N)),
+        RecusasRendimento());
     GeraRemessa(*form, layout);
 }
 
 void GeraRemessaCobrancaRendimentoV2(TContextoRemessa*& form)
 {
-    static const LayoutRemessa layout = LayoutCnab400(kRendimento, {FormatoRemessa::Cnab400}, Cabecalho(),
-                                                       {
-                                                           {DetalheV2(), {}},
-                                                           {sofisa::Registro5Empresa(), ImprimeAvalista},
-                                                           {sofisa::Registro4(), [](Linha& l) { return !l.Nulo(kNotaSaida); }},
-                                                       });
+    static const LayoutRemessa layout =
+        ComMotivos(LayoutCnab400(kRendimento, {FormatoRemessa::Cnab400}, Cabecalho(),
+                                 {
+                                     {DetalheV2(), {}},
+                                     {sofisa::Registro5Empresa(), ImprimeAvalista},
+                                     {sofisa::Registro4(), [](Linha& l) { return !l.Nulo(kNotaSaida); }},
+                                 }),
+                   RecusasRendimento());
     GeraRemessa(*form, layout);
 }

@@ -190,7 +190,8 @@ QString instrucoesV3(Linha& l)
 }
 
 // Version 3's 206-218: the rebate; without one, a registration's fine (date, percentage
-// with two decimals in four digits, three zeros).
+// with two decimals in four digits, three zeros); a percentage of 100 or more does not fit
+// its four digits and is refused.
 QString abatimentoOuMultaV3(Linha& l)
 {
     const double abatimento = temRegistro6(l) ? 0 : l.Numero(kAbatimento);
@@ -198,7 +199,7 @@ QString abatimentoOuMultaV3(Linha& l)
         return digitos(abatimento);
     if (temMulta(l) && ehRegistro(l)) {
         const QString percentual = SomenteNumeros(kt::FormatFloat(QStringLiteral("####0.00"), l.Numero(kPorcentagemMulta)));
-        return l.Form().RetZero(l.Texto(kDataMulta), 6) + Formata(Regra::N, percentual, 4) + QStringLiteral("000");
+        return l.Form().RetZero(l.Texto(kDataMulta), 6) + Formata(Regra::N, SemCorte(percentual, 4), 4) + QStringLiteral("000");
     }
     return QString(13, u'0');
 }

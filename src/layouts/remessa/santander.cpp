@@ -26,7 +26,7 @@ const QString kBanco = QStringLiteral("o Banco Santander Banespa");
 // accounts of nine characters or more with their digit.
 Campo Complemento(QChar marca)
 {
-    return Calculado(383, 3, Regra::Texto, QStringLiteral("CONTA_CORRENTE"), [marca](Linha& l) {
+    return Calculado(383, 3, Regra::Texto, QStringLiteral("COMPLEMENTO_CONTA_CORRENTE"), [marca](Linha& l) {
         const QString digito = l.Texto(kDigitoConta);
         if (TrimControles(l.Texto(kContaCorrente)).size() + TrimControles(digito).size() < 9)
             return QStringLiteral("   ");

@@ -4,6 +4,9 @@
 #include "layouts/retorno/bradesco.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/numero_banco.h"
+
+#include <algorithm>
 
 namespace kt::layouts::retorno {
 
@@ -139,6 +142,29 @@ const TabelaDeMotivos& MotivosBradesco()
     return tabela;
 }
 
+namespace {
+
+// The module's control field: the account key (10 digits, not 0) and the title key (15).
+bool ControleDoEscritor(QStringView campo)
+{
+    return campo.size() == 25 && std::all_of(campo.begin(), campo.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })
+           && campo.left(10) != u"0000000000";
+}
+
+// The key step, and no key at all when the field is not the writer's.
+Passo SoNaFormaDoEscritor(Passo chave, int controle, double Leitura::*destino)
+{
+    return PassoProprio(
+        [chave, controle, destino](Leitura& l) {
+            chave(l);
+            if (!ControleDoEscritor(QStringView(l.linha).mid(controle - 1, 25)))
+                l.*destino = 0;
+        },
+        chave.Campos());
+}
+
+} // namespace
+
 LeitorRetorno LeitorLayoutBradesco(const VarianteBradesco& v)
 {
     LeitorRetorno r;
@@ -156,13 +182,19 @@ LeitorRetorno LeitorLayoutBradesco(const VarianteBradesco& v)
         };
     }
 
+    Passo chaveTitulo = LeChaveTitulo(v.controlePosicao + 10, 15).Dentro(v.controlePosicao);
+    Passo chaveConta = LeChaveConta(v.controlePosicao, 10).Dentro(v.controlePosicao);
+    if (v.controleSoNaFormaDoEscritor) {
+        chaveTitulo = SoNaFormaDoEscritor(chaveTitulo, v.controlePosicao, &Leitura::chaveTitulo);
+        chaveConta = SoNaFormaDoEscritor(chaveConta, v.controlePosicao, &Leitura::chaveConta);
+    }
     std::vector<Passo> p{
         Nulo("CODIGO_EMPRESA_BANCO"),
         Texto(v.controlePosicao, 25, "SEU_NUMERO"),
-        LeChaveTitulo(v.controlePosicao + 10, 15).Dentro(v.controlePosicao),
+        chaveTitulo,
         Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"),
         LocalizaTitulo(v.bancoTitulo),
-        LeChaveConta(v.controlePosicao, 10).Dentro(v.controlePosicao),
+        chaveConta,
         // The account number and the portfolio lie inside the company identification.
         LeNumeroConta(31, 6).DentroSeCouber(v.identificacaoPosicao, v.identificacaoTamanho),
         LeIdentificacaoEmpresa(v.identificacaoPosicao, v.identificacaoTamanho),
@@ -196,12 +228,28 @@ LeitorRetorno LeitorLayoutBradesco(const VarianteBradesco& v)
 
 namespace {
 
-VarianteBradesco variante(int banco, const QString& nome, const QString& nomeLayout)
+// The control field and the bank number where the reader's layout has them (numero_banco.h):
+// the number without the check digit the return gives after it.
+void DoLugar(VarianteBradesco& v, const char* leitor)
+{
+    const LugarDoTitulo* lugar = LugarDoLeitor(leitor);
+    if (!lugar)
+        return;
+    if (lugar->controleRetorno)
+        v.controlePosicao = lugar->controleRetorno.inicio;
+    if (lugar->numeroRetorno) {
+        v.nossoNumeroPosicao = lugar->numeroRetorno.inicio;
+        v.nossoNumeroTamanho = lugar->numeroRetorno.largura - (lugar->forma.digito ? 1 : 0);
+    }
+}
+
+VarianteBradesco variante(int banco, const QString& nome, const QString& nomeLayout, const char* leitor)
 {
     VarianteBradesco v;
     v.bancoArquivo = v.bancoTitulo = v.bancoConta = v.bancoLiquidacao = banco;
     v.mensagemNome = MensagemNomeArquivo(nome);
     v.mensagemLayout = MensagemLayoutCnab240(nomeLayout);
+    DoLugar(v, leitor);
     return v;
 }
 
@@ -225,7 +273,7 @@ using namespace kt::layouts::retorno;
 void ImportaRetornoCobrancaBradesco(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(237, QStringLiteral("Banco Bradesco"), QStringLiteral("Bradesco"));
+        VarianteBradesco v = variante(237, QStringLiteral("Banco Bradesco"), QStringLiteral("Bradesco"), "ex_importa_retorno_cobranca_bradesco");
         v.carteira = true;
         return v;
     }));
@@ -234,7 +282,7 @@ void ImportaRetornoCobrancaBradesco(TContextoRetorno*& form)
 void ImportaRetornoCobrancaAthena(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(237, QStringLiteral("Banco Athena"), QStringLiteral("Athena"));
+        VarianteBradesco v = variante(237, QStringLiteral("Banco Athena"), QStringLiteral("Athena"), "ex_importa_retorno_cobranca_athena");
         v.ocorrenciasLiquidam = kLiquidaF1;
         return v;
     }));
@@ -243,9 +291,8 @@ void ImportaRetornoCobrancaAthena(TContextoRetorno*& form)
 void ImportaRetornoCobrancaBocomBBM(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(107, QStringLiteral("Banco Bocom BBM"), QStringLiteral("Bocom BBM"));
+        VarianteBradesco v = variante(107, QStringLiteral("Banco Bocom BBM"), QStringLiteral("Bocom BBM"), "ex_importa_retorno_cobranca_bocombbm");
         v.bancoTitulo = v.bancoConta = 33;
-        v.nossoNumeroTamanho = 12;
         return v;
     }));
 }
@@ -253,7 +300,7 @@ void ImportaRetornoCobrancaBocomBBM(TContextoRetorno*& form)
 void ImportaRetornoCobrancaSulInvest(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(237, QStringLiteral("Banco Bradesco"), QStringLiteral("Bradesco"));
+        VarianteBradesco v = variante(237, QStringLiteral("Banco Bradesco"), QStringLiteral("Bradesco"), "ex_importa_retorno_cobranca_sulinvest");
         v.ocorrenciasLiquidam = kLiquidaF2;
         v.le444 = false;
         v.copiaDataOperacao = false;
@@ -264,7 +311,7 @@ void ImportaRetornoCobrancaSulInvest(TContextoRetorno*& form)
 void ImportaRetornoCobrancaValeCred(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(237, QStringLiteral("Factoring ValeCred"), QString());
+        VarianteBradesco v = variante(237, QStringLiteral("Factoring ValeCred"), QString(), "ex_importa_retorno_cobranca_vale_cred");
         v.mensagemLayout = QStringLiteral("Layout \"CNAB240\" não disponível para a ValeCred.");
         v.ocorrenciasLiquidam = kLiquidaF1;
         v.le444 = false;
@@ -276,7 +323,7 @@ void ImportaRetornoCobrancaValeCred(TContextoRetorno*& form)
 void ImportaRetornoCobrancaSifraOpiniao(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(348, QStringLiteral("Banco Sifra/Opinião"), QStringLiteral("Sifra/Opinião"));
+        VarianteBradesco v = variante(348, QStringLiteral("Banco Sifra/Opinião"), QStringLiteral("Sifra/Opinião"), "ex_importa_retorno_cobranca_sifra_opiniao");
         v.le444 = false;
         v.copiaDataOperacao = false;
         v.despesa = false;
@@ -286,9 +333,10 @@ void ImportaRetornoCobrancaSifraOpiniao(TContextoRetorno*& form)
         v.nossoNumeroTamanho = 15;
         v.identificacaoPosicao = 18;
         v.identificacaoTamanho = 11;
-        // The writer puts the payer's phone at 38-62 and the control field at 352-376: the
-        // keys come back where it wrote them.
-        v.controlePosicao = 352;
+        // The writer puts the payer's phone at 38-62 and the control field at 352-376, where
+        // the keys come back (its place); a protest line of the layout holds the notary
+        // office and the protocol at 369-380: keys only in the writer's form.
+        v.controleSoNaFormaDoEscritor = true;
         return v;
     }));
 }
@@ -296,7 +344,7 @@ void ImportaRetornoCobrancaSifraOpiniao(TContextoRetorno*& form)
 void ImportaRetornoCobrancaRedFactoring(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(237, QStringLiteral("Banco Bradesco"), QStringLiteral("Bradesco"));
+        VarianteBradesco v = variante(237, QStringLiteral("Banco Bradesco"), QStringLiteral("Bradesco"), "ex_importa_retorno_RedFactoring");
         v.ocorrenciasLiquidam = kLiquidaF1;
         v.le444 = false;
         v.copiaDataOperacao = false;
@@ -308,7 +356,7 @@ void ImportaRetornoCobrancaRedFactoring(TContextoRetorno*& form)
 void ImportaRetornoCobrancaQIQuata(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(329, QStringLiteral("Banco QI SCD"), QStringLiteral("QI SCD"));
+        VarianteBradesco v = variante(329, QStringLiteral("Banco QI SCD"), QStringLiteral("QI SCD"), "ex_importa_retorno_cobranca_qi_quata");
         v.bancoTitulo = 237;
         return v;
     }));
@@ -316,7 +364,7 @@ void ImportaRetornoCobrancaQIQuata(TContextoRetorno*& form)
 
 void ImportaRetornoCobrancaUY3(TContextoRetorno*& form)
 {
-    LeRetorno(*form, leitor([] { return variante(457, QStringLiteral("Banco UY3"), QStringLiteral("UY3")); }));
+    LeRetorno(*form, leitor([] { return variante(457, QStringLiteral("Banco UY3"), QStringLiteral("UY3"), "ex_importa_retorno_cobranca_uy3"); }));
 }
 
 void ImportaRetornoCobrancaFinaxis(TContextoRetorno*& form)
@@ -326,7 +374,7 @@ void ImportaRetornoCobrancaFinaxis(TContextoRetorno*& form)
         {32, "28", "Código de desconto via TeleFinaxis inválido"},
     });
     LeRetorno(*form, leitor([] {
-        VarianteBradesco v = variante(94, QStringLiteral("Banco Finaxis"), QStringLiteral("Finaxis"));
+        VarianteBradesco v = variante(94, QStringLiteral("Banco Finaxis"), QStringLiteral("Finaxis"), "ex_importa_retorno_cobranca_finaxis");
         v.motivos = &motivos;
         return v;
     }));
@@ -335,13 +383,14 @@ void ImportaRetornoCobrancaFinaxis(TContextoRetorno*& form)
 void ImportaRetornoCobrancaOuribank(TContextoRetorno*& form)
 {
     LeRetorno(*form,
-              leitor([] { return variante(712, QStringLiteral("Banco Ouribank"), QStringLiteral("Ouribank")); }));
+              leitor([] { return variante(712, QStringLiteral("Banco Ouribank"), QStringLiteral("Ouribank"), "ex_importa_retorno_cobranca_ouribank"); }));
 }
 
 void ImportaRetornoCobrancaBradescoGenerica(TContextoRetorno*& form)
 {
     LeRetorno(*form, leitor([] {
         VarianteBradesco v;
+        DoLugar(v, "ex_importa_retorno_cobranca_bradesco_generica");
         v.bancoArquivo = v.bancoTitulo = v.bancoConta = v.bancoLiquidacao = kBancoDaConsulta;
         v.carteira = true;
         v.mensagemNome = MensagemNomeArquivo(QStringLiteral("%1"));

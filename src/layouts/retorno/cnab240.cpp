@@ -6,10 +6,12 @@
 
 #include "core/erros.h"
 #include "layouts/contexto_retorno.h"
+#include "layouts/numero_banco.h"
 #include "layouts/retorno/leitor_retorno.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace kt::layouts::retorno {
 
@@ -23,6 +25,12 @@ struct Lote240 {
     int linhaT = 0;             // that T's line in the file
     QString loteT;              // its batch (4-7) and sequence number (9-13)
     qint64 sequenciaT = -1;
+    // The fields of that T that did not hold a value of their kind: the pair settles with
+    // them (key, bank number, fee), so its U does not settle either.
+    std::vector<CampoRecusado> recusadosT;
+    int linhaAtual = 0;         // the line being read
+    int linhaDoUltimoT = 0;     // the last T recognised, and whether its row was posted
+    bool ultimoTPostado = false;
 };
 
 bool segmentoU(const QString& linha)
@@ -61,7 +69,13 @@ struct Variante240 {
     int banco = 0;                          // name check and both lookups
     QString mensagemNome;
     std::vector<int> itensLidos;
+    // The control field, the keys inside it and the bank number, where the bank's segment T
+    // has them (the FEBRABAN places unless the bank's own are named).
+    kt::layouts::Posicao controle{106, 25}, chaveConta{106, 10}, chaveTitulo{116, 15};
     int nossoNumeroPosicao = 38, nossoNumeroTamanho = 20;
+    // The number's form in its field, when the bank's layout adds to it what its other
+    // layouts do not give (the row keeps the number as they give it).
+    std::optional<kt::layouts::FormaNumero> formaNumero;
     int contaPosicao = 24, contaTamanho = 12;
     int tarifaPosicao = 199;                // the T's fee (15)
     std::vector<int> liquidamT, liquidamU;  // settling occurrences on each segment
@@ -143,16 +157,19 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
             return false;
         ++lote->segmentosT;
         lote->linhaDoT = false;
+        lote->linhaDoUltimoT = lote->linhaAtual;
+        lote->ultimoTPostado = false;
         return true;
     };
     t.passos = {
-        Texto(106, 25, "SEU_NUMERO"),
-        LeChaveTitulo(116, 15).Dentro(106),
-        Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"),
+        Texto(v.controle.inicio, v.controle.largura, "SEU_NUMERO"),
+        LeChaveTitulo(v.chaveTitulo.inicio, v.chaveTitulo.largura).Dentro(v.controle.inicio),
+        v.formaNumero ? NumeroNaForma(v.nossoNumeroPosicao, v.nossoNumeroTamanho, *v.formaNumero)
+                      : Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"),
         LocalizaTitulo(v.banco),
-        LeChaveConta(106, 10).Dentro(106),
+        LeChaveConta(v.chaveConta.inicio, v.chaveConta.largura).Dentro(v.controle.inicio),
         LeNumeroConta(v.contaPosicao, v.contaTamanho),
-        LeIdentificacaoEmpresa(106, 25),
+        LeIdentificacaoEmpresa(v.controle.inicio, v.controle.largura),
         LocalizaConta(v.banco),
         Numero(16, 2, "CODIGO_OCORRENCIA"),
         // Every real file carries the bank's fee on the T; the U's other expenses add to it.
@@ -162,13 +179,18 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
     };
     t.aposPost = [lote](Leitura& l) {
         lote->linhaDoT = true;
+        lote->ultimoTPostado = true;
         lote->linhaT = l.numeroLinha;
         lote->loteT = CampoTexto(l.linha, 4, 4);
         lote->sequenciaT = sequencia(l.linha);
+        lote->recusadosT = l.recusados;
+        for (CampoRecusado& c : lote->recusadosT)
+            c.registro = QStringLiteral("segmento T da linha %1").arg(l.numeroLinha);
     };
 
     // A T not followed at once by its U is left alone; so is one at the end of the file.
     r.antesDaLinha = [lote](Leitura& l) {
+        lote->linhaAtual = l.numeroLinha;
         if (lote->linhaDoT && !segmentoU(l.linha))
             soltaT(l, *lote);
     };
@@ -180,7 +202,12 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
     // so, and a T it followed is left alone. Other segments (Y, W and the rest banks
     // send) hold other data and never touch a row.
     RegistroDetalhe u;
-    u.reconhece = [](const QString& linha) { return segmentoU(linha); };
+    // The U right after a T that gave no row is that pair's: the T's error row says why,
+    // and the U gives no second one.
+    u.reconhece = [lote](const QString& linha) {
+        return segmentoU(linha)
+               && !(lote->linhaDoUltimoT > 0 && lote->linhaDoUltimoT == lote->linhaAtual - 1 && !lote->ultimoTPostado);
+    };
     u.novaLinha = false;
     u.passos = {
         PassoProprio([lote](Leitura& l) {
@@ -189,6 +216,9 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
                              && sequencia(l.linha) == lote->sequenciaT + 1;
             if (doT) {
                 lote->linhaDoT = false;
+                // The T and its U settle as one record: a field of the T that fails its
+                // check refuses the pair's settlement as a field of the U would.
+                l.recusados.insert(l.recusados.end(), lote->recusadosT.begin(), lote->recusadosT.end());
                 return;
             }
             soltaT(l, *lote);
@@ -241,7 +271,8 @@ LeitorRetorno LeitorSicoob400()
         LocalizaConta(kSicoob),
         Numero(109, 2, "CODIGO_OCORRENCIA"),
         Data(111, 6, "DATA_MOVIMENTO"),
-        Quantia(189, 13, "VALOR_DESPESA"),
+        // The fee right after the credit date, as real files carry it.
+        Quantia(182, 7, "VALOR_DESPESA"),
         Quantia(254, 13, "VALOR_PAGO"),
         Data(176, 6, "DATA_CREDITO"),
         CreditoCaucionado([](const Leitura& l) { return l.dataCabecalho; }, QStringLiteral("000000"), TextoData),
@@ -259,18 +290,44 @@ LeitorRetorno LeitorSicoob400()
 
 using namespace kt::layouts::retorno;
 
+namespace {
+
+// The control field and the keys where the bank's segment T gives them back; its number
+// too when the bank's layout has its own place for it (else `sim` is false).
+bool LugarDoBanco(Variante240& v)
+{
+    const kt::layouts::LugarDoTitulo& lugar = kt::layouts::LugarCnab240(v.banco);
+    const kt::layouts::LugarDoTitulo& febraban = kt::layouts::LugarCnab240(0);
+    v.controle = lugar.controleRetorno;
+    v.chaveConta = lugar.chaveConta;
+    v.chaveTitulo = lugar.chaveTitulo;
+    const bool proprio = lugar.numeroRetorno.inicio != febraban.numeroRetorno.inicio
+                         || lugar.numeroRetorno.largura != febraban.numeroRetorno.largura || lugar.forma.digito
+                         || lugar.forma.direita > 0;
+    if (!proprio)
+        return false;
+    v.nossoNumeroPosicao = lugar.numeroRetorno.inicio;
+    v.nossoNumeroTamanho = lugar.numeroRetorno.largura;
+    if (lugar.forma.digito || lugar.forma.direita > 0 || lugar.forma.esquerda > 0)
+        v.formaNumero = lugar.forma;
+    return true;
+}
+
+} // namespace
+
 void ImportaRetornoCobrancaCNAB240(TContextoRetorno*& form)
 {
     Variante240 v;
     v.banco = static_cast<int>(form->codigo_banco);
     v.mensagemNome = MensagemNomeArquivo(QStringLiteral("Banco ") + TextoCurtoNumero(form->codigo_banco));
     v.itensLidos = {0, 1};
-    if (form->Formato() == FormatoRemessa::Cnab400) {
-        v.nossoNumeroPosicao = 47;
-        v.nossoNumeroTamanho = 11;
-    } else if (v.banco == 341) {
-        v.nossoNumeroPosicao = 41;
-        v.nossoNumeroTamanho = 9;
+    // A bank whose segment T has its number in a place of its own is read there whatever
+    // the account's layout item; the others by the FEBRABAN rule of the item.
+    if (!LugarDoBanco(v)) {
+        if (form->Formato() == FormatoRemessa::Cnab400) {
+            v.nossoNumeroPosicao = 47;
+            v.nossoNumeroTamanho = 11;
+        }
     }
     // Santander's files carry the T's fee at 194-208.
     if (v.banco == 33)
@@ -295,6 +352,7 @@ void ImportaRetornoCobrancaSicoob(TContextoRetorno*& form)
     v.banco = kSicoob;
     v.mensagemNome = mensagemSicoob();
     v.itensLidos = {0};
+    LugarDoBanco(v);
     v.liquidamT = v.liquidamU = {6, 9, 17};
     LeRetorno(*form, LeitorCnab240(v));
 }

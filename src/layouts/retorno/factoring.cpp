@@ -219,7 +219,8 @@ LeitorRetorno LeitorTrendBank()
         // Titles go to the bank on the Bradesco layout (the writer's file) and come back on
         // it: the paid amount is at 254-266, as in every file of that layout.
         Quantia(254, 13, "VALOR_PAGO"),
-        DataComCabecalho(279, 6, "DATA_CREDITO", 111),
+        // The credit date of the same layout (279 is inside the interest, 267-279).
+        DataComCabecalho(296, 6, "DATA_CREDITO", 111),
         PassoProprio([](Leitura& l) {
             l.Define(QStringLiteral("MOTIVO_REJEICAO"), DescreveMotivoTrendBank(l.Texto(109, 2), l.Texto(302, 4)));
         }),

@@ -146,6 +146,11 @@ struct LinhaRecusada {
     QString limite;
 };
 
+// Raised by a line that shows the whole file is not the return's: nothing is read.
+struct ArquivoRecusado {
+    QString mensagem;
+};
+
 // A settling amount above this many times the title's value, or above kSemTitulo with no
 // title, is a misread file rather than a payment.
 constexpr double kVezesOValor = 1000;
@@ -217,7 +222,8 @@ void defineFlags(Leitura& l)
 QString descreveCampo(const CampoRecusado& c)
 {
     const QString lugar = QStringLiteral("posição %1, %2 caracteres").arg(c.posicao).arg(c.tamanho);
-    return c.coluna.isEmpty() ? QStringLiteral("campo da ") + lugar : c.coluna + QStringLiteral(" (") + lugar + u')';
+    const QString campo = c.coluna.isEmpty() ? QStringLiteral("campo da ") + lugar : c.coluna + QStringLiteral(" (") + lugar + u')';
+    return c.registro.isEmpty() ? campo : c.registro + QStringLiteral(": ") + campo;
 }
 
 // A refused settling line: its row goes (a row that the line completes keeps what its
@@ -270,6 +276,11 @@ QString confereCabecalho(const Leitura& l)
     const bool retorno400 = textoEm(p, 1, u"02RETORNO");
     const bool remessa400 = textoEm(p, 1, u"01REMESSA");
     const bool cabecalho240 = p.size() >= 143 && p[7] == u'0' && (p[142] == u'1' || p[142] == u'2');
+    const bool retorno240 = cabecalho240 && p[142] == u'2';
+    // A remittance header says so at 143 and has its generation date after it: a header
+    // squeezed or shifted by a position is no header of either kind, not a remittance.
+    const bool remessa240 = cabecalho240 && p[142] == u'1' && CampoValido(l.linhas.first(), 144, 8, TipoCampo::DataDDMMAAAA)
+                            && !CampoVista(l.linhas.first(), 144, 8).isEmpty();
     const bool leitor240 = l.leitor.leiaute == LeiauteRetorno::Cnab240;
 
     if (p.trimmed().isEmpty())
@@ -277,9 +288,9 @@ QString confereCabecalho(const Leitura& l)
     if (leitor240 ? !cabecalho240 && (retorno400 || remessa400) : !retorno400 && !remessa400 && cabecalho240)
         return leitor240 ? QStringLiteral("o arquivo está no layout CNAB 400")
                          : QStringLiteral("o arquivo está no layout CNAB 240");
-    if (leitor240 ? cabecalho240 && p[142] == u'1' : remessa400)
+    if (leitor240 ? remessa240 : remessa400)
         return QStringLiteral("o cabeçalho é de um arquivo de remessa");
-    if (leitor240 ? !cabecalho240 : !retorno400)
+    if (leitor240 ? !retorno240 : !retorno400)
         return QStringLiteral("o primeiro registro não é um cabeçalho de retorno");
 
     const BancosCabecalho& familia = BancosDoCabecalho(l.leitor.familia);
@@ -331,6 +342,69 @@ QString confereEstrutura(const Leitura& l)
     return QString();
 }
 
+// A collection return, not a statement or a payment file of the same layout: a CNAB 400
+// header that names another service (10-11, 12-26), a CNAB 240 batch header of another
+// service (10-11), or CNAB 240 detail records none of which is a title's (segments T, U).
+// What the file is, or empty.
+QString confereCobranca(const Leitura& l)
+{
+    if (l.leitor.leiaute == LeiauteRetorno::Cnab400) {
+        const QString& p = l.linhas.first();
+        const QStringView servico = CampoVista(p, 10, 2);
+        const QStringView nome = CampoVista(p, 12, 15);
+        // The service code says it (01, or 00 where a bank leaves it zeros); without it, a
+        // name that is no collection's.
+        const bool outroCodigo = soDigitos(servico) && servico != u"00" && servico != u"01";
+        const bool outroNome = servico != u"01" && std::any_of(nome.begin(), nome.end(), [](QChar c) { return c.isLetter(); })
+                               && !nome.startsWith(u"COBR", Qt::CaseInsensitive);
+        if (outroCodigo || outroNome)
+            return QStringLiteral("o cabeçalho é de um arquivo do serviço %1, não de cobrança")
+                .arg(nome.isEmpty() || !outroNome ? servico.toString() : nome.toString());
+        return QString();
+    }
+    int numero = 0;
+    bool detalhes = false, titulos = false;
+    for (const QString& linha : l.linhas) {
+        ++numero;
+        const QStringView tipo = CampoVista(linha, 8, 1);
+        if (tipo == u"1") {
+            const QStringView servico = CampoVista(linha, 10, 2);
+            if (soDigitos(servico) && servico != u"01")
+                return QStringLiteral("o lote da linha %1 é do serviço %2 (extrato ou pagamento), não de cobrança")
+                    .arg(numero)
+                    .arg(servico.toString());
+        } else if (tipo == u"3" && linha.size() >= 14) {
+            detalhes = true;
+            titulos = titulos || linha[13] == u'T' || linha[13] == u'U';
+        }
+    }
+    if (detalhes && !titulos)
+        return QStringLiteral("nenhum registro de detalhe é de um título (segmentos T e U): não é um arquivo de cobrança");
+    return QString();
+}
+
+// A file is one return: nothing but blank lines after its trailer (CNAB 400 "9" at 1,
+// CNAB 240 "9" at 8). The same file twice, or its detail lines again after the trailer,
+// would read every payment twice. The message, or empty.
+QString confereUmRetorno(const Leitura& l)
+{
+    const bool leitor240 = l.leitor.leiaute == LeiauteRetorno::Cnab240;
+    int numero = 0, trailer = 0;
+    for (const QString& linha : l.linhas) {
+        ++numero;
+        if (semControlesVista(linha).isEmpty())
+            continue;
+        if (trailer > 0)
+            return QStringLiteral("O arquivo contém mais de um retorno: a linha %1 vem depois do fim do retorno, na linha %2. "
+                                  "Nada foi importado.")
+                .arg(numero)
+                .arg(trailer);
+        if (leitor240 ? linha.size() >= 8 && linha[7] == u'9' : linha[0] == u'9')
+            trailer = numero;
+    }
+    return QString();
+}
+
 // Detail record types of the CNAB 400/444 layouts: a line of one that no record of the
 // reader recognises is a title the reader would lose without a word.
 bool detalheNaoLido(const Leitura& l)
@@ -357,12 +431,13 @@ void confereCampos(Leitura& l, const std::vector<CampoLido>& campos)
 {
     l.recusados.clear();
     l.chaveRecusada = false;
+    l.contaNaLinha = false;
     for (const CampoLido& c : campos) {
         if (CampoConfere(l.linha, c))
             continue;
         if (c.chave == Chave::Titulo || c.chave == Chave::NossoNumero)
             l.chaveRecusada = true;
-        l.recusados.push_back({c.nome, c.inicio, c.largura});
+        l.recusados.push_back({c.nome, c.inicio, c.largura, {}});
     }
 }
 
@@ -895,14 +970,14 @@ bool Leitura::Confere(int posicao, int tamanho, TipoCampo tipo, const QString& c
                                                       : CampoDataDe(posicao, tamanho, coluna, tipo);
     if (CampoConfere(linha, campo))
         return true;
-    recusados.push_back({coluna, posicao, tamanho});
+    recusados.push_back({coluna, posicao, tamanho, {}});
     return false;
 }
 
 double Leitura::Quantia(int posicao, int tamanho, const QString& coluna)
 {
     if (!CampoConfere(linha, CampoQuantiaDe(posicao, tamanho, coluna)))
-        recusados.push_back({coluna, posicao, tamanho});
+        recusados.push_back({coluna, posicao, tamanho, {}});
     return numeroDaVista(campoVista(linha, posicao, tamanho)) / 100.0;
 }
 
@@ -1147,11 +1222,17 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
         return;
     QString achado = confereCabecalho(l);
     if (achado.isEmpty())
+        achado = confereCobranca(l);
+    if (achado.isEmpty())
         achado = confereEstrutura(l);
     if (!achado.isEmpty()) {
         ctx.ExibeMensagem(QStringLiteral("O arquivo %1 não é um retorno %2: %3. Nada foi importado.")
                               .arg(QFileInfo(ctx.ArquivoImportado).fileName(), bancoDoLeitor(l), achado),
                           TtipoMensagem::alerta);
+        Abort();
+    }
+    if (const QString dois = confereUmRetorno(l); !dois.isEmpty()) {
+        ctx.ExibeMensagem(dois, TtipoMensagem::alerta);
         Abort();
     }
     if (leitor.antesDoLaco && !leitor.antesDoLaco(l))
@@ -1182,6 +1263,10 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
                 ctx.linhasNaoLidas.push_back(
                     {l.numeroLinha,
                      QStringLiteral("registro de detalhe do tipo \"%1\", que este leitor não lê").arg(l.linha[0]), false});
+        } catch (const ArquivoRecusado& recusa) {
+            cancelaLinha(l.retorno);
+            ctx.ExibeMensagem(recusa.mensagem, TtipoMensagem::alerta);
+            Abort();
         } catch (const LinhaRecusada& porque) {
             bool comErro = false;
             try {
@@ -1312,36 +1397,80 @@ Passo Copia(const QString& origem, const QString& destino)
     return [o = ColunaLida(origem), d = ColunaLida(destino)](Leitura& l) { l.Define(d, l.Coluna(o)); };
 }
 
+double ChaveDoCampo(QStringView campo)
+{
+    qsizetype i = 0;
+    while (i < campo.size() && campo[i] == u' ')
+        ++i;
+    const qsizetype inicio = i;
+    while (i < campo.size() && campo[i] >= u'0' && campo[i] <= u'9')
+        ++i;
+    if (i == inicio)
+        return 0;
+    const QStringView digitos = campo.mid(inicio, i - inicio);
+    if (i < campo.size()) {
+        // Only blanks may follow, after a number of its own that starts the field: a number
+        // written with zeros in front was zero-filled to the field's width, and blanks after
+        // it stand where its last digits were.
+        const bool brancos = std::all_of(campo.begin() + i, campo.end(), [](QChar c) { return c == u' '; });
+        if (!brancos || inicio > 0 || digitos.front() == u'0')
+            return 0;
+    }
+    return numeroDaVista(digitos);
+}
+
 Passo LeChaveTitulo(int posicao, int tamanho)
 {
     // A key cut by the end of the line would be another title's key (12345 read as
-    // 1234): the frame refuses it and the key stays 0. Anything but digits is no key of
-    // ours and reads as 0 too.
+    // 1234): the frame refuses it and the key stays 0. A key not in a form the writers
+    // write (ChaveDoCampo) is no key of ours and reads as 0 too.
     CampoLido campo(posicao, tamanho, Natureza::Numero, QStringLiteral("chave do título"));
     campo.DeChave(Chave::Titulo);
-    return Passo([campo](Leitura& l) { l.chaveTitulo = l.chaveRecusada ? 0 : l.Numero(campo); }, {campo});
+    return Passo([campo](Leitura& l) { l.chaveTitulo = l.chaveRecusada ? 0 : ChaveDoCampo(campo.Le(l.linha)); }, {campo});
 }
 
 Passo LeChaveConta(int posicao, int tamanho)
 {
     CampoLido campo(posicao, tamanho, Natureza::Numero, QStringLiteral("chave da conta"));
     campo.DeChave(Chave::Conta);
-    return Passo([campo](Leitura& l) { l.chaveConta = l.Numero(campo); }, {campo});
+    return Passo(
+        [campo](Leitura& l) {
+            l.chaveConta = ChaveDoCampo(campo.Le(l.linha));
+            l.contaNaLinha = l.contaNaLinha || l.chaveConta > 0;
+        },
+        {campo});
+}
+
+Passo NumeroNaForma(int posicao, int tamanho, const kt::layouts::FormaNumero& forma)
+{
+    const CampoLido campo = CampoTextoDe(posicao, tamanho, QStringLiteral("NOSSO_NUMERO"));
+    return Passo([campo, forma, c = ColunaLida(QStringLiteral("NOSSO_NUMERO"))](
+                     Leitura& l) { l.DefineTexto(c, kt::layouts::NumeroNaLargura(forma, campo.Le(l.linha))); },
+                 {campo});
 }
 
 Passo LeNumeroConta(int posicao, int tamanho)
 {
     CampoLido campo(posicao, tamanho, Natureza::Numero, QStringLiteral("número da conta"));
     campo.DeChave(Chave::Conta);
-    return Passo([campo](Leitura& l) { l.numeroConta = l.Numero(campo); }, {campo});
+    return Passo(
+        [campo](Leitura& l) {
+            l.numeroConta = l.Numero(campo);
+            l.contaNaLinha = l.contaNaLinha || l.numeroConta > 0;
+        },
+        {campo});
 }
 
 Passo LeIdentificacaoEmpresa(int posicao, int tamanho)
 {
     // A width of 0: the layout carries none, the search runs with an empty one.
     const CampoLido campo(posicao, tamanho, Natureza::Texto, QStringLiteral("identificação da empresa"));
-    return Passo([campo](Leitura& l) { l.identificacaoEmpresaBanco = l.Texto(campo); },
-                 tamanho > 0 ? std::vector<CampoLido>{campo} : std::vector<CampoLido>{});
+    return Passo(
+        [campo](Leitura& l) {
+            l.identificacaoEmpresaBanco = l.Texto(campo);
+            l.contaNaLinha = l.contaNaLinha || !l.identificacaoEmpresaBanco.isEmpty();
+        },
+        tamanho > 0 ? std::vector<CampoLido>{campo} : std::vector<CampoLido>{});
 }
 
 Passo LocalizaTitulo(int codigoBanco)
@@ -1360,9 +1489,20 @@ Passo LocalizaConta(int codigoBanco)
 {
     return [=, corrente = ColunaLida(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")),
             original = ColunaLida(QStringLiteral("SEQUENCIAL_CONTA_ORIGINAL"))](Leitura& l) {
+        const bool daLinha = l.contaNaLinha;
         l.ctx.LocalizaChaveConta(ResolveBanco(l, codigoBanco), l.numeroConta, l.identificacaoEmpresaBanco,
                                  l.chaveTitulo, l.chaveConta, l.chaveContaOriginal, l.cobrancaCaucionada,
                                  l.carteiraBanco);
+        // A CNAB 400 file is one account's: lines of another account, or of none of the
+        // bank's, are another file's lines under this header.
+        if (daLinha && l.leitor.leiaute == LeiauteRetorno::Cnab400 && l.ctx.contaDoRetorno > 0
+            && l.chaveContaOriginal != l.ctx.contaDoRetorno)
+            throw ArquivoRecusado{
+                QStringLiteral("O arquivo %1 não é um retorno da conta deste retorno: a linha %2 é %3. Nada foi importado.")
+                    .arg(QFileInfo(l.ctx.ArquivoImportado).fileName())
+                    .arg(l.numeroLinha)
+                    .arg(l.chaveContaOriginal > 0 ? QStringLiteral("de outra conta")
+                                                  : QStringLiteral("de uma conta que não é deste banco nesta empresa"))};
         l.DefineNumero(corrente, l.chaveConta);
         l.DefineNumero(original, l.chaveContaOriginal);
     };

@@ -60,8 +60,19 @@
 // (CNAB 400/444: "0", "2" at 2 and "RETORNO" at 3-9; CNAB 240: "0" at 8 and "2" at 143)
 // whose bank code is one that the reader's family writes there (BancosDoCabecalho) or
 // one of the reader's own (outrosBancosCabecalho), and no later line may be another
-// file's header or, in CNAB 240, a record of another bank (1-3);
-// another file is refused with one message and the silent abort, and nothing is read.
+// file's header or, in CNAB 240, a record of another bank (1-3); a file that is no
+// collection return (a statement or payment file of the same layout: another service in
+// the header or the batch headers, or CNAB 240 details without segments T and U) is
+// refused so; nothing but blank lines may follow the trailer ("O arquivo contém mais de um
+// retorno"); another file is refused with one message and the silent abort, and nothing
+// is read. A CNAB 400 file is one account's: a line that carries its account (a key, a
+// number or the company's identification) and is not the return's account
+// (TContextoRetorno::contaDoRetorno, when known) refuses the whole file the same way.
+//
+// Keys and bank numbers are read where the bank's layout has them (layouts/numero_banco.h);
+// a key is read only in a form the writers write (ChaveDoCampo). A CNAB 240 T and its U
+// settle as one record: a field of the T that fails its check refuses the pair's
+// settlement as a field of the U would.
 //
 // A line whose occurrence settles a title and one of whose number, amount or date fields
 // is not a number, is not a date or is cut by the end of the line (an amount blank-padded
@@ -75,6 +86,7 @@
 
 #include "layouts/contexto_retorno.h"
 #include "layouts/geometria.h"
+#include "layouts/numero_banco.h"
 
 #include <QDate>
 #include <QHash>
@@ -225,6 +237,7 @@ struct CampoRecusado {
     QString coluna;                      // the column it was read for; empty in a hook
     int posicao = 0;
     int tamanho = 0;
+    QString registro;                    // the record of another line it belongs to ("segmento T da linha 2")
 };
 
 // The working values of one reader call; they live for the whole call and are not
@@ -243,6 +256,7 @@ struct Leitura {
     double chaveTitulo = 0;
     bool chaveRecusada = false;          // the current line's title key or nosso número was cut: it finds no title
     double chaveConta = 0;
+    bool contaNaLinha = false;           // the current line gave an account key, number or company identification
     double numeroConta = 0;
     QString identificacaoEmpresaBanco;
     double chaveContaOriginal = 0;
@@ -420,8 +434,16 @@ Passo SomaQuantia(int posicao, int tamanho, const QString& coluna);
 Passo Data(int posicao, int tamanho, const QString& coluna);
 // The value of one column copied to another (null included).
 Passo Copia(const QString& origem, const QString& destino);
+// A key as the writers write it: digits to the field's end (zero-filled, or with blanks on
+// their left), or a number of its own that starts the field followed by blanks alone (a
+// left-aligned key). Anything else is no key, 0: a zero-filled key with a blank, a tab or
+// a NUL inside or after its digits (12345 whose last digits were lost would be 123).
+double ChaveDoCampo(QStringView campo);
 Passo LeChaveTitulo(int posicao, int tamanho);
 Passo LeChaveConta(int posicao, int tamanho);
+// The bank number of a field whose layout adds to it what the bank's other layouts do not
+// give (a portfolio, zeros, a check digit): NOSSO_NUMERO := the number as they give it.
+Passo NumeroNaForma(int posicao, int tamanho, const kt::layouts::FormaNumero& forma);
 Passo LeNumeroConta(int posicao, int tamanho);
 Passo LeIdentificacaoEmpresa(int posicao, int tamanho);
 // LocalizaSequencialTitulo with the row's NOSSO_NUMERO and SeqConta 0; the key found

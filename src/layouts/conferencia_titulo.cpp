@@ -1,0 +1,470 @@
+#include "layouts/conferencia_titulo.h"
+
+#include "layouts/registro.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+
+namespace kt::layouts {
+
+// Named, not anonymous: the sources are compiled in batches, and the helpers of another
+// file must not meet these.
+namespace conferencia {
+
+bool soDigitos(QStringView t)
+{
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool soZeros(QStringView t)
+{
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return c == u'0'; });
+}
+
+// The value's text without what the rules trim.
+QString aparado(const QString& t) { return Aparado(t).toString(); }
+
+// An amount of cents as the clerk reads it: "R$ 1.234,56".
+QString emReais(qint64 centavos)
+{
+    QString inteiros = QString::number(centavos / 100);
+    for (qsizetype i = inteiros.size() - 3; i > 0; i -= 3)
+        inteiros.insert(i, u'.');
+    return QStringLiteral("R$ %1,%2").arg(inteiros).arg(centavos % 100, 2, 10, QChar(u'0'));
+}
+
+// The first of the columns that the row's records read.
+const Coluna* lida(Linha& l, std::initializer_list<const Coluna*> colunas)
+{
+    for (const Coluna* c : colunas)
+        if (l.LidaNaLinha(*c))
+            return c;
+    return nullptr;
+}
+
+// What the checks below look at: a column the records read and no check refused yet.
+struct Lido {
+    const Coluna* coluna = nullptr;
+    QString texto;   // as the rows give it
+    QString valor;   // trimmed
+};
+
+std::optional<Lido> leitura(Linha& l, std::initializer_list<const Coluna*> colunas)
+{
+    const Coluna* c = lida(l, colunas);
+    if (!c || l.RecusadoNaLinha(c->Nome()))
+        return std::nullopt;
+    Lido r;
+    r.coluna = c;
+    r.texto = l.Texto(*c);
+    r.valor = aparado(r.texto);
+    return r;
+}
+
+void recusa(Linha& l, const Lido& lido, const QString& problema, Conferencia conferencia, const QString& campo = QString())
+{
+    RecusaRemessa r;
+    r.campo = campo.isEmpty() ? lido.coluna->Nome() : campo;
+    if (const Campo* c = l.CampoQueLeu(*lido.coluna)) {
+        r.inicio = c->inicio;
+        r.fim = c->Fim();
+    }
+    r.valor = lido.texto;
+    r.problema = problema;
+    r.motivoBanco = l.MotivoDoBanco(conferencia);
+    l.AnotaRecusa(std::move(r));
+}
+
+// An amount column as cents; nothing when it is not a digit string (its read refused it).
+std::optional<qint64> centavos(const Lido& lido)
+{
+    if (lido.valor.isEmpty())
+        return 0;
+    if (!soDigitos(lido.valor) || lido.valor.size() > 18)
+        return std::nullopt;
+    return lido.valor.toLongLong();
+}
+
+const Coluna kValor("VALOR");
+const Coluna kValorAberto("VALOR_ABERTO");
+const Coluna kValorDesconto("VALOR_DESCONTO");
+const Coluna kValorAbatimento("VALOR_ABATIMENTO");
+const Coluna kAbatimento("ABATIMENTO");
+const Coluna kCpfCnpj("CPF_CNPJ_CLIENTE");
+const Coluna kCnpj("CNPJ");
+const Coluna kTipoInscricaoCliente("TIPO_INSCRICAO_CLIENTE");
+const Coluna kTipoInscricao("TIPO_INSCRICAO");
+const Coluna kTipoInscricaoNa("TIPO_INSCRICAO_CLIENTE_NA");
+const Coluna kRazaoSocialCliente("RAZAO_SOCIAL_CLIENTE");
+const Coluna kRazaoSocial("RAZAO_SOCIAL");
+const Coluna kEnderecoCliente("ENDERECO_CLIENTE");
+const Coluna kEnderecoFormatado("ENDERECO_CLIENTE_FORMATADO");
+const Coluna kEndereco("ENDERECO");
+const Coluna kCidadeCliente("CIDADE_CLIENTE");
+const Coluna kCidade("CIDADE");
+const Coluna kUfCliente("UF_CLIENTE");
+const Coluna kUf("UF");
+const Coluna kCepCliente("CEP_CLIENTE");
+const Coluna kCep("CEP");
+
+// The amount: given, above zero, within the bank's limit. The amount in cents when it is
+// one the discount can be compared with.
+std::optional<qint64> confereValor(Linha& l)
+{
+    const std::optional<Lido> lido = leitura(l, {&kValor, &kValorAberto});
+    if (!lido)
+        return std::nullopt;
+    const std::optional<qint64> valor = centavos(*lido);
+    if (!valor)
+        return std::nullopt;
+    if (lido->valor.isEmpty()) {
+        recusa(l, *lido, QStringLiteral("está vazio: o banco não registra um título sem valor"), Conferencia::Valor);
+        return std::nullopt;
+    }
+    if (*valor == 0) {
+        recusa(l, *lido, QStringLiteral("está zerado: o banco não registra um título sem valor"), Conferencia::Valor);
+        return std::nullopt;
+    }
+    const MotivosBanco* banco = l.Motivos();
+    if (banco && banco->limiteCentavos > 0 && *valor > banco->limiteCentavos) {
+        recusa(l, *lido,
+               QStringLiteral("contém %1, mais que os %2 que o %3 registra")
+                   .arg(emReais(*valor), emReais(banco->limiteCentavos), banco->banco),
+               Conferencia::LimiteValor);
+        return std::nullopt;
+    }
+    return valor;
+}
+
+// Discount and abatement together less than the amount.
+void confereDesconto(Linha& l, qint64 valor)
+{
+    const std::optional<Lido> desconto = leitura(l, {&kValorDesconto});
+    const std::optional<Lido> abatimento = leitura(l, {&kValorAbatimento, &kAbatimento});
+    qint64 soma = 0;
+    for (const std::optional<Lido>* parte : {&desconto, &abatimento}) {
+        if (!*parte)
+            continue;
+        const std::optional<qint64> c = centavos(**parte);
+        if (!c)
+            return;
+        soma += *c;
+    }
+    if (soma == 0 || soma < valor)
+        return;
+    const Lido& primeiro = desconto ? *desconto : *abatimento;
+    QString problema;
+    if (desconto && abatimento)
+        problema = QStringLiteral("somado ao abatimento dá %1 (%2 + %3), que não é menor que o valor do título, %4")
+                       .arg(emReais(soma), emReais(*centavos(*desconto)), emReais(*centavos(*abatimento)), emReais(valor));
+    else
+        problema = QStringLiteral("contém %1, que não é menor que o valor do título, %2").arg(emReais(soma), emReais(valor));
+    recusa(l, primeiro, problema, Conferencia::Desconto);
+}
+
+// The CPF or CNPJ of the payer. Person and company by the inscription type the records
+// read: "01" a CPF, "02" a CNPJ (TIPO_INSCRICAO_CLIENTE_NA the other way round). A CPF may
+// come in 14 digits with three zeros before or after it (the legacy rows write it so).
+void confereInscricao(Linha& l)
+{
+    const std::optional<Lido> lido = leitura(l, {&kCpfCnpj, &kCnpj});
+    if (!lido)
+        return;
+    QString digitos;
+    for (QChar c : lido->valor)
+        if (c != u'.' && c != u'/' && c != u'-' && c != u' ')
+            digitos.append(c);
+    if (!soDigitos(digitos))
+        return;   // the field refused it
+    if (digitos.isEmpty()) {
+        recusa(l, *lido, QStringLiteral("está vazio, e o banco precisa do CPF ou CNPJ do pagador"), Conferencia::Inscricao);
+        return;
+    }
+    if (soZeros(digitos)) {
+        recusa(l, *lido, QStringLiteral("está zerado, e o banco precisa do CPF ou CNPJ do pagador"), Conferencia::Inscricao);
+        return;
+    }
+    while (digitos.size() > 14 && digitos.front() == u'0')
+        digitos.remove(0, 1);
+    std::optional<bool> pessoa;   // true: a CPF, by the type the records read
+    QString tipo;
+    if (const Coluna* c = lida(l, {&kTipoInscricaoCliente, &kTipoInscricao, &kTipoInscricaoNa})) {
+        tipo = aparado(l.Texto(*c));
+        const bool invertido = c == &kTipoInscricaoNa;
+        if (tipo == u"01" || tipo == u"1")
+            pessoa = !invertido;
+        else if (tipo == u"02" || tipo == u"2")
+            pessoa = invertido;
+    }
+    QString cpf;
+    if (digitos.size() == 11)
+        cpf = digitos;
+    else if (digitos.size() == 14 && digitos.startsWith(u"000") && (pessoa.value_or(false) || !CnpjValido(digitos)))
+        cpf = digitos.mid(3);
+    else if (digitos.size() == 14 && digitos.endsWith(u"000") && pessoa.value_or(false))
+        cpf = digitos.left(11);
+    const bool ehCpf = !cpf.isEmpty();
+    if (ehCpf ? !CpfValido(cpf) : !(digitos.size() == 14 && CnpjValido(digitos))) {
+        if (ehCpf || digitos.size() == 14)
+            recusa(l, *lido,
+                   QStringLiteral("contém \"%1\", cujos dígitos verificadores não são os de um %2")
+                       .arg(lido->valor, ehCpf ? QStringLiteral("CPF") : QStringLiteral("CNPJ")),
+                   Conferencia::Inscricao);
+        else
+            recusa(l, *lido,
+                   QStringLiteral("contém \"%1\", que não é um CPF (11 dígitos) nem um CNPJ (14 dígitos)").arg(lido->valor),
+                   Conferencia::Inscricao);
+        return;
+    }
+    if (pessoa && *pessoa != ehCpf)
+        recusa(l, *lido,
+               QStringLiteral("contém um %1, mas o tipo de inscrição do pagador é \"%2\" (%3)")
+                   .arg(ehCpf ? QStringLiteral("CPF") : QStringLiteral("CNPJ"), tipo,
+                        *pessoa ? QStringLiteral("pessoa física, CPF") : QStringLiteral("pessoa jurídica, CNPJ")),
+               Conferencia::Inscricao);
+}
+
+void confereTexto(Linha& l, std::initializer_list<const Coluna*> colunas, const QString& oQue, Conferencia conferencia)
+{
+    const std::optional<Lido> lido = leitura(l, colunas);
+    if (lido && lido->valor.isEmpty())
+        recusa(l, *lido, QStringLiteral("está vazio, e o banco precisa %1").arg(oQue), conferencia);
+}
+
+void confereUf(Linha& l)
+{
+    const std::optional<Lido> lido = leitura(l, {&kUfCliente, &kUf});
+    if (!lido)
+        return;
+    if (lido->valor.isEmpty())
+        recusa(l, *lido, QStringLiteral("está vazio, e o banco precisa da unidade da federação do pagador"), Conferencia::Uf);
+    else if (!UfValida(lido->valor))
+        recusa(l, *lido,
+               QStringLiteral("contém \"%1\", que não é a sigla de uma das 27 unidades da federação").arg(lido->valor),
+               Conferencia::Uf);
+}
+
+void confereCep(Linha& l)
+{
+    const std::optional<Lido> lido = leitura(l, {&kCepCliente, &kCep});
+    if (!lido)
+        return;
+    if (lido->valor.isEmpty())
+        recusa(l, *lido, QStringLiteral("está vazio, e o banco precisa do CEP do pagador"), Conferencia::Cep);
+    else if (!soDigitos(lido->valor))
+        return;   // the field refused it
+    else if (lido->valor.size() != 8)
+        recusa(l, *lido, QStringLiteral("contém \"%1\", que não é um CEP de 8 dígitos").arg(lido->valor), Conferencia::Cep);
+    else if (soZeros(lido->valor))
+        recusa(l, *lido, QStringLiteral("está zerado, e o banco precisa do CEP do pagador"), Conferencia::Cep);
+}
+
+bool digitosVerificadores(QStringView d, std::initializer_list<int> pesos1, std::initializer_list<int> pesos2,
+                          bool modulo11Cpf)
+{
+    const auto digito = [&](std::initializer_list<int> pesos) {
+        int soma = 0, i = 0;
+        for (int p : pesos)
+            soma += (d[i++].unicode() - u'0') * p;
+        if (modulo11Cpf)
+            return soma * 10 % 11 % 10;
+        const int resto = soma % 11;
+        return resto < 2 ? 0 : 11 - resto;
+    };
+    const qsizetype n = d.size();
+    return digito(pesos1) == d[n - 2].unicode() - u'0' && digito(pesos2) == d[n - 1].unicode() - u'0';
+}
+
+bool umDigitoSo(QStringView d) { return std::all_of(d.begin(), d.end(), [&](QChar c) { return c == d.front(); }); }
+
+void confereTudo(Linha& l)
+{
+    if (const std::optional<qint64> valor = confereValor(l))
+        confereDesconto(l, *valor);
+    confereInscricao(l);
+    confereTexto(l, {&kRazaoSocialCliente, &kRazaoSocial}, QStringLiteral("do nome do pagador"), Conferencia::Nome);
+    confereTexto(l, {&kEnderecoCliente, &kEnderecoFormatado, &kEndereco}, QStringLiteral("do endereço do pagador"),
+                 Conferencia::Endereco);
+    confereTexto(l, {&kCidadeCliente, &kCidade}, QStringLiteral("da cidade do pagador"), Conferencia::Cidade);
+    confereUf(l);
+    confereCep(l);
+}
+
+bool valido(QStringView d, qsizetype tamanho, std::initializer_list<int> pesos1, std::initializer_list<int> pesos2,
+            bool modulo11Cpf)
+{
+    return d.size() == tamanho && soDigitos(d) && !umDigitoSo(d) && digitosVerificadores(d, pesos1, pesos2, modulo11Cpf);
+}
+
+} // namespace conferencia
+
+bool CpfValido(QStringView d)
+{
+    return conferencia::valido(d, 11, {10, 9, 8, 7, 6, 5, 4, 3, 2}, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2}, true);
+}
+
+bool CnpjValido(QStringView d)
+{
+    return conferencia::valido(d, 14, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, false);
+}
+
+bool UfValida(QStringView uf)
+{
+    static const QStringList unidades = {
+        QStringLiteral("AC"), QStringLiteral("AL"), QStringLiteral("AP"), QStringLiteral("AM"), QStringLiteral("BA"),
+        QStringLiteral("CE"), QStringLiteral("DF"), QStringLiteral("ES"), QStringLiteral("GO"), QStringLiteral("MA"),
+        QStringLiteral("MT"), QStringLiteral("MS"), QStringLiteral("MG"), QStringLiteral("PA"), QStringLiteral("PB"),
+        QStringLiteral("PR"), QStringLiteral("PE"), QStringLiteral("PI"), QStringLiteral("RJ"), QStringLiteral("RN"),
+        QStringLiteral("RS"), QStringLiteral("RO"), QStringLiteral("RR"), QStringLiteral("SC"), QStringLiteral("SP"),
+        QStringLiteral("SE"), QStringLiteral("TO"),
+    };
+    return unidades.contains(Aparado(uf).toString().toUpper());
+}
+
+void ConfereTitulo(Linha& l) { conferencia::confereTudo(l); }
+
+// ---------------------------------------------------------------- the banks' motives
+
+const MotivosBanco& RecusasBradesco()
+{
+    static const MotivosBanco m{QStringLiteral("Bradesco"),
+                                {
+                                    {Conferencia::Valor, QStringLiteral("03/20"), QStringLiteral("Valor do Título inválido")},
+                                    {Conferencia::Desconto, QStringLiteral("30/29"),
+                                     QStringLiteral("Valor do desconto maior/igual ao valor do Título")},
+                                    {Conferencia::Inscricao, QStringLiteral("02/46"),
+                                     QStringLiteral("Tipo/num. de inscrição do Sacado inválidos")},
+                                    {Conferencia::Nome, QStringLiteral("02/45"), QStringLiteral("Nome do Sacado inválido")},
+                                    {Conferencia::Endereco, QStringLiteral("02/47"),
+                                     QStringLiteral("Endereço do Sacado não informado")},
+                                    {Conferencia::Cep, QStringLiteral("02/48"), QStringLiteral("CEP irregular")},
+                                    {Conferencia::NossoNumero, QStringLiteral("03/08"), QStringLiteral("Nosso número inválido")},
+                                }};
+    return m;
+}
+
+const MotivosBanco& RecusasBMP()
+{
+    static const MotivosBanco m{QStringLiteral("BMP"),
+                                {
+                                    {Conferencia::Valor, QStringLiteral("03/20"), QStringLiteral("Valor do Título inválido")},
+                                    {Conferencia::Desconto, QStringLiteral("03/29"), QStringLiteral("Valor Desconto > ou = valor título")},
+                                    {Conferencia::Inscricao, QStringLiteral("03/46"),
+                                     QStringLiteral("Tipo/número de inscrição do pagador inválidos")},
+                                    {Conferencia::Nome, QStringLiteral("03/45"), QStringLiteral("Nome do pagador não informado")},
+                                    {Conferencia::Endereco, QStringLiteral("03/47"),
+                                     QStringLiteral("Endereço do pagador não informado")},
+                                    {Conferencia::Cep, QStringLiteral("03/48"), QStringLiteral("CEP Inválido")},
+                                    {Conferencia::Uf, QStringLiteral("03/37"), QStringLiteral("Informe um UF do Pagador válido")},
+                                    {Conferencia::NossoNumero, QStringLiteral("03/08"), QStringLiteral("Nosso número inválido")},
+                                }};
+    return m;
+}
+
+namespace conferencia {
+
+// The own group 03 of the Bocom BBM 107 table, which Rendimento's shares for these codes.
+std::vector<MotivoBanco> motivosGrupo03Bocom()
+{
+    return {
+        {Conferencia::Valor, QStringLiteral("03/44"), QStringLiteral("Título zerado ou em branco; ou não numérico na remessa")},
+        {Conferencia::Desconto, QStringLiteral("03/22"),
+         QStringLiteral("Valor de desconto + abatimento maior que o valor do título")},
+        {Conferencia::Inscricao, QStringLiteral("03/60"), QStringLiteral("CNPJ/CPF do sacado inválido - título recusado")},
+        {Conferencia::Nome, QStringLiteral("03/08"), QStringLiteral("Nome do sacado não informado")},
+        {Conferencia::Endereco, QStringLiteral("03/10"), QStringLiteral("Logradouro não informado")},
+        {Conferencia::Cep, QStringLiteral("03/29"), QStringLiteral("CEP é igual a espaço ou zeros; ou não numérico")},
+        {Conferencia::Uf, QStringLiteral("03/04"), QStringLiteral("Sigla do Estado inválida")},
+    };
+}
+
+std::vector<MotivoBanco> motivosCreditPartners(bool endereco)
+{
+    std::vector<MotivoBanco> m = {
+        {Conferencia::Cep, QStringLiteral("03/01"), QStringLiteral("CEP Inválido")},
+        {Conferencia::Uf, QStringLiteral("03/02"), QStringLiteral("Estado Inválido")},
+        {Conferencia::Inscricao, QStringLiteral("03/05"), QStringLiteral("CPF ou CNPJ Inválido")},
+        {Conferencia::Valor, QStringLiteral("03/13"), QStringLiteral("Valor Inválido")},
+        {Conferencia::Nome, QStringLiteral("03/16"), QStringLiteral("Dados do Sacado Inválidos")},
+        {Conferencia::Cidade, QStringLiteral("03/16"), QStringLiteral("Dados do Sacado Inválidos")},
+        {Conferencia::Desconto, QStringLiteral("03/25"), QStringLiteral("Abatimento + Desconto Maior que o Valor do Título")},
+    };
+    m.push_back(endereco ? MotivoBanco{Conferencia::Endereco, QStringLiteral("03/37"), QStringLiteral("Endereço do Sacado Inválido")}
+                         : MotivoBanco{Conferencia::Endereco, QStringLiteral("03/16"), QStringLiteral("Dados do Sacado Inválidos")});
+    return m;
+}
+
+} // namespace conferencia
+
+const MotivosBanco& RecusasBocomBBM107()
+{
+    static const MotivosBanco m{QStringLiteral("Bocom BBM"), conferencia::motivosGrupo03Bocom()};
+    return m;
+}
+
+const MotivosBanco& RecusasRendimento()
+{
+    static const MotivosBanco m{QStringLiteral("Rendimento"), conferencia::motivosGrupo03Bocom()};
+    return m;
+}
+
+const MotivosBanco& RecusasCreditPartners()
+{
+    static const MotivosBanco m{QStringLiteral("Credit Partners"), conferencia::motivosCreditPartners(true)};
+    return m;
+}
+
+const MotivosBanco& RecusasFactoringNa()
+{
+    static const MotivosBanco m{QStringLiteral("Factoring NA"), conferencia::motivosCreditPartners(false)};
+    return m;
+}
+
+const MotivosBanco& RecusasTrendBank()
+{
+    static const MotivosBanco m{QStringLiteral("TrendBank"),
+                                {
+                                    {Conferencia::Inscricao, QStringLiteral("03/0101"), QStringLiteral("CGC ou CPF inválido")},
+                                    {Conferencia::Cep, QStringLiteral("03/0102"), QStringLiteral("CEP inválido")},
+                                    {Conferencia::Valor, QStringLiteral("03/0104"), QStringLiteral("Valor do título não informado")},
+                                    {Conferencia::Nome, QStringLiteral("03/0116"), QStringLiteral("Nome do sacado inválido")},
+                                    {Conferencia::Desconto, QStringLiteral("03/0029"), QStringLiteral("Valor do desconto inválido")},
+                                    {Conferencia::NossoNumero, QStringLiteral("03/0108"), QStringLiteral("Nosso número inválido")},
+                                }};
+    return m;
+}
+
+namespace conferencia {
+
+std::vector<MotivoBanco> motivosItau()
+{
+    return {
+        {Conferencia::Valor, QStringLiteral("03/67"), QStringLiteral("VALOR DO TÍTULO/QUANTIDADE DE MOEDA INVÁLIDO")},
+        {Conferencia::LimiteValor, QStringLiteral("03/07"), QStringLiteral("VALOR DO TÍTULO MAIOR QUE 10.000.000,00")},
+        {Conferencia::Desconto, QStringLiteral("03/62"), QStringLiteral("VALOR DO DESCONTO MAIOR QUE O VALOR DO TÍTULO")},
+        {Conferencia::Inscricao, QStringLiteral("17/56"), QStringLiteral("CGC/CPF INVÁLIDO NÃO NUMÉRICO OU ZERADO")},
+        {Conferencia::Nome, QStringLiteral("03/96"), QStringLiteral("ENDEREÇO / NOME / CIDADE SACADO INVÁLIDO")},
+        {Conferencia::Endereco, QStringLiteral("03/96"), QStringLiteral("ENDEREÇO / NOME / CIDADE SACADO INVÁLIDO")},
+        {Conferencia::Cidade, QStringLiteral("03/96"), QStringLiteral("ENDEREÇO / NOME / CIDADE SACADO INVÁLIDO")},
+        {Conferencia::Cep, QStringLiteral("03/95"), QStringLiteral("CEP DO SACADO NÃO NUMÉRICO OU INVÁLIDO")},
+        {Conferencia::Uf, QStringLiteral("03/93"), QStringLiteral("SIGLA ESTADO INVÁLIDA")},
+        {Conferencia::NossoNumero, QStringLiteral("03/92"), QStringLiteral("DAC AGÊNCIA/CONTA/CARTEIRA/NOSSO NÚMERO INVÁLIDO")},
+    };
+}
+
+} // namespace conferencia
+
+const MotivosBanco& RecusasItau()
+{
+    static const MotivosBanco m{QStringLiteral("Itaú"), conferencia::motivosItau(), 1000000000};   // R$ 10.000.000,00
+    return m;
+}
+
+const MotivosBanco& RecusasC6()
+{
+    static const MotivosBanco m{QStringLiteral("C6 Bank"), conferencia::motivosItau()};
+    return m;
+}
+
+} // namespace kt::layouts

@@ -1,0 +1,111 @@
+#pragma once
+// Bank numbers: the one place that says, per bank and layout, where a title's key and its
+// bank number ("nosso número") sit, in the remittance the module writes and in the return
+// the bank sends back, and what the bank number's own form is.
+//
+// A bank writes its number in each layout its own way: Bradesco's CNAB 400 return gives the
+// eleven digits alone (71-81, the check digit at 82), its CNAB 240 segment T gives the
+// portfolio, five zeros, the eleven digits and the check digit (38-57). The readers read
+// the number where this place says and give it (NOSSO_NUMERO of the return row) in the one
+// form the bank's readers share, whatever the layout; NumeroCanonico turns that text into
+// the number as the bank defines it, which the matching compares with the title's and the
+// ledger of posted payments keys a payment on, so that one payment read through any layout
+// of its bank has one identity.
+//
+//   NumeroCanonico(237, u"00000079001")            // "79001"
+//   NumeroCanonico(237, u"00900000000000790013")   // "79001": a CNAB 240 field as it stands
+//   NumeroCanonico(33, u"0000000001406")           // "140": Santander's check digit goes
+//   NumerosConcordam(237, u"00000079001", u"79001")  // true
+//
+// LugaresDosTitulos lists, for every layout with both a writer and a reader of its bank,
+// where the keys and the number sit; the writer-meets-reader test is made from it.
+
+#include "layouts/formato_remessa.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+namespace kt::layouts {
+
+// What a text carries besides the bank's number, and how the number is taken from it: the
+// text is upper-cased and kept to its letters and digits (separators go); then `esquerda`
+// keeps its first characters (0: all), `digito` drops its last one (the check digit),
+// letters go unless `letras`, and `direita` keeps the last characters (0: all; what is on
+// their left is a portfolio or zeros the layout adds).
+struct FormaNumero {
+    int esquerda = 0;
+    bool digito = false;
+    bool letras = true;
+    int direita = 0;
+};
+
+// The bank's number in a text of that form, without its leading zeros; empty when nothing
+// but zeros is left.
+QString NumeroCanonico(const FormaNumero& forma, QStringView texto);
+
+// The same number zero-filled on its left to the width `direita` (the text a reader
+// stores, as the bank's other layouts give it); empty when the text has no number.
+QString NumeroNaLargura(const FormaNumero& forma, QStringView texto);
+
+// The bank number of a return row (NOSSO_NUMERO, as the bank's readers give it, now or as
+// an earlier version of a reader stored it) as the bank defines it: separators, leading
+// zeros, a check digit and a portfolio prefix that a layout adds gone. Banks this place
+// does not name keep their letters and digits without leading zeros.
+QString NumeroCanonico(int banco, QStringView nossoNumero);
+
+// Whether a return line's bank number and a title's stored one name the same title, in the
+// bank's own form: equal once canonical, or one the other with a prefix a layout adds (an
+// agreement, a portfolio) or with a check digit on one side only. True when either has no
+// number (nothing to compare).
+bool NumerosConcordam(int banco, QStringView daLinha, QStringView doTitulo);
+
+// A stretch of a record: start (1-based, as the layout tables give it) and width; 0 for none.
+struct Posicao {
+    int inicio = 0;
+    int largura = 0;
+    constexpr int Fim() const { return inicio + largura - 1; }
+    constexpr explicit operator bool() const { return largura > 0; }
+};
+
+// The two record lengths of a bank file.
+enum class LeiauteArquivo { Cnab400, Cnab240 };
+
+// Where one layout of a bank puts a title's key and number, in the remittance and in the
+// return. The company's control field is the module's own: the account key (chaveConta)
+// and the title key (chaveTitulo) inside it.
+struct LugarDoTitulo {
+    const char* nome = "";                   // the layout's name, for messages and tests
+    int banco = 0;                           // the bank its titles are looked up under
+    LeiauteArquivo leiaute = LeiauteArquivo::Cnab400;
+    FormatoRemessa formato = FormatoRemessa::Cnab400;   // the account's layout item of both
+    std::vector<const char*> escritores;     // the writers' exports that write it
+    std::vector<const char*> leitores;       // the readers' exports that read it
+    char detalhe = '1';                      // the detail record type (CNAB 240: segment P, back as T)
+    // The remittance: the control field, and the bank number the writer registers (none:
+    // no number, or one the return does not give back).
+    Posicao controleRemessa;
+    Posicao numeroRemessa;
+    // The return: the control field (none: the reader reads no key), the keys inside it,
+    // the bank number the reader reads and its form there (NumeroNaLargura gives the text
+    // the reader stores).
+    Posicao controleRetorno;
+    Posicao chaveConta;
+    Posicao chaveTitulo;
+    Posicao numeroRetorno;
+    FormaNumero forma;
+};
+
+// Every layout with a writer and a reader of its bank.
+const std::vector<LugarDoTitulo>& LugaresDosTitulos();
+
+// The layout a reader reads (for a reader of several banks, the one of `banco`); null when
+// this place does not name it.
+const LugarDoTitulo* LugarDoLeitor(const char* leitor, int banco = 0);
+
+// The CNAB 240 segment T of a bank: its own place when this place names the bank, else the
+// FEBRABAN one (control field 106-130, number 38-57 as it stands).
+const LugarDoTitulo& LugarCnab240(int banco);
+
+} // namespace kt::layouts

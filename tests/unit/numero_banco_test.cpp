@@ -1,0 +1,110 @@
+// A bank's number as the bank defines it, from every form its layouts give it in, and the
+// comparison of a line's number with a title's.
+#include "layouts/numero_banco.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kt::layouts;
+
+TEST(NumeroCanonico, OneNumberWhateverTheLayoutItCameIn)
+{
+    const struct {
+        int banco;
+        const char* texto;
+        const char* numero;
+    } casos[] = {
+        // Bradesco: CNAB 400 71-81 (eleven digits); its CNAB 240 field (38-57) as an earlier
+        // reader stored it: the number and its check digit, with the portfolio before it,
+        // with "009" "00000" before it, left-aligned; a check digit "P".
+        {237, "00000079001", "79001"},
+        {237, "00000000000000790013", "79001"},
+        {237, "0900000079001 3", "79001"},
+        {237, "00900000000000790013", "79001"},
+        {237, "790013", "790013"},   // six characters: the CNAB 400 form
+        {237, "0090000000000007900P", "7900"},
+        // Itaú: CNAB 400 63-70 (eight digits); the CNAB 240 41-49 with its check digit.
+        {341, "12345678", "12345678"},
+        {341, "123456785", "12345678"},
+        // Santander: the number and its check digit in both layouts; the generic CNAB 240
+        // field 38-57 held the portfolio and the company's number after them.
+        {33, "00001406", "140"},
+        {33, "0000000001406", "140"},
+        {33, "00000000014062000", "140"},
+        // A bank this place does not name: letters and digits, no zeros in front.
+        {1, "14499570000020673", "14499570000020673"},
+        {999, "00-12A3", "12A3"},
+        {999, "0000", ""},
+        {999, "", ""},
+        {237, "", ""},
+        {33, "0", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.banco) + " " + c.texto);
+        EXPECT_EQ(NumeroCanonico(c.banco, QString::fromLatin1(c.texto)), QString::fromLatin1(c.numero));
+    }
+}
+
+TEST(NumeroCanonico, AFieldKeptToItsWidthAsTheOtherLayoutsGiveIt)
+{
+    const FormaNumero bradesco240{0, true, false, 11};
+    EXPECT_EQ(NumeroNaLargura(bradesco240, u"00900000000000790013"), QStringLiteral("00000079001"));
+    EXPECT_EQ(NumeroNaLargura(bradesco240, u"790013              "), QStringLiteral("00000079001"));
+    EXPECT_EQ(NumeroNaLargura(bradesco240, u"0090000000000007900P"), QStringLiteral("00000007900"));
+    EXPECT_EQ(NumeroNaLargura(bradesco240, u"                    "), QString());
+    EXPECT_EQ(NumeroNaLargura(FormaNumero{}, u"0000000001406"), QStringLiteral("0000000001406"));
+    EXPECT_EQ(NumeroNaLargura(FormaNumero{0, true, false, 8}, u"123456785"), QStringLiteral("12345678"));
+}
+
+TEST(NumerosConcordam, TheSameTitleInEveryFormAnotherTitleInNone)
+{
+    const struct {
+        int banco;
+        const char* linha;
+        const char* titulo;
+        bool concordam;
+    } casos[] = {
+        {237, "00000079001", "79001", true},
+        {237, "00000079001", "00000079-001", true},
+        {237, "00000079001", "00900000000000790013", true},  // stored as a CNAB 240 line had it
+        {237, "00900000000000790013", "79001", true},
+        {237, "00000079001", "79002", false},
+        {237, "00000079001", "7900", false},
+        {237, "00000070001", "70002", false},
+        {33, "00001406", "140", true},
+        {33, "0000000001406", "00001406", true},
+        {33, "00001406", "141", false},
+        // A bank this place does not name: a check digit on one side only.
+        {4, "00001406", "140", true},
+        {4, "00001406", "141", false},
+        // Banco do Brasil: the agreement before the number.
+        {1, "14499570000020673", "20673", true},
+        {1, "14499570000020673", "20674", false},
+        // Letters and separators do not count.
+        {999, "12A3", "123", true},
+        // Nothing to compare.
+        {237, "", "79001", true},
+        {237, "00000000000", "79001", true},
+        {237, "00000079001", ".", true},
+        {237, "00000079001", "", true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.banco) + " " + c.linha + " / " + c.titulo);
+        EXPECT_EQ(NumerosConcordam(c.banco, QString::fromLatin1(c.linha), QString::fromLatin1(c.titulo)), c.concordam);
+    }
+}
+
+TEST(LugaresDosTitulos, EveryCnab240BankHasItsSegmentT)
+{
+    EXPECT_EQ(LugarCnab240(33).controleRetorno.inicio, 101);
+    EXPECT_EQ(LugarCnab240(33).chaveTitulo.inicio, 111);
+    EXPECT_EQ(LugarCnab240(33).chaveTitulo.Fim(), 125);
+    EXPECT_EQ(LugarCnab240(237).chaveTitulo.inicio, 116);
+    // A bank the place does not name reads the FEBRABAN segment.
+    EXPECT_EQ(LugarCnab240(85).controleRetorno.inicio, 106);
+    EXPECT_EQ(LugarCnab240(85).numeroRetorno.inicio, 38);
+    EXPECT_EQ(LugarCnab240(85).numeroRetorno.largura, 20);
+}
+
+} // namespace
