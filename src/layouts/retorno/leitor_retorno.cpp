@@ -1549,7 +1549,12 @@ Passo Motivos(int posicao, int tamanho, TabelaMotivos tabela, int largura)
     }, {campo});
 }
 
-TabelaDeMotivos::TabelaDeMotivos(std::initializer_list<Motivo> linhas)
+struct TabelaDeMotivos::Lidos {
+    std::mutex trava;
+    QHash<QByteArray, QString> textos;
+};
+
+TabelaDeMotivos::TabelaDeMotivos(std::initializer_list<Motivo> linhas) : lidos_(std::make_shared<Lidos>())
 {
     textos_.reserve(static_cast<qsizetype>(linhas.size()));
     for (const Motivo& m : linhas)
@@ -1559,6 +1564,7 @@ TabelaDeMotivos::TabelaDeMotivos(std::initializer_list<Motivo> linhas)
 TabelaDeMotivos TabelaDeMotivos::Altera(std::initializer_list<Motivo> linhas) const
 {
     TabelaDeMotivos t;
+    t.lidos_ = std::make_shared<Lidos>();
     t.textos_ = textos_;
     for (const Motivo& m : linhas)
         t.acrescenta(m, true);
@@ -1570,15 +1576,118 @@ QString chaveMotivo(int ocorrencia, const QString& codigo)
 {
     return QString::number(ocorrencia) + u'|' + codigo;
 }
+
+int ocorrenciaDaChave(const QString& chave) { return chave.left(chave.indexOf(u'|')).toInt(); }
 } // namespace
 
 TabelaDeMotivos TabelaDeMotivos::Retira(std::initializer_list<Chave> chaves) const
 {
     TabelaDeMotivos t;
+    t.lidos_ = std::make_shared<Lidos>();
     t.textos_ = textos_;
     for (const Chave& c : chaves)
         t.textos_.remove(chaveMotivo(c.ocorrencia, QString::fromLatin1(c.codigo)));
     return t;
+}
+
+TabelaDeMotivos TabelaDeMotivos::SoGrupos(std::initializer_list<int> ocorrencias) const
+{
+    TabelaDeMotivos t;
+    t.lidos_ = std::make_shared<Lidos>();
+    for (auto it = textos_.cbegin(); it != textos_.cend(); ++it)
+        if (std::find(ocorrencias.begin(), ocorrencias.end(), ocorrenciaDaChave(it.key())) != ocorrencias.end())
+            t.textos_.insert(it.key(), it.value());
+    return t;
+}
+
+TabelaDeMotivos TabelaDeMotivos::ComGrupos(const TabelaDeMotivos& outra, std::initializer_list<int> ocorrencias) const
+{
+    const auto doGrupo = [&ocorrencias](const QString& chave) {
+        return std::find(ocorrencias.begin(), ocorrencias.end(), ocorrenciaDaChave(chave)) != ocorrencias.end();
+    };
+    TabelaDeMotivos t;
+    t.lidos_ = std::make_shared<Lidos>();
+    for (auto it = textos_.cbegin(); it != textos_.cend(); ++it)
+        if (!doGrupo(it.key()))
+            t.textos_.insert(it.key(), it.value());
+    for (auto it = outra.textos_.cbegin(); it != outra.textos_.cend(); ++it)
+        if (doGrupo(it.key()))
+            t.textos_.insert(it.key(), it.value());
+    return t;
+}
+
+QString TabelaDeMotivos::TextoDoCampo(int ocorrencia, QStringView campo, int largura) const
+{
+    // As AdicionaMotivo builds it: the separator only after a text that is not empty.
+    QString motivo;
+    for (qsizetype i = 0; i < campo.size(); i += largura) {
+        const QString codigo = semControles(campo.mid(i, largura));
+        if (codigo.isEmpty())
+            continue;
+        if (!motivo.isEmpty())
+            motivo += QStringLiteral(", ");
+        motivo += Texto(ocorrencia, codigo);
+    }
+    return motivo;
+}
+
+bool TabelaDeMotivos::ChaveDoCampo(int ocorrencia, QStringView campo, int largura, QVarLengthArray<char, 64>& chave)
+{
+    chave.resize(5 + campo.size());
+    char* p = chave.data();
+    const auto oc = static_cast<qint32>(ocorrencia);
+    std::memcpy(p, &oc, 4);
+    p[4] = static_cast<char>(std::clamp(largura, 1, 127));
+    for (qsizetype i = 0; i < campo.size(); ++i) {
+        if (campo[i].unicode() > 0xFF)
+            return false;
+        p[5 + i] = static_cast<char>(campo[i].unicode());
+    }
+    return true;
+}
+
+QString TabelaDeMotivos::Texto(QByteArrayView chave) const
+{
+    if (chave.size() < 5)
+        return QString();
+    if (lidos_) {
+        const std::lock_guard<std::mutex> guarda(lidos_->trava);
+        const auto it = lidos_->textos.constFind(chave.toByteArray());
+        if (it != lidos_->textos.constEnd())
+            return *it;
+    }
+    qint32 ocorrencia = 0;
+    std::memcpy(&ocorrencia, chave.data(), 4);
+    const int largura = chave.at(4);
+    const QString texto = TextoDoCampo(ocorrencia, QString::fromLatin1(chave.sliced(5)), largura);
+    if (lidos_) {
+        // The keys of one return repeat (a few occurrences and motive fields): a handful
+        // of texts, made once.
+        const std::lock_guard<std::mutex> guarda(lidos_->trava);
+        if (lidos_->textos.size() >= 4096)
+            lidos_->textos.clear();
+        lidos_->textos.insert(chave.toByteArray(), texto);
+    }
+    return texto;
+}
+
+Passo Motivos(int posicao, int tamanho, const TabelaDeMotivos& tabela, int largura)
+{
+    const CampoLido campo = CampoTextoDe(posicao, tamanho, QStringLiteral("MOTIVO_REJEICAO"));
+    return Passo([=, t = &tabela, c = ColunaLida(QStringLiteral("MOTIVO_REJEICAO"))](Leitura& l) {
+        const QStringView texto = campoVista(l.linha, posicao, tamanho);
+        l.motivo.clear();
+        if (texto.isEmpty()) {
+            l.DefineTexto(c, l.motivo);
+            return;
+        }
+        // The codes go to the row; their text is made when the row is read.
+        QVarLengthArray<char, 64> chave;
+        if (TabelaDeMotivos::ChaveDoCampo(l.Ocorrencia(), texto, largura, chave))
+            l.Campo(c).SetAsTextoPorChave(*t, QByteArrayView(chave.data(), chave.size()));
+        else
+            l.DefineTexto(c, t->TextoDoCampo(l.Ocorrencia(), texto, largura));
+    }, {campo});
 }
 
 void TabelaDeMotivos::acrescenta(const Motivo& m, bool substitui)
