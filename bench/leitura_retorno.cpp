@@ -48,22 +48,14 @@ class ContextoLeitura : public ContextoRetornoMemoria {
 public:
     ContextoLeitura()
     {
-        // The form's defaults of a new row, its fields found once.
-        std::vector<kt::Field*> zerados;
+        // The form's defaults of a new row: the same for every row, but its key.
         for (const char* n : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO",
                               "PROCESSADO", "VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_ACRESCIMO",
                               "VALOR_DESCONTO", "VALOR_BRUTO", "SELECIONA", "EXCLUIDO"})
-            zerados.push_back(&retorno.FieldByName(QString::fromLatin1(n)));
+            retorno.SetNewRowValue(QString::fromLatin1(n), 0.0);
+        retorno.SetNewRowValue(QStringLiteral("CONCILIADO"), QStringLiteral("S"));
         kt::Field* id = &retorno.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO"));
-        kt::Field* conciliado = &retorno.FieldByName(QStringLiteral("CONCILIADO"));
-        kt::Field* operacao = &retorno.FieldByName(QStringLiteral("DATA_OPERACAO"));
-        retorno.AfterInsert = [this, zerados, id, conciliado, operacao](kt::DataSet&) {
-            id->SetValue(proximaLinha++);
-            for (kt::Field* f : zerados)
-                f->SetValue(0.0);
-            conciliado->SetValue(QStringLiteral("S"));
-            operacao->Clear();
-        };
+        retorno.AfterInsert = [this, id](kt::DataSet&) { id->SetAsFloat(proximaLinha++); };
         retorno.AfterPost = [this](kt::DataSet&) { ++postadas; };
     }
 

@@ -486,12 +486,57 @@ bool ColunasTipadas::PoeReal(Vaga vaga, int c, double valor)
 bool ColunasTipadas::PoeInteiro(Vaga vaga, int c, qint64 valor)
 {
     Coluna& col = coluna(c);
-    if (col.especie != Especie::Inteiro || col.tipo != QMetaType::LongLong)
+    if (col.especie != Especie::Inteiro)
         return false;
+    switch (col.tipo) {
+    case QMetaType::Bool:
+        if (valor != 0 && valor != 1)
+            return false;
+        break;
+    case QMetaType::SChar:
+        if (valor != static_cast<qint8>(valor))
+            return false;
+        break;
+    case QMetaType::Short:
+        if (valor != static_cast<qint16>(valor))
+            return false;
+        break;
+    case QMetaType::Int:
+        if (valor != static_cast<qint32>(valor))
+            return false;
+        break;
+    default:
+        break;
+    }
     esquece(col, vaga);
     tiraExcecao(col, vaga, c);
     poeNumero(col, vaga, valor);
     return true;
+}
+
+void ColunasTipadas::CopiaCelula(Vaga vaga, int de, int para)
+{
+    if (de == para)
+        return;
+    Coluna& origem = coluna(de);
+    Coluna& destino = coluna(para);
+    if (!excecao(origem, vaga) && origem.especie == destino.especie && origem.modo == destino.modo &&
+        (origem.especie == Especie::Data || origem.especie == Especie::Texto ||
+         (origem.especie == Especie::Real && origem.modo != 2))) {
+        esquece(destino, vaga);
+        tiraExcecao(destino, vaga, para);
+        if (origem.especie == Especie::Texto) {
+            const quint32 ref = refDe(origem, vaga);
+            retem(ref);
+            poeRef(destino, vaga, ref);
+        } else if (bit(origem.presentes, vaga)) {
+            poeNumero(destino, vaga, leNumero(origem, vaga));
+        } else {
+            limpaCelula(destino, vaga, para);
+        }
+        return;
+    }
+    Poe(vaga, para, Valor(vaga, de));
 }
 
 bool ColunasTipadas::PoeDia(Vaga vaga, int c, QDate dia)

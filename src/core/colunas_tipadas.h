@@ -90,11 +90,14 @@ public:
 
     // Typed writes, for a column of that kind (false, nothing written, for another).
     bool PoeReal(Vaga vaga, int coluna, double valor);       // Float
-    bool PoeInteiro(Vaga vaga, int coluna, qint64 valor);    // Int64, Bcd
+    bool PoeInteiro(Vaga vaga, int coluna, qint64 valor);    // integer columns, within their type's range
     bool PoeTexto(Vaga vaga, int coluna, QStringView texto); // String, Memo (a null view: a null QString)
     bool PoeLatin1(Vaga vaga, int coluna, QLatin1StringView texto);
     bool PoeDia(Vaga vaga, int coluna, QDate dia);           // DateTime: the day at midnight, local time
     bool PoePorChave(Vaga vaga, int coluna, const TextoPorChave& fonte, QByteArrayView chave);
+    // The value of one cell put in another of the same slot (null included), kept as it
+    // is when both columns are of one kind.
+    void CopiaCelula(Vaga vaga, int de, int para);
 
     // Typed reads: false when the cell is null, kept apart or of another kind.
     bool LeReal(Vaga vaga, int coluna, double& valor) const;     // numbers of any kind

@@ -185,10 +185,38 @@ void Field::SetAsInteger(qint64 v)
 
 void Field::SetAsFloat(double v)
 {
-    if (def_.type == FieldType::Float)
+    if (def_.type == FieldType::Float) {
         ds_->escreve(index_, [this, v](ColunasTipadas& colunas, ColunasTipadas::Vaga vaga) { colunas.PoeReal(vaga, index_, v); });
-    else
-        SetValue(QVariant(v));
+        return;
+    }
+    // An integer field takes the number rounded as the conversion rounds it, when its
+    // type holds it (otherwise the conversion says why not).
+    if (IsIntegerType(def_.type) && std::isfinite(v) && std::fabs(v) <= 9.2e18) {
+        const auto n = static_cast<qint64>(std::nearbyint(v));
+        bool cabe = true;
+        switch (def_.type) {
+        case FieldType::Int8: cabe = n == static_cast<qint8>(n); break;
+        case FieldType::Int16: cabe = n == static_cast<qint16>(n); break;
+        case FieldType::Int32: cabe = n == static_cast<qint32>(n); break;
+        default: break;
+        }
+        if (cabe) {
+            ds_->escreve(index_, [this, n](ColunasTipadas& colunas, ColunasTipadas::Vaga vaga) { colunas.PoeInteiro(vaga, index_, n); });
+            return;
+        }
+    }
+    SetValue(QVariant(v));
+}
+
+void Field::CopiaDe(const Field& origem)
+{
+    if (&origem.Owner() != ds_ || origem.DataType() != def_.type) {
+        SetValue(origem.Value());
+        return;
+    }
+    ds_->escreve(index_, [this, &origem](ColunasTipadas& colunas, ColunasTipadas::Vaga vaga) {
+        colunas.CopiaCelula(vaga, origem.Index(), index_);
+    });
 }
 
 void Field::SetAsDateTime(const QDateTime& v)
@@ -482,6 +510,8 @@ Field& DataSet::AddField(const FieldDef& def)
     fields_.push_back(std::make_unique<Field>(this, FieldCount(), def));
     indice_.Acrescenta(def.name);
     colunas_.AcrescentaColuna(def.type);
+    colunas_.Libera(modeloNovaLinha_);
+    modeloNovaLinha_ = kSemVaga;
     return *fields_.back();
 }
 
@@ -589,6 +619,7 @@ void DataSet::ClearRows()
     std::vector<Row*>().swap(view_);
     std::vector<DeletedRow>().swap(deleted_);
     buffer_ = kSemVaga;
+    modeloNovaLinha_ = kSemVaga;
     colunas_.LiberaTodas();
     cur_ = -1;
     eof_ = bof_ = true;
@@ -875,7 +906,7 @@ void DataSet::Append()
     CheckBrowseMode();
     if (BeforeInsert)
         BeforeInsert(*this);
-    buffer_ = colunas_.Nova();
+    buffer_ = novaVaga();
     insertAt_ = -1;
     state_ = DataSetState::Insert;
     if (OnNewRecord)
@@ -891,7 +922,7 @@ void DataSet::Insert()
     CheckBrowseMode();
     if (BeforeInsert)
         BeforeInsert(*this);
-    buffer_ = colunas_.Nova();
+    buffer_ = novaVaga();
     insertAt_ = currentRow() ? cur_ : -1;
     state_ = DataSetState::Insert;
     if (OnNewRecord)
@@ -1501,6 +1532,48 @@ void DataSet::AppendRaw(const ValoresLinha& valores)
         }
         Notify(DataSetObserver::Event::RowInserted, static_cast<int>(view_.size()) - 1);
     }
+}
+
+void DataSet::SetNewRowValue(const QString& campo, const QVariant& valor)
+{
+    for (auto& v : valoresNovaLinha_)
+        if (v.first.compare(campo, Qt::CaseInsensitive) == 0) {
+            v.second = valor;
+            colunas_.Libera(modeloNovaLinha_);
+            modeloNovaLinha_ = kSemVaga;
+            return;
+        }
+    valoresNovaLinha_.emplace_back(campo, valor);
+    colunas_.Libera(modeloNovaLinha_);
+    modeloNovaLinha_ = kSemVaga;
+}
+
+void DataSet::ClearNewRowValues()
+{
+    valoresNovaLinha_.clear();
+    colunas_.Libera(modeloNovaLinha_);
+    modeloNovaLinha_ = kSemVaga;
+}
+
+DataSet::Vaga DataSet::novaVaga()
+{
+    if (valoresNovaLinha_.empty())
+        return colunas_.Nova();
+    if (modeloNovaLinha_ == kSemVaga) {
+        // Converted and checked as SetValue would (a field the dataset lacks is an error).
+        const Vaga modelo = colunas_.Nova();
+        try {
+            for (const auto& [campo, valor] : valoresNovaLinha_) {
+                const Field& f = FieldByName(campo);
+                colunas_.Poe(modelo, f.Index(), f.Converte(valor));
+            }
+        } catch (...) {
+            colunas_.Libera(modelo);
+            throw;
+        }
+        modeloNovaLinha_ = modelo;
+    }
+    return colunas_.Copia(modeloNovaLinha_);
 }
 
 void DataSet::ReserveRows(size_t n)

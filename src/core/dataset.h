@@ -105,6 +105,8 @@ public:
     // A text field kept as a key: reading it gives fonte.Texto(chave) (shown, compared,
     // stored); what the rows hold is the key. Any other field takes that text.
     void SetAsTextoPorChave(const TextoPorChave& fonte, QByteArrayView chave);
+    // SetValue of another field's value (of this row when it is of the same dataset).
+    void CopiaDe(const Field& origem);
 
     // The value before this row's pending change (the current value when unchanged).
     QVariant OldValue() const;
@@ -295,6 +297,12 @@ public:
     // A row of nulls as wide as the dataset, for AppendRaw.
     ValoresLinha NewRawRow() const { return ValoresLinha(fields_.size()); }
     void ReserveRows(size_t n);
+    // Values every row appended or inserted starts with, before OnNewRecord and AfterInsert
+    // (a form's defaults that do not change from one row to the next), by field name;
+    // a value is converted to its field's type when the first row takes it. Kept across
+    // reopens; ClearNewRowValues drops them.
+    void SetNewRowValue(const QString& campo, const QVariant& valor);
+    void ClearNewRowValues();
     // Bytes the rows' values hold (the store of their columns).
     size_t BytesDasLinhas() const { return colunas_.Bytes(); }
     // Position in the visible rows of the stored row with this id, or -1.
@@ -394,6 +402,10 @@ private:
     IdsAlterados changed_;
     std::vector<DeletedRow> deleted_;
     Vaga buffer_ = kSemVaga;              // edit/insert buffer
+    // SetNewRowValue's values, and the slot that holds them (made at the first append).
+    std::vector<std::pair<QString, QVariant>> valoresNovaLinha_;
+    Vaga modeloNovaLinha_ = kSemVaga;
+    Vaga novaVaga();
     int cur_ = -1;                        // index in view_
     bool eof_ = true, bof_ = true;
     DataSetState state_ = DataSetState::Inactive;

@@ -396,20 +396,20 @@ DadosRetorno::DadosRetorno(Ligacao& ligacao)
                            QStringLiteral("PAGO_PIX")},
                           kt::ProviderFlags{false, false, false});
     };
+    // The defaults that are the same for every row: a new row starts with them.
+    for (const char* zero : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO", "PROCESSADO",
+                             "VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_ACRESCIMO", "VALOR_DESCONTO", "VALOR_BRUTO",
+                             "SELECIONA", "EXCLUIDO"})
+        cdsRetorno.SetNewRowValue(QString::fromLatin1(zero), QVariant::fromValue<qint64>(0));
+    cdsRetorno.SetNewRowValue(QStringLiteral("CONCILIADO"), QStringLiteral("S"));
+    cdsRetorno.SetNewRowValue(QStringLiteral("COMPLEMENTO"), QVariant(QString()));
+    cdsRetorno.SetNewRowValue(QStringLiteral("DATA_OPERACAO"), QVariant());
     cdsRetorno.AfterInsert = [this](kt::DataSet& ds) {
         const auto campo = [&ds](const char* nome) -> kt::Field& { return ds.FieldByName(QString::fromLatin1(nome)); };
         // Stored together, the rows take their keys when stored (GravaLinhas).
         if (!emLote_)
             campo("ID_ARQUIVO_RETORNO").SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_ARQUIVO_RETORNO")));
         campo("SEQUENCIAL_RETORNO").SetAsFloat(retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
-        for (const char* zero : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO", "PROCESSADO"})
-            campo(zero).SetAsInteger(0);
-        campo("CONCILIADO").SetAsString(QStringLiteral("S"));
-        for (const char* zero : {"VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_ACRESCIMO", "VALOR_DESCONTO", "VALOR_BRUTO",
-                                 "SELECIONA", "EXCLUIDO"})
-            campo(zero).SetAsInteger(0);
-        campo("COMPLEMENTO").SetAsString(QString());
-        campo("DATA_OPERACAO").Clear();
     };
     cdsRetorno.BeforePost = [this](kt::DataSet& ds) {
         kt::Field& empresa = ds.FieldByName(QStringLiteral("CODIGO_EMPRESA"));

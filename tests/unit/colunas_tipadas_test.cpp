@@ -394,4 +394,128 @@ TEST(ColunasTipadas, TextoVistoOndeEstaGuardado)
     }
 }
 
+// A dataset's new-row values: every row appended or inserted starts with them (converted to
+// its field's type), a change to one row is that row's alone, and dropping them gives nulls
+// again; a name the dataset lacks is refused when a row would take it, and no row is begun.
+TEST(ColunasTipadas, LinhaNovaComecaComOsValoresDados)
+{
+    DataSet ds;
+    ds.AddField(QStringLiteral("ID"), FieldType::Int32);
+    ds.AddField(QStringLiteral("VALOR"), FieldType::Float);
+    ds.AddField(QStringLiteral("FLAG"), FieldType::Int16);
+    ds.AddField(QStringLiteral("TEXTO"), FieldType::String);
+    ds.AddField(QStringLiteral("DATA"), FieldType::DateTime);
+    ds.CreateDataSet();
+    ds.SetNewRowValue(QStringLiteral("valor"), QVariant::fromValue<qint64>(0));
+    ds.SetNewRowValue(QStringLiteral("FLAG"), QVariant(0.0));
+    ds.SetNewRowValue(QStringLiteral("TEXTO"), QStringLiteral("S"));
+    ds.SetNewRowValue(QStringLiteral("DATA"), QVariant());
+    ds.SetNewRowValue(QStringLiteral("TEXTO"), QStringLiteral("N"));   // the last value given holds
+    QVariant vistoAoInserir;
+    ds.AfterInsert = [&](DataSet& d) { vistoAoInserir = d.FieldByName(QStringLiteral("TEXTO")).Value(); };
+    const auto confere = [&](const char* onde, double valor, const QString& texto) {
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("VALOR")).Value().typeId(), QMetaType::Double) << onde;
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("VALOR")).AsFloat(), valor) << onde;
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("FLAG")).Value(), QVariant::fromValue<qint16>(0)) << onde;
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("TEXTO")).AsString(), texto) << onde;
+        EXPECT_TRUE(ds.FieldByName(QStringLiteral("DATA")).IsNull()) << onde;
+        EXPECT_TRUE(ds.FieldByName(QStringLiteral("ID")).IsNull()) << onde;
+    };
+    ds.Append();
+    EXPECT_EQ(vistoAoInserir.toString(), QStringLiteral("N"));
+    ds.FieldByName(QStringLiteral("TEXTO")).SetAsString(QStringLiteral("mudado"));
+    ds.FieldByName(QStringLiteral("VALOR")).SetAsFloat(12.5);
+    ds.Post();
+    ds.Insert();
+    confere("inserida", 0, QStringLiteral("N"));
+    ds.Post();
+    ds.First();
+    confere("inserida, guardada", 0, QStringLiteral("N"));
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("TEXTO")).AsString(), QStringLiteral("mudado"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("VALOR")).AsFloat(), 12.5);
+    // Kept across an emptying, dropped on request.
+    ds.EmptyDataSet();
+    ds.Append();
+    confere("depois de esvaziar", 0, QStringLiteral("N"));
+    ds.Cancel();
+    ds.ClearNewRowValues();
+    ds.Append();
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("VALOR")).IsNull());
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("TEXTO")).IsNull());
+    ds.Cancel();
+    ds.SetNewRowValue(QStringLiteral("NAO_EXISTE"), QVariant(1));
+    EXPECT_ANY_THROW(ds.Append());
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+}
+
+// A cell copied to another field of the row (Field::CopiaDe) and a number written to an
+// integer field (SetAsFloat) give what SetValue of the same value gives: the value, its type
+// and null, or the same refusal.
+TEST(ColunasTipadas, CopiaEQuantiaComoSetValue)
+{
+    const struct {
+        FieldType de, para;
+        QVariant valor;
+    } copias[] = {
+        {FieldType::DateTime, FieldType::DateTime, QVariant(local(2025, 1, 15))},
+        {FieldType::DateTime, FieldType::DateTime, QVariant()},
+        {FieldType::String, FieldType::String, QVariant(QStringLiteral("Título"))},
+        {FieldType::String, FieldType::String, QVariant(QString(300, u'x'))},
+        {FieldType::String, FieldType::String, QVariant()},
+        {FieldType::Float, FieldType::Float, QVariant(12.34)},
+        {FieldType::Float, FieldType::Float, QVariant(0.1 + 0.2)},
+        {FieldType::Float, FieldType::Float, QVariant()},
+        {FieldType::Float, FieldType::Int32, QVariant(42.0)},
+        {FieldType::Int32, FieldType::Float, QVariant(7)},
+        {FieldType::String, FieldType::Float, QVariant(QStringLiteral("15"))},
+        {FieldType::DateTime, FieldType::String, QVariant(local(2026, 3, 1))},
+    };
+    for (const auto& c : copias) {
+        DataSet ds;
+        ds.AddField(QStringLiteral("DE"), c.de);
+        ds.AddField(QStringLiteral("PARA"), c.para);
+        ds.AddField(QStringLiteral("ESPERADO"), c.para);
+        ds.CreateDataSet();
+        ds.Append();
+        ds.Fields(0).SetValue(c.valor);
+        ds.Fields(2).SetValue(ds.Fields(0).Value());
+        // Something there before, that the copy replaces.
+        ds.Fields(1).SetValue(c.para == FieldType::DateTime ? QVariant(local(2020, 2, 2)) : QVariant(QStringLiteral("5")));
+        ds.Fields(1).CopiaDe(ds.Fields(0));
+        ds.Post();
+        ds.Edit();
+        ds.Fields(0).SetValue(QVariant());   // the copy does not follow its source
+        ds.Post();
+        EXPECT_TRUE(mesmoValor(ds.Fields(1).Value(), ds.Fields(2).Value()))
+            << descreve(c.valor) << " -> " << descreve(ds.Fields(1).Value());
+    }
+    const FieldType inteiros[] = {FieldType::Boolean, FieldType::Int8, FieldType::Int16, FieldType::Int32, FieldType::Int64, FieldType::Bcd};
+    const double numeros[] = {0, 1, -1, 1.4, 1.5, 2.5, -2.5, 127, 128, -129, 32768, 3e9, 1e19, std::numeric_limits<double>::quiet_NaN()};
+    for (FieldType t : inteiros)
+        for (double n : numeros) {
+            DataSet ds;
+            ds.AddField(QStringLiteral("A"), t);
+            ds.AddField(QStringLiteral("B"), t);
+            ds.CreateDataSet();
+            ds.Append();
+            bool recusouA = false, recusouB = false;
+            try {
+                ds.Fields(0).SetAsFloat(n);
+            } catch (...) {
+                recusouA = true;
+            }
+            try {
+                ds.Fields(1).SetValue(QVariant(n));
+            } catch (...) {
+                recusouB = true;
+            }
+            EXPECT_EQ(recusouA, recusouB) << static_cast<int>(t) << " " << n;
+            if (!recusouA && !recusouB) {
+                EXPECT_TRUE(mesmoValor(ds.Fields(0).Value(), ds.Fields(1).Value()))
+                    << static_cast<int>(t) << " " << n << ": " << descreve(ds.Fields(0).Value()) << " / " << descreve(ds.Fields(1).Value());
+            }
+        }
+}
+
 } // namespace

@@ -162,11 +162,14 @@ QString foraDosLimites(Leitura& l)
     static const ColunaLida pago(QStringLiteral("VALOR_PAGO"));
     static const ColunaLida titulo(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
     static const ColunaLida valor(QStringLiteral("VALOR_TITULO"));
-    if (!l.retorno.FindField(pago.nome()))
+    const Field* campoPago = l.CampoSeHouver(pago);
+    if (!campoPago)
         return QString();
-    const double quantia = l.Campo(pago).AsFloat();
-    const bool temTitulo = l.retorno.FindField(titulo.nome()) && l.Campo(titulo).AsFloat() > 0;
-    const double doTitulo = temTitulo && l.retorno.FindField(valor.nome()) ? l.Campo(valor).AsFloat() : 0;
+    const double quantia = campoPago->AsFloat();
+    const Field* campoTitulo = l.CampoSeHouver(titulo);
+    const Field* campoValor = l.CampoSeHouver(valor);
+    const bool temTitulo = campoTitulo && campoTitulo->AsFloat() > 0;
+    const double doTitulo = temTitulo && campoValor ? campoValor->AsFloat() : 0;
     const double limite = doTitulo > 0 ? doTitulo * kVezesOValor : kSemTitulo;
     if (!(quantia > limite))
         return QString();
@@ -213,9 +216,9 @@ void defineFlags(Leitura& l)
         if (!limite.isEmpty())
             throw LinhaRecusada{std::move(limite)};
     }
-    l.Define(colunaRetInstrucao(), QVariant(1));
+    l.DefineNumero(colunaRetInstrucao(), 1);
     if (liquida)
-        l.Define(colunaMovBancario(), QVariant(1));
+        l.DefineNumero(colunaMovBancario(), 1);
 }
 
 // "VALOR_PAGO (posição 254, 13 caracteres)", or the position alone for a hook's field.
@@ -1005,6 +1008,79 @@ double Leitura::Numero(const CampoLido& campo) const
     return campo.natureza == Natureza::Valor ? n / 100.0 : n;
 }
 
+namespace {
+
+// The days the date conversions give, as QDate (invalid where they give null).
+QDate diaValido(int ano, int mes, int dia)
+{
+    const QDate d(ano, mes, dia);
+    return d.isValid() ? d : QDate();
+}
+
+QDate diaDaVista(QStringView texto)
+{
+    const QStringView v = semControlesVista(texto);
+    if (v == u"000000" || v.size() < 6)
+        return QDate();
+    if (!soDigitos(v.mid(0, 2)) || !soDigitos(v.mid(2, 2)) || !soDigitos(v.mid(4, 2)))
+        return QDate();
+    return diaValido(expandeAno(doisDigitos(v, 4)), doisDigitos(v, 2), doisDigitos(v, 0));
+}
+
+QDate diaAAAAMMDD(QStringView texto)
+{
+    const QStringView t = semControlesVista(texto);
+    if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
+        return QDate();
+    return diaValido(quatroDigitos(t, 0), doisDigitos(t, 4), doisDigitos(t, 6));
+}
+
+QDate diaDDMMAAAA(QStringView texto)
+{
+    const QStringView t = semControlesVista(texto);
+    if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
+        return QDate();
+    return diaValido(quatroDigitos(t, 4), doisDigitos(t, 2), doisDigitos(t, 0));
+}
+
+} // namespace
+
+QDate Leitura::Dia(const CampoLido& campo) const
+{
+    const QStringView v = campoVista(linha, campo.inicio, campo.largura);
+    switch (campo.forma) {
+    case TipoCampo::DataDDMMAAAA: return diaDDMMAAAA(v);
+    case TipoCampo::DataAAAAMMDD: return diaAAAAMMDD(v);
+    case TipoCampo::Numero:
+    case TipoCampo::DataDDMMAA: break;
+    }
+    return diaDaVista(v);
+}
+
+void Leitura::DefineDia(const ColunaLida& coluna, QDate dia)
+{
+    if (dia.isValid())
+        Campo(coluna).SetAsData(dia);
+    else
+        Campo(coluna).Clear();
+}
+
+Field* Leitura::CampoSeHouver(const ColunaLida& coluna) const
+{
+    alinhaCampos();
+    const auto i = static_cast<size_t>(coluna.id());
+    if (i < campos_.size() && campos_[i])
+        return campos_[i];
+    if (i < ausentes_.size() && ausentes_[i])
+        return nullptr;
+    if (retorno.FindField(coluna.nome()))
+        return &Campo(coluna);
+    if (i >= ausentes_.size())
+        ausentes_.resize(i + 1, false);
+    ausentes_[i] = true;
+    return nullptr;
+}
+
 QVariant Leitura::Le(const CampoLido& campo) const
 {
     const QStringView v = campoVista(linha, campo.inicio, campo.largura);
@@ -1054,14 +1130,20 @@ int registraColuna(const QString& nome)
 
 ColunaLida::ColunaLida(const QString& nome) : id_(registraColuna(nome)), nome_(nome) {}
 
+void Leitura::alinhaCampos() const
+{
+    if (camposDoRetorno_ != retorno.FieldCount()) {
+        campos_.clear();
+        ausentes_.clear();
+        camposDoRetorno_ = retorno.FieldCount();
+    }
+}
+
 Field& Leitura::procuraCampo(const ColunaLida& coluna) const
 {
     // The fields of an open dataset do not change; the count is checked all the same, so
     // that a dataset given new fields is looked up again.
-    if (camposDoRetorno_ != retorno.FieldCount()) {
-        campos_.clear();
-        camposDoRetorno_ = retorno.FieldCount();
-    }
+    alinhaCampos();
     const auto i = static_cast<size_t>(coluna.id());
     if (i >= campos_.size())
         campos_.resize(i + 1, nullptr);
@@ -1290,6 +1372,8 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
             if (registro)
                 ctx.linhasNaoLidas.push_back({l.numeroLinha, QStringLiteral("erro desconhecido"), false});
         }
+        // The next line is decoded into the room of this one, which nothing shares then.
+        l.linha = QString();
     }
     if (leitor.aoTerminar) {
         try {
@@ -1359,7 +1443,8 @@ Passo Nulo(const QString& coluna)
 Passo Texto(int posicao, int tamanho, const QString& coluna)
 {
     const CampoLido campo = CampoTextoDe(posicao, tamanho, coluna);
-    return Passo([campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineTexto(c, l.Texto(campo)); }, {campo});
+    return Passo([campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineTexto(c, campoVista(l.linha, campo.inicio, campo.largura)); },
+                 {campo});
 }
 
 Passo Numero(int posicao, int tamanho, const QString& coluna)
@@ -1384,17 +1469,12 @@ Passo SomaQuantia(int posicao, int tamanho, const QString& coluna)
 Passo Data(int posicao, int tamanho, const QString& coluna)
 {
     const CampoLido campo = CampoDataDe(posicao, tamanho, coluna);
-    return Passo(
-        [campo, c = ColunaLida(coluna)](Leitura& l) {
-            l.Anula(c);
-            l.Define(c, l.Le(campo));
-        },
-        {campo});
+    return Passo([campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineDia(c, l.Dia(campo)); }, {campo});
 }
 
 Passo Copia(const QString& origem, const QString& destino)
 {
-    return [o = ColunaLida(origem), d = ColunaLida(destino)](Leitura& l) { l.Define(d, l.Coluna(o)); };
+    return [o = ColunaLida(origem), d = ColunaLida(destino)](Leitura& l) { l.Campo(d).CopiaDe(l.Campo(o)); };
 }
 
 double ChaveDoCampo(QStringView campo)
@@ -1479,7 +1559,7 @@ Passo LocalizaTitulo(int codigoBanco)
             titulo = ColunaLida(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))](Leitura& l) {
         const double chave = l.chaveRecusada ? 0
                                              : l.ctx.LocalizaSequencialTitulo(ResolveBanco(l, codigoBanco), l.chaveTitulo,
-                                                                              l.Coluna(nosso).toString(), 0);
+                                                                              l.Campo(nosso).AsString(), 0);
         l.DefineNumero(titulo, chave);
         l.chaveTitulo = chave;
     };
@@ -1520,8 +1600,7 @@ Passo DataComCabecalho(int posicao, int tamanho, const QString& coluna, int posi
             QStringView texto = campoVista(l.linha, lida, tamanho);
             if (texto.isEmpty() && !l.dataCabecalho.isEmpty())
                 texto = l.dataCabecalho;
-            l.Anula(c);
-            l.Define(c, dataDaVista(texto));
+            l.DefineDia(c, diaDaVista(texto));
         },
         campos);
 }

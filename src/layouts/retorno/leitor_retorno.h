@@ -300,12 +300,22 @@ struct Leitura {
     // The same as Define of the number, the text or null.
     void DefineNumero(const ColunaLida& coluna, double valor) { Campo(coluna).SetAsFloat(valor); }
     void DefineTexto(const ColunaLida& coluna, const QString& valor) { Campo(coluna).SetAsString(valor); }
+    void DefineTexto(const ColunaLida& coluna, QStringView valor) { Campo(coluna).SetAsTexto(valor); }
+    // A date field's day (invalid when the field holds no date), and the column set to it
+    // (null for an invalid one).
+    QDate Dia(const CampoLido& campo) const;
+    void DefineDia(const ColunaLida& coluna, QDate dia);
+    // The column, when cdsRetorno has it (null otherwise), found once.
+    Field* CampoSeHouver(const ColunaLida& coluna) const;
     void Anula(const ColunaLida& coluna) { Campo(coluna).Clear(); }
     QVariant Coluna(const ColunaLida& coluna) const { return Campo(coluna).Value(); }
 
 private:
     Field& procuraCampo(const ColunaLida& coluna) const;
+    // The lists below start over when cdsRetorno's fields changed.
+    void alinhaCampos() const;
     mutable std::vector<Field*> campos_;  // by ColunaLida::id, null until first used
+    mutable std::vector<bool> ausentes_;  // by ColunaLida::id: cdsRetorno has no such field
     mutable int camposDoRetorno_ = -1;    // FieldCount of cdsRetorno when they were found
 };
 
