@@ -228,36 +228,47 @@ ColunasTipadas::Vaga ColunasTipadas::Nova()
     return v;
 }
 
+// One cell of a slot into the same column of a slot that holds a null there.
+void ColunasTipadas::copiaParaNova(Coluna& col, int c, Vaga origem, Vaga v)
+{
+    if (excecao(col, origem)) {
+        marcaExcecao(col, v, c, excecoes_.at(chaveExcecao(origem, c)));
+        return;
+    }
+    switch (col.especie) {
+    case Especie::Inteiro:
+    case Especie::Real:
+    case Especie::Data:
+        if (bit(col.presentes, origem)) {
+            std::memcpy(col.celula(v), col.celula(origem), col.largura);
+            liga(col.presentes, v);
+        }
+        break;
+    case Especie::Texto: {
+        const quint32 ref = refDe(col, origem);
+        retem(ref);
+        refDe(col, v) = ref;
+        break;
+    }
+    case Especie::Variante:
+        col.variante(v) = col.variante(origem);
+        break;
+    }
+}
+
 ColunasTipadas::Vaga ColunasTipadas::Copia(Vaga origem)
 {
     const Vaga v = Nova();
-    for (size_t i = 0; i < colunas_.size(); ++i) {
-        Coluna& col = *colunas_[i];
-        const int c = static_cast<int>(i);
-        if (excecao(col, origem)) {
-            marcaExcecao(col, v, c, excecoes_.at(chaveExcecao(origem, c)));
-            continue;
-        }
-        switch (col.especie) {
-        case Especie::Inteiro:
-        case Especie::Real:
-        case Especie::Data:
-            if (bit(col.presentes, origem)) {
-                std::memcpy(col.celula(v), col.celula(origem), col.largura);
-                liga(col.presentes, v);
-            }
-            break;
-        case Especie::Texto: {
-            const quint32 ref = refDe(col, origem);
-            retem(ref);
-            refDe(col, v) = ref;
-            break;
-        }
-        case Especie::Variante:
-            col.variante(v) = col.variante(origem);
-            break;
-        }
-    }
+    for (size_t i = 0; i < colunas_.size(); ++i)
+        copiaParaNova(*colunas_[i], static_cast<int>(i), origem, v);
+    return v;
+}
+
+ColunasTipadas::Vaga ColunasTipadas::Copia(Vaga origem, const std::vector<int>& colunas)
+{
+    const Vaga v = Nova();
+    for (int c : colunas)
+        copiaParaNova(coluna(c), c, origem, v);
     return v;
 }
 

@@ -70,6 +70,8 @@ public:
     // Slots. A new slot holds nulls; a copy shares the texts of its origin.
     Vaga Nova();
     Vaga Copia(Vaga origem);
+    // The same for these columns only: the others of the new slot hold nulls.
+    Vaga Copia(Vaga origem, const std::vector<int>& colunas);
     void Libera(Vaga vaga);
     // Every slot freed and the memory of the values given back.
     void LiberaTodas();
@@ -121,6 +123,7 @@ private:
     void cresce(size_t vagas);
     void limpaCelula(Coluna& col, Vaga vaga, int c);
     void esquece(Coluna& col, Vaga vaga) const;
+    void copiaParaNova(Coluna& col, int c, Vaga origem, Vaga destino);
 
     // Numbers.
     qint64 leNumero(const Coluna& col, Vaga vaga) const;

@@ -1562,10 +1562,13 @@ DataSet::Vaga DataSet::novaVaga()
     if (modeloNovaLinha_ == kSemVaga) {
         // Converted and checked as SetValue would (a field the dataset lacks is an error).
         const Vaga modelo = colunas_.Nova();
+        colunasNovaLinha_.clear();
         try {
             for (const auto& [campo, valor] : valoresNovaLinha_) {
                 const Field& f = FieldByName(campo);
                 colunas_.Poe(modelo, f.Index(), f.Converte(valor));
+                if (std::find(colunasNovaLinha_.begin(), colunasNovaLinha_.end(), f.Index()) == colunasNovaLinha_.end())
+                    colunasNovaLinha_.push_back(f.Index());
             }
         } catch (...) {
             colunas_.Libera(modelo);
@@ -1573,7 +1576,7 @@ DataSet::Vaga DataSet::novaVaga()
         }
         modeloNovaLinha_ = modelo;
     }
-    return colunas_.Copia(modeloNovaLinha_);
+    return colunas_.Copia(modeloNovaLinha_, colunasNovaLinha_);
 }
 
 void DataSet::ReserveRows(size_t n)

@@ -405,6 +405,7 @@ private:
     // SetNewRowValue's values, and the slot that holds them (made at the first append).
     std::vector<std::pair<QString, QVariant>> valoresNovaLinha_;
     Vaga modeloNovaLinha_ = kSemVaga;
+    std::vector<int> colunasNovaLinha_;   // the columns the model sets
     Vaga novaVaga();
     int cur_ = -1;                        // index in view_
     bool eof_ = true, bof_ = true;

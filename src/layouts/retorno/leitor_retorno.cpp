@@ -315,33 +315,26 @@ QString confereCabecalho(const Leitura& l)
 }
 
 // What in the lines after the first makes the file more than one return of the
-// header's bank; empty when nothing does. A later file header of another bank, or one
-// that is no return header (another file joined to this one) and, in CNAB 240, any record
-// (lot headers included) that carries another bank's code refuse the whole file before a
-// row is read. A later header of the same bank's return is the bank's own (some readers
-// take values from each header).
-QString confereEstrutura(const Leitura& l)
+// header's bank, and what follows its trailer; empty when nothing does (see confereLinhas).
+// A later file header of another bank, or one that is no return header (another file
+// joined to this one) and, in CNAB 240, any record (lot headers included) that carries
+// another bank's code refuse the whole file before a row is read. A later header of the
+// same bank's return is the bank's own (some readers take values from each header).
+QString confereEstruturaDaLinha(const Leitura& l, QStringView banco, const QString& linha, int numero)
 {
-    const bool leitor240 = l.leitor.leiaute == LeiauteRetorno::Cnab240;
-    const QString& primeira = l.linhas.first();
-    const QStringView banco = QStringView(primeira).mid(leitor240 ? 0 : 76, 3);
-    int numero = 0;
-    for (const QString& linha : l.linhas) {
-        if (++numero == 1 || semControlesVista(linha).isEmpty())
-            continue;
-        if (!leitor240) {
-            if (linha[0] == u'0'
-                && (!textoEm(linha, 1, u"02RETORNO") || QStringView(linha).mid(76, 3) != banco))
-                return QStringLiteral("a linha %1 é o cabeçalho de outro arquivo").arg(numero);
-            continue;
-        }
-        if (linha.size() >= 8 && linha[7] == u'0' && (linha.size() < 143 || linha[142] != u'2'))
+    if (numero == 1 || semControlesVista(linha).isEmpty())
+        return QString();
+    if (l.leitor.leiaute != LeiauteRetorno::Cnab240) {
+        if (linha[0] == u'0' && (!textoEm(linha, 1, u"02RETORNO") || QStringView(linha).mid(76, 3) != banco))
             return QStringLiteral("a linha %1 é o cabeçalho de outro arquivo").arg(numero);
-        if (QStringView(linha).left(3) != banco)
-            return QStringLiteral("a linha %1 é do banco %2, não do banco %3 do cabeçalho")
-                .arg(numero)
-                .arg(semControles(QStringView(linha).left(3)), banco.toString());
+        return QString();
     }
+    if (linha.size() >= 8 && linha[7] == u'0' && (linha.size() < 143 || linha[142] != u'2'))
+        return QStringLiteral("a linha %1 é o cabeçalho de outro arquivo").arg(numero);
+    if (QStringView(linha).left(3) != banco)
+        return QStringLiteral("a linha %1 é do banco %2, não do banco %3 do cabeçalho")
+            .arg(numero)
+            .arg(semControles(QStringView(linha).left(3)), banco.toString());
     return QString();
 }
 
@@ -388,24 +381,31 @@ QString confereCobranca(const Leitura& l)
 
 // A file is one return: nothing but blank lines after its trailer (CNAB 400 "9" at 1,
 // CNAB 240 "9" at 8). The same file twice, or its detail lines again after the trailer,
-// would read every payment twice. The message, or empty.
-QString confereUmRetorno(const Leitura& l)
+// would read every payment twice.
+//
+// Both checks in one pass over the lines: what the structure finds (estrutura, said in the
+// file's refusal) stands before what follows the trailer (umRetorno, a message of its own).
+void confereLinhas(const Leitura& l, QString& estrutura, QString& umRetorno)
 {
     const bool leitor240 = l.leitor.leiaute == LeiauteRetorno::Cnab240;
+    const QString& primeira = l.linhas.first();
+    const QString banco = QStringView(primeira).mid(leitor240 ? 0 : 76, 3).toString();
     int numero = 0, trailer = 0;
     for (const QString& linha : l.linhas) {
         ++numero;
-        if (semControlesVista(linha).isEmpty())
+        estrutura = confereEstruturaDaLinha(l, banco, linha, numero);
+        if (!estrutura.isEmpty())
+            return;
+        if (!umRetorno.isEmpty() || semControlesVista(linha).isEmpty())
             continue;
         if (trailer > 0)
-            return QStringLiteral("O arquivo contém mais de um retorno: a linha %1 vem depois do fim do retorno, na linha %2. "
-                                  "Nada foi importado.")
-                .arg(numero)
-                .arg(trailer);
-        if (leitor240 ? linha.size() >= 8 && linha[7] == u'9' : linha[0] == u'9')
+            umRetorno = QStringLiteral("O arquivo contém mais de um retorno: a linha %1 vem depois do fim do retorno, na linha %2. "
+                                       "Nada foi importado.")
+                            .arg(numero)
+                            .arg(trailer);
+        else if (leitor240 ? linha.size() >= 8 && linha[7] == u'9' : linha[0] == u'9')
             trailer = numero;
     }
-    return QString();
 }
 
 // Detail record types of the CNAB 400/444 layouts: a line of one that no record of the
@@ -1305,15 +1305,16 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
     QString achado = confereCabecalho(l);
     if (achado.isEmpty())
         achado = confereCobranca(l);
+    QString dois;
     if (achado.isEmpty())
-        achado = confereEstrutura(l);
+        confereLinhas(l, achado, dois);
     if (!achado.isEmpty()) {
         ctx.ExibeMensagem(QStringLiteral("O arquivo %1 não é um retorno %2: %3. Nada foi importado.")
                               .arg(QFileInfo(ctx.ArquivoImportado).fileName(), bancoDoLeitor(l), achado),
                           TtipoMensagem::alerta);
         Abort();
     }
-    if (const QString dois = confereUmRetorno(l); !dois.isEmpty()) {
+    if (!dois.isEmpty()) {
         ctx.ExibeMensagem(dois, TtipoMensagem::alerta);
         Abort();
     }
