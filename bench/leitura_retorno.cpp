@@ -6,9 +6,9 @@
 // "vezes_512"), and how much the peak memory grows while the reader runs, beyond what the
 // rows themselves hold once it is done.
 //
-// Each size runs twice: "Fresco", the heap's free memory given back to the system before
+// Each size runs twice: "quente:0", the heap's free memory given back to the system before
 // every reading (the rows' pages are new to the process, as in a clerk's first import), and
-// "Quente", after an untimed reading of the same file whose memory the heap keeps (the
+// "quente:1", after an untimed reading of the same file whose memory the heap keeps (the
 // pages are the process's already, as in a second import in the same session).
 //
 // The context is the tests' in-memory form without what only the tests need: it does not
