@@ -1,8 +1,15 @@
 // Reading a Bradesco CNAB 400 and a generic CNAB 240 return of 10,000, 100,000 and
 // 1,000,000 lines over an in-memory context: lines per second, the ratio to a plain read
-// of the same file counting its lines (as `wc -l` does, measured in the same run), and
-// how much the peak memory grows while the reader runs, beyond what the rows themselves
-// hold once it is done.
+// of the same file counting its lines (as `wc -l` does, measured in the same run), the
+// share of the million lines a second a reading should reach ("de_1M/s"), the
+// bytes the rows hold a row beside the 512 a row they may take ("bytes_linha",
+// "vezes_512"), and how much the peak memory grows while the reader runs, beyond what the
+// rows themselves hold once it is done.
+//
+// Each size runs twice: "quente:0", the heap's free memory given back to the system before
+// every reading (the rows' pages are new to the process, as in a clerk's first import), and
+// "quente:1", after an untimed reading of the same file whose memory the heap keeps (the
+// pages are the process's already, as in a second import in the same session).
 //
 // The context is the tests' in-memory form without what only the tests need: it does not
 // write each lookup call down as text nor copy each posted row into a map (a real form
@@ -48,22 +55,14 @@ class ContextoLeitura : public ContextoRetornoMemoria {
 public:
     ContextoLeitura()
     {
-        // The form's defaults of a new row, its fields found once.
-        std::vector<kt::Field*> zerados;
+        // The form's defaults of a new row: the same for every row, but its key.
         for (const char* n : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO",
                               "PROCESSADO", "VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_ACRESCIMO",
                               "VALOR_DESCONTO", "VALOR_BRUTO", "SELECIONA", "EXCLUIDO"})
-            zerados.push_back(&retorno.FieldByName(QString::fromLatin1(n)));
+            retorno.SetNewRowValue(QString::fromLatin1(n), 0.0);
+        retorno.SetNewRowValue(QStringLiteral("CONCILIADO"), QStringLiteral("S"));
         kt::Field* id = &retorno.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO"));
-        kt::Field* conciliado = &retorno.FieldByName(QStringLiteral("CONCILIADO"));
-        kt::Field* operacao = &retorno.FieldByName(QStringLiteral("DATA_OPERACAO"));
-        retorno.AfterInsert = [this, zerados, id, conciliado, operacao](kt::DataSet&) {
-            id->SetValue(proximaLinha++);
-            for (kt::Field* f : zerados)
-                f->SetValue(0.0);
-            conciliado->SetValue(QStringLiteral("S"));
-            operacao->Clear();
-        };
+        retorno.AfterInsert = [this, id](kt::DataSet&) { id->SetAsFloat(proximaLinha++); };
         retorno.AfterPost = [this](kt::DataSet&) { ++postadas; };
     }
 
@@ -187,17 +186,28 @@ double leSimples(const QString& caminho, long& linhas)
 void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, int), double banco, int linhasPorRegistro)
 {
     const int n = static_cast<int>(state.range(0));
+    const bool quente = state.range(1) != 0;
     QTemporaryDir pasta;
     const QString arquivo = escreve(pasta.filePath(QStringLiteral("CB150101.RET")), n, gera);
-    double leitor = 0, simples = 0;
-    long crescimentoKb = std::numeric_limits<long>::min(), linhasKb = 0, picoKb = 0;
-    size_t gravadas = 0;
-    for (auto _ : state) {
+    const auto contexto = [&] {
         auto ctx = std::make_unique<ContextoLeitura>();
         ctx->ArquivoImportado = arquivo;
         ctx->codigo_banco = banco;
         ctx->liquida[{6, static_cast<int>(banco)}] = 1;
-        devolveLivre();
+        return ctx;
+    };
+    devolveLivre();
+    if (quente) {
+        auto ctx = contexto();
+        ExecutaRetorno(rotina, *ctx);
+    }
+    double leitor = 0, simples = 0;
+    long crescimentoKb = std::numeric_limits<long>::min(), linhasKb = 0, picoKb = 0;
+    size_t gravadas = 0, registros = 0;
+    for (auto _ : state) {
+        auto ctx = contexto();
+        if (!quente)
+            devolveLivre();
         const long antes = kbStatus("VmRSS:"), emUsoAntes = kbEmUso();
         zeraPico();
         const auto inicio = Relogio::now();
@@ -221,6 +231,7 @@ void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, in
             return;
         }
         gravadas = ctx->postadas;
+        registros = esperadas;
         state.PauseTiming();
         ctx.reset();
         long contadas = 0;
@@ -231,6 +242,8 @@ void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, in
     }
     const double it = static_cast<double>(state.iterations());
     state.counters["linhas/s"] = n * it / leitor;
+    // The goal is a million lines a second at every size: the share of it reached.
+    state.counters["de_1M/s"] = n * it / leitor / 1e6;
     state.counters["simples_ms"] = 1000 * simples / it;
     state.counters["vezes_leitura_simples"] = leitor / simples;
     // Peak growth beyond what is still held after the read (the rows and the context's own).
@@ -238,6 +251,9 @@ void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, in
     state.counters["pico_extra_kB"] = static_cast<double>(crescimentoKb);
     state.counters["pico_kB"] = static_cast<double>(picoKb);
     state.counters["linhas_kB"] = static_cast<double>(linhasKb);
+    const double porLinha = registros ? 1024.0 * static_cast<double>(linhasKb) / static_cast<double>(registros) : 0;
+    state.counters["bytes_linha"] = porLinha;
+    state.counters["vezes_512"] = porLinha / 512;
     state.counters["posts"] = static_cast<double>(gravadas);
 }
 
@@ -250,9 +266,12 @@ void BM_RetornoCnab240(benchmark::State& state) { mede(state, ImportaRetornoCobr
 
 void tamanhos(benchmark::internal::Benchmark* b)
 {
-    b->Arg(10000)->Arg(100000);
-    if (std::getenv("KT_BENCH_1M"))
-        b->Arg(1000000);
+    b->ArgNames({"linhas", "quente"});
+    for (int quente : {0, 1}) {
+        b->Args({10000, quente})->Args({100000, quente});
+        if (std::getenv("KT_BENCH_1M"))
+            b->Args({1000000, quente});
+    }
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 

@@ -2,7 +2,8 @@
 # Builds the benchmarks in Release (build-rel), starts a private database cluster of their
 # own, runs every benchmark and prints its figures, then removes the cluster.
 #
-#   bench/run.sh                 10k and 100k lines read; imports and processing of 10k and
+#   bench/run.sh                 10k and 100k lines read; a 100k-line return imported and
+#                                processed (its peak memory); imports and processing of 10k and
 #                                50k rows on the demo database and on a host of real size
 #                                (tools/kevra-grande.sh), side by side (bench_vazia_grande)
 #   KT_BENCH_GRANDE=1 bench/run.sh   also the 1M-line returns
@@ -22,7 +23,7 @@ fi
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j"${JOBS:-4}" --target \
   bench_remessa_bradesco bench_leitura_retorno bench_linhas_remessa bench_importacao_retorno bench_processamento_retorno \
-  bench_vazia_grande
+  bench_memoria_retorno bench_vazia_grande
 
 # The server's buffer cache as a host of real size has it (PostgreSQL's default of 128 MB
 # holds a sixth of that host): the benchmarks measure the module, not the server reading
@@ -32,7 +33,7 @@ trap '"$ROOT/tools/kevra-db.sh" stop "$PGDIR" >/dev/null 2>&1 || true' EXIT
 
 export KT_PGDIR="$PGDIR" QT_QPA_PLATFORM=offscreen
 export KT77013_CONFIG="$BUILD/lib/M51872_KT77013.ini"
-for b in remessa_bradesco leitura_retorno linhas_remessa; do
+for b in remessa_bradesco leitura_retorno linhas_remessa memoria_retorno; do
   echo "== bench_$b"
   "$BUILD/bin/bench_$b" --benchmark_counters_tabular=true "$@"
 done

@@ -120,38 +120,103 @@ QMetaType::Type tipoGuardado(FieldType t)
 
 void Field::SetValue(QVariant&& valor)
 {
-    // A value already of the kept type converts to itself: it is moved in as it is.
+    // A value already of the kept type converts to itself: it goes in as it is.
     if (valor.typeId() == tipoGuardado(def_.type) && !valor.isNull())
-        ds_->poeValor(index_, std::move(valor));
+        ds_->poeValor(index_, valor);
     else
         ds_->poeValor(index_, Converte(valor));
 }
 
 // A null converts to null whatever the field's type.
-void Field::Clear() { ds_->poeValor(index_, QVariant()); }
-
-void Field::SetAsString(const QString& v)
+void Field::Clear()
 {
-    if (def_.type == FieldType::String || def_.type == FieldType::Memo)
-        ds_->poeValor(index_, QVariant(v));
+    ds_->escreve(index_, [this](ColunasTipadas& colunas, ColunasTipadas::Vaga vaga) { colunas.Anula(vaga, index_); });
+}
+
+namespace {
+
+bool ehTexto(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
+
+} // namespace
+
+void Field::SetAsString(const QString& v) { SetAsTexto(v); }
+
+void Field::SetAsTexto(QStringView v)
+{
+    if (ehTexto(def_.type))
+        ds_->escreve(index_, [this, v](ColunasTipadas& colunas, ColunasTipadas::Vaga vaga) { colunas.PoeTexto(vaga, index_, v); });
     else
-        SetValue(QVariant(v));
+        SetValue(QVariant(v.toString()));
+}
+
+void Field::SetAsLatin1(QLatin1StringView v)
+{
+    if (ehTexto(def_.type))
+        ds_->escreve(index_, [this, v](ColunasTipadas& colunas, ColunasTipadas::Vaga vaga) { colunas.PoeLatin1(vaga, index_, v); });
+    else
+        SetValue(QVariant(QString(v)));
+}
+
+void Field::SetAsTextoPorChave(const TextoPorChave& fonte, QByteArrayView chave)
+{
+    if (ehTexto(def_.type))
+        ds_->escreve(index_, [this, &fonte, chave](ColunasTipadas& colunas, ColunasTipadas::Vaga vaga) {
+            colunas.PoePorChave(vaga, index_, fonte, chave);
+        });
+    else
+        SetValue(QVariant(fonte.Texto(chave)));
+}
+
+void Field::SetAsData(QDate dia)
+{
+    if (def_.type == FieldType::DateTime)
+        ds_->escreve(index_, [this, dia](ColunasTipadas& colunas, ColunasTipadas::Vaga vaga) { colunas.PoeDia(vaga, index_, dia); });
+    else
+        SetValue(QVariant(DataHoraLocal(dia)));
 }
 
 void Field::SetAsInteger(qint64 v)
 {
     if (def_.type == FieldType::Int64 || def_.type == FieldType::Bcd)
-        ds_->poeValor(index_, QVariant::fromValue(v));
+        ds_->escreve(index_, [this, v](ColunasTipadas& colunas, ColunasTipadas::Vaga vaga) { colunas.PoeInteiro(vaga, index_, v); });
     else
         SetValue(QVariant::fromValue(v));
 }
 
 void Field::SetAsFloat(double v)
 {
-    if (def_.type == FieldType::Float)
-        ds_->poeValor(index_, QVariant(v));
-    else
-        SetValue(QVariant(v));
+    if (def_.type == FieldType::Float) {
+        ds_->escreve(index_, [this, v](ColunasTipadas& colunas, ColunasTipadas::Vaga vaga) { colunas.PoeReal(vaga, index_, v); });
+        return;
+    }
+    // An integer field takes the number rounded as the conversion rounds it, when its
+    // type holds it (otherwise the conversion says why not).
+    if (IsIntegerType(def_.type) && std::isfinite(v) && std::fabs(v) <= 9.2e18) {
+        const auto n = static_cast<qint64>(std::nearbyint(v));
+        bool cabe = true;
+        switch (def_.type) {
+        case FieldType::Int8: cabe = n == static_cast<qint8>(n); break;
+        case FieldType::Int16: cabe = n == static_cast<qint16>(n); break;
+        case FieldType::Int32: cabe = n == static_cast<qint32>(n); break;
+        default: break;
+        }
+        if (cabe) {
+            ds_->escreve(index_, [this, n](ColunasTipadas& colunas, ColunasTipadas::Vaga vaga) { colunas.PoeInteiro(vaga, index_, n); });
+            return;
+        }
+    }
+    SetValue(QVariant(v));
+}
+
+void Field::CopiaDe(const Field& origem)
+{
+    if (&origem.Owner() != ds_ || origem.DataType() != def_.type) {
+        SetValue(origem.Value());
+        return;
+    }
+    ds_->escreve(index_, [this, &origem](ColunasTipadas& colunas, ColunasTipadas::Vaga vaga) {
+        colunas.CopiaCelula(vaga, origem.Index(), index_);
+    });
 }
 
 void Field::SetAsDateTime(const QDateTime& v)
@@ -162,7 +227,11 @@ void Field::SetAsDateTime(const QDateTime& v)
         SetValue(QVariant(v));
 }
 
-bool Field::IsNull() const { return isNull(ds_->fieldValueRef(index_)); }
+bool Field::IsNull() const
+{
+    const ColunasTipadas::Vaga vaga = ds_->vagaAtual();
+    return vaga == ColunasTipadas::kNenhuma || ds_->colunas_.Nulo(vaga, index_);
+}
 
 QVariant Field::Converte(const QVariant& v) const
 {
@@ -251,6 +320,12 @@ QVariant Field::Converte(const QVariant& v) const
     return v;
 }
 
+bool Field::TextoVista(QLatin1StringView& latin1, QStringView& utf16, bool& ehLatin1) const
+{
+    const ColunasTipadas::Vaga vaga = ds_->vagaAtual();
+    return vaga != ColunasTipadas::kNenhuma && ds_->colunas_.LeVista(vaga, index_, latin1, utf16, ehLatin1);
+}
+
 const QString* Field::TextoGuardado() const
 {
     if (def_.type != FieldType::String && def_.type != FieldType::Memo)
@@ -263,6 +338,12 @@ const QString* Field::TextoGuardado() const
 
 QString Field::AsString() const
 {
+    if (ehTexto(def_.type)) {
+        const ColunasTipadas::Vaga vaga = ds_->vagaAtual();
+        QString texto;
+        if (vaga != ColunasTipadas::kNenhuma && ds_->colunas_.LeTexto(vaga, index_, texto))
+            return texto;
+    }
     const QVariant& v = ds_->fieldValueRef(index_);
     if (isNull(v))
         return QString();
@@ -276,7 +357,6 @@ QString Field::AsString() const
 
 qint64 Field::AsLargeInt() const
 {
-    const QVariant& v = ds_->fieldValueRef(index_);
     switch (def_.type) {
     case FieldType::String:
     case FieldType::Memo:
@@ -284,6 +364,15 @@ qint64 Field::AsLargeInt() const
     default:
         break;
     }
+    if (const ColunasTipadas::Vaga vaga = ds_->vagaAtual(); vaga != ColunasTipadas::kNenhuma) {
+        qint64 n = 0;
+        if (ds_->colunas_.LeInteiro(vaga, index_, n))
+            return n;
+        double d = 0;
+        if (def_.type == FieldType::Float && ds_->colunas_.LeReal(vaga, index_, d))
+            return static_cast<qint64>(std::nearbyint(d));
+    }
+    const QVariant& v = ds_->fieldValueRef(index_);
     if (isNull(v))
         return 0;
     if (isIntegralVariant(v))
@@ -307,6 +396,11 @@ double Field::AsFloat() const
 {
     if (def_.type == FieldType::String || def_.type == FieldType::Memo)
         return StrToFloat(AsString());
+    if (const ColunasTipadas::Vaga vaga = ds_->vagaAtual(); vaga != ColunasTipadas::kNenhuma) {
+        double d = 0;
+        if (ds_->colunas_.LeReal(vaga, index_, d))
+            return d;
+    }
     const QVariant& v = ds_->fieldValueRef(index_);
     if (isNull(v))
         return 0;
@@ -358,11 +452,11 @@ QVariant Field::OldValue() const
     auto* r = ds_->currentRow();
     if (!r)
         return QVariant();
-    if (r->status == UpdateStatus::Modified && !r->original.empty())
-        return r->original[static_cast<size_t>(index_)];
+    if (r->status == UpdateStatus::Modified && r->original != ColunasTipadas::kNenhuma)
+        return ds_->colunas_.Valor(r->original, index_);
     if (r->status == UpdateStatus::Inserted)
         return QVariant();
-    return r->values[static_cast<size_t>(index_)];
+    return ds_->colunas_.Valor(r->vaga, index_);
 }
 
 QString Field::DisplayText() const { return DisplayTextOf(Value()); }
@@ -390,10 +484,9 @@ QString Field::DisplayTextOf(const QVariant& v) const
 
 // ---------------------------------------------------------------- RowView
 
-QVariant RowView::Value(const QString& campo) const
-{
-    return valores_[static_cast<size_t>(ds_.FieldByName(campo).Index())];
-}
+QVariant RowView::Value(const QString& campo) const { return Value(ds_.FieldByName(campo).Index()); }
+
+QVariant RowView::Value(int indice) const { return ds_.colunas_.Valor(vaga_, indice); }
 
 QString RowView::AsString(const QString& campo) const { return VariantToStr(Value(campo)); }
 
@@ -416,6 +509,9 @@ Field& DataSet::AddField(const FieldDef& def)
         throw Erro(QStringLiteral("Campo '%1' duplicado em '%2'").arg(def.name, name_));
     fields_.push_back(std::make_unique<Field>(this, FieldCount(), def));
     indice_.Acrescenta(def.name);
+    colunas_.AcrescentaColuna(def.type);
+    colunas_.Libera(modeloNovaLinha_);
+    modeloNovaLinha_ = kSemVaga;
     return *fields_.back();
 }
 
@@ -432,8 +528,11 @@ void DataSet::ClearFields()
 {
     if (Active())
         throw Erro(QStringLiteral("Não é possível remover campos de '%1' aberto").arg(name_));
+    // The rows' values go with their columns.
+    ClearRows();
     fields_.clear();
     indice_.Limpa();
+    colunas_.Limpa();
 }
 
 Field* DataSet::FindField(const QString& name) const
@@ -513,13 +612,15 @@ void DataSet::Close()
 
 void DataSet::ClearRows()
 {
-    rows_.clear();
+    // The room of the lists too: a large dataset closed or emptied gives its memory back.
+    std::vector<LinhaGuardada>().swap(rows_);
     idsInOrder_ = true;
     changed_.clear();
-    view_.clear();
-    deleted_.clear();
-    // The buffer's room too: with no row left the rows' memory goes back to the heap.
-    ValoresLinha(AlocadorLinha(&reserva_)).swap(buffer_);
+    std::vector<Row*>().swap(view_);
+    std::vector<DeletedRow>().swap(deleted_);
+    buffer_ = kSemVaga;
+    modeloNovaLinha_ = kSemVaga;
+    colunas_.LiberaTodas();
     cur_ = -1;
     eof_ = bof_ = true;
     modified_ = false;
@@ -543,7 +644,7 @@ void DataSet::EmptyDataSet()
 
 bool DataSet::passes(const Row& r) const
 {
-    return !filtered_ || !filter_ || filter_(RowView(*this, r.values));
+    return !filtered_ || !filter_ || filter_(RowView(*this, r.vaga));
 }
 
 void DataSet::rebuildView(qint64 manter)
@@ -578,20 +679,44 @@ DataSet::Row* DataSet::currentRow() const
     return view_[static_cast<size_t>(cur_)];
 }
 
-QVariant DataSet::fieldValue(int index) const { return fieldValueRef(index); }
+QVariant DataSet::fieldValue(int index) const
+{
+    const Vaga vaga = vagaAtual();
+    return vaga == kSemVaga ? QVariant() : colunas_.Valor(vaga, index);
+}
+
+DataSet::Vaga DataSet::vagaAtual() const
+{
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return buffer_;
+    const Row* r = currentRow();
+    return r ? r->vaga : kSemVaga;
+}
 
 const QVariant& DataSet::fieldValueRef(int index) const
 {
     static const QVariant nulo;
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
-        return buffer_[static_cast<size_t>(index)];
-    const Row* r = currentRow();
-    if (!r)
+    const Vaga vaga = vagaAtual();
+    if (vaga == kSemVaga)
         return nulo;
-    return r->values[static_cast<size_t>(index)];
+    return colunas_.Ref(vaga, index);
 }
 
-void DataSet::setFieldValue(int index, QVariant valor) { poeValor(index, std::move(valor)); }
+std::vector<QVariant> DataSet::valoresDe(Vaga vaga) const
+{
+    std::vector<QVariant> valores;
+    valores.reserve(fields_.size());
+    for (size_t i = 0; i < fields_.size(); ++i)
+        valores.push_back(colunas_.Valor(vaga, static_cast<int>(i)));
+    return valores;
+}
+
+// Values in field order; a field past the end of the list is null.
+void DataSet::poeValores(Vaga vaga, const std::vector<QVariant>& valores)
+{
+    for (size_t i = 0; i < fields_.size(); ++i)
+        colunas_.Poe(vaga, static_cast<int>(i), i < valores.size() ? valores[i] : QVariant());
+}
 
 namespace {
 
@@ -603,17 +728,23 @@ namespace {
 
 } // namespace
 
-void DataSet::poeValor(int index, QVariant&& valor)
+template <class Escreve>
+void DataSet::escreve(int index, Escreve&& escreveValor)
 {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) [[unlikely]]
         erroForaDeEdicao(name_);
     Field& f = *fields_[static_cast<size_t>(index)];
-    buffer_[static_cast<size_t>(index)].swap(valor);
+    escreveValor(colunas_, buffer_);
     modified_ = true;
     if (f.OnChange)
         f.OnChange(f);
     if (controlsDisabled_ == 0 && !observers_.empty())
         Notify(DataSetObserver::Event::FieldChanged, cur_);
+}
+
+void DataSet::poeValor(int index, const QVariant& valor)
+{
+    escreve(index, [index, &valor](ColunasTipadas& colunas, Vaga vaga) { colunas.Poe(vaga, index, valor); });
 }
 
 void DataSet::beforeMove()
@@ -775,8 +906,7 @@ void DataSet::Append()
     CheckBrowseMode();
     if (BeforeInsert)
         BeforeInsert(*this);
-    buffer_.clear();
-    buffer_.resize(fields_.size());
+    buffer_ = novaVaga();
     insertAt_ = -1;
     state_ = DataSetState::Insert;
     if (OnNewRecord)
@@ -792,7 +922,7 @@ void DataSet::Insert()
     CheckBrowseMode();
     if (BeforeInsert)
         BeforeInsert(*this);
-    buffer_.assign(fields_.size(), QVariant());
+    buffer_ = novaVaga();
     insertAt_ = currentRow() ? cur_ : -1;
     state_ = DataSetState::Insert;
     if (OnNewRecord)
@@ -814,7 +944,7 @@ void DataSet::Edit()
     }
     if (BeforeEdit)
         BeforeEdit(*this);
-    buffer_ = currentRow()->values;
+    buffer_ = colunas_.Copia(currentRow()->vaga);
     state_ = DataSetState::Edit;
     modified_ = false;
     Notify(DataSetObserver::Event::StateChanged);
@@ -829,8 +959,7 @@ size_t DataSet::rowIndexOf(qint64 id) const
 
 DataSet::LinhaGuardada DataSet::novaLinha()
 {
-    return LinhaGuardada(std::pmr::polymorphic_allocator<Row>(&reserva_).new_object<Row>(&reserva_),
-                         DevolveLinha{&reserva_});
+    return LinhaGuardada(std::pmr::polymorphic_allocator<Row>(&reserva_).new_object<Row>(), DevolveLinha{&reserva_});
 }
 
 void DataSet::insertRow(size_t pos, LinhaGuardada r)
@@ -850,7 +979,7 @@ void DataSet::Post()
     if (BeforePost)
         BeforePost(*this);
     for (const auto& f : fields_)
-        if (f->Required && isNull(buffer_[static_cast<size_t>(f->Index())]))
+        if (f->Required && colunas_.Nulo(buffer_, f->Index()))
             throw Erro(QStringLiteral("O campo '%1' deve ter um valor").arg(f->Label()));
 
     int linhaNotificada = -1;
@@ -858,17 +987,17 @@ void DataSet::Post()
     if (state_ == DataSetState::Edit) {
         Row* r = currentRow();
         if (LogChanges && r->status == UpdateStatus::Unmodified) {
-            r->original = r->values;
+            // The values it had stay, as the old values of the change.
+            r->original = r->vaga;
             r->status = UpdateStatus::Modified;
             r->seq = nextSeq_++;
             changed_.insert(r->id);
+        } else {
+            colunas_.Libera(r->vaga);
         }
-        // A filter runs before the state goes back to browse and may read the buffer. The
-        // row's old values go to the buffer, which keeps their room for the next edit.
-        if (filtered_)
-            r->values = buffer_;
-        else
-            r->values.swap(buffer_);
+        // A filter runs before the state goes back to browse and may read the buffer,
+        // which is now the row's values.
+        r->vaga = buffer_;
         linhaNotificada = cur_;
         if (filtered_) {
             rebuildView();
@@ -877,7 +1006,7 @@ void DataSet::Post()
     } else {
         auto nova = novaLinha();
         nova->id = nextId_++;
-        nova->values = filtered_ ? buffer_ : std::move(buffer_);
+        nova->vaga = buffer_;
         if (LogChanges) {
             nova->status = UpdateStatus::Inserted;
             nova->seq = nextSeq_++;
@@ -905,7 +1034,7 @@ void DataSet::Post()
         linhaNotificada = cur_;
         bof_ = eof_ = false;
     }
-    buffer_.clear();
+    buffer_ = kSemVaga;
     state_ = DataSetState::Browse;
     modified_ = false;
     Notify(evento, linhaNotificada);
@@ -921,7 +1050,8 @@ void DataSet::Cancel()
         return;
     if (BeforeCancel)
         BeforeCancel(*this);
-    buffer_.clear();
+    colunas_.Libera(buffer_);
+    buffer_ = kSemVaga;
     state_ = DataSetState::Browse;
     modified_ = false;
     Notify(DataSetObserver::Event::StateChanged);
@@ -942,19 +1072,30 @@ void DataSet::Delete()
     if (BeforeDelete)
         BeforeDelete(*this);
     if (state_ == DataSetState::Edit) {
-        buffer_.clear();
+        colunas_.Libera(buffer_);
+        buffer_ = kSemVaga;
         state_ = DataSetState::Browse;
         modified_ = false;
     }
     Row* r = currentRow();
     const size_t pos = rowIndexOf(r->id);
     if (LogChanges && r->status != UpdateStatus::Inserted) {
-        DeletedRow d{r->id, 0, ValoresLinha(AlocadorLinha(&reserva_)), 0, 0};
+        DeletedRow d{r->id, 0, kSemVaga, 0, 0};
         d.seq = r->status == UpdateStatus::Modified ? r->seq : nextSeq_++;
-        d.original = r->status == UpdateStatus::Modified ? r->original : r->values;
+        // The values before any pending change are the old values of the deletion.
+        if (r->status == UpdateStatus::Modified && r->original != kSemVaga) {
+            d.original = r->original;
+            colunas_.Libera(r->vaga);
+        } else {
+            d.original = r->vaga;
+            colunas_.Libera(r->original);
+        }
         d.position = pos;
         d.after = pos > 0 ? rows_[pos - 1]->id : 0;
-        deleted_.push_back(std::move(d));
+        deleted_.push_back(d);
+    } else {
+        colunas_.Libera(r->vaga);
+        colunas_.Libera(r->original);
     }
     changed_.erase(r->id);
     const int removida = cur_;
@@ -1014,7 +1155,7 @@ bool DataSet::Locate(const QString& fields, const QVariantList& values, LocateOp
     for (size_t i = 0; i < view_.size(); ++i) {
         bool ok = true;
         for (size_t k = 0; k < idx.size() && ok; ++k)
-            ok = valoresIguais(view_[i]->values[static_cast<size_t>(idx[k])], values[static_cast<qsizetype>(k)], options);
+            ok = valoresIguais(colunas_.Valor(view_[i]->vaga, idx[k]), values[static_cast<qsizetype>(k)], options);
         if (ok) {
             if (BeforeScroll)
                 BeforeScroll(*this);
@@ -1057,13 +1198,23 @@ void DataSet::sortView()
         return;
     const FieldType tipo = fields_[static_cast<size_t>(f)]->DataType();
     const bool desc = sortOrder_ == Qt::DescendingOrder;
-    const auto i = static_cast<size_t>(f);
-    std::stable_sort(view_.begin(), view_.end(), [&](const Row* x, const Row* y) {
-        const QVariant& a = i < x->values.size() ? x->values[i] : QVariant();
-        const QVariant& b = i < y->values.size() ? y->values[i] : QVariant();
-        const int c = comparaValores(a, b, tipo);
+    // Each row's value read once, then the rows ordered by them.
+    std::vector<QVariant> valores;
+    valores.reserve(view_.size());
+    for (const Row* r : view_)
+        valores.push_back(colunas_.Valor(r->vaga, f));
+    std::vector<size_t> ordem(view_.size());
+    for (size_t i = 0; i < ordem.size(); ++i)
+        ordem[i] = i;
+    std::stable_sort(ordem.begin(), ordem.end(), [&](size_t x, size_t y) {
+        const int c = comparaValores(valores[x], valores[y], tipo);
         return desc ? c > 0 : c < 0;
     });
+    std::vector<Row*> ordenadas;
+    ordenadas.reserve(view_.size());
+    for (size_t i : ordem)
+        ordenadas.push_back(view_[i]);
+    view_.swap(ordenadas);
 }
 
 void DataSet::SetSort(const QString& campo, Qt::SortOrder ordem)
@@ -1120,6 +1271,63 @@ UpdateStatus DataSet::CurrentUpdateStatus() const
     return r ? r->status : UpdateStatus::Unmodified;
 }
 
+std::vector<DataSet::PendingRef> DataSet::PendingOrder() const
+{
+    std::vector<std::pair<qint64, PendingRef>> lista;
+    lista.reserve(changed_.size() + deleted_.size());
+    changed_.forEach([&](qint64 id) {
+        const size_t i = rowIndexOf(id);
+        if (i < rows_.size())
+            lista.push_back({rows_[i]->seq, {id, rows_[i]->status}});
+    });
+    for (const auto& d : deleted_)
+        lista.push_back({d.seq, {d.id, UpdateStatus::Deleted}});
+    std::stable_sort(lista.begin(), lista.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<PendingRef> r;
+    r.reserve(lista.size());
+    for (const auto& p : lista)
+        r.push_back(p.second);
+    return r;
+}
+
+PendingChange DataSet::PendingChangeOf(const PendingRef& alteracao) const
+{
+    PendingChange c;
+    c.rowId = alteracao.rowId;
+    c.status = alteracao.status;
+    if (alteracao.status == UpdateStatus::Deleted) {
+        for (const auto& d : deleted_)
+            if (d.id == alteracao.rowId)
+                c.oldValues = valoresDe(d.original);
+        return c;
+    }
+    const size_t i = rowIndexOf(alteracao.rowId);
+    if (i >= rows_.size())
+        return c;
+    const Row* r = rows_[i].get();
+    c.status = r->status;
+    if (r->status == UpdateStatus::Modified && r->original != kSemVaga)
+        c.oldValues = valoresDe(r->original);
+    c.newValues = valoresDe(r->vaga);
+    return c;
+}
+
+QVariant DataSet::ValueOf(qint64 rowId, int field) const
+{
+    const size_t i = rowIndexOf(rowId);
+    return i < rows_.size() ? colunas_.Valor(rows_[i]->vaga, field) : QVariant();
+}
+
+void DataSet::SetPendingValue(qint64 rowId, int field, const QVariant& valor)
+{
+    const size_t i = rowIndexOf(rowId);
+    if (i >= rows_.size() || rows_[i]->status == UpdateStatus::Unmodified)
+        return;
+    colunas_.Poe(rows_[i]->vaga, field, Fields(field).Converte(valor));
+    if (Active())
+        Notify(DataSetObserver::Event::RowChanged, ViewIndexOf(rowId));
+}
+
 std::vector<PendingChange> DataSet::PendingChanges() const
 {
     std::vector<std::pair<qint64, PendingChange>> lista;
@@ -1132,16 +1340,16 @@ std::vector<PendingChange> DataSet::PendingChanges() const
         PendingChange c;
         c.rowId = r->id;
         c.status = r->status;
-        if (r->status == UpdateStatus::Modified)
-            c.oldValues.assign(r->original.begin(), r->original.end());
-        c.newValues.assign(r->values.begin(), r->values.end());
+        if (r->status == UpdateStatus::Modified && r->original != kSemVaga)
+            c.oldValues = valoresDe(r->original);
+        c.newValues = valoresDe(r->vaga);
         lista.emplace_back(r->seq, std::move(c));
     });
     for (const auto& d : deleted_) {
         PendingChange c;
         c.rowId = d.id;
         c.status = UpdateStatus::Deleted;
-        c.oldValues.assign(d.original.begin(), d.original.end());
+        c.oldValues = valoresDe(d.original);
         lista.emplace_back(d.seq, std::move(c));
     }
     std::stable_sort(lista.begin(), lista.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -1155,14 +1363,21 @@ std::vector<PendingChange> DataSet::PendingChanges() const
 void DataSet::CommitChange(qint64 rowId, UpdateStatus status)
 {
     if (status == UpdateStatus::Deleted) {
-        deleted_.erase(std::remove_if(deleted_.begin(), deleted_.end(), [&](const DeletedRow& d) { return d.id == rowId; }),
+        deleted_.erase(std::remove_if(deleted_.begin(), deleted_.end(),
+                                      [&](const DeletedRow& d) {
+                                          if (d.id != rowId)
+                                              return false;
+                                          colunas_.Libera(d.original);
+                                          return true;
+                                      }),
                        deleted_.end());
         return;
     }
     const size_t i = rowIndexOf(rowId);
     if (i < rows_.size()) {
         rows_[i]->status = UpdateStatus::Unmodified;
-        rows_[i]->original.clear();
+        colunas_.Libera(rows_[i]->original);
+        rows_[i]->original = kSemVaga;
         rows_[i]->seq = 0;
     }
     changed_.erase(rowId);
@@ -1178,7 +1393,7 @@ void DataSet::RevertChange(qint64 rowId, UpdateStatus status)
             return;
         auto r = novaLinha();
         r->id = it->id;
-        r->values = std::move(it->original);
+        r->vaga = it->original;
         size_t pos = 0;
         if (it->after != 0) {
             const size_t a = rowIndexOf(it->after);
@@ -1192,10 +1407,14 @@ void DataSet::RevertChange(qint64 rowId, UpdateStatus status)
             return;
         changed_.erase(rowId);
         if (rows_[i]->status == UpdateStatus::Inserted) {
+            colunas_.Libera(rows_[i]->vaga);
             rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
         } else if (rows_[i]->status == UpdateStatus::Modified) {
-            rows_[i]->values = rows_[i]->original;
-            rows_[i]->original.clear();
+            if (rows_[i]->original != kSemVaga) {
+                colunas_.Libera(rows_[i]->vaga);
+                rows_[i]->vaga = rows_[i]->original;
+            }
+            rows_[i]->original = kSemVaga;
             rows_[i]->status = UpdateStatus::Unmodified;
             rows_[i]->seq = 0;
         }
@@ -1229,8 +1448,7 @@ void DataSet::SetPendingValues(qint64 rowId, const std::vector<QVariant>& valore
     const size_t i = rowIndexOf(rowId);
     if (i >= rows_.size() || rows_[i]->status == UpdateStatus::Unmodified)
         return;
-    rows_[i]->values.assign(valores.begin(), valores.end());
-    rows_[i]->values.resize(fields_.size());
+    poeValores(rows_[i]->vaga, valores);
     if (Active())
         Notify(DataSetObserver::Event::RowChanged, ViewIndexOf(rowId));
 }
@@ -1239,14 +1457,14 @@ void DataSet::SetOriginalValues(qint64 rowId, const std::vector<QVariant>& valor
 {
     for (auto& d : deleted_)
         if (d.id == rowId) {
-            d.original.assign(valores.begin(), valores.end());
-            d.original.resize(fields_.size());
+            poeValores(d.original, valores);
             return;
         }
     const size_t i = rowIndexOf(rowId);
     if (i < rows_.size() && rows_[i]->status == UpdateStatus::Modified) {
-        rows_[i]->original.assign(valores.begin(), valores.end());
-        rows_[i]->original.resize(fields_.size());
+        if (rows_[i]->original == kSemVaga)
+            rows_[i]->original = colunas_.Nova();
+        poeValores(rows_[i]->original, valores);
     }
 }
 
@@ -1258,9 +1476,9 @@ void DataSet::RefreshRow(qint64 rowId, const std::vector<QVariant>& valores)
     if (i >= rows_.size())
         return;
     Row& r = *rows_[i];
-    r.values.assign(valores.begin(), valores.end());
-    r.values.resize(fields_.size());
-    r.original.clear();
+    poeValores(r.vaga, valores);
+    colunas_.Libera(r.original);
+    r.original = kSemVaga;
     r.status = UpdateStatus::Unmodified;
     r.seq = 0;
     changed_.erase(rowId);
@@ -1274,11 +1492,14 @@ void DataSet::RefreshRow(qint64 rowId, const std::vector<QVariant>& valores)
 
 void DataSet::MergeChangeLog()
 {
+    for (const DeletedRow& d : deleted_)
+        colunas_.Libera(d.original);
     deleted_.clear();
     changed_.clear();
     for (auto& r : rows_) {
         r->status = UpdateStatus::Unmodified;
-        r->original.clear();
+        colunas_.Libera(r->original);
+        r->original = kSemVaga;
         r->seq = 0;
     }
 }
@@ -1292,20 +1513,15 @@ void DataSet::CancelUpdates()
         RevertChange(it->rowId, it->status);
 }
 
-void DataSet::AppendRaw(std::vector<QVariant> valores)
+void DataSet::AppendRaw(const ValoresLinha& valores)
 {
-    ValoresLinha linha{AlocadorLinha(&reserva_)};
-    linha.reserve(std::max(fields_.size(), valores.size()));
-    linha.assign(std::make_move_iterator(valores.begin()), std::make_move_iterator(valores.end()));
-    AppendRaw(std::move(linha));
-}
-
-void DataSet::AppendRaw(ValoresLinha&& valores)
-{
-    valores.resize(fields_.size());
     auto r = novaLinha();
     r->id = nextId_++;
-    r->values = std::move(valores);
+    r->vaga = colunas_.Nova();
+    const size_t n = std::min(valores.size(), fields_.size());
+    for (size_t i = 0; i < n; ++i)
+        if (valores[i].isValid())
+            colunas_.Poe(r->vaga, static_cast<int>(i), valores[i]);
     Row* p = r.get();
     rows_.push_back(std::move(r));
     if (Active() && passes(*p)) {
@@ -1318,15 +1534,64 @@ void DataSet::AppendRaw(ValoresLinha&& valores)
     }
 }
 
-void DataSet::ReserveRows(size_t n) { rows_.reserve(n); }
+void DataSet::SetNewRowValue(const QString& campo, const QVariant& valor)
+{
+    for (auto& v : valoresNovaLinha_)
+        if (v.first.compare(campo, Qt::CaseInsensitive) == 0) {
+            v.second = valor;
+            colunas_.Libera(modeloNovaLinha_);
+            modeloNovaLinha_ = kSemVaga;
+            return;
+        }
+    valoresNovaLinha_.emplace_back(campo, valor);
+    colunas_.Libera(modeloNovaLinha_);
+    modeloNovaLinha_ = kSemVaga;
+}
+
+void DataSet::ClearNewRowValues()
+{
+    valoresNovaLinha_.clear();
+    colunas_.Libera(modeloNovaLinha_);
+    modeloNovaLinha_ = kSemVaga;
+}
+
+DataSet::Vaga DataSet::novaVaga()
+{
+    if (valoresNovaLinha_.empty())
+        return colunas_.Nova();
+    if (modeloNovaLinha_ == kSemVaga) {
+        // Converted and checked as SetValue would (a field the dataset lacks is an error).
+        const Vaga modelo = colunas_.Nova();
+        colunasNovaLinha_.clear();
+        try {
+            for (const auto& [campo, valor] : valoresNovaLinha_) {
+                const Field& f = FieldByName(campo);
+                colunas_.Poe(modelo, f.Index(), f.Converte(valor));
+                if (std::find(colunasNovaLinha_.begin(), colunasNovaLinha_.end(), f.Index()) == colunasNovaLinha_.end())
+                    colunasNovaLinha_.push_back(f.Index());
+            }
+        } catch (...) {
+            colunas_.Libera(modelo);
+            throw;
+        }
+        modeloNovaLinha_ = modelo;
+    }
+    return colunas_.Copia(modeloNovaLinha_, colunasNovaLinha_);
+}
+
+void DataSet::ReserveRows(size_t n)
+{
+    rows_.reserve(n);
+    colunas_.Reserva(n);
+}
 
 QVariant DataSet::ValueAt(int row, int field) const
 {
     if (row == cur_ && (state_ == DataSetState::Edit))
-        return buffer_[static_cast<size_t>(field)];
+        return colunas_.Valor(buffer_, field);
     if (row < 0 || row >= static_cast<int>(view_.size()))
         return QVariant();
-    return view_[static_cast<size_t>(row)]->values[static_cast<size_t>(field)];
+    return colunas_.Valor(view_[static_cast<size_t>(row)]->vaga, field);
 }
 
 void DataSet::SetValueAt(int row, int field, const QVariant& valor)

@@ -11,9 +11,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "core/colunas_tipadas.h"
 #include "core/ids_alterados.h"
 #include "core/indice_campos.h"
 #include "core/reserva_linhas.h"
+#include "core/tipos_campo.h"
 
 #include <functional>
 #include <memory>
@@ -21,8 +23,6 @@
 #include <vector>
 
 namespace kt {
-
-enum class FieldType { Unknown, Boolean, Int8, Int16, Int32, Int64, Float, Bcd, String, Memo, DateTime, Blob };
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
@@ -67,16 +67,21 @@ public:
     DataSet& Owner() const { return *ds_; }
 
     QVariant Value() const;
-    // The value where the row keeps it: valid until the row or the dataset changes.
+    // The value as the row's store gives it: valid until the field is written, the row
+    // or the dataset changes, or the same field of another row is read.
     const QVariant& ValueRef() const;
     void SetValue(const QVariant& valor);
     bool IsNull() const;
     void Clear();
 
     QString AsString() const;
-    // The text of a text field where the row keeps it, or null when the value is not kept
+    // The text of a text field as ValueRef holds it, or null when the value is not kept
     // as text (a null, another type): a caller that only reads it then takes AsString.
     const QString* TextoGuardado() const;
+    // The characters of a text field where the row's store keeps them, without a copy
+    // (Latin-1 or UTF-16; valid until the dataset changes); false for a null, a text kept
+    // as a key (SetAsTextoPorChave) or a value of another type.
+    bool TextoVista(QLatin1StringView& latin1, QStringView& utf16, bool& ehLatin1) const;
     int AsInteger() const;
     qint64 AsLargeInt() const;
     double AsFloat() const;
@@ -92,6 +97,16 @@ public:
     void SetAsDateTime(const QDateTime& v);
     // SetValue of a value taken over (a temporary the caller built).
     void SetValue(QVariant&& valor);
+    // The same as SetAsString of the text, without a QString of it.
+    void SetAsTexto(QStringView v);
+    void SetAsLatin1(QLatin1StringView v);
+    // The same as SetAsDateTime of the day at midnight, local time.
+    void SetAsData(QDate dia);
+    // A text field kept as a key: reading it gives fonte.Texto(chave) (shown, compared,
+    // stored); what the rows hold is the key. Any other field takes that text.
+    void SetAsTextoPorChave(const TextoPorChave& fonte, QByteArrayView chave);
+    // SetValue of another field's value (of this row when it is of the same dataset).
+    void CopiaDe(const Field& origem);
 
     // The value before this row's pending change (the current value when unchanged).
     QVariant OldValue() const;
@@ -123,22 +138,20 @@ private:
     FieldDef def_;
 };
 
-// The values of one stored row, in field order, kept in the dataset's own memory.
-using ValoresLinha = std::pmr::vector<QVariant>;
-using AlocadorLinha = std::pmr::polymorphic_allocator<QVariant>;
+// The values of one row in field order, as a fetch builds them (AppendRaw).
+using ValoresLinha = std::vector<QVariant>;
 
 // A read-only view of one stored row, for filters and providers.
 class RowView {
 public:
-    RowView(const DataSet& ds, const ValoresLinha& valores) : ds_(ds), valores_(valores) {}
+    RowView(const DataSet& ds, ColunasTipadas::Vaga vaga) : ds_(ds), vaga_(vaga) {}
     QVariant Value(const QString& campo) const;
-    QVariant Value(int indice) const { return valores_[static_cast<size_t>(indice)]; }
+    QVariant Value(int indice) const;
     QString AsString(const QString& campo) const;
-    const ValoresLinha& Values() const { return valores_; }
 
 private:
     const DataSet& ds_;
-    const ValoresLinha& valores_;
+    ColunasTipadas::Vaga vaga_;
 };
 
 // Equality of two stored values as Locate sees it: numbers by value, an empty text
@@ -253,6 +266,18 @@ public:
     UpdateStatus UpdateStatusAt(int row) const;
     UpdateStatus UpdateStatusOf(qint64 rowId) const;
     std::vector<PendingChange> PendingChanges() const;
+    // The same changes in the same order without their values (the row and the kind of
+    // each), and one change with its values: a large log is handed over a part at a time.
+    struct PendingRef {
+        qint64 rowId = 0;
+        UpdateStatus status = UpdateStatus::Unmodified;
+    };
+    std::vector<PendingRef> PendingOrder() const;
+    PendingChange PendingChangeOf(const PendingRef& alteracao) const;
+    // A field's value of a stored row by its id (null when there is none), and the same
+    // set in a row whose change is pending (converted to the field's type).
+    QVariant ValueOf(qint64 rowId, int field) const;
+    void SetPendingValue(qint64 rowId, int field, const QVariant& valor);
     // A change was applied: the row keeps its values and leaves the log.
     void CommitChange(qint64 rowId, UpdateStatus status);
     // A change is dropped: the row goes back to its old values (an insert disappears).
@@ -268,12 +293,18 @@ public:
     bool LogChanges = true;
 
     // Fetching: appends a stored row without events and without logging it.
-    void AppendRaw(std::vector<QVariant> valores);
-    // The same for a row from NewRawRow: its values stay where they are.
-    void AppendRaw(ValoresLinha&& valores);
-    // A row of nulls as wide as the dataset, in the dataset's memory, for AppendRaw.
-    ValoresLinha NewRawRow() const { return ValoresLinha(fields_.size(), AlocadorLinha(&reserva_)); }
+    void AppendRaw(const ValoresLinha& valores);
+    // A row of nulls as wide as the dataset, for AppendRaw.
+    ValoresLinha NewRawRow() const { return ValoresLinha(fields_.size()); }
     void ReserveRows(size_t n);
+    // Values every row appended or inserted starts with, before OnNewRecord and AfterInsert
+    // (a form's defaults that do not change from one row to the next), by field name;
+    // a value is converted to its field's type when the first row takes it. Kept across
+    // reopens; ClearNewRowValues drops them.
+    void SetNewRowValue(const QString& campo, const QVariant& valor);
+    void ClearNewRowValues();
+    // Bytes the rows' values hold (the store of their columns).
+    size_t BytesDasLinhas() const { return colunas_.Bytes(); }
     // Position in the visible rows of the stored row with this id, or -1.
     int ViewIndexOf(qint64 rowId) const;
     qint64 CurrentRowId() const;
@@ -309,29 +340,37 @@ protected:
 
 private:
     friend class Field;
+    friend class RowView;
+    using Vaga = ColunasTipadas::Vaga;
+    static constexpr Vaga kSemVaga = ColunasTipadas::kNenhuma;
     struct Row {
-        explicit Row(ReservaLinhas* reserva) : values(AlocadorLinha(reserva)), original(AlocadorLinha(reserva)) {}
         qint64 id = 0;
-        ValoresLinha values;
-        ValoresLinha original;            // filled once the row is modified
+        Vaga vaga = kSemVaga;             // its values in the store
+        Vaga original = kSemVaga;         // the values before its pending change, once modified
         UpdateStatus status = UpdateStatus::Unmodified;
         qint64 seq = 0;                   // order of the first logged change
     };
     struct DeletedRow {
         qint64 id;
         qint64 seq;
-        ValoresLinha original;
+        Vaga original;
         size_t position;                  // index in rows_ it had
         qint64 after;                     // id of the row before it, 0 for the first
     };
 
     QVariant fieldValue(int index) const;
-    // The same value where it is kept (a null value when there is no current row): the
-    // field readers convert from it without copying it first.
+    // The same value as the store holds it (a null value when there is no current row):
+    // the field readers convert from it without copying it first.
     const QVariant& fieldValueRef(int index) const;
-    void setFieldValue(int index, QVariant valor);
-    // The same for a value already of the field's kept type (nothing to convert).
-    void poeValor(int index, QVariant&& valor);
+    // The slot of the current row's values (the edit buffer while editing), or kSemVaga.
+    Vaga vagaAtual() const;
+    // Writes the edit buffer's value of a field: escreve(store, slot) does the write.
+    template <class Escreve>
+    void escreve(int index, Escreve&& escreveValor);
+    // A value already of the field's kept type (nothing to convert).
+    void poeValor(int index, const QVariant& valor);
+    std::vector<QVariant> valoresDe(Vaga vaga) const;
+    void poeValores(Vaga vaga, const std::vector<QVariant>& valores);
     Row* currentRow() const;
     void rebuildView(qint64 manter = -1);   // keeps the row with this id current
     bool passes(const Row& r) const;
@@ -352,8 +391,9 @@ private:
     QString name_;
     std::vector<std::unique_ptr<Field>> fields_;
     IndiceCampos indice_;                 // field positions by name
-    // Where the rows' values, the edit buffer and the log's old values live: declared before
-    // them, so that it goes after them.
+    // The values of the rows, of the edit buffer and the log's old values, a column per field.
+    ColunasTipadas colunas_;
+    // Where the rows live: declared before them, so that it goes after them.
     mutable ReservaLinhas reserva_;
     std::vector<LinhaGuardada> rows_;
     std::vector<Row*> view_;              // visible rows, in order
@@ -361,7 +401,12 @@ private:
     // Ids of the stored rows the log holds.
     IdsAlterados changed_;
     std::vector<DeletedRow> deleted_;
-    ValoresLinha buffer_{AlocadorLinha(&reserva_)};   // edit/insert buffer
+    Vaga buffer_ = kSemVaga;              // edit/insert buffer
+    // SetNewRowValue's values, and the slot that holds them (made at the first append).
+    std::vector<std::pair<QString, QVariant>> valoresNovaLinha_;
+    Vaga modeloNovaLinha_ = kSemVaga;
+    std::vector<int> colunasNovaLinha_;   // the columns the model sets
+    Vaga novaVaga();
     int cur_ = -1;                        // index in view_
     bool eof_ = true, bof_ = true;
     DataSetState state_ = DataSetState::Inactive;

@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -573,24 +574,50 @@ int Linha::LayoutDaLinha()
     return layout_;
 }
 
+namespace {
+
+// The characters of the current row's text cell into the string the variant holds, in the
+// room it already has; false when the store keeps no characters there (a null, a key).
+bool textoNoLugar(const kt::Field& f, QVariant& destino)
+{
+    QLatin1StringView latin1;
+    QStringView utf16;
+    bool ehLatin1 = false;
+    if (!f.TextoVista(latin1, utf16, ehLatin1))
+        return false;
+    if (!guarda<QString>(destino))
+        destino = QVariant(QString());
+    QString& s = *static_cast<QString*>(destino.data());
+    const qsizetype n = ehLatin1 ? latin1.size() : utf16.size();
+    s.resize(n);
+    char16_t* d = reinterpret_cast<char16_t*>(s.data());
+    if (ehLatin1) {
+        const auto* o = reinterpret_cast<const unsigned char*>(latin1.data());
+        for (qsizetype i = 0; i < n; ++i)
+            d[i] = o[i];
+    } else if (n > 0) {
+        std::memcpy(d, utf16.utf16(), static_cast<size_t>(n) * sizeof(char16_t));
+    }
+    return true;
+}
+
+} // namespace
+
 void Linha::Antecipa()
 {
     naLinha_.assign(campos_.size(), nullptr);
-    const QVariant* textos[64];
-    size_t n = 0;
+    if (textosDaLinha_.size() < campos_.size())
+        textosDaLinha_.resize(campos_.size());
     for (size_t i = 0; i < campos_.size(); ++i) {
         const kt::Field* f = campos_[i];
         if (!f)
             continue;
-        const QVariant& v = f->ValueRef();
-        __builtin_prefetch(&v);
-        naLinha_[i] = &v;
-        if (n < std::size(textos) && ehTexto(*f))
-            textos[n++] = &v;
+        if (ehTexto(*f) && textoNoLugar(*f, textosDaLinha_[i])) {
+            naLinha_[i] = &textosDaLinha_[i];
+            continue;
+        }
+        naLinha_[i] = &f->ValueRef();
     }
-    for (size_t i = 0; i < n; ++i)
-        if (guarda<QString>(*textos[i]))
-            __builtin_prefetch(static_cast<const QString*>(textos[i]->constData())->constData());
     naLinhaValida_ = true;
 }
 

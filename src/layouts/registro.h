@@ -327,6 +327,9 @@ private:
     kt::DataSet& linhas_;
     std::vector<kt::Field*> campos_;
     std::vector<const QVariant*> naLinha_;   // by slot: where the current row keeps it (Antecipa)
+    // By slot: the current row's text of a text column, copied from the store into the
+    // same room row after row (no string made per value).
+    std::vector<QVariant> textosDaLinha_;
     bool naLinhaValida_ = false;
     std::vector<QString> valores_;
     std::vector<QString> vistas_;   // Vista's text of the columns not kept as text

@@ -11,6 +11,8 @@
 #include "retorno/consultas_retorno.h"
 
 #include <algorithm>
+#include <functional>
+#include <span>
 
 namespace retorno {
 
@@ -151,12 +153,17 @@ std::vector<double> ProximosSequenciais(const QString& sequencia, int n)
     return valores;
 }
 
-bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& alteracoes)
+namespace {
+
+// The changes from `desde` to `ate` (of the order given), with their values.
+using ParteDasAlteracoes = std::function<std::span<const kt::PendingChange>(size_t desde, size_t ate)>;
+
+bool insereEmLote(kt::ClientDataSet& ds, const std::vector<kt::DataSet::PendingRef>& ordem, const ParteDasAlteracoes& parte)
 {
     kt::Provider* provider = ds.GetProvider();
-    if (!provider || ds.CheckRights || provider->BeforeUpdateRecord || alteracoes.empty())
+    if (!provider || ds.CheckRights || provider->BeforeUpdateRecord || ordem.empty())
         return false;
-    for (const kt::PendingChange& a : alteracoes)
+    for (const kt::DataSet::PendingRef& a : ordem)
         if (a.status != kt::UpdateStatus::Inserted)
             return false;
     for (int i = 0; i < ds.FieldCount(); ++i)
@@ -206,85 +213,91 @@ bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& a
     };
     try {
         const TiposDaTabela tipos = tiposDaTabela(c, tabela);
-        size_t i = 0;
-        LinhaLigada linha;
-        ligaLinha(alteracoes[0], linha);
-        while (i < alteracoes.size()) {
-            const std::vector<Coluna> colunas = linha.colunas;
-            // One statement for the run: the values of each column as an array, taken
-            // as the one-row statement takes its bound value (a text bound without a type
-            // goes in as the column's own type, through its input).
-            QStringList nomes, expressoes;
-            bool porArrays = !colunas.empty();
-            for (size_t k = 0; k < colunas.size(); ++k) {
-                const QString nome = ds.Fields(colunas[k].campo).FieldName();
-                nomes << nome;
-                const QString elemento = tipoDoElemento(colunas[k].tipo);
-                const auto tipo = tipos.constFind(nome.toLower());
-                if (elemento.isEmpty() || tipo == tipos.constEnd()) {
-                    porArrays = false;
-                    break;
-                }
-                const QString u = QStringLiteral("unnest(CAST($%1 AS %2[]))").arg(k + 1).arg(elemento);
-                expressoes << (colunas[k].tipo == 0 && !tipo->texto ? QStringLiteral("CAST(%1 AS %2)").arg(u, tipo->nome) : u);
-            }
-            // The run: the rows from i that write the same columns, bound the same way; the
-            // row after it is left bound in `linha` for the next run.
-            std::vector<QByteArray> listas(porArrays ? colunas.size() : 0, QByteArray("{"));
-            size_t fim = i;
-            for (;;) {
-                for (size_t k = 0; k < listas.size(); ++k) {
-                    if (fim > i)
-                        listas[k] += ',';
-                    listas[k] += elementoDeArray(linha.valores[k]);
-                }
-                if (++fim == alteracoes.size())
-                    break;
-                ligaLinha(alteracoes[fim], linha);
-                if (!(linha.colunas == colunas) || fim - i >= DadosRetorno::kLinhasPorComando)
-                    break;
-            }
-            if (porArrays) {
-                std::vector<QVariant> valores;
-                for (QByteArray& lista : listas) {
-                    lista += '}';
-                    valores.push_back(QString::fromUtf8(lista));
-                    lista = QByteArray();
-                }
-                // Unnested side by side in the select list, every array of the same length:
-                // the rows come one at a time, where unnest in FROM first copies each array
-                // out whole.
-                const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3")
-                                        .arg(tabela, nomes.join(QStringLiteral(", ")), expressoes.join(QStringLiteral(", ")));
-                if (envia) {
-                    confereEnviado();
-                    c.EnviaGrupos({{kt::Connection::Comando{sql.toUtf8(), std::move(valores)}}});
-                    enviado = true;
-                } else {
-                    c.execRaw(sql.toUtf8(), valores);
-                }
-                i = fim;
-                continue;
-            }
-            confereEnviado();
-            // Otherwise many rows of values, as many as the statement's parameters allow.
-            const size_t porLinha = std::max<size_t>(1, colunas.size());
-            const size_t maximo = std::max<size_t>(1, kParametrosPorComando / porLinha);
-            while (i < fim) {
-                QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(tabela, nomes.join(QStringLiteral(", "))).toUtf8();
-                std::vector<QVariant> valores;
-                size_t linhas = 0;
-                for (; i < fim && linhas < maximo; ++i, ++linhas) {
-                    sql += linhas == 0 ? "(" : ", (";
-                    for (size_t k = 0; k < colunas.size(); ++k) {
-                        valores.push_back(alteracoes[i].newValues[static_cast<size_t>(colunas[k].campo)]);
-                        sql += (k == 0 ? "$" : ", $") + QByteArray::number(static_cast<qulonglong>(valores.size()));
+        // A part of the rows at a time, as many as a statement takes: their values are
+        // made for the part only.
+        for (size_t desde = 0; desde < ordem.size(); desde += DadosRetorno::kLinhasPorComando) {
+            const std::span<const kt::PendingChange> alteracoes =
+                parte(desde, std::min(ordem.size(), desde + DadosRetorno::kLinhasPorComando));
+            size_t i = 0;
+            LinhaLigada linha;
+            ligaLinha(alteracoes[0], linha);
+            while (i < alteracoes.size()) {
+                const std::vector<Coluna> colunas = linha.colunas;
+                // One statement for the run: the values of each column as an array, taken
+                // as the one-row statement takes its bound value (a text bound without a type
+                // goes in as the column's own type, through its input).
+                QStringList nomes, expressoes;
+                bool porArrays = !colunas.empty();
+                for (size_t k = 0; k < colunas.size(); ++k) {
+                    const QString nome = ds.Fields(colunas[k].campo).FieldName();
+                    nomes << nome;
+                    const QString elemento = tipoDoElemento(colunas[k].tipo);
+                    const auto tipo = tipos.constFind(nome.toLower());
+                    if (elemento.isEmpty() || tipo == tipos.constEnd()) {
+                        porArrays = false;
+                        break;
                     }
-                    sql += ')';
+                    const QString u = QStringLiteral("unnest(CAST($%1 AS %2[]))").arg(k + 1).arg(elemento);
+                    expressoes << (colunas[k].tipo == 0 && !tipo->texto ? QStringLiteral("CAST(%1 AS %2)").arg(u, tipo->nome) : u);
                 }
-                if (colunas.empty())
-                    sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tabela).toUtf8();
-                c.execRaw(sql, valores);
+                // The run: the rows from i that write the same columns, bound the same way; the
+                // row after it is left bound in `linha` for the next run.
+                std::vector<QByteArray> listas(porArrays ? colunas.size() : 0, QByteArray("{"));
+                size_t fim = i;
+                for (;;) {
+                    for (size_t k = 0; k < listas.size(); ++k) {
+                        if (fim > i)
+                            listas[k] += ',';
+                        listas[k] += elementoDeArray(linha.valores[k]);
+                    }
+                    if (++fim == alteracoes.size())
+                        break;
+                    ligaLinha(alteracoes[fim], linha);
+                    if (!(linha.colunas == colunas) || fim - i >= DadosRetorno::kLinhasPorComando)
+                        break;
+                }
+                if (porArrays) {
+                    std::vector<QVariant> valores;
+                    for (QByteArray& lista : listas) {
+                        lista += '}';
+                        valores.push_back(QString::fromUtf8(lista));
+                        lista = QByteArray();
+                    }
+                    // Unnested side by side in the select list, every array of the same length:
+                    // the rows come one at a time, where unnest in FROM first copies each array
+                    // out whole.
+                    const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3")
+                                            .arg(tabela, nomes.join(QStringLiteral(", ")), expressoes.join(QStringLiteral(", ")));
+                    if (envia) {
+                        confereEnviado();
+                        c.EnviaGrupos({{kt::Connection::Comando{sql.toUtf8(), std::move(valores)}}});
+                        enviado = true;
+                    } else {
+                        c.execRaw(sql.toUtf8(), valores);
+                    }
+                    i = fim;
+                    continue;
+                }
+                confereEnviado();
+                // Otherwise many rows of values, as many as the statement's parameters allow.
+                const size_t porLinha = std::max<size_t>(1, colunas.size());
+                const size_t maximo = std::max<size_t>(1, kParametrosPorComando / porLinha);
+                while (i < fim) {
+                    QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(tabela, nomes.join(QStringLiteral(", "))).toUtf8();
+                    std::vector<QVariant> valores;
+                    size_t linhas = 0;
+                    for (; i < fim && linhas < maximo; ++i, ++linhas) {
+                        sql += linhas == 0 ? "(" : ", (";
+                        for (size_t k = 0; k < colunas.size(); ++k) {
+                            valores.push_back(alteracoes[i].newValues[static_cast<size_t>(colunas[k].campo)]);
+                            sql += (k == 0 ? "$" : ", $") + QByteArray::number(static_cast<qulonglong>(valores.size()));
+                        }
+                        sql += ')';
+                    }
+                    if (colunas.empty())
+                        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tabela).toUtf8();
+                    c.execRaw(sql, valores);
+                }
             }
         }
         confereEnviado();
@@ -305,9 +318,33 @@ bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& a
         throw;
     }
     transacao.Commit();
-    for (const kt::PendingChange& a : alteracoes)
+    for (const kt::DataSet::PendingRef& a : ordem)
         ds.CommitChange(a.rowId, a.status);
     return true;
+}
+
+} // namespace
+
+bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& alteracoes)
+{
+    std::vector<kt::DataSet::PendingRef> ordem;
+    ordem.reserve(alteracoes.size());
+    for (const kt::PendingChange& a : alteracoes)
+        ordem.push_back({a.rowId, a.status});
+    return insereEmLote(ds, ordem, [&alteracoes](size_t desde, size_t ate) {
+        return std::span<const kt::PendingChange>(alteracoes).subspan(desde, ate - desde);
+    });
+}
+
+bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::DataSet::PendingRef>& ordem)
+{
+    std::vector<kt::PendingChange> parte;
+    return insereEmLote(ds, ordem, [&ds, &ordem, &parte](size_t desde, size_t ate) {
+        parte.clear();
+        for (size_t i = desde; i < ate; ++i)
+            parte.push_back(ds.PendingChangeOf(ordem[i]));
+        return std::span<const kt::PendingChange>(parte);
+    });
 }
 
 QString MesmaConta(const QString& parametro)
@@ -348,6 +385,8 @@ DadosRetorno::DadosRetorno(Ligacao& ligacao)
 
     // ---- return rows: defaults, company, immediate store
     qryRetorno.SetSQL(SqlLinhasRetorno());
+    // A return of many rows is read a part at a time.
+    qryRetorno.LinhasPorParte = 10000;
     qryRetorno.AfterOpen = [this](kt::DataSet& ds) {
         kt::SetKeyFields(ds, {QStringLiteral("ID_ARQUIVO_RETORNO")});
         kt::SetFieldFlags(ds,
@@ -357,20 +396,20 @@ DadosRetorno::DadosRetorno(Ligacao& ligacao)
                            QStringLiteral("PAGO_PIX")},
                           kt::ProviderFlags{false, false, false});
     };
+    // The defaults that are the same for every row: a new row starts with them.
+    for (const char* zero : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO", "PROCESSADO",
+                             "VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_ACRESCIMO", "VALOR_DESCONTO", "VALOR_BRUTO",
+                             "SELECIONA", "EXCLUIDO"})
+        cdsRetorno.SetNewRowValue(QString::fromLatin1(zero), QVariant::fromValue<qint64>(0));
+    cdsRetorno.SetNewRowValue(QStringLiteral("CONCILIADO"), QStringLiteral("S"));
+    cdsRetorno.SetNewRowValue(QStringLiteral("COMPLEMENTO"), QVariant(QString()));
+    cdsRetorno.SetNewRowValue(QStringLiteral("DATA_OPERACAO"), QVariant());
     cdsRetorno.AfterInsert = [this](kt::DataSet& ds) {
         const auto campo = [&ds](const char* nome) -> kt::Field& { return ds.FieldByName(QString::fromLatin1(nome)); };
         // Stored together, the rows take their keys when stored (GravaLinhas).
         if (!emLote_)
             campo("ID_ARQUIVO_RETORNO").SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_ARQUIVO_RETORNO")));
         campo("SEQUENCIAL_RETORNO").SetAsFloat(retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
-        for (const char* zero : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO", "PROCESSADO"})
-            campo(zero).SetAsInteger(0);
-        campo("CONCILIADO").SetAsString(QStringLiteral("S"));
-        for (const char* zero : {"VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_ACRESCIMO", "VALOR_DESCONTO", "VALOR_BRUTO",
-                                 "SELECIONA", "EXCLUIDO"})
-            campo(zero).SetAsInteger(0);
-        campo("COMPLEMENTO").SetAsString(QString());
-        campo("DATA_OPERACAO").Clear();
     };
     cdsRetorno.BeforePost = [this](kt::DataSet& ds) {
         kt::Field& empresa = ds.FieldByName(QStringLiteral("CODIGO_EMPRESA"));
@@ -434,23 +473,22 @@ void DadosRetorno::GravaLinhas()
     if (!ds.Active())
         return;
     ds.CheckBrowseMode();
-    std::vector<kt::PendingChange> alteracoes = ds.PendingChanges();
+    // The changes without their values: those are made a part at a time as they are stored.
+    const std::vector<kt::DataSet::PendingRef> alteracoes = ds.PendingOrder();
     if (alteracoes.empty())
         return;
     // One view reset for the whole store, as one ApplyUpdates gives.
     ds.DisableControls();
     const auto religa = qScopeGuard([&ds] { ds.EnableControls(); });
     const int chave = ds.FieldIndex(QStringLiteral("ID_ARQUIVO_RETORNO"));
-    std::vector<kt::PendingChange*> semChave;
-    for (kt::PendingChange& a : alteracoes)
-        if (chave >= 0 && a.status == kt::UpdateStatus::Inserted && nulo(a.newValues[static_cast<size_t>(chave)]))
-            semChave.push_back(&a);
+    std::vector<qint64> semChave;
+    for (const kt::DataSet::PendingRef& a : alteracoes)
+        if (chave >= 0 && a.status == kt::UpdateStatus::Inserted && nulo(ds.ValueOf(a.rowId, chave)))
+            semChave.push_back(a.rowId);
     const std::vector<double> chaves =
         ProximosSequenciais(QStringLiteral("KEVRA_FIN.SQ_ARQUIVO_RETORNO"), static_cast<int>(semChave.size()));
-    for (size_t i = 0; i < semChave.size(); ++i) {
-        semChave[i]->newValues[static_cast<size_t>(chave)] = chaves[i];
-        ds.SetPendingValues(semChave[i]->rowId, semChave[i]->newValues);
-    }
+    for (size_t i = 0; i < semChave.size(); ++i)
+        ds.SetPendingValue(semChave[i], chave, chaves[i]);
     try {
         if (InsereEmLote(ds, alteracoes))
             return;

@@ -99,6 +99,9 @@ std::vector<double> ProximosSequenciais(const QString& sequencia, int n);
 // when some change is not an insert, the dataset checks rights or its provider adjusts
 // changes; a refusal raises the database's error and stores none of them.
 bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::PendingChange>& alteracoes);
+// The same for the dataset's own pending changes in this order (DataSet::PendingOrder), their
+// values made a statement's part at a time.
+bool InsereEmLote(kt::ClientDataSet& ds, const std::vector<kt::DataSet::PendingRef>& alteracoes);
 
 // The account number of a statement (alias c) is the text of the parameter, or the same
 // number when both are digits only ("0012345" is account 12345).

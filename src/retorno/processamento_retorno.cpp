@@ -13,6 +13,7 @@
 #include "retorno/revisao_retorno.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -310,13 +311,35 @@ TProcessamentoRetorno::Retrato TProcessamentoRetorno::RetratoDasLinhas(kt::DataS
             linhas.SetRecNo(atual);
         linhas.EnableControlsUnchanged();
     });
+    // Each row's values as a digest beside its key; the digests in the order of the keys
+    // (the last row of a key counts), then one digest of them all.
+    std::vector<std::pair<QString, QByteArray>> porChave;
+    porChave.reserve(static_cast<size_t>(linhas.RecordCount()));
+    QString valores;
     for (linhas.First(); !linhas.Eof(); linhas.Next()) {
-        QString valores, id;
+        QString id;
+        valores.clear();
         for (const kt::Field* f : campos)
             valor(valores, *f);
         valor(id, chave);
-        retrato.insert(id, valores);
+        porChave.emplace_back(std::move(id),
+                              QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(valores.constData()),
+                                                                      valores.size() * static_cast<qsizetype>(sizeof(QChar))),
+                                                       QCryptographicHash::Sha256));
     }
+    if (porChave.empty())
+        return retrato;
+    std::stable_sort(porChave.begin(), porChave.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QCryptographicHash todos(QCryptographicHash::Sha256);
+    for (size_t i = 0; i < porChave.size(); ++i) {
+        if (i + 1 < porChave.size() && porChave[i + 1].first == porChave[i].first)
+            continue;
+        QString id;
+        poe(id, u'k', porChave[i].first);
+        todos.addData(QByteArrayView(reinterpret_cast<const char*>(id.constData()), id.size() * static_cast<qsizetype>(sizeof(QChar))));
+        todos.addData(porChave[i].second);
+    }
+    retrato = todos.result();
     return retrato;
 }
 

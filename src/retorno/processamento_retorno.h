@@ -76,8 +76,10 @@ private:
     struct JaProcessado {};
     // The return's rows changed elsewhere since they were shown.
     struct Alterado {};
-    // What the window showed of a row (by ID_ARQUIVO_RETORNO), compared with the stored rows.
-    using Retrato = QMap<QString, QString>;
+    // What the window showed of its rows, compared with the stored rows: a digest of every
+    // row's values in the order of their ID_ARQUIVO_RETORNO (a return's rows are not held
+    // twice as text for it).
+    using Retrato = QByteArray;
 
     kt::DataSet& Linhas() const;
     retorno::DadosRetorno& dadosRetorno() const { return sessao_.dados; }

@@ -275,3 +275,80 @@ TEST(Consulta, ValoresRepetidosDeLinhaEmLinha)
 }
 
 } // namespace
+
+namespace {
+
+// The rows and their values as text, in order.
+QStringList linhasDe(Query& q)
+{
+    QStringList r;
+    for (q.First(); !q.Eof(); q.Next()) {
+        QStringList valores;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            valores << (q.Fields(i).IsNull() ? QStringLiteral("-") : q.Fields(i).AsString());
+        r << valores.join(u'|');
+    }
+    return r;
+}
+
+} // namespace
+
+// A statement read a part at a time gives the rows, fields and values the whole answer
+// gives, inside and outside a transaction, with parameters, for any number of rows (none,
+// fewer than a part, a part exactly, several parts); a failure on the way leaves the
+// caller's transaction usable and reads again, and a statement that is no SELECT runs whole.
+TEST(Conexao, ConsultaLidaEmPartesDaAsMesmasLinhas)
+{
+    teste::ConectaTeste();
+    const QString sql = QStringLiteral("/*teste*/ SELECT g AS numero, 'linha ' || g AS texto, g * 1.25 AS valor,"
+                                       " CASE WHEN g % 3 = 0 THEN NULL ELSE DATE '2026-01-01' + g END AS dia"
+                                       "  FROM generate_series(1, CAST(:N AS integer)) g ORDER BY g");
+    for (int n : {0, 2, 4, 9, 13}) {
+        Query inteira(&Conexao()), partes(&Conexao());
+        inteira.SetSQL(sql);
+        partes.SetSQL(sql);
+        partes.LinhasPorParte = 4;
+        inteira.ParamByName(QStringLiteral("N")).SetValue(n);
+        partes.ParamByName(QStringLiteral("N")).SetValue(n);
+        inteira.Open();
+        partes.Open();
+        EXPECT_EQ(partes.FieldNames(), inteira.FieldNames()) << n;
+        for (int i = 0; i < inteira.FieldCount(); ++i)
+            EXPECT_EQ(partes.Fields(i).DataType(), inteira.Fields(i).DataType()) << n << " " << i;
+        EXPECT_EQ(linhasDe(partes), linhasDe(inteira)) << n;
+        EXPECT_EQ(partes.RecordCount(), n);
+        EXPECT_FALSE(Conexao().InTransaction());
+        // Inside the caller's transaction, twice (the cursor is closed after each).
+        Conexao().StartTransaction();
+        partes.Close();
+        partes.Open();
+        partes.Close();
+        partes.Open();
+        EXPECT_EQ(linhasDe(partes), linhasDe(inteira)) << n;
+        EXPECT_TRUE(Conexao().InTransaction());
+        Conexao().Rollback();
+    }
+
+    // A row that fails in the third part: the error reaches the caller, whose transaction
+    // goes on, and the same query reads again.
+    Query falha(&Conexao());
+    falha.SetSQL(QStringLiteral("SELECT g, 10 / (g - CAST(:ZERO AS integer)) AS q FROM generate_series(1, 12) g ORDER BY g"));
+    falha.LinhasPorParte = 4;
+    Conexao().StartTransaction();
+    falha.ParamByName(QStringLiteral("ZERO")).SetValue(10);
+    EXPECT_THROW(falha.Open(), DatabaseError);
+    EXPECT_EQ(umValor(QStringLiteral("SELECT 7")).toInt(), 7);
+    falha.ParamByName(QStringLiteral("ZERO")).SetValue(100);
+    falha.Open();
+    EXPECT_EQ(falha.RecordCount(), 12);
+    Conexao().Rollback();
+
+    // A statement that writes is never read through a cursor (which refuses it).
+    Conexao().exec(QStringLiteral("CREATE TEMP TABLE t_partes (a int)"));
+    Query grava(&Conexao());
+    grava.SetSQL(QStringLiteral("WITH x AS (INSERT INTO t_partes VALUES (1), (2), (3) RETURNING a) SELECT a FROM x"));
+    grava.LinhasPorParte = 1;
+    grava.Open();
+    EXPECT_EQ(grava.RecordCount(), 3);
+    EXPECT_EQ(umValor(QStringLiteral("SELECT count(*) FROM t_partes")).toInt(), 3);
+}

@@ -202,7 +202,8 @@ TEST(LinhasNaReserva, FecharOuEsvaziarDevolveAMemoriaDasLinhas)
         ds.Cancel();
     };
     const size_t antes = heapEmUso();
-    const size_t celulas = 50000u * 20u * sizeof(QVariant);
+    // The typed columns keep a value in a byte at least.
+    const size_t celulas = 50000u * 20u;
     enche();
     EXPECT_GE(heapEmUso() - antes, celulas);
     ds.Close();

@@ -4,7 +4,9 @@
 #include "core/erros.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <cstdlib>
@@ -245,12 +247,67 @@ std::vector<QVariant> Query::BoundValues() const
     return v;
 }
 
+namespace {
+
+// A statement that only reads (SELECT after any comments), which a cursor may run.
+bool soLeitura(const QByteArray& sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    for (;;) {
+        while (i < n && (sql[i] == ' ' || sql[i] == '\n' || sql[i] == '\r' || sql[i] == '\t'))
+            ++i;
+        if (i + 1 < n && sql[i] == '/' && sql[i + 1] == '*') {
+            const qsizetype fim = sql.indexOf("*/", i + 2);
+            if (fim < 0)
+                return false;
+            i = fim + 2;
+            continue;
+        }
+        break;
+    }
+    return sql.mid(i, 7).toUpper().startsWith("SELECT") && (n - i == 6 || !std::isalnum(static_cast<unsigned char>(sql.at(i + 6))));
+}
+
+} // namespace
+
 void Query::Fetch()
 {
     if (!connection_)
         throw Erro(QStringLiteral("%1: consulta sem conexão").arg(Name()));
-    const Result r = connection_->execRaw(parsed_.text, BoundValues());
-    Fill(r);
+    if (LinhasPorParte <= 0 || !soLeitura(parsed_.text)) {
+        const Result r = connection_->execRaw(parsed_.text, BoundValues());
+        Fill(r);
+        return;
+    }
+    // Through a cursor, a part of the rows at a time: the server's answer is never held
+    // whole beside the rows made of it (in a transaction of its own when the caller has
+    // none; the cursor reads what the one statement would).
+    TransacaoPropria transacao(*connection_);
+    connection_->execRaw("DECLARE kt_linhas_por_parte NO SCROLL CURSOR FOR " + parsed_.text, BoundValues());
+    bool aberto = true;
+    const auto fecha = qScopeGuard([&] {
+        if (aberto) {
+            try {
+                connection_->execRaw("CLOSE kt_linhas_por_parte", {});
+            } catch (const std::exception&) {
+                // The error that stopped the reading is the one to report.
+            }
+        }
+    });
+    const QByteArray busca = "FETCH FORWARD " + QByteArray::number(LinhasPorParte) + " FROM kt_linhas_por_parte";
+    std::vector<int> destino;
+    for (bool primeira = true;; primeira = false) {
+        const Result r = connection_->execRaw(busca, {});
+        if (primeira)
+            destino = camposDe(r);
+        acrescentaLinhas(r, destino);
+        if (r.rows() < LinhasPorParte)
+            break;
+    }
+    aberto = false;
+    connection_->execRaw("CLOSE kt_linhas_por_parte", {});
+    transacao.Commit();
 }
 
 void Query::OpenWith(const Result& r)
@@ -266,11 +323,12 @@ void Query::OpenWith(const Result& r)
         AfterOpen(*this);
 }
 
-void Query::Fill(const Result& r)
+void Query::Fill(const Result& r) { acrescentaLinhas(r, camposDe(r)); }
+
+std::vector<int> Query::camposDe(const Result& r)
 {
     const int nc = r.columns();
     std::vector<int> destino(static_cast<size_t>(nc), -1);
-    std::vector<FieldType> tipos(static_cast<size_t>(nc));
     if (!PersistentFields || FieldCount() == 0) {
         ClearFields();
         for (int c = 0; c < nc; ++c) {
@@ -289,11 +347,18 @@ void Query::Fill(const Result& r)
             if (Field* f = FindField(r.columnName(c)))
                 destino[static_cast<size_t>(c)] = f->Index();
     }
+    return destino;
+}
+
+void Query::acrescentaLinhas(const Result& r, const std::vector<int>& destino)
+{
+    const int nc = r.columns();
+    std::vector<FieldType> tipos(static_cast<size_t>(nc));
     for (int c = 0; c < nc; ++c)
         tipos[static_cast<size_t>(c)] =
             destino[static_cast<size_t>(c)] >= 0 ? Fields(destino[static_cast<size_t>(c)]).DataType() : FieldType::Unknown;
     const int nr = r.rows();
-    ReserveRows(static_cast<size_t>(nr));
+    ReserveRows(static_cast<size_t>(RecordCount() + nr));
     // A column whose text is the same as in the row before takes that row's value: the
     // conversion depends on the text alone, and the rows share one copy of it (columns of
     // the account, the company or the totals repeat on every row).

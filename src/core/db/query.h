@@ -76,12 +76,19 @@ public:
 
     // Keep the fields defined before the first open (display settings survive a reopen).
     bool PersistentFields = false;
+    // A statement of many rows is read through a cursor this many rows at a time, so that
+    // the server's whole answer is never held in memory at once (0: the answer at once).
+    int LinhasPorParte = 0;
 
 protected:
     // Fills fields and rows; a test double may override it.
     virtual void Fetch();
     // Fields and rows from a result.
     void Fill(const Result& r);
+    // The fields of a result's columns (defined now unless they are kept), and its rows
+    // appended to those there are.
+    std::vector<int> camposDe(const Result& r);
+    void acrescentaLinhas(const Result& r, const std::vector<int>& destino);
     std::vector<QVariant> BoundValues() const;
     const ParsedSql& Parsed() const { return parsed_; }
 

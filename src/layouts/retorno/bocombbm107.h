@@ -11,7 +11,7 @@ namespace kt::layouts::retorno {
 // the Bradesco table's group 03 and add two of their own.
 const TabelaDeMotivos& MotivosProprioBocomBBM107();
 // The whole table: those groups, and the Bradesco table for every other occurrence.
-const TabelaMotivos& MotivosBocomBBM107();
+const TabelaDeMotivos& MotivosBocomBBM107();
 
 // What a reader of this layout sets apart; the defaults are Bocom BBM 107's.
 struct VarianteBocomBBM107 {
@@ -30,7 +30,7 @@ struct VarianteBocomBBM107 {
     bool encargos = true;                   // VALOR_ENCARGOS from 267 (13)
     Passo credito;                          // DATA_CREDITO; plain date of 386 (6) when empty
     int motivosPosicao = 378, motivosTamanho = 8;
-    TabelaMotivos motivos;                  // MotivosBocomBBM107() when empty
+    const TabelaDeMotivos* motivos = nullptr;  // MotivosBocomBBM107() when null
     int linhaTamanho = 6;                   // LINHA from 395
     std::function<bool(Leitura&)> liquida;  // BuscaInstrucaoBancoLiquida with banco when empty
 };

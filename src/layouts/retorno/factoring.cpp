@@ -100,16 +100,13 @@ const TabelaDeMotivos& MotivosCreditPartners()
     return tabela;
 }
 
-const TabelaMotivos& MotivosFactoringNa()
+const TabelaDeMotivos& MotivosFactoringNa()
 {
-    static const TabelaMotivos tabela = [](int ocorrencia, const QString& codigo) {
-        static const QSet<QString> fora03{"36", "37", "38", "39", "40", "41", "42", "43",
-                                          "46", "50", "51", "52", "55", "60", "61"};
-        static const QSet<QString> fora39{"44", "45"};
-        if ((ocorrencia == 3 && !fora03.contains(codigo)) || (ocorrencia == 39 && !fora39.contains(codigo)))
-            return MotivosCreditPartners().Texto(ocorrencia, codigo);
-        return QString();
-    };
+    static const TabelaDeMotivos tabela = MotivosCreditPartners()
+        .SoGrupos({3, 39})
+        .Retira({{3, "36"}, {3, "37"}, {3, "38"}, {3, "39"}, {3, "40"}, {3, "41"}, {3, "42"}, {3, "43"},
+                 {3, "46"}, {3, "50"}, {3, "51"}, {3, "52"}, {3, "55"}, {3, "60"}, {3, "61"}, {39, "44"},
+                 {39, "45"}});
     return tabela;
 }
 
@@ -262,7 +259,7 @@ LeitorRetorno LeitorFactoringNa()
     v.credito = PassoProprio(CreditoFactoringNa);
     v.motivosPosicao = 319;
     v.motivosTamanho = 20;
-    v.motivos = MotivosFactoringNa();
+    v.motivos = &MotivosFactoringNa();
     v.liquida = LiquidaNasOcorrencias({5, 36, 37, 53});
     LeitorRetorno r = LeitorLayoutBocomBBM107(v);
     r.familia = FamiliaCabecalho::Bradesco;

@@ -10,7 +10,7 @@ namespace kt::layouts::retorno {
 const TabelaDeMotivos& MotivosCreditPartners();
 // Factoring NA: the Credit Partners rows of occurrences 03 and 39, less the codes its
 // files never carry.
-const TabelaMotivos& MotivosFactoringNa();
+const TabelaDeMotivos& MotivosFactoringNa();
 // TrendBank: one 4-character code, the same list under the occurrences "03", "27" and
 // "32" (the trimmed occurrence text, compared exactly); empty otherwise.
 QString DescreveMotivoTrendBank(const QString& ocorrencia, const QString& codigo);

@@ -189,7 +189,8 @@ LeitorRetorno LeitorLayoutItau(const VarianteItau& v)
         p.push_back(Quantia(241, 13, "VALOR_DESCONTO"));
     p.push_back(v.pagoComDespesa ? ValorPagoComDespesa(254, 13) : Quantia(254, 13, "VALOR_PAGO"));
     p.push_back(DataComCabecalho(v.creditoPosicao, 6, "DATA_CREDITO", v.creditoCaucionada));
-    p.push_back(Motivos(378, v.motivosTamanho, v.motivos ? v.motivos : TabelaMotivos(MotivosItau())));
+    p.push_back(v.motivos ? Motivos(378, v.motivosTamanho, v.motivos)
+                          : Motivos(378, v.motivosTamanho, v.tabelaMotivos ? *v.tabelaMotivos : MotivosItau()));
     p.push_back(Numero(395, 6, "LINHA"));
     p.push_back(BuscaDados());
 

@@ -32,7 +32,8 @@ struct VarianteItau {
     int creditoPosicao = 296;              // DATA_CREDITO (6), no header fallback...
     int creditoCaucionada = 0;             // ...or from here for pledged collection, if given
     int motivosTamanho = 8;                // at 378, codes of 2
-    TabelaMotivos motivos;                 // MotivosItau() when empty
+    TabelaMotivos motivos;                 // a table of the reader's own (tabelaMotivos when empty)
+    const TabelaDeMotivos* tabelaMotivos = nullptr;   // MotivosItau() when null; the rows keep the codes
     bool errosRejeicao = false;            // error row for an instruction on an unknown title
     QString mensagemNome;
     QString mensagemLayout;

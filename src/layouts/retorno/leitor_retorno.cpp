@@ -162,11 +162,14 @@ QString foraDosLimites(Leitura& l)
     static const ColunaLida pago(QStringLiteral("VALOR_PAGO"));
     static const ColunaLida titulo(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"));
     static const ColunaLida valor(QStringLiteral("VALOR_TITULO"));
-    if (!l.retorno.FindField(pago.nome()))
+    const Field* campoPago = l.CampoSeHouver(pago);
+    if (!campoPago)
         return QString();
-    const double quantia = l.Campo(pago).AsFloat();
-    const bool temTitulo = l.retorno.FindField(titulo.nome()) && l.Campo(titulo).AsFloat() > 0;
-    const double doTitulo = temTitulo && l.retorno.FindField(valor.nome()) ? l.Campo(valor).AsFloat() : 0;
+    const double quantia = campoPago->AsFloat();
+    const Field* campoTitulo = l.CampoSeHouver(titulo);
+    const Field* campoValor = l.CampoSeHouver(valor);
+    const bool temTitulo = campoTitulo && campoTitulo->AsFloat() > 0;
+    const double doTitulo = temTitulo && campoValor ? campoValor->AsFloat() : 0;
     const double limite = doTitulo > 0 ? doTitulo * kVezesOValor : kSemTitulo;
     if (!(quantia > limite))
         return QString();
@@ -213,9 +216,9 @@ void defineFlags(Leitura& l)
         if (!limite.isEmpty())
             throw LinhaRecusada{std::move(limite)};
     }
-    l.Define(colunaRetInstrucao(), QVariant(1));
+    l.DefineNumero(colunaRetInstrucao(), 1);
     if (liquida)
-        l.Define(colunaMovBancario(), QVariant(1));
+        l.DefineNumero(colunaMovBancario(), 1);
 }
 
 // "VALOR_PAGO (posição 254, 13 caracteres)", or the position alone for a hook's field.
@@ -312,33 +315,26 @@ QString confereCabecalho(const Leitura& l)
 }
 
 // What in the lines after the first makes the file more than one return of the
-// header's bank; empty when nothing does. A later file header of another bank, or one
-// that is no return header (another file joined to this one) and, in CNAB 240, any record
-// (lot headers included) that carries another bank's code refuse the whole file before a
-// row is read. A later header of the same bank's return is the bank's own (some readers
-// take values from each header).
-QString confereEstrutura(const Leitura& l)
+// header's bank, and what follows its trailer; empty when nothing does (see confereLinhas).
+// A later file header of another bank, or one that is no return header (another file
+// joined to this one) and, in CNAB 240, any record (lot headers included) that carries
+// another bank's code refuse the whole file before a row is read. A later header of the
+// same bank's return is the bank's own (some readers take values from each header).
+QString confereEstruturaDaLinha(const Leitura& l, QStringView banco, const QString& linha, int numero)
 {
-    const bool leitor240 = l.leitor.leiaute == LeiauteRetorno::Cnab240;
-    const QString& primeira = l.linhas.first();
-    const QStringView banco = QStringView(primeira).mid(leitor240 ? 0 : 76, 3);
-    int numero = 0;
-    for (const QString& linha : l.linhas) {
-        if (++numero == 1 || semControlesVista(linha).isEmpty())
-            continue;
-        if (!leitor240) {
-            if (linha[0] == u'0'
-                && (!textoEm(linha, 1, u"02RETORNO") || QStringView(linha).mid(76, 3) != banco))
-                return QStringLiteral("a linha %1 é o cabeçalho de outro arquivo").arg(numero);
-            continue;
-        }
-        if (linha.size() >= 8 && linha[7] == u'0' && (linha.size() < 143 || linha[142] != u'2'))
+    if (numero == 1 || semControlesVista(linha).isEmpty())
+        return QString();
+    if (l.leitor.leiaute != LeiauteRetorno::Cnab240) {
+        if (linha[0] == u'0' && (!textoEm(linha, 1, u"02RETORNO") || QStringView(linha).mid(76, 3) != banco))
             return QStringLiteral("a linha %1 é o cabeçalho de outro arquivo").arg(numero);
-        if (QStringView(linha).left(3) != banco)
-            return QStringLiteral("a linha %1 é do banco %2, não do banco %3 do cabeçalho")
-                .arg(numero)
-                .arg(semControles(QStringView(linha).left(3)), banco.toString());
+        return QString();
     }
+    if (linha.size() >= 8 && linha[7] == u'0' && (linha.size() < 143 || linha[142] != u'2'))
+        return QStringLiteral("a linha %1 é o cabeçalho de outro arquivo").arg(numero);
+    if (QStringView(linha).left(3) != banco)
+        return QStringLiteral("a linha %1 é do banco %2, não do banco %3 do cabeçalho")
+            .arg(numero)
+            .arg(semControles(QStringView(linha).left(3)), banco.toString());
     return QString();
 }
 
@@ -385,24 +381,31 @@ QString confereCobranca(const Leitura& l)
 
 // A file is one return: nothing but blank lines after its trailer (CNAB 400 "9" at 1,
 // CNAB 240 "9" at 8). The same file twice, or its detail lines again after the trailer,
-// would read every payment twice. The message, or empty.
-QString confereUmRetorno(const Leitura& l)
+// would read every payment twice.
+//
+// Both checks in one pass over the lines: what the structure finds (estrutura, said in the
+// file's refusal) stands before what follows the trailer (umRetorno, a message of its own).
+void confereLinhas(const Leitura& l, QString& estrutura, QString& umRetorno)
 {
     const bool leitor240 = l.leitor.leiaute == LeiauteRetorno::Cnab240;
+    const QString& primeira = l.linhas.first();
+    const QString banco = QStringView(primeira).mid(leitor240 ? 0 : 76, 3).toString();
     int numero = 0, trailer = 0;
     for (const QString& linha : l.linhas) {
         ++numero;
-        if (semControlesVista(linha).isEmpty())
+        estrutura = confereEstruturaDaLinha(l, banco, linha, numero);
+        if (!estrutura.isEmpty())
+            return;
+        if (!umRetorno.isEmpty() || semControlesVista(linha).isEmpty())
             continue;
         if (trailer > 0)
-            return QStringLiteral("O arquivo contém mais de um retorno: a linha %1 vem depois do fim do retorno, na linha %2. "
-                                  "Nada foi importado.")
-                .arg(numero)
-                .arg(trailer);
-        if (leitor240 ? linha.size() >= 8 && linha[7] == u'9' : linha[0] == u'9')
+            umRetorno = QStringLiteral("O arquivo contém mais de um retorno: a linha %1 vem depois do fim do retorno, na linha %2. "
+                                       "Nada foi importado.")
+                            .arg(numero)
+                            .arg(trailer);
+        else if (leitor240 ? linha.size() >= 8 && linha[7] == u'9' : linha[0] == u'9')
             trailer = numero;
     }
-    return QString();
 }
 
 // Detail record types of the CNAB 400/444 layouts: a line of one that no record of the
@@ -1005,6 +1008,79 @@ double Leitura::Numero(const CampoLido& campo) const
     return campo.natureza == Natureza::Valor ? n / 100.0 : n;
 }
 
+namespace {
+
+// The days the date conversions give, as QDate (invalid where they give null).
+QDate diaValido(int ano, int mes, int dia)
+{
+    const QDate d(ano, mes, dia);
+    return d.isValid() ? d : QDate();
+}
+
+QDate diaDaVista(QStringView texto)
+{
+    const QStringView v = semControlesVista(texto);
+    if (v == u"000000" || v.size() < 6)
+        return QDate();
+    if (!soDigitos(v.mid(0, 2)) || !soDigitos(v.mid(2, 2)) || !soDigitos(v.mid(4, 2)))
+        return QDate();
+    return diaValido(expandeAno(doisDigitos(v, 4)), doisDigitos(v, 2), doisDigitos(v, 0));
+}
+
+QDate diaAAAAMMDD(QStringView texto)
+{
+    const QStringView t = semControlesVista(texto);
+    if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
+        return QDate();
+    return diaValido(quatroDigitos(t, 0), doisDigitos(t, 4), doisDigitos(t, 6));
+}
+
+QDate diaDDMMAAAA(QStringView texto)
+{
+    const QStringView t = semControlesVista(texto);
+    if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
+        return QDate();
+    return diaValido(quatroDigitos(t, 4), doisDigitos(t, 2), doisDigitos(t, 0));
+}
+
+} // namespace
+
+QDate Leitura::Dia(const CampoLido& campo) const
+{
+    const QStringView v = campoVista(linha, campo.inicio, campo.largura);
+    switch (campo.forma) {
+    case TipoCampo::DataDDMMAAAA: return diaDDMMAAAA(v);
+    case TipoCampo::DataAAAAMMDD: return diaAAAAMMDD(v);
+    case TipoCampo::Numero:
+    case TipoCampo::DataDDMMAA: break;
+    }
+    return diaDaVista(v);
+}
+
+void Leitura::DefineDia(const ColunaLida& coluna, QDate dia)
+{
+    if (dia.isValid())
+        Campo(coluna).SetAsData(dia);
+    else
+        Campo(coluna).Clear();
+}
+
+Field* Leitura::CampoSeHouver(const ColunaLida& coluna) const
+{
+    alinhaCampos();
+    const auto i = static_cast<size_t>(coluna.id());
+    if (i < campos_.size() && campos_[i])
+        return campos_[i];
+    if (i < ausentes_.size() && ausentes_[i])
+        return nullptr;
+    if (retorno.FindField(coluna.nome()))
+        return &Campo(coluna);
+    if (i >= ausentes_.size())
+        ausentes_.resize(i + 1, false);
+    ausentes_[i] = true;
+    return nullptr;
+}
+
 QVariant Leitura::Le(const CampoLido& campo) const
 {
     const QStringView v = campoVista(linha, campo.inicio, campo.largura);
@@ -1054,14 +1130,20 @@ int registraColuna(const QString& nome)
 
 ColunaLida::ColunaLida(const QString& nome) : id_(registraColuna(nome)), nome_(nome) {}
 
+void Leitura::alinhaCampos() const
+{
+    if (camposDoRetorno_ != retorno.FieldCount()) {
+        campos_.clear();
+        ausentes_.clear();
+        camposDoRetorno_ = retorno.FieldCount();
+    }
+}
+
 Field& Leitura::procuraCampo(const ColunaLida& coluna) const
 {
     // The fields of an open dataset do not change; the count is checked all the same, so
     // that a dataset given new fields is looked up again.
-    if (camposDoRetorno_ != retorno.FieldCount()) {
-        campos_.clear();
-        camposDoRetorno_ = retorno.FieldCount();
-    }
+    alinhaCampos();
     const auto i = static_cast<size_t>(coluna.id());
     if (i >= campos_.size())
         campos_.resize(i + 1, nullptr);
@@ -1223,15 +1305,16 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
     QString achado = confereCabecalho(l);
     if (achado.isEmpty())
         achado = confereCobranca(l);
+    QString dois;
     if (achado.isEmpty())
-        achado = confereEstrutura(l);
+        confereLinhas(l, achado, dois);
     if (!achado.isEmpty()) {
         ctx.ExibeMensagem(QStringLiteral("O arquivo %1 não é um retorno %2: %3. Nada foi importado.")
                               .arg(QFileInfo(ctx.ArquivoImportado).fileName(), bancoDoLeitor(l), achado),
                           TtipoMensagem::alerta);
         Abort();
     }
-    if (const QString dois = confereUmRetorno(l); !dois.isEmpty()) {
+    if (!dois.isEmpty()) {
         ctx.ExibeMensagem(dois, TtipoMensagem::alerta);
         Abort();
     }
@@ -1290,6 +1373,8 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
             if (registro)
                 ctx.linhasNaoLidas.push_back({l.numeroLinha, QStringLiteral("erro desconhecido"), false});
         }
+        // The next line is decoded into the room of this one, which nothing shares then.
+        l.linha = QString();
     }
     if (leitor.aoTerminar) {
         try {
@@ -1359,7 +1444,8 @@ Passo Nulo(const QString& coluna)
 Passo Texto(int posicao, int tamanho, const QString& coluna)
 {
     const CampoLido campo = CampoTextoDe(posicao, tamanho, coluna);
-    return Passo([campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineTexto(c, l.Texto(campo)); }, {campo});
+    return Passo([campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineTexto(c, campoVista(l.linha, campo.inicio, campo.largura)); },
+                 {campo});
 }
 
 Passo Numero(int posicao, int tamanho, const QString& coluna)
@@ -1384,17 +1470,12 @@ Passo SomaQuantia(int posicao, int tamanho, const QString& coluna)
 Passo Data(int posicao, int tamanho, const QString& coluna)
 {
     const CampoLido campo = CampoDataDe(posicao, tamanho, coluna);
-    return Passo(
-        [campo, c = ColunaLida(coluna)](Leitura& l) {
-            l.Anula(c);
-            l.Define(c, l.Le(campo));
-        },
-        {campo});
+    return Passo([campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineDia(c, l.Dia(campo)); }, {campo});
 }
 
 Passo Copia(const QString& origem, const QString& destino)
 {
-    return [o = ColunaLida(origem), d = ColunaLida(destino)](Leitura& l) { l.Define(d, l.Coluna(o)); };
+    return [o = ColunaLida(origem), d = ColunaLida(destino)](Leitura& l) { l.Campo(d).CopiaDe(l.Campo(o)); };
 }
 
 double ChaveDoCampo(QStringView campo)
@@ -1479,7 +1560,7 @@ Passo LocalizaTitulo(int codigoBanco)
             titulo = ColunaLida(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))](Leitura& l) {
         const double chave = l.chaveRecusada ? 0
                                              : l.ctx.LocalizaSequencialTitulo(ResolveBanco(l, codigoBanco), l.chaveTitulo,
-                                                                              l.Coluna(nosso).toString(), 0);
+                                                                              l.Campo(nosso).AsString(), 0);
         l.DefineNumero(titulo, chave);
         l.chaveTitulo = chave;
     };
@@ -1520,8 +1601,7 @@ Passo DataComCabecalho(int posicao, int tamanho, const QString& coluna, int posi
             QStringView texto = campoVista(l.linha, lida, tamanho);
             if (texto.isEmpty() && !l.dataCabecalho.isEmpty())
                 texto = l.dataCabecalho;
-            l.Anula(c);
-            l.Define(c, dataDaVista(texto));
+            l.DefineDia(c, diaDaVista(texto));
         },
         campos);
 }
@@ -1549,7 +1629,12 @@ Passo Motivos(int posicao, int tamanho, TabelaMotivos tabela, int largura)
     }, {campo});
 }
 
-TabelaDeMotivos::TabelaDeMotivos(std::initializer_list<Motivo> linhas)
+struct TabelaDeMotivos::Lidos {
+    std::mutex trava;
+    QHash<QByteArray, QString> textos;
+};
+
+TabelaDeMotivos::TabelaDeMotivos(std::initializer_list<Motivo> linhas) : lidos_(std::make_shared<Lidos>())
 {
     textos_.reserve(static_cast<qsizetype>(linhas.size()));
     for (const Motivo& m : linhas)
@@ -1559,6 +1644,7 @@ TabelaDeMotivos::TabelaDeMotivos(std::initializer_list<Motivo> linhas)
 TabelaDeMotivos TabelaDeMotivos::Altera(std::initializer_list<Motivo> linhas) const
 {
     TabelaDeMotivos t;
+    t.lidos_ = std::make_shared<Lidos>();
     t.textos_ = textos_;
     for (const Motivo& m : linhas)
         t.acrescenta(m, true);
@@ -1570,15 +1656,118 @@ QString chaveMotivo(int ocorrencia, const QString& codigo)
 {
     return QString::number(ocorrencia) + u'|' + codigo;
 }
+
+int ocorrenciaDaChave(const QString& chave) { return chave.left(chave.indexOf(u'|')).toInt(); }
 } // namespace
 
 TabelaDeMotivos TabelaDeMotivos::Retira(std::initializer_list<Chave> chaves) const
 {
     TabelaDeMotivos t;
+    t.lidos_ = std::make_shared<Lidos>();
     t.textos_ = textos_;
     for (const Chave& c : chaves)
         t.textos_.remove(chaveMotivo(c.ocorrencia, QString::fromLatin1(c.codigo)));
     return t;
+}
+
+TabelaDeMotivos TabelaDeMotivos::SoGrupos(std::initializer_list<int> ocorrencias) const
+{
+    TabelaDeMotivos t;
+    t.lidos_ = std::make_shared<Lidos>();
+    for (auto it = textos_.cbegin(); it != textos_.cend(); ++it)
+        if (std::find(ocorrencias.begin(), ocorrencias.end(), ocorrenciaDaChave(it.key())) != ocorrencias.end())
+            t.textos_.insert(it.key(), it.value());
+    return t;
+}
+
+TabelaDeMotivos TabelaDeMotivos::ComGrupos(const TabelaDeMotivos& outra, std::initializer_list<int> ocorrencias) const
+{
+    const auto doGrupo = [&ocorrencias](const QString& chave) {
+        return std::find(ocorrencias.begin(), ocorrencias.end(), ocorrenciaDaChave(chave)) != ocorrencias.end();
+    };
+    TabelaDeMotivos t;
+    t.lidos_ = std::make_shared<Lidos>();
+    for (auto it = textos_.cbegin(); it != textos_.cend(); ++it)
+        if (!doGrupo(it.key()))
+            t.textos_.insert(it.key(), it.value());
+    for (auto it = outra.textos_.cbegin(); it != outra.textos_.cend(); ++it)
+        if (doGrupo(it.key()))
+            t.textos_.insert(it.key(), it.value());
+    return t;
+}
+
+QString TabelaDeMotivos::TextoDoCampo(int ocorrencia, QStringView campo, int largura) const
+{
+    // As AdicionaMotivo builds it: the separator only after a text that is not empty.
+    QString motivo;
+    for (qsizetype i = 0; i < campo.size(); i += largura) {
+        const QString codigo = semControles(campo.mid(i, largura));
+        if (codigo.isEmpty())
+            continue;
+        if (!motivo.isEmpty())
+            motivo += QStringLiteral(", ");
+        motivo += Texto(ocorrencia, codigo);
+    }
+    return motivo;
+}
+
+bool TabelaDeMotivos::ChaveDoCampo(int ocorrencia, QStringView campo, int largura, QVarLengthArray<char, 64>& chave)
+{
+    chave.resize(5 + campo.size());
+    char* p = chave.data();
+    const auto oc = static_cast<qint32>(ocorrencia);
+    std::memcpy(p, &oc, 4);
+    p[4] = static_cast<char>(std::clamp(largura, 1, 127));
+    for (qsizetype i = 0; i < campo.size(); ++i) {
+        if (campo[i].unicode() > 0xFF)
+            return false;
+        p[5 + i] = static_cast<char>(campo[i].unicode());
+    }
+    return true;
+}
+
+QString TabelaDeMotivos::Texto(QByteArrayView chave) const
+{
+    if (chave.size() < 5)
+        return QString();
+    if (lidos_) {
+        const std::lock_guard<std::mutex> guarda(lidos_->trava);
+        const auto it = lidos_->textos.constFind(chave.toByteArray());
+        if (it != lidos_->textos.constEnd())
+            return *it;
+    }
+    qint32 ocorrencia = 0;
+    std::memcpy(&ocorrencia, chave.data(), 4);
+    const int largura = chave.at(4);
+    const QString texto = TextoDoCampo(ocorrencia, QString::fromLatin1(chave.sliced(5)), largura);
+    if (lidos_) {
+        // The keys of one return repeat (a few occurrences and motive fields): a handful
+        // of texts, made once.
+        const std::lock_guard<std::mutex> guarda(lidos_->trava);
+        if (lidos_->textos.size() >= 4096)
+            lidos_->textos.clear();
+        lidos_->textos.insert(chave.toByteArray(), texto);
+    }
+    return texto;
+}
+
+Passo Motivos(int posicao, int tamanho, const TabelaDeMotivos& tabela, int largura)
+{
+    const CampoLido campo = CampoTextoDe(posicao, tamanho, QStringLiteral("MOTIVO_REJEICAO"));
+    return Passo([=, t = &tabela, c = ColunaLida(QStringLiteral("MOTIVO_REJEICAO"))](Leitura& l) {
+        const QStringView texto = campoVista(l.linha, posicao, tamanho);
+        l.motivo.clear();
+        if (texto.isEmpty()) {
+            l.DefineTexto(c, l.motivo);
+            return;
+        }
+        // The codes go to the row; their text is made when the row is read.
+        QVarLengthArray<char, 64> chave;
+        if (TabelaDeMotivos::ChaveDoCampo(l.Ocorrencia(), texto, largura, chave))
+            l.Campo(c).SetAsTextoPorChave(*t, QByteArrayView(chave.data(), chave.size()));
+        else
+            l.DefineTexto(c, t->TextoDoCampo(l.Ocorrencia(), texto, largura));
+    }, {campo});
 }
 
 void TabelaDeMotivos::acrescenta(const Motivo& m, bool substitui)

@@ -92,6 +92,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariant>
 
 #include <functional>
@@ -299,12 +300,22 @@ struct Leitura {
     // The same as Define of the number, the text or null.
     void DefineNumero(const ColunaLida& coluna, double valor) { Campo(coluna).SetAsFloat(valor); }
     void DefineTexto(const ColunaLida& coluna, const QString& valor) { Campo(coluna).SetAsString(valor); }
+    void DefineTexto(const ColunaLida& coluna, QStringView valor) { Campo(coluna).SetAsTexto(valor); }
+    // A date field's day (invalid when the field holds no date), and the column set to it
+    // (null for an invalid one).
+    QDate Dia(const CampoLido& campo) const;
+    void DefineDia(const ColunaLida& coluna, QDate dia);
+    // The column, when cdsRetorno has it (null otherwise), found once.
+    Field* CampoSeHouver(const ColunaLida& coluna) const;
     void Anula(const ColunaLida& coluna) { Campo(coluna).Clear(); }
     QVariant Coluna(const ColunaLida& coluna) const { return Campo(coluna).Value(); }
 
 private:
     Field& procuraCampo(const ColunaLida& coluna) const;
+    // The lists below start over when cdsRetorno's fields changed.
+    void alinhaCampos() const;
     mutable std::vector<Field*> campos_;  // by ColunaLida::id, null until first used
+    mutable std::vector<bool> ausentes_;  // by ColunaLida::id: cdsRetorno has no such field
     mutable int camposDoRetorno_ = -1;    // FieldCount of cdsRetorno when they were found
 };
 
@@ -467,13 +478,18 @@ void AdicionaMotivo(Leitura& l, const TabelaMotivos& tabela, const QString& codi
 // A reader's motive table as data: rows of occurrence, code and text (UTF-8), looked
 // up by the row's occurrence and the code compared exactly; the first row of a pair
 // wins. A variant is its base plus the rows it changes (Altera), less the rows it does
-// not have (Retira).
+// not have (Retira), its groups kept (SoGrupos) or taken from another table (ComGrupos).
+//
+// A row's motive text is kept as its codes: the occurrence, the code width and the motive
+// field (Motivos of a table), turned into the text by the table when the row is read
+// (shown, compared, stored). The tables are static: the rows read from a file outlive
+// the reading.
 struct Motivo {
     int ocorrencia;
     const char* codigo;
     const char* texto;
 };
-class TabelaDeMotivos {
+class TabelaDeMotivos : public kt::TextoPorChave {
 public:
     TabelaDeMotivos(std::initializer_list<Motivo> linhas);
     TabelaDeMotivos Altera(std::initializer_list<Motivo> linhas) const;
@@ -482,15 +498,34 @@ public:
         const char* codigo;
     };
     TabelaDeMotivos Retira(std::initializer_list<Chave> chaves) const;
+    // Only the groups of these occurrences.
+    TabelaDeMotivos SoGrupos(std::initializer_list<int> ocorrencias) const;
+    // The groups of these occurrences as another table has them (a group it has not is
+    // left out).
+    TabelaDeMotivos ComGrupos(const TabelaDeMotivos& outra, std::initializer_list<int> ocorrencias) const;
     // The code's text under the occurrence; empty when the table has none.
     QString Texto(int ocorrencia, const QString& codigo) const;
+    QString operator()(int ocorrencia, const QString& codigo) const { return Texto(ocorrencia, codigo); }
     operator TabelaMotivos() const;
+    // The motive text of a motive field (already trimmed) under the occurrence, by the
+    // rule of Motivos.
+    QString TextoDoCampo(int ocorrencia, QStringView campo, int largura) const;
+    // The same kept as a key (ChaveDoCampo); false when the field has a character a key
+    // does not hold (beyond Latin-1).
+    static bool ChaveDoCampo(int ocorrencia, QStringView campo, int largura, QVarLengthArray<char, 64>& chave);
+    QString Texto(QByteArrayView chave) const override;
 
 private:
     TabelaDeMotivos() = default;
     void acrescenta(const Motivo& m, bool substitui);
     QHash<QString, QString> textos_;
+    // Texts made from keys, shared by the copies of one table.
+    struct Lidos;
+    std::shared_ptr<Lidos> lidos_;
 };
+// Motive decoding by a static table: the rows keep the codes (see TabelaDeMotivos).
+Passo Motivos(int posicao, int tamanho, const TabelaDeMotivos& tabela, int largura = 2);
+Passo Motivos(int posicao, int tamanho, const TabelaDeMotivos&& tabela, int largura = 2) = delete;
 // BuscaDadosTitulo with every flag set.
 Passo BuscaDados();
 // A step of the reader's own, for what the steps above cannot express (the writers'

@@ -33,13 +33,9 @@ const TabelaDeMotivos& MotivosProprioRendimento()
 
 } // namespace
 
-const TabelaMotivos& MotivosRendimento()
+const TabelaDeMotivos& MotivosRendimento()
 {
-    static const TabelaMotivos tabela = [](int ocorrencia, const QString& codigo) {
-        if (ocorrencia == 15)
-            return MotivosProprioBocomBBM107().Texto(ocorrencia, codigo);
-        return MotivosProprioRendimento().Texto(ocorrencia, codigo);
-    };
+    static const TabelaDeMotivos tabela = MotivosProprioRendimento().ComGrupos(MotivosProprioBocomBBM107(), {15});
     return tabela;
 }
 
@@ -60,7 +56,7 @@ LeitorRetorno LeitorRendimento()
     v.copiaDataOperacao = false;
     v.somaDespesa = true;
     v.encargos = false;
-    v.motivos = MotivosRendimento();
+    v.motivos = &MotivosRendimento();
     // The sequence number fills the record's last six positions (395-400).
     v.linhaTamanho = 6;
     return LeitorLayoutBocomBBM107(v);

@@ -7,7 +7,7 @@ namespace kt::layouts::retorno {
 
 // Motive texts of the Rendimento return: occurrences 03 and 16 of its own, 15 as the
 // Bocom BBM 107 table has it.
-const TabelaMotivos& MotivosRendimento();
+const TabelaDeMotivos& MotivosRendimento();
 
 } // namespace kt::layouts::retorno
 

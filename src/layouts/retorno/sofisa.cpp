@@ -131,7 +131,7 @@ VarianteItau varianteSofisa(int tamanhoCorrespondente)
     v.desconto = false;
     v.pagoComDespesa = false;
     v.creditoPosicao = 386;
-    v.motivos = MotivosSofisa();
+    v.tabelaMotivos = &MotivosSofisa();
     return v;
 }
 
@@ -161,7 +161,7 @@ void ImportaRetornoCobrancaVoiter(TContextoRetorno*& form)
 {
     LeRetorno(*form, LeitorItauUnico([] {
         VarianteItau v = varianteBanco(653, QStringLiteral("Voiter"));
-        v.motivos = MotivosVoiter();
+        v.tabelaMotivos = &MotivosVoiter();
         return v;
     }));
 }

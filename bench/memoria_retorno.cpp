@@ -1,0 +1,141 @@
+// The memory of a Bradesco return of 100,000 settlement lines imported and processed through
+// the real detail window offscreen ("Importar Arquivo", the file chosen in the dialog, then
+// "Sim" to process it): the program's peak resident size over what it held before the click
+// ("pico_MB"), beside its limit of 300 MB ("limite_MB", "vezes_limite"). Every row is checked:
+// stored with its own title, and every title written off.
+//
+// Needs the private database cluster; build with -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON:
+//   tools/kevra-db.sh start /tmp/kt77013-bench
+//   KT_PGDIR=/tmp/kt77013-bench QT_QPA_PLATFORM=offscreen build-rel/bin/bench_memoria_retorno
+//   tools/kevra-db.sh stop /tmp/kt77013-bench
+// The program works in a copy of the template database of its own, dropped at exit.
+// KT_BENCH_LINHAS sets another number of lines.
+
+#include "core/db/connection.h"
+#include "core/global_library.h"
+#include "gui/retorno_telas.h"
+#include "janelas_banco.h"
+#include "memoria.h"
+#include "support/banco_teste.h"
+#include "support/contexto_retorno_memoria.h"
+#include "support/importacao_teste.h"
+#include "support/mensagens_roteiro.h"
+#include "support/remessa_janelas_teste.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace kt;
+using namespace kt::teste;
+using Relogio = std::chrono::steady_clock;
+
+constexpr double kLimiteMB = 300;
+
+// n open titles, copies of demo title 1001 under keys of their own, each with its bank number.
+qint64 criaTitulos(int n)
+{
+    const qint64 base = 8000000;
+    ExecutaComoDono(QStringLiteral(
+                        "INSERT INTO kevra_fin.titulo_receber SELECT r.*"
+                        "  FROM kevra_fin.titulo_receber t, generate_series(1, %2) g,"
+                        "       jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
+                        "           || jsonb_build_object('sequencial_titulo_receber', %1 + g, 'numero_titulo', 'MEM-' || (%1 + g),"
+                        "                                 'numero_titulo_banco', lpad((%1 + g)::text, 11, '0'))) r"
+                        " WHERE t.sequencial_titulo_receber = 1001;"
+                        "ANALYZE kevra_fin.titulo_receber;")
+                        .arg(QString::number(base), QString::number(n)));
+    return base;
+}
+
+// The Bradesco return of the demo account settling each title at 1.500,00.
+QStringList arquivo(qint64 base, int n)
+{
+    QStringList linhas = ArquivoBradesco({});
+    const QString trailer = linhas.takeLast();
+    for (int i = 0; i < n; ++i) {
+        const QByteArray chave = QByteArray::number(base + i + 1).rightJustified(15, '0');
+        const QByteArray nosso = QByteArray::number(base + i + 1).rightJustified(11, '0');
+        const DetalheBradesco d{chave.constData(), nosso.constData(), "06", "0000000000245", "0000000000030", "0000000150000", "081226", ""};
+        QString detalhe = ArquivoBradesco({d}).at(1);
+        detalhe.replace(394, 6, QStringLiteral("%1").arg(i + 2, 6, 10, QChar(u'0')));
+        linhas << detalhe;
+    }
+    QString fim = trailer;
+    fim.replace(394, 6, QStringLiteral("%1").arg(n + 2, 6, 10, QChar(u'0')));
+    linhas << fim;
+    return linhas;
+}
+
+int contagem(const Result& r) { return QByteArray(r.text(0, 0)).toInt(); }
+
+void BM_ImportaEProcessa(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    QTemporaryDir pasta;
+    const QDate hoje = QDate::currentDate();
+    double picoMB = 0, antesMB = 0, segundos = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const qint64 base = criaTitulos(n);
+        const double retorno = 79001;
+        CriaRetorno(retorno, 1, QDateTime(hoje, QTime(9, 0)));
+        const QString caminho = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB000001.RET"), arquivo(base, n));
+        auto lista = ListaRetornos(237, hoje, hoje);
+        Roteiro().limpa();
+        Roteiro().respostaPadrao = mrYes;   // "Deseja processar o retorno?" and what processing asks
+        RoteiroDialogo().respostas.push_back(caminho);
+        AbreDetalhe(*lista, retorno, [&](TF_ArquivoRetornoDetalhe& det) {
+            bench::devolveLivre();
+            antesMB = static_cast<double>(bench::kbStatus("VmRSS:")) / 1024;
+            bench::zeraPico();
+            const auto inicio = Relogio::now();
+            state.ResumeTiming();
+            Botao(det, "B_ImportarArquivo").Click();
+            state.PauseTiming();
+            segundos = std::chrono::duration<double>(Relogio::now() - inicio).count();
+            picoMB = static_cast<double>(bench::kbStatus("VmHWM:")) / 1024 - antesMB;
+        });
+        lista.reset();
+        LiberaJanelasDoModulo();
+        const int certas = contagem(Conexao().exec(QStringLiteral("SELECT count(*) FROM kevra_fin.arquivo_retorno"
+                                                                  " WHERE sequencial_retorno = CAST(:R AS numeric)"
+                                                                  "   AND sequencial_titulo_receber = CAST(:B AS bigint) + linha - 1"
+                                                                  "   AND valor_pago = 1500"),
+                                                   {{QStringLiteral("R"), retorno}, {QStringLiteral("B"), base}}));
+        const int baixados = contagem(Conexao().exec(QStringLiteral("SELECT count(*) FROM kevra_fin.titulo_receber"
+                                                                    " WHERE sequencial_titulo_receber BETWEEN CAST(:B AS bigint) + 1"
+                                                                    "   AND CAST(:B AS bigint) + CAST(:N AS bigint) AND data_baixa IS NOT NULL"),
+                                                     {{QStringLiteral("B"), base}, {QStringLiteral("N"), n}}));
+        state.ResumeTiming();
+        if (certas != n || baixados != n) {
+            QString ditas;
+            for (const auto& m : Roteiro().mostradas)
+                ditas += m.texto + u'\n';
+            state.SkipWithError(QStringLiteral("%1 de %2 linhas com o seu título, %3 títulos baixados; %4")
+                                    .arg(certas).arg(n).arg(baixados).arg(ditas).toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["pico_MB"] = picoMB;
+    state.counters["antes_MB"] = antesMB;
+    state.counters["limite_MB"] = kLimiteMB;
+    state.counters["vezes_limite"] = picoMB / kLimiteMB;
+    state.counters["segundos"] = segundos;
+}
+
+int linhas()
+{
+    const int n = qEnvironmentVariableIntValue("KT_BENCH_LINHAS");
+    return n > 0 ? n : 100000;
+}
+
+BENCHMARK(BM_ImportaEProcessa)->Arg(linhas())->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv) { return kt::bench::ExecutaComJanelas(argc, argv); }
