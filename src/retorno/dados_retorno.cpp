@@ -73,43 +73,6 @@ constexpr size_t kParametrosPorComando = 30000;
 // How a value is bound (BindValue's type), with one mark of its own for bytes.
 constexpr unsigned int kTipoBinario = 0xFFFFFFFFu;
 
-// The type of an array of values bound with that type; empty for one not sent this way.
-QString tipoDoElemento(unsigned int tipo)
-{
-    switch (tipo) {
-    case 0:
-        return QStringLiteral("text");
-    case 16:
-        return QStringLiteral("boolean");
-    case 20:
-        return QStringLiteral("bigint");
-    case 1114:
-        return QStringLiteral("timestamp");
-    case 1700:
-        return QStringLiteral("numeric");
-    default:
-        return QString();
-    }
-}
-
-// A bound value as an element of an array's text: NULL, or quoted with its quotes and
-// backslashes escaped.
-QByteArray elementoDeArray(const kt::BoundValue& b)
-{
-    if (b.isNull)
-        return QByteArrayLiteral("NULL");
-    QByteArray e;
-    e.reserve(b.data.size() + 2);
-    e += '"';
-    for (char ch : b.data) {
-        if (ch == '"' || ch == '\\')
-            e += '\\';
-        e += ch;
-    }
-    e += '"';
-    return e;
-}
-
 // The columns of a table: their full type and whether it is a text type (a text goes in
 // by assignment, which refuses a text too long as the column's input does).
 struct TipoDaColuna {
@@ -155,8 +118,178 @@ std::vector<double> ProximosSequenciais(const QString& sequencia, int n)
 
 namespace {
 
+// The columns a row writes: those the provider writes, without its null values (the
+// table's defaults fill them), and how each value is bound.
+struct ColunaDaLinha {
+    int campo;
+    unsigned int tipo;
+    bool operator==(const ColunaDaLinha& o) const { return campo == o.campo && tipo == o.tipo; }
+};
+
+// A row's columns with their bound values, bound once: the same values then go into the
+// arrays of its run.
+struct LinhaLigada {
+    std::vector<ColunaDaLinha> colunas;
+    std::vector<kt::BoundValue> valores;
+};
+
+void ligaLinha(kt::ClientDataSet& ds, const kt::PendingChange& a, LinhaLigada& linha)
+{
+    linha.colunas.clear();
+    linha.valores.clear();
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+        const QVariant& v = a.newValues[static_cast<size_t>(i)];
+        if (ds.Fields(i).Flags.inUpdate && !nulo(v)) {
+            kt::BoundValue b = kt::BindValue(v);
+            linha.colunas.push_back({i, b.binary ? kTipoBinario : b.isNull ? 0u : b.oid});
+            linha.valores.push_back(std::move(b));
+        }
+    }
+}
+
+// The names of a run's columns and, when every one of them goes as an array, the select
+// list that unnests them: the values of each column as an array, taken as the one-row
+// statement takes its bound value (a text bound without a type goes in as the column's own
+// type, through its input). Empty expressions when the run goes by rows of values.
+void colunasDaCorrida(kt::ClientDataSet& ds, const std::vector<ColunaDaLinha>& colunas, const TiposDaTabela& tipos,
+                      QStringList& nomes, QStringList& expressoes)
+{
+    bool porArrays = !colunas.empty();
+    for (size_t k = 0; k < colunas.size(); ++k) {
+        const QString nome = ds.Fields(colunas[k].campo).FieldName();
+        nomes << nome;
+        if (!porArrays)
+            continue;
+        const QByteArray elemento = kt::TipoDeArray(colunas[k].tipo);
+        const auto tipo = tipos.constFind(nome.toLower());
+        if (elemento.isEmpty() || tipo == tipos.constEnd()) {
+            porArrays = false;
+            continue;
+        }
+        const QString u = QStringLiteral("unnest(CAST($%1 AS %2[]))").arg(k + 1).arg(QString::fromLatin1(elemento));
+        expressoes << (colunas[k].tipo == 0 && !tipo->texto ? QStringLiteral("CAST(%1 AS %2)").arg(u, tipo->nome) : u);
+    }
+    if (!porArrays)
+        expressoes.clear();
+}
+
+// The rows from `i` to `fim` as many rows of values, as many in a statement as its
+// parameters allow.
+void insereComoValores(kt::Connection& c, const QString& tabela, const QStringList& nomes,
+                       const std::vector<ColunaDaLinha>& colunas, std::span<const kt::PendingChange> alteracoes, size_t i,
+                       size_t fim)
+{
+    const size_t porLinha = std::max<size_t>(1, colunas.size());
+    const size_t maximo = std::max<size_t>(1, kParametrosPorComando / porLinha);
+    while (i < fim) {
+        QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(tabela, nomes.join(QStringLiteral(", "))).toUtf8();
+        std::vector<QVariant> valores;
+        size_t linhas = 0;
+        for (; i < fim && linhas < maximo; ++i, ++linhas) {
+            sql += linhas == 0 ? "(" : ", (";
+            for (size_t k = 0; k < colunas.size(); ++k) {
+                valores.push_back(alteracoes[i].newValues[static_cast<size_t>(colunas[k].campo)]);
+                sql += (k == 0 ? "$" : ", $") + QByteArray::number(static_cast<qulonglong>(valores.size()));
+            }
+            sql += ')';
+        }
+        if (colunas.empty())
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tabela).toUtf8();
+        c.execRaw(sql, valores);
+    }
+}
+
+// The statements of rows sent ahead: one sent, its answer read before the next one goes
+// (or anything else). Groups someone else sent first leave the statements to run one at a
+// time.
+class EnvioDeLinhas {
+public:
+    explicit EnvioDeLinhas(kt::Connection& c) : c_(c), envia_(!c.GruposEnviados()) {}
+
+    void executa(const QString& sql, std::vector<QVariant> valores)
+    {
+        if (!envia_) {
+            c_.execRaw(sql.toUtf8(), valores);
+            return;
+        }
+        confere();
+        c_.EnviaGrupos({{kt::Connection::Comando{sql.toUtf8(), std::move(valores)}}});
+        enviado_ = true;
+    }
+    // The answer of the statement sent, its error raised.
+    void confere()
+    {
+        if (!enviado_)
+            return;
+        enviado_ = false;
+        const kt::Connection::Grupos g = c_.RecebeGrupos();
+        if (!g.ok())
+            std::rethrow_exception(g.erro);
+    }
+    // The answer of the statement sent read and let go (what it did goes with the rollback).
+    void descarta()
+    {
+        if (enviado_) {
+            enviado_ = false;
+            c_.RecebeGrupos();
+        }
+    }
+
+private:
+    kt::Connection& c_;
+    const bool envia_;
+    bool enviado_ = false;
+};
+
 // The changes from `desde` to `ate` (of the order given), with their values.
 using ParteDasAlteracoes = std::function<std::span<const kt::PendingChange>(size_t desde, size_t ate)>;
+
+// One part of the rows, as many as a statement takes: each run of rows that write the same
+// columns, bound the same way, in one statement of arrays, or as rows of values.
+void insereParte(kt::ClientDataSet& ds, kt::Connection& c, EnvioDeLinhas& envio, const QString& tabela,
+                 const TiposDaTabela& tipos, std::span<const kt::PendingChange> alteracoes)
+{
+    size_t i = 0;
+    LinhaLigada linha;
+    ligaLinha(ds, alteracoes[0], linha);
+    while (i < alteracoes.size()) {
+        const std::vector<ColunaDaLinha> colunas = linha.colunas;
+        QStringList nomes, expressoes;
+        colunasDaCorrida(ds, colunas, tipos, nomes, expressoes);
+        const bool porArrays = !expressoes.isEmpty();
+        // The run: the rows from i that write the same columns, bound the same way; the row
+        // after it is left bound in `linha` for the next run.
+        std::vector<QByteArray> listas(porArrays ? colunas.size() : 0, QByteArray("{"));
+        size_t fim = i;
+        for (;;) {
+            for (size_t k = 0; k < listas.size(); ++k)
+                kt::PoeNoArray(listas[k], linha.valores[k]);
+            if (++fim == alteracoes.size())
+                break;
+            ligaLinha(ds, alteracoes[fim], linha);
+            if (!(linha.colunas == colunas) || fim - i >= DadosRetorno::kLinhasPorComando)
+                break;
+        }
+        if (!porArrays) {
+            envio.confere();
+            insereComoValores(c, tabela, nomes, colunas, alteracoes, i, fim);
+            i = fim;
+            continue;
+        }
+        std::vector<QVariant> valores;
+        for (QByteArray& lista : listas) {
+            lista += '}';
+            valores.push_back(QString::fromUtf8(lista));
+            lista = QByteArray();
+        }
+        // Unnested side by side in the select list, every array of the same length: the rows
+        // come one at a time, where unnest in FROM first copies each array out whole.
+        envio.executa(QStringLiteral("INSERT INTO %1 (%2) SELECT %3")
+                          .arg(tabela, nomes.join(QStringLiteral(", ")), expressoes.join(QStringLiteral(", "))),
+                      std::move(valores));
+        i = fim;
+    }
+}
 
 bool insereEmLote(kt::ClientDataSet& ds, const std::vector<kt::DataSet::PendingRef>& ordem, const ParteDasAlteracoes& parte)
 {
@@ -172,144 +305,21 @@ bool insereEmLote(kt::ClientDataSet& ds, const std::vector<kt::DataSet::PendingR
     const QString tabela = provider->UpdateTableName();
     kt::Connection& c = provider->GetConnection();
 
-    // The columns a row writes: those the provider writes, without its null values (the
-    // table's defaults fill them), and how each value is bound.
-    struct Coluna {
-        int campo;
-        unsigned int tipo;
-        bool operator==(const Coluna& o) const { return campo == o.campo && tipo == o.tipo; }
-    };
-    // A row's columns with their bound values, bound once: the same values then go into
-    // the arrays of its run.
-    struct LinhaLigada {
-        std::vector<Coluna> colunas;
-        std::vector<kt::BoundValue> valores;
-    };
-    const auto ligaLinha = [&ds](const kt::PendingChange& a, LinhaLigada& linha) {
-        linha.colunas.clear();
-        linha.valores.clear();
-        for (int i = 0; i < ds.FieldCount(); ++i) {
-            const QVariant& v = a.newValues[static_cast<size_t>(i)];
-            if (ds.Fields(i).Flags.inUpdate && !nulo(v)) {
-                kt::BoundValue b = kt::BindValue(v);
-                linha.colunas.push_back({i, b.binary ? kTipoBinario : b.isNull ? 0u : b.oid});
-                linha.valores.push_back(std::move(b));
-            }
-        }
-    };
     kt::TransacaoPropria transacao(c);
     c.Savepoint("kt_linhas_lote");
-    // A statement of rows sent, its answer read before the next one goes (or anything else).
-    // Groups someone else sent first leave the statements to run one at a time.
-    const bool envia = !c.GruposEnviados();
-    bool enviado = false;
-    const auto confereEnviado = [&c, &enviado] {
-        if (!enviado)
-            return;
-        enviado = false;
-        const kt::Connection::Grupos g = c.RecebeGrupos();
-        if (!g.ok())
-            std::rethrow_exception(g.erro);
-    };
+    EnvioDeLinhas envio(c);
     try {
         const TiposDaTabela tipos = tiposDaTabela(c, tabela);
-        // A part of the rows at a time, as many as a statement takes: their values are
-        // made for the part only.
-        for (size_t desde = 0; desde < ordem.size(); desde += DadosRetorno::kLinhasPorComando) {
-            const std::span<const kt::PendingChange> alteracoes =
-                parte(desde, std::min(ordem.size(), desde + DadosRetorno::kLinhasPorComando));
-            size_t i = 0;
-            LinhaLigada linha;
-            ligaLinha(alteracoes[0], linha);
-            while (i < alteracoes.size()) {
-                const std::vector<Coluna> colunas = linha.colunas;
-                // One statement for the run: the values of each column as an array, taken
-                // as the one-row statement takes its bound value (a text bound without a type
-                // goes in as the column's own type, through its input).
-                QStringList nomes, expressoes;
-                bool porArrays = !colunas.empty();
-                for (size_t k = 0; k < colunas.size(); ++k) {
-                    const QString nome = ds.Fields(colunas[k].campo).FieldName();
-                    nomes << nome;
-                    const QString elemento = tipoDoElemento(colunas[k].tipo);
-                    const auto tipo = tipos.constFind(nome.toLower());
-                    if (elemento.isEmpty() || tipo == tipos.constEnd()) {
-                        porArrays = false;
-                        break;
-                    }
-                    const QString u = QStringLiteral("unnest(CAST($%1 AS %2[]))").arg(k + 1).arg(elemento);
-                    expressoes << (colunas[k].tipo == 0 && !tipo->texto ? QStringLiteral("CAST(%1 AS %2)").arg(u, tipo->nome) : u);
-                }
-                // The run: the rows from i that write the same columns, bound the same way; the
-                // row after it is left bound in `linha` for the next run.
-                std::vector<QByteArray> listas(porArrays ? colunas.size() : 0, QByteArray("{"));
-                size_t fim = i;
-                for (;;) {
-                    for (size_t k = 0; k < listas.size(); ++k) {
-                        if (fim > i)
-                            listas[k] += ',';
-                        listas[k] += elementoDeArray(linha.valores[k]);
-                    }
-                    if (++fim == alteracoes.size())
-                        break;
-                    ligaLinha(alteracoes[fim], linha);
-                    if (!(linha.colunas == colunas) || fim - i >= DadosRetorno::kLinhasPorComando)
-                        break;
-                }
-                if (porArrays) {
-                    std::vector<QVariant> valores;
-                    for (QByteArray& lista : listas) {
-                        lista += '}';
-                        valores.push_back(QString::fromUtf8(lista));
-                        lista = QByteArray();
-                    }
-                    // Unnested side by side in the select list, every array of the same length:
-                    // the rows come one at a time, where unnest in FROM first copies each array
-                    // out whole.
-                    const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3")
-                                            .arg(tabela, nomes.join(QStringLiteral(", ")), expressoes.join(QStringLiteral(", ")));
-                    if (envia) {
-                        confereEnviado();
-                        c.EnviaGrupos({{kt::Connection::Comando{sql.toUtf8(), std::move(valores)}}});
-                        enviado = true;
-                    } else {
-                        c.execRaw(sql.toUtf8(), valores);
-                    }
-                    i = fim;
-                    continue;
-                }
-                confereEnviado();
-                // Otherwise many rows of values, as many as the statement's parameters allow.
-                const size_t porLinha = std::max<size_t>(1, colunas.size());
-                const size_t maximo = std::max<size_t>(1, kParametrosPorComando / porLinha);
-                while (i < fim) {
-                    QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(tabela, nomes.join(QStringLiteral(", "))).toUtf8();
-                    std::vector<QVariant> valores;
-                    size_t linhas = 0;
-                    for (; i < fim && linhas < maximo; ++i, ++linhas) {
-                        sql += linhas == 0 ? "(" : ", (";
-                        for (size_t k = 0; k < colunas.size(); ++k) {
-                            valores.push_back(alteracoes[i].newValues[static_cast<size_t>(colunas[k].campo)]);
-                            sql += (k == 0 ? "$" : ", $") + QByteArray::number(static_cast<qulonglong>(valores.size()));
-                        }
-                        sql += ')';
-                    }
-                    if (colunas.empty())
-                        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tabela).toUtf8();
-                    c.execRaw(sql, valores);
-                }
-            }
-        }
-        confereEnviado();
+        // A part of the rows at a time: their values are made for the part only.
+        for (size_t desde = 0; desde < ordem.size(); desde += DadosRetorno::kLinhasPorComando)
+            insereParte(ds, c, envio, tabela, tipos, parte(desde, std::min(ordem.size(), desde + DadosRetorno::kLinhasPorComando)));
+        envio.confere();
         c.ReleaseSavepoint("kt_linhas_lote");
     } catch (const kt::ConnectionLost&) {
         throw;
     } catch (...) {
         try {
-            if (enviado) {
-                enviado = false;
-                c.RecebeGrupos();   // what it did goes with the rollback below
-            }
+            envio.descarta();
             c.RollbackToSavepoint("kt_linhas_lote");
             c.ReleaseSavepoint("kt_linhas_lote");
         } catch (const std::exception&) {
