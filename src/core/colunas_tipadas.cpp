@@ -525,6 +525,24 @@ bool ColunasTipadas::PoeInteiro(Vaga vaga, int c, qint64 valor)
     return true;
 }
 
+void ColunasTipadas::CopiaCelulaEntre(Vaga de, Vaga para, int c)
+{
+    if (de == para)
+        return;
+    Coluna& col = coluna(c);
+    esquece(col, para);
+    if (col.especie == Especie::Texto && !excecao(col, de)) {
+        // Held before the cell lets its own go: both may be the same shared text.
+        const quint32 ref = refDe(col, de);
+        retem(ref);
+        limpaCelula(col, para, c);
+        refDe(col, para) = ref;
+        return;
+    }
+    limpaCelula(col, para, c);
+    copiaParaNova(col, c, de, para);
+}
+
 void ColunasTipadas::CopiaCelula(Vaga vaga, int de, int para)
 {
     if (de == para)

@@ -100,6 +100,9 @@ public:
     // The value of one cell put in another of the same slot (null included), kept as it
     // is when both columns are of one kind.
     void CopiaCelula(Vaga vaga, int de, int para);
+    // The value of a column in one slot put in the same column of another (null included),
+    // as it is kept.
+    void CopiaCelulaEntre(Vaga de, Vaga para, int coluna);
 
     // Typed reads: false when the cell is null, kept apart or of another kind.
     bool LeReal(Vaga vaga, int coluna, double& valor) const;     // numbers of any kind

@@ -620,6 +620,10 @@ void DataSet::ClearRows()
     std::vector<DeletedRow>().swap(deleted_);
     buffer_ = kSemVaga;
     modeloNovaLinha_ = kSemVaga;
+    editaNoLugar_ = false;
+    desfazer_ = kSemVaga;
+    guardadas_.clear();
+    std::fill(guardada_.begin(), guardada_.end(), 0);
     colunas_.LiberaTodas();
     cur_ = -1;
     eof_ = bof_ = true;
@@ -734,12 +738,40 @@ void DataSet::escreve(int index, Escreve&& escreveValor)
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) [[unlikely]]
         erroForaDeEdicao(name_);
     Field& f = *fields_[static_cast<size_t>(index)];
+    if (editaNoLugar_)
+        guardaAntes(index);
     escreveValor(colunas_, buffer_);
     modified_ = true;
     if (f.OnChange)
         f.OnChange(f);
     if (controlsDisabled_ == 0 && !observers_.empty())
         Notify(DataSetObserver::Event::FieldChanged, cur_);
+}
+
+void DataSet::guardaAntes(int index)
+{
+    const auto i = static_cast<size_t>(index);
+    if (guardada_.size() <= i)
+        guardada_.resize(fields_.size() > i ? fields_.size() : i + 1, 0);
+    if (guardada_[i])
+        return;
+    if (desfazer_ == kSemVaga)
+        desfazer_ = colunas_.Nova();
+    colunas_.CopiaCelulaEntre(buffer_, desfazer_, index);
+    guardada_[i] = 1;
+    guardadas_.push_back(index);
+}
+
+void DataSet::terminaNoLugar(bool restaura)
+{
+    for (const int c : guardadas_) {
+        if (restaura)
+            colunas_.CopiaCelulaEntre(desfazer_, buffer_, c);
+        colunas_.Anula(desfazer_, c);
+        guardada_[static_cast<size_t>(c)] = 0;
+    }
+    guardadas_.clear();
+    editaNoLugar_ = false;
 }
 
 void DataSet::poeValor(int index, const QVariant& valor)
@@ -944,7 +976,14 @@ void DataSet::Edit()
     }
     if (BeforeEdit)
         BeforeEdit(*this);
-    buffer_ = colunas_.Copia(currentRow()->vaga);
+    Row* r = currentRow();
+    if (LogChanges && r->status == UpdateStatus::Unmodified) {
+        // The post keeps the row's slot as its old values: the edit goes to a copy.
+        buffer_ = colunas_.Copia(r->vaga);
+    } else {
+        buffer_ = r->vaga;
+        editaNoLugar_ = true;
+    }
     state_ = DataSetState::Edit;
     modified_ = false;
     Notify(DataSetObserver::Event::StateChanged);
@@ -986,7 +1025,9 @@ void DataSet::Post()
     DataSetObserver::Event evento = DataSetObserver::Event::RowChanged;
     if (state_ == DataSetState::Edit) {
         Row* r = currentRow();
-        if (LogChanges && r->status == UpdateStatus::Unmodified) {
+        if (editaNoLugar_) {
+            terminaNoLugar(false);
+        } else if (LogChanges && r->status == UpdateStatus::Unmodified) {
             // The values it had stay, as the old values of the change.
             r->original = r->vaga;
             r->status = UpdateStatus::Modified;
@@ -1050,7 +1091,10 @@ void DataSet::Cancel()
         return;
     if (BeforeCancel)
         BeforeCancel(*this);
-    colunas_.Libera(buffer_);
+    if (editaNoLugar_)
+        terminaNoLugar(true);
+    else
+        colunas_.Libera(buffer_);
     buffer_ = kSemVaga;
     state_ = DataSetState::Browse;
     modified_ = false;
@@ -1072,7 +1116,10 @@ void DataSet::Delete()
     if (BeforeDelete)
         BeforeDelete(*this);
     if (state_ == DataSetState::Edit) {
-        colunas_.Libera(buffer_);
+        if (editaNoLugar_)
+            terminaNoLugar(true);
+        else
+            colunas_.Libera(buffer_);
         buffer_ = kSemVaga;
         state_ = DataSetState::Browse;
         modified_ = false;

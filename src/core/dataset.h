@@ -402,6 +402,15 @@ private:
     IdsAlterados changed_;
     std::vector<DeletedRow> deleted_;
     Vaga buffer_ = kSemVaga;              // edit/insert buffer
+    // An edit of a row whose old values the log does not keep is made in the row's own slot
+    // (buffer_ is then the row's): each cell it changes is first kept in desfazer_, and
+    // Cancel puts those back.
+    bool editaNoLugar_ = false;
+    Vaga desfazer_ = kSemVaga;
+    std::vector<int> guardadas_;          // the columns desfazer_ holds, in order
+    std::vector<char> guardada_;          // by column: desfazer_ holds its old value
+    void guardaAntes(int index);
+    void terminaNoLugar(bool restaura);
     // SetNewRowValue's values, and the slot that holds them (made at the first append).
     std::vector<std::pair<QString, QVariant>> valoresNovaLinha_;
     Vaga modeloNovaLinha_ = kSemVaga;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 using namespace kt;
@@ -116,6 +117,59 @@ TEST_F(Titulos, EditingAnInsertedRowStaysAnInsert)
     EXPECT_EQ(c[0].status, UpdateStatus::Inserted);
     ds.Delete();   // deleting an unsent insert leaves nothing to send
     EXPECT_EQ(ds.ChangeCount(), 0);
+}
+
+// An edit of a row whose old values the log does not keep (a row not sent yet, or any row
+// without the log) writes the row's own cells: Cancel must give back every cell it changed,
+// texts shared with other rows and a value the store keeps apart included, and leave the others.
+TEST_F(Titulos, EditSemCopiaCancelaEPostaComoComCopia)
+{
+    const auto valores = [this] {
+        QList<QVariant> r;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            for (int f = 0; f < ds.FieldCount(); ++f)
+                r << ds.Fields(f).Value();
+        return r;
+    };
+    for (const bool log : {true, false}) {
+        SCOPED_TRACE(log ? "linha inserida, com log" : "sem log");
+        ds.LogChanges = log;
+        ds.Append();
+        ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(7);
+        ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Cliente 1"));   // the text of row 1
+        ds.FieldByName(QStringLiteral("VALOR")).SetAsFloat(2.5);
+        ds.Post();
+        const QList<QVariant> antes = valores();
+        ds.Last();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Outro nome bem mais longo"));
+        ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Cliente 2"));   // written twice
+        ds.FieldByName(QStringLiteral("VALOR")).SetAsFloat(std::numeric_limits<double>::quiet_NaN());   // kept apart
+        ds.FieldByName(QStringLiteral("CODIGO")).Clear();
+        ds.FieldByName(QStringLiteral("VALOR_TEXTO")).SetAsString(QStringLiteral("0000000000001"));
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Cliente 2"));
+        ds.Cancel();
+        EXPECT_EQ(valores(), antes);
+        // Posted, the edit stays; the other rows keep theirs.
+        ds.Last();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Cliente 2"));
+        ds.FieldByName(QStringLiteral("VALOR")).Clear();
+        ds.Post();
+        QList<QVariant> esperados = antes;
+        const int largura = ds.FieldCount();
+        esperados[3 * largura + 1] = QStringLiteral("Cliente 2");
+        esperados[3 * largura + 2] = ds.FieldByName(QStringLiteral("VALOR")).Value();
+        EXPECT_TRUE(ds.FieldByName(QStringLiteral("VALOR")).IsNull());
+        EXPECT_EQ(valores(), esperados);
+        // An edit then a delete: the row goes, the others stay as they were.
+        ds.Last();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Apagado"));
+        ds.Delete();
+        EXPECT_EQ(valores(), antes.mid(0, 3 * largura));
+        EXPECT_EQ(ds.RecordCount(), 3);
+    }
 }
 
 TEST_F(Titulos, InsertPlacesBeforeCurrentAndCancelDiscards)
