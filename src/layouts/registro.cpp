@@ -683,6 +683,12 @@ bool trocaForaDoAnsi(QStringView valor, Regra regra, const char16_t* acentos, QS
         return false;
     const bool semAcentos = regra == Regra::UAR || regra == Regra::URA;
     const auto cabe = [&](char16_t c) { return CabeNoAnsi(c) || (semAcentos && CabeNoAnsi(acentos[c])); };
+    // Accented letters fit the code page: a copy is made only from the first character that
+    // does not.
+    while (i < n && cabe(s[i]))
+        ++i;
+    if (i == n)
+        return false;
     bool trocou = false;
     QString r;
     r.reserve(n);
@@ -712,15 +718,22 @@ QDate leData(QStringView t)
 {
     if ((t.size() != 6 && t.size() != 8) || !soDigitos(t))
         return QDate();
-    const int dia = t.mid(0, 2).toInt(), mes = t.mid(2, 2).toInt();
-    int ano = t.mid(4).toInt();
+    // Digits only, checked above: each part read straight from them.
+    const auto numero = [&](qsizetype de, qsizetype quantos) {
+        int n = 0;
+        for (qsizetype i = de; i < de + quantos; ++i)
+            n = n * 10 + (t[i].unicode() - u'0');
+        return n;
+    };
+    const int dia = numero(0, 2), mes = numero(2, 2);
+    int ano = numero(4, t.size() - 4);
     if (t.size() == 6)
         ano += ano < 50 ? 2000 : 1900;
     const QDate data(ano, mes, dia);
     if (data.isValid() || t.size() == 6)
         return data;
     // The CNAB 240 instruction dates come as YYYYMMDD.
-    return QDate(t.mid(0, 4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
+    return QDate(numero(0, 4), numero(4, 2), numero(6, 2));
 }
 
 bool vazioOuZeros(QStringView t)
