@@ -431,8 +431,10 @@ Linha::Linha(TContextoRemessa& form, kt::DataSet& linhas) : form_(form), linhas_
 inline const QVariant& Linha::valor(const Coluna& coluna, const kt::Field*& campo)
 {
     const auto slot = static_cast<size_t>(coluna.Slot());
-    if (naLinhaValida_ && slot < naLinha_.size() && naLinha_[slot]) {
+    if (naLinhaValida_ && slot < campos_.size() && campos_[slot]) {
         campo = campos_[slot];
+        if (slot >= carregadas_.size() || carregadas_[slot] != leitura_)
+            carrega(slot);
         if (slot >= lidas_.size() || lidas_[slot] != leitura_)
             lida(coluna, *campo, *naLinha_[slot]);
         return *naLinha_[slot];
@@ -603,22 +605,19 @@ bool textoNoLugar(const kt::Field& f, QVariant& destino)
 
 } // namespace
 
-void Linha::Antecipa()
+void Linha::carrega(size_t slot)
 {
-    naLinha_.assign(campos_.size(), nullptr);
-    if (textosDaLinha_.size() < campos_.size())
+    if (carregadas_.size() < campos_.size()) {
+        carregadas_.resize(campos_.size(), 0);
+        naLinha_.resize(campos_.size(), nullptr);
         textosDaLinha_.resize(campos_.size());
-    for (size_t i = 0; i < campos_.size(); ++i) {
-        const kt::Field* f = campos_[i];
-        if (!f)
-            continue;
-        if (ehTexto(*f) && textoNoLugar(*f, textosDaLinha_[i])) {
-            naLinha_[i] = &textosDaLinha_[i];
-            continue;
-        }
-        naLinha_[i] = &f->ValueRef();
     }
-    naLinhaValida_ = true;
+    const kt::Field* f = campos_[slot];
+    if (ehTexto(*f) && textoNoLugar(*f, textosDaLinha_[slot]))
+        naLinha_[slot] = &textosDaLinha_[slot];
+    else
+        naLinha_[slot] = &f->ValueRef();
+    carregadas_[slot] = leitura_;
 }
 
 void Linha::Escrito(QString& registro)
