@@ -328,8 +328,8 @@ bool UfValida(QStringView uf)
     // else through the full upper-casing.
     if (t.size() == 2 && t[0].unicode() < 0x80 && t[1].unicode() < 0x80) {
         const auto maiuscula = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-        const char16_t sigla[2] = {maiuscula(t[0].unicode()), maiuscula(t[1].unicode())};
-        return unidades.contains(QStringView(sigla, 2));
+        const char16_t a = maiuscula(t[0].unicode()), b = maiuscula(t[1].unicode());
+        return std::any_of(unidades.begin(), unidades.end(), [&](const QString& u) { return u[0] == a && u[1] == b; });
     }
     return unidades.contains(t.toString().toUpper());
 }
