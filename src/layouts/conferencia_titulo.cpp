@@ -46,8 +46,8 @@ const Coluna* lida(Linha& l, std::initializer_list<const Coluna*> colunas)
 // What the checks below look at: a column the records read and no check refused yet.
 struct Lido {
     const Coluna* coluna = nullptr;
-    QString texto;   // as the rows give it
-    QString valor;   // trimmed
+    QString texto;        // as the rows give it
+    QStringView valor;    // trimmed, in texto
 };
 
 std::optional<Lido> leitura(Linha& l, std::initializer_list<const Coluna*> colunas)
@@ -58,7 +58,7 @@ std::optional<Lido> leitura(Linha& l, std::initializer_list<const Coluna*> colun
     Lido r;
     r.coluna = c;
     r.texto = l.Texto(*c);
-    r.valor = aparado(r.texto);
+    r.valor = Aparado(r.texto);
     return r;
 }
 
@@ -83,7 +83,10 @@ std::optional<qint64> centavos(const Lido& lido)
         return 0;
     if (!soDigitos(lido.valor) || lido.valor.size() > 18)
         return std::nullopt;
-    return lido.valor.toLongLong();
+    qint64 n = 0;
+    for (QChar c : lido.valor)
+        n = n * 10 + (c.unicode() - u'0');
+    return n;
 }
 
 const Coluna kValor("VALOR");
@@ -172,6 +175,7 @@ void confereInscricao(Linha& l)
     if (!lido)
         return;
     QString digitos;
+    digitos.reserve(lido->valor.size());
     for (QChar c : lido->valor)
         if (c != u'.' && c != u'/' && c != u'-' && c != u' ')
             digitos.append(c);
@@ -319,7 +323,15 @@ bool UfValida(QStringView uf)
         QStringLiteral("RS"), QStringLiteral("RO"), QStringLiteral("RR"), QStringLiteral("SC"), QStringLiteral("SP"),
         QStringLiteral("SE"), QStringLiteral("TO"),
     };
-    return unidades.contains(Aparado(uf).toString().toUpper());
+    const QStringView t = Aparado(uf);
+    // Two ASCII letters, the usual case, are compared as they are, upper-cased; anything
+    // else through the full upper-casing.
+    if (t.size() == 2 && t[0].unicode() < 0x80 && t[1].unicode() < 0x80) {
+        const auto maiuscula = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+        const char16_t a = maiuscula(t[0].unicode()), b = maiuscula(t[1].unicode());
+        return std::any_of(unidades.begin(), unidades.end(), [&](const QString& u) { return u[0] == a && u[1] == b; });
+    }
+    return unidades.contains(t.toString().toUpper());
 }
 
 void ConfereTitulo(Linha& l) { conferencia::confereTudo(l); }

@@ -431,8 +431,10 @@ Linha::Linha(TContextoRemessa& form, kt::DataSet& linhas) : form_(form), linhas_
 inline const QVariant& Linha::valor(const Coluna& coluna, const kt::Field*& campo)
 {
     const auto slot = static_cast<size_t>(coluna.Slot());
-    if (naLinhaValida_ && slot < naLinha_.size() && naLinha_[slot]) {
+    if (naLinhaValida_ && slot < campos_.size() && campos_[slot]) {
         campo = campos_[slot];
+        if (slot >= carregadas_.size() || carregadas_[slot] != leitura_)
+            carrega(slot);
         if (slot >= lidas_.size() || lidas_[slot] != leitura_)
             lida(coluna, *campo, *naLinha_[slot]);
         return *naLinha_[slot];
@@ -603,22 +605,19 @@ bool textoNoLugar(const kt::Field& f, QVariant& destino)
 
 } // namespace
 
-void Linha::Antecipa()
+void Linha::carrega(size_t slot)
 {
-    naLinha_.assign(campos_.size(), nullptr);
-    if (textosDaLinha_.size() < campos_.size())
+    if (carregadas_.size() < campos_.size()) {
+        carregadas_.resize(campos_.size(), 0);
+        naLinha_.resize(campos_.size(), nullptr);
         textosDaLinha_.resize(campos_.size());
-    for (size_t i = 0; i < campos_.size(); ++i) {
-        const kt::Field* f = campos_[i];
-        if (!f)
-            continue;
-        if (ehTexto(*f) && textoNoLugar(*f, textosDaLinha_[i])) {
-            naLinha_[i] = &textosDaLinha_[i];
-            continue;
-        }
-        naLinha_[i] = &f->ValueRef();
     }
-    naLinhaValida_ = true;
+    const kt::Field* f = campos_[slot];
+    if (ehTexto(*f) && textoNoLugar(*f, textosDaLinha_[slot]))
+        naLinha_[slot] = &textosDaLinha_[slot];
+    else
+        naLinha_[slot] = &f->ValueRef();
+    carregadas_[slot] = leitura_;
 }
 
 void Linha::Escrito(QString& registro)
@@ -683,6 +682,12 @@ bool trocaForaDoAnsi(QStringView valor, Regra regra, const char16_t* acentos, QS
         return false;
     const bool semAcentos = regra == Regra::UAR || regra == Regra::URA;
     const auto cabe = [&](char16_t c) { return CabeNoAnsi(c) || (semAcentos && CabeNoAnsi(acentos[c])); };
+    // Accented letters fit the code page: a copy is made only from the first character that
+    // does not.
+    while (i < n && cabe(s[i]))
+        ++i;
+    if (i == n)
+        return false;
     bool trocou = false;
     QString r;
     r.reserve(n);
@@ -712,15 +717,22 @@ QDate leData(QStringView t)
 {
     if ((t.size() != 6 && t.size() != 8) || !soDigitos(t))
         return QDate();
-    const int dia = t.mid(0, 2).toInt(), mes = t.mid(2, 2).toInt();
-    int ano = t.mid(4).toInt();
+    // Digits only, checked above: each part read straight from them.
+    const auto numero = [&](qsizetype de, qsizetype quantos) {
+        int n = 0;
+        for (qsizetype i = de; i < de + quantos; ++i)
+            n = n * 10 + (t[i].unicode() - u'0');
+        return n;
+    };
+    const int dia = numero(0, 2), mes = numero(2, 2);
+    int ano = numero(4, t.size() - 4);
     if (t.size() == 6)
         ano += ano < 50 ? 2000 : 1900;
     const QDate data(ano, mes, dia);
     if (data.isValid() || t.size() == 6)
         return data;
     // The CNAB 240 instruction dates come as YYYYMMDD.
-    return QDate(t.mid(0, 4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
+    return QDate(numero(0, 4), numero(4, 2), numero(6, 2));
 }
 
 bool vazioOuZeros(QStringView t)

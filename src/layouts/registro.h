@@ -49,6 +49,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -254,12 +255,11 @@ public:
     }
     bool EmLinha() const { return emLinha_; }
     void Escrito(QString& registro);
-    // Takes where the current row keeps the values of every column read so far, asking the
-    // memory for them and then for their texts before the records read them one by one (the
-    // loads of a row overlap instead of waiting for each other). Until the next
-    // DefineEmLinha the row's columns are read from there: the rows must not change while
-    // the row's records are built (hooks and conditions only read them).
-    void Antecipa();
+    // From here until the next DefineEmLinha, each column is taken from the current row once,
+    // on its first read (a text into a room of its own, reused row after row), and read
+    // there after: the rows must not change while the row's records are built (hooks and
+    // conditions only read them). A column the row's records never read costs nothing.
+    void Antecipa() { naLinhaValida_ = true; }
 
     // ---- refusals
     // Whether refusals are gathered (the writer skeleton does so: each refused field is
@@ -326,10 +326,14 @@ private:
     TContextoRemessa& form_;
     kt::DataSet& linhas_;
     std::vector<kt::Field*> campos_;
+    // Takes the column of this slot from the current row (Antecipa).
+    void carrega(size_t slot);
     std::vector<const QVariant*> naLinha_;   // by slot: where the current row keeps it (Antecipa)
+    std::vector<unsigned> carregadas_;       // by slot: the mark of the row it was taken from
     // By slot: the current row's text of a text column, copied from the store into the
-    // same room row after row (no string made per value).
-    std::vector<QVariant> textosDaLinha_;
+    // same room row after row (no string made per value). A deque: a column first read in
+    // the middle of a row adds a room without moving the ones the row's reads point into.
+    std::deque<QVariant> textosDaLinha_;
     bool naLinhaValida_ = false;
     std::vector<QString> valores_;
     std::vector<QString> vistas_;   // Vista's text of the columns not kept as text
