@@ -907,35 +907,28 @@ quint32 ColunasTipadas::guardaTexto(Coluna& col, QByteArrayView bytes, bool utf1
 
 bool ColunasTipadas::PoeTexto(Vaga vaga, int c, QStringView texto)
 {
-    Coluna& col = coluna(c);
-    if (col.especie != Especie::Texto)
-        return false;
-    esquece(col, vaga);
-    tiraExcecao(col, vaga, c);
-    if (texto.isNull()) {
-        poeRef(col, vaga, kCurto | kQStringNula);
-        return true;
-    }
     const qsizetype n = texto.size();
     const char16_t* p = texto.utf16();
     bool latin1 = true;
     for (qsizetype i = 0; i < n && latin1; ++i)
         latin1 = p[i] < 0x100;
-    if (latin1 && n <= 3) {
-        quint32 ref = kCurto | (static_cast<quint32>(n) << kDeslocaCurto);
-        for (qsizetype i = 0; i < n; ++i)
-            ref |= static_cast<quint32>(p[i]) << (8 * i);
-        poeRef(col, vaga, ref);
-        return true;
-    }
+    // A text of Latin-1 goes in a byte a character, as PoeLatin1 keeps it.
     if (latin1) {
+        if (texto.isNull())
+            return PoeLatin1(vaga, c, QLatin1StringView());
+        if (n == 0)
+            return PoeLatin1(vaga, c, QLatin1StringView(""));
         rascunho_.resize(static_cast<size_t>(n));
         for (qsizetype i = 0; i < n; ++i)
             rascunho_[static_cast<size_t>(i)] = static_cast<char>(p[i]);
-        poeRef(col, vaga, guardaTexto(col, QByteArrayView(rascunho_.data(), n), false, nullptr));
-    } else {
-        poeRef(col, vaga, guardaTexto(col, QByteArrayView(reinterpret_cast<const char*>(p), n * 2), true, nullptr));
+        return PoeLatin1(vaga, c, QLatin1StringView(rascunho_.data(), n));
     }
+    Coluna& col = coluna(c);
+    if (col.especie != Especie::Texto)
+        return false;
+    esquece(col, vaga);
+    tiraExcecao(col, vaga, c);
+    poeRef(col, vaga, guardaTexto(col, QByteArrayView(reinterpret_cast<const char*>(p), n * 2), true, nullptr));
     return true;
 }
 
