@@ -1,0 +1,685 @@
+#include "layouts/retorno/leitor_retorno.h"
+#include "layouts/retorno/leitor_retorno_partes.h"
+
+#include "core/data_hora.h"
+#include "core/erros.h"
+#include "core/servicos.h"
+#include "core/texto_banco.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <mutex>
+
+
+namespace kt::layouts::retorno {
+
+namespace {
+
+QVariant dataDaVista(QStringView texto);
+bool ehDataDDMMAA(QStringView texto);
+
+} // namespace
+
+QString CampoTexto(const QString& linha, int posicao, int tamanho)
+{
+    if (posicao < 1 || tamanho <= 0 || posicao > linha.size())
+        return QString();
+    return semControles(QStringView(linha).mid(posicao - 1, tamanho));
+}
+
+
+double TextoNumero(const QString& texto)
+{
+    return numeroDaVista(texto);
+}
+
+bool CampoConfere(QStringView linha, const CampoLido& campo)
+{
+    if (campo.inicio < 1 || campo.largura <= 0)
+        return true;
+    const bool chave = campo.chave != Chave::Nenhuma;
+    if (!chave && !campo.Numerico())
+        return true;
+    if (linha.size() < campo.inicio) {
+        // Wholly past a right-trimmed line's end: a blank number, account key or nosso
+        // número (the title is then found by its key); an amount, a date or a title key
+        // the line does not reach is cut.
+        if (chave)
+            return campo.chave != Chave::Titulo;
+        return campo.natureza == Natureza::Numero && campo.branco;
+    }
+    if (linha.size() < campo.Fim())
+        return false;                    // the line ends inside the field
+    if (chave)
+        return true;
+    const QStringView bruto = campo.Le(linha);
+    if (campo.natureza == Natureza::Valor) {
+        // Zero-filled to its width: blanks may stand on its left (a number aligned
+        // right), never on its right or inside, where trimming would move the digits
+        // (5.00 read as 0.05); no control character anywhere.
+        qsizetype i = 0;
+        while (i < bruto.size() && bruto[i] == u' ')
+            ++i;
+        if (i == bruto.size())
+            return campo.branco;
+        for (; i < bruto.size(); ++i)
+            if (bruto[i] < u'0' || bruto[i] > u'9')
+                return false;
+        return true;
+    }
+    const QStringView t = semControlesVista(bruto);
+    if (t.isEmpty())
+        return campo.branco;
+    if (!soDigitos(t))
+        return false;
+    if (campo.natureza != Natureza::Data || std::all_of(t.begin(), t.end(), [](QChar c) { return c == u'0'; }))
+        return true;
+    switch (campo.forma) {
+    case TipoCampo::Numero:
+        return true;
+    case TipoCampo::DataDDMMAA:
+        return t.size() == 6 && ehDataDDMMAA(t);
+    // Digits alone and not all zeros here: a date when it has eight and a real day.
+    case TipoCampo::DataDDMMAAAA:
+        return t.size() == 8 && QDate::isValid(quatroDigitos(t, 4), doisDigitos(t, 2), doisDigitos(t, 0));
+    case TipoCampo::DataAAAAMMDD:
+        return t.size() == 8 && QDate::isValid(quatroDigitos(t, 0), doisDigitos(t, 4), doisDigitos(t, 6));
+    }
+    return true;
+}
+
+bool CampoValido(const QString& linha, int posicao, int tamanho, TipoCampo tipo)
+{
+    if (posicao >= 1 && linha.size() < posicao)
+        return true;                     // wholly past a right-trimmed line's end: blank
+    CampoLido campo(posicao, tamanho, tipo == TipoCampo::Numero ? Natureza::Numero : Natureza::Data, QString());
+    return CampoConfere(linha, campo.Forma(tipo));
+}
+
+double CampoNumero(const QString& linha, int posicao, int tamanho)
+{
+    return numeroDaVista(campoVista(linha, posicao, tamanho));
+}
+
+double CampoValor(const QString& linha, int posicao, int tamanho)
+{
+    return CampoNumero(linha, posicao, tamanho) / 100.0;
+}
+
+QVariant TextoData(const QString& texto)
+{
+    return dataDaVista(texto);
+}
+
+namespace {
+
+QVariant dataDaVista(QStringView texto)
+{
+    const QStringView v = semControlesVista(texto);
+    if (v == u"000000" || v.size() < 6)
+        return dataNula();
+    if (!soDigitos(v.mid(0, 2)) || !soDigitos(v.mid(2, 2)) || !soDigitos(v.mid(4, 2)))
+        return dataNula();
+    return dataValida(expandeAno(doisDigitos(v, 4)), doisDigitos(v, 2), doisDigitos(v, 0));
+}
+
+// Whether dataDaVista gives a date, without building it.
+bool ehDataDDMMAA(QStringView texto)
+{
+    const QStringView v = semControlesVista(texto);
+    if (v == u"000000" || v.size() < 6)
+        return false;
+    if (!soDigitos(v.mid(0, 2)) || !soDigitos(v.mid(2, 2)) || !soDigitos(v.mid(4, 2)))
+        return false;
+    return QDate::isValid(expandeAno(doisDigitos(v, 4)), doisDigitos(v, 2), doisDigitos(v, 0));
+}
+
+} // namespace
+
+QVariant CampoData(const QString& linha, int posicao, int tamanho)
+{
+    return dataDaVista(campoVista(linha, posicao, tamanho));
+}
+
+namespace {
+
+QVariant dataAAAAMMDD(QStringView texto)
+{
+    const QStringView t = semControlesVista(texto);
+    if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
+        return dataNula();
+    return dataValida(quatroDigitos(t, 0), doisDigitos(t, 4), doisDigitos(t, 6));
+}
+
+QVariant dataDDMMAAAA(QStringView texto)
+{
+    const QStringView t = semControlesVista(texto);
+    if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
+        return dataNula();
+    return dataValida(quatroDigitos(t, 4), doisDigitos(t, 2), doisDigitos(t, 0));
+}
+
+} // namespace
+
+QVariant TextoDataAAAAMMDD(const QString& texto) { return dataAAAAMMDD(texto); }
+
+QVariant TextoDataDDMMAAAA(const QString& texto) { return dataDDMMAAAA(texto); }
+
+QStringView CampoVista(const QString& linha, int posicao, int tamanho) { return campoVista(linha, posicao, tamanho); }
+
+QString TextoCurtoNumero(double numero)
+{
+    return QString::number(numero, 'g', 15);
+}
+
+QStringList LinhasDoArquivo(const QString& conteudo)
+{
+    QStringList linhas;
+    qsizetype inicio = 0;
+    const qsizetype n = conteudo.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = conteudo[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        linhas << conteudo.mid(inicio, i - inicio);
+        if (c == u'\r' && i + 1 < n && conteudo[i + 1] == u'\n')
+            ++i;
+        inicio = i + 1;
+    }
+    if (inicio < n)
+        linhas << conteudo.mid(inicio);
+    return linhas;
+}
+
+QString DecodificaRetorno(const QByteArray& bytes)
+{
+    static const QByteArray bom("\xEF\xBB\xBF");
+    if (bytes.startsWith(bom))
+        return QString::fromUtf8(bytes.mid(bom.size()));
+    const bool soAscii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!soAscii) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString texto = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return texto;
+    }
+    return DecodificaAnsi(bytes);
+}
+
+// ---------------------------------------------------------------- LinhasRetorno
+
+namespace {
+
+enum class Codificacao { Ansi, Utf8 };
+
+bool soAscii(QByteArrayView b)
+{
+    const char* p = b.data();
+    const char* f = p + b.size();
+    for (; f - p >= 8; p += 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ull)
+            return false;
+    }
+    for (; p < f; ++p)
+        if (*p & 0x80)
+            return false;
+    return true;
+}
+
+// Strict UTF-8 (a sequence cut by the end is an error too), as DecodificaRetorno checks it.
+bool utf8Valido(QByteArrayView b, std::vector<QChar>& rascunho)
+{
+    rascunho.resize(static_cast<size_t>(b.size()) + 1);
+    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    d.appendToBuffer(rascunho.data(), b);
+    return !d.hasError();
+}
+
+} // namespace
+
+struct LinhasRetorno::Arquivo {
+    QString caminho;
+    qsizetype inicio = 0;                // past the byte order mark
+    qsizetype bloco = 1 << 16;
+    Codificacao codificacao = Codificacao::Ansi;
+};
+
+// Reads the lines in turn: from the file (its bytes split at CR LF, LF or a lone CR, as
+// LinhasDoArquivo splits the text) or from the lines in memory.
+class LinhasRetorno::Cursor {
+public:
+    explicit Cursor(const QStringList& memoria) : memoria_(&memoria) {}
+    explicit Cursor(std::shared_ptr<const Arquivo> arquivo) : arquivo_(std::move(arquivo))
+    {
+        abre(arquivo_->caminho, arquivo_->inicio);
+    }
+    Cursor(const QString& caminho, qsizetype bloco) : bloco_(bloco) { abre(caminho, 0); }
+
+    // The next line into atual; false at the end.
+    bool avanca()
+    {
+        if (memoria_) {
+            if (++indice_ >= memoria_->size())
+                return false;
+            atual = memoria_->at(indice_);
+            return true;
+        }
+        QByteArrayView bruta;
+        if (!proximaBruta(bruta))
+            return false;
+        if (arquivo_->codificacao == Codificacao::Utf8)
+            atual = utf8_.decode(bruta);
+        else
+            DecodificaAnsi(bruta, atual);
+        return true;
+    }
+
+    // The next line's bytes (valid until the next call); false at the end.
+    bool proximaBruta(QByteArrayView& linha)
+    {
+        for (;;) {
+            const char* base = buffer_.constData();
+            const qsizetype n = buffer_.size();
+            const char* inicio = base + pos_;
+            const qsizetype resto = n - pos_;
+            const char* lf = resto > 0 ? static_cast<const char*>(std::memchr(inicio, '\n', static_cast<size_t>(resto))) : nullptr;
+            const qsizetype ate = lf ? lf - inicio : resto;
+            const char* cr = ate > 0 ? static_cast<const char*>(std::memchr(inicio, '\r', static_cast<size_t>(ate))) : nullptr;
+            if (cr && (cr + 1 < base + n || fim_)) {
+                // CR LF or a lone CR (a CR that ends the block waits for the next byte).
+                linha = QByteArrayView(inicio, cr - inicio);
+                pos_ = (cr - base) + (cr + 1 < base + n && cr[1] == '\n' ? 2 : 1);
+                return true;
+            }
+            if (lf && !cr) {
+                linha = QByteArrayView(inicio, lf - inicio);
+                pos_ = (lf - base) + 1;
+                return true;
+            }
+            if (fim_) {
+                if (resto <= 0)
+                    return false;
+                linha = QByteArrayView(inicio, resto);
+                pos_ = n;
+                return true;
+            }
+            le();
+        }
+    }
+
+    // Skips a UTF-8 byte order mark at the start; true when there was one.
+    bool pulaMarca()
+    {
+        static const QByteArrayView marca("\xEF\xBB\xBF");
+        while (buffer_.size() - pos_ < marca.size() && !fim_)
+            le();
+        if (!QByteArrayView(buffer_).sliced(pos_).startsWith(marca))
+            return false;
+        pos_ += marca.size();
+        return true;
+    }
+
+    QString atual;
+
+private:
+    void abre(const QString& caminho, qsizetype inicio)
+    {
+        arquivoAberto_.setFileName(caminho);
+        if (!arquivoAberto_.open(QIODevice::ReadOnly))
+            throw Erro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, arquivoAberto_.errorString()));
+        if (arquivo_)
+            bloco_ = arquivo_->bloco;
+        if (inicio > 0 && !arquivoAberto_.seek(inicio))
+            erroDeLeitura();
+    }
+
+    // Keeps what is left of the block and appends the next one. The rest moves to the
+    // front of the same room, which is reused block after block.
+    void le()
+    {
+        const qsizetype antes = buffer_.size() - pos_;
+        if (pos_ > 0) {
+            char* d = buffer_.data();
+            if (antes > 0)
+                std::memmove(d, d + pos_, static_cast<size_t>(antes));
+            buffer_.truncate(antes);
+            pos_ = 0;
+        }
+        buffer_.resize(antes + bloco_);
+        const qint64 lidos = arquivoAberto_.read(buffer_.data() + antes, bloco_);
+        if (lidos < 0)
+            erroDeLeitura();
+        buffer_.resize(antes + static_cast<qsizetype>(lidos));
+        if (lidos == 0)
+            fim_ = true;
+    }
+
+    [[noreturn]] void erroDeLeitura()
+    {
+        throw Erro(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(arquivoAberto_.fileName(), arquivoAberto_.errorString()));
+    }
+
+    const QStringList* memoria_ = nullptr;
+    qsizetype indice_ = -1;
+    std::shared_ptr<const Arquivo> arquivo_;
+    QFile arquivoAberto_;
+    qsizetype bloco_ = 1 << 16;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;
+    bool fim_ = false;
+    QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+};
+
+LinhasRetorno::LinhasRetorno(const QString& caminho, qsizetype bloco)
+{
+    static const QByteArrayView bom("\xEF\xBB\xBF");
+    auto arquivo = std::make_shared<Arquivo>();
+    arquivo->caminho = caminho;
+    arquivo->bloco = std::max<qsizetype>(bloco, 1);
+
+    Cursor c(caminho, arquivo->bloco);
+    QByteArrayView bruta;
+    QByteArray primeira;
+    bool ascii = true, utf8 = true;
+    const bool comMarca = c.pulaMarca();
+    std::vector<QChar> rascunho;
+    while (c.proximaBruta(bruta)) {
+        if (total_ == 0) {
+            primeira = bruta.toByteArray();
+            // A second mark right after the first: the whole text is decoded at once.
+            if (comMarca && bruta.startsWith(bom))
+                utf8 = false;
+        }
+        ++total_;
+        if (utf8 && !soAscii(bruta)) {
+            ascii = false;
+            utf8 = utf8Valido(bruta, rascunho);
+        }
+    }
+    if (comMarca && !utf8) {
+        // Marked UTF-8 that is not valid: decoded whole, as DecodificaRetorno does.
+        *this = LinhasRetorno(LinhasDoArquivo(DecodificaRetorno(LeArquivoBytes(caminho))));
+        return;
+    }
+    arquivo->inicio = comMarca ? bom.size() : 0;
+    arquivo->codificacao = comMarca || (!ascii && utf8) ? Codificacao::Utf8 : Codificacao::Ansi;
+    if (total_ > 0) {
+        if (arquivo->codificacao == Codificacao::Utf8)
+            primeira_ = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
+                            .decode(primeira);
+        else
+            DecodificaAnsi(primeira, primeira_);
+    }
+    arquivo_ = std::move(arquivo);
+}
+
+LinhasRetorno::LinhasRetorno(QStringList linhas) : memoria_(std::move(linhas))
+{
+    total_ = memoria_.size();
+    if (total_ > 0)
+        primeira_ = memoria_.first();
+}
+
+LinhasRetorno::const_iterator LinhasRetorno::begin() const
+{
+    const_iterator it;
+    if (total_ == 0)
+        return it;
+    it.cursor_ = arquivo_ ? std::make_shared<Cursor>(arquivo_) : std::make_shared<Cursor>(memoria_);
+    if (!it.cursor_->avanca())
+        it.cursor_.reset();
+    return it;
+}
+
+const QString& LinhasRetorno::const_iterator::operator*() const { return cursor_->atual; }
+
+LinhasRetorno::const_iterator& LinhasRetorno::const_iterator::operator++()
+{
+    if (cursor_ && !cursor_->avanca())
+        cursor_.reset();
+    return *this;
+}
+
+bool LinhasRetorno::const_iterator::operator==(const const_iterator& outro) const
+{
+    return cursor_ == outro.cursor_;
+}
+
+namespace {
+
+// The settlement's own values: a line that settles has a paid amount and the day it was paid.
+bool semBranco(const QString& coluna)
+{
+    return coluna == u"VALOR_PAGO" || coluna == u"DATA_MOVIMENTO";
+}
+
+} // namespace
+
+CampoLido CampoTextoDe(int posicao, int tamanho, const QString& coluna)
+{
+    CampoLido c(posicao, tamanho, Natureza::Texto, coluna);
+    if (coluna == u"NOSSO_NUMERO")
+        c.DeChave(Chave::NossoNumero);
+    return c;
+}
+
+CampoLido CampoNumeroDe(int posicao, int tamanho, const QString& coluna)
+{
+    return CampoLido(posicao, tamanho, Natureza::Numero, coluna);
+}
+
+CampoLido CampoQuantiaDe(int posicao, int tamanho, const QString& coluna)
+{
+    CampoLido c(posicao, tamanho, Natureza::Valor, coluna);
+    if (semBranco(coluna))
+        c.SemBranco();
+    return c;
+}
+
+CampoLido CampoDataDe(int posicao, int tamanho, const QString& coluna, TipoCampo forma)
+{
+    CampoLido c(posicao, tamanho, Natureza::Data, coluna);
+    c.Forma(forma);
+    if (semBranco(coluna))
+        c.SemBranco();
+    return c;
+}
+
+bool Leitura::Confere(int posicao, int tamanho, TipoCampo tipo, const QString& coluna)
+{
+    const CampoLido campo = tipo == TipoCampo::Numero ? CampoNumeroDe(posicao, tamanho, coluna)
+                                                      : CampoDataDe(posicao, tamanho, coluna, tipo);
+    if (CampoConfere(linha, campo))
+        return true;
+    recusados.push_back({coluna, posicao, tamanho, {}});
+    return false;
+}
+
+double Leitura::Quantia(int posicao, int tamanho, const QString& coluna)
+{
+    if (!CampoConfere(linha, CampoQuantiaDe(posicao, tamanho, coluna)))
+        recusados.push_back({coluna, posicao, tamanho, {}});
+    return numeroDaVista(campoVista(linha, posicao, tamanho)) / 100.0;
+}
+
+QVariant Leitura::Data(int posicao, int tamanho, const QString& coluna)
+{
+    Confere(posicao, tamanho, TipoCampo::DataDDMMAA, coluna);
+    return CampoData(linha, posicao, tamanho);
+}
+
+QVariant Leitura::DataDDMMAAAA(int posicao, const QString& coluna)
+{
+    Confere(posicao, 8, TipoCampo::DataDDMMAAAA, coluna);
+    return dataDDMMAAAA(campoVista(linha, posicao, 8));
+}
+
+QVariant Leitura::DataAAAAMMDD(int posicao, const QString& coluna)
+{
+    Confere(posicao, 8, TipoCampo::DataAAAAMMDD, coluna);
+    return dataAAAAMMDD(campoVista(linha, posicao, 8));
+}
+
+double Leitura::Numero(const CampoLido& campo) const
+{
+    const double n = numeroDaVista(campoVista(linha, campo.inicio, campo.largura));
+    return campo.natureza == Natureza::Valor ? n / 100.0 : n;
+}
+
+namespace {
+
+QDate diaAAAAMMDD(QStringView texto)
+{
+    const QStringView t = semControlesVista(texto);
+    if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
+        return QDate();
+    return diaValido(quatroDigitos(t, 0), doisDigitos(t, 4), doisDigitos(t, 6));
+}
+
+QDate diaDDMMAAAA(QStringView texto)
+{
+    const QStringView t = semControlesVista(texto);
+    if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
+        return QDate();
+    return diaValido(quatroDigitos(t, 4), doisDigitos(t, 2), doisDigitos(t, 0));
+}
+
+} // namespace
+
+QDate Leitura::Dia(const CampoLido& campo) const
+{
+    const QStringView v = campoVista(linha, campo.inicio, campo.largura);
+    switch (campo.forma) {
+    case TipoCampo::DataDDMMAAAA: return diaDDMMAAAA(v);
+    case TipoCampo::DataAAAAMMDD: return diaAAAAMMDD(v);
+    case TipoCampo::Numero:
+    case TipoCampo::DataDDMMAA: break;
+    }
+    return diaDaVista(v);
+}
+
+void Leitura::DefineDia(const ColunaLida& coluna, QDate dia)
+{
+    if (dia.isValid())
+        Campo(coluna).SetAsData(dia);
+    else
+        Campo(coluna).Clear();
+}
+
+Field* Leitura::CampoSeHouver(const ColunaLida& coluna) const
+{
+    alinhaCampos();
+    const auto i = static_cast<size_t>(coluna.id());
+    if (i < campos_.size() && campos_[i])
+        return campos_[i];
+    if (i < ausentes_.size() && ausentes_[i])
+        return nullptr;
+    if (retorno.FindField(coluna.nome()))
+        return &Campo(coluna);
+    if (i >= ausentes_.size())
+        ausentes_.resize(i + 1, false);
+    ausentes_[i] = true;
+    return nullptr;
+}
+
+QVariant Leitura::Le(const CampoLido& campo) const
+{
+    const QStringView v = campoVista(linha, campo.inicio, campo.largura);
+    switch (campo.natureza) {
+    case Natureza::Texto:
+        return v.toString();
+    case Natureza::Numero:
+    case Natureza::Valor:
+        return Numero(campo);
+    case Natureza::Data:
+        switch (campo.forma) {
+        case TipoCampo::DataDDMMAAAA:
+            return dataDDMMAAAA(v);
+        case TipoCampo::DataAAAAMMDD:
+            return dataAAAAMMDD(v);
+        case TipoCampo::Numero:
+        case TipoCampo::DataDDMMAA:
+            break;
+        }
+        return dataDaVista(v);
+    }
+    return QVariant();
+}
+
+void Leitura::Define(const QString& coluna, const QVariant& valor)
+{
+    retorno.FieldByName(coluna).SetValue(valor);
+}
+
+namespace {
+
+// Every column name a step was built with, and its number.
+int registraColuna(const QString& nome)
+{
+    static std::mutex trava;
+    static QHash<QString, int> ids;
+    const std::lock_guard<std::mutex> guarda(trava);
+    const auto it = ids.constFind(nome);
+    if (it != ids.constEnd())
+        return *it;
+    const int id = static_cast<int>(ids.size());
+    ids.insert(nome, id);
+    return id;
+}
+
+} // namespace
+
+ColunaLida::ColunaLida(const QString& nome) : id_(registraColuna(nome)), nome_(nome) {}
+
+void Leitura::alinhaCampos() const
+{
+    if (camposDoRetorno_ != retorno.FieldCount()) {
+        campos_.clear();
+        ausentes_.clear();
+        camposDoRetorno_ = retorno.FieldCount();
+    }
+}
+
+Field& Leitura::procuraCampo(const ColunaLida& coluna) const
+{
+    // The fields of an open dataset do not change; the count is checked all the same, so
+    // that a dataset given new fields is looked up again.
+    alinhaCampos();
+    const auto i = static_cast<size_t>(coluna.id());
+    if (i >= campos_.size())
+        campos_.resize(i + 1, nullptr);
+    Field*& f = campos_[i];
+    if (!f)
+        f = &retorno.FieldByName(coluna.nome());
+    return *f;
+}
+
+QVariant Leitura::Coluna(const QString& coluna) const
+{
+    return retorno.FieldByName(coluna).Value();
+}
+
+double Leitura::ColunaNumero(const QString& coluna) const
+{
+    return retorno.FieldByName(coluna).AsFloat();
+}
+
+int Leitura::Ocorrencia() const
+{
+    static const ColunaLida ocorrencia(QStringLiteral("CODIGO_OCORRENCIA"));
+    return Campo(ocorrencia).AsInteger();
+}
+
+} // namespace kt::layouts::retorno

@@ -1,0 +1,174 @@
+// Helpers the parts of the return reader frame share.
+
+#pragma once
+
+#include "layouts/retorno/leitor_retorno.h"
+
+#include "core/data_hora.h"
+#include "core/erros.h"
+#include "core/servicos.h"
+#include "core/texto_banco.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <mutex>
+
+
+namespace kt::layouts::retorno {
+
+// The state of a reading, one for all the parts on each thread, and the refusal one part
+// raises and another catches (one type for all of them).
+namespace partes {
+
+// Two-digit years within 50 years of the current one, as the date conversion expands
+// them: with the clock in 2026, 25 is 2025 and 80 is 1980.
+// The current year while a reading runs (0 outside one): the clock is asked once per
+// reading, not once per date.
+inline thread_local int anoDaLeitura = 0;
+
+// The dates a reading has built, by day: a file repeats a handful of dates over all its
+// lines, each built once (the same value DataHoraLocal gives).
+struct DatasDaLeitura {
+    static constexpr size_t kVagas = 256;
+    qint64 dias[kVagas];
+    QVariant datas[kVagas];
+    DatasDaLeitura() { std::fill(std::begin(dias), std::end(dias), std::numeric_limits<qint64>::min()); }
+};
+inline thread_local DatasDaLeitura* datasDaLeitura = nullptr;
+
+// Raised by a line that shows the whole file is not the return's: nothing is read.
+struct ArquivoRecusado {
+    QString mensagem;
+};
+
+} // namespace partes
+
+using partes::anoDaLeitura;
+using partes::DatasDaLeitura;
+using partes::datasDaLeitura;
+using partes::ArquivoRecusado;
+
+namespace {
+
+inline QStringView semControlesVista(QStringView texto)
+{
+    qsizetype i = 0, f = texto.size();
+    while (i < f && texto[i].unicode() <= 32)
+        ++i;
+    while (f > i && texto[f - 1].unicode() <= 32)
+        --f;
+    return texto.mid(i, f - i);
+}
+
+inline QString semControles(QStringView texto)
+{
+    return semControlesVista(texto).toString();
+}
+
+// The field's text as CampoTexto gives it, without a copy.
+inline QStringView campoVista(const QString& linha, int posicao, int tamanho)
+{
+    if (posicao < 1 || tamanho <= 0 || posicao > linha.size())
+        return QStringView();
+    return semControlesVista(QStringView(linha).mid(posicao - 1, tamanho));
+}
+
+inline bool soDigitos(QStringView t)
+{
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+inline int expandeAno(int aa)
+{
+    const int base = (anoDaLeitura ? anoDaLeitura : Relogio::atual().agora().date().year()) - 50;
+    int ano = (base / 100) * 100 + aa;
+    if (ano < base)
+        ano += 100;
+    return ano;
+}
+
+inline QVariant dataValida(int ano, int mes, int dia)
+{
+    const QDate d(ano, mes, dia);
+    if (!d.isValid())
+        return QVariant(QMetaType(QMetaType::QDateTime));
+    if (DatasDaLeitura* guardadas = datasDaLeitura) {
+        const qint64 juliano = d.toJulianDay();
+        const size_t vaga = static_cast<size_t>(juliano) % DatasDaLeitura::kVagas;
+        if (guardadas->dias[vaga] != juliano) {
+            guardadas->datas[vaga] = QVariant(kt::DataHoraLocal(d));
+            guardadas->dias[vaga] = juliano;
+        }
+        return guardadas->datas[vaga];
+    }
+    return kt::DataHoraLocal(d);
+}
+
+inline QVariant dataNula()
+{
+    return QVariant(QMetaType(QMetaType::QDateTime));
+}
+
+// Two digits at i (already checked to be digits).
+inline int doisDigitos(QStringView v, qsizetype i)
+{
+    return (v[i].unicode() - u'0') * 10 + (v[i + 1].unicode() - u'0');
+}
+
+inline int quatroDigitos(QStringView v, qsizetype i) { return doisDigitos(v, i) * 100 + doisDigitos(v, i + 2); }
+
+inline double numeroDaVista(QStringView texto)
+{
+    // Bank files hold numbers as digits alone; anything else would read a sign, a
+    // decimal comma or an exponent into an amount or a key.
+    const QStringView t = semControlesVista(texto);
+    if (t.isEmpty())
+        return 0;
+    if (t.size() <= 19) {
+        // Exact in 64 bits, and converted to the nearest double as toDouble rounds it.
+        quint64 n = 0;
+        for (QChar c : t) {
+            const auto digito = static_cast<quint64>(c.unicode()) - u'0';
+            if (digito > 9)
+                return 0;
+            n = n * 10 + digito;
+        }
+        return static_cast<double>(n);
+    }
+    if (!soDigitos(t))
+        return 0;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
+
+// The days the date conversions give, as QDate (invalid where they give null).
+inline QDate diaValido(int ano, int mes, int dia)
+{
+    const QDate d(ano, mes, dia);
+    return d.isValid() ? d : QDate();
+}
+
+inline QDate diaDaVista(QStringView texto)
+{
+    const QStringView v = semControlesVista(texto);
+    if (v == u"000000" || v.size() < 6)
+        return QDate();
+    if (!soDigitos(v.mid(0, 2)) || !soDigitos(v.mid(2, 2)) || !soDigitos(v.mid(4, 2)))
+        return QDate();
+    return diaValido(expandeAno(doisDigitos(v, 4)), doisDigitos(v, 2), doisDigitos(v, 0));
+}
+
+} // namespace
+
+} // namespace kt::layouts::retorno
