@@ -233,7 +233,7 @@ QString confereCabecalho(const Leitura& l)
 // same bank's return is the bank's own (some readers take values from each header).
 QString confereEstruturaDaLinha(const Leitura& l, QStringView banco, const QString& linha, int numero)
 {
-    if (numero == 1 || semControlesVista(linha).isEmpty())
+    if (numero == 1 || SemControlesNasPontas(linha).isEmpty())
         return QString();
     if (l.leitor.leiaute != LeiauteRetorno::Cnab240) {
         if (linha[0] == u'0' && (!textoEm(linha, 1, u"02RETORNO") || QStringView(linha).mid(76, 3) != banco))
@@ -307,7 +307,7 @@ void confereLinhas(const Leitura& l, QString& estrutura, QString& umRetorno)
         estrutura = confereEstruturaDaLinha(l, banco, linha, numero);
         if (!estrutura.isEmpty())
             return;
-        if (!umRetorno.isEmpty() || semControlesVista(linha).isEmpty())
+        if (!umRetorno.isEmpty() || SemControlesNasPontas(linha).isEmpty())
             continue;
         if (trailer > 0)
             umRetorno = QStringLiteral("O arquivo contém mais de um retorno: a linha %1 vem depois do fim do retorno, na linha %2. "

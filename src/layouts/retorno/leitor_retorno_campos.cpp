@@ -77,7 +77,7 @@ bool CampoConfere(QStringView linha, const CampoLido& campo)
                 return false;
         return true;
     }
-    const QStringView t = semControlesVista(bruto);
+    const QStringView t = SemControlesNasPontas(bruto);
     if (t.isEmpty())
         return campo.branco;
     if (!soDigitos(t))
@@ -125,7 +125,7 @@ namespace {
 
 QVariant dataDaVista(QStringView texto)
 {
-    const QStringView v = semControlesVista(texto);
+    const QStringView v = SemControlesNasPontas(texto);
     if (v == u"000000" || v.size() < 6)
         return dataNula();
     if (!soDigitos(v.mid(0, 2)) || !soDigitos(v.mid(2, 2)) || !soDigitos(v.mid(4, 2)))
@@ -136,7 +136,7 @@ QVariant dataDaVista(QStringView texto)
 // Whether dataDaVista gives a date, without building it.
 bool ehDataDDMMAA(QStringView texto)
 {
-    const QStringView v = semControlesVista(texto);
+    const QStringView v = SemControlesNasPontas(texto);
     if (v == u"000000" || v.size() < 6)
         return false;
     if (!soDigitos(v.mid(0, 2)) || !soDigitos(v.mid(2, 2)) || !soDigitos(v.mid(4, 2)))
@@ -155,7 +155,7 @@ namespace {
 
 QVariant dataAAAAMMDD(QStringView texto)
 {
-    const QStringView t = semControlesVista(texto);
+    const QStringView t = SemControlesNasPontas(texto);
     if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
         return dataNula();
     return dataValida(quatroDigitos(t, 0), doisDigitos(t, 4), doisDigitos(t, 6));
@@ -163,7 +163,7 @@ QVariant dataAAAAMMDD(QStringView texto)
 
 QVariant dataDDMMAAAA(QStringView texto)
 {
-    const QStringView t = semControlesVista(texto);
+    const QStringView t = SemControlesNasPontas(texto);
     if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
         return dataNula();
     return dataValida(quatroDigitos(t, 4), doisDigitos(t, 2), doisDigitos(t, 0));
@@ -542,7 +542,7 @@ namespace {
 
 QDate diaAAAAMMDD(QStringView texto)
 {
-    const QStringView t = semControlesVista(texto);
+    const QStringView t = SemControlesNasPontas(texto);
     if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
         return QDate();
     return diaValido(quatroDigitos(t, 0), doisDigitos(t, 4), doisDigitos(t, 6));
@@ -550,7 +550,7 @@ QDate diaAAAAMMDD(QStringView texto)
 
 QDate diaDDMMAAAA(QStringView texto)
 {
-    const QStringView t = semControlesVista(texto);
+    const QStringView t = SemControlesNasPontas(texto);
     if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
         return QDate();
     return diaValido(quatroDigitos(t, 4), doisDigitos(t, 2), doisDigitos(t, 0));

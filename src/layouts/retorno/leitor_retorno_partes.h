@@ -60,19 +60,9 @@ using partes::ArquivoRecusado;
 
 namespace {
 
-inline QStringView semControlesVista(QStringView texto)
-{
-    qsizetype i = 0, f = texto.size();
-    while (i < f && texto[i].unicode() <= 32)
-        ++i;
-    while (f > i && texto[f - 1].unicode() <= 32)
-        --f;
-    return texto.mid(i, f - i);
-}
-
 inline QString semControles(QStringView texto)
 {
-    return semControlesVista(texto).toString();
+    return SemControlesNasPontas(texto).toString();
 }
 
 // The field's text as CampoTexto gives it, without a copy.
@@ -80,7 +70,7 @@ inline QStringView campoVista(const QString& linha, int posicao, int tamanho)
 {
     if (posicao < 1 || tamanho <= 0 || posicao > linha.size())
         return QStringView();
-    return semControlesVista(QStringView(linha).mid(posicao - 1, tamanho));
+    return SemControlesNasPontas(QStringView(linha).mid(posicao - 1, tamanho));
 }
 
 inline bool soDigitos(QStringView t)
@@ -131,7 +121,7 @@ inline double numeroDaVista(QStringView texto)
 {
     // Bank files hold numbers as digits alone; anything else would read a sign, a
     // decimal comma or an exponent into an amount or a key.
-    const QStringView t = semControlesVista(texto);
+    const QStringView t = SemControlesNasPontas(texto);
     if (t.isEmpty())
         return 0;
     if (t.size() <= 19) {
@@ -161,7 +151,7 @@ inline QDate diaValido(int ano, int mes, int dia)
 
 inline QDate diaDaVista(QStringView texto)
 {
-    const QStringView v = semControlesVista(texto);
+    const QStringView v = SemControlesNasPontas(texto);
     if (v == u"000000" || v.size() < 6)
         return QDate();
     if (!soDigitos(v.mid(0, 2)) || !soDigitos(v.mid(2, 2)) || !soDigitos(v.mid(4, 2)))
