@@ -416,6 +416,8 @@ private:
     Vaga modeloNovaLinha_ = kSemVaga;
     std::vector<int> colunasNovaLinha_;   // the columns the model sets
     Vaga novaVaga();
+    // Append (at the end) and Insert (before the current row): a new row being edited.
+    void comecaInsercao(bool noFim);
     int cur_ = -1;                        // index in view_
     bool eof_ = true, bof_ = true;
     DataSetState state_ = DataSetState::Inactive;

@@ -12,29 +12,17 @@
 
 namespace kt {
 
-void DataSet::Append()
-{
-    CheckBrowseMode();
-    if (BeforeInsert)
-        BeforeInsert(*this);
-    buffer_ = novaVaga();
-    insertAt_ = -1;
-    state_ = DataSetState::Insert;
-    if (OnNewRecord)
-        OnNewRecord(*this);
-    modified_ = false;
-    Notify(DataSetObserver::Event::StateChanged);
-    if (AfterInsert)
-        AfterInsert(*this);
-}
+void DataSet::Append() { comecaInsercao(true); }
 
-void DataSet::Insert()
+void DataSet::Insert() { comecaInsercao(false); }
+
+void DataSet::comecaInsercao(bool noFim)
 {
     CheckBrowseMode();
     if (BeforeInsert)
         BeforeInsert(*this);
     buffer_ = novaVaga();
-    insertAt_ = currentRow() ? cur_ : -1;
+    insertAt_ = !noFim && currentRow() ? cur_ : -1;
     state_ = DataSetState::Insert;
     if (OnNewRecord)
         OnNewRecord(*this);
