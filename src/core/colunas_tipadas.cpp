@@ -240,7 +240,7 @@ void ColunasTipadas::copiaParaNova(Coluna& col, int c, Vaga origem, Vaga v)
     case Especie::Real:
     case Especie::Data:
         if (bit(col.presentes, origem)) {
-            std::memcpy(col.celula(v), col.celula(origem), col.largura);
+            escreveCelula(col.celula(v), col.largura, leCelula(col.celula(origem), col.largura));
             liga(col.presentes, v);
         }
         break;
@@ -491,6 +491,43 @@ bool ColunasTipadas::PoeReal(Vaga vaga, int c, double valor)
     tiraExcecao(col, vaga, c);
     if (!poeRealTipado(col, vaga, valor))
         marcaExcecao(col, vaga, c, QVariant(valor));
+    return true;
+}
+
+bool ColunasTipadas::PoeDecimal(Vaga vaga, int c, qint64 n, bool centavos)
+{
+    // Past what the cents hold exactly, the double's own path decides.
+    constexpr qint64 kLimiteCentavos = 90071992547409;   // 2^53 / 100
+    if (n <= -kLimiteCentavos || n >= kLimiteCentavos)
+        return PoeReal(vaga, c, centavos ? static_cast<double>(n) / 100.0 : static_cast<double>(n));
+    Coluna& col = coluna(c);
+    if (col.especie != Especie::Real)
+        return false;
+    esquece(col, vaga);
+    tiraExcecao(col, vaga, c);
+    if (col.modo == 2) {
+        const double d = centavos ? static_cast<double>(n) / 100.0 : static_cast<double>(n);
+        poeNumero(col, vaga, std::bit_cast<qint64>(d));
+        return true;
+    }
+    // What poeRealTipado keeps for the same value: integers as they are while the column
+    // holds integers, cents once it holds them or the value has any.
+    if (!centavos) {
+        poeNumero(col, vaga, col.modo == 0 ? n : n * 100);
+        return true;
+    }
+    if (col.modo == 0) {
+        if (n % 100 == 0) {
+            poeNumero(col, vaga, n / 100);
+            return true;
+        }
+        mudaModo(col, 1);
+        if (col.modo != 1) {
+            poeNumero(col, vaga, std::bit_cast<qint64>(static_cast<double>(n) / 100.0));
+            return true;
+        }
+    }
+    poeNumero(col, vaga, n);
     return true;
 }
 

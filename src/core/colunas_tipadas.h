@@ -92,6 +92,8 @@ public:
 
     // Typed writes, for a column of that kind (false, nothing written, for another).
     bool PoeReal(Vaga vaga, int coluna, double valor);       // Float
+    // The same as PoeReal of n (centavos false) or of n / 100 (true), from the integer.
+    bool PoeDecimal(Vaga vaga, int coluna, qint64 n, bool centavos);
     bool PoeInteiro(Vaga vaga, int coluna, qint64 valor);    // integer columns, within their type's range
     bool PoeTexto(Vaga vaga, int coluna, QStringView texto); // String, Memo (a null view: a null QString)
     bool PoeLatin1(Vaga vaga, int coluna, QLatin1StringView texto);

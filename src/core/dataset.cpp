@@ -196,6 +196,17 @@ void Field::SetAsFloat(double v)
     SetValue(QVariant(v));
 }
 
+void Field::SetAsDecimal(qint64 n, bool centavos)
+{
+    if (def_.type != FieldType::Float) {
+        SetAsFloat(centavos ? static_cast<double>(n) / 100.0 : static_cast<double>(n));
+        return;
+    }
+    ds_->escreve(index_, [this, n, centavos](ColunasTipadas& colunas, ColunasTipadas::Vaga vaga) {
+        colunas.PoeDecimal(vaga, index_, n, centavos);
+    });
+}
+
 void Field::CopiaDe(const Field& origem)
 {
     if (&origem.Owner() != ds_ || origem.DataType() != def_.type) {

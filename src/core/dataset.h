@@ -94,6 +94,8 @@ public:
     void SetAsString(const QString& v);
     void SetAsInteger(qint64 v);
     void SetAsFloat(double v);
+    // SetAsFloat of n, or of n / 100 with `centavos`, without the double on the way.
+    void SetAsDecimal(qint64 n, bool centavos);
     void SetAsDateTime(const QDateTime& v);
     // SetValue of a value taken over (a temporary the caller built).
     void SetValue(QVariant&& valor);

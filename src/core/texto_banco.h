@@ -22,12 +22,13 @@ QString TrimControles(const QString& texto);
 // The same as a view of the text, without copying it.
 inline QStringView SemControlesNasPontas(QStringView texto)
 {
+    const char16_t* p = texto.utf16();
     qsizetype i = 0, f = texto.size();
-    while (i < f && texto[i].unicode() <= 32)
+    while (i < f && p[i] <= 32)
         ++i;
-    while (f > i && texto[f - 1].unicode() <= 32)
+    while (f > i && p[f - 1] <= 32)
         --f;
-    return texto.mid(i, f - i);
+    return QStringView(p + i, f - i);
 }
 
 // Whether Windows-1252 holds the character (a half of a surrogate pair never is).

@@ -519,3 +519,51 @@ TEST(ColunasTipadas, CopiaEQuantiaComoSetValue)
 }
 
 } // namespace
+
+namespace {
+
+// A number or an amount given as its digits (Field::SetAsDecimal, as the return reader
+// writes them) is kept as the same double would be: the same value in every row, through
+// the forms the column takes as the values come (integers, cents, doubles), and the same
+// for a field of an integer type.
+TEST(ColunasTipadas, DecimalComoODoubleDoMesmoValor)
+{
+    struct Decimal {
+        qint64 n;
+        bool centavos;
+    };
+    const std::vector<std::vector<Decimal>> sequencias = {
+        {{5, false}, {12345, true}, {700, true}, {-1, false}, {0, true}},
+        {{700, true}, {100, true}, {0, false}, {-250, true}},
+        {{9007199254740, false}, {1, true}},                        // a column that cannot take cents any more
+        {{90071992547408, true}, {90071992547409, true}, {-90071992547409, true}, {99999999999999999, true}},
+        {{123456789012345678, false}, {3, false}},
+        {{1, true}, {123456789012345678, false}},
+    };
+    for (size_t s = 0; s < sequencias.size(); ++s) {
+        DataSet ds;
+        ds.AddField(QStringLiteral("DECIMAL"), FieldType::Float);
+        ds.AddField(QStringLiteral("DOUBLE"), FieldType::Float);
+        ds.AddField(QStringLiteral("INTEIRO"), FieldType::Int64);
+        ds.AddField(QStringLiteral("INTEIRO_DOUBLE"), FieldType::Int64);
+        ds.CreateDataSet();
+        for (const Decimal& d : sequencias[s]) {
+            const double valor = d.centavos ? static_cast<double>(d.n) / 100.0 : static_cast<double>(d.n);
+            ds.Append();
+            ds.Fields(0).SetAsDecimal(d.n, d.centavos);
+            ds.Fields(1).SetAsFloat(valor);
+            ds.Fields(2).SetAsDecimal(d.n, d.centavos);
+            ds.Fields(3).SetAsFloat(valor);
+            ds.Post();
+        }
+        int i = 0;
+        for (ds.First(); !ds.Eof(); ds.Next(), ++i) {
+            EXPECT_TRUE(mesmoValor(ds.Fields(0).Value(), ds.Fields(1).Value()))
+                << s << " " << i << ": " << descreve(ds.Fields(0).Value()) << " / " << descreve(ds.Fields(1).Value());
+            EXPECT_TRUE(mesmoValor(ds.Fields(2).Value(), ds.Fields(3).Value())) << s << " " << i;
+        }
+        EXPECT_EQ(i, static_cast<int>(sequencias[s].size()));
+    }
+}
+
+} // namespace

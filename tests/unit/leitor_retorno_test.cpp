@@ -486,3 +486,32 @@ TEST_F(FrameRetorno, ArquivoWindows1252LidoComoTal)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FrameRetorno, TextosDoArquivoWindows1252ChegamComoOArquivoOsDiz)
+{
+    // A text field of a Windows-1252 file: the letters the code page puts at 0x80-0x9F
+    // (not Latin-1's), Latin-1's own, and the trim of blanks and control characters at
+    // both ends.
+    struct Caso {
+        const char* campo;      // the characters at 38 (blanks to 25), UTF-8 here
+        const char* esperado;   // SEU_NUMERO
+    } casos[] = {
+        {"ÇÃO DA SILVA             ", "ÇÃO DA SILVA"},
+        {"€ Œ Š Ÿ ‰                ", "€ Œ Š Ÿ ‰"},
+        {"  ABC DE\t               ", "ABC DE"},
+        {"                         ", ""},
+        {"ÁÉÍÓÚáéíóúÿ              ", "ÁÉÍÓÚáéíóúÿ"},
+    };
+    for (const Caso& c : casos) {
+        ctx.gravadas.clear();
+        const QString campo = QString::fromUtf8(c.campo).leftJustified(25);
+        ASSERT_EQ(campo.size(), 25) << c.campo;
+        ASSERT_TRUE(Le({Detalhe().Em(38, campo).Texto()}).concluiu) << c.campo;
+        ASSERT_EQ(ctx.gravadas.size(), 1u) << c.campo;
+        EXPECT_EQ(ctx.gravadas[0].value("SEU_NUMERO").toString(), QString::fromUtf8(c.esperado)) << c.campo;
+    }
+}
+
+} // namespace

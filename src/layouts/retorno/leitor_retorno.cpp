@@ -225,27 +225,57 @@ QString confereCabecalho(const Leitura& l)
     return QStringLiteral("o cabeçalho indica o banco ") + (codigo.isEmpty() ? QStringLiteral("em branco") : codigo);
 }
 
+// A line as the structure checks read it: the decoded text (QStringView), or the bytes
+// of a file of the single-byte code page (QLatin1StringView), a character a byte. The
+// checks look only at ASCII characters at fixed places, which both forms hold alike.
+char16_t unidade(QStringView v, qsizetype i) { return v[i].unicode(); }
+char16_t unidade(QLatin1StringView v, qsizetype i) { return static_cast<uchar>(v.data()[i]); }
+QString textoDe(QStringView v) { return v.toString(); }
+QString textoDe(QLatin1StringView v) { return DecodificaAnsi(QByteArray(v.data(), v.size())); }
+
+template <class Vista>
+bool emBranco(Vista v)
+{
+    for (qsizetype i = 0; i < v.size(); ++i)
+        if (unidade(v, i) > 32)
+            return false;
+    return true;
+}
+
+template <class Vista>
+bool asciiEm(Vista linha, int posicao, const char* texto)
+{
+    const auto n = static_cast<qsizetype>(std::strlen(texto));
+    if (linha.size() < posicao - 1 + n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i)
+        if (unidade(linha, posicao - 1 + i) != static_cast<uchar>(texto[i]))
+            return false;
+    return true;
+}
+
 // What in the lines after the first makes the file more than one return of the
 // header's bank, and what follows its trailer; empty when nothing does (see confereLinhas).
 // A later file header of another bank, or one that is no return header (another file
 // joined to this one) and, in CNAB 240, any record (lot headers included) that carries
 // another bank's code refuse the whole file before a row is read. A later header of the
 // same bank's return is the bank's own (some readers take values from each header).
-QString confereEstruturaDaLinha(const Leitura& l, QStringView banco, const QString& linha, int numero)
+template <class Vista>
+QString confereEstruturaDaLinha(const Leitura& l, Vista banco, Vista linha, int numero)
 {
-    if (numero == 1 || SemControlesNasPontas(linha).isEmpty())
+    if (numero == 1 || emBranco(linha))
         return QString();
     if (l.leitor.leiaute != LeiauteRetorno::Cnab240) {
-        if (linha[0] == u'0' && (!textoEm(linha, 1, u"02RETORNO") || QStringView(linha).mid(76, 3) != banco))
+        if (unidade(linha, 0) == u'0' && (!asciiEm(linha, 1, "02RETORNO") || linha.mid(76, 3) != banco))
             return QStringLiteral("a linha %1 é o cabeçalho de outro arquivo").arg(numero);
         return QString();
     }
-    if (linha.size() >= 8 && linha[7] == u'0' && (linha.size() < 143 || linha[142] != u'2'))
+    if (linha.size() >= 8 && unidade(linha, 7) == u'0' && (linha.size() < 143 || unidade(linha, 142) != u'2'))
         return QStringLiteral("a linha %1 é o cabeçalho de outro arquivo").arg(numero);
-    if (QStringView(linha).left(3) != banco)
+    if (linha.left(3) != banco)
         return QStringLiteral("a linha %1 é do banco %2, não do banco %3 do cabeçalho")
             .arg(numero)
-            .arg(semControles(QStringView(linha).left(3)), banco.toString());
+            .arg(SemControlesNasPontas(textoDe(linha.left(3))).toString(), textoDe(banco));
     return QString();
 }
 
@@ -296,27 +326,71 @@ QString confereCobranca(const Leitura& l)
 //
 // Both checks in one pass over the lines: what the structure finds (estrutura, said in the
 // file's refusal) stands before what follows the trailer (umRetorno, a message of its own).
+// A file of the single-byte code page is walked in its bytes, without decoding a line.
+class ConfereLinhas {
+public:
+    ConfereLinhas(const Leitura& l, QString& estrutura, QString& umRetorno)
+        : l_(l), leitor240_(l.leitor.leiaute == LeiauteRetorno::Cnab240), estrutura_(estrutura), umRetorno_(umRetorno)
+    {
+    }
+
+    // False when the structure refuses the line (nothing more to look at).
+    template <class Vista>
+    bool linha(Vista banco, Vista linha)
+    {
+        ++numero_;
+        estrutura_ = confereEstruturaDaLinha(l_, banco, linha, numero_);
+        if (!estrutura_.isEmpty())
+            return false;
+        if (!umRetorno_.isEmpty() || emBranco(linha))
+            return true;
+        if (trailer_ > 0)
+            umRetorno_ = QStringLiteral("O arquivo contém mais de um retorno: a linha %1 vem depois do fim do retorno, na linha %2. "
+                                        "Nada foi importado.")
+                             .arg(numero_)
+                             .arg(trailer_);
+        else if (leitor240_ ? linha.size() >= 8 && unidade(linha, 7) == u'9' : unidade(linha, 0) == u'9')
+            trailer_ = numero_;
+        return true;
+    }
+
+    int lidas() const { return numero_; }
+    bool leitor240() const { return leitor240_; }
+
+private:
+    const Leitura& l_;
+    const bool leitor240_;
+    QString& estrutura_;
+    QString& umRetorno_;
+    int numero_ = 0;
+    int trailer_ = 0;
+};
+
+template <class Vista>
+Vista bancoDaPrimeira(Vista primeira, bool leitor240)
+{
+    return primeira.mid(leitor240 ? 0 : 76, 3);
+}
+
 void confereLinhas(const Leitura& l, QString& estrutura, QString& umRetorno)
 {
-    const bool leitor240 = l.leitor.leiaute == LeiauteRetorno::Cnab240;
+    ConfereLinhas confere(l, estrutura, umRetorno);
+    QByteArray bancoBytes;
+    const bool emBytes = l.linhas.PercorreBytes([&](QByteArrayView bruta) {
+        const QLatin1StringView linha(bruta.data(), bruta.size());
+        if (confere.lidas() == 0) {
+            const QLatin1StringView banco = bancoDaPrimeira(linha, confere.leitor240());
+            bancoBytes = QByteArray(banco.data(), banco.size());
+        }
+        return confere.linha(QLatin1StringView(bancoBytes), linha);
+    });
+    if (emBytes)
+        return;
     const QString& primeira = l.linhas.first();
-    const QString banco = QStringView(primeira).mid(leitor240 ? 0 : 76, 3).toString();
-    int numero = 0, trailer = 0;
-    for (const QString& linha : l.linhas) {
-        ++numero;
-        estrutura = confereEstruturaDaLinha(l, banco, linha, numero);
-        if (!estrutura.isEmpty())
+    const QStringView banco = bancoDaPrimeira(QStringView(primeira), confere.leitor240());
+    for (const QString& linha : l.linhas)
+        if (!confere.linha(banco, QStringView(linha)))
             return;
-        if (!umRetorno.isEmpty() || SemControlesNasPontas(linha).isEmpty())
-            continue;
-        if (trailer > 0)
-            umRetorno = QStringLiteral("O arquivo contém mais de um retorno: a linha %1 vem depois do fim do retorno, na linha %2. "
-                                       "Nada foi importado.")
-                            .arg(numero)
-                            .arg(trailer);
-        else if (leitor240 ? linha.size() >= 8 && linha[7] == u'9' : linha[0] == u'9')
-            trailer = numero;
-    }
 }
 
 // Detail record types of the CNAB 400/444 layouts: a line of one that no record of the
@@ -490,10 +564,17 @@ std::vector<CampoLido> TabelaDoRegistro(const RegistroDetalhe& registro, int tam
 void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
 {
     // The records' tables first: a reader whose fields do not fit its layout reads nothing.
+    // Of each table, the fields a line can fail (numbers, dates, amounts and keys), in the
+    // table's order: a text field always holds what it should.
     std::vector<std::vector<CampoLido>> tabelas;
     tabelas.reserve(leitor.registros.size());
-    for (const RegistroDetalhe& r : leitor.registros)
-        tabelas.push_back(TabelaDoRegistro(r, TamanhoDoRegistro(leitor)));
+    for (const RegistroDetalhe& r : leitor.registros) {
+        std::vector<CampoLido> campos = TabelaDoRegistro(r, TamanhoDoRegistro(leitor));
+        std::erase_if(campos, [](const CampoLido& c) {
+            return c.inicio < 1 || c.largura <= 0 || (c.chave == Chave::Nenhuma && !c.Numerico());
+        });
+        tabelas.push_back(std::move(campos));
+    }
 
     Leitura l(ctx, leitor);
     ctx.linhasNaoLidas.clear();
@@ -537,10 +618,12 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
 
     QStringList recusadas;
     int indice = 0;
-    for (const QString& linha : std::as_const(l.linhas)) {
+    for (auto cursor = l.linhas.begin(); cursor != l.linhas.end(); ++cursor) {
+        const QString& linha = *cursor;
         ctx.ProgressaoAvanca();
         ctx.LinhaEmLeitura(indice++);
         l.linha = linha;
+        l.bytes = cursor.bytes();
         ++l.numeroLinha;
         const RegistroDetalhe* registro = nullptr;
         try {
@@ -589,6 +672,7 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
         }
         // The next line is decoded into the room of this one, which nothing shares then.
         l.linha = QString();
+        l.bytes = QByteArrayView();
     }
     if (leitor.aoTerminar) {
         try {

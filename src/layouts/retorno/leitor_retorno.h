@@ -149,6 +149,9 @@ public:
     class const_iterator {
     public:
         const QString& operator*() const;
+        // The same line's bytes when the file is of the single-byte code page (a character
+        // a byte); a null view otherwise. Valid until the iterator moves.
+        QByteArrayView bytes() const;
         const_iterator& operator++();
         bool operator!=(const const_iterator& outro) const { return !(*this == outro); }
         bool operator==(const const_iterator& outro) const;
@@ -159,6 +162,11 @@ public:
     };
     const_iterator begin() const;
     const_iterator end() const { return const_iterator(); }
+
+    // The lines' bytes in turn, undecoded, when the file is of the single-byte code page
+    // (a character a byte: positions are the same in both); `cadaLinha` returns false to
+    // stop. False, and nothing called, when the lines are UTF-8 or in memory.
+    bool PercorreBytes(const std::function<bool(QByteArrayView linha)>& cadaLinha) const;
 
 private:
     std::shared_ptr<const Arquivo> arquivo_;   // null for lines in memory
@@ -250,6 +258,7 @@ struct Leitura {
     const LeitorRetorno& leitor;
     kt::DataSet& retorno;                // cdsRetorno
     QString linha;                       // the current line
+    QByteArrayView bytes;                // its bytes in a single-byte file, else null
     int numeroLinha = 0;                 // its number in the file (1 for the header)
     std::vector<CampoRecusado> recusados;  // fields of this line that are invalid
     LinhasRetorno linhas;                // the file's lines, for readers with a first pass
@@ -299,8 +308,12 @@ struct Leitura {
     void Define(const ColunaLida& coluna, QVariant&& valor) { Campo(coluna).SetValue(std::move(valor)); }
     // The same as Define of the number, the text or null.
     void DefineNumero(const ColunaLida& coluna, double valor) { Campo(coluna).SetAsFloat(valor); }
+    // The column set to the declared field's number or amount (Numero).
+    void DefineNumero(const ColunaLida& coluna, const CampoLido& campo);
     void DefineTexto(const ColunaLida& coluna, const QString& valor) { Campo(coluna).SetAsString(valor); }
     void DefineTexto(const ColunaLida& coluna, QStringView valor) { Campo(coluna).SetAsTexto(valor); }
+    // The column set to the declared field's text (Texto), from the line's bytes when it can.
+    void DefineTexto(const ColunaLida& coluna, const CampoLido& campo);
     // A date field's day (invalid when the field holds no date), and the column set to it
     // (null for an invalid one).
     QDate Dia(const CampoLido& campo) const;

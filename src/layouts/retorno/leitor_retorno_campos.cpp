@@ -62,20 +62,19 @@ bool CampoConfere(QStringView linha, const CampoLido& campo)
         return false;                    // the line ends inside the field
     if (chave)
         return true;
-    const QStringView bruto = campo.Le(linha);
+    // Wholly inside the line (checked above).
+    const QStringView bruto(linha.utf16() + (campo.inicio - 1), campo.largura);
     if (campo.natureza == Natureza::Valor) {
         // Zero-filled to its width: blanks may stand on its left (a number aligned
         // right), never on its right or inside, where trimming would move the digits
         // (5.00 read as 0.05); no control character anywhere.
+        const char16_t* p = bruto.utf16();
         qsizetype i = 0;
-        while (i < bruto.size() && bruto[i] == u' ')
+        while (i < bruto.size() && p[i] == u' ')
             ++i;
         if (i == bruto.size())
             return campo.branco;
-        for (; i < bruto.size(); ++i)
-            if (bruto[i] < u'0' || bruto[i] > u'9')
-                return false;
-        return true;
+        return digitosEm(p + i, bruto.size() - i);
     }
     const QStringView t = SemControlesNasPontas(bruto);
     if (t.isEmpty())
@@ -224,18 +223,24 @@ enum class Codificacao { Ansi, Utf8 };
 
 bool soAscii(QByteArrayView b)
 {
+    // The high bits of the whole line gathered, then looked at once.
     const char* p = b.data();
     const char* f = p + b.size();
+    quint64 altos = 0;
+    for (; f - p >= 32; p += 32) {
+        quint64 w[4];
+        std::memcpy(w, p, 32);
+        altos |= w[0] | w[1] | w[2] | w[3];
+    }
     for (; f - p >= 8; p += 8) {
         quint64 w;
         std::memcpy(&w, p, 8);
-        if (w & 0x8080808080808080ull)
-            return false;
+        altos |= w;
     }
+    unsigned char resto = 0;
     for (; p < f; ++p)
-        if (*p & 0x80)
-            return false;
-    return true;
+        resto |= static_cast<unsigned char>(*p);
+    return !(altos & 0x8080808080808080ull) && !(resto & 0x80);
 }
 
 // Strict UTF-8 (a sequence cut by the end is an error too), as DecodificaRetorno checks it.
@@ -279,10 +284,12 @@ public:
         QByteArrayView bruta;
         if (!proximaBruta(bruta))
             return false;
-        if (arquivo_->codificacao == Codificacao::Utf8)
+        if (arquivo_->codificacao == Codificacao::Utf8) {
             atual = utf8_.decode(bruta);
-        else
+        } else {
             DecodificaAnsi(bruta, atual);
+            bytes = bruta;
+        }
         return true;
     }
 
@@ -332,6 +339,7 @@ public:
     }
 
     QString atual;
+    QByteArrayView bytes;                // the line's bytes in a single-byte file
 
 private:
     void abre(const QString& caminho, qsizetype inicio)
@@ -443,7 +451,21 @@ LinhasRetorno::const_iterator LinhasRetorno::begin() const
     return it;
 }
 
+bool LinhasRetorno::PercorreBytes(const std::function<bool(QByteArrayView linha)>& cadaLinha) const
+{
+    if (!arquivo_ || arquivo_->codificacao != Codificacao::Ansi)
+        return false;
+    Cursor c(arquivo_);
+    QByteArrayView bruta;
+    while (c.proximaBruta(bruta))
+        if (!cadaLinha(bruta))
+            break;
+    return true;
+}
+
 const QString& LinhasRetorno::const_iterator::operator*() const { return cursor_->atual; }
+
+QByteArrayView LinhasRetorno::const_iterator::bytes() const { return cursor_->bytes; }
 
 LinhasRetorno::const_iterator& LinhasRetorno::const_iterator::operator++()
 {
@@ -536,6 +558,37 @@ double Leitura::Numero(const CampoLido& campo) const
 {
     const double n = numeroDaVista(campoVista(linha, campo.inicio, campo.largura));
     return campo.natureza == Natureza::Valor ? n / 100.0 : n;
+}
+
+void Leitura::DefineTexto(const ColunaLida& coluna, const CampoLido& campo)
+{
+    // The bytes of the single-byte code page are Latin-1 but for 0x80-0x9F: a field
+    // without those goes to the row as it is, without its UTF-16 form.
+    if (!bytes.isNull() && campo.inicio >= 1 && campo.largura > 0 && campo.inicio <= bytes.size() && bytes.size() == linha.size()) {
+        const char* p = bytes.data() + (campo.inicio - 1);
+        qsizetype i = 0, f = std::min<qsizetype>(campo.largura, bytes.size() - (campo.inicio - 1));
+        while (i < f && static_cast<uchar>(p[i]) <= 32)
+            ++i;
+        while (f > i && static_cast<uchar>(p[f - 1]) <= 32)
+            --f;
+        unsigned c1 = 0;
+        for (qsizetype k = i; k < f; ++k)
+            c1 |= static_cast<unsigned>(static_cast<uchar>(static_cast<uchar>(p[k]) - 0x80) < 0x20);
+        if (!c1) {
+            Campo(coluna).SetAsLatin1(QLatin1StringView(p + i, f - i));
+            return;
+        }
+    }
+    DefineTexto(coluna, campoVista(linha, campo.inicio, campo.largura));
+}
+
+void Leitura::DefineNumero(const ColunaLida& coluna, const CampoLido& campo)
+{
+    qint64 n = 0;
+    if (inteiroDaVista(campoVista(linha, campo.inicio, campo.largura), n))
+        Campo(coluna).SetAsDecimal(n, campo.natureza == Natureza::Valor);
+    else
+        DefineNumero(coluna, Numero(campo));
 }
 
 namespace {

@@ -70,12 +70,22 @@ inline QStringView campoVista(const QString& linha, int posicao, int tamanho)
 {
     if (posicao < 1 || tamanho <= 0 || posicao > linha.size())
         return QStringView();
-    return SemControlesNasPontas(QStringView(linha).mid(posicao - 1, tamanho));
+    const qsizetype n = std::min<qsizetype>(tamanho, linha.size() - (posicao - 1));
+    return SemControlesNasPontas(QStringView(linha.constData() + (posicao - 1), n));
+}
+
+// Every unit a digit: no early exit, so that the loop runs on whole vectors.
+inline bool digitosEm(const char16_t* p, qsizetype n)
+{
+    unsigned fora = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        fora |= static_cast<unsigned>(static_cast<char16_t>(p[i] - u'0') > 9);
+    return fora == 0;
 }
 
 inline bool soDigitos(QStringView t)
 {
-    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return !t.isEmpty() && digitosEm(t.utf16(), t.size());
 }
 
 inline int expandeAno(int aa)
@@ -126,20 +136,40 @@ inline double numeroDaVista(QStringView texto)
         return 0;
     if (t.size() <= 19) {
         // Exact in 64 bits, and converted to the nearest double as toDouble rounds it.
+        const char16_t* p = t.utf16();
         quint64 n = 0;
-        for (QChar c : t) {
-            const auto digito = static_cast<quint64>(c.unicode()) - u'0';
-            if (digito > 9)
-                return 0;
+        unsigned fora = 0;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const auto digito = static_cast<char16_t>(p[i] - u'0');
+            fora |= static_cast<unsigned>(digito > 9);
             n = n * 10 + digito;
         }
-        return static_cast<double>(n);
+        return fora ? 0 : static_cast<double>(n);
     }
     if (!soDigitos(t))
         return 0;
     bool ok = false;
     const double v = t.toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0;
+}
+
+// The same number as an integer, when it has at most 18 digits (false otherwise: the
+// double's path reads it).
+inline bool inteiroDaVista(QStringView texto, qint64& n)
+{
+    const QStringView t = SemControlesNasPontas(texto);
+    if (t.size() > 18)
+        return false;
+    const char16_t* p = t.utf16();
+    quint64 v = 0;
+    unsigned fora = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const auto digito = static_cast<char16_t>(p[i] - u'0');
+        fora |= static_cast<unsigned>(digito > 9);
+        v = v * 10 + digito;
+    }
+    n = fora ? 0 : static_cast<qint64>(v);
+    return true;
 }
 
 // The days the date conversions give, as QDate (invalid where they give null).

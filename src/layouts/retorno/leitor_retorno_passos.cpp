@@ -74,20 +74,19 @@ Passo Nulo(const QString& coluna)
 Passo Texto(int posicao, int tamanho, const QString& coluna)
 {
     const CampoLido campo = CampoTextoDe(posicao, tamanho, coluna);
-    return Passo([campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineTexto(c, campoVista(l.linha, campo.inicio, campo.largura)); },
-                 {campo});
+    return Passo([campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineTexto(c, campo); }, {campo});
 }
 
 Passo Numero(int posicao, int tamanho, const QString& coluna)
 {
     const CampoLido campo = CampoNumeroDe(posicao, tamanho, coluna);
-    return Passo([campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineNumero(c, l.Numero(campo)); }, {campo});
+    return Passo([campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineNumero(c, campo); }, {campo});
 }
 
 Passo Quantia(int posicao, int tamanho, const QString& coluna)
 {
     const CampoLido campo = CampoQuantiaDe(posicao, tamanho, coluna);
-    return Passo([campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineNumero(c, l.Numero(campo)); }, {campo});
+    return Passo([campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineNumero(c, campo); }, {campo});
 }
 
 Passo SomaQuantia(int posicao, int tamanho, const QString& coluna)
@@ -110,24 +109,31 @@ Passo Copia(const QString& origem, const QString& destino)
 
 double ChaveDoCampo(QStringView campo)
 {
+    const char16_t* p = campo.utf16();
+    const qsizetype n = campo.size();
     qsizetype i = 0;
-    while (i < campo.size() && campo[i] == u' ')
+    while (i < n && p[i] == u' ')
         ++i;
     const qsizetype inicio = i;
-    while (i < campo.size() && campo[i] >= u'0' && campo[i] <= u'9')
+    quint64 valor = 0;
+    while (i < n && static_cast<char16_t>(p[i] - u'0') <= 9) {
+        valor = valor * 10 + static_cast<char16_t>(p[i] - u'0');
         ++i;
+    }
     if (i == inicio)
         return 0;
-    const QStringView digitos = campo.mid(inicio, i - inicio);
-    if (i < campo.size()) {
+    if (i < n) {
         // Only blanks may follow, after a number of its own that starts the field: a number
         // written with zeros in front was zero-filled to the field's width, and blanks after
         // it stand where its last digits were.
-        const bool brancos = std::all_of(campo.begin() + i, campo.end(), [](QChar c) { return c == u' '; });
-        if (!brancos || inicio > 0 || digitos.front() == u'0')
+        for (qsizetype k = i; k < n; ++k)
+            if (p[k] != u' ')
+                return 0;
+        if (inicio > 0 || p[inicio] == u'0')
             return 0;
     }
-    return numeroDaVista(digitos);
+    // Up to 19 digits the integer is exact; more go through the text's own conversion.
+    return i - inicio <= 19 ? static_cast<double>(valor) : numeroDaVista(campo.sliced(inicio, i - inicio));
 }
 
 Passo LeChaveTitulo(int posicao, int tamanho)
