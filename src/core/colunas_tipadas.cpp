@@ -229,7 +229,7 @@ ColunasTipadas::Vaga ColunasTipadas::Nova()
 }
 
 // One cell of a slot into the same column of a slot that holds a null there.
-void ColunasTipadas::copiaParaNova(Coluna& col, int c, Vaga origem, Vaga v)
+inline void ColunasTipadas::copiaParaNova(Coluna& col, int c, Vaga origem, Vaga v)
 {
     if (excecao(col, origem)) {
         marcaExcecao(col, v, c, excecoes_.at(chaveExcecao(origem, c)));

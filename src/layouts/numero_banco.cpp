@@ -13,13 +13,18 @@ bool digito(QChar c) { return c >= u'0' && c <= u'9'; }
 // The text's letters and digits, upper-cased, and cut as the form says (its zeros kept).
 QString numeroDaForma(const FormaNumero& forma, QStringView texto)
 {
-    QString n;
-    n.reserve(texto.size());
+    QString n(texto.size(), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(n.data());
+    qsizetype k = 0;
     for (const QChar c : texto) {
-        const QChar m = c.toUpper();
+        // ASCII upper-cased here; any other character as Unicode has it (a few become
+        // ASCII letters).
+        const char16_t u = c.unicode();
+        const QChar m = u < 128 ? QChar(u >= u'a' && u <= u'z' ? char16_t(u - 32) : u) : c.toUpper();
         if (digito(m) || letra(m))
-            n += m;
+            d[k++] = m.unicode();
     }
+    n.truncate(k);
     if (forma.esquerda > 0 && n.size() > forma.esquerda)
         n.truncate(forma.esquerda);
     if (forma.digito && !n.isEmpty())

@@ -57,6 +57,15 @@ TEST(NumeroCanonico, AFieldKeptToItsWidthAsTheOtherLayoutsGiveIt)
     EXPECT_EQ(NumeroNaLargura(FormaNumero{0, true, false, 8}, u"123456785"), QStringLiteral("12345678"));
 }
 
+TEST(NumeroCanonico, LettersAreUpperCasedWhateverTheirAlphabet)
+{
+    // Lower-case ASCII letters count as letters; a character outside ASCII counts when its
+    // upper case is one (the dotless i is I, the long s is S), and is dropped otherwise.
+    EXPECT_EQ(NumeroCanonico(FormaNumero{}, u"ab-12 z"), QStringLiteral("AB12Z"));
+    EXPECT_EQ(NumeroCanonico(FormaNumero{}, u"0\u0131\u017F7\u00E9"), QStringLiteral("IS7"));
+    EXPECT_EQ(NumeroCanonico(FormaNumero{0, false, false, 0}, u"x0012y"), QStringLiteral("12"));
+}
+
 TEST(NumerosConcordam, TheSameTitleInEveryFormAnotherTitleInNone)
 {
     const struct {

@@ -127,9 +127,9 @@ void defineFlags(Leitura& l)
         if (!limite.isEmpty())
             throw LinhaRecusada{std::move(limite)};
     }
-    l.DefineNumero(colunaRetInstrucao(), 1);
+    l.Campo(colunaRetInstrucao()).SetAsDecimal(1, false);
     if (liquida)
-        l.DefineNumero(colunaMovBancario(), 1);
+        l.Campo(colunaMovBancario()).SetAsDecimal(1, false);
 }
 
 // "VALOR_PAGO (posição 254, 13 caracteres)", or the position alone for a hook's field.
