@@ -284,7 +284,7 @@ void ColunasTipadas::Libera(Vaga vaga)
     livres_.push_back(vaga);
 }
 
-void ColunasTipadas::esquece(Coluna& col, Vaga vaga) const
+inline void ColunasTipadas::esquece(Coluna& col, Vaga vaga) const
 {
     if (col.vagaLida == vaga) {
         col.vagaLida = kNenhuma;
@@ -332,7 +332,7 @@ size_t ColunasTipadas::Bytes() const
 
 // ---------------------------------------------------------------- values kept apart
 
-bool ColunasTipadas::excecao(const Coluna& col, Vaga vaga) const
+inline bool ColunasTipadas::excecao(const Coluna& col, Vaga vaga) const
 {
     return col.comExcecao > 0 && bit(col.excecoes, vaga);
 }
@@ -348,7 +348,7 @@ void ColunasTipadas::marcaExcecao(Coluna& col, Vaga vaga, int c, const QVariant&
     excecoes_[chaveExcecao(vaga, c)] = copia;
 }
 
-void ColunasTipadas::tiraExcecao(Coluna& col, Vaga vaga, int c)
+inline void ColunasTipadas::tiraExcecao(Coluna& col, Vaga vaga, int c)
 {
     if (!excecao(col, vaga))
         return;
@@ -625,7 +625,7 @@ bool ColunasTipadas::PoeDia(Vaga vaga, int c, QDate dia)
 
 qint64 ColunasTipadas::leNumero(const Coluna& col, Vaga vaga) const { return leCelula(col.celula(vaga), col.largura); }
 
-void ColunasTipadas::poeNumero(Coluna& col, Vaga vaga, qint64 n)
+inline void ColunasTipadas::poeNumero(Coluna& col, Vaga vaga, qint64 n)
 {
     const quint8 largura = larguraDe(n);
     if (largura > col.largura)

@@ -146,6 +146,29 @@ TEST_F(Conversoes, CampoValidoConcordaComAsConversoes)
     EXPECT_TRUE(CampoVista(QStringLiteral("AB"), 3, 2).isEmpty());
 }
 
+// Every character a line can hold, at every place of an amount and of a number (widths
+// that the checks walk a few characters at a time and one by one): only digits pass, and a
+// blank only on the left of an amount or around a number.
+TEST_F(Conversoes, SoDigitosPassamPorCampoNumerico)
+{
+    for (const int largura : {3, 4, 7, 8, 13}) {
+        const CampoLido valor(1, largura, kt::layouts::Natureza::Valor, QStringLiteral("VALOR"));
+        const CampoLido numero(1, largura, kt::layouts::Natureza::Numero, QStringLiteral("NUMERO"));
+        QString linha(largura, u'7');
+        for (int k = 0; k < largura; ++k) {
+            for (unsigned u = 0; u <= 0xFFFF; ++u) {
+                linha[k] = QChar(static_cast<char16_t>(u));
+                const bool digito = u >= u'0' && u <= u'9';
+                const bool pontaValor = k == 0 && u == u' ';
+                const bool pontaNumero = (k == 0 || k == largura - 1) && u <= 32;
+                ASSERT_EQ(CampoConfere(linha, valor), digito || pontaValor) << largura << " " << k << " " << u;
+                ASSERT_EQ(CampoConfere(linha, numero), digito || pontaNumero) << largura << " " << k << " " << u;
+            }
+            linha[k] = u'7';
+        }
+    }
+}
+
 TEST_F(Conversoes, LinhasTerminadasPorCrLfLfOuCr)
 {
     EXPECT_EQ(LinhasDoArquivo(QStringLiteral("a\r\nb\nc\rd")), (QStringList{"a", "b", "c", "d"}));

@@ -74,12 +74,24 @@ inline QStringView campoVista(const QString& linha, int posicao, int tamanho)
     return SemControlesNasPontas(QStringView(linha.constData() + (posicao - 1), n));
 }
 
-// Every unit a digit: no early exit, so that the loop runs on whole vectors.
+// Every unit a digit. Four units at a time: in each 16-bit lane, the top bit of the
+// unit itself (0x8000 and above), of its low 15 bits plus 0x7FC6 (above '9') and of
+// 0x802F less them (below '0'); no lane carries into the next.
 inline bool digitosEm(const char16_t* p, qsizetype n)
 {
-    unsigned fora = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        fora |= static_cast<unsigned>(static_cast<char16_t>(p[i] - u'0') > 9);
+    constexpr quint64 kAltos = 0x8000800080008000ull;
+    constexpr quint64 kBaixos = 0x7FFF7FFF7FFF7FFFull;
+    quint64 fora = 0;
+    qsizetype i = 0;
+    for (; n - i >= 4; i += 4) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        const quint64 l = w & kBaixos;
+        fora |= w | (l + 0x7FC67FC67FC67FC6ull) | (0x802F802F802F802Full - l);
+    }
+    fora &= kAltos;
+    for (; i < n; ++i)
+        fora |= static_cast<quint64>(static_cast<char16_t>(p[i] - u'0') > 9);
     return fora == 0;
 }
 
