@@ -538,3 +538,55 @@ TEST_F(FrameRetorno, TextosDoArquivoWindows1252ChegamComoOArquivoOsDiz)
 }
 
 } // namespace
+
+namespace {
+
+// Amounts and numbers of every length the fields hold, with and without zeros in front and
+// with blanks around a number: each row holds the value its digits give.
+TEST_F(FrameRetorno, QuantiasENumerosComoSeusDigitos)
+{
+    struct Linha {
+        QString pago;     // 254, 13 digits
+        QString numero;   // LINHA, 395, 6 characters
+        double valorPago;
+        double valorNumero;
+    };
+    std::vector<Linha> casos;
+    quint64 semente = 12345;
+    const auto proximo = [&semente] {
+        semente = semente * 6364136223846793005ull + 1442695040888963407ull;
+        return semente >> 11;
+    };
+    for (int i = 0; i < 300; ++i) {
+        // A number of 1 to 13 digits, zero-filled to 13; a LINHA of 1 to 6 digits, placed
+        // with blanks on either side.
+        const int digitosPago = 1 + static_cast<int>(proximo() % 13);
+        quint64 pago = 0;
+        for (int d = 0; d < digitosPago; ++d)
+            pago = pago * 10 + proximo() % 10;
+        const int digitosNumero = 1 + static_cast<int>(proximo() % 6);
+        quint64 numero = 0;
+        for (int d = 0; d < digitosNumero; ++d)
+            numero = numero * 10 + proximo() % 10;
+        QString textoNumero = QString::number(numero);
+        const auto esquerda = static_cast<int>(proximo() % static_cast<quint64>(7 - textoNumero.size()));
+        textoNumero = (QString(esquerda, u' ') + textoNumero).leftJustified(6);
+        casos.push_back({QStringLiteral("%1").arg(pago, 13, 10, QChar(u'0')), textoNumero, static_cast<double>(pago) / 100.0,
+                         static_cast<double>(numero)});
+    }
+    casos.push_back({QStringLiteral("9999999999999"), QStringLiteral("999999"), 99999999999.99, 999999});
+    casos.push_back({QStringLiteral("0000000000000"), QStringLiteral("000000"), 0, 0});
+
+    QStringList linhas{Cabecalho()};
+    for (const Linha& c : casos)
+        linhas << Detalhe().Em(254, c.pago).Em(395, c.numero).Texto();
+    ctx.liquida.clear();   // no settlement: the amount's bounds do not refuse a line
+    ASSERT_TRUE(Le(linhas).concluiu);
+    ASSERT_EQ(ctx.gravadas.size(), casos.size());
+    for (size_t i = 0; i < casos.size(); ++i) {
+        EXPECT_EQ(ctx.gravadas[i].value("VALOR_PAGO").toDouble(), casos[i].valorPago) << casos[i].pago.toStdString();
+        EXPECT_EQ(ctx.gravadas[i].value("LINHA").toDouble(), casos[i].valorNumero) << casos[i].numero.toStdString();
+    }
+}
+
+} // namespace

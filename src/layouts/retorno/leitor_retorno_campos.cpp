@@ -125,9 +125,9 @@ namespace {
 QVariant dataDaVista(QStringView texto)
 {
     const QStringView v = SemControlesNasPontas(texto);
-    if (v == u"000000" || v.size() < 6)
+    if (v.size() < 6 || seisZeros(v))
         return dataNula();
-    if (!soDigitos(v.mid(0, 2)) || !soDigitos(v.mid(2, 2)) || !soDigitos(v.mid(4, 2)))
+    if (!digitosEm(v.utf16(), 6))
         return dataNula();
     return dataValida(expandeAno(doisDigitos(v, 4)), doisDigitos(v, 2), doisDigitos(v, 0));
 }
@@ -136,9 +136,9 @@ QVariant dataDaVista(QStringView texto)
 bool ehDataDDMMAA(QStringView texto)
 {
     const QStringView v = SemControlesNasPontas(texto);
-    if (v == u"000000" || v.size() < 6)
+    if (v.size() < 6 || seisZeros(v))
         return false;
-    if (!soDigitos(v.mid(0, 2)) || !soDigitos(v.mid(2, 2)) || !soDigitos(v.mid(4, 2)))
+    if (!digitosEm(v.utf16(), 6))
         return false;
     return QDate::isValid(expandeAno(doisDigitos(v, 4)), doisDigitos(v, 2), doisDigitos(v, 0));
 }

@@ -77,7 +77,7 @@ inline QStringView campoVista(const QString& linha, int posicao, int tamanho)
 // Every unit a digit. Four units at a time: in each 16-bit lane, the top bit of the
 // unit itself (0x8000 and above), of its low 15 bits plus 0x7FC6 (above '9') and of
 // 0x802F less them (below '0'); no lane carries into the next.
-inline bool digitosEm(const char16_t* p, qsizetype n)
+[[gnu::always_inline]] inline bool digitosEm(const char16_t* p, qsizetype n)
 {
     constexpr quint64 kAltos = 0x8000800080008000ull;
     constexpr quint64 kBaixos = 0x7FFF7FFF7FFF7FFFull;
@@ -93,6 +93,15 @@ inline bool digitosEm(const char16_t* p, qsizetype n)
     for (; i < n; ++i)
         fora |= static_cast<quint64>(static_cast<char16_t>(p[i] - u'0') > 9);
     return fora == 0;
+}
+
+// "000000", the date no date is.
+inline bool seisZeros(QStringView v)
+{
+    if (v.size() != 6)
+        return false;
+    const char16_t* p = v.utf16();
+    return p[0] == u'0' && p[1] == u'0' && p[2] == u'0' && p[3] == u'0' && p[4] == u'0' && p[5] == u'0';
 }
 
 inline bool soDigitos(QStringView t)
@@ -194,9 +203,9 @@ inline QDate diaValido(int ano, int mes, int dia)
 inline QDate diaDaVista(QStringView texto)
 {
     const QStringView v = SemControlesNasPontas(texto);
-    if (v == u"000000" || v.size() < 6)
+    if (v.size() < 6 || seisZeros(v))
         return QDate();
-    if (!soDigitos(v.mid(0, 2)) || !soDigitos(v.mid(2, 2)) || !soDigitos(v.mid(4, 2)))
+    if (!digitosEm(v.utf16(), 6))
         return QDate();
     return diaValido(expandeAno(doisDigitos(v, 4)), doisDigitos(v, 2), doisDigitos(v, 0));
 }
