@@ -33,9 +33,16 @@ struct Lote240 {
     bool ultimoTPostado = false;
 };
 
+// The character at the 1-based position is `c` (a one-character field, trimmed, is that
+// character or nothing).
+bool caractereEm(const QString& linha, int posicao, char16_t c)
+{
+    return linha.size() >= posicao && linha.at(posicao - 1).unicode() == c;
+}
+
 bool segmentoU(const QString& linha)
 {
-    return CampoVista(linha, 8, 1) == u"3" && CampoVista(linha, 14, 1) == u"U";
+    return caractereEm(linha, 8, u'3') && caractereEm(linha, 14, u'U');
 }
 
 qint64 sequencia(const QString& linha)
@@ -88,7 +95,7 @@ bool contem(const std::vector<int>& lista, int valor)
 
 bool segmentoT(const QString& linha)
 {
-    return CampoVista(linha, 14, 1) == u"T";
+    return caractereEm(linha, 14, u'T');
 }
 
 // The pledged-collection credit date: the occurrence date, or else the date the file
@@ -142,7 +149,7 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
     // The batch header keeps its credit date and gives no row.
     RegistroDetalhe cabecalhoLote;
     cabecalhoLote.reconhece = [lote](const QString& linha) {
-        if (CampoVista(linha, 8, 1) == u"1")
+        if (caractereEm(linha, 8, u'1'))
             lote->dataCredito = CampoTexto(linha, 200, 8);
         return false;
     };
@@ -153,7 +160,7 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
 
     RegistroDetalhe t;
     t.reconhece = [lote](const QString& linha) {
-        if (CampoVista(linha, 8, 1) != u"3" || !segmentoT(linha))
+        if (!caractereEm(linha, 8, u'3') || !segmentoT(linha))
             return false;
         ++lote->segmentosT;
         lote->linhaDoT = false;
@@ -212,7 +219,7 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
     u.passos = {
         PassoProprio([lote](Leitura& l) {
             const bool doT = lote->linhaDoT && lote->linhaT == l.numeroLinha - 1
-                             && CampoTexto(l.linha, 4, 4) == lote->loteT && lote->sequenciaT >= 0
+                             && CampoVista(l.linha, 4, 4) == lote->loteT && lote->sequenciaT >= 0
                              && sequencia(l.linha) == lote->sequenciaT + 1;
             if (doT) {
                 lote->linhaDoT = false;

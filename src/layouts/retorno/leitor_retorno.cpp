@@ -629,7 +629,7 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
         try {
             if (leitor.antesDaLinha)
                 leitor.antesDaLinha(l);
-            if (leitor.cabecalhoPosicao > 0 && campoVista(linha, 1, 2) == u"02")
+            if (leitor.cabecalhoPosicao > 0 && linha.size() >= 2 && linha[0] == u'0' && linha[1] == u'2')
                 l.dataCabecalho = l.Texto(leitor.cabecalhoPosicao, leitor.cabecalhoTamanho);
             for (size_t i = 0; i < leitor.registros.size(); ++i) {
                 const RegistroDetalhe& r = leitor.registros[i];

@@ -37,8 +37,15 @@ QString MensagemLayoutCnab240(const QString& banco)
 std::function<bool(const QString&)> DetalheTipo(std::initializer_list<const char*> tipos)
 {
     QStringList lista;
-    for (const char* t : tipos)
+    QString caracteres;   // the types, when each is one printable character
+    bool umCaractere = true;
+    for (const char* t : tipos) {
         lista << QString::fromLatin1(t);
+        umCaractere = umCaractere && lista.last().size() == 1 && lista.last()[0].unicode() > 32;
+        caracteres += lista.last();
+    }
+    if (umCaractere)
+        return [caracteres](const QString& linha) { return !linha.isEmpty() && caracteres.contains(linha[0]); };
     return [lista](const QString& linha) { return lista.contains(campoVista(linha, 1, 1)); };
 }
 
