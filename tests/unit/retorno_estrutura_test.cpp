@@ -236,6 +236,10 @@ TEST_F(EstruturaRetorno, OutroArquivoOuOutroBancoRecusaOArquivo)
         EXPECT_TRUE(ctx.gravadas.empty());
         ASSERT_EQ(ctx.mensagens.size(), 1u);
         EXPECT_TRUE(ctx.mensagens[0].first.contains(u"Nada foi importado")) << ctx.mensagens[0].first.toStdString();
+        if (&linhas == &casos[0]) {
+            EXPECT_TRUE(ctx.mensagens[0].first.contains(u"a linha 3 é do banco 341, não do banco 237 do cabeçalho"))
+                << ctx.mensagens[0].first.toStdString();
+        }
     }
 
     // CNAB 400: another bank's file joined to this one.

@@ -372,20 +372,37 @@ Vista bancoDaPrimeira(Vista primeira, bool leitor240)
     return primeira.mid(leitor240 ? 0 : 76, 3);
 }
 
+// The same over the lines' bytes, as the file's first pass reads them: `linha` for each.
+// What it found holds when the file turns out to be of the single-byte code page.
+class ConfereBytes {
+public:
+    explicit ConfereBytes(const Leitura& l) : confere_(l, estrutura, umRetorno) {}
+
+    void linha(QByteArrayView bruta)
+    {
+        if (parou_)
+            return;
+        const QLatin1StringView linha(bruta.data(), bruta.size());
+        if (confere_.lidas() == 0) {
+            const QLatin1StringView banco = bancoDaPrimeira(linha, confere_.leitor240());
+            banco_ = QByteArray(banco.data(), banco.size());
+        }
+        parou_ = !confere_.linha(QLatin1StringView(banco_), linha);
+    }
+
+    QString estrutura;
+    QString umRetorno;
+
+private:
+    ConfereLinhas confere_;
+    QByteArray banco_;
+    bool parou_ = false;
+};
+
+// The decoded lines, for a file of UTF-8 or lines in memory.
 void confereLinhas(const Leitura& l, QString& estrutura, QString& umRetorno)
 {
     ConfereLinhas confere(l, estrutura, umRetorno);
-    QByteArray bancoBytes;
-    const bool emBytes = l.linhas.PercorreBytes([&](QByteArrayView bruta) {
-        const QLatin1StringView linha(bruta.data(), bruta.size());
-        if (confere.lidas() == 0) {
-            const QLatin1StringView banco = bancoDaPrimeira(linha, confere.leitor240());
-            bancoBytes = QByteArray(banco.data(), banco.size());
-        }
-        return confere.linha(QLatin1StringView(bancoBytes), linha);
-    });
-    if (emBytes)
-        return;
     const QString& primeira = l.linhas.first();
     const QStringView banco = bancoDaPrimeira(QStringView(primeira), confere.leitor240());
     for (const QString& linha : l.linhas)
@@ -587,7 +604,9 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
         Abort();
     }
 
-    l.linhas = LinhasRetorno(ctx.ArquivoImportado);
+    // The structure's checks ride on the pass that counts the lines.
+    ConfereBytes estruturaDosBytes(l);
+    l.linhas = LinhasRetorno(ctx.ArquivoImportado, 1 << 16, [&estruturaDosBytes](QByteArrayView b) { estruturaDosBytes.linha(b); });
     ctx.ProgressaoInicia(static_cast<int>(l.linhas.size()));
 
     const int item = CodigoDoFormato(ctx.Formato());
@@ -601,8 +620,14 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
     if (achado.isEmpty())
         achado = confereCobranca(l);
     QString dois;
-    if (achado.isEmpty())
-        confereLinhas(l, achado, dois);
+    if (achado.isEmpty()) {
+        if (l.linhas.UmByteACaractere()) {
+            achado = estruturaDosBytes.estrutura;
+            dois = estruturaDosBytes.umRetorno;
+        } else {
+            confereLinhas(l, achado, dois);
+        }
+    }
     if (!achado.isEmpty()) {
         ctx.ExibeMensagem(QStringLiteral("O arquivo %1 não é um retorno %2: %3. Nada foi importado.")
                               .arg(QFileInfo(ctx.ArquivoImportado).fileName(), bancoDoLeitor(l), achado),

@@ -139,7 +139,10 @@ class LinhasRetorno {
 public:
     LinhasRetorno() = default;
     // Raises Erro when the file cannot be opened or read. `bloco`: bytes read at a time.
-    explicit LinhasRetorno(const QString& caminho, qsizetype bloco = 1 << 16);
+    // `cadaLinha`, when given, sees every line's bytes in that first pass, before the
+    // encoding is settled (they are its characters only when UmByteACaractere).
+    explicit LinhasRetorno(const QString& caminho, qsizetype bloco = 1 << 16,
+                           const std::function<void(QByteArrayView linha)>& cadaLinha = {});
     explicit LinhasRetorno(QStringList linhas);
 
     qsizetype size() const { return total_; }
@@ -163,10 +166,9 @@ public:
     const_iterator begin() const;
     const_iterator end() const { return const_iterator(); }
 
-    // The lines' bytes in turn, undecoded, when the file is of the single-byte code page
-    // (a character a byte: positions are the same in both); `cadaLinha` returns false to
-    // stop. False, and nothing called, when the lines are UTF-8 or in memory.
-    bool PercorreBytes(const std::function<bool(QByteArrayView linha)>& cadaLinha) const;
+    // The file is of the single-byte code page: a character a byte, its lines' bytes at
+    // the same positions as their text. False for UTF-8 and for lines in memory.
+    bool UmByteACaractere() const;
 
 private:
     std::shared_ptr<const Arquivo> arquivo_;   // null for lines in memory

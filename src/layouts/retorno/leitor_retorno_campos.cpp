@@ -390,7 +390,7 @@ private:
     QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
 };
 
-LinhasRetorno::LinhasRetorno(const QString& caminho, qsizetype bloco)
+LinhasRetorno::LinhasRetorno(const QString& caminho, qsizetype bloco, const std::function<void(QByteArrayView linha)>& cadaLinha)
 {
     static const QByteArrayView bom("\xEF\xBB\xBF");
     auto arquivo = std::make_shared<Arquivo>();
@@ -411,6 +411,8 @@ LinhasRetorno::LinhasRetorno(const QString& caminho, qsizetype bloco)
                 utf8 = false;
         }
         ++total_;
+        if (cadaLinha)
+            cadaLinha(bruta);
         if (utf8 && !soAscii(bruta)) {
             ascii = false;
             utf8 = utf8Valido(bruta, rascunho);
@@ -451,16 +453,9 @@ LinhasRetorno::const_iterator LinhasRetorno::begin() const
     return it;
 }
 
-bool LinhasRetorno::PercorreBytes(const std::function<bool(QByteArrayView linha)>& cadaLinha) const
+bool LinhasRetorno::UmByteACaractere() const
 {
-    if (!arquivo_ || arquivo_->codificacao != Codificacao::Ansi)
-        return false;
-    Cursor c(arquivo_);
-    QByteArrayView bruta;
-    while (c.proximaBruta(bruta))
-        if (!cadaLinha(bruta))
-            break;
-    return true;
+    return arquivo_ && arquivo_->codificacao == Codificacao::Ansi;
 }
 
 const QString& LinhasRetorno::const_iterator::operator*() const { return cursor_->atual; }
