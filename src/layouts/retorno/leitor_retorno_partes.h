@@ -148,6 +148,21 @@ inline int doisDigitos(QStringView v, qsizetype i)
 
 inline int quatroDigitos(QStringView v, qsizetype i) { return doisDigitos(v, i) * 100 + doisDigitos(v, i + 2); }
 
+// The value of up to 19 digits; false (and any value) when a unit is no digit.
+inline bool valorDosDigitos(QStringView t, quint64& n)
+{
+    const char16_t* p = t.utf16();
+    quint64 v = 0;
+    unsigned fora = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const auto digito = static_cast<char16_t>(p[i] - u'0');
+        fora |= static_cast<unsigned>(digito > 9);
+        v = v * 10 + digito;
+    }
+    n = v;
+    return fora == 0;
+}
+
 inline double numeroDaVista(QStringView texto)
 {
     // Bank files hold numbers as digits alone; anything else would read a sign, a
@@ -157,15 +172,8 @@ inline double numeroDaVista(QStringView texto)
         return 0;
     if (t.size() <= 19) {
         // Exact in 64 bits, and converted to the nearest double as toDouble rounds it.
-        const char16_t* p = t.utf16();
         quint64 n = 0;
-        unsigned fora = 0;
-        for (qsizetype i = 0; i < t.size(); ++i) {
-            const auto digito = static_cast<char16_t>(p[i] - u'0');
-            fora |= static_cast<unsigned>(digito > 9);
-            n = n * 10 + digito;
-        }
-        return fora ? 0 : static_cast<double>(n);
+        return valorDosDigitos(t, n) ? static_cast<double>(n) : 0;
     }
     if (!soDigitos(t))
         return 0;
@@ -181,15 +189,8 @@ inline bool inteiroDaVista(QStringView texto, qint64& n)
     const QStringView t = SemControlesNasPontas(texto);
     if (t.size() > 18)
         return false;
-    const char16_t* p = t.utf16();
     quint64 v = 0;
-    unsigned fora = 0;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const auto digito = static_cast<char16_t>(p[i] - u'0');
-        fora |= static_cast<unsigned>(digito > 9);
-        v = v * 10 + digito;
-    }
-    n = fora ? 0 : static_cast<qint64>(v);
+    n = valorDosDigitos(t, v) ? static_cast<qint64>(v) : 0;
     return true;
 }
 
