@@ -178,17 +178,41 @@ QString bancoDoLeitor(const Leitura& l)
     return u'd' + artigo + u' ' + m.captured(2);
 }
 
-bool textoEm(QStringView linha, int posicao, QStringView texto)
+// A line as the structure checks read it: the decoded text (QStringView), or the bytes
+// of a file of the single-byte code page (QLatin1StringView), a character a byte. The
+// checks look only at ASCII characters at fixed places, which both forms hold alike.
+char16_t unidade(QStringView v, qsizetype i) { return v[i].unicode(); }
+char16_t unidade(QLatin1StringView v, qsizetype i) { return static_cast<uchar>(v.data()[i]); }
+QString textoDe(QStringView v) { return v.toString(); }
+QString textoDe(QLatin1StringView v) { return DecodificaAnsi(QByteArray(v.data(), v.size())); }
+
+template <class Vista>
+bool emBranco(Vista v)
 {
-    return linha.size() >= posicao - 1 + texto.size() && linha.mid(posicao - 1, texto.size()) == texto;
+    for (qsizetype i = 0; i < v.size(); ++i)
+        if (unidade(v, i) > 32)
+            return false;
+    return true;
+}
+
+template <class Vista>
+bool asciiEm(Vista linha, int posicao, const char* texto)
+{
+    const auto n = static_cast<qsizetype>(std::strlen(texto));
+    if (linha.size() < posicao - 1 + n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i)
+        if (unidade(linha, posicao - 1 + i) != static_cast<uchar>(texto[i]))
+            return false;
+    return true;
 }
 
 // What the first record is, when it is not a header the reader accepts; empty when it is.
 QString confereCabecalho(const Leitura& l)
 {
     const QStringView p = l.linhas.isEmpty() ? QStringView() : QStringView(l.linhas.first());
-    const bool retorno400 = textoEm(p, 1, u"02RETORNO");
-    const bool remessa400 = textoEm(p, 1, u"01REMESSA");
+    const bool retorno400 = asciiEm(p, 1, "02RETORNO");
+    const bool remessa400 = asciiEm(p, 1, "01REMESSA");
     const bool cabecalho240 = p.size() >= 143 && p[7] == u'0' && (p[142] == u'1' || p[142] == u'2');
     const bool retorno240 = cabecalho240 && p[142] == u'2';
     // A remittance header says so at 143 and has its generation date after it: a header
@@ -223,35 +247,6 @@ QString confereCabecalho(const Leitura& l)
     if (ok)
         return QString();
     return QStringLiteral("o cabeçalho indica o banco ") + (codigo.isEmpty() ? QStringLiteral("em branco") : codigo);
-}
-
-// A line as the structure checks read it: the decoded text (QStringView), or the bytes
-// of a file of the single-byte code page (QLatin1StringView), a character a byte. The
-// checks look only at ASCII characters at fixed places, which both forms hold alike.
-char16_t unidade(QStringView v, qsizetype i) { return v[i].unicode(); }
-char16_t unidade(QLatin1StringView v, qsizetype i) { return static_cast<uchar>(v.data()[i]); }
-QString textoDe(QStringView v) { return v.toString(); }
-QString textoDe(QLatin1StringView v) { return DecodificaAnsi(QByteArray(v.data(), v.size())); }
-
-template <class Vista>
-bool emBranco(Vista v)
-{
-    for (qsizetype i = 0; i < v.size(); ++i)
-        if (unidade(v, i) > 32)
-            return false;
-    return true;
-}
-
-template <class Vista>
-bool asciiEm(Vista linha, int posicao, const char* texto)
-{
-    const auto n = static_cast<qsizetype>(std::strlen(texto));
-    if (linha.size() < posicao - 1 + n)
-        return false;
-    for (qsizetype i = 0; i < n; ++i)
-        if (unidade(linha, posicao - 1 + i) != static_cast<uchar>(texto[i]))
-            return false;
-    return true;
 }
 
 // What in the lines after the first makes the file more than one return of the
