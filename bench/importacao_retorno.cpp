@@ -60,44 +60,8 @@ qint64 criaTitulos(int n)
 {
     ++lote;
     const qint64 base = 6000000 + static_cast<qint64>(lote) * 100000;
-    ExecutaComoDono(QStringLiteral(
-                        // The record built once per row (in FROM), not once per column as (f(...)).* would.
-                        "INSERT INTO kevra_fin.titulo_receber SELECT r.*"
-                        "  FROM kevra_fin.titulo_receber t, generate_series(1, %2) g,"
-                        "       jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
-                        "           || jsonb_build_object('sequencial_titulo_receber', %1 + g, 'numero_titulo', 'IMP-' || (%1 + g),"
-                        "                                 'numero_titulo_banco', lpad((%1 + g)::text, 11, '0'))) r"
-                        " WHERE t.sequencial_titulo_receber = 1001;"
-                        "ANALYZE kevra_fin.titulo_receber;")
-                        .arg(QString::number(base), QString::number(n)));
+    kt::bench::CriaTitulos(base, n, QStringLiteral("IMP"));
     return base;
-}
-
-// The Bradesco return of the demo account settling each title at 1.500,00; without the
-// title keys in the control field (zeros), each line is matched by its bank number alone.
-QStringList arquivo(qint64 base, int n, bool comChaves)
-{
-    std::vector<QByteArray> chaves, nossos;
-    chaves.reserve(static_cast<size_t>(n));
-    nossos.reserve(static_cast<size_t>(n));
-    for (int i = 1; i <= n; ++i) {
-        chaves.push_back(QByteArray::number(comChaves ? base + i : 0).rightJustified(15, '0'));
-        nossos.push_back(QByteArray::number(base + i).rightJustified(11, '0'));
-    }
-    QStringList linhas = ArquivoBradesco({});
-    const QString trailer = linhas.takeLast();
-    for (int i = 0; i < n; ++i) {
-        const DetalheBradesco d{chaves[static_cast<size_t>(i)].constData(), nossos[static_cast<size_t>(i)].constData(), "06",
-                                "0000000000245", "0000000000030", "0000000150000", "081226", ""};
-        QStringList uma = ArquivoBradesco({d});
-        QString detalhe = uma.at(1);
-        detalhe.replace(394, 6, QStringLiteral("%1").arg(i + 2, 6, 10, QChar(u'0')));
-        linhas << detalhe;
-    }
-    QString fim = trailer;
-    fim.replace(394, 6, QStringLiteral("%1").arg(n + 2, 6, 10, QChar(u'0')));
-    linhas << fim;
-    return linhas;
 }
 
 struct Conjunto {
@@ -196,7 +160,7 @@ void importa(benchmark::State& state, bool comChaves)
         const double retorno = 74900 + lote;
         CriaRetorno(retorno, 1, QDateTime(hoje, QTime(9, 0)));
         const QString caminho = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB%1.RET").arg(lote, 6, 10, QChar(u'0')),
-                                                      arquivo(base, n, comChaves));
+                                                      kt::bench::RetornoDosTitulos(base, n, comChaves));
         auto lista = ListaRetornos(237, hoje, hoje);
         Roteiro().limpa();
         Roteiro().respostaPadrao = mrNo;   // "Deseja processar o retorno?"

@@ -7,6 +7,7 @@
 #include "gui/retorno_telas.h"
 #include "host/inicializacao.h"
 #include "support/banco_teste.h"
+#include "support/importacao_teste.h"
 #include "support/mensagens_roteiro.h"
 
 #include <QApplication>
@@ -92,6 +93,44 @@ inline int ExecutaComJanelas(int argc, char** argv, const std::function<void()>&
     benchmark::Shutdown();
     FinalizaBiblioteca();
     return 0;
+}
+
+// n open titles from base + 1 on, copies of demo title 1001 under keys of their own, each
+// numbered `prefixo`-key and with its bank number (the key in 11 digits).
+inline void CriaTitulos(qint64 base, int n, const QString& prefixo)
+{
+    kt::teste::ExecutaComoDono(
+        QStringLiteral(
+            // The record built once per row (in FROM), not once per column as (f(...)).* would.
+            "INSERT INTO kevra_fin.titulo_receber SELECT r.*"
+            "  FROM kevra_fin.titulo_receber t, generate_series(1, %2) g,"
+            "       jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
+            "           || jsonb_build_object('sequencial_titulo_receber', %1 + g, 'numero_titulo', '%3-' || (%1 + g),"
+            "                                 'numero_titulo_banco', lpad((%1 + g)::text, 11, '0'))) r"
+            " WHERE t.sequencial_titulo_receber = 1001;"
+            "ANALYZE kevra_fin.titulo_receber;")
+            .arg(QString::number(base), QString::number(n), prefixo));
+}
+
+// The Bradesco return of the demo account settling each of those titles at 1.500,00; without
+// the title keys in the control field (zeros), each line is matched by its bank number alone.
+inline QStringList RetornoDosTitulos(qint64 base, int n, bool comChaves = true)
+{
+    QStringList linhas = kt::teste::ArquivoBradesco({});
+    const QString trailer = linhas.takeLast();
+    for (int i = 0; i < n; ++i) {
+        const QByteArray chave = QByteArray::number(comChaves ? base + i + 1 : 0).rightJustified(15, '0');
+        const QByteArray nosso = QByteArray::number(base + i + 1).rightJustified(11, '0');
+        const kt::teste::DetalheBradesco d{chave.constData(), nosso.constData(), "06", "0000000000245", "0000000000030",
+                                           "0000000150000", "081226", ""};
+        QString detalhe = kt::teste::ArquivoBradesco({d}).at(1);
+        detalhe.replace(394, 6, QStringLiteral("%1").arg(i + 2, 6, 10, QChar(u'0')));
+        linhas << detalhe;
+    }
+    QString fim = trailer;
+    fim.replace(394, 6, QStringLiteral("%1").arg(n + 2, 6, 10, QChar(u'0')));
+    linhas << fim;
+    return linhas;
 }
 
 } // namespace kt::bench

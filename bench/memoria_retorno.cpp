@@ -40,35 +40,8 @@ constexpr double kLimiteMB = 300;
 qint64 criaTitulos(int n)
 {
     const qint64 base = 8000000;
-    ExecutaComoDono(QStringLiteral(
-                        "INSERT INTO kevra_fin.titulo_receber SELECT r.*"
-                        "  FROM kevra_fin.titulo_receber t, generate_series(1, %2) g,"
-                        "       jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
-                        "           || jsonb_build_object('sequencial_titulo_receber', %1 + g, 'numero_titulo', 'MEM-' || (%1 + g),"
-                        "                                 'numero_titulo_banco', lpad((%1 + g)::text, 11, '0'))) r"
-                        " WHERE t.sequencial_titulo_receber = 1001;"
-                        "ANALYZE kevra_fin.titulo_receber;")
-                        .arg(QString::number(base), QString::number(n)));
+    kt::bench::CriaTitulos(base, n, QStringLiteral("MEM"));
     return base;
-}
-
-// The Bradesco return of the demo account settling each title at 1.500,00.
-QStringList arquivo(qint64 base, int n)
-{
-    QStringList linhas = ArquivoBradesco({});
-    const QString trailer = linhas.takeLast();
-    for (int i = 0; i < n; ++i) {
-        const QByteArray chave = QByteArray::number(base + i + 1).rightJustified(15, '0');
-        const QByteArray nosso = QByteArray::number(base + i + 1).rightJustified(11, '0');
-        const DetalheBradesco d{chave.constData(), nosso.constData(), "06", "0000000000245", "0000000000030", "0000000150000", "081226", ""};
-        QString detalhe = ArquivoBradesco({d}).at(1);
-        detalhe.replace(394, 6, QStringLiteral("%1").arg(i + 2, 6, 10, QChar(u'0')));
-        linhas << detalhe;
-    }
-    QString fim = trailer;
-    fim.replace(394, 6, QStringLiteral("%1").arg(n + 2, 6, 10, QChar(u'0')));
-    linhas << fim;
-    return linhas;
 }
 
 int contagem(const Result& r) { return QByteArray(r.text(0, 0)).toInt(); }
@@ -84,7 +57,7 @@ void BM_ImportaEProcessa(benchmark::State& state)
         const qint64 base = criaTitulos(n);
         const double retorno = 79001;
         CriaRetorno(retorno, 1, QDateTime(hoje, QTime(9, 0)));
-        const QString caminho = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB000001.RET"), arquivo(base, n));
+        const QString caminho = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB000001.RET"), kt::bench::RetornoDosTitulos(base, n));
         auto lista = ListaRetornos(237, hoje, hoje);
         Roteiro().limpa();
         Roteiro().respostaPadrao = mrYes;   // "Deseja processar o retorno?" and what processing asks

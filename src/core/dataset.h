@@ -413,6 +413,8 @@ private:
     std::vector<char> guardada_;          // by column: desfazer_ holds its old value
     void guardaAntes(int index);
     void terminaNoLugar(bool restaura);
+    // The edit buffer let go (the row keeps what it had before the edit), back to browsing.
+    void descartaEdicao();
     // SetNewRowValue's values, and the slot that holds them (made at the first append).
     std::vector<std::pair<QString, QVariant>> valoresNovaLinha_;
     Vaga modeloNovaLinha_ = kSemVaga;

@@ -153,6 +153,15 @@ void DataSet::Cancel()
         return;
     if (BeforeCancel)
         BeforeCancel(*this);
+    descartaEdicao();
+    Notify(DataSetObserver::Event::StateChanged);
+    Notify(DataSetObserver::Event::RowChanged, cur_);
+    if (AfterCancel)
+        AfterCancel(*this);
+}
+
+void DataSet::descartaEdicao()
+{
     if (editaNoLugar_)
         terminaNoLugar(true);
     else
@@ -160,10 +169,6 @@ void DataSet::Cancel()
     buffer_ = kSemVaga;
     state_ = DataSetState::Browse;
     modified_ = false;
-    Notify(DataSetObserver::Event::StateChanged);
-    Notify(DataSetObserver::Event::RowChanged, cur_);
-    if (AfterCancel)
-        AfterCancel(*this);
 }
 
 void DataSet::Delete()
@@ -177,15 +182,8 @@ void DataSet::Delete()
         throw Erro(QStringLiteral("Não é possível executar esta operação em um conjunto de dados vazio"));
     if (BeforeDelete)
         BeforeDelete(*this);
-    if (state_ == DataSetState::Edit) {
-        if (editaNoLugar_)
-            terminaNoLugar(true);
-        else
-            colunas_.Libera(buffer_);
-        buffer_ = kSemVaga;
-        state_ = DataSetState::Browse;
-        modified_ = false;
-    }
+    if (state_ == DataSetState::Edit)
+        descartaEdicao();
     Row* r = currentRow();
     const size_t pos = rowIndexOf(r->id);
     if (LogChanges && r->status != UpdateStatus::Inserted) {

@@ -26,7 +26,6 @@ namespace kt::layouts::retorno {
 namespace {
 
 QVariant dataDaVista(QStringView texto);
-bool ehDataDDMMAA(QStringView texto);
 
 } // namespace
 
@@ -87,7 +86,7 @@ bool CampoConfere(QStringView linha, const CampoLido& campo)
     case TipoCampo::Numero:
         return true;
     case TipoCampo::DataDDMMAA:
-        return t.size() == 6 && ehDataDDMMAA(t);
+        return t.size() == 6 && QDate::isValid(expandeAno(doisDigitos(t, 4)), doisDigitos(t, 2), doisDigitos(t, 0));
     // Digits alone and not all zeros here: a date when it has eight and a real day.
     case TipoCampo::DataDDMMAAAA:
         return t.size() == 8 && QDate::isValid(quatroDigitos(t, 4), doisDigitos(t, 2), doisDigitos(t, 0));
@@ -122,26 +121,7 @@ QVariant TextoData(const QString& texto)
 
 namespace {
 
-QVariant dataDaVista(QStringView texto)
-{
-    const QStringView v = SemControlesNasPontas(texto);
-    if (v.size() < 6 || seisZeros(v))
-        return dataNula();
-    if (!digitosEm(v.utf16(), 6))
-        return dataNula();
-    return dataValida(expandeAno(doisDigitos(v, 4)), doisDigitos(v, 2), doisDigitos(v, 0));
-}
-
-// Whether dataDaVista gives a date, without building it.
-bool ehDataDDMMAA(QStringView texto)
-{
-    const QStringView v = SemControlesNasPontas(texto);
-    if (v.size() < 6 || seisZeros(v))
-        return false;
-    if (!digitosEm(v.utf16(), 6))
-        return false;
-    return QDate::isValid(expandeAno(doisDigitos(v, 4)), doisDigitos(v, 2), doisDigitos(v, 0));
-}
+QVariant dataDaVista(QStringView texto) { return dataDoDia(diaDaVista(texto)); }
 
 } // namespace
 
@@ -152,21 +132,25 @@ QVariant CampoData(const QString& linha, int posicao, int tamanho)
 
 namespace {
 
-QVariant dataAAAAMMDD(QStringView texto)
+QDate diaAAAAMMDD(QStringView texto)
 {
     const QStringView t = SemControlesNasPontas(texto);
     if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
-        return dataNula();
-    return dataValida(quatroDigitos(t, 0), doisDigitos(t, 4), doisDigitos(t, 6));
+        return QDate();
+    return diaValido(quatroDigitos(t, 0), doisDigitos(t, 4), doisDigitos(t, 6));
 }
 
-QVariant dataDDMMAAAA(QStringView texto)
+QDate diaDDMMAAAA(QStringView texto)
 {
     const QStringView t = SemControlesNasPontas(texto);
     if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
-        return dataNula();
-    return dataValida(quatroDigitos(t, 4), doisDigitos(t, 2), doisDigitos(t, 0));
+        return QDate();
+    return diaValido(quatroDigitos(t, 4), doisDigitos(t, 2), doisDigitos(t, 0));
 }
+
+QVariant dataAAAAMMDD(QStringView texto) { return dataDoDia(diaAAAAMMDD(texto)); }
+
+QVariant dataDDMMAAAA(QStringView texto) { return dataDoDia(diaDDMMAAAA(texto)); }
 
 } // namespace
 
@@ -585,26 +569,6 @@ void Leitura::DefineNumero(const ColunaLida& coluna, const CampoLido& campo)
     else
         DefineNumero(coluna, Numero(campo));
 }
-
-namespace {
-
-QDate diaAAAAMMDD(QStringView texto)
-{
-    const QStringView t = SemControlesNasPontas(texto);
-    if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
-        return QDate();
-    return diaValido(quatroDigitos(t, 0), doisDigitos(t, 4), doisDigitos(t, 6));
-}
-
-QDate diaDDMMAAAA(QStringView texto)
-{
-    const QStringView t = SemControlesNasPontas(texto);
-    if (t.size() != 8 || !soDigitos(t) || t == u"00000000")
-        return QDate();
-    return diaValido(quatroDigitos(t, 4), doisDigitos(t, 2), doisDigitos(t, 0));
-}
-
-} // namespace
 
 QDate Leitura::Dia(const CampoLido& campo) const
 {

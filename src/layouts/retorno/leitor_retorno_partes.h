@@ -118,9 +118,9 @@ inline int expandeAno(int aa)
     return ano;
 }
 
-inline QVariant dataValida(int ano, int mes, int dia)
+// The date conversions' value of a day: null when it is no day.
+inline QVariant dataDoDia(QDate d)
 {
-    const QDate d(ano, mes, dia);
     if (!d.isValid())
         return QVariant(QMetaType(QMetaType::QDateTime));
     if (DatasDaLeitura* guardadas = datasDaLeitura) {
@@ -133,11 +133,6 @@ inline QVariant dataValida(int ano, int mes, int dia)
         return guardadas->datas[vaga];
     }
     return kt::DataHoraLocal(d);
-}
-
-inline QVariant dataNula()
-{
-    return QVariant(QMetaType(QMetaType::QDateTime));
 }
 
 // Two digits at i (already checked to be digits).
