@@ -1,6 +1,8 @@
 #pragma once
 // The benchmarks' memory figures, from /proc (Linux).
 
+#include "core/regioes_grandes.h"
+
 #include <malloc.h>
 
 #include <fstream>
@@ -26,11 +28,12 @@ inline void zeraPico()
     f << "5";
 }
 
-// Heap bytes in use, in kB: what freeing gives back shows here, not in the resident size.
+// Heap bytes in use, in kB, with the regions the row stores map apart from the heap
+// (whole, used or not): what freeing gives back shows here, not in the resident size.
 inline long kbEmUso()
 {
     const struct mallinfo2 m = mallinfo2();
-    return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
+    return static_cast<long>((m.uordblks + m.hblkhd + BytesEmRegioes()) / 1024);
 }
 
 // Gives the heap's free memory back to the system, so that the resident size that

@@ -9,6 +9,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace kt {
 
@@ -19,6 +21,9 @@ namespace {
 constexpr int kBitsBloco = 12;
 constexpr size_t kPorBloco = size_t{1} << kBitsBloco;   // slots of a block
 constexpr size_t kPrimeiraCapacidade = 16;
+// The blocks from this one on come from the store's regions (regioes_grandes.h): a store of
+// more rows than that is a large one, and a region's 2 MB are small beside it.
+constexpr size_t kPrimeiroBlocoEmRegiao = 2;
 
 // Texts: blocks of 64 KB, an entry is [references][length and kind][characters...].
 constexpr quint32 kPalavrasBloco = 16384;
@@ -80,7 +85,7 @@ struct ColunasTipadas::Coluna {
     quint8 largura = 1;
     // Real: 0 integers, 1 cents, 2 the doubles; Data: 0 days, 1 milliseconds.
     quint8 modo = 0;
-    std::vector<std::unique_ptr<unsigned char[]>> blocos;
+    std::vector<Bloco<unsigned char>> blocos;
     std::vector<std::unique_ptr<QVariant[]>> variantes;
     std::vector<quint64> presentes;   // numbers: a value is there
     std::vector<quint64> excecoes;    // a value kept apart; empty until the first
@@ -96,6 +101,28 @@ struct ColunasTipadas::Coluna {
     }
     QVariant& variante(Vaga v) const { return variantes[v >> kBitsBloco][v & (kPorBloco - 1)]; }
 };
+
+void ColunasTipadas::Devolucao::operator()(void* p) const
+{
+    if (!p)
+        return;
+    if (regioes)
+        regioes->Devolve(p, bytes);
+    else
+        ::operator delete(p);
+}
+
+template <class T>
+ColunasTipadas::Bloco<T> ColunasTipadas::reservaBloco(size_t n, bool grande)
+{
+    static_assert(std::is_trivial_v<T>, "a block holds the bytes of its values, nothing to construct");
+    const size_t bytes = n * sizeof(T);
+    if (grande && bytes >= RegioesGrandes::kMenorBloco && bytes <= RegioesGrandes::kMaiorBloco && std::has_single_bit(bytes))
+        return Bloco<T>(static_cast<T*>(grandes_.Bloco(bytes)), Devolucao{&grandes_, bytes});
+    void* p = ::operator new(bytes);
+    std::memset(p, 0, bytes);
+    return Bloco<T>(static_cast<T*>(p), Devolucao{nullptr, bytes});
+}
 
 ColunasTipadas::ColunasTipadas() = default;
 ColunasTipadas::~ColunasTipadas() = default;
@@ -124,7 +151,7 @@ void ColunasTipadas::AcrescentaColuna(FieldType tipo)
         if (col->especie == Especie::Variante)
             col->variantes.push_back(std::make_unique<QVariant[]>(n));
         else
-            col->blocos.push_back(std::make_unique<unsigned char[]>(n * col->largura));
+            col->blocos.push_back(reservaBloco<unsigned char>(n * col->largura, b >= kPrimeiroBlocoEmRegiao));
     }
     if (col->numerica())
         col->presentes.assign((capacidade_ + 63) / 64, 0);
@@ -163,6 +190,7 @@ void ColunasTipadas::LiberaTodas()
     blocoAtual_ = 0xFFFFFFFFu;
     fontes_.clear();
     std::unordered_map<quint64, QVariant>().swap(excecoes_);
+    grandes_.DevolveTudo();
 }
 
 void ColunasTipadas::Reserva(size_t vagas) { cresce(vagas); }
@@ -195,7 +223,7 @@ void ColunasTipadas::cresce(size_t vagas)
                 col.variantes.push_back(std::make_unique<QVariant[]>(kPorBloco));
         } else {
             if (primeira > primeiraAntes) {
-                auto bloco = std::make_unique<unsigned char[]>(primeira * col.largura);
+                auto bloco = reservaBloco<unsigned char>(primeira * col.largura, false);
                 if (!col.blocos.empty())
                     std::memcpy(bloco.get(), col.blocos[0].get(), primeiraAntes * col.largura);
                 if (col.blocos.empty())
@@ -204,7 +232,7 @@ void ColunasTipadas::cresce(size_t vagas)
                     col.blocos[0] = std::move(bloco);
             }
             while (col.blocos.size() < blocos)
-                col.blocos.push_back(std::make_unique<unsigned char[]>(kPorBloco * col.largura));
+                col.blocos.push_back(reservaBloco<unsigned char>(kPorBloco * col.largura, col.blocos.size() >= kPrimeiroBlocoEmRegiao));
         }
         if (col.numerica())
             col.presentes.resize((nova + 63) / 64, 0);
@@ -638,7 +666,7 @@ void ColunasTipadas::alarga(Coluna& col, quint8 largura)
 {
     for (size_t b = 0; b < col.blocos.size(); ++b) {
         const size_t n = b == 0 ? std::min(capacidade_, kPorBloco) : kPorBloco;
-        auto novo = std::make_unique<unsigned char[]>(n * largura);
+        auto novo = reservaBloco<unsigned char>(n * largura, b >= kPrimeiroBlocoEmRegiao);
         const unsigned char* velho = col.blocos[b].get();
         for (size_t i = 0; i < n; ++i)
             escreveCelula(novo.get() + i * largura, largura, leCelula(velho + i * col.largura, col.largura));
@@ -903,7 +931,7 @@ quint32 ColunasTipadas::guardaTexto(Coluna& col, QByteArrayView bytes, bool utf1
             blocosTexto_.emplace_back();
         }
         BlocoTexto& bloco = blocosTexto_[b];
-        bloco.palavras = std::make_unique_for_overwrite<quint32[]>(capacidade);
+        bloco.palavras = reservaBloco<quint32>(capacidade, capacidade_ > kPrimeiroBlocoEmRegiao * kPorBloco);
         bloco.capacidade = static_cast<quint32>(capacidade);
         bloco.usadas = bloco.vivas = 0;
         return b;

@@ -27,6 +27,7 @@
 //
 // Not thread-safe, as the dataset itself.
 
+#include "core/regioes_grandes.h"
 #include "core/tipos_campo.h"
 
 #include <QByteArrayView>
@@ -117,8 +118,23 @@ public:
 private:
     enum class Especie : quint8 { Inteiro, Real, Data, Texto, Variante };
     struct Coluna;
+    // A block of memory of the store: from the heap, or from the regions of a store of
+    // many rows (grandes_), which it goes back to.
+    struct Devolucao {
+        Devolucao() noexcept : regioes(nullptr), bytes(0) {}
+        Devolucao(RegioesGrandes* r, size_t b) noexcept : regioes(r), bytes(b) {}
+        void operator()(void* p) const;
+        RegioesGrandes* regioes;
+        size_t bytes;
+    };
+    template <class T>
+    using Bloco = std::unique_ptr<T[], Devolucao>;
+    // A zero-filled block of `n` values: from the regions when the store holds more rows
+    // than one block (`grande`) and the block is of a size they carve, else from the heap.
+    template <class T>
+    Bloco<T> reservaBloco(size_t n, bool grande);
     struct BlocoTexto {
-        std::unique_ptr<quint32[]> palavras;
+        Bloco<quint32> palavras;
         quint32 capacidade = 0;   // words
         quint32 usadas = 0;
         quint32 vivas = 0;        // words of entries still referenced
@@ -156,6 +172,8 @@ private:
     void tiraExcecao(Coluna& col, Vaga vaga, int c);
     static quint64 chaveExcecao(Vaga vaga, int c) { return (static_cast<quint64>(vaga) << 20) | static_cast<quint64>(c); }
 
+    // Declared first, so that it goes last: the blocks of the columns and texts go back to it.
+    RegioesGrandes grandes_;
     std::vector<std::unique_ptr<Coluna>> colunas_;
     size_t total_ = 0;          // slots handed out at some time (the free ones among them)
     size_t capacidade_ = 0;     // slots the columns have room for

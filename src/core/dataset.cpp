@@ -612,10 +612,10 @@ void DataSet::Close()
 void DataSet::ClearRows()
 {
     // The room of the lists too: a large dataset closed or emptied gives its memory back.
-    std::vector<LinhaGuardada>().swap(rows_);
+    Linhas().swap(rows_);
     idsInOrder_ = true;
     changed_.clear();
-    std::vector<Row*>().swap(view_);
+    Visiveis().swap(view_);
     std::vector<DeletedRow>().swap(deleted_);
     buffer_ = kSemVaga;
     modeloNovaLinha_ = kSemVaga;

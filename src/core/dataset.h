@@ -14,6 +14,7 @@
 #include "core/colunas_tipadas.h"
 #include "core/ids_alterados.h"
 #include "core/indice_campos.h"
+#include "core/regioes_grandes.h"
 #include "core/reserva_linhas.h"
 #include "core/tipos_campo.h"
 
@@ -397,8 +398,12 @@ private:
     ColunasTipadas colunas_;
     // Where the rows live: declared before them, so that it goes after them.
     mutable ReservaLinhas reserva_;
-    std::vector<LinhaGuardada> rows_;
-    std::vector<Row*> view_;              // visible rows, in order
+    // The rows and the visible ones: arrays of a pointer a row, which a return of a million
+    // rows keeps in regions of its own (regioes_grandes.h).
+    using Linhas = std::vector<LinhaGuardada, AlocadorGrande<LinhaGuardada>>;
+    using Visiveis = std::vector<Row*, AlocadorGrande<Row*>>;
+    Linhas rows_;
+    Visiveis view_;                       // visible rows, in order
     bool idsInOrder_ = true;              // rows_ ordered by id: lookups by id bisect
     // Ids of the stored rows the log holds.
     IdsAlterados changed_;

@@ -270,7 +270,7 @@ void DataSet::sortView()
         const int c = comparaValores(valores[x], valores[y], tipo);
         return desc ? c > 0 : c < 0;
     });
-    std::vector<Row*> ordenadas;
+    Visiveis ordenadas;
     ordenadas.reserve(view_.size());
     for (size_t i : ordem)
         ordenadas.push_back(view_[i]);

@@ -1,5 +1,7 @@
 #include "core/reserva_linhas.h"
 
+#include "core/regioes_grandes.h"
+
 #include <algorithm>
 #include <new>
 
@@ -13,6 +15,9 @@ constexpr size_t kAlinhamento = alignof(std::max_align_t);
 constexpr size_t kMaiorBloco = 64 * 1024;
 constexpr size_t kPrimeiroChunk = 16 * 1024;
 constexpr size_t kMaiorChunk = 32u << 20;
+// Chunks from this size on are regions of their own, backed by huge pages where the system
+// offers them (regioes_grandes.h): the rows of a large return.
+constexpr size_t kChunkEmRegiao = 2u << 20;
 
 size_t arredonda(size_t n, size_t passo) { return (n + passo - 1) / passo * passo; }
 
@@ -61,7 +66,9 @@ void* ReservaLinhas::do_allocate(size_t bytes, size_t alinhamento)
         // What is left of the last chunk stays unused: it is smaller than the block.
         proximoBloco_ = proximoBloco_ == 0 ? kPrimeiroChunk : std::min(proximoBloco_ * 2, kMaiorChunk);
         const size_t n = std::max(proximoBloco_, tamanho);
-        char* novo = static_cast<char*>(::operator new(n, std::align_val_t(kAlinhamento)));
+        blocos_.reserve(blocos_.size() + 1);
+        char* novo = n >= kChunkEmRegiao ? static_cast<char*>(MapeiaRegiao(n))
+                                         : static_cast<char*>(::operator new(n, std::align_val_t(kAlinhamento)));
         blocos_.push_back({novo, n});
         reservados_ += n;
         livre_ = novo;
@@ -91,8 +98,12 @@ void ReservaLinhas::do_deallocate(void* p, size_t bytes, size_t alinhamento)
 
 void ReservaLinhas::devolveTudo()
 {
-    for (const Bloco& b : blocos_)
-        ::operator delete(b.inicio, std::align_val_t(kAlinhamento));
+    for (const Bloco& b : blocos_) {
+        if (b.bytes >= kChunkEmRegiao)
+            DesmapeiaRegiao(b.inicio, b.bytes);
+        else
+            ::operator delete(b.inicio, std::align_val_t(kAlinhamento));
+    }
     blocos_.clear();
     for (Classe& c : classes_)
         c = Classe{};

@@ -1,4 +1,5 @@
 #include "core/dataset.h"
+#include "core/regioes_grandes.h"
 #include "core/reserva_linhas.h"
 
 #include <gtest/gtest.h>
@@ -169,13 +170,14 @@ TEST(LinhasNaReserva, MuitasLinhasApagadasReinseridasEditadasGuardamSeusValores)
 }
 
 // Bytes the program holds from the heap (the sanitizer builds have a heap of their own).
+// The heap in use and the regions a large store maps apart from it.
 size_t heapEmUso()
 {
 #ifdef __SANITIZE_ADDRESS__
-    return __sanitizer_get_current_allocated_bytes();
+    return __sanitizer_get_current_allocated_bytes() + BytesEmRegioes();
 #else
     const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    return m.uordblks + m.hblkhd + BytesEmRegioes();
 #endif
 }
 
