@@ -48,7 +48,7 @@ void SetFieldFlags(DataSet& ds, const QStringList& campos, ProviderFlags flags)
     for (const QString& nome : campos) {
         Field& f = ds.FieldByName(nome.trimmed());
         f.Flags = flags;
-        f.Required = false;
+        f.SetRequired(false);
     }
 }
 
@@ -232,7 +232,7 @@ void ClientDataSet::Open()
             f.EditMask = origem.EditMask;
             f.Visible = origem.Visible;
             f.ReadOnly = origem.ReadOnly;
-            f.Required = origem.Required;
+            f.SetRequired(origem.Required());
             f.DisplayWidth = origem.DisplayWidth;
             f.Flags = origem.Flags;
             f.OnGetText = origem.OnGetText;

@@ -18,8 +18,8 @@ static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "a short text is kept in the byte
 
 namespace {
 
-constexpr int kBitsBloco = 12;
-constexpr size_t kPorBloco = size_t{1} << kBitsBloco;   // slots of a block
+constexpr int kBitsBloco = ColunasTipadas::kBitsBloco;
+constexpr size_t kPorBloco = ColunasTipadas::kPorBloco;
 constexpr size_t kPrimeiraCapacidade = 16;
 // The blocks from this one on come from the store's regions (regioes_grandes.h): a store of
 // more rows than that is a large one, and a region's 2 MB are small beside it.
@@ -37,19 +37,8 @@ constexpr quint32 kQStringNula = 0x10000000u;
 constexpr int kDeslocaCurto = 29;
 
 constexpr double kLimiteExato = 9007199254740992.0;   // 2^53: integers a double holds exactly
-constexpr qint64 kDiaBase = 2451545;                 // 2000-01-01
+constexpr qint64 kDiaBase = ColunasTipadas::kDiaBase;
 constexpr qint64 kMsDia = 86400000;
-
-quint8 larguraDe(qint64 n)
-{
-    if (n == static_cast<qint8>(n))
-        return 1;
-    if (n == static_cast<qint16>(n))
-        return 2;
-    if (n == static_cast<qint32>(n))
-        return 4;
-    return 8;
-}
 
 qint64 leCelula(const unsigned char* p, quint8 largura)
 {
@@ -61,46 +50,13 @@ qint64 leCelula(const unsigned char* p, quint8 largura)
     }
 }
 
-void escreveCelula(unsigned char* p, quint8 largura, qint64 n)
-{
-    switch (largura) {
-    case 1: *p = static_cast<unsigned char>(static_cast<qint8>(n)); break;
-    case 2: { const auto v = static_cast<qint16>(n); std::memcpy(p, &v, 2); break; }
-    case 4: { const auto v = static_cast<qint32>(n); std::memcpy(p, &v, 4); break; }
-    default: std::memcpy(p, &n, 8); break;
-    }
-}
-
 bool bit(const std::vector<quint64>& bits, quint32 v) { return (bits[v >> 6] >> (v & 63)) & 1u; }
-void liga(std::vector<quint64>& bits, quint32 v) { bits[v >> 6] |= quint64{1} << (v & 63); }
 void desliga(std::vector<quint64>& bits, quint32 v) { bits[v >> 6] &= ~(quint64{1} << (v & 63)); }
 
 size_t palavrasDe(size_t bytes) { return (bytes + 3) / 4; }
 
 } // namespace
 
-struct ColunasTipadas::Coluna {
-    Especie especie = Especie::Variante;
-    int tipo = QMetaType::UnknownType;   // the type its values are kept as
-    quint8 largura = 1;
-    // Real: 0 integers, 1 cents, 2 the doubles; Data: 0 days, 1 milliseconds.
-    quint8 modo = 0;
-    std::vector<Bloco<unsigned char>> blocos;
-    std::vector<std::unique_ptr<QVariant[]>> variantes;
-    std::vector<quint64> presentes;   // numbers: a value is there
-    std::vector<quint64> excecoes;    // a value kept apart; empty until the first
-    size_t comExcecao = 0;
-    std::array<quint32, 64> recentes{};   // texts stored lately, by their hash
-    mutable QVariant lido;
-    mutable Vaga vagaLida = kNenhuma;
-
-    bool numerica() const { return especie == Especie::Inteiro || especie == Especie::Real || especie == Especie::Data; }
-    unsigned char* celula(Vaga v) const
-    {
-        return blocos[v >> kBitsBloco].get() + static_cast<size_t>(v & (kPorBloco - 1)) * largura;
-    }
-    QVariant& variante(Vaga v) const { return variantes[v >> kBitsBloco][v & (kPorBloco - 1)]; }
-};
 
 void ColunasTipadas::Devolucao::operator()(void* p) const
 {
@@ -122,6 +78,12 @@ ColunasTipadas::Bloco<T> ColunasTipadas::reservaBloco(size_t n, bool grande)
     void* p = ::operator new(bytes);
     std::memset(p, 0, bytes);
     return Bloco<T>(static_cast<T*>(p), Devolucao{nullptr, bytes});
+}
+
+void ColunasTipadas::esqueceLido(const Coluna& col)
+{
+    col.vagaLida = kNenhuma;
+    col.lido = QVariant();
 }
 
 ColunasTipadas::ColunasTipadas() = default;
@@ -252,7 +214,8 @@ ColunasTipadas::Vaga ColunasTipadas::Nova()
     if (total_ >= kNenhuma)
         throw std::length_error("ColunasTipadas: linhas demais");
     const auto v = static_cast<Vaga>(total_++);
-    cresce(total_);
+    if (total_ > capacidade_)
+        cresce(total_);
     return v;
 }
 
@@ -268,8 +231,8 @@ inline void ColunasTipadas::copiaParaNova(Coluna& col, int c, Vaga origem, Vaga 
     case Especie::Real:
     case Especie::Data:
         if (bit(col.presentes, origem)) {
-            escreveCelula(col.celula(v), col.largura, leCelula(col.celula(origem), col.largura));
-            liga(col.presentes, v);
+            EscreveCelula(col.celula(v), col.largura, leCelula(col.celula(origem), col.largura));
+            Liga(col.presentes, v);
         }
         break;
     case Especie::Texto: {
@@ -295,8 +258,18 @@ ColunasTipadas::Vaga ColunasTipadas::Copia(Vaga origem)
 ColunasTipadas::Vaga ColunasTipadas::Copia(Vaga origem, const std::vector<int>& colunas)
 {
     const Vaga v = Nova();
-    for (int c : colunas)
-        copiaParaNova(coluna(c), c, origem, v);
+    for (int c : colunas) {
+        Coluna& col = coluna(c);
+        // A number's cell as it is (the common case of copiaParaNova).
+        if (col.numerica() && col.comExcecao == 0) {
+            if (bit(col.presentes, origem)) {
+                EscreveCelula(col.celula(v), col.largura, leCelula(col.celula(origem), col.largura));
+                Liga(col.presentes, v);
+            }
+            continue;
+        }
+        copiaParaNova(col, c, origem, v);
+    }
     return v;
 }
 
@@ -371,7 +344,7 @@ void ColunasTipadas::marcaExcecao(Coluna& col, Vaga vaga, int c, const QVariant&
     limpaCelula(col, vaga, c);
     if (col.excecoes.empty())
         col.excecoes.assign((capacidade_ + 63) / 64, 0);
-    liga(col.excecoes, vaga);
+    Liga(col.excecoes, vaga);
     ++col.comExcecao;
     excecoes_[chaveExcecao(vaga, c)] = copia;
 }
@@ -655,11 +628,11 @@ qint64 ColunasTipadas::leNumero(const Coluna& col, Vaga vaga) const { return leC
 
 inline void ColunasTipadas::poeNumero(Coluna& col, Vaga vaga, qint64 n)
 {
-    const quint8 largura = larguraDe(n);
+    const quint8 largura = LarguraDe(n);
     if (largura > col.largura)
         alarga(col, largura);
-    escreveCelula(col.celula(vaga), col.largura, n);
-    liga(col.presentes, vaga);
+    EscreveCelula(col.celula(vaga), col.largura, n);
+    Liga(col.presentes, vaga);
 }
 
 void ColunasTipadas::alarga(Coluna& col, quint8 largura)
@@ -669,7 +642,7 @@ void ColunasTipadas::alarga(Coluna& col, quint8 largura)
         auto novo = reservaBloco<unsigned char>(n * largura, b >= kPrimeiroBlocoEmRegiao);
         const unsigned char* velho = col.blocos[b].get();
         for (size_t i = 0; i < n; ++i)
-            escreveCelula(novo.get() + i * largura, largura, leCelula(velho + i * col.largura, col.largura));
+            EscreveCelula(novo.get() + i * largura, largura, leCelula(velho + i * col.largura, col.largura));
         col.blocos[b] = std::move(novo);
     }
     col.largura = largura;
@@ -692,7 +665,7 @@ void ColunasTipadas::mudaModo(Coluna& col, quint8 modo)
             if (std::fabs(static_cast<double>(n)) * 100 >= kLimiteExato)
                 cabe = false;
             else
-                largura = std::max(largura, larguraDe(n * 100));
+                largura = std::max(largura, LarguraDe(n * 100));
         });
         if (!cabe) {
             mudaModo(col, 2);
@@ -700,7 +673,7 @@ void ColunasTipadas::mudaModo(Coluna& col, quint8 modo)
         }
         if (largura > col.largura)
             alarga(col, largura);
-        paraCada([&](Vaga v) { escreveCelula(col.celula(v), col.largura, leNumero(col, v) * 100); });
+        paraCada([&](Vaga v) { EscreveCelula(col.celula(v), col.largura, leNumero(col, v) * 100); });
     } else if (col.especie == Especie::Real && modo == 2) {
         const quint8 antes = col.modo;
         if (col.largura < 8)
@@ -708,12 +681,12 @@ void ColunasTipadas::mudaModo(Coluna& col, quint8 modo)
         paraCada([&](Vaga v) {
             const qint64 n = leNumero(col, v);
             const double d = antes == 0 ? static_cast<double>(n) : static_cast<double>(n) / 100.0;
-            escreveCelula(col.celula(v), 8, std::bit_cast<qint64>(d));
+            EscreveCelula(col.celula(v), 8, std::bit_cast<qint64>(d));
         });
     } else if (col.especie == Especie::Data && modo == 1) {
         if (col.largura < 8)
             alarga(col, 8);
-        paraCada([&](Vaga v) { escreveCelula(col.celula(v), 8, leNumero(col, v) * kMsDia); });
+        paraCada([&](Vaga v) { EscreveCelula(col.celula(v), 8, leNumero(col, v) * kMsDia); });
     }
     col.modo = modo;
 }

@@ -37,6 +37,9 @@
 #include <QVariant>
 
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -100,6 +103,14 @@ public:
     bool PoeLatin1(Vaga vaga, int coluna, QLatin1StringView texto);
     bool PoeDia(Vaga vaga, int coluna, QDate dia);           // DateTime: the day at midnight, local time
     bool PoePorChave(Vaga vaga, int coluna, const TextoPorChave& fonte, QByteArrayView chave);
+    // The common cases of PoeDecimal, PoeReal and PoeDia, inline: the value goes to its
+    // cell when the column is of its kind, holds it in its present form and width and keeps
+    // nothing of it apart; false (nothing written) otherwise, and the full routine decides.
+    bool PoeDecimalDireto(Vaga vaga, int coluna, qint64 n, bool centavos);
+    bool PoeRealDireto(Vaga vaga, int coluna, double valor);
+    bool PoeDiaDireto(Vaga vaga, int coluna, QDate dia);
+    // LeReal, inline.
+    bool LeRealDireto(Vaga vaga, int coluna, double& valor) const;
     // The value of one cell put in another of the same slot (null included), kept as it
     // is when both columns are of one kind.
     void CopiaCelula(Vaga vaga, int de, int para);
@@ -115,9 +126,14 @@ public:
     // store); false for a text kept as a key.
     bool LeVista(Vaga vaga, int coluna, QLatin1StringView& latin1, QStringView& utf16, bool& ehLatin1) const;
 
+    // Slots of a block of a column.
+    static constexpr int kBitsBloco = 12;
+    static constexpr size_t kPorBloco = size_t{1} << kBitsBloco;
+    // The Julian day the date cells count from (2000-01-01).
+    static constexpr qint64 kDiaBase = 2451545;
+
 private:
     enum class Especie : quint8 { Inteiro, Real, Data, Texto, Variante };
-    struct Coluna;
     // A block of memory of the store: from the heap, or from the regions of a store of
     // many rows (grandes_), which it goes back to.
     struct Devolucao {
@@ -139,6 +155,66 @@ private:
         quint32 usadas = 0;
         quint32 vivas = 0;        // words of entries still referenced
     };
+
+    // The cells of a column: blocks of kPorBloco slots, each value in `largura` bytes
+    // (numbers and dates) or a text's reference (texts), a QVariant for the other kinds.
+    struct Coluna {
+        Especie especie = Especie::Variante;
+        int tipo = QMetaType::UnknownType;   // the type its values are kept as
+        quint8 largura = 1;
+        // Real: 0 integers, 1 cents, 2 the doubles; Data: 0 days, 1 milliseconds.
+        quint8 modo = 0;
+        std::vector<Bloco<unsigned char>> blocos;
+        std::vector<std::unique_ptr<QVariant[]>> variantes;
+        std::vector<quint64> presentes;   // numbers: a value is there
+        std::vector<quint64> excecoes;    // a value kept apart; empty until the first
+        size_t comExcecao = 0;
+        std::array<quint32, 64> recentes{};   // texts stored lately, by their hash
+        mutable QVariant lido;
+        mutable Vaga vagaLida = kNenhuma;
+
+        bool numerica() const { return especie == Especie::Inteiro || especie == Especie::Real || especie == Especie::Data; }
+        unsigned char* celula(Vaga v) const
+        {
+            return blocos[v >> kBitsBloco].get() + static_cast<size_t>(v & (kPorBloco - 1)) * largura;
+        }
+        QVariant& variante(Vaga v) const { return variantes[v >> kBitsBloco][v & (kPorBloco - 1)]; }
+    };
+
+    // A number's cell width, and its write in a cell of a column's width.
+    static quint8 LarguraDe(qint64 n)
+    {
+        if (n == static_cast<qint8>(n))
+            return 1;
+        if (n == static_cast<qint16>(n))
+            return 2;
+        if (n == static_cast<qint32>(n))
+            return 4;
+        return 8;
+    }
+    static void EscreveCelula(unsigned char* p, quint8 largura, qint64 n)
+    {
+        switch (largura) {
+        case 1: *p = static_cast<unsigned char>(static_cast<qint8>(n)); break;
+        case 2: { const auto v = static_cast<qint16>(n); std::memcpy(p, &v, 2); break; }
+        case 4: { const auto v = static_cast<qint32>(n); std::memcpy(p, &v, 4); break; }
+        default: std::memcpy(p, &n, 8); break;
+        }
+    }
+    static void Liga(std::vector<quint64>& bits, quint32 v) { bits[v >> 6] |= quint64{1} << (v & 63); }
+    // A number put in its cell when the column takes it as it is: its form and width
+    // hold it, nothing of the column is kept apart; false (nothing written) otherwise.
+    bool poeNumeroDireto(Coluna& col, Vaga vaga, qint64 n)
+    {
+        if (col.comExcecao != 0 || LarguraDe(n) > col.largura)
+            return false;
+        if (col.vagaLida == vaga) [[unlikely]]
+            esqueceLido(col);
+        EscreveCelula(col.celula(vaga), col.largura, n);
+        Liga(col.presentes, vaga);
+        return true;
+    }
+    [[gnu::noinline, gnu::cold]] static void esqueceLido(const Coluna& col);
 
     Coluna& coluna(int c) const { return *colunas_[static_cast<size_t>(c)]; }
     void cresce(size_t vagas);
@@ -185,5 +261,77 @@ private:
     std::unordered_map<quint64, QVariant> excecoes_;
     std::vector<char> rascunho_;
 };
+
+inline bool ColunasTipadas::PoeDecimalDireto(Vaga vaga, int c, qint64 n, bool centavos)
+{
+    constexpr qint64 kLimiteCentavos = 90071992547409;   // 2^53 / 100, as PoeDecimal
+    Coluna& col = coluna(c);
+    if (col.especie != Especie::Real || n <= -kLimiteCentavos || n >= kLimiteCentavos)
+        return false;
+    switch (col.modo) {
+    case 0:
+        if (!centavos)
+            return poeNumeroDireto(col, vaga, n);
+        return n % 100 == 0 && poeNumeroDireto(col, vaga, n / 100);
+    case 1:
+        return poeNumeroDireto(col, vaga, centavos ? n : n * 100);
+    default:
+        return poeNumeroDireto(col, vaga, std::bit_cast<qint64>(centavos ? static_cast<double>(n) / 100.0 : static_cast<double>(n)));
+    }
+}
+
+inline bool ColunasTipadas::PoeRealDireto(Vaga vaga, int c, double valor)
+{
+    constexpr double kLimiteExato = 9007199254740992.0;   // 2^53
+    Coluna& col = coluna(c);
+    // A NaN, an infinity, -0.0 and a value with decimals go the full way.
+    if (col.especie != Especie::Real || !(valor > -kLimiteExato && valor < kLimiteExato) || (valor == 0 && std::signbit(valor)))
+        return false;
+    if (col.modo == 2)
+        return poeNumeroDireto(col, vaga, std::bit_cast<qint64>(valor));
+    const auto n = static_cast<qint64>(valor);
+    if (static_cast<double>(n) != valor) {
+        // Cents, in a column that keeps cents: as poeRealTipado keeps them.
+        if (col.modo != 1)
+            return false;
+        const double centavos = std::nearbyint(valor * 100);
+        return std::fabs(centavos) < kLimiteExato && centavos / 100.0 == valor
+               && poeNumeroDireto(col, vaga, static_cast<qint64>(centavos));
+    }
+    if (col.modo == 0)
+        return poeNumeroDireto(col, vaga, n);
+    return valor * 100 > -kLimiteExato && valor * 100 < kLimiteExato && poeNumeroDireto(col, vaga, n * 100);
+}
+
+inline bool ColunasTipadas::LeRealDireto(Vaga vaga, int c, double& valor) const
+{
+    const Coluna& col = coluna(c);
+    if ((col.especie != Especie::Real && col.especie != Especie::Inteiro) || !((col.presentes[vaga >> 6] >> (vaga & 63)) & 1u))
+        return false;
+    qint64 n;
+    switch (col.largura) {
+    case 1: n = static_cast<qint8>(*col.celula(vaga)); break;
+    case 2: { qint16 v; std::memcpy(&v, col.celula(vaga), 2); n = v; break; }
+    case 4: { qint32 v; std::memcpy(&v, col.celula(vaga), 4); n = v; break; }
+    default: std::memcpy(&n, col.celula(vaga), 8); break;
+    }
+    if (col.especie == Especie::Inteiro || col.modo == 0)
+        valor = static_cast<double>(n);
+    else if (col.modo == 1)
+        valor = static_cast<double>(n) / 100.0;
+    else
+        valor = std::bit_cast<double>(n);
+    return true;
+}
+
+inline bool ColunasTipadas::PoeDiaDireto(Vaga vaga, int c, QDate dia)
+{
+    constexpr qint64 kMsDia = 86400000;
+    Coluna& col = coluna(c);
+    if (col.especie != Especie::Data || !dia.isValid())
+        return false;
+    const qint64 dias = dia.toJulianDay() - kDiaBase;
+    return poeNumeroDireto(col, vaga, col.modo == 0 ? dias : dias * kMsDia);
+}
 
 } // namespace kt

@@ -73,7 +73,14 @@ namespace {
 
 Field::Field(DataSet* dataSet, int index, FieldDef def) : ds_(dataSet), index_(index), def_(std::move(def))
 {
-    Required = def_.required;
+    SetRequired(def_.required);
+}
+
+void Field::SetRequired(bool obrigatorio)
+{
+    if (obrigatorio != required_)
+        ds_->obrigatorios_ += obrigatorio ? 1 : -1;
+    required_ = obrigatorio;
 }
 
 QVariant Field::Value() const { return ds_->fieldValue(index_); }
@@ -137,7 +144,7 @@ void Field::SetAsTexto(QStringView v)
         SetValue(QVariant(v.toString()));
 }
 
-void Field::SetAsLatin1(QLatin1StringView v)
+void Field::poeLatin1(QLatin1StringView v)
 {
     if (ehTexto(def_.type))
         ds_->escreve(index_, [this, v](ColunasTipadas& colunas, ColunasTipadas::Vaga vaga) { colunas.PoeLatin1(vaga, index_, v); });
@@ -155,7 +162,7 @@ void Field::SetAsTextoPorChave(const TextoPorChave& fonte, QByteArrayView chave)
         SetValue(QVariant(fonte.Texto(chave)));
 }
 
-void Field::SetAsData(QDate dia)
+void Field::poeDia(QDate dia)
 {
     if (def_.type == FieldType::DateTime)
         ds_->escreve(index_, [this, dia](ColunasTipadas& colunas, ColunasTipadas::Vaga vaga) { colunas.PoeDia(vaga, index_, dia); });
@@ -171,7 +178,7 @@ void Field::SetAsInteger(qint64 v)
         SetValue(QVariant::fromValue(v));
 }
 
-void Field::SetAsFloat(double v)
+void Field::poeReal(double v)
 {
     if (def_.type == FieldType::Float) {
         ds_->escreve(index_, [this, v](ColunasTipadas& colunas, ColunasTipadas::Vaga vaga) { colunas.PoeReal(vaga, index_, v); });
@@ -196,7 +203,7 @@ void Field::SetAsFloat(double v)
     SetValue(QVariant(v));
 }
 
-void Field::SetAsDecimal(qint64 n, bool centavos)
+void Field::poeDecimal(qint64 n, bool centavos)
 {
     if (def_.type != FieldType::Float) {
         SetAsFloat(centavos ? static_cast<double>(n) / 100.0 : static_cast<double>(n));
@@ -391,7 +398,7 @@ int Field::AsInteger() const
     return static_cast<int>(n);
 }
 
-double Field::AsFloat() const
+double Field::asFloat() const
 {
     if (def_.type == FieldType::String || def_.type == FieldType::Memo)
         return StrToFloat(AsString());
@@ -530,6 +537,7 @@ void DataSet::ClearFields()
     // The rows' values go with their columns.
     ClearRows();
     fields_.clear();
+    obrigatorios_ = 0;
     indice_.Limpa();
     colunas_.Limpa();
 }

@@ -123,7 +123,9 @@ public:
     QString EditMask;
     bool Visible = true;
     bool ReadOnly = false;
-    bool Required = false;
+    // A value the row must have when it is posted.
+    bool Required() const { return required_; }
+    void SetRequired(bool obrigatorio);
     int DisplayWidth = 0;
     ProviderFlags Flags;
     std::function<void(Field&)> OnChange;
@@ -136,7 +138,15 @@ public:
     QVariant Converte(const QVariant& valor) const;
 
 private:
+    // The setters' full routines, when the value does not go straight to its cell.
+    void poeReal(double v);
+    void poeDecimal(qint64 n, bool centavos);
+    void poeLatin1(QLatin1StringView v);
+    void poeDia(QDate dia);
+    double asFloat() const;
+
     DataSet* ds_;
+    bool required_ = false;
     int index_;
     FieldDef def_;
 };
@@ -370,6 +380,13 @@ private:
     // Writes the edit buffer's value of a field: escreve(store, slot) does the write.
     template <class Escreve>
     void escreve(int index, Escreve&& escreveValor);
+    // A field's value may go straight to the edit buffer's store: writing it is nothing but
+    // storing it (no edit in place to undo, no OnChange to call, no grid to tell).
+    bool escritaDireta(const Field& f) const
+    {
+        return (state_ == DataSetState::Edit || state_ == DataSetState::Insert) && !editaNoLugar_ && !f.OnChange
+               && (controlsDisabled_ > 0 || observers_.empty());
+    }
     // A value already of the field's kept type (nothing to convert).
     void poeValor(int index, const QVariant& valor);
     std::vector<QVariant> valoresDe(Vaga vaga) const;
@@ -441,6 +458,7 @@ private:
     void sortView();
     int controlsDisabled_ = 0;
     std::vector<DataSetObserver*> observers_;
+    int obrigatorios_ = 0;                // fields Required: Post checks them only when there are some
 };
 
 // Filters built from a field, an operator and a value, never from an expression text, so
@@ -449,6 +467,57 @@ private:
 // null field matches nothing; a value that does not convert to the field's type matches
 // nothing. Wildcard characters in the value are plain characters.
 enum class FilterOperator { StartsWith, EndsWith, Contains, Equal, Less, LessEqual, Greater, GreaterEqual, NotEqual };
+
+// The setters a reader calls for every field of every row: the value straight to its cell
+// when it can go there, the full routine otherwise.
+// The number of the row being edited, read where the store keeps it.
+inline double Field::AsFloat() const
+{
+    if (def_.type != FieldType::String && def_.type != FieldType::Memo
+        && (ds_->state_ == DataSetState::Edit || ds_->state_ == DataSetState::Insert)) {
+        double d;
+        if (ds_->colunas_.LeRealDireto(ds_->buffer_, index_, d))
+            return d;
+    }
+    return asFloat();
+}
+
+inline void Field::SetAsFloat(double v)
+{
+    if (ds_->escritaDireta(*this) && ds_->colunas_.PoeRealDireto(ds_->buffer_, index_, v)) {
+        ds_->modified_ = true;
+        return;
+    }
+    poeReal(v);
+}
+
+inline void Field::SetAsDecimal(qint64 n, bool centavos)
+{
+    if (ds_->escritaDireta(*this) && ds_->colunas_.PoeDecimalDireto(ds_->buffer_, index_, n, centavos)) {
+        ds_->modified_ = true;
+        return;
+    }
+    poeDecimal(n, centavos);
+}
+
+inline void Field::SetAsData(QDate dia)
+{
+    if (ds_->escritaDireta(*this) && ds_->colunas_.PoeDiaDireto(ds_->buffer_, index_, dia)) {
+        ds_->modified_ = true;
+        return;
+    }
+    poeDia(dia);
+}
+
+inline void Field::SetAsLatin1(QLatin1StringView v)
+{
+    if ((def_.type == FieldType::String || def_.type == FieldType::Memo) && ds_->escritaDireta(*this)) {
+        ds_->colunas_.PoeLatin1(ds_->buffer_, index_, v);
+        ds_->modified_ = true;
+        return;
+    }
+    poeLatin1(v);
+}
 
 DataSet::Filter FieldFilter(const DataSet& ds, const QString& campo, FilterOperator operador, const QVariant& valor,
                             Qt::CaseSensitivity caixa = Qt::CaseSensitive);

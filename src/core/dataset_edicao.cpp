@@ -79,8 +79,8 @@ void DataSet::Post()
                        .arg(name_.isEmpty() ? QStringLiteral("DataSet") : name_));
     if (BeforePost)
         BeforePost(*this);
-    for (const auto& f : fields_)
-        if (f->Required && colunas_.Nulo(buffer_, f->Index()))
+    for (size_t i = 0; obrigatorios_ > 0 && i < fields_.size(); ++i)
+        if (const Field* f = fields_[i].get(); f->Required() && colunas_.Nulo(buffer_, f->Index()))
             throw Erro(QStringLiteral("O campo '%1' deve ter um valor").arg(f->Label()));
 
     int linhaNotificada = -1;
