@@ -432,8 +432,11 @@ void confereCampos(Leitura& l, const std::vector<CampoLido>& campos)
     l.recusados.clear();
     l.chaveRecusada = false;
     l.contaNaLinha = false;
+    const bool bytes = porBytes(l);
+    const Unidades<Byte> linhaBytes = unidades(l.bytes);
+    const Unidades<char16_t> linhaTexto = unidades(QStringView(l.linha));
     for (const CampoLido& c : campos) {
-        if (CampoConfere(l.linha, c))
+        if (bytes ? confereUnidades(linhaBytes, c) : confereUnidades(linhaTexto, c))
             continue;
         if (c.chave == Chave::Titulo || c.chave == Chave::NossoNumero)
             l.chaveRecusada = true;
@@ -635,6 +638,10 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
     }
     if (leitor.antesDoLaco && !leitor.antesDoLaco(l))
         return;
+    // The first rows' room made at once (a row a line, up to a block of the store), rather
+    // than doubled as they come; past it the store grows a block at a time, copying nothing.
+    l.retorno.ReserveRows(static_cast<size_t>(l.retorno.RecordCount())
+                          + std::min<size_t>(static_cast<size_t>(l.linhas.size()), ColunasTipadas::kPorBloco));
 
     QStringList recusadas;
     int indice = 0;

@@ -324,6 +324,9 @@ struct Leitura {
     Field* CampoSeHouver(const ColunaLida& coluna) const;
     void Anula(const ColunaLida& coluna) { Campo(coluna).Clear(); }
     QVariant Coluna(const ColunaLida& coluna) const { return Campo(coluna).Value(); }
+    // The column's AsString, in a text of the reading's own that the next call reuses
+    // (valid until then): a line's text handed to a lookup costs no allocation.
+    const QString& TextoDaColuna(const ColunaLida& coluna) const;
 
 private:
     Field& procuraCampo(const ColunaLida& coluna) const;
@@ -332,6 +335,7 @@ private:
     mutable std::vector<Field*> campos_;  // by ColunaLida::id, null until first used
     mutable std::vector<bool> ausentes_;  // by ColunaLida::id: cdsRetorno has no such field
     mutable int camposDoRetorno_ = -1;    // FieldCount of cdsRetorno when they were found
+    mutable QString textoDaColuna_;
 };
 
 // A step of a detail record, and the fields it reads: the record's table of fields is

@@ -42,59 +42,7 @@ double TextoNumero(const QString& texto)
     return numeroDaVista(texto);
 }
 
-bool CampoConfere(QStringView linha, const CampoLido& campo)
-{
-    if (campo.inicio < 1 || campo.largura <= 0)
-        return true;
-    const bool chave = campo.chave != Chave::Nenhuma;
-    if (!chave && !campo.Numerico())
-        return true;
-    if (linha.size() < campo.inicio) {
-        // Wholly past a right-trimmed line's end: a blank number, account key or nosso
-        // número (the title is then found by its key); an amount, a date or a title key
-        // the line does not reach is cut.
-        if (chave)
-            return campo.chave != Chave::Titulo;
-        return campo.natureza == Natureza::Numero && campo.branco;
-    }
-    if (linha.size() < campo.Fim())
-        return false;                    // the line ends inside the field
-    if (chave)
-        return true;
-    // Wholly inside the line (checked above).
-    const QStringView bruto(linha.utf16() + (campo.inicio - 1), campo.largura);
-    if (campo.natureza == Natureza::Valor) {
-        // Zero-filled to its width: blanks may stand on its left (a number aligned
-        // right), never on its right or inside, where trimming would move the digits
-        // (5.00 read as 0.05); no control character anywhere.
-        const char16_t* p = bruto.utf16();
-        qsizetype i = 0;
-        while (i < bruto.size() && p[i] == u' ')
-            ++i;
-        if (i == bruto.size())
-            return campo.branco;
-        return digitosEm(p + i, bruto.size() - i);
-    }
-    const QStringView t = SemControlesNasPontas(bruto);
-    if (t.isEmpty())
-        return campo.branco;
-    if (!soDigitos(t))
-        return false;
-    if (campo.natureza != Natureza::Data || std::all_of(t.begin(), t.end(), [](QChar c) { return c == u'0'; }))
-        return true;
-    switch (campo.forma) {
-    case TipoCampo::Numero:
-        return true;
-    case TipoCampo::DataDDMMAA:
-        return t.size() == 6 && QDate::isValid(expandeAno(doisDigitos(t, 4)), doisDigitos(t, 2), doisDigitos(t, 0));
-    // Digits alone and not all zeros here: a date when it has eight and a real day.
-    case TipoCampo::DataDDMMAAAA:
-        return t.size() == 8 && QDate::isValid(quatroDigitos(t, 4), doisDigitos(t, 2), doisDigitos(t, 0));
-    case TipoCampo::DataAAAAMMDD:
-        return t.size() == 8 && QDate::isValid(quatroDigitos(t, 0), doisDigitos(t, 4), doisDigitos(t, 6));
-    }
-    return true;
-}
+bool CampoConfere(QStringView linha, const CampoLido& campo) { return confereUnidades(unidades(linha), campo); }
 
 bool CampoValido(const QString& linha, int posicao, int tamanho, TipoCampo tipo)
 {
@@ -550,10 +498,7 @@ void Leitura::DefineTexto(const ColunaLida& coluna, const CampoLido& campo)
             ++i;
         while (f > i && static_cast<uchar>(p[f - 1]) <= 32)
             --f;
-        unsigned c1 = 0;
-        for (qsizetype k = i; k < f; ++k)
-            c1 |= static_cast<unsigned>(static_cast<uchar>(static_cast<uchar>(p[k]) - 0x80) < 0x20);
-        if (!c1) {
+        if (!temAlto1252(reinterpret_cast<const Byte*>(p + i), f - i)) {
             Campo(coluna).SetAsLatin1(QLatin1StringView(p + i, f - i));
             return;
         }
@@ -564,7 +509,11 @@ void Leitura::DefineTexto(const ColunaLida& coluna, const CampoLido& campo)
 void Leitura::DefineNumero(const ColunaLida& coluna, const CampoLido& campo)
 {
     qint64 n = 0;
-    if (inteiroDaVista(campoVista(linha, campo.inicio, campo.largura), n))
+    const bool inteiro = porBytes(*this)
+                             ? inteiroDasUnidades(campoUnidades(unidades(bytes), campo.inicio, campo.largura),
+                                                  reinterpret_cast<const Byte*>(bytes.data()), n)
+                             : inteiroDaVista(campoVista(linha, campo.inicio, campo.largura), n);
+    if (inteiro)
         Campo(coluna).SetAsDecimal(n, campo.natureza == Natureza::Valor);
     else
         DefineNumero(coluna, Numero(campo));
@@ -572,6 +521,8 @@ void Leitura::DefineNumero(const ColunaLida& coluna, const CampoLido& campo)
 
 QDate Leitura::Dia(const CampoLido& campo) const
 {
+    if (campo.forma == TipoCampo::DataDDMMAA && porBytes(*this))
+        return diaDasUnidades(campoUnidades(unidades(bytes), campo.inicio, campo.largura));
     const QStringView v = campoVista(linha, campo.inicio, campo.largura);
     switch (campo.forma) {
     case TipoCampo::DataDDMMAAAA: return diaDDMMAAAA(v);
@@ -688,10 +639,36 @@ double Leitura::ColunaNumero(const QString& coluna) const
     return retorno.FieldByName(coluna).AsFloat();
 }
 
+const QString& Leitura::TextoDaColuna(const ColunaLida& coluna) const
+{
+    const Field& f = Campo(coluna);
+    QLatin1StringView latin1;
+    QStringView utf16;
+    bool ehLatin1 = false;
+    // An empty text or one kept as a key goes the general way (an empty text is not null).
+    if (f.TextoVista(latin1, utf16, ehLatin1) && (ehLatin1 ? latin1.size() : utf16.size()) > 0) {
+        if (ehLatin1)
+            copiaPara(textoDaColuna_, latin1.data(), latin1.size());
+        else
+            copiaPara(textoDaColuna_, utf16.utf16(), utf16.size());
+    } else {
+        textoDaColuna_ = f.AsString();
+    }
+    return textoDaColuna_;
+}
+
 int Leitura::Ocorrencia() const
 {
     static const ColunaLida ocorrencia(QStringLiteral("CODIGO_OCORRENCIA"));
-    return Campo(ocorrencia).AsInteger();
+    const Field& f = Campo(ocorrencia);
+    // A number column read as AsInteger reads it (rounded to the nearest), without its
+    // general conversions; anything else, or a value out of range, the general way.
+    if (f.DataType() == FieldType::Float && !f.IsNull()) {
+        const double d = std::nearbyint(f.AsFloat());
+        if (d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max())
+            return static_cast<int>(d);
+    }
+    return f.AsInteger();
 }
 
 } // namespace kt::layouts::retorno

@@ -191,7 +191,14 @@ Passo LeIdentificacaoEmpresa(int posicao, int tamanho)
     const CampoLido campo(posicao, tamanho, Natureza::Texto, QStringLiteral("identificação da empresa"));
     return Passo(
         [campo](Leitura& l) {
-            l.identificacaoEmpresaBanco = l.Texto(campo);
+            // Into the room the last line's took, when nothing holds it.
+            const QStringView t = campoVista(l.linha, campo.inicio, campo.largura);
+            if (t.isNull())
+                l.identificacaoEmpresaBanco = QString();
+            else if (t.isEmpty())
+                l.identificacaoEmpresaBanco = QStringLiteral("");
+            else
+                copiaPara(l.identificacaoEmpresaBanco, t.utf16(), t.size());
             l.contaNaLinha = l.contaNaLinha || !l.identificacaoEmpresaBanco.isEmpty();
         },
         tamanho > 0 ? std::vector<CampoLido>{campo} : std::vector<CampoLido>{});
@@ -203,7 +210,7 @@ Passo LocalizaTitulo(int codigoBanco)
             titulo = ColunaLida(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))](Leitura& l) {
         const double chave = l.chaveRecusada ? 0
                                              : l.ctx.LocalizaSequencialTitulo(ResolveBanco(l, codigoBanco), l.chaveTitulo,
-                                                                              l.Campo(nosso).AsString(), 0);
+                                                                              l.TextoDaColuna(nosso), 0);
         l.DefineNumero(titulo, chave);
         l.chaveTitulo = chave;
     };
