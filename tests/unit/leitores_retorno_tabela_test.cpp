@@ -37,6 +37,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 namespace {
 
 using namespace kt::teste;
@@ -520,6 +523,146 @@ TEST(TabelaDosLeitores, TabelaDeCamposRecusaSobreposicaoEAceitaCampoDeclaradoDen
     EXPECT_THROW(LeRetorno(ctx, leitor), Erro);
     EXPECT_TRUE(ctx.gravadas.empty());
     EXPECT_TRUE(ctx.chamadas.isEmpty());
+}
+
+
+// ---- the same lines in either encoding --------------------------------------------------
+
+// A file of the single-byte code page is read from its bytes, a UTF-8 one from its
+// decoded text: the same lines, written both ways, give every reader the same rows, the
+// same lookups, the same messages and the same refusal. The lines are the reader's own
+// file with fields spoiled at random: digits moved, blanks, letters, signs, control
+// characters, the letters Windows-1252 puts at 0x80-0x9F, dates that are no day of the
+// calendar, lines cut short.
+QString Estraga(QString linha, std::mt19937_64& sorte)
+{
+    static const char16_t caracteres[] = {u' ', u'A', u'Z', u'a', u'-', u'+', u'.', u',', u'/', u'\t', u'\x01',
+                                          u'\x1F', u'\u20AC', u'\u0160', u'\u0178', u'\u00C7', u'\u00FF', u'\u00A0'};
+    static const char* const datas[] = {"290224", "290225", "310425", "000000", "999999", "311299", "010100",
+                                        "29022000", "29021900", "00000000", "31122025", "0000", "  0 "};
+    const auto ao = [&sorte](qsizetype n) { return n > 0 ? static_cast<qsizetype>(sorte() % static_cast<quint64>(n)) : 0; };
+    const int estragos = 1 + static_cast<int>(sorte() % 4);
+    for (int e = 0; e < estragos && !linha.isEmpty(); ++e) {
+        const qsizetype onde = ao(linha.size());
+        switch (sorte() % 10) {
+        case 0:
+            linha.truncate(onde);
+            break;
+        case 1:
+        case 2: {
+            const QString data = QString::fromLatin1(datas[ao(std::size(datas))]);
+            linha.replace(onde, std::min<qsizetype>(data.size(), linha.size() - onde), data.left(linha.size() - onde));
+            break;
+        }
+        case 3:
+        case 4:
+        case 5:
+            for (qsizetype i = onde, fim = std::min<qsizetype>(linha.size(), onde + 1 + ao(8)); i < fim; ++i)
+                linha[i] = QChar(u'0' + static_cast<char16_t>(sorte() % 10));
+            break;
+        default:
+            linha[onde] = QChar(caracteres[ao(std::size(caracteres))]);
+            break;
+        }
+    }
+    return linha;
+}
+
+struct Leitura1252EUtf8 {
+    ResultadoRetorno resultado;
+    std::vector<QVariantMap> gravadas;
+    std::vector<QVariantMap> erros;
+    QStringList chamadas;
+    std::vector<std::pair<QString, TtipoMensagem>> mensagens;
+};
+
+Leitura1252EUtf8 LeArquivo(const Leitor& e, const QString& arquivo)
+{
+    ContextoRetornoMemoria ctx;
+    if (e.prepara)
+        e.prepara(ctx);
+    ctx.cabecalhoDoBanco = false;
+    ctx.ArquivoImportado = arquivo;
+    ctx.itemLayout = e.mensagemLayout ? 1 : 0;
+    Leitura1252EUtf8 r;
+    r.resultado = ExecutaRetorno(e.rotina, ctx);
+    r.gravadas = ctx.gravadas;
+    r.erros = Linhas(ctx.erros);
+    r.chamadas = ctx.chamadas;
+    r.mensagens = ctx.mensagens;
+    return r;
+}
+
+TEST(TabelaDosLeitores, MesmasLinhasEmWindows1252EEmUtf8DaoAMesmaLeitura)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath(QStringLiteral("CB150101.RET"));
+    std::mt19937_64 sorte(53);
+    int pelosBytes = 0;
+    for (const Leitor& e : Tabela()) {
+        SCOPED_TRACE(e.exportacao);
+        // The reader's file with the header of its bank, as the name check leaves it.
+        std::vector<QString> base;
+        {
+            ContextoRetornoMemoria ctx;
+            if (e.prepara)
+                e.prepara(ctx);
+            ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), e.arquivo());
+            ctx.itemLayout = e.mensagemLayout ? 1 : 0;
+            ASSERT_TRUE(ExecutaRetorno(e.rotina, ctx).concluiu);
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QStringList lidas = LinhasDoArquivo(DecodificaAnsi(f.readAll()));
+            base.assign(lidas.begin(), lidas.end());
+        }
+        ASSERT_GE(base.size(), 3u);
+        for (int variante = 0; variante < 60; ++variante) {
+            // The header, some of the detail lines in any order, the trailer; each
+            // spoiled or not.
+            QStringList linhas;
+            const auto talvez = [&sorte](const QString& l, int em) { return sorte() % 10 < static_cast<quint64>(em) ? Estraga(l, sorte) : l; };
+            linhas << talvez(base.front(), 2);
+            for (int i = 0; i < 8; ++i)
+                linhas << talvez(base[1 + sorte() % (base.size() - 2)], 8);
+            linhas << talvez(base.back(), 1);
+
+            EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), linhas);
+            if (!LinhasRetorno(arquivo).UmByteACaractere())
+                continue;   // bytes that happen to be UTF-8 too: read as such
+            ++pelosBytes;
+            const Leitura1252EUtf8 ansi = LeArquivo(e, arquivo);
+
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("\xEF\xBB\xBF");
+            for (const QString& l : linhas)
+                f.write((l + QStringLiteral("\r\n")).toUtf8());
+            f.close();
+            const Leitura1252EUtf8 utf8 = LeArquivo(e, arquivo);
+
+            const std::string onde = "variante " + std::to_string(variante) + ":\n" + linhas.join(u'\n').toStdString();
+            ASSERT_EQ(ansi.resultado.concluiu, utf8.resultado.concluiu) << onde;
+            ASSERT_EQ(ansi.resultado.abortou, utf8.resultado.abortou) << onde;
+            ASSERT_EQ(ansi.resultado.erro, utf8.resultado.erro) << onde;
+            ASSERT_EQ(ansi.mensagens.size(), utf8.mensagens.size()) << onde;
+            for (size_t i = 0; i < ansi.mensagens.size(); ++i)
+                ASSERT_EQ(ansi.mensagens[i].first, utf8.mensagens[i].first) << onde;
+            ASSERT_EQ(ansi.chamadas, utf8.chamadas) << onde;
+            ASSERT_EQ(ansi.gravadas.size(), utf8.gravadas.size()) << onde;
+            for (size_t i = 0; i < ansi.gravadas.size(); ++i) {
+                ASSERT_EQ(ansi.gravadas[i].keys(), utf8.gravadas[i].keys()) << onde;
+                for (auto c = ansi.gravadas[i].cbegin(); c != ansi.gravadas[i].cend(); ++c)
+                    ASSERT_EQ(c.value(), utf8.gravadas[i].value(c.key()))
+                        << "linha gravada " << i << ", " << c.key().toStdString() << "\n" << onde;
+            }
+            ASSERT_EQ(ansi.erros.size(), utf8.erros.size()) << onde;
+            for (size_t i = 0; i < ansi.erros.size(); ++i)
+                ASSERT_EQ(ansi.erros[i], utf8.erros[i]) << onde;
+        }
+    }
+    // Almost every variant is read by its bytes (the others turned out to be UTF-8).
+    EXPECT_GT(pelosBytes, static_cast<int>(Tabela().size()) * 50);
 }
 
 } // namespace
