@@ -46,6 +46,7 @@ using namespace kt::teste;
 using Relogio = std::chrono::steady_clock;
 
 using kt::bench::devolveLivre;
+using kt::bench::faltasDePagina;
 using kt::bench::kbEmUso;
 using kt::bench::kbStatus;
 using kt::bench::zeraPico;
@@ -204,15 +205,18 @@ void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, in
     double leitor = 0, simples = 0;
     long crescimentoKb = std::numeric_limits<long>::min(), linhasKb = 0, picoKb = 0;
     size_t gravadas = 0, registros = 0;
+    long faltas = 0;
     for (auto _ : state) {
         auto ctx = contexto();
         if (!quente)
             devolveLivre();
         const long antes = kbStatus("VmRSS:"), emUsoAntes = kbEmUso();
         zeraPico();
+        const long faltasAntes = faltasDePagina();
         const auto inicio = Relogio::now();
         const ResultadoRetorno r = ExecutaRetorno(rotina, *ctx);
         const double t = std::chrono::duration<double>(Relogio::now() - inicio).count();
+        faltas += faltasDePagina() - faltasAntes;
         leitor += t;
         state.SetIterationTime(t);
         // The peak resident growth less the heap the rows and the context still hold: what
@@ -255,6 +259,8 @@ void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, in
     state.counters["bytes_linha"] = porLinha;
     state.counters["vezes_512"] = porLinha / 512;
     state.counters["posts"] = static_cast<double>(gravadas);
+    // The pages the reading touched for the first time, a reading: what "quente:0" pays.
+    state.counters["faltas_pagina"] = static_cast<double>(faltas) / it;
 }
 
 void BM_RetornoBradesco400(benchmark::State& state)

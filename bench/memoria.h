@@ -4,6 +4,7 @@
 #include "core/regioes_grandes.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <string>
@@ -28,19 +29,31 @@ inline void zeraPico()
     f << "5";
 }
 
-// Heap bytes in use, in kB, with the regions the row stores map apart from the heap
-// (whole, used or not): what freeing gives back shows here, not in the resident size.
+// Heap bytes in use, in kB, with the row stores' blocks and regions apart from the heap (as
+// the heap's, what is handed out and not given back): what freeing gives back shows here,
+// not in the resident size.
 inline long kbEmUso()
 {
     const struct mallinfo2 m = mallinfo2();
     return static_cast<long>((m.uordblks + m.hblkhd + BytesEmRegioes()) / 1024);
 }
 
-// Gives the heap's free memory back to the system, so that the resident size that
-// follows grows with what is allocated, not with what was freed before.
+// The process's minor page faults so far: each page it touches for the first time costs one
+// (a huge page one for its 2 MB).
+inline long faltasDePagina()
+{
+    struct rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// Gives the heap's free memory and the regions waiting for the next store back to the
+// system, so that the resident size that follows grows with what is allocated, not with
+// what was freed before, and every page the next work writes is new to the process.
 inline void devolveLivre()
 {
     malloc_trim(0);
+    DevolveRegioesLivres();
 }
 
 } // namespace kt::bench

@@ -21,9 +21,6 @@ namespace {
 constexpr int kBitsBloco = ColunasTipadas::kBitsBloco;
 constexpr size_t kPorBloco = ColunasTipadas::kPorBloco;
 constexpr size_t kPrimeiraCapacidade = 16;
-// The blocks from this one on come from the store's regions (regioes_grandes.h): a store of
-// more rows than that is a large one, and a region's 2 MB are small beside it.
-constexpr size_t kPrimeiroBlocoEmRegiao = 2;
 
 // Texts: blocks of 64 KB, an entry is [references][length and kind][characters...].
 constexpr quint32 kPalavrasBloco = 16384;
@@ -62,22 +59,22 @@ void ColunasTipadas::Devolucao::operator()(void* p) const
 {
     if (!p)
         return;
-    if (regioes)
-        regioes->Devolve(p, bytes);
+    if (daRegiao)
+        DevolveBlocoDeRegiao(p, bytes);
     else
         ::operator delete(p);
 }
 
 template <class T>
-ColunasTipadas::Bloco<T> ColunasTipadas::reservaBloco(size_t n, bool grande)
+ColunasTipadas::Bloco<T> ColunasTipadas::reservaBloco(size_t n)
 {
     static_assert(std::is_trivial_v<T>, "a block holds the bytes of its values, nothing to construct");
     const size_t bytes = n * sizeof(T);
-    if (grande && bytes >= RegioesGrandes::kMenorBloco && bytes <= RegioesGrandes::kMaiorBloco && std::has_single_bit(bytes))
-        return Bloco<T>(static_cast<T*>(grandes_.Bloco(bytes)), Devolucao{&grandes_, bytes});
+    if (bytes >= kMenorBlocoDeRegiao && bytes <= kMaiorBlocoDeRegiao && std::has_single_bit(bytes))
+        return Bloco<T>(static_cast<T*>(BlocoDeRegiao(bytes)), Devolucao{bytes, true});
     void* p = ::operator new(bytes);
     std::memset(p, 0, bytes);
-    return Bloco<T>(static_cast<T*>(p), Devolucao{nullptr, bytes});
+    return Bloco<T>(static_cast<T*>(p), Devolucao{bytes, false});
 }
 
 void ColunasTipadas::esqueceLido(const Coluna& col)
@@ -113,7 +110,7 @@ void ColunasTipadas::AcrescentaColuna(FieldType tipo)
         if (col->especie == Especie::Variante)
             col->variantes.push_back(std::make_unique<QVariant[]>(n));
         else
-            col->blocos.push_back(reservaBloco<unsigned char>(n * col->largura, b >= kPrimeiroBlocoEmRegiao));
+            col->blocos.push_back(reservaBloco<unsigned char>(n * col->largura));
     }
     if (col->numerica())
         col->presentes.assign((capacidade_ + 63) / 64, 0);
@@ -152,7 +149,6 @@ void ColunasTipadas::LiberaTodas()
     blocoAtual_ = 0xFFFFFFFFu;
     fontes_.clear();
     std::unordered_map<quint64, QVariant>().swap(excecoes_);
-    grandes_.DevolveTudo();
 }
 
 void ColunasTipadas::Reserva(size_t vagas) { cresce(vagas); }
@@ -185,7 +181,7 @@ void ColunasTipadas::cresce(size_t vagas)
                 col.variantes.push_back(std::make_unique<QVariant[]>(kPorBloco));
         } else {
             if (primeira > primeiraAntes) {
-                auto bloco = reservaBloco<unsigned char>(primeira * col.largura, false);
+                auto bloco = reservaBloco<unsigned char>(primeira * col.largura);
                 if (!col.blocos.empty())
                     std::memcpy(bloco.get(), col.blocos[0].get(), primeiraAntes * col.largura);
                 if (col.blocos.empty())
@@ -194,7 +190,7 @@ void ColunasTipadas::cresce(size_t vagas)
                     col.blocos[0] = std::move(bloco);
             }
             while (col.blocos.size() < blocos)
-                col.blocos.push_back(reservaBloco<unsigned char>(kPorBloco * col.largura, col.blocos.size() >= kPrimeiroBlocoEmRegiao));
+                col.blocos.push_back(reservaBloco<unsigned char>(kPorBloco * col.largura));
         }
         if (col.numerica())
             col.presentes.resize((nova + 63) / 64, 0);
@@ -639,7 +635,7 @@ void ColunasTipadas::alarga(Coluna& col, quint8 largura)
 {
     for (size_t b = 0; b < col.blocos.size(); ++b) {
         const size_t n = b == 0 ? std::min(capacidade_, kPorBloco) : kPorBloco;
-        auto novo = reservaBloco<unsigned char>(n * largura, b >= kPrimeiroBlocoEmRegiao);
+        auto novo = reservaBloco<unsigned char>(n * largura);
         const unsigned char* velho = col.blocos[b].get();
         for (size_t i = 0; i < n; ++i)
             EscreveCelula(novo.get() + i * largura, largura, leCelula(velho + i * col.largura, col.largura));
@@ -904,7 +900,7 @@ quint32 ColunasTipadas::guardaTexto(Coluna& col, QByteArrayView bytes, bool utf1
             blocosTexto_.emplace_back();
         }
         BlocoTexto& bloco = blocosTexto_[b];
-        bloco.palavras = reservaBloco<quint32>(capacidade, capacidade_ > kPrimeiroBlocoEmRegiao * kPorBloco);
+        bloco.palavras = reservaBloco<quint32>(capacidade);
         bloco.capacidade = static_cast<quint32>(capacidade);
         bloco.usadas = bloco.vivas = 0;
         return b;

@@ -134,21 +134,21 @@ public:
 
 private:
     enum class Especie : quint8 { Inteiro, Real, Data, Texto, Variante };
-    // A block of memory of the store: from the heap, or from the regions of a store of
-    // many rows (grandes_), which it goes back to.
+    // A block of memory of the store: from the heap, or from the regions the row stores
+    // share (regioes_grandes.h), which it goes back to.
     struct Devolucao {
-        Devolucao() noexcept : regioes(nullptr), bytes(0) {}
-        Devolucao(RegioesGrandes* r, size_t b) noexcept : regioes(r), bytes(b) {}
+        Devolucao() noexcept = default;
+        Devolucao(size_t b, bool r) noexcept : bytes(b), daRegiao(r) {}
         void operator()(void* p) const;
-        RegioesGrandes* regioes;
-        size_t bytes;
+        size_t bytes = 0;
+        bool daRegiao = false;
     };
     template <class T>
     using Bloco = std::unique_ptr<T[], Devolucao>;
-    // A zero-filled block of `n` values: from the regions when the store holds more rows
-    // than one block (`grande`) and the block is of a size they carve, else from the heap.
+    // A zero-filled block of `n` values: from the regions when it is of a size they carve,
+    // else from the heap.
     template <class T>
-    Bloco<T> reservaBloco(size_t n, bool grande);
+    static Bloco<T> reservaBloco(size_t n);
     struct BlocoTexto {
         Bloco<quint32> palavras;
         quint32 capacidade = 0;   // words
@@ -248,8 +248,6 @@ private:
     void tiraExcecao(Coluna& col, Vaga vaga, int c);
     static quint64 chaveExcecao(Vaga vaga, int c) { return (static_cast<quint64>(vaga) << 20) | static_cast<quint64>(c); }
 
-    // Declared first, so that it goes last: the blocks of the columns and texts go back to it.
-    RegioesGrandes grandes_;
     std::vector<std::unique_ptr<Coluna>> colunas_;
     size_t total_ = 0;          // slots handed out at some time (the free ones among them)
     size_t capacidade_ = 0;     // slots the columns have room for

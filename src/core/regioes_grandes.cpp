@@ -3,33 +3,47 @@
 #include <sys/mman.h>
 
 #include <atomic>
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KT_ENVENENA(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define KT_DESENVENENA(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define KT_ENVENENA(p, n) ((void)(p), (void)(n))
+#define KT_DESENVENENA(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace kt {
 
 namespace {
 
 constexpr size_t kDoisMb = size_t{2} << 20;
+constexpr int kClasses = 9;   // 4 KB ... 1 MB
+static_assert(kMenorBlocoDeRegiao << (kClasses - 1) == kMaiorBlocoDeRegiao);
+// Empty regions kept for the next store: 32 MB, the rows of a return of some 100,000 lines.
+constexpr size_t kEsperando = 16;
 
-std::atomic<size_t> mapeados{0};
+std::atomic<size_t> blocosEmUso{0};   // bytes of the blocks handed out
+std::atomic<size_t> proprias{0};      // bytes of the regions of their own in use
+std::atomic<size_t> mapeados{0};      // every byte mapped
 
 size_t arredonda(size_t n, size_t passo) { return (n + passo - 1) / passo * passo; }
 
-} // namespace
-
-size_t TamanhoDaRegiao(size_t bytes) { return arredonda(bytes == 0 ? 1 : bytes, kDoisMb); }
-
-size_t BytesEmRegioes() { return mapeados.load(std::memory_order_relaxed); }
-
-void* MapeiaRegiao(size_t bytes)
+// `tamanho` (a multiple of 2 MB) mapped on a 2 MB boundary: a huge page backs only an
+// aligned stretch.
+char* mapeia(size_t tamanho)
 {
-    const size_t tamanho = TamanhoDaRegiao(bytes);
-    // Mapped with 2 MB to spare, then trimmed to a 2 MB boundary: a huge page backs only
-    // an aligned stretch.
     const size_t mapeado = tamanho + kDoisMb;
     void* p = ::mmap(nullptr, mapeado, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
@@ -42,69 +56,220 @@ void* MapeiaRegiao(size_t bytes)
     const std::uintptr_t fimMapeado = inicio + mapeado;
     if (fimMapeado > fim)
         ::munmap(reinterpret_cast<void*>(fim), fimMapeado - fim);
-    mapeados.fetch_add(tamanho, std::memory_order_relaxed);
 #ifdef MADV_HUGEPAGE
     // Only advice: where huge pages are off, the region is backed by ordinary pages.
     ::madvise(reinterpret_cast<void*>(alinhado), tamanho, MADV_HUGEPAGE);
 #endif
-    return reinterpret_cast<void*>(alinhado);
+    mapeados.fetch_add(tamanho, std::memory_order_relaxed);
+    return reinterpret_cast<char*>(alinhado);
+}
+
+void desmapeia(void* p, size_t tamanho)
+{
+    KT_DESENVENENA(p, tamanho);
+    ::munmap(p, tamanho);
+    mapeados.fetch_sub(tamanho, std::memory_order_relaxed);
+}
+
+int classeDe(size_t bytes)
+{
+    if (bytes < kMenorBlocoDeRegiao || bytes > kMaiorBlocoDeRegiao || !std::has_single_bit(bytes))
+        throw std::invalid_argument("BlocoDeRegiao: tamanho de bloco inválido");
+    return std::countr_zero(bytes) - std::countr_zero(kMenorBlocoDeRegiao);
+}
+
+// A shared region: 2 MB of blocks of one size.
+struct Regiao {
+    char* base = nullptr;
+    int classe = 0;
+    unsigned vivos = 0;          // blocks handed out
+    char* proximo = nullptr;     // the first block never handed out
+    void* livres = nullptr;      // blocks given back, each holding the next one's address
+    bool usada = false;          // its bytes are not the system's zeros
+    bool comVaga = false;        // in its size's list of regions with room
+};
+
+struct Compartilhadas {
+    std::mutex m;
+    std::unordered_map<std::uintptr_t, std::unique_ptr<Regiao>> porBase;
+    std::vector<Regiao*> comVaga[kClasses];
+    size_t regioes[kClasses] = {};  // the regions of each size
+    std::vector<char*> esperando;   // empty regions, their bytes not zeros
+
+    // An empty region: one that waits, or a new one (zeros). Under the lock.
+    char* regiaoVazia(bool& usada)
+    {
+        if (!esperando.empty()) {
+            char* r = esperando.back();
+            esperando.pop_back();
+            KT_DESENVENENA(r, kDoisMb);
+            usada = true;
+            return r;
+        }
+        usada = false;
+        return mapeia(kDoisMb);
+    }
+    // An empty region kept for the next store, or given back. Under the lock.
+    void esvaziada(char* r)
+    {
+        if (esperando.size() < kEsperando) {
+            KT_ENVENENA(r, kDoisMb);
+            esperando.push_back(r);
+        } else {
+            desmapeia(r, kDoisMb);
+        }
+    }
+};
+
+// Never destroyed: stores that live until the end of the program give their blocks back
+// after every other static has gone.
+Compartilhadas& compartilhadas()
+{
+    static Compartilhadas* c = new Compartilhadas;
+    return *c;
+}
+
+} // namespace
+
+size_t TamanhoDaRegiao(size_t bytes) { return arredonda(bytes == 0 ? 1 : bytes, kDoisMb); }
+
+size_t TamanhoDoBlocoDeRegiao(size_t bytes)
+{
+    if (bytes > kMaiorBlocoDeRegiao)
+        return 0;
+    return std::bit_ceil(std::max(bytes, kMenorBlocoDeRegiao));
+}
+
+size_t BytesEmRegioes()
+{
+    return blocosEmUso.load(std::memory_order_relaxed) + proprias.load(std::memory_order_relaxed);
+}
+
+size_t BytesMapeadosEmRegioes() { return mapeados.load(std::memory_order_relaxed); }
+
+void* MapeiaRegiao(size_t bytes)
+{
+    const size_t tamanho = TamanhoDaRegiao(bytes);
+    char* r = nullptr;
+    bool usada = false;
+    if (tamanho == kDoisMb) {
+        Compartilhadas& c = compartilhadas();
+        const std::lock_guard<std::mutex> trava(c.m);
+        r = c.regiaoVazia(usada);
+    } else {
+        r = mapeia(tamanho);
+    }
+    if (usada)
+        std::memset(r, 0, tamanho);
+    proprias.fetch_add(tamanho, std::memory_order_relaxed);
+    return r;
 }
 
 void DesmapeiaRegiao(void* regiao, size_t bytes)
 {
     if (!regiao)
         return;
-    ::munmap(regiao, TamanhoDaRegiao(bytes));
-    mapeados.fetch_sub(TamanhoDaRegiao(bytes), std::memory_order_relaxed);
+    const size_t tamanho = TamanhoDaRegiao(bytes);
+    proprias.fetch_sub(tamanho, std::memory_order_relaxed);
+    if (tamanho == kDoisMb) {
+        Compartilhadas& c = compartilhadas();
+        const std::lock_guard<std::mutex> trava(c.m);
+        c.esvaziada(static_cast<char*>(regiao));
+        return;
+    }
+    desmapeia(regiao, tamanho);
 }
 
-int RegioesGrandes::classeDe(size_t bytes)
+void* BlocoDeRegiao(size_t bytes)
 {
-    if (bytes < kMenorBloco || bytes > kMaiorBloco || !std::has_single_bit(bytes))
-        throw std::invalid_argument("RegioesGrandes: tamanho de bloco inválido");
-    return std::countr_zero(bytes) - std::countr_zero(kMenorBloco);
-}
-
-void* RegioesGrandes::Bloco(size_t bytes)
-{
-    std::vector<void*>& livres = livres_[classeDe(bytes)];
-    if (!livres.empty()) {
-        void* b = livres.back();
-        livres.pop_back();
+    const int classe = classeDe(bytes);
+    Compartilhadas& c = compartilhadas();
+    void* b = nullptr;
+    bool zerar = false;
+    {
+        const std::lock_guard<std::mutex> trava(c.m);
+        std::vector<Regiao*>& comVaga = c.comVaga[classe];
+        if (comVaga.empty()) {
+            auto nova = std::make_unique<Regiao>();
+            nova->base = c.regiaoVazia(nova->usada);
+            nova->classe = classe;
+            nova->proximo = nova->base;
+            nova->comVaga = true;
+            Regiao* r = nova.get();
+            try {
+                // Room for every region of the size: one given a block back never waits for it.
+                comVaga.reserve(c.regioes[classe] + 1);
+                c.porBase.emplace(reinterpret_cast<std::uintptr_t>(r->base), std::move(nova));
+            } catch (...) {
+                c.esvaziada(r->base);
+                throw;
+            }
+            comVaga.push_back(r);
+            ++c.regioes[classe];
+        }
+        Regiao& r = *comVaga.back();
+        if (r.livres) {
+            b = r.livres;
+            KT_DESENVENENA(b, bytes);
+            std::memcpy(&r.livres, b, sizeof(void*));
+            zerar = true;
+        } else {
+            b = r.proximo;
+            r.proximo += bytes;
+            zerar = r.usada;
+        }
+        ++r.vivos;
+        if (!r.livres && r.proximo == r.base + kDoisMb) {
+            r.comVaga = false;
+            comVaga.pop_back();
+        }
+    }
+    if (zerar)
         std::memset(b, 0, bytes);
-        return b;
-    }
-    if (static_cast<size_t>(fim_ - proximo_) < bytes) {
-        // What is left of the last region stays unused: it is smaller than the block (the
-        // blocks are powers of two from a boundary of 2 MB, so a block never straddles).
-        regioes_.reserve(regioes_.size() + 1);
-        auto* regiao = static_cast<char*>(MapeiaRegiao(kRegiao));
-        regioes_.push_back(regiao);
-        proximo_ = regiao;
-        fim_ = regiao + kRegiao;
-    }
-    void* b = proximo_;
-    proximo_ += bytes;
+    blocosEmUso.fetch_add(bytes, std::memory_order_relaxed);
     return b;
 }
 
-void RegioesGrandes::Devolve(void* bloco, size_t bytes)
+void DevolveBlocoDeRegiao(void* bloco, size_t bytes)
 {
-    if (bloco)
-        livres_[classeDe(bytes)].push_back(bloco);
+    if (!bloco)
+        return;
+    const int classe = classeDe(bytes);
+    Compartilhadas& c = compartilhadas();
+    const auto base = reinterpret_cast<std::uintptr_t>(bloco) & ~(std::uintptr_t{kDoisMb} - 1);
+    blocosEmUso.fetch_sub(bytes, std::memory_order_relaxed);
+    const std::lock_guard<std::mutex> trava(c.m);
+    const auto achada = c.porBase.find(base);
+    if (achada == c.porBase.end() || achada->second->classe != classe)
+        std::abort();   // not a block of these regions, or not of this size: the heap is corrupt
+    Regiao& r = *achada->second;
+    std::vector<Regiao*>& comVaga = c.comVaga[classe];
+    if (--r.vivos == 0) {
+        if (r.comVaga)
+            std::erase(comVaga, &r);
+        char* livre = r.base;
+        c.porBase.erase(achada);
+        --c.regioes[classe];
+        c.esvaziada(livre);
+        return;
+    }
+    std::memcpy(bloco, &r.livres, sizeof(void*));
+    r.livres = bloco;
+    KT_ENVENENA(bloco, bytes);
+    if (!r.comVaga) {
+        comVaga.push_back(&r);   // within the room reserved for the size's regions
+        r.comVaga = true;
+    }
 }
 
-void RegioesGrandes::DevolveTudo()
+void DevolveRegioesLivres()
 {
-    for (void* r : regioes_)
-        DesmapeiaRegiao(r, kRegiao);
-    regioes_.clear();
-    regioes_.shrink_to_fit();
-    for (auto& l : livres_) {
-        l.clear();
-        l.shrink_to_fit();
-    }
-    proximo_ = fim_ = nullptr;
+    Compartilhadas& c = compartilhadas();
+    const std::lock_guard<std::mutex> trava(c.m);
+    for (char* r : c.esperando)
+        desmapeia(r, kDoisMb);
+    c.esperando.clear();
+    c.esperando.shrink_to_fit();
 }
 
 } // namespace kt

@@ -3,6 +3,7 @@
 #include "core/regioes_grandes.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 
 namespace kt {
@@ -15,9 +16,8 @@ constexpr size_t kAlinhamento = alignof(std::max_align_t);
 constexpr size_t kMaiorBloco = 64 * 1024;
 constexpr size_t kPrimeiroChunk = 16 * 1024;
 constexpr size_t kMaiorChunk = 32u << 20;
-// Chunks from this size on are regions of their own, backed by huge pages where the system
-// offers them (regioes_grandes.h): the rows of a large return.
-constexpr size_t kChunkEmRegiao = 2u << 20;
+// Chunks come from the regions the row stores share, backed by huge pages where the system
+// offers them (regioes_grandes.h): a block up to 1 MB, a region of its own past it.
 
 size_t arredonda(size_t n, size_t passo) { return (n + passo - 1) / passo * passo; }
 
@@ -65,10 +65,9 @@ void* ReservaLinhas::do_allocate(size_t bytes, size_t alinhamento)
     if (static_cast<size_t>(fim_ - livre_) < tamanho) {
         // What is left of the last chunk stays unused: it is smaller than the block.
         proximoBloco_ = proximoBloco_ == 0 ? kPrimeiroChunk : std::min(proximoBloco_ * 2, kMaiorChunk);
-        const size_t n = std::max(proximoBloco_, tamanho);
+        const size_t n = std::bit_ceil(std::max(proximoBloco_, tamanho));
         blocos_.reserve(blocos_.size() + 1);
-        char* novo = n >= kChunkEmRegiao ? static_cast<char*>(MapeiaRegiao(n))
-                                         : static_cast<char*>(::operator new(n, std::align_val_t(kAlinhamento)));
+        char* novo = static_cast<char*>(n > kMaiorBlocoDeRegiao ? MapeiaRegiao(n) : BlocoDeRegiao(n));
         blocos_.push_back({novo, n});
         reservados_ += n;
         livre_ = novo;
@@ -99,10 +98,10 @@ void ReservaLinhas::do_deallocate(void* p, size_t bytes, size_t alinhamento)
 void ReservaLinhas::devolveTudo()
 {
     for (const Bloco& b : blocos_) {
-        if (b.bytes >= kChunkEmRegiao)
+        if (b.bytes > kMaiorBlocoDeRegiao)
             DesmapeiaRegiao(b.inicio, b.bytes);
         else
-            ::operator delete(b.inicio, std::align_val_t(kAlinhamento));
+            DevolveBlocoDeRegiao(b.inicio, b.bytes);
     }
     blocos_.clear();
     for (Classe& c : classes_)

@@ -1,6 +1,6 @@
-// The memory of large row stores: regions of 2 MB mapped apart from the heap, and the
-// blocks carved from them, zero-filled, never overlapping, reused once given back, and
-// given back to the system with the store.
+// The memory of the row stores: regions of 2 MB mapped apart from the heap, and the blocks
+// the process's stores share from them, zero-filled, never overlapping, reused once given
+// back, from any thread.
 #include "core/data_hora.h"
 #include "core/dataset.h"
 #include "core/regioes_grandes.h"
@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,78 +32,146 @@ bool zerado(const void* p, size_t n)
 TEST(RegioesGrandes, RegiaoAlinhadaZeradaEContada)
 {
     const size_t antes = BytesEmRegioes();
-    for (const auto& [pedido, mapeado] : std::vector<std::pair<size_t, size_t>>{
-             {1, kDoisMb}, {kDoisMb, kDoisMb}, {kDoisMb + 1, 2 * kDoisMb}, {5 * kDoisMb - 7, 5 * kDoisMb}}) {
-        SCOPED_TRACE(pedido);
-        EXPECT_EQ(TamanhoDaRegiao(pedido), mapeado);
-        void* r = MapeiaRegiao(pedido);
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(r) % kDoisMb, 0u);
-        EXPECT_EQ(BytesEmRegioes(), antes + mapeado);
-        EXPECT_TRUE(zerado(r, mapeado));
-        std::memset(r, 0xAB, mapeado);   // the whole region is there to write
-        DesmapeiaRegiao(r, pedido);
-        EXPECT_EQ(BytesEmRegioes(), antes);
+    for (int vez = 0; vez < 2; ++vez) {   // the second time, 2 MB comes from a region that waited
+        for (const auto& [pedido, mapeado] : std::vector<std::pair<size_t, size_t>>{
+                 {1, kDoisMb}, {kDoisMb, kDoisMb}, {kDoisMb + 1, 2 * kDoisMb}, {5 * kDoisMb - 7, 5 * kDoisMb}}) {
+            SCOPED_TRACE(pedido);
+            EXPECT_EQ(TamanhoDaRegiao(pedido), mapeado);
+            void* r = MapeiaRegiao(pedido);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(r) % kDoisMb, 0u);
+            EXPECT_EQ(BytesEmRegioes(), antes + mapeado);
+            EXPECT_TRUE(zerado(r, mapeado));
+            std::memset(r, 0xAB, mapeado);   // the whole region is there to write
+            DesmapeiaRegiao(r, pedido);
+            EXPECT_EQ(BytesEmRegioes(), antes);
+        }
     }
 }
 
-// Blocks of every size, enough of each to fill several regions: each zero-filled, within
-// its region, apart from every other; half of them given back and asked again come back
-// zero-filled in the same places; everything goes with DevolveTudo.
+// Blocks of every size, enough of each to fill several regions: each zero-filled, aligned
+// to its size, apart from every other; half of them given back and as many asked again
+// come back zero-filled without mapping more; all given back, the regions wait for the
+// next store and go when told.
 TEST(RegioesGrandes, BlocosDeCadaTamanhoSemSobreposicaoReusadosEDevolvidos)
 {
-    const size_t antes = BytesEmRegioes();
-    RegioesGrandes regioes;
+    DevolveRegioesLivres();
+    const size_t antes = BytesEmRegioes(), mapeadosAntes = BytesMapeadosEmRegioes();
     struct Dado {
         unsigned char* p;
         size_t bytes;
     };
     std::vector<Dado> dados;
-    for (size_t bytes = RegioesGrandes::kMenorBloco; bytes <= RegioesGrandes::kMaiorBloco; bytes *= 2) {
+    size_t pedidos = 0;
+    for (size_t bytes = kMenorBlocoDeRegiao; bytes <= kMaiorBlocoDeRegiao; bytes *= 2) {
         const size_t quantos = std::max<size_t>(3, (3 * kDoisMb / 2) / bytes);
         for (size_t i = 0; i < quantos; ++i) {
-            auto* p = static_cast<unsigned char*>(regioes.Bloco(bytes));
+            auto* p = static_cast<unsigned char*>(BlocoDeRegiao(bytes));
             ASSERT_TRUE(zerado(p, bytes)) << bytes;
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % RegioesGrandes::kMenorBloco, 0u);
-            // Inside one region: a block never straddles two.
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) / kDoisMb, (reinterpret_cast<std::uintptr_t>(p) + bytes - 1) / kDoisMb);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % bytes, 0u);
             std::memset(p, static_cast<int>(dados.size() % 250 + 1), bytes);
             dados.push_back({p, bytes});
+            pedidos += bytes;
         }
     }
-    std::vector<Dado> ordenados = dados;
-    std::sort(ordenados.begin(), ordenados.end(), [](const Dado& a, const Dado& b) { return a.p < b.p; });
-    for (size_t i = 1; i < ordenados.size(); ++i)
-        ASSERT_LE(ordenados[i - 1].p + ordenados[i - 1].bytes, ordenados[i].p);
+    const auto semSobreposicao = [&dados] {
+        std::vector<Dado> ordenados = dados;
+        std::sort(ordenados.begin(), ordenados.end(), [](const Dado& a, const Dado& b) { return a.p < b.p; });
+        for (size_t i = 1; i < ordenados.size(); ++i)
+            if (ordenados[i - 1].p + ordenados[i - 1].bytes > ordenados[i].p)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(semSobreposicao());
     for (size_t i = 0; i < dados.size(); ++i)
         ASSERT_EQ(dados[i].p[dados[i].bytes - 1], static_cast<unsigned char>(i % 250 + 1)) << i;
-    const size_t mapeados = regioes.Bytes();
-    EXPECT_EQ(BytesEmRegioes(), antes + mapeados);
+    EXPECT_EQ(BytesEmRegioes(), antes + pedidos);
+    const size_t mapeados = BytesMapeadosEmRegioes();
+    EXPECT_GE(mapeados, mapeadosAntes + pedidos);
 
-    std::vector<unsigned char*> devolvidos;
+    for (size_t i = 0; i < dados.size(); i += 2)
+        DevolveBlocoDeRegiao(dados[i].p, dados[i].bytes);
     for (size_t i = 0; i < dados.size(); i += 2) {
-        regioes.Devolve(dados[i].p, dados[i].bytes);
-        devolvidos.push_back(dados[i].p);
+        dados[i].p = static_cast<unsigned char*>(BlocoDeRegiao(dados[i].bytes));
+        EXPECT_TRUE(zerado(dados[i].p, dados[i].bytes));
+        std::memset(dados[i].p, static_cast<int>(i % 250 + 1), dados[i].bytes);
     }
-    std::sort(devolvidos.begin(), devolvidos.end());
-    for (size_t i = 0; i < dados.size(); i += 2) {
-        auto* p = static_cast<unsigned char*>(regioes.Bloco(dados[i].bytes));
-        EXPECT_TRUE(std::binary_search(devolvidos.begin(), devolvidos.end(), p));
-        EXPECT_TRUE(zerado(p, dados[i].bytes));
-    }
-    EXPECT_EQ(regioes.Bytes(), mapeados);
+    ASSERT_TRUE(semSobreposicao());
+    for (size_t i = 0; i < dados.size(); ++i)
+        ASSERT_EQ(dados[i].p[0], static_cast<unsigned char>(i % 250 + 1)) << i;
+    EXPECT_EQ(BytesMapeadosEmRegioes(), mapeados);
+    EXPECT_EQ(BytesEmRegioes(), antes + pedidos);
 
-    regioes.DevolveTudo();
-    EXPECT_EQ(regioes.Bytes(), 0u);
+    for (const Dado& d : dados)
+        DevolveBlocoDeRegiao(d.p, d.bytes);
+    EXPECT_EQ(BytesEmRegioes(), antes);
+    // Emptied regions wait for the next store, written as they were: the next blocks come
+    // from them zero-filled.
+    std::vector<Dado> outros;
+    for (int i = 0; i < 4; ++i) {
+        outros.push_back({static_cast<unsigned char*>(BlocoDeRegiao(kMaiorBlocoDeRegiao)), kMaiorBlocoDeRegiao});
+        EXPECT_TRUE(zerado(outros.back().p, kMaiorBlocoDeRegiao));
+    }
+    EXPECT_LE(BytesMapeadosEmRegioes(), mapeados);
+    for (const Dado& d : outros)
+        DevolveBlocoDeRegiao(d.p, d.bytes);
+    DevolveRegioesLivres();
+    EXPECT_LE(BytesMapeadosEmRegioes(), mapeadosAntes);
     EXPECT_EQ(BytesEmRegioes(), antes);
 }
 
 TEST(RegioesGrandes, TamanhoQueNaoECarvadoERecusado)
 {
-    RegioesGrandes regioes;
-    for (size_t bytes : {size_t{0}, size_t{100}, RegioesGrandes::kMenorBloco / 2, RegioesGrandes::kMenorBloco + 1,
-                         3 * RegioesGrandes::kMenorBloco, RegioesGrandes::kMaiorBloco * 2})
-        EXPECT_THROW(regioes.Bloco(bytes), std::invalid_argument) << bytes;
-    EXPECT_EQ(regioes.Bytes(), 0u);
+    const size_t antes = BytesEmRegioes();
+    for (size_t bytes : {size_t{0}, size_t{100}, kMenorBlocoDeRegiao / 2, kMenorBlocoDeRegiao + 1,
+                         3 * kMenorBlocoDeRegiao, kMaiorBlocoDeRegiao * 2})
+        EXPECT_THROW(BlocoDeRegiao(bytes), std::invalid_argument) << bytes;
+    EXPECT_EQ(BytesEmRegioes(), antes);
+    EXPECT_EQ(TamanhoDoBlocoDeRegiao(1), kMenorBlocoDeRegiao);
+    EXPECT_EQ(TamanhoDoBlocoDeRegiao(kMenorBlocoDeRegiao + 1), 2 * kMenorBlocoDeRegiao);
+    EXPECT_EQ(TamanhoDoBlocoDeRegiao(kMaiorBlocoDeRegiao), kMaiorBlocoDeRegiao);
+    EXPECT_EQ(TamanhoDoBlocoDeRegiao(kMaiorBlocoDeRegiao + 1), 0u);
+}
+
+// Two clerks' imports at once: threads taking and giving back blocks of every size, each
+// block keeping what its thread wrote into it.
+TEST(RegioesGrandes, BlocosDeVariasThreadsAoMesmoTempo)
+{
+    const size_t antes = BytesEmRegioes();
+    std::atomic<int> erros{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &erros] {
+            std::mt19937 sorte(static_cast<unsigned>(t));
+            std::vector<std::pair<unsigned char*, size_t>> meus;
+            for (int i = 0; i < 3000; ++i) {
+                if (!meus.empty() && sorte() % 3 == 0) {
+                    const size_t k = sorte() % meus.size();
+                    const auto [p, bytes] = meus[k];
+                    if (p[0] != static_cast<unsigned char>(t + 1) || p[bytes - 1] != static_cast<unsigned char>(t + 1))
+                        ++erros;
+                    DevolveBlocoDeRegiao(p, bytes);
+                    meus[k] = meus.back();
+                    meus.pop_back();
+                    continue;
+                }
+                const size_t bytes = kMenorBlocoDeRegiao << (sorte() % 6);
+                auto* p = static_cast<unsigned char*>(BlocoDeRegiao(bytes));
+                if (!zerado(p, bytes))
+                    ++erros;
+                std::memset(p, t + 1, bytes);
+                meus.emplace_back(p, bytes);
+            }
+            for (const auto& [p, bytes] : meus) {
+                if (!std::all_of(p, p + bytes, [t](unsigned char c) { return c == static_cast<unsigned char>(t + 1); }))
+                    ++erros;
+                DevolveBlocoDeRegiao(p, bytes);
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(erros.load(), 0);
+    EXPECT_EQ(BytesEmRegioes(), antes);
 }
 
 // A dataset of many rows keeps them in its regions: every value written stays through the
