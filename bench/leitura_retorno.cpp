@@ -119,7 +119,7 @@ QString linhaBradesco(int i, int total)
     if (i == 0)
         return LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, QStringLiteral("237")).Em(380, QStringLiteral("150125")).Texto();
     if (i == total - 1)
-        return LinhaTeste().Em(1, QStringLiteral("9")).Em(395, QStringLiteral("%1").arg(i + 1, 6, 10, QChar(u'0'))).Texto();
+        return LinhaTeste().Em(1, QStringLiteral("9")).Em(395, QStringLiteral("%1").arg((i + 1) % 1000000, 6, 10, QChar(u'0'))).Texto();
     return LinhaTeste()
         .Em(1, QStringLiteral("1"))
         .Em(18, QStringLiteral("000"))
@@ -131,27 +131,45 @@ QString linhaBradesco(int i, int total)
         .Em(176, QStringLiteral("0000000000150"))
         .Em(254, QStringLiteral("%1").arg(10000 + i % 90000, 13, 10, QChar(u'0')))
         .Em(296, QStringLiteral("130125"))
-        .Em(395, QStringLiteral("%1").arg(i + 1, 6, 10, QChar(u'0')))
+        .Em(395, QStringLiteral("%1").arg((i + 1) % 1000000, 6, 10, QChar(u'0')))
         .Texto();
 }
 
 LinhaTeste registro240(const char* tipo) { return LinhaTeste(240).Em(1, QStringLiteral("2370001")).Em(8, QString::fromLatin1(tipo)); }
 
-// Generic CNAB 240: file and batch headers, segments T and U of titles, batch and file trailers.
+// Generic CNAB 240: file header, batches of up to 10,000 titles (batch header, segments T
+// and U of each title numbered 1 to 20,000 within the batch, as the five digits of the
+// record's number allow, batch trailer), file trailer.
+constexpr int kLinhasDoLote = 20002;
+
+// Titles of a file of `total` lines.
+int titulos240(int total)
+{
+    const int lotes = total - 2;
+    const int cheios = lotes / kLinhasDoLote, resto = lotes % kLinhasDoLote;
+    return cheios * (kLinhasDoLote - 2) / 2 + std::max(0, resto - 2) / 2;
+}
+
 QString linha240(int i, int total)
 {
     if (i == 0)
         return registro240("0").Em(143, QStringLiteral("2")).Texto();
-    if (i == 1)
-        return registro240("1").Em(9, QStringLiteral("R01")).Em(200, QStringLiteral("15012025")).Texto();
-    if (i == total - 2)
-        return registro240("5").Texto();
     if (i == total - 1)
         return registro240("9").Texto();
-    const int titulo = i / 2;
-    if (i % 2 == 0)
+    const int j = i - 1, lote = j / kLinhasDoLote, k = j % kLinhasDoLote;
+    const int doLote = std::min(kLinhasDoLote, total - 2 - lote * kLinhasDoLote);
+    const QString numeroDoLote = QStringLiteral("237%1").arg(lote + 1, 4, 10, QChar(u'0'));
+    if (k == 0)
+        return registro240("1").Em(1, numeroDoLote).Em(9, QStringLiteral("R01")).Em(200, QStringLiteral("15012025")).Texto();
+    if (k == doLote - 1)
+        return registro240("5").Em(1, numeroDoLote).Texto();
+    const int segmento = k - 1;
+    const int titulo = lote * (kLinhasDoLote - 2) / 2 + segmento / 2 + 1;
+    const QString sequencia = QStringLiteral("%1").arg(segmento + 1, 5, 10, QChar(u'0'));
+    if (segmento % 2 == 0)
         return registro240("3")
-            .Em(9, QStringLiteral("%1").arg(i - 1, 5, 10, QChar(u'0')))
+            .Em(1, numeroDoLote)
+            .Em(9, sequencia)
             .Em(14, QStringLiteral("T"))
             .Em(16, QStringLiteral("06"))
             .Em(24, QStringLiteral("000000123456"))
@@ -159,7 +177,8 @@ QString linha240(int i, int total)
             .Em(106, QStringLiteral("0000000042%1").arg(titulo, 15, 10, QChar(u'0')))
             .Texto();
     return registro240("3")
-        .Em(9, QStringLiteral("%1").arg(i - 1, 5, 10, QChar(u'0')))
+        .Em(1, numeroDoLote)
+        .Em(9, sequencia)
         .Em(14, QStringLiteral("U"))
         .Em(16, QStringLiteral("06"))
         .Em(78, QStringLiteral("%1").arg(10000 + titulo % 90000, 15, 10, QChar(u'0')))
@@ -184,7 +203,7 @@ double leSimples(const QString& caminho, long& linhas)
     return std::chrono::duration<double>(Relogio::now() - inicio).count();
 }
 
-void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, int), double banco, int linhasPorRegistro)
+void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, int), int (*registrosDe)(int), double banco)
 {
     const int n = static_cast<int>(state.range(0));
     const bool quente = state.range(1) != 0;
@@ -229,7 +248,7 @@ void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, in
             state.SkipWithError(("o leitor não concluiu: " + r.erro).toStdString().c_str());
             return;
         }
-        const size_t esperadas = static_cast<size_t>((n - (linhasPorRegistro == 1 ? 2 : 4)) / linhasPorRegistro);
+        const auto esperadas = static_cast<size_t>(registrosDe(n));
         if (static_cast<size_t>(ctx->cdsRetorno().RecordCount()) != esperadas) {
             state.SkipWithError("número de linhas lidas inesperado");
             return;
@@ -265,10 +284,10 @@ void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, in
 
 void BM_RetornoBradesco400(benchmark::State& state)
 {
-    mede(state, ImportaRetornoCobrancaBradesco, linhaBradesco, 237, 1);
+    mede(state, ImportaRetornoCobrancaBradesco, linhaBradesco, [](int total) { return total - 2; }, 237);
 }
 
-void BM_RetornoCnab240(benchmark::State& state) { mede(state, ImportaRetornoCobrancaCNAB240, linha240, 237, 2); }
+void BM_RetornoCnab240(benchmark::State& state) { mede(state, ImportaRetornoCobrancaCNAB240, linha240, titulos240, 237); }
 
 void tamanhos(benchmark::internal::Benchmark* b)
 {
