@@ -47,8 +47,10 @@ qint64 leCelula(const unsigned char* p, quint8 largura)
     }
 }
 
-bool bit(const std::vector<quint64>& bits, quint32 v) { return (bits[v >> 6] >> (v & 63)) & 1u; }
-void desliga(std::vector<quint64>& bits, quint32 v) { bits[v >> 6] &= ~(quint64{1} << (v & 63)); }
+template <class Bits>
+bool bit(const Bits& bits, quint32 v) { return (bits[v >> 6] >> (v & 63)) & 1u; }
+template <class Bits>
+void desliga(Bits& bits, quint32 v) { bits[v >> 6] &= ~(quint64{1} << (v & 63)); }
 
 size_t palavrasDe(size_t bytes) { return (bytes + 3) / 4; }
 
@@ -131,8 +133,8 @@ void ColunasTipadas::LiberaTodas()
         col.blocos.shrink_to_fit();
         col.variantes.clear();
         col.variantes.shrink_to_fit();
-        std::vector<quint64>().swap(col.presentes);
-        std::vector<quint64>().swap(col.excecoes);
+        Bits().swap(col.presentes);
+        Bits().swap(col.excecoes);
         col.comExcecao = 0;
         col.recentes.fill(0);
         col.lido = QVariant();

@@ -156,6 +156,10 @@ private:
         quint32 vivas = 0;        // words of entries still referenced
     };
 
+    // A bit a slot, in the regions once it grows past a few thousand slots (regrown as the
+    // store grows, without faulting its pages in again at every import).
+    using Bits = std::vector<quint64, AlocadorGrande<quint64>>;
+
     // The cells of a column: blocks of kPorBloco slots, each value in `largura` bytes
     // (numbers and dates) or a text's reference (texts), a QVariant for the other kinds.
     struct Coluna {
@@ -166,8 +170,8 @@ private:
         quint8 modo = 0;
         std::vector<Bloco<unsigned char>> blocos;
         std::vector<std::unique_ptr<QVariant[]>> variantes;
-        std::vector<quint64> presentes;   // numbers: a value is there
-        std::vector<quint64> excecoes;    // a value kept apart; empty until the first
+        Bits presentes;                   // numbers: a value is there
+        Bits excecoes;                    // a value kept apart; empty until the first
         size_t comExcecao = 0;
         std::array<quint32, 64> recentes{};   // texts stored lately, by their hash
         mutable QVariant lido;
@@ -201,7 +205,7 @@ private:
         default: std::memcpy(p, &n, 8); break;
         }
     }
-    static void Liga(std::vector<quint64>& bits, quint32 v) { bits[v >> 6] |= quint64{1} << (v & 63); }
+    static void Liga(Bits& bits, quint32 v) { bits[v >> 6] |= quint64{1} << (v & 63); }
     // A number put in its cell when the column takes it as it is: its form and width
     // hold it, nothing of the column is kept apart; false (nothing written) otherwise.
     bool poeNumeroDireto(Coluna& col, Vaga vaga, qint64 n)
