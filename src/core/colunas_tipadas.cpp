@@ -54,6 +54,26 @@ void desliga(Bits& bits, quint32 v) { bits[v >> 6] &= ~(quint64{1} << (v & 63));
 
 size_t palavrasDe(size_t bytes) { return (bytes + 3) / 4; }
 
+// The slot of a text among a column's recent ones: a few multiplications over its words
+// (the table has 64 slots; a text that lands on another's slot is only stored again).
+size_t hashDosRecentes(QByteArrayView bytes, quint32 semente)
+{
+    const char* p = bytes.data();
+    size_t n = static_cast<size_t>(bytes.size());
+    quint64 h = (semente + n) * 0x9E3779B97F4A7C15ull;
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    }
+    if (n > 0) {
+        quint64 w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    }
+    return static_cast<size_t>(h ^ (h >> 32));
+}
+
 } // namespace
 
 
@@ -878,7 +898,7 @@ quint32 ColunasTipadas::guardaTexto(Coluna& col, QByteArrayView bytes, bool utf1
     const quint32 info = static_cast<quint32>(bytes.size() / (utf16 ? 2 : 1)) | (utf16 ? kUtf16 : 0u) | (fonte ? kCodificado : 0u);
     const size_t cabecalho = fonte ? 3 : 2;
     // The same text stored lately by the column: shared.
-    const size_t h = qHashBits(bytes.data(), static_cast<size_t>(bytes.size()), info ^ indiceFonte) & (col.recentes.size() - 1);
+    const size_t h = hashDosRecentes(bytes, info ^ indiceFonte) & (col.recentes.size() - 1);
     if (const quint32 recente = col.recentes[h]) {
         quint32* e = entrada(recente);
         if (e[0] > 0 && e[1] == info && (!fonte || e[2] == indiceFonte) &&
