@@ -6,10 +6,11 @@
 // "vezes_512"), and how much the peak memory grows while the reader runs, beyond what the
 // rows themselves hold once it is done.
 //
-// Each size runs twice: "quente:0", the heap's free memory given back to the system before
-// every reading (the rows' pages are new to the process, as in a clerk's first import), and
-// "quente:1", after an untimed reading of the same file whose memory the heap keeps (the
-// pages are the process's already, as in a second import in the same session).
+// Each size runs twice: "quente:0", the heap's free memory and the row stores' waiting
+// regions given back to the system before every reading (the rows' pages are new to the
+// process, as in a clerk's first import), and "quente:1", after an untimed reading of the
+// same file whose memory the process keeps (as in a second import in the same session).
+// "faltas_pagina" counts the pages a reading touched for the first time.
 //
 // The context is the tests' in-memory form without what only the tests need: it does not
 // write each lookup call down as text nor copy each posted row into a map (a real form
@@ -278,7 +279,7 @@ void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, in
     state.counters["bytes_linha"] = porLinha;
     state.counters["vezes_512"] = porLinha / 512;
     state.counters["posts"] = static_cast<double>(gravadas);
-    // The pages the reading touched for the first time, a reading: what "quente:0" pays.
+    // The pages a reading touched for the first time: what "quente:0" pays.
     state.counters["faltas_pagina"] = static_cast<double>(faltas) / it;
 }
 
