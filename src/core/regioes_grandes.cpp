@@ -78,23 +78,22 @@ int classeDe(size_t bytes)
     return std::countr_zero(bytes) - std::countr_zero(kMenorBlocoDeRegiao);
 }
 
-// A shared region: 2 MB of blocks of one size.
+// A shared region: 2 MB carved into blocks of any of the sizes, one after the other.
 struct Regiao {
     char* base = nullptr;
-    int classe = 0;
-    unsigned vivos = 0;          // blocks handed out
-    char* proximo = nullptr;     // the first block never handed out
-    void* livres = nullptr;      // blocks given back, each holding the next one's address
-    bool usada = false;          // its bytes are not the system's zeros
-    bool comVaga = false;        // in its size's list of regions with room
+    unsigned vivos = 0;                  // blocks handed out
+    void* livres[kClasses] = {};         // blocks given back, by size, each holding the next one's address
+    bool naLista[kClasses] = {};         // in the list of regions with a free block of the size
+    bool usada = false;                  // its bytes are not the system's zeros
 };
 
 struct Compartilhadas {
     std::mutex m;
     std::unordered_map<std::uintptr_t, std::unique_ptr<Regiao>> porBase;
-    std::vector<Regiao*> comVaga[kClasses];
-    size_t regioes[kClasses] = {};  // the regions of each size
-    std::vector<char*> esperando;   // empty regions, their bytes not zeros
+    std::vector<Regiao*> comVaga[kClasses];   // regions with a free block of each size
+    Regiao* atual = nullptr;                  // the region new blocks are carved from
+    char* proximo = nullptr;                  // its first byte never handed out
+    std::vector<char*> esperando;             // empty regions, their bytes not zeros
 
     // An empty region: one that waits, or a new one (zeros). Under the lock.
     char* regiaoVazia(bool& usada)
@@ -118,6 +117,46 @@ struct Compartilhadas {
         } else {
             desmapeia(r, kDoisMb);
         }
+    }
+    // A block given back to its region's list of its size. Under the lock; the lists have
+    // room for every region (reserved when each region came).
+    void guardaLivre(Regiao& r, void* bloco, int classe, size_t bytes)
+    {
+        std::memcpy(bloco, &r.livres[classe], sizeof(void*));
+        r.livres[classe] = bloco;
+        KT_ENVENENA(bloco, bytes);
+        if (!r.naLista[classe]) {
+            comVaga[classe].push_back(&r);
+            r.naLista[classe] = true;
+        }
+    }
+    // The rest of the region blocks are carved from, too small for the block asked, as free
+    // blocks of the sizes it holds, and a new region to carve from. Under the lock.
+    void novaAtual()
+    {
+        if (atual) {
+            char* fim = atual->base + kDoisMb;
+            for (int c = kClasses - 1; c >= 0; --c) {
+                const size_t bytes = kMenorBlocoDeRegiao << c;
+                while (static_cast<size_t>(fim - proximo) >= bytes) {
+                    guardaLivre(*atual, proximo, c, bytes);
+                    proximo += bytes;
+                }
+            }
+        }
+        auto nova = std::make_unique<Regiao>();
+        nova->base = regiaoVazia(nova->usada);
+        Regiao* r = nova.get();
+        try {
+            for (auto& lista : comVaga)
+                lista.reserve(porBase.size() + 1);
+            porBase.emplace(reinterpret_cast<std::uintptr_t>(r->base), std::move(nova));
+        } catch (...) {
+            esvaziada(r->base);
+            throw;
+        }
+        atual = r;
+        proximo = r->base;
     }
 };
 
@@ -189,39 +228,24 @@ void* BlocoDeRegiao(size_t bytes)
     {
         const std::lock_guard<std::mutex> trava(c.m);
         std::vector<Regiao*>& comVaga = c.comVaga[classe];
-        if (comVaga.empty()) {
-            auto nova = std::make_unique<Regiao>();
-            nova->base = c.regiaoVazia(nova->usada);
-            nova->classe = classe;
-            nova->proximo = nova->base;
-            nova->comVaga = true;
-            Regiao* r = nova.get();
-            try {
-                // Room for every region of the size: one given a block back never waits for it.
-                comVaga.reserve(c.regioes[classe] + 1);
-                c.porBase.emplace(reinterpret_cast<std::uintptr_t>(r->base), std::move(nova));
-            } catch (...) {
-                c.esvaziada(r->base);
-                throw;
-            }
-            comVaga.push_back(r);
-            ++c.regioes[classe];
-        }
-        Regiao& r = *comVaga.back();
-        if (r.livres) {
-            b = r.livres;
+        if (!comVaga.empty()) {
+            Regiao& r = *comVaga.back();
+            b = r.livres[classe];
             KT_DESENVENENA(b, bytes);
-            std::memcpy(&r.livres, b, sizeof(void*));
+            std::memcpy(&r.livres[classe], b, sizeof(void*));
+            if (!r.livres[classe]) {
+                r.naLista[classe] = false;
+                comVaga.pop_back();
+            }
+            ++r.vivos;
             zerar = true;
         } else {
-            b = r.proximo;
-            r.proximo += bytes;
-            zerar = r.usada;
-        }
-        ++r.vivos;
-        if (!r.livres && r.proximo == r.base + kDoisMb) {
-            r.comVaga = false;
-            comVaga.pop_back();
+            if (!c.atual || static_cast<size_t>(c.atual->base + kDoisMb - c.proximo) < bytes)
+                c.novaAtual();
+            b = c.proximo;
+            c.proximo += bytes;
+            ++c.atual->vivos;
+            zerar = c.atual->usada;
         }
     }
     if (zerar)
@@ -240,26 +264,22 @@ void DevolveBlocoDeRegiao(void* bloco, size_t bytes)
     blocosEmUso.fetch_sub(bytes, std::memory_order_relaxed);
     const std::lock_guard<std::mutex> trava(c.m);
     const auto achada = c.porBase.find(base);
-    if (achada == c.porBase.end() || achada->second->classe != classe)
-        std::abort();   // not a block of these regions, or not of this size: the heap is corrupt
+    if (achada == c.porBase.end() || achada->second->vivos == 0)
+        std::abort();   // not a block of these regions: the heap is corrupt
     Regiao& r = *achada->second;
-    std::vector<Regiao*>& comVaga = c.comVaga[classe];
-    if (--r.vivos == 0) {
-        if (r.comVaga)
-            std::erase(comVaga, &r);
-        char* livre = r.base;
-        c.porBase.erase(achada);
-        --c.regioes[classe];
-        c.esvaziada(livre);
+    if (--r.vivos > 0) {
+        c.guardaLivre(r, bloco, classe, bytes);
         return;
     }
-    std::memcpy(bloco, &r.livres, sizeof(void*));
-    r.livres = bloco;
-    KT_ENVENENA(bloco, bytes);
-    if (!r.comVaga) {
-        comVaga.push_back(&r);   // within the room reserved for the size's regions
-        r.comVaga = true;
-    }
+    // Nothing of the region is handed out: it goes whole, its free blocks with it.
+    for (int k = 0; k < kClasses; ++k)
+        if (r.naLista[k])
+            std::erase(c.comVaga[k], &r);
+    if (c.atual == &r)
+        c.atual = nullptr;
+    char* livre = r.base;
+    c.porBase.erase(achada);
+    c.esvaziada(livre);
 }
 
 void DevolveRegioesLivres()

@@ -6,9 +6,10 @@
 // 200 MB then takes one page fault every 2 MB instead of one every 4 KB, which on a virtual
 // machine is most of what writing fresh memory costs.
 //
-// The blocks of a few sizes (powers of two from 4 KB to 1 MB) are carved from regions the
-// whole process shares, one size to a region, so that a small store takes a block and not
-// a region of its own. A region whose blocks have all come back waits, up to a few of them,
+// The blocks of a few sizes (powers of two from 4 KB to 1 MB) are carved one after the
+// other from regions the whole process shares, so that a small store takes a few blocks of
+// one or two regions and not a region of its own; a block given back is reused by the next
+// block of its size. A region whose blocks have all come back waits, up to a few of them,
 // for the next store (the next import of the session finds its memory ready instead of
 // faulting it in again); past those it goes back to the system. The heap would give most of
 // that memory back at every import and fault it in again at the next.
@@ -34,7 +35,7 @@ inline constexpr size_t kMaiorBlocoDeRegiao = size_t{1} << 20;
 // it), or 0 when `bytes` is outside the sizes the regions carve.
 size_t TamanhoDoBlocoDeRegiao(size_t bytes);
 // A zero-filled block of `bytes`, a power of two between kMenorBlocoDeRegiao and
-// kMaiorBlocoDeRegiao (std::invalid_argument otherwise), aligned to its size.
+// kMaiorBlocoDeRegiao (std::invalid_argument otherwise), aligned to 4 KB, within one region.
 void* BlocoDeRegiao(size_t bytes);
 // A block handed out by BlocoDeRegiao, with the size it was asked with.
 void DevolveBlocoDeRegiao(void* bloco, size_t bytes);

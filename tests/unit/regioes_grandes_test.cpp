@@ -48,8 +48,8 @@ TEST(RegioesGrandes, RegiaoAlinhadaZeradaEContada)
     }
 }
 
-// Blocks of every size, enough of each to fill several regions: each zero-filled, aligned
-// to its size, apart from every other; half of them given back and as many asked again
+// Blocks of every size, enough of each to fill several regions: each zero-filled, within
+// one region, apart from every other; half of them given back and as many asked again
 // come back zero-filled without mapping more; all given back, the regions wait for the
 // next store and go when told.
 TEST(RegioesGrandes, BlocosDeCadaTamanhoSemSobreposicaoReusadosEDevolvidos)
@@ -67,7 +67,9 @@ TEST(RegioesGrandes, BlocosDeCadaTamanhoSemSobreposicaoReusadosEDevolvidos)
         for (size_t i = 0; i < quantos; ++i) {
             auto* p = static_cast<unsigned char*>(BlocoDeRegiao(bytes));
             ASSERT_TRUE(zerado(p, bytes)) << bytes;
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % bytes, 0u);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % kMenorBlocoDeRegiao, 0u);
+            // Inside one region: a block never straddles two.
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) / kDoisMb, (reinterpret_cast<std::uintptr_t>(p) + bytes - 1) / kDoisMb);
             std::memset(p, static_cast<int>(dados.size() % 250 + 1), bytes);
             dados.push_back({p, bytes});
             pedidos += bytes;
@@ -179,7 +181,8 @@ TEST(RegioesGrandes, BlocosDeVariasThreadsAoMesmoTempo)
 // doubles, times of day), and the regions go with the rows.
 TEST(RegioesGrandes, LinhasDeUmDatasetGrandeGuardamSeusValoresEVaoComEle)
 {
-    const size_t antes = BytesEmRegioes();
+    DevolveRegioesLivres();
+    const size_t antes = BytesEmRegioes(), mapeadosAntes = BytesMapeadosEmRegioes();
     constexpr int kLinhas = 30000;
     const auto valorDe = [](int i) -> qint64 { return i < 25000 ? i % 100 : qint64{1} << 40 | i; };
     const auto quantia = [](int i) { return i < 20000 ? static_cast<double>(i) : i < 28000 ? i + 0.25 : i + 1.0 / 3; };
@@ -202,6 +205,9 @@ TEST(RegioesGrandes, LinhasDeUmDatasetGrandeGuardamSeusValoresEVaoComEle)
             ds.Post();
         }
         EXPECT_GT(BytesEmRegioes(), antes);
+        // Its blocks of every size share regions: what it maps is what it holds, give or
+        // take the region being carved (not a region for each size).
+        EXPECT_LE(BytesMapeadosEmRegioes(), mapeadosAntes + (BytesEmRegioes() - antes) + 2 * kDoisMb);
         int i = 0;
         for (ds.First(); !ds.Eof(); ds.Next(), ++i) {
             ASSERT_EQ(ds.Fields(0).AsLargeInt(), valorDe(i)) << i;
