@@ -278,10 +278,12 @@ ColunasTipadas::Vaga ColunasTipadas::Copia(Vaga origem, const std::vector<int>& 
     const Vaga v = Nova();
     for (int c : colunas) {
         Coluna& col = coluna(c);
-        // A number's cell as it is (the common case of copiaParaNova).
+        // A number's cell as it is (the common case of copiaParaNova); a new slot's cells
+        // are zeros already, so a zero is only marked there.
         if (col.numerica() && col.comExcecao == 0) {
             if (bit(col.presentes, origem)) {
-                EscreveCelula(col.celula(v), col.largura, leCelula(col.celula(origem), col.largura));
+                if (const qint64 n = leCelula(col.celula(origem), col.largura))
+                    EscreveCelula(col.celula(v), col.largura, n);
                 Liga(col.presentes, v);
             }
             continue;
