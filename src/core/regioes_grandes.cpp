@@ -88,7 +88,6 @@ struct Regiao {
 };
 
 struct Compartilhadas {
-    std::mutex m;
     std::unordered_map<std::uintptr_t, std::unique_ptr<Regiao>> porBase;
     std::vector<Regiao*> comVaga[kClasses];   // regions with a free block of each size
     Regiao* atual = nullptr;                  // the region new blocks are carved from
@@ -109,9 +108,9 @@ struct Compartilhadas {
         return mapeia(kDoisMb);
     }
     // An empty region kept for the next store, or given back. Under the lock.
-    void esvaziada(char* r)
+    void esvaziada(char* r, bool encerrado)
     {
-        if (esperando.size() < kEsperando) {
+        if (!encerrado && esperando.size() < kEsperando) {
             KT_ENVENENA(r, kDoisMb);
             esperando.push_back(r);
         } else {
@@ -152,7 +151,7 @@ struct Compartilhadas {
                 lista.reserve(porBase.size() + 1);
             porBase.emplace(reinterpret_cast<std::uintptr_t>(r->base), std::move(nova));
         } catch (...) {
-            esvaziada(r->base);
+            esvaziada(r->base, false);
             throw;
         }
         atual = r;
@@ -160,13 +159,41 @@ struct Compartilhadas {
     }
 };
 
-// Never destroyed: stores that live until the end of the program give their blocks back
-// after every other static has gone.
+// The lock of everything below; trivially destroyed, so that it still works for stores
+// given back while the statics are destroyed.
+std::mutex trava;
+Compartilhadas* estado = nullptr;   // made at the first block, under the lock
+bool encerrado = false;             // the program (or the module) is ending
+
 Compartilhadas& compartilhadas()
 {
-    static Compartilhadas* c = new Compartilhadas;
-    return *c;
+    if (!estado)
+        estado = new Compartilhadas;
+    return *estado;
 }
+
+// Once the program or the module ends and every block is back, the regions and the
+// bookkeeping go: a module unloaded leaves nothing of them behind. A store that lives until
+// after the end (a static destroyed later) gives its blocks back as before, and the last one
+// does it. Under the lock.
+void liberaSeEncerrado()
+{
+    if (!encerrado || !estado || !estado->porBase.empty())
+        return;
+    for (char* r : estado->esperando)
+        desmapeia(r, kDoisMb);
+    delete estado;
+    estado = nullptr;
+}
+
+struct Encerramento {
+    ~Encerramento()
+    {
+        const std::lock_guard<std::mutex> t(trava);
+        encerrado = true;
+        liberaSeEncerrado();
+    }
+} encerramento;
 
 } // namespace
 
@@ -192,9 +219,8 @@ void* MapeiaRegiao(size_t bytes)
     char* r = nullptr;
     bool usada = false;
     if (tamanho == kDoisMb) {
-        Compartilhadas& c = compartilhadas();
-        const std::lock_guard<std::mutex> trava(c.m);
-        r = c.regiaoVazia(usada);
+        const std::lock_guard<std::mutex> t(trava);
+        r = compartilhadas().regiaoVazia(usada);
     } else {
         r = mapeia(tamanho);
     }
@@ -211,9 +237,9 @@ void DesmapeiaRegiao(void* regiao, size_t bytes)
     const size_t tamanho = TamanhoDaRegiao(bytes);
     proprias.fetch_sub(tamanho, std::memory_order_relaxed);
     if (tamanho == kDoisMb) {
-        Compartilhadas& c = compartilhadas();
-        const std::lock_guard<std::mutex> trava(c.m);
-        c.esvaziada(static_cast<char*>(regiao));
+        const std::lock_guard<std::mutex> t(trava);
+        compartilhadas().esvaziada(static_cast<char*>(regiao), encerrado);
+        liberaSeEncerrado();
         return;
     }
     desmapeia(regiao, tamanho);
@@ -222,11 +248,11 @@ void DesmapeiaRegiao(void* regiao, size_t bytes)
 void* BlocoDeRegiao(size_t bytes)
 {
     const int classe = classeDe(bytes);
-    Compartilhadas& c = compartilhadas();
     void* b = nullptr;
     bool zerar = false;
     {
-        const std::lock_guard<std::mutex> trava(c.m);
+        const std::lock_guard<std::mutex> t(trava);
+        Compartilhadas& c = compartilhadas();
         std::vector<Regiao*>& comVaga = c.comVaga[classe];
         if (!comVaga.empty()) {
             Regiao& r = *comVaga.back();
@@ -259,10 +285,12 @@ void DevolveBlocoDeRegiao(void* bloco, size_t bytes)
     if (!bloco)
         return;
     const int classe = classeDe(bytes);
-    Compartilhadas& c = compartilhadas();
     const auto base = reinterpret_cast<std::uintptr_t>(bloco) & ~(std::uintptr_t{kDoisMb} - 1);
     blocosEmUso.fetch_sub(bytes, std::memory_order_relaxed);
-    const std::lock_guard<std::mutex> trava(c.m);
+    const std::lock_guard<std::mutex> t(trava);
+    if (!estado)
+        std::abort();   // no block was ever handed out: the heap is corrupt
+    Compartilhadas& c = *estado;
     const auto achada = c.porBase.find(base);
     if (achada == c.porBase.end() || achada->second->vivos == 0)
         std::abort();   // not a block of these regions: the heap is corrupt
@@ -279,13 +307,16 @@ void DevolveBlocoDeRegiao(void* bloco, size_t bytes)
         c.atual = nullptr;
     char* livre = r.base;
     c.porBase.erase(achada);
-    c.esvaziada(livre);
+    c.esvaziada(livre, encerrado);
+    liberaSeEncerrado();
 }
 
 void DevolveRegioesLivres()
 {
-    Compartilhadas& c = compartilhadas();
-    const std::lock_guard<std::mutex> trava(c.m);
+    const std::lock_guard<std::mutex> t(trava);
+    if (!estado)
+        return;
+    Compartilhadas& c = *estado;
     for (char* r : c.esperando)
         desmapeia(r, kDoisMb);
     c.esperando.clear();
