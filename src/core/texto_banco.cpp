@@ -181,9 +181,62 @@ char byte1252(char16_t c)
     return '?';
 }
 
+// Past the last unit the code page holds (U+2122, the trade mark sign) every unit is "?".
+constexpr char16_t kFimDaTabela = 0x2123;
+
+// The byte of every unit below kFimDaTabela, taken from byte1252 once.
+const char* tabela1252()
+{
+    static const std::array<char, kFimDaTabela> t = [] {
+        std::array<char, kFimDaTabela> r{};
+        for (char16_t c = 0; c < kFimDaTabela; ++c)
+            r[c] = byte1252(c);
+        return r;
+    }();
+    return t.data();
+}
+
+inline char byteDaTabela(const char* tabela, char16_t c) { return c < kFimDaTabela ? tabela[c] : '?'; }
+
 } // namespace
 
 bool CabeNoAnsi(char16_t c) { return c < 0x80 || byte1252(c) != '?'; }
+
+bool CabeNoAnsi(QStringView texto)
+{
+    const char16_t* s = texto.utf16();
+    const qsizetype n = texto.size();
+    // ASCII, nearly every text of a bank file, is told by one pass.
+    char16_t todos = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        todos |= s[i];
+    if (todos < 0x80)
+        return true;
+    const char* tabela = tabela1252();
+    for (qsizetype i = 0; i < n; ++i)
+        if (s[i] >= 0x80 && byteDaTabela(tabela, s[i]) == '?')
+            return false;
+    return true;
+}
+
+void CodificaAnsiPorTabela(QStringView texto, char* destino)
+{
+    const char16_t* s = texto.utf16();
+    const qsizetype n = texto.size();
+    // ASCII, the same bytes in Windows-1252, narrowed in one pass that also tells whether
+    // any unit is past 127; only then the table.
+    char16_t todos = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        todos |= s[i];
+        destino[i] = static_cast<char>(s[i]);
+    }
+    if (todos < 0x80)
+        return;
+    const char* tabela = tabela1252();
+    for (qsizetype i = 0; i < n; ++i)
+        if (s[i] >= 0x80)
+            destino[i] = byteDaTabela(tabela, s[i]);
+}
 
 void CodificaAnsi(const QString& texto, QByteArray& destino)
 {

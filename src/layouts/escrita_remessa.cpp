@@ -165,27 +165,13 @@ ArquivoRemessa::~ArquivoRemessa()
 
 void ArquivoRemessa::Escreve(const QString& registro)
 {
-    // Most records are plain ASCII, the same bytes in Windows-1252: narrowed in one pass that
-    // also tells whether any character is past 127; only such a record goes through the
-    // character by character encoding.
     const qsizetype inicio = bloco_.size();
     const qsizetype n = registro.size();
     bloco_.resize(inicio + n + 2);
     char* d = bloco_.data() + inicio;
-    const char16_t* s = reinterpret_cast<const char16_t*>(registro.constData());
-    char16_t todos = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        todos |= s[i];
-        d[i] = static_cast<char>(s[i]);
-    }
-    if (todos >= 0x80) {
-        bloco_.resize(inicio);
-        CodificaAnsi(registro, bloco_);
-        bloco_.append("\r\n", 2);
-    } else {
-        d[n] = '\r';
-        d[n + 1] = '\n';
-    }
+    CodificaAnsiPorTabela(registro, d);
+    d[n] = '\r';
+    d[n + 1] = '\n';
     if (bloco_.size() >= kTamanhoBloco)
         descarrega();
 }
