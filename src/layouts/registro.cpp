@@ -115,7 +115,7 @@ bool guarda(const QVariant& v)
 
 namespace {
 
-inline QStringView aparado(QStringView t)
+[[gnu::always_inline]] inline QStringView aparado(QStringView t)
 {
     qsizetype i = 0, f = t.size();
     while (i < f && t[i].unicode() <= 32)
@@ -428,56 +428,159 @@ Coluna::Coluna(const QString& nome) : nome_(nome), conteudo_(ConteudoDoNome(nome
 
 Linha::Linha(TContextoRemessa& form, kt::DataSet& linhas) : form_(form), linhas_(linhas) {}
 
-inline const QVariant& Linha::valor(const Coluna& coluna, const kt::Field*& campo)
+namespace {
+
+bool ehTexto(const kt::Field& f) { return f.DataType() == kt::FieldType::String || f.DataType() == kt::FieldType::Memo; }
+
+inline bool ehDigito(char16_t c) { return static_cast<char16_t>(c - u'0') <= 9; }
+
+inline bool soDigitos(QStringView t)
+{
+    const char16_t* p = t.utf16();
+    for (qsizetype i = 0, n = t.size(); i < n; ++i)
+        if (!ehDigito(p[i]))
+            return false;
+    return true;
+}
+
+// Latin-1 into UTF-16 at d, sixteen characters at a time where the processor allows it.
+// A Latin-1 character is one of Windows-1252 but for the C1 controls, 0x80-0x9F.
+FeitioDoTexto alargaLatin1(const unsigned char* o, qsizetype n, char16_t* d)
+{
+    qsizetype i = 0;
+    bool c1 = false, outro = false;   // a C1 control; a character that is no digit
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tres = _mm_set1_epi8(static_cast<char>(0xE0));
+    const __m128i oitenta = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i algarismo0 = _mm_set1_epi8('0');
+    const __m128i nove = _mm_set1_epi8(9);
+    __m128i controles = zero, digitos = _mm_set1_epi8(-1);
+    const auto examina = [&](__m128i b) {
+        controles = _mm_or_si128(controles, _mm_cmpeq_epi8(_mm_and_si128(b, tres), oitenta));
+        // A digit is one whose distance from "0" is 9 or less.
+        const __m128i distancia = _mm_sub_epi8(b, algarismo0);
+        digitos = _mm_and_si128(digitos, _mm_cmpeq_epi8(_mm_min_epu8(distancia, nove), distancia));
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), _mm_unpackhi_epi8(b, zero));
+        examina(b);
+    }
+    c1 = _mm_movemask_epi8(controles) != 0;
+    outro = _mm_movemask_epi8(digitos) != 0xFFFF;
+    if (i + 8 <= n) {
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(b, zero));
+        controles = zero;
+        digitos = _mm_set1_epi8(-1);
+        examina(b);
+        // Only the lower half holds characters.
+        c1 |= (_mm_movemask_epi8(controles) & 0xFF) != 0;
+        outro |= (_mm_movemask_epi8(digitos) & 0xFF) != 0xFF;
+        i += 8;
+    }
+#endif
+    for (; i < n; ++i) {
+        d[i] = o[i];
+        c1 |= (o[i] & 0xE0) == 0x80;
+        outro |= static_cast<unsigned char>(o[i] - '0') > 9;
+    }
+    return {!c1, !outro};
+}
+
+} // namespace
+
+Linha::Celula& Linha::resolve(const Coluna& coluna)
 {
     const auto slot = static_cast<size_t>(coluna.Slot());
-    if (naLinhaValida_ && slot < campos_.size() && campos_[slot]) {
-        campo = campos_[slot];
-        if (slot >= carregadas_.size() || carregadas_[slot] != leitura_)
-            carrega(slot);
-        if (slot >= lidas_.size() || lidas_[slot] != leitura_)
-            lida(coluna, *campo, *naLinha_[slot]);
-        return *naLinha_[slot];
+    if (slot >= celulas_.size())
+        celulas_.resize(std::max(slot + 1, static_cast<size_t>(nomesColunas().nomes.size())));
+    Celula& c = celulas_[slot];
+    if (!c.campo) {
+        c.campo = &linhas_.FieldByName(coluna.Nome());
+        c.texto = ehTexto(*c.campo);
     }
-    campo = &Dado(coluna);
-    return campo->ValueRef();
+    return c;
+}
+
+inline Linha::Celula& Linha::celula(const Coluna& coluna)
+{
+    const auto slot = static_cast<size_t>(coluna.Slot());
+    Celula& c = slot < celulas_.size() && celulas_[slot].campo ? celulas_[slot] : resolve(coluna);
+    // Before Antecipa a text is read where the store's value holds it, on every read.
+    if (c.texto && (c.carregada != leitura_ || !naLinhaValida_))
+        carrega(c);
+    if (c.lida != leitura_)
+        lida(coluna, c);
+    return c;
+}
+
+void Linha::carrega(Celula& c)
+{
+    c.naSala = false;
+    if (naLinhaValida_) {
+        QLatin1StringView latin1;
+        QStringView utf16;
+        bool ehLatin1 = false;
+        if (c.campo->TextoVista(latin1, utf16, ehLatin1)) {
+            const qsizetype n = ehLatin1 ? latin1.size() : utf16.size();
+            // Most columns keep the length of their values row after row.
+            if (c.sala.size() != n || !c.sala.isDetached())
+                c.sala.resize(n);
+            char16_t* d = reinterpret_cast<char16_t*>(c.sala.data());
+            if (ehLatin1) {
+                c.feitio = alargaLatin1(reinterpret_cast<const unsigned char*>(latin1.data()), n, d);
+            } else {
+                if (n > 0)
+                    std::memcpy(d, utf16.utf16(), static_cast<size_t>(n) * sizeof(char16_t));
+                c.feitio.soAnsi = CabeNoAnsi(QStringView(d, n));
+                c.feitio.soDigitos = soDigitos(QStringView(d, n));
+            }
+            c.naSala = true;
+        }
+        c.carregada = leitura_;
+    }
+    if (!c.naSala)
+        c.variante = &c.campo->ValueRef();
+}
+
+QStringView Linha::textoDaCelula(const Celula& c, QString& copia) const
+{
+    if (c.naSala)
+        return c.sala;
+    if (c.texto)
+        if (const QString* t = textoDe(*c.campo, *c.variante))
+            return *t;
+    copia = c.campo->AsString();
+    return copia;
 }
 
 QString Linha::Texto(const Coluna& coluna)
 {
-    const kt::Field* f;
-    const QVariant& v = valor(coluna, f);
-    if (const QString* t = textoDe(*f, v))
-        return *t;
-    return f->AsString();
+    const Celula& c = celula(coluna);
+    if (c.naSala)
+        return c.sala;
+    if (c.texto)
+        if (const QString* t = textoDe(*c.campo, *c.variante))
+            return *t;
+    return c.campo->AsString();
 }
 
 QStringView Linha::Vista(const Coluna& coluna)
 {
-    const kt::Field* f;
-    const QVariant& v = valor(coluna, f);
-    if (const QString* t = textoDe(*f, v))
-        return *t;
-    const auto slot = static_cast<size_t>(coluna.Slot());
-    if (slot >= vistas_.size())
-        vistas_.resize(std::max(campos_.size(), slot + 1));
-    vistas_[slot] = f->AsString();
-    return vistas_[slot];
+    Celula& c = celula(coluna);
+    if (c.naSala)
+        return c.sala;
+    if (c.texto)
+        if (const QString* t = textoDe(*c.campo, *c.variante))
+            return *t;
+    c.vista = c.campo->AsString();
+    return c.vista;
 }
 
-kt::Field& Linha::Dado(const Coluna& coluna)
-{
-    const auto slot = static_cast<size_t>(coluna.Slot());
-    if (slot >= campos_.size())
-        campos_.resize(static_cast<size_t>(nomesColunas().nomes.size()), nullptr);
-    kt::Field*& f = campos_[slot];
-    if (!f)
-        f = &linhas_.FieldByName(coluna.Nome());
-    kt::Field& lido = *f;
-    if (slot >= lidas_.size() || lidas_[slot] != leitura_)
-        lida(coluna, lido, lido.ValueRef());
-    return lido;
-}
+kt::Field& Linha::Dado(const Coluna& coluna) { return *celula(coluna).campo; }
 
 int Linha::SlotValor(const QString& nome)
 {
@@ -505,44 +608,33 @@ const QString& Linha::ValorNoSlot(int slot) const
     return slot >= 0 && static_cast<size_t>(slot) < valores_.size() ? valores_[static_cast<size_t>(slot)] : vazio;
 }
 
-namespace {
-
-bool ehTexto(const kt::Field& f) { return f.DataType() == kt::FieldType::String || f.DataType() == kt::FieldType::Memo; }
-
-} // namespace
-
 double Linha::Numero(const Coluna& coluna)
 {
-    const kt::Field* campo;
-    const QVariant& v = valor(coluna, campo);
-    const kt::Field& f = *campo;
-    if (!ehTexto(f)) {
-        if (guarda<double>(v))
-            return *static_cast<const double*>(v.constData());
-        return f.AsFloat();
-    }
+    const Celula& c = celula(coluna);
+    // A number column reads as the field reads it (its own number, 0 for a null).
+    if (!c.texto)
+        return c.campo->AsFloat();
     // Amounts come as digit strings: read those directly, anything else as the field would.
-    const QString* guardado = textoDe(f, v);
-    const QString copia = guardado ? QString() : f.AsString();
+    const QString* guardado = c.naSala ? &c.sala : textoDe(*c.campo, *c.variante);
+    const QString copia = guardado ? QString() : c.campo->AsString();
     const QString& t = guardado ? *guardado : copia;
     if (t.isEmpty() || t.size() > 15)
         return kt::StrToFloat(t);
     qint64 n = 0;
-    for (QChar c : t) {
-        if (c < u'0' || c > u'9')
+    for (QChar ch : t) {
+        if (ch < u'0' || ch > u'9')
             return kt::StrToFloat(t);
-        n = n * 10 + (c.unicode() - u'0');
+        n = n * 10 + (ch.unicode() - u'0');
     }
     return static_cast<double>(n);
 }
 
 int Linha::Inteiro(const Coluna& coluna)
 {
-    const kt::Field* f;
-    const QVariant& v = valor(coluna, f);
-    if (guarda<int>(v))
-        return *static_cast<const int*>(v.constData());
-    return f->AsInteger();
+    const Celula& c = celula(coluna);
+    if (c.texto && !c.naSala && guarda<int>(*c.variante))
+        return *static_cast<const int*>(c.variante->constData());
+    return c.campo->AsInteger();
 }
 
 QString Linha::IdentificaTitulo()
@@ -566,6 +658,24 @@ kt::Field* Linha::Emissao()
     return emissao_;
 }
 
+QStringView Linha::textoDaEmissao(const kt::Field& f)
+{
+    QLatin1StringView latin1;
+    QStringView utf16;
+    bool ehLatin1 = false;
+    if (ehTexto(f) && f.TextoVista(latin1, utf16, ehLatin1)) {
+        if (!ehLatin1)
+            return utf16;
+        textoEmissao_.resize(latin1.size());
+        char16_t* d = reinterpret_cast<char16_t*>(textoEmissao_.data());
+        for (qsizetype i = 0; i < latin1.size(); ++i)
+            d[i] = static_cast<unsigned char>(latin1.data()[i]);
+        return textoEmissao_;
+    }
+    textoEmissao_ = f.AsString();
+    return textoEmissao_;
+}
+
 int Linha::LayoutDaLinha()
 {
     static const Coluna layout("LAYOUT_REMESSA");
@@ -574,50 +684,6 @@ int Linha::LayoutDaLinha()
         layoutLido_ = true;
     }
     return layout_;
-}
-
-namespace {
-
-// The characters of the current row's text cell into the string the variant holds, in the
-// room it already has; false when the store keeps no characters there (a null, a key).
-bool textoNoLugar(const kt::Field& f, QVariant& destino)
-{
-    QLatin1StringView latin1;
-    QStringView utf16;
-    bool ehLatin1 = false;
-    if (!f.TextoVista(latin1, utf16, ehLatin1))
-        return false;
-    if (!guarda<QString>(destino))
-        destino = QVariant(QString());
-    QString& s = *static_cast<QString*>(destino.data());
-    const qsizetype n = ehLatin1 ? latin1.size() : utf16.size();
-    s.resize(n);
-    char16_t* d = reinterpret_cast<char16_t*>(s.data());
-    if (ehLatin1) {
-        const auto* o = reinterpret_cast<const unsigned char*>(latin1.data());
-        for (qsizetype i = 0; i < n; ++i)
-            d[i] = o[i];
-    } else if (n > 0) {
-        std::memcpy(d, utf16.utf16(), static_cast<size_t>(n) * sizeof(char16_t));
-    }
-    return true;
-}
-
-} // namespace
-
-void Linha::carrega(size_t slot)
-{
-    if (carregadas_.size() < campos_.size()) {
-        carregadas_.resize(campos_.size(), 0);
-        naLinha_.resize(campos_.size(), nullptr);
-        textosDaLinha_.resize(campos_.size());
-    }
-    const kt::Field* f = campos_[slot];
-    if (ehTexto(*f) && textoNoLugar(*f, textosDaLinha_[slot]))
-        naLinha_[slot] = &textosDaLinha_[slot];
-    else
-        naLinha_[slot] = &f->ValueRef();
-    carregadas_[slot] = leitura_;
 }
 
 void Linha::Escrito(QString& registro)
@@ -631,10 +697,15 @@ void Linha::Escrito(QString& registro)
 // What the building of a field reads of the row, as MontaRegistro does.
 class AcessoDaMontagem {
 public:
-    static const QVariant& valor(Linha& linha, const Coluna& coluna, const kt::Field*& campo)
+    // The column's text as the field's rule reads it, and what is known of it (nothing
+    // when it is not in its room).
+    static QStringView texto(Linha& linha, const Coluna& coluna, QString& copia, FeitioDoTexto& feitio)
     {
-        return linha.valor(coluna, campo);
+        const Linha::Celula& c = linha.celula(coluna);
+        feitio = c.naSala ? c.feitio : FeitioDoTexto();
+        return linha.textoDaCelula(c, copia);
     }
+    static QStringView textoDaEmissao(Linha& linha, const kt::Field& f) { return linha.textoDaEmissao(f); }
 };
 
 namespace {
@@ -656,12 +727,6 @@ namespace {
 
 bool ehControle(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
 
-bool ehDigito(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-bool soDigitos(QStringView t)
-{
-    return std::all_of(t.begin(), t.end(), [](QChar c) { return ehDigito(c.unicode()); });
-}
 
 bool cortaPelaRegra(Regra r) { return r == Regra::N || r == Regra::A || r == Regra::UA || r == Regra::UAR || r == Regra::URA; }
 
@@ -673,13 +738,14 @@ bool ehRegraDeTexto(Regra r) { return NaturezaDaRegra(r) == Natureza::Texto; }
 // page stays. A fixed-width value (Regra::Texto) keeps its length with blanks at the end.
 bool trocaForaDoAnsi(QStringView valor, Regra regra, const char16_t* acentos, QString& destino)
 {
+    // Most values fit as they are: told by one pass, without a look at the rule.
+    if (CabeNoAnsi(valor))
+        return false;
     const char16_t* s = valor.utf16();
     const qsizetype n = valor.size();
     qsizetype i = 0;
     while (i < n && s[i] < 0x80)
         ++i;
-    if (i == n)
-        return false;
     const bool semAcentos = regra == Regra::UAR || regra == Regra::URA;
     const auto cabe = [&](char16_t c) { return CabeNoAnsi(c) || (semAcentos && CabeNoAnsi(acentos[c])); };
     // Accented letters fit the code page: a copy is made only from the first character that
@@ -711,12 +777,31 @@ bool trocaForaDoAnsi(QStringView valor, Regra regra, const char16_t* acentos, QS
     return true;
 }
 
+// A day of the Gregorian calendar, as QDate takes it (there is no year 0); compared as
+// QDate compares days. Read once a record for each date it writes: QDate costs more.
+struct Dia {
+    int ano = 0, mes = 0, dia = 0;
+    bool valido = false;
+
+    Dia() = default;
+    Dia(int a, int m, int d) : ano(a), mes(m), dia(d)
+    {
+        static constexpr int kDias[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool bissexto = (ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0;
+        valido = ano > 0 && mes >= 1 && mes <= 12 && dia >= 1 && dia <= kDias[mes - 1] + (mes == 2 && bissexto ? 1 : 0);
+    }
+    bool operator<(const Dia& o) const
+    {
+        return ano != o.ano ? ano < o.ano : mes != o.mes ? mes < o.mes : dia < o.dia;
+    }
+};
+
 // DDMMYY (years 00-49 are 20xx), DDMMYYYY or YYYYMMDD; invalid when it is none of these
 // or no such day.
-QDate leData(QStringView t)
+Dia leData(QStringView t)
 {
     if ((t.size() != 6 && t.size() != 8) || !soDigitos(t))
-        return QDate();
+        return Dia();
     // Digits only, checked above: each part read straight from them.
     const auto numero = [&](qsizetype de, qsizetype quantos) {
         int n = 0;
@@ -728,16 +813,20 @@ QDate leData(QStringView t)
     int ano = numero(4, t.size() - 4);
     if (t.size() == 6)
         ano += ano < 50 ? 2000 : 1900;
-    const QDate data(ano, mes, dia);
-    if (data.isValid() || t.size() == 6)
+    const Dia data(ano, mes, dia);
+    if (data.valido || t.size() == 6)
         return data;
     // The CNAB 240 instruction dates come as YYYYMMDD.
-    return QDate(numero(0, 4), numero(4, 2), numero(6, 2));
+    return Dia(numero(0, 4), numero(4, 2), numero(6, 2));
 }
 
-bool vazioOuZeros(QStringView t)
+inline bool vazioOuZeros(QStringView t)
 {
-    return std::all_of(t.begin(), t.end(), [](QChar c) { return c == u'0'; });
+    const char16_t* p = t.utf16();
+    for (qsizetype i = 0, n = t.size(); i < n; ++i)
+        if (p[i] != u'0')
+            return false;
+    return true;
 }
 
 // Every record is scanned: eight characters at a time where the processor allows it.
@@ -898,9 +987,10 @@ bool escreveRegra(char16_t* d, Regra regra, QStringView valor, int w, const char
 
 // What a field's content asks of its value before the rule fits it: the value to fit
 // (a CPF/CNPJ without its punctuation, a text without what the code page cannot hold).
-QStringView confereAntes(const Campo& c, Linha& linha, const Tabela& tabela, QStringView valor, QString& copiado)
+QStringView confereAntes(const Campo& c, Linha& linha, const Tabela& tabela, QStringView valor, QString& copiado,
+                         bool soAnsi)
 {
-    if (!c.Numerico()) {
+    if (!c.Numerico() && !soAnsi) {
         QString trocado;
         if (trocaForaDoAnsi(valor, c.regra, tabelaAcentos().data(), trocado)) {
             copiado = std::move(trocado);
@@ -1019,18 +1109,81 @@ void confereDigitos(const Campo& c, Linha& linha, const Tabela& tabela, QStringV
             recusaCampo(linha, tabela, c, QStringLiteral("está vazio, e o título precisa de uma data de vencimento"), valor);
         return;
     }
-    const QDate data = leData(t);
-    if (!data.isValid())
+    const Dia data = leData(t);
+    if (!data.valido)
         recusaCampo(linha, tabela, c, QStringLiteral("contém \"%1\", que não é uma data válida").arg(t), valor);
     if (c.conteudo != Conteudo::Vencimento || !linha.EmLinha())
         return;
     if (kt::Field* f = linha.Emissao()) {
-        const QString emissao = f->AsString().trimmed();
-        const QDate de = leData(emissao);
-        if (de.isValid() && data < de)
+        const QStringView emissao = AcessoDaMontagem::textoDaEmissao(linha, *f).trimmed();
+        const Dia de = leData(emissao);
+        if (de.valido && data < de)
             recusaCampo(linha, tabela, c,
                         QStringLiteral("contém o vencimento \"%1\", anterior à emissão \"%2\"").arg(t, emissao), valor);
     }
+}
+
+// Whether a field writes digits under N or K that need no more than escreveDigitos checks.
+inline bool digitosDiretos(const Campo& c)
+{
+    if ((c.regra != Regra::N && c.regra != Regra::K) || !c.Numerico())
+        return false;
+    switch (c.conteudo) {
+    case Conteudo::Comum:
+    case Conteudo::Valor:
+    case Conteudo::Data:
+    case Conteudo::Vencimento:
+    case Conteudo::Inscricao:
+    case Conteudo::Cep:
+    case Conteudo::Sequencia:
+    case Conteudo::Conta:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The usual value of a field of digits (digitosDiretos): its digits (trimmed under N), no
+// more than the field holds, with zeros before them; a CPF or CNPJ of 11 or 14 digits (or
+// zeros); a date a real one, a due date given and not before the issue date. That is what
+// the rule writes and confereAntes and confereDigitos pass; false, with nothing promised
+// about d, for anything else, which they then take.
+bool escreveDigitos(const Campo& c, Linha& linha, QStringView valor, bool soDigitosJa, char16_t* d)
+{
+    const QStringView t = soDigitosJa || c.regra != Regra::N ? valor : aparado(valor);
+    const qsizetype n = t.size();
+    if (n > c.largura || (!soDigitosJa && !soDigitos(t)))
+        return false;
+    if (c.conteudo == Conteudo::Inscricao && n != 11 && n != 14 && !vazioOuZeros(t))
+        return false;
+    if (c.conteudo == Conteudo::Data || c.conteudo == Conteudo::Vencimento) {
+        if (vazioOuZeros(t)) {
+            if (c.conteudo == Conteudo::Vencimento)
+                return false;
+        } else {
+            const Dia data = leData(t);
+            if (!data.valido)
+                return false;
+            if (c.conteudo == Conteudo::Vencimento && linha.EmLinha())
+                if (kt::Field* f = linha.Emissao()) {
+                    const Dia de = leData(AcessoDaMontagem::textoDaEmissao(linha, *f).trimmed());
+                    if (de.valido && data < de)
+                        return false;
+                }
+        }
+    }
+    enche(d, u'0', c.largura - n);
+    copia(d + (c.largura - n), t.utf16(), n);
+    return true;
+}
+
+// Whether a text field asks nothing of a value that Windows-1252 holds as it is but what
+// its rule writes (escreveRegra, false where it does not fit).
+inline bool textoDireto(const Campo& c)
+{
+    if (c.Numerico() || c.regra == Regra::URA)
+        return false;
+    return c.conteudo == Conteudo::Comum || c.conteudo == Conteudo::Titulo || c.conteudo == Conteudo::Alfanumerico;
 }
 
 // The field being built, for the refusals of the hooks and reads it runs; cleared however
@@ -1052,17 +1205,12 @@ void montaCampo(const Campo& c, const Tabela& tabela, Linha& linha, char16_t* d,
     char16_t digitos[12];
     QStringView valor;
     QString copiado;
+    FeitioDoTexto feitio;   // what is known of valor
     switch (c.fonte) {
-    case Campo::Fonte::Coluna: {
+    case Campo::Fonte::Coluna:
         // A column kept as text is read where the row keeps it, without a copy.
-        const kt::Field* f;
-        const QVariant& v = AcessoDaMontagem::valor(linha, c.coluna, f);
-        if (const QString* t = textoDe(*f, v))
-            valor = *t;
-        else
-            valor = copiado = f->AsString();
+        valor = AcessoDaMontagem::texto(linha, c.coluna, copiado, feitio);
         break;
-    }
     case Campo::Fonte::Valor:
         valor = linha.ValorNoSlot(c.valor);
         break;
@@ -1077,6 +1225,7 @@ void montaCampo(const Campo& c, const Tabela& tabela, Linha& linha, char16_t* d,
         if (fim - q > c.largura)
             recusaNumeracao(linha, c);
         valor = QStringView(q, fim - q);
+        feitio = {true, true};
         break;
     }
     default:
@@ -1091,9 +1240,16 @@ void montaCampo(const Campo& c, const Tabela& tabela, Linha& linha, char16_t* d,
         }
         break;
     }
+    if (digitosDiretos(c)) {
+        if (escreveDigitos(c, linha, valor, feitio.soDigitos, d))
+            return;
+    } else if (textoDireto(c) && (feitio.soAnsi || CabeNoAnsi(valor)) &&
+               escreveRegra(d, c.regra, valor, c.largura, acentos)) {
+        return;
+    }
     if (c.Numerico() || c.conteudo != Conteudo::Comum)
-        valor = confereAntes(c, linha, tabela, valor, copiado);
-    else if (trocaForaDoAnsi(valor, c.regra, acentos, copiado))
+        valor = confereAntes(c, linha, tabela, valor, copiado, feitio.soAnsi);
+    else if (!feitio.soAnsi && trocaForaDoAnsi(valor, c.regra, acentos, copiado))
         valor = copiado;
     if (escreveRegra(d, c.regra, valor, c.largura, acentos)) {
         if (c.Numerico() || c.conteudo == Conteudo::NossoNumero || c.conteudo == Conteudo::Conta)
@@ -1219,15 +1375,9 @@ bool Linha::RecusadoNaLinha(const QString& campo) const
     return std::find(recusadosNaLinha_.begin(), recusadosNaLinha_.end(), campo) != recusadosNaLinha_.end();
 }
 
-bool Linha::LidaNaLinha(const Coluna& coluna) const
-{
-    const auto slot = static_cast<size_t>(coluna.Slot());
-    return slot < lidas_.size() && lidas_[slot] == leitura_;
-}
-
 const Campo* Linha::CampoQueLeu(const Coluna& coluna) const
 {
-    return LidaNaLinha(coluna) ? lidasPor_[static_cast<size_t>(coluna.Slot())] : nullptr;
+    return LidaNaLinha(coluna) ? celulas_[static_cast<size_t>(coluna.Slot())].lidaPor : nullptr;
 }
 
 QString Linha::MotivoDoBanco(Conferencia conferencia) const
@@ -1235,29 +1385,29 @@ QString Linha::MotivoDoBanco(Conferencia conferencia) const
     return motivos_ ? motivos_->Descreve(conferencia) : QString();
 }
 
-void Linha::lida(const Coluna& coluna, const kt::Field& campo, const QVariant& valor)
+void Linha::lida(const Coluna& coluna, Celula& c)
 {
-    const auto slot = static_cast<size_t>(coluna.Slot());
-    if (slot >= lidas_.size()) {
-        const size_t n = std::max(slot + 1, static_cast<size_t>(nomesColunas().nomes.size()));
-        lidas_.resize(n, 0);
-        lidasPor_.resize(n, nullptr);
-    }
-    lidas_[slot] = leitura_;
-    lidasPor_[slot] = campoAtual_;
+    c.lida = leitura_;
+    c.lidaPor = campoAtual_;
     // An amount of a title is checked as it is read, before a hook sums, subtracts or cuts
     // it: a sign or a letter would otherwise be lost in the result.
     if (emLinha_ && coluna.ConteudoDaColuna() == Conteudo::Valor)
-        confereValorLido(coluna, campo, valor);
+        confereValorLido(coluna, c);
 }
 
-void Linha::confereValorLido(const Coluna& coluna, const kt::Field& campo, const QVariant& valor)
+void Linha::confereValorLido(const Coluna& coluna, const Celula& c)
 {
-    if (valor.isNull())
+    const kt::Field& campo = *c.campo;
+    // The usual amount, digits in the room, needs nothing more.
+    if (c.naSala && (c.feitio.soDigitos || soDigitos(aparado(c.sala))))
+        return;
+    static const QVariant nulo;
+    const QVariant& valor = c.naSala ? nulo : c.texto ? *c.variante : campo.ValueRef();
+    if (!c.naSala && valor.isNull())
         return;
     RecusaRemessa r;
     r.campo = coluna.Nome();
-    if (!ehTexto(campo)) {
+    if (!c.texto) {
         const double numero = campo.AsFloat();
         if (numero >= 0)
             return;
@@ -1265,7 +1415,7 @@ void Linha::confereValorLido(const Coluna& coluna, const kt::Field& campo, const
         r.problema = QStringLiteral("contém o valor negativo \"%1\", que o layout não aceita").arg(r.valor);
         Recusa(std::move(r));
     }
-    const QString* guardado = textoDe(campo, valor);
+    const QString* guardado = c.naSala ? &c.sala : textoDe(campo, valor);
     const QString texto = guardado ? *guardado : campo.AsString();
     const QStringView t = aparado(texto);
     if (soDigitos(t))
