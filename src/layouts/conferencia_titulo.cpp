@@ -2,6 +2,8 @@
 
 #include "layouts/registro.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
@@ -14,16 +16,19 @@ namespace conferencia {
 
 bool soDigitos(QStringView t)
 {
-    return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    for (QChar c : t)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
 }
 
 bool soZeros(QStringView t)
 {
-    return std::all_of(t.begin(), t.end(), [](QChar c) { return c == u'0'; });
+    for (QChar c : t)
+        if (c != u'0')
+            return false;
+    return true;
 }
-
-// The value's text without what the rules trim.
-QString aparado(const QString& t) { return Aparado(t).toString(); }
 
 // An amount of cents as the clerk reads it: "R$ 1.234,56".
 QString emReais(qint64 centavos)
@@ -43,21 +48,22 @@ const Coluna* lida(Linha& l, std::initializer_list<const Coluna*> colunas)
     return nullptr;
 }
 
-// What the checks below look at: a column the records read and no check refused yet.
+// What the checks below look at: a column the records read and no check refused yet, read
+// where the row keeps it (each check reads other columns than the ones it holds).
 struct Lido {
     const Coluna* coluna = nullptr;
-    QString texto;        // as the rows give it
+    QStringView texto;    // as the rows give it
     QStringView valor;    // trimmed, in texto
 };
 
 std::optional<Lido> leitura(Linha& l, std::initializer_list<const Coluna*> colunas)
 {
     const Coluna* c = lida(l, colunas);
-    if (!c || l.RecusadoNaLinha(c->Nome()))
+    if (!c || (l.TemRecusaNaLinha() && l.RecusadoNaLinha(c->Nome())))
         return std::nullopt;
     Lido r;
     r.coluna = c;
-    r.texto = l.Texto(*c);
+    r.texto = l.Vista(*c);
     r.valor = Aparado(r.texto);
     return r;
 }
@@ -70,7 +76,7 @@ void recusa(Linha& l, const Lido& lido, const QString& problema, Conferencia con
         r.inicio = c->inicio;
         r.fim = c->Fim();
     }
-    r.valor = lido.texto;
+    r.valor = lido.texto.toString();
     r.problema = problema;
     r.motivoBanco = l.MotivoDoBanco(conferencia);
     l.AnotaRecusa(std::move(r));
@@ -174,11 +180,11 @@ void confereInscricao(Linha& l)
     const std::optional<Lido> lido = leitura(l, {&kCpfCnpj, &kCnpj});
     if (!lido)
         return;
-    QString digitos;
-    digitos.reserve(lido->valor.size());
+    QVarLengthArray<char16_t, 32> semPontuacao;
     for (QChar c : lido->valor)
         if (c != u'.' && c != u'/' && c != u'-' && c != u' ')
-            digitos.append(c);
+            semPontuacao.append(c.unicode());
+    QStringView digitos(semPontuacao.data(), semPontuacao.size());
     if (!soDigitos(digitos))
         return;   // the field refused it
     if (digitos.isEmpty()) {
@@ -190,18 +196,18 @@ void confereInscricao(Linha& l)
         return;
     }
     while (digitos.size() > 14 && digitos.front() == u'0')
-        digitos.remove(0, 1);
+        digitos = digitos.mid(1);
     std::optional<bool> pessoa;   // true: a CPF, by the type the records read
-    QString tipo;
+    QStringView tipo;
     if (const Coluna* c = lida(l, {&kTipoInscricaoCliente, &kTipoInscricao, &kTipoInscricaoNa})) {
-        tipo = aparado(l.Texto(*c));
+        tipo = Aparado(l.Vista(*c));
         const bool invertido = c == &kTipoInscricaoNa;
         if (tipo == u"01" || tipo == u"1")
             pessoa = !invertido;
         else if (tipo == u"02" || tipo == u"2")
             pessoa = invertido;
     }
-    QString cpf;
+    QStringView cpf;
     if (digitos.size() == 11)
         cpf = digitos;
     else if (digitos.size() == 14 && digitos.startsWith(u"000") && (pessoa.value_or(false) || !CnpjValido(digitos)))
