@@ -1014,6 +1014,10 @@ QStringView confereAntes(const Campo& c, Linha& linha, const Tabela& tabela, QSt
         if (soDigitos(t) && !vazioOuZeros(t) && t.size() != 11 && t.size() != 14 && !preenchido)
             recusaCampo(linha, tabela, c,
                         QStringLiteral("contém \"%1\", que não é um CPF (11 dígitos) nem um CNPJ (14 dígitos)").arg(t), valor);
+        // Where the field is narrower than such a value, the rule would cut its last digits:
+        // the fill goes instead.
+        if (preenchido && soDigitos(t) && t.size() > c.largura && c.largura >= 14 && cortaPelaRegra(c.regra))
+            return t.last(c.largura);
         return valor;
     }
     if (c.conteudo == Conteudo::Valor && aparado_.startsWith(u'-'))
