@@ -85,13 +85,15 @@ void recusa(Linha& l, const Lido& lido, const QString& problema, Conferencia con
 // An amount column as cents; nothing when it is not a digit string (its read refused it).
 std::optional<qint64> centavos(const Lido& lido)
 {
-    if (lido.valor.isEmpty())
-        return 0;
-    if (!soDigitos(lido.valor) || lido.valor.size() > 18)
+    if (lido.valor.size() > 18)
         return std::nullopt;
     qint64 n = 0;
-    for (QChar c : lido.valor)
-        n = n * 10 + (c.unicode() - u'0');
+    for (QChar c : lido.valor) {
+        const unsigned digito = c.unicode() - u'0';
+        if (digito > 9)
+            return std::nullopt;
+        n = n * 10 + digito;
+    }
     return n;
 }
 

@@ -85,6 +85,19 @@ const std::vector<char16_t>& tabelaAcentos()
     return tabela;
 }
 
+// The same after the upper case of a to z, for UAR and URA: one look-up a character.
+const char16_t* tabelaMaiusculasSemAcento()
+{
+    static const std::vector<char16_t> tabela = [] {
+        const std::vector<char16_t>& acentos = tabelaAcentos();
+        std::vector<char16_t> t(0x10000);
+        for (int c = 0; c < 0x10000; ++c)
+            t[c] = acentos[c >= u'a' && c <= u'z' ? c - 32 : c];
+        return t;
+    }();
+    return tabela.data();
+}
+
 void maiusculasNoLugar(QString& s, qsizetype de)
 {
     QChar* p = s.data();
@@ -610,10 +623,16 @@ const QString& Linha::ValorNoSlot(int slot) const
 
 double Linha::Numero(const Coluna& coluna)
 {
-    const Celula& c = celula(coluna);
-    // A number column reads as the field reads it (its own number, 0 for a null).
-    if (!c.texto)
-        return c.campo->AsFloat();
+    Celula& c = celula(coluna);
+    // A number column reads as the field reads it (its own number, 0 for a null), once a row
+    // after Antecipa.
+    if (!c.texto) {
+        if (c.numeroLido == leitura_ && naLinhaValida_)
+            return c.numero;
+        c.numero = c.campo->AsFloat();
+        c.numeroLido = leitura_;
+        return c.numero;
+    }
     // Amounts come as digit strings: read those directly, anything else as the field would.
     const QString* guardado = c.naSala ? &c.sala : textoDe(*c.campo, *c.variante);
     const QString copia = guardado ? QString() : c.campo->AsString();
@@ -905,9 +924,10 @@ inline void enche(char16_t* d, char16_t c, qsizetype n)
 inline char16_t maiuscula(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
 
-// The rule over w positions at d: exactly what AplicaRegra appends when the value fits.
-// False, with nothing promised about d, when it does not fit (K, S, Texto).
-bool escreveRegra(char16_t* d, Regra regra, QStringView valor, int w, const char16_t* acentos)
+// The rule over w positions at d: exactly what AplicaRegra appends when the value fits
+// (semAcento: tabelaMaiusculasSemAcento). False, with nothing promised about d, when it does
+// not fit (K, S, Texto).
+bool escreveRegra(char16_t* d, Regra regra, QStringView valor, int w, const char16_t* semAcento)
 {
     const char16_t* s = valor.utf16();
     switch (regra) {
@@ -931,7 +951,7 @@ bool escreveRegra(char16_t* d, Regra regra, QStringView valor, int w, const char
                 d[i] = maiuscula(o[i]);
         else
             for (qsizetype i = 0; i < n; ++i)
-                d[i] = acentos[maiuscula(o[i])];
+                d[i] = semAcento[o[i]];
         // RetiraAcentos leaves blanks alone: the padding is the same before or after it.
         enche(d + n, u' ', w - n);
         return true;
@@ -939,7 +959,7 @@ bool escreveRegra(char16_t* d, Regra regra, QStringView valor, int w, const char
     case Regra::URA: {
         // Upper case and RetiraAcentos come before the trimming: a quote at either end
         // becomes a blank that A then removes.
-        const auto limpo = [&](qsizetype i) { return acentos[maiuscula(s[i])]; };
+        const auto limpo = [&](qsizetype i) { return semAcento[s[i]]; };
         qsizetype i = 0, f = valor.size();
         while (i < f && limpo(i) <= 32)
             ++i;
@@ -1204,7 +1224,7 @@ private:
 };
 
 // One field of a record into its positions at d.
-void montaCampo(const Campo& c, const Tabela& tabela, Linha& linha, char16_t* d, const char16_t* acentos)
+void montaCampo(const Campo& c, const Tabela& tabela, Linha& linha, char16_t* d, const char16_t* semAcento)
 {
     char16_t digitos[12];
     QStringView valor;
@@ -1248,14 +1268,14 @@ void montaCampo(const Campo& c, const Tabela& tabela, Linha& linha, char16_t* d,
         if (escreveDigitos(c, linha, valor, feitio.soDigitos, d))
             return;
     } else if (textoDireto(c) && (feitio.soAnsi || CabeNoAnsi(valor)) &&
-               escreveRegra(d, c.regra, valor, c.largura, acentos)) {
+               escreveRegra(d, c.regra, valor, c.largura, semAcento)) {
         return;
     }
     if (c.Numerico() || c.conteudo != Conteudo::Comum)
         valor = confereAntes(c, linha, tabela, valor, copiado, feitio.soAnsi);
-    else if (!feitio.soAnsi && trocaForaDoAnsi(valor, c.regra, acentos, copiado))
+    else if (!feitio.soAnsi && trocaForaDoAnsi(valor, c.regra, tabelaAcentos().data(), copiado))
         valor = copiado;
-    if (escreveRegra(d, c.regra, valor, c.largura, acentos)) {
+    if (escreveRegra(d, c.regra, valor, c.largura, semAcento)) {
         if (c.Numerico() || c.conteudo == Conteudo::NossoNumero || c.conteudo == Conteudo::Conta)
             confereDigitos(c, linha, tabela, valor, QStringView(d, c.largura));
         return;
@@ -1275,7 +1295,7 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
     // the record is written in place.
     registro.resize(tabela.Tamanho());
     char16_t* p = reinterpret_cast<char16_t*>(registro.data());
-    const char16_t* acentos = tabelaAcentos().data();
+    const char16_t* semAcento = tabelaMaiusculasSemAcento();
     linha.tabelaAtual_ = &tabela;
     for (const Campo& c : tabela.plano_) {
         char16_t* d = p + (c.inicio - 1);
@@ -1285,12 +1305,12 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
             continue;
         }
         if (c.fonte == Campo::Fonte::Nada) {
-            escreveRegra(d, c.regra, QStringView(), c.largura, acentos);
+            escreveRegra(d, c.regra, QStringView(), c.largura, semAcento);
             continue;
         }
         const CampoEmConstrucao emConstrucao(linha.campoAtual_, c);
         try {
-            montaCampo(c, tabela, linha, d, acentos);
+            montaCampo(c, tabela, linha, d, semAcento);
         } catch (const CampoRecusado&) {
             // Gathered with the others: the field stays blank and the record goes on.
             enche(d, u' ', c.largura);

@@ -327,6 +327,8 @@ private:
         QString sala;
         const QVariant* variante = nullptr;
         QString vista;                // Vista's text of a value not kept as text
+        double numero = 0;            // a number column's value, read on the row of numeroLido
+        unsigned numeroLido = 0;
     };
     // The column's cell with its field, its text taken from the current row and its read
     // marked (an amount checked on its first read). Valid until another column is read.
