@@ -22,7 +22,7 @@ namespace {
 
 constexpr qsizetype kTamanhoBloco = 64 * 1024;
 #if defined(__linux__)
-constexpr qint64 kTrechoGravacao = 4 * 1024 * 1024;
+constexpr qint64 kTrechoGravacao = 1024 * 1024;
 #endif
 
 // A record is built whatever was refused before it, so that every refusal of the
@@ -183,9 +183,9 @@ void ArquivoRemessa::descarrega()
     escritos_ += bloco_.size();
     bloco_.resize(0);
 #if defined(__linux__)
-    // The file is synced to the disk before it takes the target's name; started every few
-    // megabytes, the disk writes go on while the next records are built, and the final sync
-    // waits only for the last ones. A refusal here costs nothing: the final sync does it all.
+    // The file is synced to the disk before it takes the target's name; started every
+    // megabyte, the disk writes go on while the next records are built, and the final sync
+    // waits only for the last ones (a small file too: ten thousand records are 4 MB). A refusal here costs nothing: the final sync does it all.
     if (escritos_ - iniciados_ >= kTrechoGravacao) {
         const int fd = arquivo_->handle();
         if (fd >= 0)
