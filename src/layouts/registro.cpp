@@ -460,42 +460,58 @@ inline bool soDigitos(QStringView t)
 // A Latin-1 character is one of Windows-1252 but for the C1 controls, 0x80-0x9F.
 FeitioDoTexto alargaLatin1(const unsigned char* o, qsizetype n, char16_t* d)
 {
-    qsizetype i = 0;
-    bool c1 = false, outro = false;   // a C1 control; a character that is no digit
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i tres = _mm_set1_epi8(static_cast<char>(0xE0));
-    const __m128i oitenta = _mm_set1_epi8(static_cast<char>(0x80));
-    const __m128i algarismo0 = _mm_set1_epi8('0');
-    const __m128i nove = _mm_set1_epi8(9);
-    __m128i controles = zero, digitos = _mm_set1_epi8(-1);
-    const auto examina = [&](__m128i b) {
-        controles = _mm_or_si128(controles, _mm_cmpeq_epi8(_mm_and_si128(b, tres), oitenta));
-        // A digit is one whose distance from "0" is 9 or less.
-        const __m128i distancia = _mm_sub_epi8(b, algarismo0);
-        digitos = _mm_and_si128(digitos, _mm_cmpeq_epi8(_mm_min_epu8(distancia, nove), distancia));
-    };
-    for (; i + 16 <= n; i += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(b, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), _mm_unpackhi_epi8(b, zero));
-        examina(b);
-    }
-    c1 = _mm_movemask_epi8(controles) != 0;
-    outro = _mm_movemask_epi8(digitos) != 0xFFFF;
-    if (i + 8 <= n) {
-        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(b, zero));
-        controles = zero;
-        digitos = _mm_set1_epi8(-1);
-        examina(b);
-        // Only the lower half holds characters.
-        c1 |= (_mm_movemask_epi8(controles) & 0xFF) != 0;
-        outro |= (_mm_movemask_epi8(digitos) & 0xFF) != 0xFF;
-        i += 8;
+    if (n >= 4) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i tres = _mm_set1_epi8(static_cast<char>(0xE0));
+        const __m128i oitenta = _mm_set1_epi8(static_cast<char>(0x80));
+        const __m128i algarismo0 = _mm_set1_epi8('0');
+        const __m128i nove = _mm_set1_epi8(9);
+        int c1 = 0, outro = 0;   // bits of C1 controls; of characters that are no digit
+        // The bytes of b that mascara marks: their marks into c1 and outro.
+        const auto examina = [&](__m128i b, int mascara) {
+            c1 |= _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(b, tres), oitenta)) & mascara;
+            // A digit is one whose distance from "0" is 9 or less.
+            const __m128i distancia = _mm_sub_epi8(b, algarismo0);
+            outro |= ~_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(distancia, nove), distancia)) & mascara;
+        };
+        // Blocks of 16, 8 or 4 characters; the last one ends at n, over what the one before
+        // did when n is no multiple of its size (the same characters written again).
+        if (n >= 16) {
+            const auto bloco = [&](qsizetype i) {
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(b, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), _mm_unpackhi_epi8(b, zero));
+                examina(b, 0xFFFF);
+            };
+            for (qsizetype i = 0; i + 16 <= n; i += 16)
+                bloco(i);
+            if (n % 16)
+                bloco(n - 16);
+        } else if (n >= 8) {
+            const auto bloco = [&](qsizetype i) {
+                const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(b, zero));
+                examina(b, 0xFF);
+            };
+            bloco(0);
+            bloco(n - 8);
+        } else {
+            const auto bloco = [&](qsizetype i) {
+                quint32 quatro;
+                std::memcpy(&quatro, o + i, sizeof quatro);
+                const __m128i b = _mm_cvtsi32_si128(static_cast<int>(quatro));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(b, zero));
+                examina(b, 0xF);
+            };
+            bloco(0);
+            bloco(n - 4);
+        }
+        return {c1 == 0, outro == 0};
     }
 #endif
-    for (; i < n; ++i) {
+    bool c1 = false, outro = false;   // a C1 control; a character that is no digit
+    for (qsizetype i = 0; i < n; ++i) {
         d[i] = o[i];
         c1 |= (o[i] & 0xE0) == 0x80;
         outro |= static_cast<unsigned char>(o[i] - '0') > 9;

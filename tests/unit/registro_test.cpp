@@ -258,6 +258,55 @@ TEST(Registro, CaracteresDeControle)
                                             "O arquivo não foi gerado."));
 }
 
+// A text taken once from the row (Antecipa) builds the record the row's own value builds,
+// refusals included: at every length (the store keeps short and long texts apart, and a
+// text is taken in blocks of characters) with a character of each kind at every place.
+TEST(Registro, TextoTomadoDaLinhaComoOValorDela)
+{
+    const Tabela t(156, {
+        Literal(1, 1, "1"),
+        DaColuna(2, 45, Regra::A, "RAZAO_SOCIAL_CLIENTE"),
+        DaColuna(47, 45, Regra::N, "SEU_NUMERO"),
+        DaColuna(92, 45, Regra::UAR, "ENDERECO_CLIENTE"),
+        DaColuna(137, 14, Regra::N, "CPF_CNPJ_CLIENTE"),
+        DaColuna(151, 6, Regra::N, "DATA_EMISSAO"),
+    });
+    // A digit, a letter, Latin-1 accents and blank, the C1 controls (no character of
+    // Windows-1252), the neighbours of the digits, control characters.
+    const std::vector<char16_t> especiais = {u'7', u'a', 0xE9, 0xFF, 0xA0, 0x80, 0x85, 0x9F, u'/', u':', u'\t', 0x7F};
+    const auto monta = [&](const QString& valor, bool antecipa, QString& r) {
+        ContextoMemoria ctx;
+        kt::teste::AdicionaLinha(ctx.linhas, {{"NUMERO_TITULO", "nf1"}, {"RAZAO_SOCIAL_CLIENTE", valor},
+                                              {"SEU_NUMERO", valor}, {"ENDERECO_CLIENTE", valor},
+                                              {"CPF_CNPJ_CLIENTE", valor}, {"DATA_EMISSAO", valor}});
+        ctx.linhas.First();
+        Linha linha(ctx, ctx.linhas);
+        linha.ColetaRecusas(true);
+        linha.DefineEmLinha(true);
+        if (antecipa)
+            linha.Antecipa();
+        MontaRegistro(t, linha, r);
+        QStringList recusas;
+        for (const RecusaRemessa& recusa : linha.Recusas())
+            recusas << recusa.Texto();
+        return recusas;
+    };
+    for (int n = 0; n <= 40; ++n) {
+        for (int p = 0; p < std::max(n, 1); ++p) {
+            for (const char16_t especial : especiais) {
+                QString valor;
+                for (int i = 0; i < n; ++i)
+                    valor += QChar(i == p ? especial : char16_t(u'1' + i % 9));
+                SCOPED_TRACE(QStringLiteral("%1 caracteres, U+%2 na posição %3").arg(n).arg(int(especial), 4, 16, QChar(u'0')).arg(p).toStdString());
+                QString esperado, r;
+                const QStringList recusasEsperadas = monta(valor, false, esperado);
+                EXPECT_EQ(monta(valor, true, r), recusasEsperadas);
+                EXPECT_EQ(r, esperado);
+            }
+        }
+    }
+}
+
 // A record number that its field cannot hold stops the file instead of wrapping.
 TEST(Registro, NumeroDoRegistroAlemDoCampo)
 {
