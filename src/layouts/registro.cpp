@@ -456,6 +456,24 @@ inline bool soDigitos(QStringView t)
     return true;
 }
 
+#if defined(__SSE2__)
+// What the bytes of b that mascara marks hold: bits of C1 controls (c1), of characters that
+// are no digit (outro).
+struct MarcasLatin1 {
+    int c1 = 0;
+    int outro = 0;
+};
+
+[[gnu::always_inline]] inline void examinaLatin1(__m128i b, int mascara, MarcasLatin1& m)
+{
+    const __m128i distancia = _mm_sub_epi8(b, _mm_set1_epi8('0'));
+    m.c1 |= _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xE0))),
+                                             _mm_set1_epi8(static_cast<char>(0x80)))) & mascara;
+    // A digit is one whose distance from "0" is 9 or less.
+    m.outro |= ~_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(distancia, _mm_set1_epi8(9)), distancia)) & mascara;
+}
+#endif
+
 // Latin-1 into UTF-16 at d, sixteen characters at a time where the processor allows it.
 // A Latin-1 character is one of Windows-1252 but for the C1 controls, 0x80-0x9F.
 FeitioDoTexto alargaLatin1(const unsigned char* o, qsizetype n, char16_t* d)
@@ -463,18 +481,7 @@ FeitioDoTexto alargaLatin1(const unsigned char* o, qsizetype n, char16_t* d)
 #if defined(__SSE2__)
     if (n >= 4) {
         const __m128i zero = _mm_setzero_si128();
-        const __m128i tres = _mm_set1_epi8(static_cast<char>(0xE0));
-        const __m128i oitenta = _mm_set1_epi8(static_cast<char>(0x80));
-        const __m128i algarismo0 = _mm_set1_epi8('0');
-        const __m128i nove = _mm_set1_epi8(9);
-        int c1 = 0, outro = 0;   // bits of C1 controls; of characters that are no digit
-        // The bytes of b that mascara marks: their marks into c1 and outro.
-        const auto examina = [&](__m128i b, int mascara) {
-            c1 |= _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(b, tres), oitenta)) & mascara;
-            // A digit is one whose distance from "0" is 9 or less.
-            const __m128i distancia = _mm_sub_epi8(b, algarismo0);
-            outro |= ~_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(distancia, nove), distancia)) & mascara;
-        };
+        MarcasLatin1 m;
         // Blocks of 16, 8 or 4 characters; the last one ends at n, over what the one before
         // did when n is no multiple of its size (the same characters written again).
         if (n >= 16) {
@@ -482,7 +489,7 @@ FeitioDoTexto alargaLatin1(const unsigned char* o, qsizetype n, char16_t* d)
                 const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + i));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(b, zero));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), _mm_unpackhi_epi8(b, zero));
-                examina(b, 0xFFFF);
+                examinaLatin1(b, 0xFFFF, m);
             };
             for (qsizetype i = 0; i + 16 <= n; i += 16)
                 bloco(i);
@@ -492,7 +499,7 @@ FeitioDoTexto alargaLatin1(const unsigned char* o, qsizetype n, char16_t* d)
             const auto bloco = [&](qsizetype i) {
                 const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o + i));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(b, zero));
-                examina(b, 0xFF);
+                examinaLatin1(b, 0xFF, m);
             };
             bloco(0);
             bloco(n - 8);
@@ -502,12 +509,12 @@ FeitioDoTexto alargaLatin1(const unsigned char* o, qsizetype n, char16_t* d)
                 std::memcpy(&quatro, o + i, sizeof quatro);
                 const __m128i b = _mm_cvtsi32_si128(static_cast<int>(quatro));
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(b, zero));
-                examina(b, 0xF);
+                examinaLatin1(b, 0xF, m);
             };
             bloco(0);
             bloco(n - 4);
         }
-        return {c1 == 0, outro == 0};
+        return {m.c1 == 0, m.outro == 0};
     }
 #endif
     bool c1 = false, outro = false;   // a C1 control; a character that is no digit
@@ -925,14 +932,49 @@ QString valorDoCampo(const Campo& c, Linha& linha)
 
 // ---- the rules written in place: a field's w positions of a record sized beforehand
 
+// Eight characters at a time, the last eight ending at n over the ones before; four at a
+// time below eight. A field's value is never in the record it is written to: d and s do not
+// overlap.
 inline void copia(char16_t* d, const char16_t* s, qsizetype n)
 {
+#if defined(__SSE2__)
+    if (n >= 8) {
+        const __m128i ultimos = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 8));
+        for (qsizetype i = 0; i + 8 <= n; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 8), ultimos);
+        return;
+    }
+#endif
+    if (n >= 4) {
+        quint64 primeiros, ultimos;
+        std::memcpy(&primeiros, s, sizeof primeiros);
+        std::memcpy(&ultimos, s + n - 4, sizeof ultimos);
+        std::memcpy(d, &primeiros, sizeof primeiros);
+        std::memcpy(d + n - 4, &ultimos, sizeof ultimos);
+        return;
+    }
     for (qsizetype i = 0; i < n; ++i)
         d[i] = s[i];
 }
 
 inline void enche(char16_t* d, char16_t c, qsizetype n)
 {
+#if defined(__SSE2__)
+    if (n >= 8) {
+        const __m128i v = _mm_set1_epi16(static_cast<short>(c));
+        for (qsizetype i = 0; i + 8 <= n; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 8), v);
+        return;
+    }
+#endif
+    if (n >= 4) {
+        const quint64 quatro = 0x0001000100010001ull * c;
+        std::memcpy(d, &quatro, sizeof quatro);
+        std::memcpy(d + n - 4, &quatro, sizeof quatro);
+        return;
+    }
     for (qsizetype i = 0; i < n; ++i)
         d[i] = c;
 }

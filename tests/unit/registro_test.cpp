@@ -272,13 +272,11 @@ TEST(Registro, TextoTomadoDaLinhaComoOValorDela)
         DaColuna(151, 6, Regra::N, "DATA_EMISSAO"),
     });
     // A digit, a letter, Latin-1 accents and blank, the C1 controls (no character of
-    // Windows-1252), the neighbours of the digits, control characters.
-    const std::vector<char16_t> especiais = {u'7', u'a', 0xE9, 0xFF, 0xA0, 0x80, 0x85, 0x9F, u'/', u':', u'\t', 0x7F};
-    const auto monta = [&](const QString& valor, bool antecipa, QString& r) {
-        ContextoMemoria ctx;
-        kt::teste::AdicionaLinha(ctx.linhas, {{"NUMERO_TITULO", "nf1"}, {"RAZAO_SOCIAL_CLIENTE", valor},
-                                              {"SEU_NUMERO", valor}, {"ENDERECO_CLIENTE", valor},
-                                              {"CPF_CNPJ_CLIENTE", valor}, {"DATA_EMISSAO", valor}});
+    // Windows-1252), the neighbours of the digits, control characters; past Latin-1 (kept in
+    // UTF-16), one of Windows-1252 and one outside it.
+    const std::vector<char16_t> especiais = {u'7', u'a', 0xE9, 0xFF, 0xA0, 0x80, 0x85, 0x9F, u'/', u':', u'\t', 0x7F, 0x20AC, 0x4E2D};
+    ContextoMemoria ctx;
+    const auto monta = [&](bool antecipa, QString& r) {
         ctx.linhas.First();
         Linha linha(ctx, ctx.linhas);
         linha.ColetaRecusas(true);
@@ -298,9 +296,13 @@ TEST(Registro, TextoTomadoDaLinhaComoOValorDela)
                 for (int i = 0; i < n; ++i)
                     valor += QChar(i == p ? especial : char16_t(u'1' + i % 9));
                 SCOPED_TRACE(QStringLiteral("%1 caracteres, U+%2 na posição %3").arg(n).arg(int(especial), 4, 16, QChar(u'0')).arg(p).toStdString());
+                ctx.linhas.EmptyDataSet();
+                kt::teste::AdicionaLinha(ctx.linhas, {{"NUMERO_TITULO", "nf1"}, {"RAZAO_SOCIAL_CLIENTE", valor},
+                                                      {"SEU_NUMERO", valor}, {"ENDERECO_CLIENTE", valor},
+                                                      {"CPF_CNPJ_CLIENTE", valor}, {"DATA_EMISSAO", valor}});
                 QString esperado, r;
-                const QStringList recusasEsperadas = monta(valor, false, esperado);
-                EXPECT_EQ(monta(valor, true, r), recusasEsperadas);
+                const QStringList recusasEsperadas = monta(false, esperado);
+                EXPECT_EQ(monta(true, r), recusasEsperadas);
                 EXPECT_EQ(r, esperado);
             }
         }
