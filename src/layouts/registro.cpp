@@ -135,7 +135,7 @@ namespace {
         ++i;
     while (f > i && t[f - 1].unicode() <= 32)
         --f;
-    return t.mid(i, f - i);
+    return QStringView(t.utf16() + i, f - i);
 }
 
 // TextoGuardado over the field's value already at hand.
@@ -320,6 +320,9 @@ void Tabela::planeja()
         junto.texto = texto;
         plano_.push_back(std::move(junto));
     }
+    atalhos_.clear();
+    for (const Campo& c : plano_)
+        atalhos_.push_back(atalhoDe(c));
 }
 
 Tabela Tabela::Altera(std::vector<Campo> mudancas) const { return Altera(tamanho_, std::move(mudancas)); }
@@ -472,6 +475,31 @@ struct MarcasLatin1 {
     // A digit is one whose distance from "0" is 9 or less.
     m.outro |= ~_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(distancia, _mm_set1_epi8(9)), distancia)) & mascara;
 }
+
+// The characters at o into UTF-16 at d, and their marks into m: 16, 8 or 4 of them.
+[[gnu::always_inline]] inline void alarga16(const unsigned char* o, char16_t* d, MarcasLatin1& m)
+{
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(b, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(b, _mm_setzero_si128()));
+    examinaLatin1(b, 0xFFFF, m);
+}
+
+[[gnu::always_inline]] inline void alarga8(const unsigned char* o, char16_t* d, MarcasLatin1& m)
+{
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(b, _mm_setzero_si128()));
+    examinaLatin1(b, 0xFF, m);
+}
+
+[[gnu::always_inline]] inline void alarga4(const unsigned char* o, char16_t* d, MarcasLatin1& m)
+{
+    quint32 quatro;
+    std::memcpy(&quatro, o, sizeof quatro);
+    const __m128i b = _mm_cvtsi32_si128(static_cast<int>(quatro));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(b, _mm_setzero_si128()));
+    examinaLatin1(b, 0xF, m);
+}
 #endif
 
 // Latin-1 into UTF-16 at d, sixteen characters at a time where the processor allows it.
@@ -480,39 +508,20 @@ FeitioDoTexto alargaLatin1(const unsigned char* o, qsizetype n, char16_t* d)
 {
 #if defined(__SSE2__)
     if (n >= 4) {
-        const __m128i zero = _mm_setzero_si128();
         MarcasLatin1 m;
         // Blocks of 16, 8 or 4 characters; the last one ends at n, over what the one before
         // did when n is no multiple of its size (the same characters written again).
         if (n >= 16) {
-            const auto bloco = [&](qsizetype i) {
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + i));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(b, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), _mm_unpackhi_epi8(b, zero));
-                examinaLatin1(b, 0xFFFF, m);
-            };
             for (qsizetype i = 0; i + 16 <= n; i += 16)
-                bloco(i);
+                alarga16(o + i, d + i, m);
             if (n % 16)
-                bloco(n - 16);
+                alarga16(o + n - 16, d + n - 16, m);
         } else if (n >= 8) {
-            const auto bloco = [&](qsizetype i) {
-                const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o + i));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(b, zero));
-                examinaLatin1(b, 0xFF, m);
-            };
-            bloco(0);
-            bloco(n - 8);
+            alarga8(o, d, m);
+            alarga8(o + n - 8, d + n - 8, m);
         } else {
-            const auto bloco = [&](qsizetype i) {
-                quint32 quatro;
-                std::memcpy(&quatro, o + i, sizeof quatro);
-                const __m128i b = _mm_cvtsi32_si128(static_cast<int>(quatro));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(b, zero));
-                examinaLatin1(b, 0xF, m);
-            };
-            bloco(0);
-            bloco(n - 4);
+            alarga4(o, d, m);
+            alarga4(o + n - 4, d + n - 4, m);
         }
         return {m.c1 == 0, m.outro == 0};
     }
@@ -935,7 +944,7 @@ QString valorDoCampo(const Campo& c, Linha& linha)
 // Eight characters at a time, the last eight ending at n over the ones before; four at a
 // time below eight. A field's value is never in the record it is written to: d and s do not
 // overlap.
-inline void copia(char16_t* d, const char16_t* s, qsizetype n)
+[[gnu::always_inline]] inline void copia(char16_t* d, const char16_t* s, qsizetype n)
 {
 #if defined(__SSE2__)
     if (n >= 8) {
@@ -958,7 +967,7 @@ inline void copia(char16_t* d, const char16_t* s, qsizetype n)
         d[i] = s[i];
 }
 
-inline void enche(char16_t* d, char16_t c, qsizetype n)
+[[gnu::always_inline]] inline void enche(char16_t* d, char16_t c, qsizetype n)
 {
 #if defined(__SSE2__)
     if (n >= 8) {
@@ -1347,16 +1356,57 @@ void montaCampo(const Campo& c, const Tabela& tabela, Linha& linha, char16_t* d,
 
 } // namespace
 
+// A column whose usual value MontaRegistro writes at once: digits that need no more than
+// escreveDigitos checks of a field's length (no date, no CPF/CNPJ), a text that textoDireto
+// lets its rule write.
+Tabela::Atalho Tabela::atalhoDe(const Campo& c)
+{
+    if (c.fonte != Campo::Fonte::Coluna)
+        return Tabela::Atalho::Nenhum;
+    if (digitosDiretos(c))
+        return c.conteudo == Conteudo::Data || c.conteudo == Conteudo::Vencimento || c.conteudo == Conteudo::Inscricao
+                   ? Tabela::Atalho::Nenhum
+                   : Tabela::Atalho::Digitos;
+    return textoDireto(c) ? Tabela::Atalho::Texto : Tabela::Atalho::Nenhum;
+}
+
 void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
 {
     // Every field writes exactly its positions and the fields cover the record: sized once,
-    // the record is written in place.
-    registro.resize(tabela.Tamanho());
+    // the record is written in place (the buffer of an earlier record is reused as it is).
+    if (registro.size() != tabela.Tamanho() || !registro.isDetached())
+        registro.resize(tabela.Tamanho());
     char16_t* p = reinterpret_cast<char16_t*>(registro.data());
     const char16_t* semAcento = tabelaMaiusculasSemAcento();
     linha.tabelaAtual_ = &tabela;
+    const Tabela::Atalho* atalho = tabela.atalhos_.data();
     for (const Campo& c : tabela.plano_) {
         char16_t* d = p + (c.inicio - 1);
+        const Tabela::Atalho a = *atalho++;
+        if (a != Tabela::Atalho::Nenhum) {
+            // A column's usual value, written as montaCampo would write it, from the row's room.
+            const CampoEmConstrucao emConstrucao(linha.campoAtual_, c);
+            try {
+                const Linha::Celula& cel = linha.celula(c.coluna);
+                if (cel.naSala) {
+                    const qsizetype n = cel.sala.size();
+                    const char16_t* s = reinterpret_cast<const char16_t*>(cel.sala.constData());
+                    if (a == Tabela::Atalho::Digitos) {
+                        if (cel.feitio.soDigitos && n <= c.largura) {
+                            enche(d, u'0', c.largura - n);
+                            copia(d + (c.largura - n), s, n);
+                            continue;
+                        }
+                    } else if (cel.feitio.soAnsi && escreveRegra(d, c.regra, cel.sala, c.largura, semAcento)) {
+                        continue;
+                    }
+                }
+                montaCampo(c, tabela, linha, d, semAcento);
+            } catch (const CampoRecusado&) {
+                enche(d, u' ', c.largura);
+            }
+            continue;
+        }
         if (c.fonte == Campo::Fonte::Constante) {
             // Constants come fitted from the table (planeja), runs of them joined.
             copia(d, QStringView(c.texto).utf16(), c.largura);

@@ -184,9 +184,16 @@ public:
 private:
     void planeja();
 
+    // How MontaRegistro may write a column's usual value without the general path: its
+    // digits with zeros before them (Digitos), or its rule over a text Windows-1252 holds
+    // (Texto). Anything else goes the general way.
+    enum class Atalho : unsigned char { Nenhum, Digitos, Texto };
+    static Atalho atalhoDe(const Campo& c);
+
     int tamanho_ = 0;
     std::vector<Campo> campos_;
-    std::vector<Campo> plano_;   // the same fields, runs of constant ones joined into one
+    std::vector<Campo> plano_;        // the same fields, runs of constant ones joined into one
+    std::vector<Atalho> atalhos_;     // of each field of plano_
 
     friend void MontaRegistro(const Tabela&, Linha&, QString&);
 };
