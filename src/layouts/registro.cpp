@@ -613,7 +613,7 @@ QString Linha::Texto(const Coluna& coluna)
     return c.campo->AsString();
 }
 
-QStringView Linha::Vista(const Coluna& coluna)
+QStringView Linha::vista(const Coluna& coluna)
 {
     Celula& c = celula(coluna);
     if (c.naSala)
@@ -653,7 +653,7 @@ const QString& Linha::ValorNoSlot(int slot) const
     return slot >= 0 && static_cast<size_t>(slot) < valores_.size() ? valores_[static_cast<size_t>(slot)] : vazio;
 }
 
-double Linha::Numero(const Coluna& coluna)
+double Linha::numero(const Coluna& coluna)
 {
     Celula& c = celula(coluna);
     // A number column reads as the field reads it (its own number, 0 for a null), once a row

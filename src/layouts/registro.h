@@ -230,10 +230,21 @@ public:
     QString Texto(const Coluna& coluna);
     // The same text without a copy, where the row keeps it (a value not kept as text is
     // kept here, one per column): valid until the row changes or the column is read again.
-    QStringView Vista(const Coluna& coluna);
+    QStringView Vista(const Coluna& coluna)
+    {
+        // A text the row's records took already is at hand.
+        if (const Celula* c = jaLida(coluna); c && c->naSala && c->carregada == leitura_)
+            return c->sala;
+        return vista(coluna);
+    }
     // A text column that is empty or not a number raises ErroConversao; a null numeric
     // column reads 0.
-    double Numero(const Coluna& coluna);
+    double Numero(const Coluna& coluna)
+    {
+        if (const Celula* c = jaLida(coluna); c && !c->texto && c->numeroLido == leitura_)
+            return c->numero;
+        return numero(coluna);
+    }
     int Inteiro(const Coluna& coluna);
     bool Nulo(const Coluna& coluna) { return Dado(coluna).IsNull(); }
 
@@ -341,6 +352,16 @@ private:
     // marked (an amount checked on its first read). Valid until another column is read.
     Celula& celula(const Coluna& coluna);
     Celula& resolve(const Coluna& coluna);
+    // The column's cell when the current row read it already, after Antecipa; null otherwise.
+    const Celula* jaLida(const Coluna& coluna) const
+    {
+        const auto slot = static_cast<size_t>(coluna.Slot());
+        if (!naLinhaValida_ || slot >= celulas_.size() || celulas_[slot].lida != leitura_)
+            return nullptr;
+        return &celulas_[slot];
+    }
+    QStringView vista(const Coluna& coluna);
+    double numero(const Coluna& coluna);
     void carrega(Celula& c);
     // Marks the column read on the current row; on its first read there an amount is
     // checked before any hook combines or cuts it.
