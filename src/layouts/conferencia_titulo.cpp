@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <bitset>
 #include <initializer_list>
 #include <optional>
 
@@ -331,13 +332,20 @@ bool UfValida(QStringView uf)
         QStringLiteral("RS"), QStringLiteral("RO"), QStringLiteral("RR"), QStringLiteral("SC"), QStringLiteral("SP"),
         QStringLiteral("SE"), QStringLiteral("TO"),
     };
+    // The pairs of letters A-Z of the list, by (first - 'A') * 26 + (second - 'A').
+    static const std::bitset<26 * 26> pares = [] {
+        std::bitset<26 * 26> r;
+        for (const QString& u : unidades)
+            r.set(static_cast<size_t>((u[0].unicode() - u'A') * 26 + (u[1].unicode() - u'A')));
+        return r;
+    }();
     const QStringView t = Aparado(uf);
-    // Two ASCII letters, the usual case, are compared as they are, upper-cased; anything
+    // Two ASCII letters, the usual case, are looked up as they are, upper-cased; anything
     // else through the full upper-casing.
     if (t.size() == 2 && t[0].unicode() < 0x80 && t[1].unicode() < 0x80) {
         const auto maiuscula = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-        const char16_t a = maiuscula(t[0].unicode()), b = maiuscula(t[1].unicode());
-        return std::any_of(unidades.begin(), unidades.end(), [&](const QString& u) { return u[0] == a && u[1] == b; });
+        const unsigned a = maiuscula(t[0].unicode()) - u'A', b = maiuscula(t[1].unicode()) - u'A';
+        return a < 26 && b < 26 && pares.test(a * 26 + b);
     }
     return unidades.contains(t.toString().toUpper());
 }
