@@ -183,13 +183,17 @@ void confereInscricao(Linha& l)
     const std::optional<Lido> lido = leitura(l, {&kCpfCnpj, &kCnpj});
     if (!lido)
         return;
+    // Digits alone, the usual value, are looked at where they are.
     QVarLengthArray<char16_t, 32> semPontuacao;
-    for (QChar c : lido->valor)
-        if (c != u'.' && c != u'/' && c != u'-' && c != u' ')
-            semPontuacao.append(c.unicode());
-    QStringView digitos(semPontuacao.data(), semPontuacao.size());
-    if (!soDigitos(digitos))
-        return;   // the field refused it
+    QStringView digitos = lido->valor;
+    if (!soDigitos(digitos)) {
+        for (QChar c : lido->valor)
+            if (c != u'.' && c != u'/' && c != u'-' && c != u' ')
+                semPontuacao.append(c.unicode());
+        digitos = QStringView(semPontuacao.data(), semPontuacao.size());
+        if (!soDigitos(digitos))
+            return;   // the field refused it
+    }
     if (digitos.isEmpty()) {
         recusa(l, *lido, QStringLiteral("está vazio, e o banco precisa do CPF ou CNPJ do pagador"), Conferencia::Inscricao);
         return;
@@ -205,17 +209,22 @@ void confereInscricao(Linha& l)
     if (const Coluna* c = lida(l, {&kTipoInscricaoCliente, &kTipoInscricao, &kTipoInscricaoNa})) {
         tipo = Aparado(l.Vista(*c));
         const bool invertido = c == &kTipoInscricaoNa;
-        if (tipo == u"01" || tipo == u"1")
+        // "1" or "01"; "2" or "02".
+        const auto ehTipo = [&](char16_t d) {
+            return (tipo.size() == 1 && tipo[0] == d) || (tipo.size() == 2 && tipo[0] == u'0' && tipo[1] == d);
+        };
+        if (ehTipo(u'1'))
             pessoa = !invertido;
-        else if (tipo == u"02" || tipo == u"2")
+        else if (ehTipo(u'2'))
             pessoa = invertido;
     }
+    const auto tresZeros = [](QStringView t) { return t.size() >= 3 && t[0] == u'0' && t[1] == u'0' && t[2] == u'0'; };
     QStringView cpf;
     if (digitos.size() == 11)
         cpf = digitos;
-    else if (digitos.size() == 14 && digitos.startsWith(u"000") && (pessoa.value_or(false) || !CnpjValido(digitos)))
+    else if (digitos.size() == 14 && tresZeros(digitos) && (pessoa.value_or(false) || !CnpjValido(digitos)))
         cpf = digitos.mid(3);
-    else if (digitos.size() == 14 && digitos.endsWith(u"000") && pessoa.value_or(false))
+    else if (digitos.size() == 14 && tresZeros(digitos.last(3)) && pessoa.value_or(false))
         cpf = digitos.left(11);
     const bool ehCpf = !cpf.isEmpty();
     if (ehCpf ? !CpfValido(cpf) : !(digitos.size() == 14 && CnpjValido(digitos))) {
@@ -276,10 +285,12 @@ void confereCep(Linha& l)
 bool digitosVerificadores(QStringView d, std::initializer_list<int> pesos1, std::initializer_list<int> pesos2,
                           bool modulo11Cpf)
 {
+    const char16_t* c = d.utf16();
     const auto digito = [&](std::initializer_list<int> pesos) {
-        int soma = 0, i = 0;
-        for (int p : pesos)
-            soma += (d[i++].unicode() - u'0') * p;
+        int soma = 0;
+        const int* p = pesos.begin();
+        for (size_t i = 0; i < pesos.size(); ++i)
+            soma += (c[i] - u'0') * p[i];
         if (modulo11Cpf)
             return soma * 10 % 11 % 10;
         const int resto = soma % 11;

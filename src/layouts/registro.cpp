@@ -152,8 +152,6 @@ inline const QString* textoDaColuna(const kt::Field& f) { return textoDe(f, f.Va
 
 } // namespace
 
-QStringView Aparado(QStringView t) { return aparado(t); }
-
 const QString* TextoDaColuna(const kt::Field& f) { return textoDaColuna(f); }
 
 Natureza NaturezaDaRegra(Regra regra)
@@ -550,7 +548,7 @@ Linha::Celula& Linha::resolve(const Coluna& coluna)
     return c;
 }
 
-inline Linha::Celula& Linha::celula(const Coluna& coluna)
+[[gnu::always_inline]] inline Linha::Celula& Linha::celula(const Coluna& coluna)
 {
     const auto slot = static_cast<size_t>(coluna.Slot());
     Celula& c = slot < celulas_.size() && celulas_[slot].campo ? celulas_[slot] : resolve(coluna);
@@ -1356,17 +1354,16 @@ void montaCampo(const Campo& c, const Tabela& tabela, Linha& linha, char16_t* d,
 
 } // namespace
 
-// A column whose usual value MontaRegistro writes at once: digits that need no more than
-// escreveDigitos checks of a field's length (no date, no CPF/CNPJ), a text that textoDireto
-// lets its rule write.
+// A column or working value whose usual value MontaRegistro writes at once: digits that
+// escreveDigitos writes, a column's text that textoDireto lets its rule write.
 Tabela::Atalho Tabela::atalhoDe(const Campo& c)
 {
+    if (c.fonte == Campo::Fonte::Valor)
+        return digitosDiretos(c) ? Tabela::Atalho::DigitosDoValor : Tabela::Atalho::Nenhum;
     if (c.fonte != Campo::Fonte::Coluna)
         return Tabela::Atalho::Nenhum;
     if (digitosDiretos(c))
-        return c.conteudo == Conteudo::Data || c.conteudo == Conteudo::Vencimento || c.conteudo == Conteudo::Inscricao
-                   ? Tabela::Atalho::Nenhum
-                   : Tabela::Atalho::Digitos;
+        return Tabela::Atalho::Digitos;
     return textoDireto(c) ? Tabela::Atalho::Texto : Tabela::Atalho::Nenhum;
 }
 
@@ -1384,19 +1381,17 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
         char16_t* d = p + (c.inicio - 1);
         const Tabela::Atalho a = *atalho++;
         if (a != Tabela::Atalho::Nenhum) {
-            // A column's usual value, written as montaCampo would write it, from the row's room.
+            // The usual value, written as montaCampo would write it: a column's from the row's
+            // room, a working value's where the call keeps it.
             const CampoEmConstrucao emConstrucao(linha.campoAtual_, c);
             try {
-                const Linha::Celula& cel = linha.celula(c.coluna);
-                if (cel.naSala) {
-                    const qsizetype n = cel.sala.size();
-                    const char16_t* s = reinterpret_cast<const char16_t*>(cel.sala.constData());
+                if (a == Tabela::Atalho::DigitosDoValor) {
+                    if (escreveDigitos(c, linha, linha.ValorNoSlot(c.valor), false, d))
+                        continue;
+                } else if (const Linha::Celula& cel = linha.celula(c.coluna); cel.naSala) {
                     if (a == Tabela::Atalho::Digitos) {
-                        if (cel.feitio.soDigitos && n <= c.largura) {
-                            enche(d, u'0', c.largura - n);
-                            copia(d + (c.largura - n), s, n);
+                        if (cel.feitio.soDigitos && escreveDigitos(c, linha, cel.sala, true, d))
                             continue;
-                        }
                     } else if (cel.feitio.soAnsi && escreveRegra(d, c.regra, cel.sala, c.largura, semAcento)) {
                         continue;
                     }

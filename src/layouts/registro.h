@@ -184,10 +184,11 @@ public:
 private:
     void planeja();
 
-    // How MontaRegistro may write a column's usual value without the general path: its
-    // digits with zeros before them (Digitos), or its rule over a text Windows-1252 holds
-    // (Texto). Anything else goes the general way.
-    enum class Atalho : unsigned char { Nenhum, Digitos, Texto };
+    // How MontaRegistro may write a field's usual value without the general path: a
+    // column's digits (Digitos) or a working value's (DigitosDoValor) with zeros before them,
+    // a column's rule over a text Windows-1252 holds (Texto). Anything else goes the general
+    // way.
+    enum class Atalho : unsigned char { Nenhum, Digitos, DigitosDoValor, Texto };
     static Atalho atalhoDe(const Campo& c);
 
     int tamanho_ = 0;
@@ -203,7 +204,16 @@ private:
 const QString* TextoDaColuna(const kt::Field& campo);
 
 // The text without the characters of code 32 or less at both ends (what the rules trim).
-QStringView Aparado(QStringView texto);
+inline QStringView Aparado(QStringView texto)
+{
+    const char16_t* p = texto.utf16();
+    qsizetype i = 0, f = texto.size();
+    while (i < f && p[i] <= 32)
+        ++i;
+    while (f > i && p[f - 1] <= 32)
+        --f;
+    return QStringView(p + i, f - i);
+}
 
 // Appends valor fitted by the rule; false when the value does not fit (K, S or Texto).
 bool AplicaRegra(QString& destino, Regra regra, QStringView valor, int largura);
