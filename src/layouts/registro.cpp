@@ -836,8 +836,11 @@ struct Dia {
     Dia(int a, int m, int d) : ano(a), mes(m), dia(d)
     {
         static constexpr int kDias[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        const bool bissexto = (ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0;
-        valido = ano > 0 && mes >= 1 && mes <= 12 && dia >= 1 && dia <= kDias[mes - 1] + (mes == 2 && bissexto ? 1 : 0);
+        if (ano <= 0 || mes < 1 || mes > 12 || dia < 1)
+            return;
+        // 29 February only in a leap year.
+        const bool bissexto = mes == 2 && ((ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0);
+        valido = dia <= kDias[mes - 1] + (bissexto ? 1 : 0);
     }
     bool operator<(const Dia& o) const
     {
@@ -852,16 +855,21 @@ Dia leData(QStringView t)
     if ((t.size() != 6 && t.size() != 8) || !soDigitos(t))
         return Dia();
     // Digits only, checked above: each part read straight from them.
+    const char16_t* p = t.utf16();
     const auto numero = [&](qsizetype de, qsizetype quantos) {
         int n = 0;
         for (qsizetype i = de; i < de + quantos; ++i)
-            n = n * 10 + (t[i].unicode() - u'0');
+            n = n * 10 + (p[i] - u'0');
         return n;
     };
-    const int dia = numero(0, 2), mes = numero(2, 2);
-    int ano = numero(4, t.size() - 4);
-    if (t.size() == 6)
+    const int dia = (p[0] - u'0') * 10 + (p[1] - u'0'), mes = (p[2] - u'0') * 10 + (p[3] - u'0');
+    int ano;
+    if (t.size() == 6) {
+        ano = (p[4] - u'0') * 10 + (p[5] - u'0');
         ano += ano < 50 ? 2000 : 1900;
+    } else {
+        ano = numero(4, 4);
+    }
     const Dia data(ano, mes, dia);
     if (data.valido || t.size() == 6)
         return data;

@@ -2,6 +2,8 @@
 #include "layouts/registro.h"
 
 #include "core/erros.h"
+#include "core/formato.h"
+#include "layouts/campos_remessa.h"
 #include "support/contexto_memoria.h"
 
 #include <gtest/gtest.h>
@@ -325,6 +327,17 @@ TEST(Registro, NumeroDoRegistroAlemDoCampo)
     ASSERT_EQ(ctx.mensagens.size(), 1u);
     EXPECT_EQ(ctx.mensagens[0].first, QString::fromUtf8("A remessa passa de 99 registros, o maior número sequencial que as "
                                                         "posições 2 a 3 comportam. O arquivo não foi gerado."));
+}
+
+// A whole amount of cents is written as QString::number writes it: the sign and the digits,
+// up to the largest the conversion takes; anything else as FloatToStr.
+TEST(Registro, TextoDoValorComoONumeroInteiro)
+{
+    for (const double v : {0.0, -0.0, 1.0, 9.0, 10.0, 1500.0, -1500.0, 123456789012345.0, -123456789012345.0,
+                           999999999999999.0, 4503599627370496.0 / 8})
+        EXPECT_EQ(TextoDoValor(v), QString::number(static_cast<qint64>(v))) << v;
+    for (const double v : {1.5, -0.25, 1e15, 1e300})
+        EXPECT_EQ(TextoDoValor(v), kt::FloatToStr(v)) << v;
 }
 
 // Linha reads numbers as the field reads them, digit strings included.
