@@ -262,7 +262,8 @@ void ArquivoRemessa::descarrega()
 #if defined(__linux__)
     // The file is synced to the disk before it takes the target's name; started every
     // megabyte, the disk writes go on while the next records are built, and the final sync
-    // waits only for the last ones (a small file too: ten thousand records are 4 MB). A refusal here costs nothing: the final sync does it all.
+    // waits only for the last ones (a small file too: ten thousand records are 4 MB). A
+    // refusal here costs nothing: the final sync does it all.
     if (escritos_ - iniciados_ >= kTrechoGravacao) {
         const int fd = arquivo_->handle();
         if (fd >= 0)
