@@ -1371,7 +1371,9 @@ Tabela::Atalho Tabela::atalhoDe(const Campo& c)
     if (c.fonte != Campo::Fonte::Coluna)
         return Tabela::Atalho::Nenhum;
     if (digitosDiretos(c))
-        return Tabela::Atalho::Digitos;
+        return c.conteudo == Conteudo::Data || c.conteudo == Conteudo::Vencimento || c.conteudo == Conteudo::Inscricao
+                   ? Tabela::Atalho::Digitos
+                   : Tabela::Atalho::SoDigitos;
     return textoDireto(c) ? Tabela::Atalho::Texto : Tabela::Atalho::Nenhum;
 }
 
@@ -1397,7 +1399,15 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
                     if (escreveDigitos(c, linha, linha.ValorNoSlot(c.valor), false, d))
                         continue;
                 } else if (const Linha::Celula& cel = linha.celula(c.coluna); cel.naSala) {
-                    if (a == Tabela::Atalho::Digitos) {
+                    if (a == Tabela::Atalho::SoDigitos) {
+                        // Digits that fit are all escreveDigitos asks of these contents.
+                        const qsizetype n = cel.sala.size();
+                        if (cel.feitio.soDigitos && n <= c.largura) {
+                            enche(d, u'0', c.largura - n);
+                            copia(d + (c.largura - n), reinterpret_cast<const char16_t*>(cel.sala.constData()), n);
+                            continue;
+                        }
+                    } else if (a == Tabela::Atalho::Digitos) {
                         if (cel.feitio.soDigitos && escreveDigitos(c, linha, cel.sala, true, d))
                             continue;
                     } else if (cel.feitio.soAnsi && escreveRegra(d, c.regra, cel.sala, c.largura, semAcento)) {

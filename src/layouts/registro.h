@@ -185,10 +185,11 @@ private:
     void planeja();
 
     // How MontaRegistro may write a field's usual value without the general path: a
-    // column's digits (Digitos) or a working value's (DigitosDoValor) with zeros before them,
-    // a column's rule over a text Windows-1252 holds (Texto). Anything else goes the general
+    // column's digits (Digitos; SoDigitos where nothing but their number is asked of them,
+    // no date, no CPF/CNPJ) or a working value's (DigitosDoValor) with zeros before them, a
+    // column's rule over a text Windows-1252 holds (Texto). Anything else goes the general
     // way.
-    enum class Atalho : unsigned char { Nenhum, Digitos, DigitosDoValor, Texto };
+    enum class Atalho : unsigned char { Nenhum, Digitos, SoDigitos, DigitosDoValor, Texto };
     static Atalho atalhoDe(const Campo& c);
 
     int tamanho_ = 0;
