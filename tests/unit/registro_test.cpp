@@ -311,6 +311,60 @@ TEST(Registro, TextoTomadoDaLinhaComoOValorDela)
     }
 }
 
+// The text rules over long values write what AplicaRegra writes, from a row's text taken
+// once (Antecipa) or read on each use: every length up to past the field, a character of
+// each kind the rules change or keep at the places where the characters are taken in blocks.
+TEST(Registro, RegrasDeTextoEmValoresLongosComoAplicaRegra)
+{
+    const char* colunas[] = {"NOME_EMPRESA", "SEU_NUMERO", "RAZAO_SOCIAL_CLIENTE", "ENDERECO_CLIENTE",
+                             "ENDERECO_CLIENTE_FORMATADO", "CIDADE_CLIENTE", "SACADOR_AVALISTA", "BAIRRO_CLIENTE"};
+    const Regra regras[] = {Regra::A, Regra::UA, Regra::UAR, Regra::URA};
+    std::vector<Campo> campos = {Literal(1, 1, "1")};
+    int inicio = 2;
+    for (int i = 0; i < 8; ++i) {
+        const int largura = i < 4 ? 45 : 16;
+        campos.push_back(DaColuna(inicio, largura, regras[i % 4], QString::fromLatin1(colunas[i])));
+        inicio += largura;
+    }
+    const Tabela t(inicio - 1, campos);
+    // Letters next to a to z and A to Z, the quotes that UAR blanks, accents, Windows-1252
+    // letters past Latin-1.
+    const std::vector<char16_t> especiais = {u'"', u'\'', u'a', u'z', u'`', u'{', u'@', u'[', u'A', u'Z', 0xE9, 0xC7,
+                                             0xFF, 0x160, 0x178, 0x20AC, u' '};
+    ContextoMemoria ctx;
+    for (int n = 0; n <= 48; ++n) {
+        for (const int p : {0, 1, 7, 8, 9, 15, 16, 23, 24, n - 2, n - 1}) {
+            if (p < 0 || p >= std::max(n, 1))
+                continue;
+            for (const char16_t especial : especiais) {
+                QString valor;
+                for (int i = 0; i < n; ++i)
+                    valor += QChar(i == p ? especial : u"mZ9q-x/Ab"[i % 9]);
+                SCOPED_TRACE(QStringLiteral("%1 caracteres, U+%2 na posição %3").arg(n).arg(int(especial), 4, 16, QChar(u'0')).arg(p).toStdString());
+                QString esperado = QStringLiteral("1");
+                for (int i = 0; i < 8; ++i)
+                    ASSERT_TRUE(AplicaRegra(esperado, regras[i % 4], valor, i < 4 ? 45 : 16));
+                ctx.linhas.EmptyDataSet();
+                kt::teste::AdicionaLinha(ctx.linhas, {{"NUMERO_TITULO", "nf1"}, {colunas[0], valor}, {colunas[1], valor},
+                                                      {colunas[2], valor}, {colunas[3], valor}, {colunas[4], valor},
+                                                      {colunas[5], valor}, {colunas[6], valor}, {colunas[7], valor}});
+                for (const bool antecipa : {false, true}) {
+                    ctx.linhas.First();
+                    Linha linha(ctx, ctx.linhas);
+                    linha.ColetaRecusas(true);
+                    linha.DefineEmLinha(true);
+                    if (antecipa)
+                        linha.Antecipa();
+                    QString r;
+                    MontaRegistro(t, linha, r);
+                    EXPECT_TRUE(linha.Recusas().empty());
+                    EXPECT_EQ(r, esperado) << (antecipa ? "tomado da linha" : "lido a cada vez");
+                }
+            }
+        }
+    }
+}
+
 // A record number that its field cannot hold stops the file instead of wrapping.
 TEST(Registro, NumeroDoRegistroAlemDoCampo)
 {
