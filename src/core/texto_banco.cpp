@@ -181,9 +181,77 @@ char byte1252(char16_t c)
     return '?';
 }
 
+// Past the last unit the code page holds (U+2122, the trade mark sign) every unit is "?".
+constexpr char16_t kFimDaTabela = 0x2123;
+
+// The byte of every unit below kFimDaTabela, taken from byte1252 once.
+const char* tabela1252()
+{
+    static const std::array<char, kFimDaTabela> t = [] {
+        std::array<char, kFimDaTabela> r{};
+        for (char16_t c = 0; c < kFimDaTabela; ++c)
+            r[c] = byte1252(c);
+        return r;
+    }();
+    return t.data();
+}
+
+inline char byteDaTabela(const char* tabela, char16_t c) { return c < kFimDaTabela ? tabela[c] : '?'; }
+
 } // namespace
 
 bool CabeNoAnsi(char16_t c) { return c < 0x80 || byte1252(c) != '?'; }
+
+bool CabeNoAnsi(QStringView texto)
+{
+    const char16_t* s = texto.utf16();
+    const qsizetype n = texto.size();
+    // ASCII, nearly every text of a bank file, is told by one pass.
+    char16_t todos = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        todos |= s[i];
+    if (todos < 0x80)
+        return true;
+    const char* tabela = tabela1252();
+    for (qsizetype i = 0; i < n; ++i)
+        if (s[i] >= 0x80 && byteDaTabela(tabela, s[i]) == '?')
+            return false;
+    return true;
+}
+
+void CodificaAnsiPorTabela(QStringView texto, char* destino)
+{
+    const char16_t* s = texto.utf16();
+    const qsizetype n = texto.size();
+    // ASCII, the same bytes in Windows-1252, narrowed in one pass that also tells whether
+    // any unit is past 127 (sixteen at a time where the processor allows it); only then the
+    // table.
+    char16_t todos = 0;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    __m128i altos = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+        altos = _mm_or_si128(altos, _mm_or_si128(a, b));
+        // Units past 255 saturate; those past 127 are taken by the table below anyway.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destino + i), _mm_packus_epi16(a, b));
+    }
+    const __m128i passados = _mm_and_si128(altos, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(passados, _mm_setzero_si128())) != 0xFFFF)
+        todos = 0x80;
+#endif
+    for (; i < n; ++i) {
+        todos |= s[i];
+        destino[i] = static_cast<char>(s[i]);
+    }
+    if (todos < 0x80)
+        return;
+    const char* tabela = tabela1252();
+    for (i = 0; i < n; ++i)
+        if (s[i] >= 0x80)
+            destino[i] = byteDaTabela(tabela, s[i]);
+}
 
 void CodificaAnsi(const QString& texto, QByteArray& destino)
 {

@@ -33,10 +33,15 @@ inline QStringView SemControlesNasPontas(QStringView texto)
 
 // Whether Windows-1252 holds the character (a half of a surrogate pair never is).
 bool CabeNoAnsi(char16_t c);
+// Whether it holds every character of the text.
+bool CabeNoAnsi(QStringView texto);
 // Windows-1252, one byte per UTF-16 unit: a unit the code page cannot hold becomes "?",
 // so a record keeps its length in bytes.
 QByteArray CodificaAnsi(const QString& texto);
 void CodificaAnsi(const QString& texto, QByteArray& destino);
+// The same bytes into destino (texto.size() of them), by a table of every unit: for a
+// whole record at a time.
+void CodificaAnsiPorTabela(QStringView texto, char* destino);
 QString DecodificaAnsi(const QByteArray& bytes);
 // The same into `destino`, whose buffer is reused when it is not shared.
 void DecodificaAnsi(QByteArrayView bytes, QString& destino);

@@ -152,9 +152,22 @@ Tabela TrailerTotalLinhas(Regra regra)
 
 QString TextoDoValor(double valor)
 {
-    // Whole numbers of cents: the same digits as FloatToStr, without its general formatting.
-    if (std::floor(valor) == valor && std::fabs(valor) < 1e15)
-        return QString::number(static_cast<qint64>(valor));
+    // Whole numbers of cents: the same digits as FloatToStr, without its general formatting
+    // (what QString::number writes, a minus sign and the digits).
+    if (std::floor(valor) == valor && std::fabs(valor) < 1e15) {
+        const qint64 n = static_cast<qint64>(valor);
+        quint64 resto = n < 0 ? static_cast<quint64>(-n) : static_cast<quint64>(n);
+        char16_t digitos[20];
+        char16_t* fim = digitos + 20;
+        char16_t* q = fim;
+        do {
+            *--q = static_cast<char16_t>(u'0' + resto % 10);
+            resto /= 10;
+        } while (resto);
+        if (n < 0)
+            *--q = u'-';
+        return QString(reinterpret_cast<const QChar*>(q), fim - q);
+    }
     return FloatToStr(valor);
 }
 

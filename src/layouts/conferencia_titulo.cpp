@@ -2,7 +2,10 @@
 
 #include "layouts/registro.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <bitset>
 #include <initializer_list>
 #include <optional>
 
@@ -14,16 +17,19 @@ namespace conferencia {
 
 bool soDigitos(QStringView t)
 {
-    return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    for (QChar c : t)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
 }
 
 bool soZeros(QStringView t)
 {
-    return std::all_of(t.begin(), t.end(), [](QChar c) { return c == u'0'; });
+    for (QChar c : t)
+        if (c != u'0')
+            return false;
+    return true;
 }
-
-// The value's text without what the rules trim.
-QString aparado(const QString& t) { return Aparado(t).toString(); }
 
 // An amount of cents as the clerk reads it: "R$ 1.234,56".
 QString emReais(qint64 centavos)
@@ -43,21 +49,22 @@ const Coluna* lida(Linha& l, std::initializer_list<const Coluna*> colunas)
     return nullptr;
 }
 
-// What the checks below look at: a column the records read and no check refused yet.
+// What the checks below look at: a column the records read and no check refused yet, read
+// where the row keeps it (each check reads other columns than the ones it holds).
 struct Lido {
     const Coluna* coluna = nullptr;
-    QString texto;        // as the rows give it
+    QStringView texto;    // as the rows give it
     QStringView valor;    // trimmed, in texto
 };
 
 std::optional<Lido> leitura(Linha& l, std::initializer_list<const Coluna*> colunas)
 {
     const Coluna* c = lida(l, colunas);
-    if (!c || l.RecusadoNaLinha(c->Nome()))
+    if (!c || (l.TemRecusaNaLinha() && l.RecusadoNaLinha(c->Nome())))
         return std::nullopt;
     Lido r;
     r.coluna = c;
-    r.texto = l.Texto(*c);
+    r.texto = l.Vista(*c);
     r.valor = Aparado(r.texto);
     return r;
 }
@@ -70,7 +77,7 @@ void recusa(Linha& l, const Lido& lido, const QString& problema, Conferencia con
         r.inicio = c->inicio;
         r.fim = c->Fim();
     }
-    r.valor = lido.texto;
+    r.valor = lido.texto.toString();
     r.problema = problema;
     r.motivoBanco = l.MotivoDoBanco(conferencia);
     l.AnotaRecusa(std::move(r));
@@ -79,13 +86,15 @@ void recusa(Linha& l, const Lido& lido, const QString& problema, Conferencia con
 // An amount column as cents; nothing when it is not a digit string (its read refused it).
 std::optional<qint64> centavos(const Lido& lido)
 {
-    if (lido.valor.isEmpty())
-        return 0;
-    if (!soDigitos(lido.valor) || lido.valor.size() > 18)
+    if (lido.valor.size() > 18)
         return std::nullopt;
     qint64 n = 0;
-    for (QChar c : lido.valor)
-        n = n * 10 + (c.unicode() - u'0');
+    for (QChar c : lido.valor) {
+        const unsigned digito = c.unicode() - u'0';
+        if (digito > 9)
+            return std::nullopt;
+        n = n * 10 + digito;
+    }
     return n;
 }
 
@@ -174,13 +183,17 @@ void confereInscricao(Linha& l)
     const std::optional<Lido> lido = leitura(l, {&kCpfCnpj, &kCnpj});
     if (!lido)
         return;
-    QString digitos;
-    digitos.reserve(lido->valor.size());
-    for (QChar c : lido->valor)
-        if (c != u'.' && c != u'/' && c != u'-' && c != u' ')
-            digitos.append(c);
-    if (!soDigitos(digitos))
-        return;   // the field refused it
+    // Digits alone, the usual value, are looked at where they are.
+    QVarLengthArray<char16_t, 32> semPontuacao;
+    QStringView digitos = lido->valor;
+    if (!soDigitos(digitos)) {
+        for (QChar c : lido->valor)
+            if (c != u'.' && c != u'/' && c != u'-' && c != u' ')
+                semPontuacao.append(c.unicode());
+        digitos = QStringView(semPontuacao.data(), semPontuacao.size());
+        if (!soDigitos(digitos))
+            return;   // the field refused it
+    }
     if (digitos.isEmpty()) {
         recusa(l, *lido, QStringLiteral("está vazio, e o banco precisa do CPF ou CNPJ do pagador"), Conferencia::Inscricao);
         return;
@@ -190,23 +203,28 @@ void confereInscricao(Linha& l)
         return;
     }
     while (digitos.size() > 14 && digitos.front() == u'0')
-        digitos.remove(0, 1);
+        digitos = digitos.mid(1);
     std::optional<bool> pessoa;   // true: a CPF, by the type the records read
-    QString tipo;
+    QStringView tipo;
     if (const Coluna* c = lida(l, {&kTipoInscricaoCliente, &kTipoInscricao, &kTipoInscricaoNa})) {
-        tipo = aparado(l.Texto(*c));
+        tipo = Aparado(l.Vista(*c));
         const bool invertido = c == &kTipoInscricaoNa;
-        if (tipo == u"01" || tipo == u"1")
+        // "1" or "01"; "2" or "02".
+        const auto ehTipo = [&](char16_t d) {
+            return (tipo.size() == 1 && tipo[0] == d) || (tipo.size() == 2 && tipo[0] == u'0' && tipo[1] == d);
+        };
+        if (ehTipo(u'1'))
             pessoa = !invertido;
-        else if (tipo == u"02" || tipo == u"2")
+        else if (ehTipo(u'2'))
             pessoa = invertido;
     }
-    QString cpf;
+    const auto tresZeros = [](QStringView t) { return t.size() >= 3 && t[0] == u'0' && t[1] == u'0' && t[2] == u'0'; };
+    QStringView cpf;
     if (digitos.size() == 11)
         cpf = digitos;
-    else if (digitos.size() == 14 && digitos.startsWith(u"000") && (pessoa.value_or(false) || !CnpjValido(digitos)))
+    else if (digitos.size() == 14 && tresZeros(digitos) && (pessoa.value_or(false) || !CnpjValido(digitos)))
         cpf = digitos.mid(3);
-    else if (digitos.size() == 14 && digitos.endsWith(u"000") && pessoa.value_or(false))
+    else if (digitos.size() == 14 && tresZeros(digitos.last(3)) && pessoa.value_or(false))
         cpf = digitos.left(11);
     const bool ehCpf = !cpf.isEmpty();
     if (ehCpf ? !CpfValido(cpf) : !(digitos.size() == 14 && CnpjValido(digitos))) {
@@ -267,10 +285,12 @@ void confereCep(Linha& l)
 bool digitosVerificadores(QStringView d, std::initializer_list<int> pesos1, std::initializer_list<int> pesos2,
                           bool modulo11Cpf)
 {
+    const char16_t* c = d.utf16();
     const auto digito = [&](std::initializer_list<int> pesos) {
-        int soma = 0, i = 0;
-        for (int p : pesos)
-            soma += (d[i++].unicode() - u'0') * p;
+        int soma = 0;
+        const int* p = pesos.begin();
+        for (size_t i = 0; i < pesos.size(); ++i)
+            soma += (c[i] - u'0') * p[i];
         if (modulo11Cpf)
             return soma * 10 % 11 % 10;
         const int resto = soma % 11;
@@ -323,13 +343,20 @@ bool UfValida(QStringView uf)
         QStringLiteral("RS"), QStringLiteral("RO"), QStringLiteral("RR"), QStringLiteral("SC"), QStringLiteral("SP"),
         QStringLiteral("SE"), QStringLiteral("TO"),
     };
+    // The pairs of letters A-Z of the list, by (first - 'A') * 26 + (second - 'A').
+    static const std::bitset<26 * 26> pares = [] {
+        std::bitset<26 * 26> r;
+        for (const QString& u : unidades)
+            r.set(static_cast<size_t>((u[0].unicode() - u'A') * 26 + (u[1].unicode() - u'A')));
+        return r;
+    }();
     const QStringView t = Aparado(uf);
-    // Two ASCII letters, the usual case, are compared as they are, upper-cased; anything
+    // Two ASCII letters, the usual case, are looked up as they are, upper-cased; anything
     // else through the full upper-casing.
     if (t.size() == 2 && t[0].unicode() < 0x80 && t[1].unicode() < 0x80) {
         const auto maiuscula = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-        const char16_t a = maiuscula(t[0].unicode()), b = maiuscula(t[1].unicode());
-        return std::any_of(unidades.begin(), unidades.end(), [&](const QString& u) { return u[0] == a && u[1] == b; });
+        const unsigned a = maiuscula(t[0].unicode()) - u'A', b = maiuscula(t[1].unicode()) - u'A';
+        return a < 26 && b < 26 && pares.test(a * 26 + b);
     }
     return unidades.contains(t.toString().toUpper());
 }

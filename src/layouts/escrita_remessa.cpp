@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,7 +25,8 @@ namespace {
 
 constexpr qsizetype kTamanhoBloco = 64 * 1024;
 #if defined(__linux__)
-constexpr qint64 kTrechoGravacao = 4 * 1024 * 1024;
+constexpr qint64 kTrechoGravacao = 1024 * 1024;
+constexpr qint64 kParteSincronizada = 16 * 1024 * 1024;
 #endif
 
 // A record is built whatever was refused before it, so that every refusal of the
@@ -144,6 +148,78 @@ void ConclusaoRetida::Desfaz()
 
 // ---------------------------------------------------------------- ArquivoRemessa
 
+// The syncs of a file on the way: asked for by the writer, done one at a time by a thread
+// that only syncs the file's descriptor (the writer goes on writing meanwhile: a sync waits
+// for what was written before it). The disk's own flush of a large file, which the final
+// sync would otherwise wait for whole, is then spread over the writing. The first failure
+// is kept: the kernel reports a failed write to one sync only, and the final one could then
+// succeed over data that is not on the disk.
+class ArquivoRemessa::Sincronia {
+public:
+    explicit Sincronia(int fd) : fd_(fd), thread_([this] { corre(); }) {}
+    Sincronia(const Sincronia&) = delete;
+    Sincronia& operator=(const Sincronia&) = delete;
+    ~Sincronia()
+    {
+        {
+            const std::lock_guard<std::mutex> trava(mutex_);
+            fim_ = true;
+        }
+        mudou_.notify_one();
+        thread_.join();
+    }
+
+    // A sync of what the file holds now; false, asking nothing, while one is under way.
+    bool Pede()
+    {
+        {
+            const std::lock_guard<std::mutex> trava(mutex_);
+            if (pedido_ || sincronizando_)
+                return false;
+            pedido_ = true;
+        }
+        mudou_.notify_one();
+        return true;
+    }
+
+    // Waits for the sync under way; the errno of the first that failed, or 0.
+    int Termina()
+    {
+        std::unique_lock<std::mutex> trava(mutex_);
+        mudou_.wait(trava, [&] { return !pedido_ && !sincronizando_; });
+        return erro_;
+    }
+
+private:
+    void corre()
+    {
+        std::unique_lock<std::mutex> trava(mutex_);
+        for (;;) {
+            mudou_.wait(trava, [&] { return pedido_ || fim_; });
+            if (fim_)
+                return;
+            pedido_ = false;
+            sincronizando_ = true;
+            trava.unlock();
+            const int erro = ::fdatasync(fd_) == 0 ? 0 : errno;
+            trava.lock();
+            sincronizando_ = false;
+            if (erro && !erro_)
+                erro_ = erro;
+            mudou_.notify_all();
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable mudou_;
+    bool pedido_ = false;
+    bool sincronizando_ = false;
+    bool fim_ = false;
+    int erro_ = 0;
+    std::thread thread_;   // last: it starts once the rest is ready
+};
+
 ArquivoRemessa::ArquivoRemessa(const QString& caminho) : caminho_(caminho)
 {
     if (QFileInfo(caminho).isDir() && !QFileInfo(caminho).isSymLink())
@@ -159,33 +235,20 @@ ArquivoRemessa::ArquivoRemessa(const QString& caminho) : caminho_(caminho)
 
 ArquivoRemessa::~ArquivoRemessa()
 {
+    sincronia_.reset();
     if (arquivo_)
         arquivo_->cancelWriting();
 }
 
 void ArquivoRemessa::Escreve(const QString& registro)
 {
-    // Most records are plain ASCII, the same bytes in Windows-1252: narrowed in one pass that
-    // also tells whether any character is past 127; only such a record goes through the
-    // character by character encoding.
     const qsizetype inicio = bloco_.size();
     const qsizetype n = registro.size();
     bloco_.resize(inicio + n + 2);
     char* d = bloco_.data() + inicio;
-    const char16_t* s = reinterpret_cast<const char16_t*>(registro.constData());
-    char16_t todos = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        todos |= s[i];
-        d[i] = static_cast<char>(s[i]);
-    }
-    if (todos >= 0x80) {
-        bloco_.resize(inicio);
-        CodificaAnsi(registro, bloco_);
-        bloco_.append("\r\n", 2);
-    } else {
-        d[n] = '\r';
-        d[n + 1] = '\n';
-    }
+    CodificaAnsiPorTabela(registro, d);
+    d[n] = '\r';
+    d[n + 1] = '\n';
     if (bloco_.size() >= kTamanhoBloco)
         descarrega();
 }
@@ -197,14 +260,22 @@ void ArquivoRemessa::descarrega()
     escritos_ += bloco_.size();
     bloco_.resize(0);
 #if defined(__linux__)
-    // The file is synced to the disk before it takes the target's name; started every few
-    // megabytes, the disk writes go on while the next records are built, and the final sync
-    // waits only for the last ones. A refusal here costs nothing: the final sync does it all.
+    // The file is synced to the disk before it takes the target's name; started every
+    // megabyte, the disk writes go on while the next records are built, and the final sync
+    // waits only for the last ones (a small file too: ten thousand records are 4 MB). A
+    // refusal here costs nothing: the final sync does it all.
     if (escritos_ - iniciados_ >= kTrechoGravacao) {
         const int fd = arquivo_->handle();
         if (fd >= 0)
             ::sync_file_range(fd, iniciados_, escritos_ - iniciados_, SYNC_FILE_RANGE_WRITE);
         iniciados_ = escritos_;
+        // Every few megabytes a sync on the way (the last one asked for may still be going).
+        if (fd >= 0 && escritos_ - sincronizados_ >= kParteSincronizada) {
+            if (!sincronia_)
+                sincronia_ = std::make_unique<Sincronia>(fd);
+            if (sincronia_->Pede())
+                sincronizados_ = escritos_;
+        }
     }
 #endif
 }
@@ -212,6 +283,12 @@ void ArquivoRemessa::descarrega()
 void ArquivoRemessa::Conclui()
 {
     descarrega();
+    if (sincronia_) {
+        const int erro = sincronia_->Termina();
+        sincronia_.reset();
+        if (erro)
+            falha(QStringLiteral("gravar"), QString::fromLocal8Bit(std::strerror(erro)));
+    }
     if (!arquivo_->commit())
         falha(QStringLiteral("gravar"));
     arquivo_.reset();
@@ -228,12 +305,12 @@ void ArquivoRemessa::Conclui()
     }
 }
 
-void ArquivoRemessa::falha(const QString& acao)
+void ArquivoRemessa::falha(const QString& acao, const QString& motivo)
 {
-    QString motivo = arquivo_ ? arquivo_->errorString() : QString();
-    if (motivo.isEmpty())
-        motivo = QString::fromLocal8Bit(std::strerror(errno));
-    kt::FalhaArquivo(acao, caminho_, motivo);
+    QString razao = !motivo.isEmpty() ? motivo : arquivo_ ? arquivo_->errorString() : QString();
+    if (razao.isEmpty())
+        razao = QString::fromLocal8Bit(std::strerror(errno));
+    kt::FalhaArquivo(acao, caminho_, razao);
 }
 
 // ---------------------------------------------------------------- skeleton

@@ -127,6 +127,10 @@ private:
 // Conclui (or handed to the ConclusaoRetida alive); destroyed without Conclui, it removes
 // the temporary file and leaves the target untouched. File errors raise Erro with the file
 // name and the system's reason.
+//
+// On Linux a large file is synced to the disk part by part while the next records are
+// built, by a thread of its own that does nothing else (see Sincronia): Conclui's final sync
+// then waits only for the last part, and a part that failed fails Conclui.
 class ArquivoRemessa {
 public:
     explicit ArquivoRemessa(const QString& caminho);
@@ -139,15 +143,21 @@ public:
     void Conclui();
 
 private:
+    class Sincronia;
+
     void descarrega();
-    [[noreturn]] void falha(const QString& acao);
+    // The system's reason: given, or the file's, or errno's.
+    [[noreturn]] void falha(const QString& acao, const QString& motivo = QString());
 
     QString caminho_;
     QString retido_;   // where the finished file waits, with a ConclusaoRetida alive
     std::unique_ptr<QSaveFile> arquivo_;
     QByteArray bloco_;
-    qint64 escritos_ = 0;    // bytes handed to the file so far
-    qint64 iniciados_ = 0;   // of those, the ones whose disk write has been started
+    qint64 escritos_ = 0;         // bytes handed to the file so far
+    qint64 iniciados_ = 0;        // of those, the ones whose disk write has been started
+    qint64 sincronizados_ = 0;    // the ones a sync of the thread was asked for
+    std::unique_ptr<Sincronia> sincronia_;   // from the first part synced on the way; before
+                                             // the file is closed, it is gone
 };
 
 } // namespace kt::layouts

@@ -85,6 +85,19 @@ const std::vector<char16_t>& tabelaAcentos()
     return tabela;
 }
 
+// The same after the upper case of a to z, for UAR and URA: one look-up a character.
+const char16_t* tabelaMaiusculasSemAcento()
+{
+    static const std::vector<char16_t> tabela = [] {
+        const std::vector<char16_t>& acentos = tabelaAcentos();
+        std::vector<char16_t> t(0x10000);
+        for (int c = 0; c < 0x10000; ++c)
+            t[c] = acentos[c >= u'a' && c <= u'z' ? c - 32 : c];
+        return t;
+    }();
+    return tabela.data();
+}
+
 void maiusculasNoLugar(QString& s, qsizetype de)
 {
     QChar* p = s.data();
@@ -115,14 +128,14 @@ bool guarda(const QVariant& v)
 
 namespace {
 
-inline QStringView aparado(QStringView t)
+[[gnu::always_inline]] inline QStringView aparado(QStringView t)
 {
     qsizetype i = 0, f = t.size();
     while (i < f && t[i].unicode() <= 32)
         ++i;
     while (f > i && t[f - 1].unicode() <= 32)
         --f;
-    return t.mid(i, f - i);
+    return QStringView(t.utf16() + i, f - i);
 }
 
 // TextoGuardado over the field's value already at hand.
@@ -138,8 +151,6 @@ inline const QString* textoDe(const kt::Field& f, const QVariant& v)
 inline const QString* textoDaColuna(const kt::Field& f) { return textoDe(f, f.ValueRef()); }
 
 } // namespace
-
-QStringView Aparado(QStringView t) { return aparado(t); }
 
 const QString* TextoDaColuna(const kt::Field& f) { return textoDaColuna(f); }
 
@@ -307,6 +318,9 @@ void Tabela::planeja()
         junto.texto = texto;
         plano_.push_back(std::move(junto));
     }
+    atalhos_.clear();
+    for (const Campo& c : plano_)
+        atalhos_.push_back(atalhoDe(c));
 }
 
 Tabela Tabela::Altera(std::vector<Campo> mudancas) const { return Altera(tamanho_, std::move(mudancas)); }
@@ -428,56 +442,188 @@ Coluna::Coluna(const QString& nome) : nome_(nome), conteudo_(ConteudoDoNome(nome
 
 Linha::Linha(TContextoRemessa& form, kt::DataSet& linhas) : form_(form), linhas_(linhas) {}
 
-inline const QVariant& Linha::valor(const Coluna& coluna, const kt::Field*& campo)
+namespace {
+
+bool ehTexto(const kt::Field& f) { return f.DataType() == kt::FieldType::String || f.DataType() == kt::FieldType::Memo; }
+
+inline bool ehDigito(char16_t c) { return static_cast<char16_t>(c - u'0') <= 9; }
+
+inline bool soDigitos(QStringView t)
+{
+    const char16_t* p = t.utf16();
+    for (qsizetype i = 0, n = t.size(); i < n; ++i)
+        if (!ehDigito(p[i]))
+            return false;
+    return true;
+}
+
+#if defined(__SSE2__)
+// What the bytes of b that mascara marks hold: bits of C1 controls (c1), of characters that
+// are no digit (outro).
+struct MarcasLatin1 {
+    int c1 = 0;
+    int outro = 0;
+};
+
+[[gnu::always_inline]] inline void examinaLatin1(__m128i b, int mascara, MarcasLatin1& m)
+{
+    const __m128i distancia = _mm_sub_epi8(b, _mm_set1_epi8('0'));
+    m.c1 |= _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xE0))),
+                                             _mm_set1_epi8(static_cast<char>(0x80)))) & mascara;
+    // A digit is one whose distance from "0" is 9 or less.
+    m.outro |= ~_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(distancia, _mm_set1_epi8(9)), distancia)) & mascara;
+}
+
+// The characters at o into UTF-16 at d, and their marks into m: 16, 8 or 4 of them.
+[[gnu::always_inline]] inline void alarga16(const unsigned char* o, char16_t* d, MarcasLatin1& m)
+{
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(b, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(b, _mm_setzero_si128()));
+    examinaLatin1(b, 0xFFFF, m);
+}
+
+[[gnu::always_inline]] inline void alarga8(const unsigned char* o, char16_t* d, MarcasLatin1& m)
+{
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(b, _mm_setzero_si128()));
+    examinaLatin1(b, 0xFF, m);
+}
+
+[[gnu::always_inline]] inline void alarga4(const unsigned char* o, char16_t* d, MarcasLatin1& m)
+{
+    quint32 quatro;
+    std::memcpy(&quatro, o, sizeof quatro);
+    const __m128i b = _mm_cvtsi32_si128(static_cast<int>(quatro));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(b, _mm_setzero_si128()));
+    examinaLatin1(b, 0xF, m);
+}
+#endif
+
+// Latin-1 into UTF-16 at d, sixteen characters at a time where the processor allows it.
+// A Latin-1 character is one of Windows-1252 but for the C1 controls, 0x80-0x9F.
+FeitioDoTexto alargaLatin1(const unsigned char* o, qsizetype n, char16_t* d)
+{
+#if defined(__SSE2__)
+    if (n >= 4) {
+        MarcasLatin1 m;
+        // Blocks of 16, 8 or 4 characters; the last one ends at n, over what the one before
+        // did when n is no multiple of its size (the same characters written again).
+        if (n >= 16) {
+            for (qsizetype i = 0; i + 16 <= n; i += 16)
+                alarga16(o + i, d + i, m);
+            if (n % 16)
+                alarga16(o + n - 16, d + n - 16, m);
+        } else if (n >= 8) {
+            alarga8(o, d, m);
+            alarga8(o + n - 8, d + n - 8, m);
+        } else {
+            alarga4(o, d, m);
+            alarga4(o + n - 4, d + n - 4, m);
+        }
+        return {m.c1 == 0, m.outro == 0};
+    }
+#endif
+    bool c1 = false, outro = false;   // a C1 control; a character that is no digit
+    for (qsizetype i = 0; i < n; ++i) {
+        d[i] = o[i];
+        c1 |= (o[i] & 0xE0) == 0x80;
+        outro |= static_cast<unsigned char>(o[i] - '0') > 9;
+    }
+    return {!c1, !outro};
+}
+
+} // namespace
+
+Linha::Celula& Linha::resolve(const Coluna& coluna)
 {
     const auto slot = static_cast<size_t>(coluna.Slot());
-    if (naLinhaValida_ && slot < campos_.size() && campos_[slot]) {
-        campo = campos_[slot];
-        if (slot >= carregadas_.size() || carregadas_[slot] != leitura_)
-            carrega(slot);
-        if (slot >= lidas_.size() || lidas_[slot] != leitura_)
-            lida(coluna, *campo, *naLinha_[slot]);
-        return *naLinha_[slot];
+    if (slot >= celulas_.size())
+        celulas_.resize(std::max(slot + 1, static_cast<size_t>(nomesColunas().nomes.size())));
+    Celula& c = celulas_[slot];
+    if (!c.campo) {
+        c.campo = &linhas_.FieldByName(coluna.Nome());
+        c.texto = ehTexto(*c.campo);
     }
-    campo = &Dado(coluna);
-    return campo->ValueRef();
+    return c;
+}
+
+[[gnu::always_inline]] inline Linha::Celula& Linha::celula(const Coluna& coluna)
+{
+    const auto slot = static_cast<size_t>(coluna.Slot());
+    Celula& c = slot < celulas_.size() && celulas_[slot].campo ? celulas_[slot] : resolve(coluna);
+    // Before Antecipa a text is read where the store's value holds it, on every read.
+    if (c.texto && (c.carregada != leitura_ || !naLinhaValida_))
+        carrega(c);
+    if (c.lida != leitura_)
+        lida(coluna, c);
+    return c;
+}
+
+void Linha::carrega(Celula& c)
+{
+    c.naSala = false;
+    if (naLinhaValida_) {
+        QLatin1StringView latin1;
+        QStringView utf16;
+        bool ehLatin1 = false;
+        if (c.campo->TextoVista(latin1, utf16, ehLatin1)) {
+            const qsizetype n = ehLatin1 ? latin1.size() : utf16.size();
+            // Most columns keep the length of their values row after row.
+            if (c.sala.size() != n || !c.sala.isDetached())
+                c.sala.resize(n);
+            char16_t* d = reinterpret_cast<char16_t*>(c.sala.data());
+            if (ehLatin1) {
+                c.feitio = alargaLatin1(reinterpret_cast<const unsigned char*>(latin1.data()), n, d);
+            } else {
+                if (n > 0)
+                    std::memcpy(d, utf16.utf16(), static_cast<size_t>(n) * sizeof(char16_t));
+                c.feitio.soAnsi = CabeNoAnsi(QStringView(d, n));
+                c.feitio.soDigitos = soDigitos(QStringView(d, n));
+            }
+            c.naSala = true;
+        }
+        c.carregada = leitura_;
+    }
+    if (!c.naSala)
+        c.variante = &c.campo->ValueRef();
+}
+
+QStringView Linha::textoDaCelula(const Celula& c, QString& copia) const
+{
+    if (c.naSala)
+        return c.sala;
+    if (c.texto)
+        if (const QString* t = textoDe(*c.campo, *c.variante))
+            return *t;
+    copia = c.campo->AsString();
+    return copia;
 }
 
 QString Linha::Texto(const Coluna& coluna)
 {
-    const kt::Field* f;
-    const QVariant& v = valor(coluna, f);
-    if (const QString* t = textoDe(*f, v))
-        return *t;
-    return f->AsString();
+    const Celula& c = celula(coluna);
+    if (c.naSala)
+        return c.sala;
+    if (c.texto)
+        if (const QString* t = textoDe(*c.campo, *c.variante))
+            return *t;
+    return c.campo->AsString();
 }
 
-QStringView Linha::Vista(const Coluna& coluna)
+QStringView Linha::vista(const Coluna& coluna)
 {
-    const kt::Field* f;
-    const QVariant& v = valor(coluna, f);
-    if (const QString* t = textoDe(*f, v))
-        return *t;
-    const auto slot = static_cast<size_t>(coluna.Slot());
-    if (slot >= vistas_.size())
-        vistas_.resize(std::max(campos_.size(), slot + 1));
-    vistas_[slot] = f->AsString();
-    return vistas_[slot];
+    Celula& c = celula(coluna);
+    if (c.naSala)
+        return c.sala;
+    if (c.texto)
+        if (const QString* t = textoDe(*c.campo, *c.variante))
+            return *t;
+    c.vista = c.campo->AsString();
+    return c.vista;
 }
 
-kt::Field& Linha::Dado(const Coluna& coluna)
-{
-    const auto slot = static_cast<size_t>(coluna.Slot());
-    if (slot >= campos_.size())
-        campos_.resize(static_cast<size_t>(nomesColunas().nomes.size()), nullptr);
-    kt::Field*& f = campos_[slot];
-    if (!f)
-        f = &linhas_.FieldByName(coluna.Nome());
-    kt::Field& lido = *f;
-    if (slot >= lidas_.size() || lidas_[slot] != leitura_)
-        lida(coluna, lido, lido.ValueRef());
-    return lido;
-}
+kt::Field& Linha::Dado(const Coluna& coluna) { return *celula(coluna).campo; }
 
 int Linha::SlotValor(const QString& nome)
 {
@@ -505,44 +651,39 @@ const QString& Linha::ValorNoSlot(int slot) const
     return slot >= 0 && static_cast<size_t>(slot) < valores_.size() ? valores_[static_cast<size_t>(slot)] : vazio;
 }
 
-namespace {
-
-bool ehTexto(const kt::Field& f) { return f.DataType() == kt::FieldType::String || f.DataType() == kt::FieldType::Memo; }
-
-} // namespace
-
-double Linha::Numero(const Coluna& coluna)
+double Linha::numero(const Coluna& coluna)
 {
-    const kt::Field* campo;
-    const QVariant& v = valor(coluna, campo);
-    const kt::Field& f = *campo;
-    if (!ehTexto(f)) {
-        if (guarda<double>(v))
-            return *static_cast<const double*>(v.constData());
-        return f.AsFloat();
+    Celula& c = celula(coluna);
+    // A number column reads as the field reads it (its own number, 0 for a null), once a row
+    // after Antecipa.
+    if (!c.texto) {
+        if (c.numeroLido == leitura_ && naLinhaValida_)
+            return c.numero;
+        c.numero = c.campo->AsFloat();
+        c.numeroLido = leitura_;
+        return c.numero;
     }
     // Amounts come as digit strings: read those directly, anything else as the field would.
-    const QString* guardado = textoDe(f, v);
-    const QString copia = guardado ? QString() : f.AsString();
+    const QString* guardado = c.naSala ? &c.sala : textoDe(*c.campo, *c.variante);
+    const QString copia = guardado ? QString() : c.campo->AsString();
     const QString& t = guardado ? *guardado : copia;
     if (t.isEmpty() || t.size() > 15)
         return kt::StrToFloat(t);
     qint64 n = 0;
-    for (QChar c : t) {
-        if (c < u'0' || c > u'9')
+    for (QChar ch : t) {
+        if (ch < u'0' || ch > u'9')
             return kt::StrToFloat(t);
-        n = n * 10 + (c.unicode() - u'0');
+        n = n * 10 + (ch.unicode() - u'0');
     }
     return static_cast<double>(n);
 }
 
 int Linha::Inteiro(const Coluna& coluna)
 {
-    const kt::Field* f;
-    const QVariant& v = valor(coluna, f);
-    if (guarda<int>(v))
-        return *static_cast<const int*>(v.constData());
-    return f->AsInteger();
+    const Celula& c = celula(coluna);
+    if (c.texto && !c.naSala && guarda<int>(*c.variante))
+        return *static_cast<const int*>(c.variante->constData());
+    return c.campo->AsInteger();
 }
 
 QString Linha::IdentificaTitulo()
@@ -566,6 +707,24 @@ kt::Field* Linha::Emissao()
     return emissao_;
 }
 
+QStringView Linha::textoDaEmissao(const kt::Field& f)
+{
+    QLatin1StringView latin1;
+    QStringView utf16;
+    bool ehLatin1 = false;
+    if (ehTexto(f) && f.TextoVista(latin1, utf16, ehLatin1)) {
+        if (!ehLatin1)
+            return utf16;
+        textoEmissao_.resize(latin1.size());
+        char16_t* d = reinterpret_cast<char16_t*>(textoEmissao_.data());
+        for (qsizetype i = 0; i < latin1.size(); ++i)
+            d[i] = static_cast<unsigned char>(latin1.data()[i]);
+        return textoEmissao_;
+    }
+    textoEmissao_ = f.AsString();
+    return textoEmissao_;
+}
+
 int Linha::LayoutDaLinha()
 {
     static const Coluna layout("LAYOUT_REMESSA");
@@ -574,50 +733,6 @@ int Linha::LayoutDaLinha()
         layoutLido_ = true;
     }
     return layout_;
-}
-
-namespace {
-
-// The characters of the current row's text cell into the string the variant holds, in the
-// room it already has; false when the store keeps no characters there (a null, a key).
-bool textoNoLugar(const kt::Field& f, QVariant& destino)
-{
-    QLatin1StringView latin1;
-    QStringView utf16;
-    bool ehLatin1 = false;
-    if (!f.TextoVista(latin1, utf16, ehLatin1))
-        return false;
-    if (!guarda<QString>(destino))
-        destino = QVariant(QString());
-    QString& s = *static_cast<QString*>(destino.data());
-    const qsizetype n = ehLatin1 ? latin1.size() : utf16.size();
-    s.resize(n);
-    char16_t* d = reinterpret_cast<char16_t*>(s.data());
-    if (ehLatin1) {
-        const auto* o = reinterpret_cast<const unsigned char*>(latin1.data());
-        for (qsizetype i = 0; i < n; ++i)
-            d[i] = o[i];
-    } else if (n > 0) {
-        std::memcpy(d, utf16.utf16(), static_cast<size_t>(n) * sizeof(char16_t));
-    }
-    return true;
-}
-
-} // namespace
-
-void Linha::carrega(size_t slot)
-{
-    if (carregadas_.size() < campos_.size()) {
-        carregadas_.resize(campos_.size(), 0);
-        naLinha_.resize(campos_.size(), nullptr);
-        textosDaLinha_.resize(campos_.size());
-    }
-    const kt::Field* f = campos_[slot];
-    if (ehTexto(*f) && textoNoLugar(*f, textosDaLinha_[slot]))
-        naLinha_[slot] = &textosDaLinha_[slot];
-    else
-        naLinha_[slot] = &f->ValueRef();
-    carregadas_[slot] = leitura_;
 }
 
 void Linha::Escrito(QString& registro)
@@ -631,10 +746,15 @@ void Linha::Escrito(QString& registro)
 // What the building of a field reads of the row, as MontaRegistro does.
 class AcessoDaMontagem {
 public:
-    static const QVariant& valor(Linha& linha, const Coluna& coluna, const kt::Field*& campo)
+    // The column's text as the field's rule reads it, and what is known of it (nothing
+    // when it is not in its room).
+    static QStringView texto(Linha& linha, const Coluna& coluna, QString& copia, FeitioDoTexto& feitio)
     {
-        return linha.valor(coluna, campo);
+        const Linha::Celula& c = linha.celula(coluna);
+        feitio = c.naSala ? c.feitio : FeitioDoTexto();
+        return linha.textoDaCelula(c, copia);
     }
+    static QStringView textoDaEmissao(Linha& linha, const kt::Field& f) { return linha.textoDaEmissao(f); }
 };
 
 namespace {
@@ -656,12 +776,6 @@ namespace {
 
 bool ehControle(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
 
-bool ehDigito(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-bool soDigitos(QStringView t)
-{
-    return std::all_of(t.begin(), t.end(), [](QChar c) { return ehDigito(c.unicode()); });
-}
 
 bool cortaPelaRegra(Regra r) { return r == Regra::N || r == Regra::A || r == Regra::UA || r == Regra::UAR || r == Regra::URA; }
 
@@ -673,13 +787,14 @@ bool ehRegraDeTexto(Regra r) { return NaturezaDaRegra(r) == Natureza::Texto; }
 // page stays. A fixed-width value (Regra::Texto) keeps its length with blanks at the end.
 bool trocaForaDoAnsi(QStringView valor, Regra regra, const char16_t* acentos, QString& destino)
 {
+    // Most values fit as they are: told by one pass, without a look at the rule.
+    if (CabeNoAnsi(valor))
+        return false;
     const char16_t* s = valor.utf16();
     const qsizetype n = valor.size();
     qsizetype i = 0;
     while (i < n && s[i] < 0x80)
         ++i;
-    if (i == n)
-        return false;
     const bool semAcentos = regra == Regra::UAR || regra == Regra::URA;
     const auto cabe = [&](char16_t c) { return CabeNoAnsi(c) || (semAcentos && CabeNoAnsi(acentos[c])); };
     // Accented letters fit the code page: a copy is made only from the first character that
@@ -711,33 +826,64 @@ bool trocaForaDoAnsi(QStringView valor, Regra regra, const char16_t* acentos, QS
     return true;
 }
 
+// A day of the Gregorian calendar, as QDate takes it (there is no year 0); compared as
+// QDate compares days. Read once a record for each date it writes: QDate costs more.
+struct Dia {
+    int ano = 0, mes = 0, dia = 0;
+    bool valido = false;
+
+    Dia() = default;
+    Dia(int a, int m, int d) : ano(a), mes(m), dia(d)
+    {
+        static constexpr int kDias[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (ano <= 0 || mes < 1 || mes > 12 || dia < 1)
+            return;
+        // 29 February only in a leap year.
+        const bool bissexto = mes == 2 && ((ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0);
+        valido = dia <= kDias[mes - 1] + (bissexto ? 1 : 0);
+    }
+    bool operator<(const Dia& o) const
+    {
+        return ano != o.ano ? ano < o.ano : mes != o.mes ? mes < o.mes : dia < o.dia;
+    }
+};
+
 // DDMMYY (years 00-49 are 20xx), DDMMYYYY or YYYYMMDD; invalid when it is none of these
 // or no such day.
-QDate leData(QStringView t)
+Dia leData(QStringView t)
 {
     if ((t.size() != 6 && t.size() != 8) || !soDigitos(t))
-        return QDate();
+        return Dia();
     // Digits only, checked above: each part read straight from them.
+    const char16_t* p = t.utf16();
     const auto numero = [&](qsizetype de, qsizetype quantos) {
         int n = 0;
         for (qsizetype i = de; i < de + quantos; ++i)
-            n = n * 10 + (t[i].unicode() - u'0');
+            n = n * 10 + (p[i] - u'0');
         return n;
     };
-    const int dia = numero(0, 2), mes = numero(2, 2);
-    int ano = numero(4, t.size() - 4);
-    if (t.size() == 6)
+    const int dia = (p[0] - u'0') * 10 + (p[1] - u'0'), mes = (p[2] - u'0') * 10 + (p[3] - u'0');
+    int ano;
+    if (t.size() == 6) {
+        ano = (p[4] - u'0') * 10 + (p[5] - u'0');
         ano += ano < 50 ? 2000 : 1900;
-    const QDate data(ano, mes, dia);
-    if (data.isValid() || t.size() == 6)
+    } else {
+        ano = numero(4, 4);
+    }
+    const Dia data(ano, mes, dia);
+    if (data.valido || t.size() == 6)
         return data;
     // The CNAB 240 instruction dates come as YYYYMMDD.
-    return QDate(numero(0, 4), numero(4, 2), numero(6, 2));
+    return Dia(numero(0, 4), numero(4, 2), numero(6, 2));
 }
 
-bool vazioOuZeros(QStringView t)
+inline bool vazioOuZeros(QStringView t)
 {
-    return std::all_of(t.begin(), t.end(), [](QChar c) { return c == u'0'; });
+    const char16_t* p = t.utf16();
+    for (qsizetype i = 0, n = t.size(); i < n; ++i)
+        if (p[i] != u'0')
+            return false;
+    return true;
 }
 
 // Every record is scanned: eight characters at a time where the processor allows it.
@@ -801,14 +947,49 @@ QString valorDoCampo(const Campo& c, Linha& linha)
 
 // ---- the rules written in place: a field's w positions of a record sized beforehand
 
-inline void copia(char16_t* d, const char16_t* s, qsizetype n)
+// Eight characters at a time, the last eight ending at n over the ones before; four at a
+// time below eight. A field's value is never in the record it is written to: d and s do not
+// overlap.
+[[gnu::always_inline]] inline void copia(char16_t* d, const char16_t* s, qsizetype n)
 {
+#if defined(__SSE2__)
+    if (n >= 8) {
+        const __m128i ultimos = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 8));
+        for (qsizetype i = 0; i + 8 <= n; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 8), ultimos);
+        return;
+    }
+#endif
+    if (n >= 4) {
+        quint64 primeiros, ultimos;
+        std::memcpy(&primeiros, s, sizeof primeiros);
+        std::memcpy(&ultimos, s + n - 4, sizeof ultimos);
+        std::memcpy(d, &primeiros, sizeof primeiros);
+        std::memcpy(d + n - 4, &ultimos, sizeof ultimos);
+        return;
+    }
     for (qsizetype i = 0; i < n; ++i)
         d[i] = s[i];
 }
 
-inline void enche(char16_t* d, char16_t c, qsizetype n)
+[[gnu::always_inline]] inline void enche(char16_t* d, char16_t c, qsizetype n)
 {
+#if defined(__SSE2__)
+    if (n >= 8) {
+        const __m128i v = _mm_set1_epi16(static_cast<short>(c));
+        for (qsizetype i = 0; i + 8 <= n; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 8), v);
+        return;
+    }
+#endif
+    if (n >= 4) {
+        const quint64 quatro = 0x0001000100010001ull * c;
+        std::memcpy(d, &quatro, sizeof quatro);
+        std::memcpy(d + n - 4, &quatro, sizeof quatro);
+        return;
+    }
     for (qsizetype i = 0; i < n; ++i)
         d[i] = c;
 }
@@ -816,9 +997,10 @@ inline void enche(char16_t* d, char16_t c, qsizetype n)
 inline char16_t maiuscula(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
 
-// The rule over w positions at d: exactly what AplicaRegra appends when the value fits.
-// False, with nothing promised about d, when it does not fit (K, S, Texto).
-bool escreveRegra(char16_t* d, Regra regra, QStringView valor, int w, const char16_t* acentos)
+// The rule over w positions at d: exactly what AplicaRegra appends when the value fits
+// (semAcento: tabelaMaiusculasSemAcento). False, with nothing promised about d, when it does
+// not fit (K, S, Texto).
+bool escreveRegra(char16_t* d, Regra regra, QStringView valor, int w, const char16_t* semAcento)
 {
     const char16_t* s = valor.utf16();
     switch (regra) {
@@ -842,7 +1024,7 @@ bool escreveRegra(char16_t* d, Regra regra, QStringView valor, int w, const char
                 d[i] = maiuscula(o[i]);
         else
             for (qsizetype i = 0; i < n; ++i)
-                d[i] = acentos[maiuscula(o[i])];
+                d[i] = semAcento[o[i]];
         // RetiraAcentos leaves blanks alone: the padding is the same before or after it.
         enche(d + n, u' ', w - n);
         return true;
@@ -850,7 +1032,7 @@ bool escreveRegra(char16_t* d, Regra regra, QStringView valor, int w, const char
     case Regra::URA: {
         // Upper case and RetiraAcentos come before the trimming: a quote at either end
         // becomes a blank that A then removes.
-        const auto limpo = [&](qsizetype i) { return acentos[maiuscula(s[i])]; };
+        const auto limpo = [&](qsizetype i) { return semAcento[s[i]]; };
         qsizetype i = 0, f = valor.size();
         while (i < f && limpo(i) <= 32)
             ++i;
@@ -898,9 +1080,10 @@ bool escreveRegra(char16_t* d, Regra regra, QStringView valor, int w, const char
 
 // What a field's content asks of its value before the rule fits it: the value to fit
 // (a CPF/CNPJ without its punctuation, a text without what the code page cannot hold).
-QStringView confereAntes(const Campo& c, Linha& linha, const Tabela& tabela, QStringView valor, QString& copiado)
+QStringView confereAntes(const Campo& c, Linha& linha, const Tabela& tabela, QStringView valor, QString& copiado,
+                         bool soAnsi)
 {
-    if (!c.Numerico()) {
+    if (!c.Numerico() && !soAnsi) {
         QString trocado;
         if (trocaForaDoAnsi(valor, c.regra, tabelaAcentos().data(), trocado)) {
             copiado = std::move(trocado);
@@ -924,6 +1107,10 @@ QStringView confereAntes(const Campo& c, Linha& linha, const Tabela& tabela, QSt
         if (soDigitos(t) && !vazioOuZeros(t) && t.size() != 11 && t.size() != 14 && !preenchido)
             recusaCampo(linha, tabela, c,
                         QStringLiteral("contém \"%1\", que não é um CPF (11 dígitos) nem um CNPJ (14 dígitos)").arg(t), valor);
+        // Where the field is narrower than such a value, the rule would cut its last digits:
+        // the fill goes instead.
+        if (preenchido && soDigitos(t) && t.size() > c.largura && c.largura >= 14 && cortaPelaRegra(c.regra))
+            return t.last(c.largura);
         return valor;
     }
     if (c.conteudo == Conteudo::Valor && aparado_.startsWith(u'-'))
@@ -1019,18 +1206,81 @@ void confereDigitos(const Campo& c, Linha& linha, const Tabela& tabela, QStringV
             recusaCampo(linha, tabela, c, QStringLiteral("está vazio, e o título precisa de uma data de vencimento"), valor);
         return;
     }
-    const QDate data = leData(t);
-    if (!data.isValid())
+    const Dia data = leData(t);
+    if (!data.valido)
         recusaCampo(linha, tabela, c, QStringLiteral("contém \"%1\", que não é uma data válida").arg(t), valor);
     if (c.conteudo != Conteudo::Vencimento || !linha.EmLinha())
         return;
     if (kt::Field* f = linha.Emissao()) {
-        const QString emissao = f->AsString().trimmed();
-        const QDate de = leData(emissao);
-        if (de.isValid() && data < de)
+        const QStringView emissao = AcessoDaMontagem::textoDaEmissao(linha, *f).trimmed();
+        const Dia de = leData(emissao);
+        if (de.valido && data < de)
             recusaCampo(linha, tabela, c,
                         QStringLiteral("contém o vencimento \"%1\", anterior à emissão \"%2\"").arg(t, emissao), valor);
     }
+}
+
+// Whether a field writes digits under N or K that need no more than escreveDigitos checks.
+inline bool digitosDiretos(const Campo& c)
+{
+    if ((c.regra != Regra::N && c.regra != Regra::K) || !c.Numerico())
+        return false;
+    switch (c.conteudo) {
+    case Conteudo::Comum:
+    case Conteudo::Valor:
+    case Conteudo::Data:
+    case Conteudo::Vencimento:
+    case Conteudo::Inscricao:
+    case Conteudo::Cep:
+    case Conteudo::Sequencia:
+    case Conteudo::Conta:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The usual value of a field of digits (digitosDiretos): its digits (trimmed under N), no
+// more than the field holds, with zeros before them; a CPF or CNPJ of 11 or 14 digits (or
+// zeros); a date a real one, a due date given and not before the issue date. That is what
+// the rule writes and confereAntes and confereDigitos pass; false, with nothing promised
+// about d, for anything else, which they then take.
+bool escreveDigitos(const Campo& c, Linha& linha, QStringView valor, bool soDigitosJa, char16_t* d)
+{
+    const QStringView t = soDigitosJa || c.regra != Regra::N ? valor : aparado(valor);
+    const qsizetype n = t.size();
+    if (n > c.largura || (!soDigitosJa && !soDigitos(t)))
+        return false;
+    if (c.conteudo == Conteudo::Inscricao && n != 11 && n != 14 && !vazioOuZeros(t))
+        return false;
+    if (c.conteudo == Conteudo::Data || c.conteudo == Conteudo::Vencimento) {
+        if (vazioOuZeros(t)) {
+            if (c.conteudo == Conteudo::Vencimento)
+                return false;
+        } else {
+            const Dia data = leData(t);
+            if (!data.valido)
+                return false;
+            if (c.conteudo == Conteudo::Vencimento && linha.EmLinha())
+                if (kt::Field* f = linha.Emissao()) {
+                    const Dia de = leData(AcessoDaMontagem::textoDaEmissao(linha, *f).trimmed());
+                    if (de.valido && data < de)
+                        return false;
+                }
+        }
+    }
+    enche(d, u'0', c.largura - n);
+    copia(d + (c.largura - n), t.utf16(), n);
+    return true;
+}
+
+// Whether a text field asks nothing of a value that Windows-1252 holds as it is but what
+// its rule writes (escreveRegra, false where it does not fit).
+inline bool textoDireto(const Campo& c)
+{
+    if (c.Numerico() || c.regra == Regra::URA)
+        return false;
+    return c.conteudo == Conteudo::Comum || c.conteudo == Conteudo::Titulo || c.conteudo == Conteudo::Alfanumerico;
 }
 
 // The field being built, for the refusals of the hooks and reads it runs; cleared however
@@ -1047,22 +1297,17 @@ private:
 };
 
 // One field of a record into its positions at d.
-void montaCampo(const Campo& c, const Tabela& tabela, Linha& linha, char16_t* d, const char16_t* acentos)
+void montaCampo(const Campo& c, const Tabela& tabela, Linha& linha, char16_t* d, const char16_t* semAcento)
 {
     char16_t digitos[12];
     QStringView valor;
     QString copiado;
+    FeitioDoTexto feitio;   // what is known of valor
     switch (c.fonte) {
-    case Campo::Fonte::Coluna: {
+    case Campo::Fonte::Coluna:
         // A column kept as text is read where the row keeps it, without a copy.
-        const kt::Field* f;
-        const QVariant& v = AcessoDaMontagem::valor(linha, c.coluna, f);
-        if (const QString* t = textoDe(*f, v))
-            valor = *t;
-        else
-            valor = copiado = f->AsString();
+        valor = AcessoDaMontagem::texto(linha, c.coluna, copiado, feitio);
         break;
-    }
     case Campo::Fonte::Valor:
         valor = linha.ValorNoSlot(c.valor);
         break;
@@ -1077,6 +1322,7 @@ void montaCampo(const Campo& c, const Tabela& tabela, Linha& linha, char16_t* d,
         if (fim - q > c.largura)
             recusaNumeracao(linha, c);
         valor = QStringView(q, fim - q);
+        feitio = {true, true};
         break;
     }
     default:
@@ -1091,11 +1337,18 @@ void montaCampo(const Campo& c, const Tabela& tabela, Linha& linha, char16_t* d,
         }
         break;
     }
+    if (digitosDiretos(c)) {
+        if (escreveDigitos(c, linha, valor, feitio.soDigitos, d))
+            return;
+    } else if (textoDireto(c) && (feitio.soAnsi || CabeNoAnsi(valor)) &&
+               escreveRegra(d, c.regra, valor, c.largura, semAcento)) {
+        return;
+    }
     if (c.Numerico() || c.conteudo != Conteudo::Comum)
-        valor = confereAntes(c, linha, tabela, valor, copiado);
-    else if (trocaForaDoAnsi(valor, c.regra, acentos, copiado))
+        valor = confereAntes(c, linha, tabela, valor, copiado, feitio.soAnsi);
+    else if (!feitio.soAnsi && trocaForaDoAnsi(valor, c.regra, tabelaAcentos().data(), copiado))
         valor = copiado;
-    if (escreveRegra(d, c.regra, valor, c.largura, acentos)) {
+    if (escreveRegra(d, c.regra, valor, c.largura, semAcento)) {
         if (c.Numerico() || c.conteudo == Conteudo::NossoNumero || c.conteudo == Conteudo::Conta)
             confereDigitos(c, linha, tabela, valor, QStringView(d, c.largura));
         return;
@@ -1109,28 +1362,76 @@ void montaCampo(const Campo& c, const Tabela& tabela, Linha& linha, char16_t* d,
 
 } // namespace
 
+// A column or working value whose usual value MontaRegistro writes at once: digits that
+// escreveDigitos writes, a column's text that textoDireto lets its rule write.
+Tabela::Atalho Tabela::atalhoDe(const Campo& c)
+{
+    if (c.fonte == Campo::Fonte::Valor)
+        return digitosDiretos(c) ? Tabela::Atalho::DigitosDoValor : Tabela::Atalho::Nenhum;
+    if (c.fonte != Campo::Fonte::Coluna)
+        return Tabela::Atalho::Nenhum;
+    if (digitosDiretos(c))
+        return c.conteudo == Conteudo::Data || c.conteudo == Conteudo::Vencimento || c.conteudo == Conteudo::Inscricao
+                   ? Tabela::Atalho::Digitos
+                   : Tabela::Atalho::SoDigitos;
+    return textoDireto(c) ? Tabela::Atalho::Texto : Tabela::Atalho::Nenhum;
+}
+
 void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
 {
     // Every field writes exactly its positions and the fields cover the record: sized once,
-    // the record is written in place.
-    registro.resize(tabela.Tamanho());
+    // the record is written in place (the buffer of an earlier record is reused as it is).
+    if (registro.size() != tabela.Tamanho() || !registro.isDetached())
+        registro.resize(tabela.Tamanho());
     char16_t* p = reinterpret_cast<char16_t*>(registro.data());
-    const char16_t* acentos = tabelaAcentos().data();
+    const char16_t* semAcento = tabelaMaiusculasSemAcento();
     linha.tabelaAtual_ = &tabela;
+    const Tabela::Atalho* atalho = tabela.atalhos_.data();
     for (const Campo& c : tabela.plano_) {
         char16_t* d = p + (c.inicio - 1);
+        const Tabela::Atalho a = *atalho++;
+        if (a != Tabela::Atalho::Nenhum) {
+            // The usual value, written as montaCampo would write it: a column's from the row's
+            // room, a working value's where the call keeps it.
+            const CampoEmConstrucao emConstrucao(linha.campoAtual_, c);
+            try {
+                if (a == Tabela::Atalho::DigitosDoValor) {
+                    if (escreveDigitos(c, linha, linha.ValorNoSlot(c.valor), false, d))
+                        continue;
+                } else if (const Linha::Celula& cel = linha.celula(c.coluna); cel.naSala) {
+                    if (a == Tabela::Atalho::SoDigitos) {
+                        // Digits that fit are all escreveDigitos asks of these contents.
+                        const qsizetype n = cel.sala.size();
+                        if (cel.feitio.soDigitos && n <= c.largura) {
+                            enche(d, u'0', c.largura - n);
+                            copia(d + (c.largura - n), reinterpret_cast<const char16_t*>(cel.sala.constData()), n);
+                            continue;
+                        }
+                    } else if (a == Tabela::Atalho::Digitos) {
+                        if (cel.feitio.soDigitos && escreveDigitos(c, linha, cel.sala, true, d))
+                            continue;
+                    } else if (cel.feitio.soAnsi && escreveRegra(d, c.regra, cel.sala, c.largura, semAcento)) {
+                        continue;
+                    }
+                }
+                montaCampo(c, tabela, linha, d, semAcento);
+            } catch (const CampoRecusado&) {
+                enche(d, u' ', c.largura);
+            }
+            continue;
+        }
         if (c.fonte == Campo::Fonte::Constante) {
             // Constants come fitted from the table (planeja), runs of them joined.
             copia(d, QStringView(c.texto).utf16(), c.largura);
             continue;
         }
         if (c.fonte == Campo::Fonte::Nada) {
-            escreveRegra(d, c.regra, QStringView(), c.largura, acentos);
+            escreveRegra(d, c.regra, QStringView(), c.largura, semAcento);
             continue;
         }
         const CampoEmConstrucao emConstrucao(linha.campoAtual_, c);
         try {
-            montaCampo(c, tabela, linha, d, acentos);
+            montaCampo(c, tabela, linha, d, semAcento);
         } catch (const CampoRecusado&) {
             // Gathered with the others: the field stays blank and the record goes on.
             enche(d, u' ', c.largura);
@@ -1219,15 +1520,9 @@ bool Linha::RecusadoNaLinha(const QString& campo) const
     return std::find(recusadosNaLinha_.begin(), recusadosNaLinha_.end(), campo) != recusadosNaLinha_.end();
 }
 
-bool Linha::LidaNaLinha(const Coluna& coluna) const
-{
-    const auto slot = static_cast<size_t>(coluna.Slot());
-    return slot < lidas_.size() && lidas_[slot] == leitura_;
-}
-
 const Campo* Linha::CampoQueLeu(const Coluna& coluna) const
 {
-    return LidaNaLinha(coluna) ? lidasPor_[static_cast<size_t>(coluna.Slot())] : nullptr;
+    return LidaNaLinha(coluna) ? celulas_[static_cast<size_t>(coluna.Slot())].lidaPor : nullptr;
 }
 
 QString Linha::MotivoDoBanco(Conferencia conferencia) const
@@ -1235,29 +1530,29 @@ QString Linha::MotivoDoBanco(Conferencia conferencia) const
     return motivos_ ? motivos_->Descreve(conferencia) : QString();
 }
 
-void Linha::lida(const Coluna& coluna, const kt::Field& campo, const QVariant& valor)
+void Linha::lida(const Coluna& coluna, Celula& c)
 {
-    const auto slot = static_cast<size_t>(coluna.Slot());
-    if (slot >= lidas_.size()) {
-        const size_t n = std::max(slot + 1, static_cast<size_t>(nomesColunas().nomes.size()));
-        lidas_.resize(n, 0);
-        lidasPor_.resize(n, nullptr);
-    }
-    lidas_[slot] = leitura_;
-    lidasPor_[slot] = campoAtual_;
+    c.lida = leitura_;
+    c.lidaPor = campoAtual_;
     // An amount of a title is checked as it is read, before a hook sums, subtracts or cuts
     // it: a sign or a letter would otherwise be lost in the result.
     if (emLinha_ && coluna.ConteudoDaColuna() == Conteudo::Valor)
-        confereValorLido(coluna, campo, valor);
+        confereValorLido(coluna, c);
 }
 
-void Linha::confereValorLido(const Coluna& coluna, const kt::Field& campo, const QVariant& valor)
+void Linha::confereValorLido(const Coluna& coluna, const Celula& c)
 {
-    if (valor.isNull())
+    const kt::Field& campo = *c.campo;
+    // The usual amount, digits in the room, needs nothing more.
+    if (c.naSala && (c.feitio.soDigitos || soDigitos(aparado(c.sala))))
+        return;
+    static const QVariant nulo;
+    const QVariant& valor = c.naSala ? nulo : c.texto ? *c.variante : campo.ValueRef();
+    if (!c.naSala && valor.isNull())
         return;
     RecusaRemessa r;
     r.campo = coluna.Nome();
-    if (!ehTexto(campo)) {
+    if (!c.texto) {
         const double numero = campo.AsFloat();
         if (numero >= 0)
             return;
@@ -1265,7 +1560,7 @@ void Linha::confereValorLido(const Coluna& coluna, const kt::Field& campo, const
         r.problema = QStringLiteral("contém o valor negativo \"%1\", que o layout não aceita").arg(r.valor);
         Recusa(std::move(r));
     }
-    const QString* guardado = textoDe(campo, valor);
+    const QString* guardado = c.naSala ? &c.sala : textoDe(campo, valor);
     const QString texto = guardado ? *guardado : campo.AsString();
     const QStringView t = aparado(texto);
     if (soDigitos(t))

@@ -49,7 +49,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -185,9 +184,18 @@ public:
 private:
     void planeja();
 
+    // How MontaRegistro may write a field's usual value without the general path: a
+    // column's digits (Digitos; SoDigitos where nothing but their number is asked of them,
+    // no date, no CPF/CNPJ) or a working value's (DigitosDoValor) with zeros before them, a
+    // column's rule over a text Windows-1252 holds (Texto). Anything else goes the general
+    // way.
+    enum class Atalho : unsigned char { Nenhum, Digitos, SoDigitos, DigitosDoValor, Texto };
+    static Atalho atalhoDe(const Campo& c);
+
     int tamanho_ = 0;
     std::vector<Campo> campos_;
-    std::vector<Campo> plano_;   // the same fields, runs of constant ones joined into one
+    std::vector<Campo> plano_;        // the same fields, runs of constant ones joined into one
+    std::vector<Atalho> atalhos_;     // of each field of plano_
 
     friend void MontaRegistro(const Tabela&, Linha&, QString&);
 };
@@ -197,12 +205,27 @@ private:
 const QString* TextoDaColuna(const kt::Field& campo);
 
 // The text without the characters of code 32 or less at both ends (what the rules trim).
-QStringView Aparado(QStringView texto);
+inline QStringView Aparado(QStringView texto)
+{
+    const char16_t* p = texto.utf16();
+    qsizetype i = 0, f = texto.size();
+    while (i < f && p[i] <= 32)
+        ++i;
+    while (f > i && p[f - 1] <= 32)
+        --f;
+    return QStringView(p + i, f - i);
+}
 
 // Appends valor fitted by the rule; false when the value does not fit (K, S or Texto).
 bool AplicaRegra(QString& destino, Regra regra, QStringView valor, int largura);
 // The value fitted by the rule; raises Erro when it does not fit.
 QString Formata(Regra regra, const QString& valor, int largura);
+
+// What the copy of a text into a row's room (Linha) found of its characters.
+struct FeitioDoTexto {
+    bool soAnsi = false;     // every one is a character Windows-1252 holds
+    bool soDigitos = false;  // every one is a digit 0-9 (nothing to trim either)
+};
 
 // The current row of the rows being written and the state of one call: what hooks and
 // conditions read. Columns are read by name from the current row.
@@ -218,10 +241,21 @@ public:
     QString Texto(const Coluna& coluna);
     // The same text without a copy, where the row keeps it (a value not kept as text is
     // kept here, one per column): valid until the row changes or the column is read again.
-    QStringView Vista(const Coluna& coluna);
+    QStringView Vista(const Coluna& coluna)
+    {
+        // A text the row's records took already is at hand.
+        if (const Celula* c = jaLida(coluna); c && c->naSala && c->carregada == leitura_)
+            return c->sala;
+        return vista(coluna);
+    }
     // A text column that is empty or not a number raises ErroConversao; a null numeric
     // column reads 0.
-    double Numero(const Coluna& coluna);
+    double Numero(const Coluna& coluna)
+    {
+        if (const Celula* c = jaLida(coluna); c && !c->texto && c->numeroLido == leitura_)
+            return c->numero;
+        return numero(coluna);
+    }
     int Inteiro(const Coluna& coluna);
     bool Nulo(const Coluna& coluna) { return Dado(coluna).IsNull(); }
 
@@ -284,7 +318,11 @@ public:
     // What the current row's records read, for the checks of the title by meaning: whether
     // the column was read while they were built, and the field that read it first (null
     // when a condition or a preparation read it).
-    bool LidaNaLinha(const Coluna& coluna) const;
+    bool LidaNaLinha(const Coluna& coluna) const
+    {
+        const auto slot = static_cast<size_t>(coluna.Slot());
+        return slot < celulas_.size() && celulas_[slot].lida == leitura_;
+    }
     const Campo* CampoQueLeu(const Coluna& coluna) const;
     // The field being built (MontaRegistro), null between fields.
     const Campo* CampoAtual() const { return campoAtual_; }
@@ -302,12 +340,50 @@ public:
 private:
     friend void MontaRegistro(const Tabela&, Linha&, QString&);
     friend class AcessoDaMontagem;
-    // The column's field and its value on the current row.
-    const QVariant& valor(const Coluna& coluna, const kt::Field*& campo);
+
+    // What the current row's records know of one column (by its slot): its field, the value
+    // taken from the row and whether the row's records read it.
+    struct Celula {
+        kt::Field* campo = nullptr;   // resolved on the column's first read
+        bool texto = false;           // a text field (String, Memo)
+        unsigned carregada = 0;       // the mark of the row its text was taken from (Antecipa)
+        unsigned lida = 0;            // the mark of the row that last read it
+        const Campo* lidaPor = nullptr;   // the field that read it first on that row
+        // A text column's value: the row's text copied into sala, the same room row after row
+        // (naSala; feitio: what the copy found of its characters), or the store's own value.
+        bool naSala = false;
+        FeitioDoTexto feitio;
+        QString sala;
+        const QVariant* variante = nullptr;
+        QString vista;                // Vista's text of a value not kept as text
+        double numero = 0;            // a number column's value, read on the row of numeroLido
+        unsigned numeroLido = 0;
+    };
+    // The column's cell with its field, its text taken from the current row and its read
+    // marked (an amount checked on its first read). Valid until another column is read.
+    Celula& celula(const Coluna& coluna);
+    Celula& resolve(const Coluna& coluna);
+    // The column's cell when the current row read it already, after Antecipa; null otherwise.
+    const Celula* jaLida(const Coluna& coluna) const
+    {
+        const auto slot = static_cast<size_t>(coluna.Slot());
+        if (!naLinhaValida_ || slot >= celulas_.size() || celulas_[slot].lida != leitura_)
+            return nullptr;
+        return &celulas_[slot];
+    }
+    QStringView vista(const Coluna& coluna);
+    double numero(const Coluna& coluna);
+    void carrega(Celula& c);
     // Marks the column read on the current row; on its first read there an amount is
     // checked before any hook combines or cuts it.
-    void lida(const Coluna& coluna, const kt::Field& campo, const QVariant& valor);
-    void confereValorLido(const Coluna& coluna, const kt::Field& campo, const QVariant& valor);
+    void lida(const Coluna& coluna, Celula& c);
+    void confereValorLido(const Coluna& coluna, const Celula& c);
+    // The cell's text as a text rule reads it: in the room, in the store's value, or as the
+    // field converts it (into copia).
+    QStringView textoDaCelula(const Celula& c, QString& copia) const;
+    // A field's text on the current row as AsString gives it, read where the row keeps it
+    // (valid until the next call), without marking it read.
+    QStringView textoDaEmissao(const kt::Field& f);
     // Fills in the title or record a refusal names and the field being built.
     void completa(RecusaRemessa& r);
 
@@ -316,8 +392,6 @@ private:
     std::vector<QString> recusadosNaLinha_;   // fields refused on the current row
     std::vector<QString> recusadosFora_;      // "tipo campo" refused in the records of the file
     unsigned leitura_ = 1;                    // the rows' count so far: a read's mark
-    std::vector<unsigned> lidas_;             // by slot: the mark of the row that last read it
-    std::vector<const Campo*> lidasPor_;      // by slot: the field that read it first on that row
     const Campo* campoAtual_ = nullptr;
     const Tabela* tabelaAtual_ = nullptr;
     QString letrasDoDigito_;
@@ -325,18 +399,11 @@ private:
 
     TContextoRemessa& form_;
     kt::DataSet& linhas_;
-    std::vector<kt::Field*> campos_;
-    // Takes the column of this slot from the current row (Antecipa).
-    void carrega(size_t slot);
-    std::vector<const QVariant*> naLinha_;   // by slot: where the current row keeps it (Antecipa)
-    std::vector<unsigned> carregadas_;       // by slot: the mark of the row it was taken from
-    // By slot: the current row's text of a text column, copied from the store into the
-    // same room row after row (no string made per value). A deque: a column first read in
-    // the middle of a row adds a room without moving the ones the row's reads point into.
-    std::deque<QVariant> textosDaLinha_;
+    // By slot. A vector: a column first read in the middle of a row may move the cells, but
+    // not the texts of their rooms, which the row's views point into.
+    std::vector<Celula> celulas_;
     bool naLinhaValida_ = false;
     std::vector<QString> valores_;
-    std::vector<QString> vistas_;   // Vista's text of the columns not kept as text
     QString anterior_;
     int escritos_ = 0;
     bool emLinha_ = false;
@@ -344,6 +411,7 @@ private:
     int layout_ = 0;
     bool emissaoProcurada_ = false;
     kt::Field* emissao_ = nullptr;   // DATA_EMISSAO, where the rows have it
+    QString textoEmissao_;           // its text on the current row, read without a copy
 
 public:
     // The row's DATA_EMISSAO column, or null when the rows have none.

@@ -2,6 +2,8 @@
 #include "layouts/registro.h"
 
 #include "core/erros.h"
+#include "core/formato.h"
+#include "layouts/campos_remessa.h"
 #include "support/contexto_memoria.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +260,111 @@ TEST(Registro, CaracteresDeControle)
                                             "O arquivo não foi gerado."));
 }
 
+// A text taken once from the row (Antecipa) builds the record the row's own value builds,
+// refusals included: at every length (the store keeps short and long texts apart, and a
+// text is taken in blocks of characters) with a character of each kind at every place.
+TEST(Registro, TextoTomadoDaLinhaComoOValorDela)
+{
+    const Tabela t(156, {
+        Literal(1, 1, "1"),
+        DaColuna(2, 45, Regra::A, "RAZAO_SOCIAL_CLIENTE"),
+        DaColuna(47, 45, Regra::N, "SEU_NUMERO"),
+        DaColuna(92, 45, Regra::UAR, "ENDERECO_CLIENTE"),
+        DaColuna(137, 14, Regra::N, "CPF_CNPJ_CLIENTE"),
+        DaColuna(151, 6, Regra::N, "DATA_EMISSAO"),
+    });
+    // A digit, a letter, Latin-1 accents and blank, the C1 controls (no character of
+    // Windows-1252), the neighbours of the digits, control characters; past Latin-1 (kept in
+    // UTF-16), one of Windows-1252 and one outside it.
+    const std::vector<char16_t> especiais = {u'7', u'a', 0xE9, 0xFF, 0xA0, 0x80, 0x85, 0x9F, u'/', u':', u'\t', 0x7F, 0x20AC, 0x4E2D};
+    ContextoMemoria ctx;
+    const auto monta = [&](bool antecipa, QString& r) {
+        ctx.linhas.First();
+        Linha linha(ctx, ctx.linhas);
+        linha.ColetaRecusas(true);
+        linha.DefineEmLinha(true);
+        if (antecipa)
+            linha.Antecipa();
+        MontaRegistro(t, linha, r);
+        QStringList recusas;
+        for (const RecusaRemessa& recusa : linha.Recusas())
+            recusas << recusa.Texto();
+        return recusas;
+    };
+    for (int n = 0; n <= 40; ++n) {
+        for (int p = 0; p < std::max(n, 1); ++p) {
+            for (const char16_t especial : especiais) {
+                QString valor;
+                for (int i = 0; i < n; ++i)
+                    valor += QChar(i == p ? especial : char16_t(u'1' + i % 9));
+                SCOPED_TRACE(QStringLiteral("%1 caracteres, U+%2 na posição %3").arg(n).arg(int(especial), 4, 16, QChar(u'0')).arg(p).toStdString());
+                ctx.linhas.EmptyDataSet();
+                kt::teste::AdicionaLinha(ctx.linhas, {{"NUMERO_TITULO", "nf1"}, {"RAZAO_SOCIAL_CLIENTE", valor},
+                                                      {"SEU_NUMERO", valor}, {"ENDERECO_CLIENTE", valor},
+                                                      {"CPF_CNPJ_CLIENTE", valor}, {"DATA_EMISSAO", valor}});
+                QString esperado, r;
+                const QStringList recusasEsperadas = monta(false, esperado);
+                EXPECT_EQ(monta(true, r), recusasEsperadas);
+                EXPECT_EQ(r, esperado);
+            }
+        }
+    }
+}
+
+// The text rules over long values write what AplicaRegra writes, from a row's text taken
+// once (Antecipa) or read on each use: every length up to past the field, a character of
+// each kind the rules change or keep at the places where the characters are taken in blocks.
+TEST(Registro, RegrasDeTextoEmValoresLongosComoAplicaRegra)
+{
+    const char* colunas[] = {"NOME_EMPRESA", "SEU_NUMERO", "RAZAO_SOCIAL_CLIENTE", "ENDERECO_CLIENTE",
+                             "ENDERECO_CLIENTE_FORMATADO", "CIDADE_CLIENTE", "SACADOR_AVALISTA", "BAIRRO_CLIENTE"};
+    const Regra regras[] = {Regra::A, Regra::UA, Regra::UAR, Regra::URA};
+    std::vector<Campo> campos = {Literal(1, 1, "1")};
+    int inicio = 2;
+    for (int i = 0; i < 8; ++i) {
+        const int largura = i < 4 ? 45 : 16;
+        campos.push_back(DaColuna(inicio, largura, regras[i % 4], QString::fromLatin1(colunas[i])));
+        inicio += largura;
+    }
+    const Tabela t(inicio - 1, campos);
+    // Letters next to a to z and A to Z, the quotes that UAR blanks, accents, Windows-1252
+    // letters past Latin-1.
+    const std::vector<char16_t> especiais = {u'"', u'\'', u'a', u'z', u'`', u'{', u'@', u'[', u'A', u'Z', 0xE9, 0xC7,
+                                             0xFF, 0x160, 0x178, 0x20AC, u' '};
+    ContextoMemoria ctx;
+    for (int n = 0; n <= 48; ++n) {
+        for (const int p : {0, 1, 7, 8, 9, 15, 16, 23, 24, n - 2, n - 1}) {
+            if (p < 0 || p >= std::max(n, 1))
+                continue;
+            for (const char16_t especial : especiais) {
+                QString valor;
+                for (int i = 0; i < n; ++i)
+                    valor += QChar(i == p ? especial : u"mZ9q-x/Ab"[i % 9]);
+                SCOPED_TRACE(QStringLiteral("%1 caracteres, U+%2 na posição %3").arg(n).arg(int(especial), 4, 16, QChar(u'0')).arg(p).toStdString());
+                QString esperado = QStringLiteral("1");
+                for (int i = 0; i < 8; ++i)
+                    ASSERT_TRUE(AplicaRegra(esperado, regras[i % 4], valor, i < 4 ? 45 : 16));
+                ctx.linhas.EmptyDataSet();
+                kt::teste::AdicionaLinha(ctx.linhas, {{"NUMERO_TITULO", "nf1"}, {colunas[0], valor}, {colunas[1], valor},
+                                                      {colunas[2], valor}, {colunas[3], valor}, {colunas[4], valor},
+                                                      {colunas[5], valor}, {colunas[6], valor}, {colunas[7], valor}});
+                for (const bool antecipa : {false, true}) {
+                    ctx.linhas.First();
+                    Linha linha(ctx, ctx.linhas);
+                    linha.ColetaRecusas(true);
+                    linha.DefineEmLinha(true);
+                    if (antecipa)
+                        linha.Antecipa();
+                    QString r;
+                    MontaRegistro(t, linha, r);
+                    EXPECT_TRUE(linha.Recusas().empty());
+                    EXPECT_EQ(r, esperado) << (antecipa ? "tomado da linha" : "lido a cada vez");
+                }
+            }
+        }
+    }
+}
+
 // A record number that its field cannot hold stops the file instead of wrapping.
 TEST(Registro, NumeroDoRegistroAlemDoCampo)
 {
@@ -274,6 +381,17 @@ TEST(Registro, NumeroDoRegistroAlemDoCampo)
     ASSERT_EQ(ctx.mensagens.size(), 1u);
     EXPECT_EQ(ctx.mensagens[0].first, QString::fromUtf8("A remessa passa de 99 registros, o maior número sequencial que as "
                                                         "posições 2 a 3 comportam. O arquivo não foi gerado."));
+}
+
+// A whole amount of cents is written as QString::number writes it: the sign and the digits,
+// up to the largest the conversion takes; anything else as FloatToStr.
+TEST(Registro, TextoDoValorComoONumeroInteiro)
+{
+    for (const double v : {0.0, -0.0, 1.0, 9.0, 10.0, 1500.0, -1500.0, 123456789012345.0, -123456789012345.0,
+                           999999999999999.0, 4503599627370496.0 / 8})
+        EXPECT_EQ(TextoDoValor(v), QString::number(static_cast<qint64>(v))) << v;
+    for (const double v : {1.5, -0.25, 1e15, 1e300})
+        EXPECT_EQ(TextoDoValor(v), kt::FloatToStr(v)) << v;
 }
 
 // Linha reads numbers as the field reads them, digit strings included.

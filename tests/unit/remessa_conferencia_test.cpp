@@ -11,6 +11,7 @@
 // value, naming the title's field; one that does not may write the file.
 #include "tabela_escritores.h"
 
+#include "layouts/conferencia_titulo.h"
 #include "layouts/remessa/cnab240.h"
 #include "layouts/remessa/factoring.h"
 #include "layouts/remessa/itau.h"
@@ -495,6 +496,29 @@ TEST(ContadorDeRegistros, ZfacRecusaPassarDe99999)
     EXPECT_TRUE(RecusouSemTocarNoArquivo(ExecutaRemessa(GeraRemessaCobrancaZFAC, c), c,
                                          QString::fromUtf8("A remessa passa de 99999 registros, o maior número sequencial que as "
                                                            "posições 396 a 400 comportam. O arquivo não foi gerado.")));
+}
+
+// A state is one of the 27 two-letter codes, in either case, blanks around it allowed:
+// every pair of characters around the letters, and a few that need the full upper-casing.
+TEST(UfValida, AsVinteESeteSiglasEmQualquerCaixa)
+{
+    const QStringList siglas = QString::fromLatin1("AC AL AP AM BA CE DF ES GO MA MT MS MG PA PB PR PE PI RJ RN RS RO RR "
+                                                   "SC SP SE TO").split(u' ');
+    for (char16_t a = u'0'; a <= u'~'; ++a) {
+        for (char16_t b = u'0'; b <= u'~'; ++b) {
+            const QString par = QString(QChar(a)) + QChar(b);
+            SCOPED_TRACE(par.toStdString());
+            const bool esperado = siglas.contains(par.toUpper());
+            EXPECT_EQ(kt::layouts::UfValida(par), esperado);
+            EXPECT_EQ(kt::layouts::UfValida(QStringLiteral(" %1 ").arg(par)), esperado);
+        }
+    }
+    const struct {
+        const char* uf;
+        bool valida;
+    } casos[] = {{"", false}, {"S", false}, {"SPX", false}, {"S P", false}, {"\xc3\x9fP", false}, {"\xc3\xa7" "E", false}};
+    for (const auto& c : casos)
+        EXPECT_EQ(kt::layouts::UfValida(QString::fromUtf8(c.uf)), c.valida) << c.uf;
 }
 
 INSTANTIATE_TEST_SUITE_P(Remessa, Conferencias, ::testing::ValuesIn(Corridas()),

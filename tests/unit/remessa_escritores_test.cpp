@@ -314,6 +314,37 @@ TEST_P(Escritores, DocumentoPontuadoENomeForaDoAnsi)
         EXPECT_FALSE(registro.contains('?')) << registro.toStdString();
 }
 
+// A CNPJ that comes with zeros of fill before it, longer than the field, is written as the
+// CNPJ (the zeros go, never one of its digits) or refused naming the field; the file never
+// carries another number.
+TEST_P(Escritores, CnpjComZerosDePreenchimento)
+{
+    if (GetParam().cep == 0)
+        GTEST_SKIP() << "escritor conferido no banco (tests/db)";
+    const CamposDoDetalhe f = CamposDe(escritor().nome);
+    for (const char* preenchido : {"012345678000195", "0012345678000195"}) {
+        SCOPED_TRACE(preenchido);
+        auto c = Contexto(1);
+        AlteraColuna(*c, "CPF_CNPJ_CLIENTE", QString::fromLatin1(preenchido), 1);
+        if (kt::Field* tipo = c->linhas.FindField(QStringLiteral("TIPO_INSCRICAO_CLIENTE"))) {
+            c->linhas.First();
+            AlteraColuna(*c, "TIPO_INSCRICAO_CLIENTE", tipo->AsString().trimmed().size() == 1 ? QStringLiteral("2") : QStringLiteral("02"), 1);
+        }
+        const ResultadoRemessa r = ExecutaRemessa(escritor().rotina, *c);
+        if (r.concluiu) {
+            const QList<QByteArray> l = RegistrosSemCr(r);
+            ASSERT_GE(l.size(), 2);
+            EXPECT_EQ(l[1].mid(f.inscricao - 1, f.inscricaoLargura), QByteArray("12345678000195").rightJustified(f.inscricaoLargura, '0'))
+                << l[1].toStdString();
+        } else {
+            EXPECT_TRUE(r.abortou) << r.erro.toStdString();
+            ASSERT_EQ(c->mensagens.size(), 1u);
+            EXPECT_TRUE(c->mensagens[0].first.contains(QStringLiteral("O campo CPF_CNPJ_CLIENTE ")))
+                << c->mensagens[0].first.toStdString();
+        }
+    }
+}
+
 // An agency, an account, a carteira, a check digit or the company's code at the bank
 // wider than every field of the layouts is refused where the writer writes it, naming the
 // column, its positions and the title (or the header record), never cut into another

@@ -171,6 +171,107 @@ TEST(CodificaAnsi, OneBytePerCharacter)
     EXPECT_EQ(DecodificaAnsi(CodificaAnsi(QString::fromUtf8("Ação €‰"))), QString::fromUtf8("Ação €‰"));
 }
 
+// The conversion of a whole record by a table gives, for every class of character and
+// wherever it falls (alone, before, on and after each eight- and sixteen-unit step), the
+// bytes of the character by character conversion, and tells whether the code page holds
+// every character as CabeNoAnsi of each one tells.
+TEST(CodificaAnsiPorTabela, ComoCodificaAnsiEmCadaClasseDeCaractere)
+{
+    struct Caractere {
+        const char* classe;
+        QString unidades;   // one character: one UTF-16 unit, or a surrogate pair
+        QByteArray bytes;   // its bytes in the file
+    };
+    const auto um = [](char16_t c) { return QString(QChar(c)); };
+    const std::vector<Caractere> tabela = {
+        {"ASCII", "A", "A"},
+        {"ASCII", "z", "z"},
+        {"ASCII", "0", "0"},
+        {"ASCII", "?", "?"},
+        {"ASCII", "~", "~"},
+        {"controle", um(0x00), QByteArray(1, '\0')},
+        {"controle", "\t", "\t"},
+        {"controle", "\r", "\r"},
+        {"controle", "\n", "\n"},
+        {"controle", um(0x1F), "\x1F"},
+        {"controle", um(0x7F), "\x7F"},
+        {"Latin-1", um(0xA0), "\xA0"},
+        {"Latin-1", QString::fromUtf8("Á"), "\xC1"},
+        {"Latin-1", QString::fromUtf8("ç"), "\xE7"},
+        {"Latin-1", QString::fromUtf8("Ñ"), "\xD1"},
+        {"Latin-1", QString::fromUtf8("ÿ"), "\xFF"},
+        {"Windows-1252 0x80-0x9F", QString::fromUtf8("€"), "\x80"},
+        {"Windows-1252 0x80-0x9F", QString::fromUtf8("‚"), "\x82"},
+        {"Windows-1252 0x80-0x9F", QString::fromUtf8("ƒ"), "\x83"},
+        {"Windows-1252 0x80-0x9F", QString::fromUtf8("ˆ"), "\x88"},
+        {"Windows-1252 0x80-0x9F", QString::fromUtf8("Š"), "\x8A"},
+        {"Windows-1252 0x80-0x9F", QString::fromUtf8("Œ"), "\x8C"},
+        {"Windows-1252 0x80-0x9F", QString::fromUtf8("Ž"), "\x8E"},
+        {"Windows-1252 0x80-0x9F", QString::fromUtf8("“"), "\x93"},
+        {"Windows-1252 0x80-0x9F", QString::fromUtf8("—"), "\x97"},
+        {"Windows-1252 0x80-0x9F", QString::fromUtf8("˜"), "\x98"},
+        {"Windows-1252 0x80-0x9F", QString::fromUtf8("™"), "\x99"},
+        {"Windows-1252 0x80-0x9F", QString::fromUtf8("œ"), "\x9C"},
+        {"Windows-1252 0x80-0x9F", QString::fromUtf8("Ÿ"), "\x9F"},
+        {"controle C1", um(0x80), "?"},
+        {"controle C1", um(0x81), "?"},
+        {"controle C1", um(0x8D), "?"},
+        {"controle C1", um(0x9D), "?"},
+        {"controle C1", um(0x9F), "?"},
+        {"fora do Windows-1252", um(0x100), "?"},
+        {"fora do Windows-1252", QString::fromUtf8("ẞ"), "?"},
+        {"fora do Windows-1252", um(0x2121), "?"},
+        {"fora do Windows-1252", um(0x2123), "?"},
+        {"fora do Windows-1252", QString::fromUtf8("中"), "?"},
+        {"fora do Windows-1252", um(0xFFFD), "?"},
+        {"fora do Windows-1252", um(0xFFFF), "?"},
+        {"par substituto", QString::fromUtf8("😀"), "??"},
+        {"par substituto", QString::fromUtf8("𝄞"), "??"},
+        {"metade de um par", um(0xD800), "?"},
+        {"metade de um par", um(0xDFFF), "?"},
+    };
+    for (const Caractere& c : tabela) {
+        bool cabe = true;
+        for (QChar u : c.unidades)
+            cabe = cabe && CabeNoAnsi(u.unicode());
+        for (int tamanho : {1, 2, 7, 8, 9, 15, 16, 17, 24, 400}) {
+            for (int posicao : {0, 1, 7, 8, 15, 16, tamanho - 2, tamanho - 1}) {
+                if (posicao < 0 || posicao + c.unidades.size() > tamanho)
+                    continue;
+                SCOPED_TRACE(std::string(c.classe) + " U+" + QString::number(c.unidades[0].unicode(), 16).toStdString() +
+                             " em " + std::to_string(posicao) + " de " + std::to_string(tamanho));
+                QString registro(tamanho, u'x');
+                registro.replace(posicao, c.unidades.size(), c.unidades);
+                QByteArray esperado(tamanho, 'x');
+                esperado.replace(posicao, c.bytes.size(), c.bytes);
+                QByteArray convertido(tamanho, '\xEE');
+                CodificaAnsiPorTabela(registro, convertido.data());
+                EXPECT_EQ(convertido, esperado);
+                EXPECT_EQ(convertido, CodificaAnsi(registro));
+                EXPECT_EQ(CabeNoAnsi(QStringView(registro)), cabe);
+            }
+        }
+    }
+    // Every unit, on its own and past the first sixteen of a record.
+    QString registro(24, u'x');
+    QByteArray convertido(24, 'x');
+    for (char32_t u = 0; u <= 0xFFFF; ++u) {
+        const QString so(QChar(static_cast<char16_t>(u)));
+        char b = 0;
+        CodificaAnsiPorTabela(so, &b);
+        ASSERT_EQ(QByteArray(1, b), CodificaAnsi(so)) << "U+" << std::hex << static_cast<int>(u);
+        ASSERT_EQ(CabeNoAnsi(QStringView(so)), CabeNoAnsi(static_cast<char16_t>(u))) << "U+" << std::hex << static_cast<int>(u);
+        registro[19] = QChar(static_cast<char16_t>(u));
+        CodificaAnsiPorTabela(registro, convertido.data());
+        ASSERT_EQ(convertido, CodificaAnsi(registro)) << "U+" << std::hex << static_cast<int>(u);
+        ASSERT_EQ(CabeNoAnsi(QStringView(registro)), CabeNoAnsi(static_cast<char16_t>(u))) << "U+" << std::hex << static_cast<int>(u);
+    }
+    char nada = 'x';
+    CodificaAnsiPorTabela(QStringView(), &nada);
+    EXPECT_EQ(nada, 'x');
+    EXPECT_TRUE(CabeNoAnsi(QStringView()));
+}
+
 // Windows-1252 bytes decoded wherever they fall in the text: before, on and after each
 // sixteen-byte step of the ASCII run, alone or after other high bytes, into a reused text.
 TEST(DecodificaAnsi, CadaByteEmQualquerPosicao)

@@ -18,6 +18,15 @@ namespace {
 QString multa(Linha& l)
 {
     const QStringView t = l.Vista(kPorcentagemMultaChar);
+    // The usual percentage, up to four digits: "2" and the digits after zeros, as below.
+    if (!t.isEmpty() && t.size() <= 4 && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        if (std::all_of(t.begin(), t.end(), [](QChar c) { return c == u'0'; }))
+            return QStringLiteral("00000");
+        QString r(5, u'0');
+        r[0] = u'2';
+        std::copy(t.begin(), t.end(), r.begin() + (5 - t.size()));
+        return r;
+    }
     if (!Aparado(t).isEmpty() && l.Numero(kPorcentagemMultaChar) > 0) {
         QString r;
         r.reserve(5);
