@@ -5,6 +5,7 @@
 #include <atomic>
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +36,8 @@ constexpr int kClasses = 9;   // 4 KB ... 1 MB
 static_assert(kMenorBlocoDeRegiao << (kClasses - 1) == kMaiorBlocoDeRegiao);
 // Empty regions kept for the next store: 32 MB, the rows of a return of some 100,000 lines.
 constexpr size_t kEsperando = 16;
+// Regions made ready ahead at most, asked and not yet taken: 512 MB.
+constexpr size_t kProntasNoMaximo = 256;
 
 std::atomic<size_t> blocosEmUso{0};   // bytes of the blocks handed out
 std::atomic<size_t> proprias{0};      // bytes of the regions of their own in use
@@ -93,10 +98,18 @@ struct Compartilhadas {
     Regiao* atual = nullptr;                  // the region new blocks are carved from
     char* proximo = nullptr;                  // its first byte never handed out
     std::vector<char*> esperando;             // empty regions, their bytes not zeros
+    std::vector<char*> prontas;               // regions faulted in ahead, zeros (AntecipaRegioes)
 
-    // An empty region: one that waits, or a new one (zeros). Under the lock.
+    // An empty region: one made ready ahead, one that waits, or a new one (zeros). Under
+    // the lock.
     char* regiaoVazia(bool& usada)
     {
+        if (!prontas.empty()) {
+            char* r = prontas.back();
+            prontas.pop_back();
+            usada = false;
+            return r;
+        }
         if (!esperando.empty()) {
             char* r = esperando.back();
             esperando.pop_back();
@@ -165,6 +178,20 @@ std::mutex trava;
 Compartilhadas* estado = nullptr;   // made at the first block, under the lock
 bool encerrado = false;             // the program (or the module) is ending
 
+// The thread that makes regions ready ahead (AntecipaRegioes): it maps them and faults
+// their pages in, then hands them to the shared ones under the lock. Made at the first ask.
+// Its own lock is taken after the shared one, never around it.
+struct Antecipacao {
+    std::mutex m;
+    std::condition_variable cv;
+    size_t pedidas = 0;   // regions still to make ready
+    bool fim = false;
+    std::thread t;
+
+    void laco();
+};
+Antecipacao* antecipacao = nullptr;   // under the lock
+
 Compartilhadas& compartilhadas()
 {
     if (!estado)
@@ -182,15 +209,62 @@ void liberaSeEncerrado()
         return;
     for (char* r : estado->esperando)
         desmapeia(r, kDoisMb);
+    for (char* r : estado->prontas)
+        desmapeia(r, kDoisMb);
     delete estado;
     estado = nullptr;
+}
+
+void Antecipacao::laco()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> l(m);
+            cv.wait(l, [this] { return fim || pedidas > 0; });
+            if (fim)
+                return;
+            --pedidas;
+        }
+        char* r = nullptr;
+        try {
+            r = mapeia(kDoisMb);
+        } catch (const std::bad_alloc&) {
+            const std::lock_guard<std::mutex> l(m);
+            pedidas = 0;   // the system has no more: the stores map what they need as before
+            continue;
+        }
+        // A write a page faults it in (a huge page at the first one, where the system gives
+        // it); the bytes stay zeros.
+        for (size_t i = 0; i < kDoisMb; i += 4096)
+            reinterpret_cast<volatile char*>(r)[i] = 0;
+        const std::lock_guard<std::mutex> t(trava);
+        if (encerrado)
+            desmapeia(r, kDoisMb);
+        else
+            compartilhadas().prontas.push_back(r);
+    }
 }
 
 struct Encerramento {
     ~Encerramento()
     {
+        Antecipacao* a = nullptr;
+        {
+            const std::lock_guard<std::mutex> t(trava);
+            encerrado = true;
+            a = antecipacao;
+            antecipacao = nullptr;
+        }
+        if (a) {
+            {
+                const std::lock_guard<std::mutex> l(a->m);
+                a->fim = true;
+            }
+            a->cv.notify_one();
+            a->t.join();
+            delete a;
+        }
         const std::lock_guard<std::mutex> t(trava);
-        encerrado = true;
         liberaSeEncerrado();
     }
 } encerramento;
@@ -314,6 +388,10 @@ void DevolveBlocoDeRegiao(void* bloco, size_t bytes)
 void DevolveRegioesLivres()
 {
     const std::lock_guard<std::mutex> t(trava);
+    if (antecipacao) {
+        const std::lock_guard<std::mutex> l(antecipacao->m);
+        antecipacao->pedidas = 0;
+    }
     if (!estado)
         return;
     Compartilhadas& c = *estado;
@@ -321,6 +399,37 @@ void DevolveRegioesLivres()
         desmapeia(r, kDoisMb);
     c.esperando.clear();
     c.esperando.shrink_to_fit();
+    for (char* r : c.prontas)
+        desmapeia(r, kDoisMb);
+    c.prontas.clear();
+    c.prontas.shrink_to_fit();
+}
+
+void AntecipaRegioes(size_t bytes)
+{
+    size_t regioes = bytes / kDoisMb;
+    if (regioes == 0)
+        return;
+    const std::lock_guard<std::mutex> t(trava);
+    if (encerrado)
+        return;
+    const size_t prontas = estado ? estado->prontas.size() : 0;
+    if (!antecipacao) {
+        auto a = std::make_unique<Antecipacao>();
+        try {
+            a->t = std::thread([p = a.get()] { p->laco(); });
+        } catch (const std::system_error&) {
+            return;   // no thread to spare: the stores fault their memory in as before
+        }
+        antecipacao = a.release();
+    }
+    const std::lock_guard<std::mutex> l(antecipacao->m);
+    const size_t jaPedidas = prontas + antecipacao->pedidas;
+    regioes = std::min(regioes, kProntasNoMaximo - std::min(kProntasNoMaximo, jaPedidas));
+    if (regioes == 0)
+        return;
+    antecipacao->pedidas += regioes;
+    antecipacao->cv.notify_one();
 }
 
 } // namespace kt

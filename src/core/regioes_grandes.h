@@ -49,6 +49,14 @@ size_t BytesMapeadosEmRegioes();
 // Gives the waiting regions back to the system at once (the next store faults its memory
 // in as a new process would).
 void DevolveRegioesLivres();
+// Asks for `bytes` (in whole regions, the rest left out) of shared regions to be made ready
+// by a thread of their own while the caller goes on: mapped and their pages faulted in, so
+// that the blocks a store asks next come without the page faults of fresh memory (most of
+// what filling a large store costs on a virtual machine). Only advice: a block asked before
+// its region is ready comes from a region mapped at once, as without it. Regions made
+// ready and never used wait for the next store (DevolveRegioesLivres gives them back); at
+// most 512 MB are asked and not yet used at a time.
+void AntecipaRegioes(size_t bytes);
 
 // An allocator for the arrays of a store of many rows (one pointer a row): an array of
 // 4 KB or more comes from the regions (a block, or a region of its own past 1 MB), a

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -174,6 +175,42 @@ TEST(RegioesGrandes, BlocosDeVariasThreadsAoMesmoTempo)
         t.join();
     EXPECT_EQ(erros.load(), 0);
     EXPECT_EQ(BytesEmRegioes(), antes);
+}
+
+// Regions made ready ahead by their own thread: mapped while nothing is asked, taken by
+// the next blocks instead of new ones, zero-filled; those left over go when told, as the
+// waiting ones do. Less than a region asks for nothing.
+TEST(RegioesGrandes, RegioesAntecipadasSaoAsQueOsBlocosSeguintesTomam)
+{
+    DevolveRegioesLivres();
+    const size_t antes = BytesMapeadosEmRegioes();
+    const auto esperaMapeados = [](size_t alvo) {
+        for (int i = 0; i < 2000 && BytesMapeadosEmRegioes() < alvo; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return BytesMapeadosEmRegioes();
+    };
+
+    AntecipaRegioes(kDoisMb - 1);
+    AntecipaRegioes(4 * kDoisMb + 100);
+    ASSERT_EQ(esperaMapeados(antes + 4 * kDoisMb), antes + 4 * kDoisMb);
+    std::vector<unsigned char*> blocos;
+    for (int i = 0; i < 8; ++i) {
+        blocos.push_back(static_cast<unsigned char*>(BlocoDeRegiao(kMaiorBlocoDeRegiao)));
+        EXPECT_TRUE(zerado(blocos.back(), kMaiorBlocoDeRegiao));
+        std::memset(blocos.back(), 0x5A, kMaiorBlocoDeRegiao);
+    }
+    // 8 MB of blocks took the four regions made ready (and what the region being carved
+    // had left), mapping none beside them.
+    EXPECT_EQ(BytesMapeadosEmRegioes(), antes + 4 * kDoisMb);
+    for (unsigned char* b : blocos)
+        DevolveBlocoDeRegiao(b, kMaiorBlocoDeRegiao);
+    DevolveRegioesLivres();
+    EXPECT_LE(BytesMapeadosEmRegioes(), antes);
+
+    AntecipaRegioes(2 * kDoisMb);
+    ASSERT_EQ(esperaMapeados(antes + 2 * kDoisMb), antes + 2 * kDoisMb);
+    DevolveRegioesLivres();
+    EXPECT_EQ(BytesMapeadosEmRegioes(), antes);
 }
 
 // A dataset of many rows keeps them in its regions: every value written stays through the

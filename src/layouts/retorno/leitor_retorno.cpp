@@ -3,6 +3,7 @@
 
 #include "core/data_hora.h"
 #include "core/erros.h"
+#include "core/regioes_grandes.h"
 #include "core/servicos.h"
 #include "core/texto_banco.h"
 
@@ -643,10 +644,22 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
     l.retorno.ReserveRows(static_cast<size_t>(l.retorno.RecordCount())
                           + std::min<size_t>(static_cast<size_t>(l.linhas.size()), ColunasTipadas::kPorBloco));
 
+    // After the first lines, the memory their rows took tells what the rest will take: the
+    // regions for it are faulted in by a thread of their own while the lines are read.
+    constexpr int kLinhasDaAmostra = 4 * static_cast<int>(ColunasTipadas::kPorBloco);
+    const size_t emRegioesAntes = BytesEmRegioes();
+
     QStringList recusadas;
     int indice = 0;
     for (auto cursor = l.linhas.begin(); cursor != l.linhas.end(); ++cursor) {
         const QString& linha = *cursor;
+        if (indice == kLinhasDaAmostra && l.linhas.size() > 4 * kLinhasDaAmostra) {
+            const size_t agora = BytesEmRegioes();
+            if (agora > emRegioesAntes) {
+                const double porLinha = static_cast<double>(agora - emRegioesAntes) / kLinhasDaAmostra;
+                AntecipaRegioes(static_cast<size_t>(0.8 * porLinha * static_cast<double>(l.linhas.size() - indice)));
+            }
+        }
         ctx.ProgressaoAvanca();
         ctx.LinhaEmLeitura(indice++);
         l.linha = linha;
