@@ -42,6 +42,7 @@
 // this is meant for use from several threads.
 
 #include "core/erros.h"
+#include "core/texto_banco.h"
 #include "layouts/contexto_remessa.h"
 #include "layouts/geometria.h"
 #include "layouts/recusas_remessa.h"
@@ -205,16 +206,7 @@ private:
 const QString* TextoDaColuna(const kt::Field& campo);
 
 // The text without the characters of code 32 or less at both ends (what the rules trim).
-inline QStringView Aparado(QStringView texto)
-{
-    const char16_t* p = texto.utf16();
-    qsizetype i = 0, f = texto.size();
-    while (i < f && p[i] <= 32)
-        ++i;
-    while (f > i && p[f - 1] <= 32)
-        --f;
-    return QStringView(p + i, f - i);
-}
+inline QStringView Aparado(QStringView texto) { return SemControlesNasPontas(texto); }
 
 // Appends valor fitted by the rule; false when the value does not fit (K, S or Texto).
 bool AplicaRegra(QString& destino, Regra regra, QStringView valor, int largura);
