@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -23,7 +25,10 @@ namespace kt::layouts {
 
 namespace {
 
-constexpr qsizetype kTamanhoBloco = 64 * 1024;
+constexpr qsizetype kTamanhoBloco = 256 * 1024;
+// Blocks handed to the writing thread and not yet written, at most: the records wait past
+// them (a megabyte of memory, whatever the size of the file).
+constexpr size_t kBlocosEmEspera = 4;
 #if defined(__linux__)
 constexpr qint64 kTrechoGravacao = 1024 * 1024;
 constexpr qint64 kParteSincronizada = 16 * 1024 * 1024;
@@ -220,6 +225,97 @@ private:
     std::thread thread_;   // last: it starts once the rest is ready
 };
 
+class ArquivoRemessa::Gravacao {
+public:
+    explicit Gravacao(ArquivoRemessa& arquivo) : arquivo_(arquivo), thread_([this] { corre(); }) {}
+    Gravacao(const Gravacao&) = delete;
+    Gravacao& operator=(const Gravacao&) = delete;
+    // Without Termina the blocks still waiting are dropped (the file is being abandoned).
+    ~Gravacao()
+    {
+        {
+            const std::lock_guard<std::mutex> trava(mutex_);
+            fim_ = true;
+        }
+        temBloco_.notify_one();
+        thread_.join();
+    }
+
+    // Hands the block over; bloco gets an empty one to fill. The reason of a write that
+    // failed (nothing handed over then), or empty.
+    QString Entrega(QByteArray& bloco)
+    {
+        {
+            std::unique_lock<std::mutex> trava(mutex_);
+            mudou_.wait(trava, [&] { return fila_.size() < kBlocosEmEspera || !erro_.isEmpty(); });
+            if (!erro_.isEmpty())
+                return erro_;
+            fila_.push_back(std::move(bloco));
+            if (!livres_.empty()) {
+                bloco = std::move(livres_.back());
+                livres_.pop_back();
+            } else {
+                bloco = QByteArray();
+                bloco.reserve(kTamanhoBloco + 1024);
+            }
+        }
+        temBloco_.notify_one();
+        return QString();
+    }
+
+    // Waits until every block handed over is written; the reason of a write that failed,
+    // or empty.
+    QString Termina()
+    {
+        std::unique_lock<std::mutex> trava(mutex_);
+        mudou_.wait(trava, [&] { return (fila_.empty() && !gravando_) || !erro_.isEmpty(); });
+        return erro_;
+    }
+
+private:
+    void corre()
+    {
+        std::unique_lock<std::mutex> trava(mutex_);
+        for (;;) {
+            temBloco_.wait(trava, [&] { return fim_ || !fila_.empty(); });
+            if (fim_)
+                return;
+            QByteArray bloco = std::move(fila_.front());
+            fila_.pop_front();
+            gravando_ = true;
+            trava.unlock();
+            QString erro;
+            try {
+                erro = arquivo_.grava(bloco);
+            } catch (const std::exception& e) {
+                // No thread for the syncs on the way: the file fails as a write that did.
+                erro = QString::fromLocal8Bit(e.what());
+            }
+            bloco.resize(0);
+            trava.lock();
+            gravando_ = false;
+            if (!erro.isEmpty()) {
+                // Nothing after a failed write goes into the file.
+                erro_ = erro;
+                fila_.clear();
+            }
+            livres_.push_back(std::move(bloco));
+            mudou_.notify_all();
+        }
+    }
+
+    ArquivoRemessa& arquivo_;
+    std::mutex mutex_;
+    std::condition_variable temBloco_;   // a block to write, or the end
+    std::condition_variable mudou_;      // a block written
+    std::deque<QByteArray> fila_;
+    std::vector<QByteArray> livres_;
+    bool gravando_ = false;
+    bool fim_ = false;
+    QString erro_;
+    std::thread thread_;   // last: it starts once the rest is ready
+};
+
 ArquivoRemessa::ArquivoRemessa(const QString& caminho) : caminho_(caminho)
 {
     if (QFileInfo(caminho).isDir() && !QFileInfo(caminho).isSymLink())
@@ -235,6 +331,7 @@ ArquivoRemessa::ArquivoRemessa(const QString& caminho) : caminho_(caminho)
 
 ArquivoRemessa::~ArquivoRemessa()
 {
+    gravacao_.reset();
     sincronia_.reset();
     if (arquivo_)
         arquivo_->cancelWriting();
@@ -250,15 +347,31 @@ void ArquivoRemessa::Escreve(const QString& registro)
     d[n] = '\r';
     d[n + 1] = '\n';
     if (bloco_.size() >= kTamanhoBloco)
-        descarrega();
+        descarrega(false);
 }
 
-void ArquivoRemessa::descarrega()
+void ArquivoRemessa::descarrega(bool ultimo)
 {
-    if (!bloco_.isEmpty() && arquivo_->write(bloco_) != bloco_.size())
-        falha(QStringLiteral("gravar"));
-    escritos_ += bloco_.size();
-    bloco_.resize(0);
+    QString erro;
+    if (gravacao_ || !ultimo) {
+        if (!gravacao_)
+            gravacao_ = std::make_unique<Gravacao>(*this);
+        erro = gravacao_->Entrega(bloco_);
+    } else {
+        erro = grava(bloco_);
+        bloco_.resize(0);
+    }
+    if (!erro.isEmpty())
+        falha(QStringLiteral("gravar"), erro);
+}
+
+QString ArquivoRemessa::grava(const QByteArray& bloco)
+{
+    if (!bloco.isEmpty() && arquivo_->write(bloco) != bloco.size()) {
+        const QString razao = arquivo_->errorString();
+        return razao.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : razao;
+    }
+    escritos_ += bloco.size();
 #if defined(__linux__)
     // The file is synced to the disk before it takes the target's name; started every
     // megabyte, the disk writes go on while the next records are built, and the final sync
@@ -278,11 +391,18 @@ void ArquivoRemessa::descarrega()
         }
     }
 #endif
+    return QString();
 }
 
 void ArquivoRemessa::Conclui()
 {
-    descarrega();
+    descarrega(true);
+    if (gravacao_) {
+        const QString erro = gravacao_->Termina();
+        gravacao_.reset();
+        if (!erro.isEmpty())
+            falha(QStringLiteral("gravar"), erro);
+    }
     if (sincronia_) {
         const int erro = sincronia_->Termina();
         sincronia_.reset();

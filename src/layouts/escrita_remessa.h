@@ -128,9 +128,12 @@ private:
 // the temporary file and leaves the target untouched. File errors raise Erro with the file
 // name and the system's reason.
 //
-// On Linux a large file is synced to the disk part by part while the next records are
-// built, by a thread of its own that does nothing else (see Sincronia): Conclui's final sync
-// then waits only for the last part, and a part that failed fails Conclui.
+// A file of more than one block is written by a thread of its own (see Gravacao): the
+// records' blocks are handed to it as they fill, and the system's copy of them goes on
+// while the next records are built; a write that failed fails the next block handed over
+// or Conclui. On Linux a large file is also synced to the disk part by part, by another
+// thread that does nothing else (see Sincronia): Conclui's final sync then waits only for
+// the last part, and a part that failed fails Conclui.
 class ArquivoRemessa {
 public:
     explicit ArquivoRemessa(const QString& caminho);
@@ -144,8 +147,14 @@ public:
 
 private:
     class Sincronia;
+    class Gravacao;
 
-    void descarrega();
+    // The block built so far handed to the file (the last one: without a thread when it is
+    // the only one).
+    void descarrega(bool ultimo);
+    // Writes a block and starts and asks its syncs; the system's reason when the write
+    // failed, else empty. On one thread at a time: the caller's, then Gravacao's.
+    QString grava(const QByteArray& bloco);
     // The system's reason: given, or the file's, or errno's.
     [[noreturn]] void falha(const QString& acao, const QString& motivo = QString());
 
@@ -158,6 +167,7 @@ private:
     qint64 sincronizados_ = 0;    // the ones a sync of the thread was asked for
     std::unique_ptr<Sincronia> sincronia_;   // from the first part synced on the way; before
                                              // the file is closed, it is gone
+    std::unique_ptr<Gravacao> gravacao_;     // from the second block on; gone before sincronia_
 };
 
 } // namespace kt::layouts

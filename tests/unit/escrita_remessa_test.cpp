@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <utility>
+#include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,4 +181,74 @@ TEST(EscritaRemessa, UndoneItPutsALinkBackAsALink)
     EXPECT_EQ(Conteudo(outro), QByteArray("NAO TOCAR\r\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
               (QStringList{QStringLiteral("CB0101.REM"), QStringLiteral("outro.txt")}));
+}
+
+// A file of many blocks holds every record once, in its order, each in Windows-1252 and
+// ended by CR LF, whatever block boundary it falls on; small and large files alike.
+TEST(EscritaRemessa, EveryRecordOfAFileOfManyBlocksIsWrittenOnceInItsOrder)
+{
+    for (const int registros : {1, 700, 20011}) {
+        SCOPED_TRACE(registros);
+        QTemporaryDir dir;
+        const QString alvo = dir.filePath(QStringLiteral("CB0101.REM"));
+        QByteArray esperado;
+        {
+            ArquivoRemessa arquivo(alvo);
+            for (int i = 0; i < registros; ++i) {
+                // Records of different lengths, so that they fall across the blocks' ends.
+                const QByteArray numero = QByteArray::number(i).rightJustified(7, '0');
+                const QByteArray texto = numero + QByteArray(i % 397, 'A' + i % 26) + "\xC7\xC3O";
+                arquivo.Escreve(QString::fromLatin1(texto));
+                esperado += texto + "\r\n";
+            }
+            arquivo.Conclui();
+        }
+        EXPECT_TRUE(Conteudo(alvo) == esperado);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("CB0101.REM")});
+    }
+}
+
+// A write that fails (here the process's file size limit, as a full disk would) fails the
+// file with the system's reason, at the next block or at its end, in a file of one block and
+// in one of many: the file it would replace stays as it was and nothing of the new one is
+// left beside it.
+TEST(EscritaRemessa, AWriteThatFailsFailsTheFileAndLeavesTheOldOneAsItWas)
+{
+    struct Caso {
+        rlim_t limite;
+        int registros;
+    };
+    for (const Caso& c : std::vector<Caso>{{64 * 1024, 250}, {3 * 1024 * 1024, 20000}}) {
+        SCOPED_TRACE(c.registros);
+        QTemporaryDir dir;
+        const QString alvo = dir.filePath(QStringLiteral("CB0101.REM"));
+        Grava(alvo, "ANTERIOR\r\n", 0644);
+        struct rlimit antes {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+        if (antes.rlim_max != RLIM_INFINITY && antes.rlim_max < c.limite)
+            GTEST_SKIP() << "o limite de tamanho de arquivo do processo é menor que o do teste";
+        const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limite = antes;
+        limite.rlim_cur = c.limite;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+        QString mensagem;
+        int escritos = 0;
+        try {
+            ArquivoRemessa arquivo(alvo);
+            const QString registro(400, u'9');
+            for (; escritos < c.registros; ++escritos)
+                arquivo.Escreve(registro);
+            arquivo.Conclui();
+        } catch (const Erro& e) {
+            mensagem = e.mensagem();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &antes);
+        std::signal(SIGXFSZ, sinal);
+        EXPECT_TRUE(mensagem.startsWith(QStringLiteral("Não foi possível gravar o arquivo \"%1\": ").arg(alvo)))
+            << mensagem.toStdString();
+        EXPECT_EQ(Conteudo(alvo), QByteArray("ANTERIOR\r\n"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("CB0101.REM")});
+    }
 }
