@@ -297,28 +297,6 @@ inline bool soDigitos(Unidades<C> t)
 // The value of up to 19 digits; false (and any value) when a unit is no digit.
 inline bool valorDosDigitos(Unidades<char16_t> t, quint64& n) { return valorDosDigitos(QStringView(t.p, t.n), n); }
 
-inline bool valorDosDigitos(Unidades<Byte> t, quint64& n)
-{
-    const Byte* p = t.p;
-    quint64 v = 0;
-    qsizetype i = 0;
-    for (; t.n - i >= 8; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        if (!oitoDigitos(w))
-            return false;
-        v = v * 100000000u + valorDeOito(w);
-    }
-    unsigned fora = 0;
-    for (; i < t.n; ++i) {
-        const auto digito = static_cast<Byte>(p[i] - '0');
-        fora |= static_cast<unsigned>(digito > 9);
-        v = v * 10 + digito;
-    }
-    n = v;
-    return fora == 0;
-}
-
 // The same for bytes of a line that starts at `base`: eight at a time, the last ones
 // with the eight bytes that end them when the line has them (those before the field read
 // as zeros).
@@ -355,6 +333,9 @@ inline bool valorDosDigitos(Unidades<Byte> t, const Byte* base, quint64& n)
     n = v;
     return fora == 0;
 }
+
+// The same where nothing before the field may be read: its own first bytes stand for them.
+inline bool valorDosDigitos(Unidades<Byte> t, quint64& n) { return valorDosDigitos(t, t.p, n); }
 
 // inteiroDaVista over the field's units (already trimmed).
 inline bool inteiroDasUnidades(Unidades<char16_t> t, qint64& n)
