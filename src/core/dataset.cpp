@@ -326,12 +326,6 @@ QVariant Field::Converte(const QVariant& v) const
     return v;
 }
 
-bool Field::TextoVista(QLatin1StringView& latin1, QStringView& utf16, bool& ehLatin1) const
-{
-    const ColunasTipadas::Vaga vaga = ds_->vagaAtual();
-    return vaga != ColunasTipadas::kNenhuma && ds_->colunas_.LeVista(vaga, index_, latin1, utf16, ehLatin1);
-}
-
 const QString* Field::TextoGuardado() const
 {
     if (def_.type != FieldType::String && def_.type != FieldType::Memo)
@@ -694,14 +688,6 @@ QVariant DataSet::fieldValue(int index) const
 {
     const Vaga vaga = vagaAtual();
     return vaga == kSemVaga ? QVariant() : colunas_.Valor(vaga, index);
-}
-
-DataSet::Vaga DataSet::vagaAtual() const
-{
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
-        return buffer_;
-    const Row* r = currentRow();
-    return r ? r->vaga : kSemVaga;
 }
 
 const QVariant& DataSet::fieldValueRef(int index) const

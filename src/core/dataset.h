@@ -473,13 +473,29 @@ enum class FilterOperator { StartsWith, EndsWith, Contains, Equal, Less, LessEqu
 // The number of the row being edited, read where the store keeps it.
 inline double Field::AsFloat() const
 {
-    if (def_.type != FieldType::String && def_.type != FieldType::Memo
-        && (ds_->state_ == DataSetState::Edit || ds_->state_ == DataSetState::Insert)) {
+    if (def_.type != FieldType::String && def_.type != FieldType::Memo) {
         double d;
-        if (ds_->colunas_.LeRealDireto(ds_->buffer_, index_, d))
+        if (const ColunasTipadas::Vaga vaga = ds_->vagaAtual(); vaga != ColunasTipadas::kNenhuma && ds_->colunas_.LeRealDireto(vaga, index_, d))
             return d;
     }
     return asFloat();
+}
+
+inline bool Field::TextoVista(QLatin1StringView& latin1, QStringView& utf16, bool& ehLatin1) const
+{
+    const ColunasTipadas::Vaga vaga = ds_->vagaAtual();
+    return vaga != ColunasTipadas::kNenhuma && ds_->colunas_.LeVista(vaga, index_, latin1, utf16, ehLatin1);
+}
+
+// The slot of the values the fields read: the edit buffer's while a row is edited or
+// inserted, else the current row's (none without one).
+inline DataSet::Vaga DataSet::vagaAtual() const
+{
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return buffer_;
+    if (cur_ < 0 || cur_ >= static_cast<int>(view_.size()))
+        return kSemVaga;
+    return view_[static_cast<size_t>(cur_)]->vaga;
 }
 
 inline void Field::SetAsFloat(double v)
