@@ -260,6 +260,23 @@ TEST(Registro, CaracteresDeControle)
                                             "O arquivo não foi gerado."));
 }
 
+// The record of t on the context's first row, built as the writer builds it, the row's
+// columns taken once (Antecipa) or read on each use: the texts of the refusals it gathered.
+QStringList montaNaPrimeiraLinha(ContextoMemoria& ctx, const Tabela& t, bool antecipa, QString& r)
+{
+    ctx.linhas.First();
+    Linha linha(ctx, ctx.linhas);
+    linha.ColetaRecusas(true);
+    linha.DefineEmLinha(true);
+    if (antecipa)
+        linha.Antecipa();
+    MontaRegistro(t, linha, r);
+    QStringList recusas;
+    for (const RecusaRemessa& recusa : linha.Recusas())
+        recusas << recusa.Texto();
+    return recusas;
+}
+
 // A text taken once from the row (Antecipa) builds the record the row's own value builds,
 // refusals included: at every length (the store keeps short and long texts apart, and a
 // text is taken in blocks of characters) with a character of each kind at every place.
@@ -278,19 +295,6 @@ TEST(Registro, TextoTomadoDaLinhaComoOValorDela)
     // UTF-16), one of Windows-1252 and one outside it.
     const std::vector<char16_t> especiais = {u'7', u'a', 0xE9, 0xFF, 0xA0, 0x80, 0x85, 0x9F, u'/', u':', u'\t', 0x7F, 0x20AC, 0x4E2D};
     ContextoMemoria ctx;
-    const auto monta = [&](bool antecipa, QString& r) {
-        ctx.linhas.First();
-        Linha linha(ctx, ctx.linhas);
-        linha.ColetaRecusas(true);
-        linha.DefineEmLinha(true);
-        if (antecipa)
-            linha.Antecipa();
-        MontaRegistro(t, linha, r);
-        QStringList recusas;
-        for (const RecusaRemessa& recusa : linha.Recusas())
-            recusas << recusa.Texto();
-        return recusas;
-    };
     for (int n = 0; n <= 40; ++n) {
         for (int p = 0; p < std::max(n, 1); ++p) {
             for (const char16_t especial : especiais) {
@@ -303,8 +307,8 @@ TEST(Registro, TextoTomadoDaLinhaComoOValorDela)
                                                       {"SEU_NUMERO", valor}, {"ENDERECO_CLIENTE", valor},
                                                       {"CPF_CNPJ_CLIENTE", valor}, {"DATA_EMISSAO", valor}});
                 QString esperado, r;
-                const QStringList recusasEsperadas = monta(false, esperado);
-                EXPECT_EQ(monta(true, r), recusasEsperadas);
+                const QStringList recusasEsperadas = montaNaPrimeiraLinha(ctx, t, false, esperado);
+                EXPECT_EQ(montaNaPrimeiraLinha(ctx, t, true, r), recusasEsperadas);
                 EXPECT_EQ(r, esperado);
             }
         }
@@ -349,15 +353,8 @@ TEST(Registro, RegrasDeTextoEmValoresLongosComoAplicaRegra)
                                                       {colunas[2], valor}, {colunas[3], valor}, {colunas[4], valor},
                                                       {colunas[5], valor}, {colunas[6], valor}, {colunas[7], valor}});
                 for (const bool antecipa : {false, true}) {
-                    ctx.linhas.First();
-                    Linha linha(ctx, ctx.linhas);
-                    linha.ColetaRecusas(true);
-                    linha.DefineEmLinha(true);
-                    if (antecipa)
-                        linha.Antecipa();
                     QString r;
-                    MontaRegistro(t, linha, r);
-                    EXPECT_TRUE(linha.Recusas().empty());
+                    EXPECT_TRUE(montaNaPrimeiraLinha(ctx, t, antecipa, r).isEmpty());
                     EXPECT_EQ(r, esperado) << (antecipa ? "tomado da linha" : "lido a cada vez");
                 }
             }
