@@ -47,7 +47,7 @@ void FalhaArquivoDoSistema(const QString& acao, const QString& caminho)
     FalhaArquivo(acao, caminho, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-void GravaArquivoAoLado(const QString& caminho, const QByteArray& bytes)
+void GravaArquivoAoLado(const QString& caminho, const std::function<void(QFile&)>& escreve)
 {
     const QString acao = QStringLiteral("gravar");
     if (QFileInfo(caminho).isDir() && !QFileInfo(caminho).isSymLink())
@@ -57,21 +57,34 @@ void GravaArquivoAoLado(const QString& caminho, const QByteArray& bytes)
     const int fd = ::open(nomeNovo.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         FalhaArquivoDoSistema(acao, caminho);
-    const auto desiste = [&](int fdAberto) {
+    const auto remove = [&](int fdAberto) {
         const int e = errno;
         if (fdAberto >= 0)
             ::close(fdAberto);
         ::unlink(nomeNovo.constData());
         errno = e;
+    };
+    const auto desiste = [&](int fdAberto) {
+        remove(fdAberto);
         FalhaArquivoDoSistema(acao, caminho);
     };
-    for (qsizetype escritos = 0; escritos < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + escritos, static_cast<size_t>(bytes.size() - escritos));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+    {
+        QFile arquivo;
+        if (!arquivo.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
             desiste(fd);
-        escritos += n;
+        try {
+            escreve(arquivo);
+        } catch (...) {
+            arquivo.close();
+            remove(fd);
+            throw;
+        }
+        if (!arquivo.flush() || arquivo.error() != QFileDevice::NoError) {
+            const QString motivo = arquivo.errorString();
+            arquivo.close();
+            remove(fd);
+            FalhaArquivo(acao, caminho, motivo);
+        }
     }
     // On the disk before it takes the name: a crash never leaves an empty file in its place.
     if (::fsync(fd) != 0)
@@ -81,6 +94,14 @@ void GravaArquivoAoLado(const QString& caminho, const QByteArray& bytes)
     DireitosDoAnterior(caminho, novo);
     if (::rename(nomeNovo.constData(), QFile::encodeName(caminho).constData()) != 0)
         desiste(-1);
+}
+
+void GravaArquivoAoLado(const QString& caminho, const QByteArray& bytes)
+{
+    GravaArquivoAoLado(caminho, [&](QFile& arquivo) {
+        if (arquivo.write(bytes) != bytes.size())
+            FalhaArquivo(QStringLiteral("gravar"), caminho, arquivo.errorString());
+    });
 }
 
 } // namespace kt

@@ -12,6 +12,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QFile;
+
 namespace kt {
 
 // A free hidden name beside the target, for a file that waits for it or is kept aside:
@@ -24,6 +28,9 @@ void DireitosDoAnterior(const QString& alvo, const QString& novo);
 // The bytes as the whole content of the file at the path, as above; raises Erro naming the
 // file and the reason (a folder at the name: "é uma pasta").
 void GravaArquivoAoLado(const QString& caminho, const QByteArray& bytes);
+// The same, with the content written by `escreve` into the new file, open for writing; what
+// it raises leaves the target as it was and is raised again.
+void GravaArquivoAoLado(const QString& caminho, const std::function<void(QFile&)>& escreve);
 
 // "Não foi possível <acao> o arquivo "<caminho>": <motivo>", as an Erro.
 [[noreturn]] void FalhaArquivo(const QString& acao, const QString& caminho, const QString& motivo);

@@ -1,16 +1,15 @@
 #include "forms/relatorio.h"
 
+#include "core/arquivo_ao_lado.h"
 #include "core/erros.h"
 #include "core/formato.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
-
-#include <cstdio>
 
 namespace kt {
 
@@ -310,15 +309,20 @@ void Relatorio::Imprime(QPrinter& impressora)
 {
     impressora.setDocName(NomeDocumento);
     impressora.setFullPage(false);
-    impressora.setPageLayout(Layout());
+    desenha(impressora, impressora.resolution());
+}
+
+void Relatorio::desenha(QPagedPaintDevice& dispositivo, int dpi)
+{
+    dispositivo.setPageLayout(Layout());
     Prepara();
     QPainter p;
-    if (!p.begin(&impressora))
+    if (!p.begin(&dispositivo))
         throw Erro(QStringLiteral("Não foi possível iniciar a impressão do relatório \"%1\".").arg(NomeDocumento));
-    const double pixelsPorMm = impressora.resolution() / 25.4;
+    const double pixelsPorMm = dpi / 25.4;
     for (int i = 0; i < PageCount(); ++i) {
         if (i > 0)
-            impressora.newPage();
+            dispositivo.newPage();
         DesenhaPagina(p, i, pixelsPorMm);
     }
     p.end();
@@ -326,26 +330,23 @@ void Relatorio::Imprime(QPrinter& impressora)
 
 void Relatorio::SalvaPdf(const QString& caminho)
 {
-    const QString temporario = caminho + QStringLiteral(".tmp");
-    QFile::remove(temporario);
     const auto recusa = [&] {
-        QFile::remove(temporario);
         throw Erro(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(QDir::toNativeSeparators(caminho)));
     };
     try {
-        QPrinter pdf(QPrinter::HighResolution);
-        pdf.setOutputFormat(QPrinter::PdfFormat);
-        pdf.setOutputFileName(temporario);
-        Imprime(pdf);
+        // Written into a new file beside the target and renamed over it: nothing at the name,
+        // nor at a name beside it that can be guessed, is ever written through.
+        GravaArquivoAoLado(caminho, [&](QFile& arquivo) {
+            QPdfWriter pdf(&arquivo);
+            pdf.setTitle(NomeDocumento);
+            desenha(pdf, pdf.resolution());
+            if (arquivo.pos() == 0)
+                recusa();
+        });
     } catch (const Erro&) {
         // A file that cannot be opened is a save that failed, not a printing one.
         recusa();
     }
-    if (QFileInfo(temporario).size() == 0)
-        recusa();
-    // rename() replaces the old file in one step.
-    if (std::rename(QFile::encodeName(temporario).constData(), QFile::encodeName(caminho).constData()) != 0)
-        recusa();
 }
 
 } // namespace kt

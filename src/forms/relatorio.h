@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
 
@@ -123,6 +124,8 @@ public:
     void SalvaPdf(const QString& caminho);
 
 private:
+    // Prepares and draws every page on a device of that resolution, set to this report's page.
+    void desenha(QPagedPaintDevice& dispositivo, int dpi);
     QString textoDoValor(const ColunaRelatorio& c, int linha) const;
     double alturaTexto(const QString& texto, const QFont& fonte, double largura, bool quebra) const;
 

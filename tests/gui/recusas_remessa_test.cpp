@@ -1,15 +1,21 @@
 // The list of a remittance's refusals: one row per refusal with its title, field,
 // positions, value, reason and the bank's motive, a summary that counts them, and the list
-// saved as text where the clerk chooses (nothing written when the dialog is cancelled).
+// saved as text where the clerk chooses (nothing written when the dialog is cancelled, no
+// link at the chosen name written through).
 #include "remessa/janelas/recusas_remessa.h"
 #include "gui/telas_teste.h"
 #include "support/qt_gtest.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kt;
 using namespace kt::teste;
@@ -35,6 +41,22 @@ std::vector<RecusaRemessa> Recusas()
     remessa.valor = QStringLiteral("12345678");
     remessa.problema = QString::fromUtf8("tem 8 caracteres, mais que as 7 posições do layout");
     return {valor, remessa};
+}
+
+// The saved list of Recusas().
+QString TextoDasRecusas()
+{
+    return QString::fromUtf8("A remessa tem 2 valores que o banco recusaria; o arquivo não foi gerado:\n"
+                             "- O campo VALOR (posições 127 a 139) do título NF-1 está zerado: o banco não registra um "
+                             "título sem valor (Bradesco: motivo 03/20 \"Valor do Título inválido\").\n"
+                             "- O campo NUMERO_REMESSA (posições 111 a 117) do registro tipo 0 tem 8 caracteres, mais que "
+                             "as 7 posições do layout.\n");
+}
+
+QString Conteudo(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<não abre>");
 }
 
 QStringList Linha(const TF_RecusasRemessa& j, int linha)
@@ -91,15 +113,48 @@ TEST(RecusasRemessa, SavesTheListAsText)
     janela.B_Salvar->click();
     ASSERT_EQ(RoteiroDialogo().pedidos.size(), 2u);
     EXPECT_EQ(RoteiroDialogo().pedidos[1].titulo, QStringLiteral("Salvar Recusas da Remessa"));
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(f.readAll()),
-              QString::fromUtf8("A remessa tem 2 valores que o banco recusaria; o arquivo não foi gerado:\n"
-                                "- O campo VALOR (posições 127 a 139) do título NF-1 está zerado: o banco não registra um "
-                                "título sem valor (Bradesco: motivo 03/20 \"Valor do Título inválido\").\n"
-                                "- O campo NUMERO_REMESSA (posições 111 a 117) do registro tipo 0 tem 8 caracteres, mais que "
-                                "as 7 posições do layout.\n"));
+    EXPECT_EQ(Conteudo(caminho), TextoDasRecusas());
     RoteiroDialogo().limpa();
+}
+
+// A link planted at the chosen name (to another file of the clerk, or to a name where
+// nothing is yet) is replaced by the report: nothing is written through it.
+TEST(RecusasRemessa, ALinkAtTheChosenNameIsReplacedNotWrittenThrough)
+{
+    struct Caso {
+        const char* nome;
+        bool destinoExiste;
+    };
+    for (const Caso& c : {Caso{"a link to another file", true}, Caso{"a link to nothing", false}}) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir pasta, outra;
+        ASSERT_TRUE(pasta.isValid() && outra.isValid());
+        const QString destino = outra.filePath(QStringLiteral("senhas.txt"));
+        if (c.destinoExiste) {
+            QFile f(destino);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("NAO TOCAR\n");
+        }
+        const QString caminho = pasta.filePath(QStringLiteral("recusas.txt"));
+        ASSERT_EQ(::symlink(QFile::encodeName(destino).constData(), QFile::encodeName(caminho).constData()), 0);
+        TF_RecusasRemessa janela;
+        janela.Preenche(Recusas());
+        RoteiroDialogo().limpa();
+        RoteiroDialogo().respostas.push_back(caminho);
+        EXPECT_TRUE(janela.Salva());
+        RoteiroDialogo().limpa();
+
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(caminho).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(Conteudo(caminho), TextoDasRecusas());
+        EXPECT_EQ(QDir(pasta.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("recusas.txt")});
+        if (c.destinoExiste)
+            EXPECT_EQ(Conteudo(destino), QStringLiteral("NAO TOCAR\n"));
+        else
+            EXPECT_FALSE(QFileInfo::exists(destino));
+    }
 }
 
 } // namespace

@@ -1,14 +1,16 @@
 // Reports and their preview: the laid-out content (rows, totals, header and footer on
 // every page, growing lines), the preview's paging, zoom and keys, and the PDF files of
-// "save" and "print", read back with pdftotext.
+// "save" and "print", read back with pdftotext, written through no link.
 #include "forms/num_edit.h"
 #include "forms/preview7.h"
 #include "gui/telas_teste.h"
+#include "support/nomes_criados.h"
 #include "support/qt_gtest.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QScrollBar>
 #include <QLabel>
@@ -188,6 +190,50 @@ TEST(Relatorio, EmptyRowsGiveOnePageWithZeroTotals)
 
 // The preview shows the two pages, pages through them by buttons and keys, zooms, and
 // saves and prints the report as PDF files that hold its rows.
+// A PDF is written into a new file of an unguessable name beside the target, created there
+// by this save alone, and renamed over the target: links planted at the target and at the
+// name a guess would give are never written through.
+TEST(Relatorio, SavedPdfGoesThroughNoLinkNorAGuessableName)
+{
+    QTemporaryDir pasta, outra;
+    ASSERT_TRUE(pasta.isValid() && outra.isValid());
+    const QString alvo = pasta.filePath(QStringLiteral("relatorio.pdf"));
+    const QString adivinhado = alvo + QStringLiteral(".tmp");
+    const QString vitima = outra.filePath(QStringLiteral("senhas.txt"));
+    const QString vitimaTmp = outra.filePath(QStringLiteral("outra.txt"));
+    for (const QString& v : {vitima, vitimaTmp}) {
+        QFile f(v);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("NAO TOCAR\n");
+    }
+    ASSERT_TRUE(QFile::link(vitima, alvo));
+    ASSERT_TRUE(QFile::link(vitimaTmp, adivinhado));
+    Dados d(3);
+    Relatorio r;
+    Monta(r, d.ds);
+    const QStringList criados = NomesCriados(pasta.path(), [&] {
+        r.SalvaPdf(alvo);
+        r.SalvaPdf(alvo);
+    });
+    ASSERT_EQ(criados.size(), 2) << criados.join(u' ').toStdString();
+    EXPECT_NE(criados[0], criados[1]);
+    for (const QString& nome : criados) {
+        EXPECT_NE(nome, QStringLiteral("relatorio.pdf"));
+        EXPECT_NE(nome, QStringLiteral("relatorio.pdf.tmp"));
+    }
+    for (const QString& v : {vitima, vitimaTmp}) {
+        QFile f(v);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("NAO TOCAR\n")) << v.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo(alvo).isSymLink());
+    EXPECT_TRUE(QFileInfo(alvo).isFile());
+    EXPECT_TRUE(TextoDoPdf(alvo).contains(QStringLiteral("Remessa de Títulos Bancários")));
+    EXPECT_EQ(QFileInfo(adivinhado).symLinkTarget(), vitimaTmp);
+    EXPECT_EQ(QDir(pasta.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("relatorio.pdf"), QStringLiteral("relatorio.pdf.tmp")}));
+}
+
 TEST(Preview7, PagesZoomsSavesAndPrints)
 {
     Recomeca();

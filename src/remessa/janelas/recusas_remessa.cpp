@@ -1,16 +1,14 @@
 #include "remessa/janelas/recusas_remessa.h"
 
-#include "core/erros.h"
+#include "core/arquivo_ao_lado.h"
 #include "core/global_library.h"
 #include "core/mensagens.h"
 #include "forms/impressao_grade.h"
 #include "forms/servicos_janela.h"
 
-#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
-#include <QSaveFile>
 
 TF_RecusasRemessa::TF_RecusasRemessa(QWidget* parent) : TCF_Single_Form7(parent)
 {
@@ -96,10 +94,8 @@ bool TF_RecusasRemessa::Salva()
     const QString caminho = kt::DialogoArquivo::atual().salvar(d);
     if (caminho.isEmpty())
         return false;
-    QSaveFile arquivo(caminho);
-    const QByteArray texto = (kt::layouts::MensagemDasRecusas(recusas_) + u'\n').toUtf8();
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(texto) != texto.size() || !arquivo.commit())
-        throw Erro(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                       .arg(QDir::toNativeSeparators(caminho), arquivo.errorString()));
+    // Written beside the chosen name and renamed over it: a link planted there is replaced,
+    // never written through.
+    kt::GravaArquivoAoLado(caminho, (kt::layouts::MensagemDasRecusas(recusas_) + u'\n').toUtf8());
     return true;
 }
