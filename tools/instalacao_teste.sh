@@ -6,7 +6,12 @@
 # BUILD is a configured and built folder (tools/configura.sh), PREFIX an empty or missing
 # folder (removed first when it holds only an earlier install of this script). It checks
 # the installed files (the versioned library and its links, the settings in etc/, the
-# header, the host stand-in), starts a private cluster of its own, runs the installed host
+# header, the host stand-in, the database migrations and the command that applies them),
+# that the library is stripped and its debug information kept in a file of its own under
+# lib/debug/.build-id/, named by its debug link; starts a private cluster of its own, applies
+# the installed migrations twice to a fresh host database (the ledger of posted payments is
+# made once, the second run changes nothing, a login that is not the owner is refused before
+# anything), runs the installed host
 # with --sem-janela (the module it loads and the settings it reads must be the installed
 # ones), builds a small C++ host from the installed header alone that must survive a wrong
 # password and report it (a C compiler must refuse the header), checks that the installed
@@ -41,6 +46,35 @@ for f in etc/M51872_KT77013.ini include/M51872_KT77013.h bin/kevra_host; do
 done
 cmp -s "$ROOT/config/M51872_KT77013.ini" "$PREFIX/etc/M51872_KT77013.ini" || falha "etc/M51872_KT77013.ini difere de config/"
 
+# The library stripped; its debug information in a file of its own where Debian keeps it,
+# named by the library's build id and by its debug link (gdb, when here, reads it there).
+SECOES="$(readelf -S -W "$VERSAO")"
+if grep -qE '[ ]\.(debug_[a-z_]+|symtab)[ ]' <<<"$SECOES"; then
+  falha "$VERSAO não foi despojada: $(grep -oE '\.(debug_[a-z_]+|symtab)' <<<"$SECOES" | tr '\n' ' ')"
+fi
+ID="$(readelf -n "$VERSAO" | sed -n 's/^ *Build ID: *//p')"
+[ -n "$ID" ] || falha "$VERSAO não tem build id"
+DEPURACAO="$PREFIX/lib/debug/.build-id/${ID:0:2}/${ID:2}.debug"
+[ -f "$DEPURACAO" ] || falha "a informação de depuração de $VERSAO não está em $DEPURACAO"
+readelf -S -W "$DEPURACAO" | grep -q '[ ]\.debug_info[ ]' || falha "$DEPURACAO não tem a informação de depuração"
+ELO="$(readelf --string-dump=.gnu_debuglink "$VERSAO" 2>/dev/null | sed -n 's/^ *\[ *0\] *//p')"
+[ "$ELO" = "${ID:2}.debug" ] || falha "o link de depuração de $VERSAO é '$ELO', não ${ID:2}.debug"
+if command -v gdb >/dev/null; then
+  gdb -batch -nx -ex "set debug-file-directory $PREFIX/lib/debug" -ex "file $VERSAO" -ex "info line DBSyncXE" 2>&1 |
+    grep -q '^Line [0-9]* of ".*inicializacao\.cpp"' || falha "o gdb não achou a depuração de $VERSAO em $PREFIX/lib/debug"
+fi
+echo "instalacao_teste: biblioteca despojada ($(du -h "$VERSAO" | cut -f1)), depuração em $DEPURACAO"
+
+# The migrations a host's database needs, and the command that applies them.
+MIGRACOES="$PREFIX/share/M51872_KT77013/migracoes"
+MIGRA="$PREFIX/bin/M51872_KT77013_migracoes"
+[ "$(cd "$ROOT/kevra/db/migracoes" && ls -- *.sql)" = "$(cd "$MIGRACOES" 2>/dev/null && ls)" ] ||
+  falha "$MIGRACOES não tem as migrações de kevra/db/migracoes"
+for f in "$ROOT"/kevra/db/migracoes/*.sql; do
+  cmp -s "$f" "$MIGRACOES/${f##*/}" || falha "$MIGRACOES/${f##*/} difere de kevra/db/migracoes"
+done
+[ -x "$MIGRA" ] || falha "$MIGRA não foi instalado"
+
 PGDIR="$(mktemp -d -u /tmp/kt77013-inst-XXXXXX)"
 TRABALHO="$(mktemp -d /tmp/kt77013-inst-trab-XXXXXX)"
 limpa() { "$ROOT/tools/kevra-db.sh" stop "$PGDIR" >/dev/null 2>&1 || true; rm -rf -- "$TRABALHO"; }
@@ -48,6 +82,33 @@ trap limpa EXIT
 # The cluster runs as "postgres" when this runs as root: the work folder must be its to enter.
 chmod 755 "$TRABALHO"
 SERVIDOR="$("$ROOT/tools/kevra-db.sh" start "$PGDIR")"
+
+# The installed command on a fresh host database made, by its owner, before the ledger of
+# posted payments: the first run makes the ledger, the second changes nothing. The module's
+# login owns nothing of the cluster's database kevra: there it is refused before any file.
+como_kevra() { PGPASSWORD="${KT_PGSENHA:-kevra}" PGOPTIONS="-c client_min_messages=warning" "$@"; }
+psql_kevra() { como_kevra psql -X -q -v ON_ERROR_STOP=1 -h "$PGDIR" -U kevra "$@"; }
+migra() { como_kevra "$MIGRA" -h "$PGDIR" -U kevra "$@"; }
+despeja() { como_kevra pg_dump -h "$PGDIR" -U kevra kt_migracoes | grep -v '^\\\(un\)\?restrict '; }
+psql_kevra -d postgres -c "CREATE DATABASE kt_migracoes" >/dev/null
+cat "$ROOT"/kevra/db/*.sql | psql_kevra -d kt_migracoes -f - >/dev/null || falha "o banco do host não carregou"
+psql_kevra -d kt_migracoes -c "DROP TABLE kevra_fin.pagamento_lancado"
+SAIDA="$(migra -d kevra 2>&1)" && falha "as migrações foram aplicadas por quem não é o dono: $SAIDA"
+grep -q 'o usuário "kevra" não é o dono dos objetos do host' <<<"$SAIDA" || falha "a recusa a quem não é o dono não diz por quê: $SAIDA"
+SAIDA="$(migra -d kt_migracoes 2>&1)" || falha "as migrações instaladas falharam: $SAIDA"
+for f in "$MIGRACOES"/*.sql; do
+  grep -qxF "M51872_KT77013_migracoes: aplicada ${f##*/}" <<<"$SAIDA" || falha "${f##*/} não foi aplicada: $SAIDA"
+done
+[ "$(psql_kevra -d kt_migracoes -At -c "SELECT string_agg(privilege_type, ',' ORDER BY privilege_type)
+                                          FROM information_schema.role_table_grants
+                                         WHERE table_schema = 'kevra_fin' AND table_name = 'pagamento_lancado'
+                                           AND grantee = 'kevra_user'")" = "INSERT,SELECT" ] ||
+  falha "as migrações não fizeram o livro de pagamentos lançados, só de leitura e inclusão para kevra_user"
+PRIMEIRA="$(despeja)"
+SAIDA="$(migra -d kt_migracoes 2>&1)" || falha "as migrações aplicadas de novo falharam: $SAIDA"
+[ "$PRIMEIRA" = "$(despeja)" ] || falha "as migrações aplicadas de novo mudaram o banco: $(diff <(echo "$PRIMEIRA") <(despeja) | head -20)"
+grep -q 'CREATE TABLE kevra_fin.pagamento_lancado ' <<<"$PRIMEIRA" || falha "o livro de pagamentos lançados sumiu"
+echo "instalacao_teste: migrações instaladas aplicadas duas vezes; a segunda não mudou nada"
 
 # The installed host, with nothing pointing at the build tree: it must load the installed
 # library, which must read the installed settings (their log file proves it).
