@@ -20,9 +20,10 @@ QString NomeAoLado(const QString& alvo, const char* papel)
 {
     const QFileInfo fi(alvo);
     for (;;) {
+        // From the system's source: a name nobody can tell from the names made before it.
         const QString nome = fi.dir().filePath(QStringLiteral(".%1.%2-%3")
                                                    .arg(fi.fileName(), QLatin1String(papel))
-                                                   .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
+                                                   .arg(QRandomGenerator::system()->generate(), 8, 16, QChar(u'0')));
         if (!QFileInfo::exists(nome) && !QFileInfo(nome).isSymLink())
             return nome;
     }
