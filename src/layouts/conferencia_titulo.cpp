@@ -31,6 +31,8 @@ bool soZeros(QStringView t)
     return true;
 }
 
+bool umDigitoSo(QStringView d) { return std::all_of(d.begin(), d.end(), [&](QChar c) { return c == d.front(); }); }
+
 // An amount of cents as the clerk reads it: "R$ 1.234,56".
 QString emReais(qint64 centavos)
 {
@@ -101,6 +103,7 @@ std::optional<qint64> centavos(const Lido& lido)
 const Coluna kValor("VALOR");
 const Coluna kValorAberto("VALOR_ABERTO");
 const Coluna kValorDesconto("VALOR_DESCONTO");
+const Coluna kDesconto("DESCONTO");
 const Coluna kValorAbatimento("VALOR_ABATIMENTO");
 const Coluna kAbatimento("ABATIMENTO");
 const Coluna kCpfCnpj("CPF_CNPJ_CLIENTE");
@@ -119,6 +122,8 @@ const Coluna kUfCliente("UF_CLIENTE");
 const Coluna kUf("UF");
 const Coluna kCepCliente("CEP_CLIENTE");
 const Coluna kCep("CEP");
+const Coluna kCpfCnpjAvalista("CPF_CNPJ_AVALISTA");
+const Coluna kInscricaoSacador("INSCRICAO_EMPRESA_SACADOR");
 
 // The amount: given, above zero, within the bank's limit. The amount in cents when it is
 // one the discount can be compared with.
@@ -149,61 +154,106 @@ std::optional<qint64> confereValor(Linha& l)
     return valor;
 }
 
-// Discount and abatement together less than the amount.
+// Discount and abatement together less than the amount. The Real and legacy Itaú rows
+// carry the discount as DESCONTO.
 void confereDesconto(Linha& l, qint64 valor)
 {
-    const std::optional<Lido> desconto = leitura(l, {&kValorDesconto});
+    const std::optional<Lido> desconto = leitura(l, {&kValorDesconto, &kDesconto});
     const std::optional<Lido> abatimento = leitura(l, {&kValorAbatimento, &kAbatimento});
-    qint64 soma = 0;
-    for (const std::optional<Lido>* parte : {&desconto, &abatimento}) {
-        if (!*parte)
+    qint64 partes[2] = {0, 0};
+    const std::optional<Lido>* lidos[2] = {&desconto, &abatimento};
+    for (int i = 0; i < 2; ++i) {
+        if (!*lidos[i])
             continue;
-        const std::optional<qint64> c = centavos(**parte);
+        const std::optional<qint64> c = centavos(**lidos[i]);
         if (!c)
             return;
-        soma += *c;
+        partes[i] = *c;
     }
+    const qint64 soma = partes[0] + partes[1];
     if (soma == 0 || soma < valor)
         return;
-    const Lido& primeiro = desconto ? *desconto : *abatimento;
+    // Named by the part that is not zero, the discount when both are not.
+    const Lido& primeiro = desconto && (partes[0] > 0 || !abatimento) ? *desconto : *abatimento;
     QString problema;
-    if (desconto && abatimento)
+    if (partes[0] > 0 && partes[1] > 0)
         problema = QStringLiteral("somado ao abatimento dá %1 (%2 + %3), que não é menor que o valor do título, %4")
-                       .arg(emReais(soma), emReais(*centavos(*desconto)), emReais(*centavos(*abatimento)), emReais(valor));
+                       .arg(emReais(soma), emReais(partes[0]), emReais(partes[1]), emReais(valor));
     else
         problema = QStringLiteral("contém %1, que não é menor que o valor do título, %2").arg(emReais(soma), emReais(valor));
     recusa(l, primeiro, problema, Conferencia::Desconto);
 }
 
+// The digits of a CPF/CNPJ column, its punctuation left out (digits alone, the usual value,
+// are looked at where they are); nothing when something else is in it, which its field
+// refused.
+std::optional<QStringView> digitosDoDocumento(const Lido& lido, QVarLengthArray<char16_t, 32>& semPontuacao)
+{
+    QStringView digitos = lido.valor;
+    if (soDigitos(digitos))
+        return digitos;
+    for (QChar c : lido.valor)
+        if (c != u'.' && c != u'/' && c != u'-' && c != u' ')
+            semPontuacao.append(c.unicode());
+    digitos = QStringView(semPontuacao.data(), semPontuacao.size());
+    if (!soDigitos(digitos))
+        return std::nullopt;
+    return digitos;
+}
+
+// Refuses a document whose digits (not empty) are zeros, not a CPF or a CNPJ, one digit
+// repeated or of wrong check digits; de says whose ("do pagador"). pessoa is what the
+// inscription type says it is (true: a CPF), when the records read one. A CPF may come in
+// 14 digits with three zeros before it, or after it where the type says a person (the
+// legacy rows write it so). The document's kind (true: a CPF) when it passed.
+std::optional<bool> confereDigitosDoDocumento(Linha& l, const Lido& lido, QStringView digitos, std::optional<bool> pessoa,
+                                              const QString& de)
+{
+    if (soZeros(digitos)) {
+        recusa(l, lido, QStringLiteral("está zerado, e o banco precisa do CPF ou CNPJ %1").arg(de), Conferencia::Inscricao);
+        return std::nullopt;
+    }
+    while (digitos.size() > 14 && digitos.front() == u'0')
+        digitos = digitos.mid(1);
+    const auto tresZeros = [](QStringView t) { return t.size() >= 3 && t[0] == u'0' && t[1] == u'0' && t[2] == u'0'; };
+    QStringView cpf;
+    if (digitos.size() == 11)
+        cpf = digitos;
+    else if (digitos.size() == 14 && tresZeros(digitos) && (pessoa.value_or(false) || !CnpjValido(digitos)))
+        cpf = digitos.mid(3);
+    else if (digitos.size() == 14 && tresZeros(digitos.last(3)) && pessoa.value_or(false))
+        cpf = digitos.left(11);
+    const bool ehCpf = !cpf.isEmpty();
+    if (ehCpf ? CpfValido(cpf) : digitos.size() == 14 && CnpjValido(digitos))
+        return ehCpf;
+    const QString tipo = ehCpf ? QStringLiteral("CPF") : QStringLiteral("CNPJ");
+    if (!ehCpf && digitos.size() != 14)
+        recusa(l, lido, QStringLiteral("contém \"%1\", que não é um CPF (11 dígitos) nem um CNPJ (14 dígitos)").arg(lido.valor),
+               Conferencia::Inscricao);
+    else if (umDigitoSo(ehCpf ? cpf : digitos))
+        recusa(l, lido, QStringLiteral("contém \"%1\", um só dígito repetido, que não é um %2").arg(lido.valor, tipo),
+               Conferencia::Inscricao);
+    else
+        recusa(l, lido, QStringLiteral("contém \"%1\", cujos dígitos verificadores não são os de um %2").arg(lido.valor, tipo),
+               Conferencia::Inscricao);
+    return std::nullopt;
+}
+
 // The CPF or CNPJ of the payer. Person and company by the inscription type the records
-// read: "01" a CPF, "02" a CNPJ (TIPO_INSCRICAO_CLIENTE_NA the other way round). A CPF may
-// come in 14 digits with three zeros before or after it (the legacy rows write it so).
+// read: "01" a CPF, "02" a CNPJ (TIPO_INSCRICAO_CLIENTE_NA the other way round).
 void confereInscricao(Linha& l)
 {
     const std::optional<Lido> lido = leitura(l, {&kCpfCnpj, &kCnpj});
     if (!lido)
         return;
-    // Digits alone, the usual value, are looked at where they are.
     QVarLengthArray<char16_t, 32> semPontuacao;
-    QStringView digitos = lido->valor;
-    if (!soDigitos(digitos)) {
-        for (QChar c : lido->valor)
-            if (c != u'.' && c != u'/' && c != u'-' && c != u' ')
-                semPontuacao.append(c.unicode());
-        digitos = QStringView(semPontuacao.data(), semPontuacao.size());
-        if (!soDigitos(digitos))
-            return;   // the field refused it
-    }
-    if (digitos.isEmpty()) {
+    const std::optional<QStringView> digitos = digitosDoDocumento(*lido, semPontuacao);
+    if (!digitos)
+        return;
+    if (digitos->isEmpty()) {
         recusa(l, *lido, QStringLiteral("está vazio, e o banco precisa do CPF ou CNPJ do pagador"), Conferencia::Inscricao);
         return;
     }
-    if (soZeros(digitos)) {
-        recusa(l, *lido, QStringLiteral("está zerado, e o banco precisa do CPF ou CNPJ do pagador"), Conferencia::Inscricao);
-        return;
-    }
-    while (digitos.size() > 14 && digitos.front() == u'0')
-        digitos = digitos.mid(1);
     std::optional<bool> pessoa;   // true: a CPF, by the type the records read
     QStringView tipo;
     if (const Coluna* c = lida(l, {&kTipoInscricaoCliente, &kTipoInscricao, &kTipoInscricaoNa})) {
@@ -218,40 +268,52 @@ void confereInscricao(Linha& l)
         else if (ehTipo(u'2'))
             pessoa = invertido;
     }
-    const auto tresZeros = [](QStringView t) { return t.size() >= 3 && t[0] == u'0' && t[1] == u'0' && t[2] == u'0'; };
-    QStringView cpf;
-    if (digitos.size() == 11)
-        cpf = digitos;
-    else if (digitos.size() == 14 && tresZeros(digitos) && (pessoa.value_or(false) || !CnpjValido(digitos)))
-        cpf = digitos.mid(3);
-    else if (digitos.size() == 14 && tresZeros(digitos.last(3)) && pessoa.value_or(false))
-        cpf = digitos.left(11);
-    const bool ehCpf = !cpf.isEmpty();
-    if (ehCpf ? !CpfValido(cpf) : !(digitos.size() == 14 && CnpjValido(digitos))) {
-        if (ehCpf || digitos.size() == 14)
-            recusa(l, *lido,
-                   QStringLiteral("contém \"%1\", cujos dígitos verificadores não são os de um %2")
-                       .arg(lido->valor, ehCpf ? QStringLiteral("CPF") : QStringLiteral("CNPJ")),
-                   Conferencia::Inscricao);
-        else
-            recusa(l, *lido,
-                   QStringLiteral("contém \"%1\", que não é um CPF (11 dígitos) nem um CNPJ (14 dígitos)").arg(lido->valor),
-                   Conferencia::Inscricao);
-        return;
-    }
-    if (pessoa && *pessoa != ehCpf)
+    const std::optional<bool> ehCpf = confereDigitosDoDocumento(l, *lido, *digitos, pessoa, QStringLiteral("do pagador"));
+    if (ehCpf && pessoa && *pessoa != *ehCpf)
         recusa(l, *lido,
                QStringLiteral("contém um %1, mas o tipo de inscrição do pagador é \"%2\" (%3)")
-                   .arg(ehCpf ? QStringLiteral("CPF") : QStringLiteral("CNPJ"), tipo,
+                   .arg(*ehCpf ? QStringLiteral("CPF") : QStringLiteral("CNPJ"), tipo,
                         *pessoa ? QStringLiteral("pessoa física, CPF") : QStringLiteral("pessoa jurídica, CNPJ")),
                Conferencia::Inscricao);
 }
 
-void confereTexto(Linha& l, std::initializer_list<const Coluna*> colunas, const QString& oQue, Conferencia conferencia)
+// The guarantor's CPF or CNPJ (or the company's, which the rows give in its place), where
+// the records read it: the bank refuses it as it refuses the payer's. Empty, it is no
+// guarantor.
+void confereInscricaoAvalista(Linha& l)
+{
+    for (const Coluna* coluna : {&kCpfCnpjAvalista, &kInscricaoSacador}) {
+        const std::optional<Lido> lido = leitura(l, {coluna});
+        if (!lido)
+            continue;
+        QVarLengthArray<char16_t, 32> semPontuacao;
+        const std::optional<QStringView> digitos = digitosDoDocumento(*lido, semPontuacao);
+        if (digitos && !digitos->isEmpty())
+            confereDigitosDoDocumento(l, *lido, *digitos, std::nullopt, QStringLiteral("do sacador avalista"));
+    }
+}
+
+// A text the bank needs: refused when empty; what the records read of it otherwise.
+std::optional<Lido> confereTexto(Linha& l, std::initializer_list<const Coluna*> colunas, const QString& oQue,
+                                 Conferencia conferencia)
 {
     const std::optional<Lido> lido = leitura(l, colunas);
-    if (lido && lido->valor.isEmpty())
-        recusa(l, *lido, QStringLiteral("está vazio, e o banco precisa %1").arg(oQue), conferencia);
+    if (!lido || !lido->valor.isEmpty())
+        return lido;
+    recusa(l, *lido, QStringLiteral("está vazio, e o banco precisa %1").arg(oQue), conferencia);
+    return std::nullopt;
+}
+
+// The payer's name: given, and a name, not punctuation alone.
+void confereNome(Linha& l)
+{
+    const std::optional<Lido> lido =
+        confereTexto(l, {&kRazaoSocialCliente, &kRazaoSocial}, QStringLiteral("do nome do pagador"), Conferencia::Nome);
+    if (lido && std::none_of(lido->valor.begin(), lido->valor.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+        recusa(l, *lido,
+               QStringLiteral("contém \"%1\", que não tem nem uma letra nem um algarismo, e o banco precisa do nome do pagador")
+                   .arg(lido->valor),
+               Conferencia::Nome);
 }
 
 void confereUf(Linha& l)
@@ -300,14 +362,13 @@ bool digitosVerificadores(QStringView d, std::initializer_list<int> pesos1, std:
     return digito(pesos1) == d[n - 2].unicode() - u'0' && digito(pesos2) == d[n - 1].unicode() - u'0';
 }
 
-bool umDigitoSo(QStringView d) { return std::all_of(d.begin(), d.end(), [&](QChar c) { return c == d.front(); }); }
-
 void confereTudo(Linha& l)
 {
     if (const std::optional<qint64> valor = confereValor(l))
         confereDesconto(l, *valor);
     confereInscricao(l);
-    confereTexto(l, {&kRazaoSocialCliente, &kRazaoSocial}, QStringLiteral("do nome do pagador"), Conferencia::Nome);
+    confereInscricaoAvalista(l);
+    confereNome(l);
     confereTexto(l, {&kEnderecoCliente, &kEnderecoFormatado, &kEndereco}, QStringLiteral("do endereço do pagador"),
                  Conferencia::Endereco);
     confereTexto(l, {&kCidadeCliente, &kCidade}, QStringLiteral("da cidade do pagador"), Conferencia::Cidade);

@@ -4,12 +4,15 @@
 //
 // - the amount (VALOR, VALOR_ABERTO) greater than zero, and not above the bank's limit
 //   where its table states one;
-// - discount and abatement (VALOR_DESCONTO, VALOR_ABATIMENTO, ABATIMENTO) together less
-//   than the amount;
-// - the payer's CPF/CNPJ (CPF_CNPJ_CLIENTE, CNPJ) given, not zeros, with its check digits,
-//   and of the kind its inscription type says (TIPO_INSCRICAO_CLIENTE, TIPO_INSCRICAO);
-// - the payer's name, address, city, state and CEP given; the state one of the 27 units,
-//   the CEP of 8 digits.
+// - discount and abatement (VALOR_DESCONTO or DESCONTO, VALOR_ABATIMENTO, ABATIMENTO)
+//   together less than the amount;
+// - the payer's CPF/CNPJ (CPF_CNPJ_CLIENTE, CNPJ) given, not zeros nor one digit repeated,
+//   with its check digits, and of the kind its inscription type says (TIPO_INSCRICAO_CLIENTE,
+//   TIPO_INSCRICAO);
+// - the guarantor's CPF/CNPJ (CPF_CNPJ_AVALISTA, INSCRICAO_EMPRESA_SACADOR), when given, as
+//   the payer's;
+// - the payer's name, address, city, state and CEP given, the name with a letter or a digit
+//   in it; the state one of the 27 units, the CEP of 8 digits.
 //
 // Each refusal quotes the bank's own motive where the layout's table has one
 // (LayoutRemessa::motivos). The field checks of the record toolkit (a sign, a letter, a

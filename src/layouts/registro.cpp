@@ -1386,6 +1386,8 @@ void MontaRegistro(const Tabela& tabela, Linha& linha, QString& registro)
     char16_t* p = reinterpret_cast<char16_t*>(registro.data());
     const char16_t* semAcento = tabelaMaiusculasSemAcento();
     linha.tabelaAtual_ = &tabela;
+    if (linha.emLinha_)
+        linha.tabelasDaLinha_.push_back(&tabela);
     const Tabela::Atalho* atalho = tabela.atalhos_.data();
     for (const Campo& c : tabela.plano_) {
         char16_t* d = p + (c.inicio - 1);
@@ -1522,7 +1524,13 @@ bool Linha::RecusadoNaLinha(const QString& campo) const
 
 const Campo* Linha::CampoQueLeu(const Coluna& coluna) const
 {
-    return LidaNaLinha(coluna) ? celulas_[static_cast<size_t>(coluna.Slot())].lidaPor : nullptr;
+    if (!LidaNaLinha(coluna))
+        return nullptr;
+    for (const Tabela* t : tabelasDaLinha_)
+        for (const Campo& c : t->Campos())
+            if (c.fonte == Campo::Fonte::Coluna && c.coluna.Slot() == coluna.Slot())
+                return &c;
+    return celulas_[static_cast<size_t>(coluna.Slot())].lidaPor;
 }
 
 QString Linha::MotivoDoBanco(Conferencia conferencia) const

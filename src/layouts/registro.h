@@ -278,6 +278,7 @@ public:
         naLinhaValida_ = false;
         ++leitura_;
         recusadosNaLinha_.clear();
+        tabelasDaLinha_.clear();
     }
     bool EmLinha() const { return emLinha_; }
     void Escrito(QString& registro);
@@ -308,8 +309,10 @@ public:
     bool TemRecusaNaLinha() const { return !recusadosNaLinha_.empty(); }
 
     // What the current row's records read, for the checks of the title by meaning: whether
-    // the column was read while they were built, and the field that read it first (null
-    // when a condition or a preparation read it).
+    // the column was read while they were built, and the field that writes it as it is, or
+    // else the one that read it first (null when a condition or a preparation read it): a
+    // hook that reads the column for something else (a code saying whether there is a
+    // discount) is not where its value goes.
     bool LidaNaLinha(const Coluna& coluna) const
     {
         const auto slot = static_cast<size_t>(coluna.Slot());
@@ -383,6 +386,7 @@ private:
     std::vector<RecusaRemessa> recusas_;
     std::vector<QString> recusadosNaLinha_;   // fields refused on the current row
     std::vector<QString> recusadosFora_;      // "tipo campo" refused in the records of the file
+    std::vector<const Tabela*> tabelasDaLinha_;   // the records built for the current row
     unsigned leitura_ = 1;                    // the rows' count so far: a read's mark
     const Campo* campoAtual_ = nullptr;
     const Tabela* tabelaAtual_ = nullptr;

@@ -28,7 +28,7 @@ void LinhasCnab240(ContextoMemoria& c, int banco)
         {"TIPO_INSCRICAO_SACADOR3", "01"},
         {"INSCRICAO_EMPRESA_SACADOR", "12345678909"},
         {"SACADOR_AVALISTA", QString::fromUtf8("Avalista Ação S/A")},
-        {"CPF_CNPJ_AVALISTA", "99888777000166"},
+        {"CPF_CNPJ_AVALISTA", "99888777000100"},
         {"TIPO_INSCRICAO_SAC_AVAL_240", "02"},
         {"CODIGO_CEDENTE", "98765"},
         {"DIGITO_CEDENTE", "4"},

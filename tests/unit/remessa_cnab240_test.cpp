@@ -222,6 +222,34 @@ TEST_F(RemessaCnab240, RecusaOQueOBancoRecusaria)
     }
 }
 
+// A discount that is not less than the amount is refused at the discount's amount, 151-165
+// of segment P, not at its code in 142, for every bank the generic writer knows and for
+// Sicoob.
+TEST_F(RemessaCnab240, DescontoRecusadoNasPosicoesDoValor)
+{
+    struct Forma {
+        RotinaRemessa rotina;
+        int banco;
+    };
+    for (const Forma& f : {Forma{GeraRemessaCobrancaCNAB240, 756}, Forma{GeraRemessaCobrancaCNAB240, 1},
+                           Forma{GeraRemessaCobrancaCNAB240, 21}, Forma{GeraRemessaCobrancaCNAB240, 133},
+                           Forma{GeraRemessaCobrancaCNAB240, 341}, Forma{GeraRemessaCobrancaCNAB240, 237},
+                           Forma{GeraRemessaCobrancaSicoob, 756}}) {
+        SCOPED_TRACE("banco " + std::to_string(f.banco));
+        auto c = Contexto(0, f.banco);
+        Altera(*c, "VALOR_ABATIMENTO", "0000000000000");
+        Altera(*c, "VALOR_DESCONTO", "0000000123456");
+        const ResultadoRemessa r = ExecutaRemessa(f.rotina, *c);
+        EXPECT_TRUE(r.abortou) << r.erro.toStdString();
+        EXPECT_FALSE(r.existe);
+        ASSERT_EQ(c->mensagens.size(), 1u);
+        EXPECT_TRUE(c->mensagens[0].first.startsWith(QString::fromUtf8(
+            "O campo VALOR_DESCONTO (posições 151 a 165) do título nf123-1 contém R$ 1.234,56, que não é menor que o valor "
+            "do título, R$ 1.234,56")))
+            << c->mensagens[0].first.toStdString();
+    }
+}
+
 // An agency, an account, a digit or an agreement too long for its field, for every bank.
 TEST_F(RemessaCnab240, ContaQueNaoCabeNoCampo)
 {

@@ -207,7 +207,7 @@ private:
 // The columns of one thing, in every form the rows give it (the Real and legacy Itaú rows
 // have their own names).
 const std::initializer_list<const char*> kValor = {"VALOR"};
-const std::initializer_list<const char*> kDesconto = {"VALOR_DESCONTO", "VALOR_ABATIMENTO", "ABATIMENTO", "VALOR"};
+const std::initializer_list<const char*> kDesconto = {"VALOR_DESCONTO", "DESCONTO", "VALOR_ABATIMENTO", "ABATIMENTO", "VALOR"};
 const std::initializer_list<const char*> kInscricao = {"CPF_CNPJ_CLIENTE", "CNPJ"};
 const std::initializer_list<const char*> kNome = {"RAZAO_SOCIAL_CLIENTE", "RAZAO_SOCIAL"};
 const std::initializer_list<const char*> kEndereco = {"ENDERECO_CLIENTE", "ENDERECO_CLIENTE_FORMATADO", "ENDERECO"};
@@ -215,6 +215,7 @@ const std::initializer_list<const char*> kCidade = {"CIDADE_CLIENTE", "CIDADE"};
 const std::initializer_list<const char*> kUf = {"UF_CLIENTE", "UF"};
 const std::initializer_list<const char*> kCep = {"CEP_CLIENTE", "CEP"};
 const std::initializer_list<const char*> kNossoNumero = {"NOSSO_NUMERO", "NOSSO_NUMERO_BRADESCO", "NOSSO_NUMERO_BCOCORRESPONDENTE"};
+const std::initializer_list<const char*> kAvalista = {"CPF_CNPJ_AVALISTA", "INSCRICAO_EMPRESA_SACADOR"};
 
 // Every column of the list set to the value.
 Alteracoes Todas(std::initializer_list<const char*> colunas, const QVariant& valor)
@@ -240,6 +241,24 @@ Alteracoes Documento(const QString& numero, const QString& tipo)
                  Todas({"TIPO_INSCRICAO_CLIENTE_NA"}, invertido));
 }
 
+// The guarantor printed, with its document in every column that gives it and its person
+// type in every form the rows give it.
+Alteracoes Avalista(const QString& numero, bool pessoaFisica)
+{
+    const auto tipo = [&](const char* fisica, const char* juridica) { return QString::fromLatin1(pessoaFisica ? fisica : juridica); };
+    return Junta(Todas(kAvalista, numero), {
+                                               {"IMPRIME_SACADOR_AVALISTA", 1},
+                                               {"TIPO_PESSOA_AVALISTA", tipo("F", "J")},
+                                               {"TIPO_INSCRICAO_SACADOR", "04"},
+                                               {"TIPO_INSCRICAO_SACADOR2", tipo("03", "04")},
+                                               {"TIPO_INSCRICAO_SACADOR3", tipo("01", "02")},
+                                               {"TIPO_INSCRICAO_SACADOR4", tipo("03", "04")},
+                                               {"TIPO_INSCRICAO_SAC_AVALISTA", tipo("02", "01")},
+                                               {"TIPO_INSCRICAO_SAC_AVALISTA637", tipo("01", "02")},
+                                               {"TIPO_INSCRICAO_SAC_AVAL_240", tipo("01", "02")},
+                                           });
+}
+
 // One row per check: the bad value on the first title, an honest change of the same
 // columns that tells whether the writer writes them, the fields a refusal names and what
 // it says.
@@ -260,16 +279,34 @@ TEST_P(Conferencias, RecusaOQueOBancoRecusaPeloSentido)
         {"desconto e abatimento não menores que o valor",
          Junta(Todas(kValor, "0000000001000"), Todas({"VALOR_DESCONTO", "VALOR_ABATIMENTO", "ABATIMENTO"}, "0000000001000")),
          Todas({"VALOR_DESCONTO", "VALOR_ABATIMENTO", "ABATIMENTO"}, "0000000000200"), kDesconto, {}},
+        // The Real and legacy Itaú rows carry the discount as DESCONTO.
+        {"desconto igual ao valor", Junta(Todas(kValor, "0000000001000"), Todas({"VALOR_DESCONTO", "DESCONTO"}, "0000000001000")),
+         Todas({"VALOR_DESCONTO", "DESCONTO"}, "0000000000200"), kDesconto, {}},
+        // The guarantor's document, where the writer writes it: as the payer's. The honest
+        // ones are of no registered guarantor, so that a writer that only looks the address
+        // up by it writes the same file for both.
+        {"CNPJ do avalista de dígitos errados", Avalista("12345678000100", false), Avalista("98765432000198", false), kAvalista,
+         QString::fromUtf8("dígitos verificadores"), Avalista("23456789000195", false)},
+        {"CPF do avalista de dígitos errados", Avalista("12345678900", true), Avalista("98765432100", true), kAvalista,
+         QString::fromUtf8("dígitos verificadores"), Avalista("12345678909", true)},
+        {"CPF/CNPJ do avalista zerado", Avalista("00000000000000", false), Avalista("98765432000198", false), kAvalista,
+         QString::fromUtf8("zerado"), Avalista("23456789000195", false)},
         {"CNPJ zerado", Documento("00000000000000", kJuridica), Documento("98765432000198", kJuridica), kInscricao,
          QString::fromUtf8("zerado")},
         {"CNPJ de dígitos errados", Documento("12345678000100", kJuridica), Documento("98765432000198", kJuridica), kInscricao,
          QString::fromUtf8("dígitos verificadores")},
         {"CPF de dígitos errados", Documento("12345678900", kFisica), Documento("98765432100", kFisica), kInscricao,
          QString::fromUtf8("dígitos verificadores")},
+        {"CPF de um só dígito repetido", Documento("111.111.111-11", kFisica), Documento("98765432100", kFisica), kInscricao,
+         QString::fromUtf8("contém \"111.111.111-11\", um só dígito repetido, que não é um CPF")},
+        {"CNPJ de um só dígito repetido", Documento("11111111111111", kJuridica), Documento("98765432000198", kJuridica),
+         kInscricao, QString::fromUtf8("contém \"11111111111111\", um só dígito repetido, que não é um CNPJ")},
         {"CPF de pessoa jurídica", Documento("12345678909", kJuridica), Documento("12345678909", kOutroTipo), kInscricao,
          QString::fromUtf8("tipo de inscrição"), Documento("12345678909", kFisica)},
         {"CPF/CNPJ vazio", Documento("", kJuridica), Documento("98765432000198", kJuridica), kInscricao, vazio},
         {"nome vazio", Todas(kNome, ""), Todas(kNome, "Joana Lima"), kNome, vazio},
+        {"nome só de pontuação", Todas(kNome, ". - ."), Todas(kNome, "Joana Lima"), kNome,
+         QString::fromUtf8("nem uma letra nem um algarismo")},
         {"endereço vazio", Todas(kEndereco, ""), Todas(kEndereco, "Rua B 2"), kEndereco, vazio},
         {"cidade vazia", Todas(kCidade, ""), Todas(kCidade, "Manaus"), kCidade, vazio},
         {"UF vazia", Todas(kUf, ""), Todas(kUf, "AM"), kUf, vazio},

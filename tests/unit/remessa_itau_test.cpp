@@ -317,8 +317,13 @@ TEST_F(RemessaItau, ConversaoFalhaSemTocarNoArquivo)
 // written, naming title, field and positions; the client's CNPJ is the column CNPJ there.
 TEST_F(RemessaItau, LegadoRecusaOQueOBancoRecusaria)
 {
-    ConfereRecusasDeCampo(GeraRemessaCobrancaItau, [&] { return Contexto(0); },
-                          RecusasDeCampo({.titulo = QStringLiteral("nf123-1"), .inscricao = "CNPJ"}),
+    std::vector<CasoRecusa> casos = RecusasDeCampo({.titulo = QStringLiteral("nf123-1"), .inscricao = "CNPJ"});
+    // Its bank number, 063-070, is a number: a letter, a hyphen or a dot is refused.
+    for (const char* numero : {"12A4567", "1234-56", "12.3456"})
+        casos.push_back({"NUMERO_TITULO_BANCO", QString::fromLatin1(numero),
+                         RecusaDoCampo("NUMERO_TITULO_BANCO", 63, 8, QStringLiteral("nf123-1"),
+                                       QString::fromUtf8("contém \"%1\", que não é um número").arg(QString::fromLatin1(numero)))});
+    ConfereRecusasDeCampo(GeraRemessaCobrancaItau, [&] { return Contexto(0); }, casos,
                           [](ContextoMemoria& c) -> kt::DataSet& { return c.arquivoItau; });
     ConfereContaQueNaoCabe(GeraRemessaCobrancaItau, [&] { return Contexto(0); }, QStringLiteral("nf123-1"),
                            [](ContextoMemoria& c) -> kt::DataSet& { return c.arquivoItau; });

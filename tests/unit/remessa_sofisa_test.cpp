@@ -191,7 +191,7 @@ TEST_F(RemessaSofisa, Registro5DoAvalista)
     EXPECT_FALSE(Trecho(r, 3, 138, 177).contains("PAULISTA"));
 
     auto semCadastro = Contexto(1, 1);
-    Altera(*semCadastro, "CPF_CNPJ_AVALISTA", "55666777000199", true);
+    Altera(*semCadastro, "CPF_CNPJ_AVALISTA", "55666777000181", true);
     r = ExecutaRemessa(GeraRemessaCobrancaSofisaV2, *semCadastro);
     ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
     const QList<QByteArray> l = Registros(r);
@@ -200,7 +200,7 @@ TEST_F(RemessaSofisa, Registro5DoAvalista)
         EXPECT_EQ(l[i].left(1), "1");
         EXPECT_EQ(l[i].mid(394, 6), QByteArray::number(i + 1).rightJustified(6, '0'));
     }
-    EXPECT_EQ(l[1].mid(3, 14), "55666777000199");
+    EXPECT_EQ(l[1].mid(3, 14), "55666777000181");
     EXPECT_EQ(l[4].mid(394, 6), "000005");
 }
 

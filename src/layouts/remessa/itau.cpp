@@ -315,6 +315,15 @@ Campo Aparado(int inicio, int largura, const QString& coluna)
                      [c = Coluna(coluna)](Linha& l) { return TrimControles(l.Texto(c)); });
 }
 
+// The bank's number, 063-070, blank-filled as the rows give it: a number all the same,
+// checked as one.
+Campo NumeroNoBancoLegado()
+{
+    Campo c = DaColuna(63, 8, Regra::S, QStringLiteral("NUMERO_TITULO_BANCO"));
+    c.conteudo = Conteudo::NossoNumero;
+    return c;
+}
+
 const LayoutRemessa& Legado()
 {
     static const LayoutRemessa l = [] {
@@ -335,7 +344,7 @@ const LayoutRemessa& Legado()
             Brancos(30, 4),
             Zeros(34, 4),
             DaColuna(38, 25, Regra::S, QStringLiteral("SEQUENCIAL_TITULO_RECEBER")),
-            DaColuna(63, 8, Regra::S, QStringLiteral("NUMERO_TITULO_BANCO")),
+            NumeroNoBancoLegado(),
             DaColuna(84, 3, Regra::K, QStringLiteral("CARTEIRA")),
             Aparado(109, 2, QStringLiteral("CODIGO_INSTRUCAO_COBRANCA")),
             DaColuna(111, 10, Regra::S, QStringLiteral("NUMERO_TITULO")),
