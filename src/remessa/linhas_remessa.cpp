@@ -100,13 +100,26 @@ const char* const kJuncoesRemessa =
     "  CROSS JOIN kevra.config_kevra s\n"
     "  JOIN kevra_fin.banco br ON br.codigo_banco = par.banco\n";
 
+// The city (descricao) and state (uf) of the postal code %1, as ci, from the host's table,
+// which writes the code as the host does ("01310-100"). A customer's may be stored without
+// its dash or with other marks: the code is compared by its digits, each form the table may
+// keep it in (the digits with the dash, as stored, the digits alone) looked up in turn by
+// the table's key until one is found, so that a code in the host's form or without its dash
+// costs one look-up. At most one row.
+const char* const kCidadeDoCep =
+    "  LEFT JOIN LATERAL (SELECT COALESCE(\n"
+    "           (SELECT cp.codigo_cidade FROM kevra.cep cp\n"
+    "             WHERE cp.cep = overlay(regexp_replace(%1, '[^0-9]', '', 'g') placing '-' from 6 for 0)),\n"
+    "           (SELECT cp.codigo_cidade FROM kevra.cep cp WHERE cp.cep = %1),\n"
+    "           (SELECT cp.codigo_cidade FROM kevra.cep cp WHERE cp.cep = regexp_replace(%1, '[^0-9]', '', 'g')))\n"
+    "           AS codigo_cidade) cpc ON true\n"
+    "  LEFT JOIN kevra.cidade ci ON ci.codigo_cidade = cpc.codigo_cidade\n";
+
 // What the columns read besides: each join finds at most one row (of a title's invoices,
 // the first).
 const char* const kJuncoesColunasRemessa =
     "  LEFT JOIN kevra_fin.banco bt ON bt.codigo_banco = t.codigo_banco\n"
     "  LEFT JOIN kevra_fin.banco bc ON bc.codigo_banco = t.banco_correspondente\n"
-    "  LEFT JOIN kevra.cep cp ON cp.cep = c.cep\n"
-    "  LEFT JOIN kevra.cidade ci ON ci.codigo_cidade = cp.codigo_cidade\n"
     "  LEFT JOIN (SELECT DISTINCT ON (rt.sequencial_titulo_receber) rt.sequencial_titulo_receber AS ns_titulo,\n"
     "                    n.sequencial_nota_saida, n.nota_saida, n.serie, n.data_emissao, n.valor_total, n.chave_acesso_nfe\n"
     "               FROM kevra_fin.relacionamento_titulo_receber rt\n"
@@ -399,8 +412,12 @@ QString sqlRemessaCNAB400()
                   "                        ' ', c.numero_cobranca)\n"
                   "            ELSE concat(substr(c.endereco, 1, greatest(24 - COALESCE(length(c.numero), 0), 0)), ' ', c.numero) END")),
         texto("bairro_cliente", cobranca("bairro")),
-        texto("cidade_cliente", sql("CASE WHEN d.cobranca THEN COALESCE(NULLIF(c.cidade_cobranca, ''), ' ') ELSE ci.descricao END")),
-        texto("uf_cliente", sql("CASE WHEN d.cobranca THEN COALESCE(NULLIF(c.uf_cobranca, ''), c.uf) ELSE ci.uf END")),
+        // The main address's city and state are the postal-code table's, the customer's own
+        // where the table has none.
+        texto("cidade_cliente", sql("CASE WHEN d.cobranca THEN COALESCE(NULLIF(c.cidade_cobranca, ''), ' ')\n"
+                                    "            ELSE COALESCE(NULLIF(ci.descricao, ''), NULLIF(c.cidade, '')) END")),
+        texto("uf_cliente", sql("CASE WHEN d.cobranca THEN COALESCE(NULLIF(c.uf_cobranca, ''), c.uf)\n"
+                                "            ELSE COALESCE(NULLIF(ci.uf, ''), NULLIF(c.uf, '')) END")),
         texto("cep_cliente", sql("NULLIF(replace(") + cobranca("cep") + sql(", '-', ''), '')")),
         texto("fone_cliente", sql("NULLIF(trim(translate(") + cobranca("fone") + sql(", '-)(', '')), '')")),
         texto("observacao", sql("COALESCE(NULLIF(translate(t.observacao, chr(13) || chr(10), '  '), ''), ' ')")),
@@ -478,6 +495,7 @@ QString sqlRemessaCNAB400()
                 sql(kJuncoesRemessa) + sql(kFiltroRemessa) + sql(") tot)\nSELECT ");
     r += itens.join(separador);
     r += sql("\n  FROM par\n") + sql(kJuncoesRemessa) + sql(kFiltroRemessa) + sql(kJuncaoOcorrencia) + sql(kJuncoesColunasRemessa) +
+         sql(kCidadeDoCep).arg(sql("c.cep")) +
          sql("  CROSS JOIN h\n") + sql(kDerivados) + u'\n' + sql(kDerivadosRemessa) + sql(kDerivadosConta) + sql("   ) d2") +
          sql("\nWINDOW ordem AS (ORDER BY t.sequencial_titulo_receber, i.sequencial_instrucao_receber)\n"
              " ORDER BY t.sequencial_titulo_receber, i.sequencial_instrucao_receber");
@@ -521,10 +539,9 @@ QString SqlBradescoRegistro7()
                "       kevra.so_numero(e.cep) AS cep,\n"
                "       CAST(rpad(substr(ci.descricao, 1, 20), 20) AS varchar) AS cidade,\n"
                "       ci.uf, e.tipo_entidade, e.rg_inscricao\n"
-               "  FROM kevra_ven.entidade e\n"
-               "  LEFT JOIN kevra.cep cp ON cp.cep = e.cep\n"
-               "  LEFT JOIN kevra.cidade ci ON ci.codigo_cidade = cp.codigo_cidade\n"
-               " WHERE e.cpf_cnpj = CAST(:CNPJ AS varchar)\n"
+               "  FROM kevra_ven.entidade e\n") +
+           sql(colunas_remessa::kCidadeDoCep).arg(sql("e.cep")) +
+           sql(" WHERE e.cpf_cnpj = CAST(:CNPJ AS varchar)\n"
                " ORDER BY e.codigo_entidade");
 }
 

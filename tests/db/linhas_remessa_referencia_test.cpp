@@ -20,7 +20,9 @@ using namespace kt;
 namespace {
 
 // The reference: the row statement as it was, columns, counters and all, computed row by row
-// with window aggregates and the host's routines. Kept here only to compare with.
+// with window aggregates and the host's routines, with the main address's city as the rows
+// take it now (the postal code compared by its digits, here over the whole table; the
+// customer's own city and state where the table has none). Kept here only to compare with.
 const char* const kReferencia = R"ref(/*PRG# 7572*/
 SELECT cc.codigo_cedente AS codigo_cedente,
        cc.digito_cedente AS digito_cedente,
@@ -242,8 +244,10 @@ END), '') AS varchar) AS nosso_numero,
                         ' ', c.numero_cobranca)
             ELSE concat(substr(c.endereco, 1, greatest(24 - COALESCE(length(c.numero), 0), 0)), ' ', c.numero) END AS varchar) AS endereco_cliente_formatado,
        CAST(CASE WHEN d.cobranca THEN c.bairro_cobranca ELSE c.bairro END AS varchar) AS bairro_cliente,
-       CAST(CASE WHEN d.cobranca THEN COALESCE(NULLIF(c.cidade_cobranca, ''), ' ') ELSE ci.descricao END AS varchar) AS cidade_cliente,
-       CAST(CASE WHEN d.cobranca THEN COALESCE(NULLIF(c.uf_cobranca, ''), c.uf) ELSE ci.uf END AS varchar) AS uf_cliente,
+       CAST(CASE WHEN d.cobranca THEN COALESCE(NULLIF(c.cidade_cobranca, ''), ' ')
+            ELSE COALESCE(NULLIF(ci.descricao, ''), NULLIF(c.cidade, '')) END AS varchar) AS cidade_cliente,
+       CAST(CASE WHEN d.cobranca THEN COALESCE(NULLIF(c.uf_cobranca, ''), c.uf)
+            ELSE COALESCE(NULLIF(ci.uf, ''), NULLIF(c.uf, '')) END AS varchar) AS uf_cliente,
        CAST(NULLIF(replace(CASE WHEN d.cobranca THEN c.cep_cobranca ELSE c.cep END, '-', ''), '') AS varchar) AS cep_cliente,
        CAST(NULLIF(trim(translate(CASE WHEN d.cobranca THEN c.fone_cobranca ELSE c.fone END, '-)(', '')), '') AS varchar) AS fone_cliente,
        CAST(COALESCE(NULLIF(translate(t.observacao, chr(13) || chr(10), '  '), ''), ' ') AS varchar) AS observacao,
@@ -288,8 +292,12 @@ END), '') AS varchar) AS nosso_numero,
   JOIN kevra_fin.banco br ON br.codigo_banco = par.banco
   LEFT JOIN kevra_fin.banco bt ON bt.codigo_banco = t.codigo_banco
   LEFT JOIN kevra_fin.banco bc ON bc.codigo_banco = t.banco_correspondente
-  LEFT JOIN kevra.cep cp ON cp.cep = c.cep
-  LEFT JOIN kevra.cidade ci ON ci.codigo_cidade = cp.codigo_cidade
+  LEFT JOIN LATERAL (SELECT ci.descricao, ci.uf
+                       FROM kevra.cep cp
+                       JOIN kevra.cidade ci ON ci.codigo_cidade = cp.codigo_cidade
+                      WHERE regexp_replace(cp.cep, '[^0-9]', '', 'g') = regexp_replace(c.cep, '[^0-9]', '', 'g')
+                      ORDER BY position('-' IN cp.cep) > 0 DESC, cp.cep = c.cep DESC
+                      LIMIT 1) ci ON true
   LEFT JOIN LATERAL (SELECT n.sequencial_nota_saida, n.nota_saida, n.serie, n.data_emissao, n.valor_total,
                             n.chave_acesso_nfe
                        FROM kevra_fin.relacionamento_titulo_receber rt

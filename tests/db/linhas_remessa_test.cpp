@@ -18,7 +18,7 @@ using namespace kt;
 
 namespace {
 
-constexpr double kRemessa = 97401, kRemessaCobreBemX = 97402, kRemessaItau = 97403, kRemessaReal = 97404;
+constexpr double kRemessa = 97401, kRemessaCobreBemX = 97402, kRemessaItau = 97403, kRemessaReal = 97404, kRemessaCep = 97405;
 
 class LinhasRemessa : public ::testing::Test {
 protected:
@@ -304,6 +304,38 @@ TEST_F(LinhasRemessa, MoedaTipoCobrancaEJurosPorBanco)
     }
 }
 
+// The city and state of the main address: the postal-code table's, the postal code compared
+// by its digits (the customer's stored without its dash finds the table's "74000-000"), and
+// the customer's own where the table has no row for it; one row per instruction all the same.
+TEST_F(LinhasRemessa, CidadeDoCepPelosDigitosOuDoProprioCliente)
+{
+    Query q(&Conexao());
+    abreRemessa(q, kRemessaCep);
+    ASSERT_EQ(q.RecordCount(), 2);
+    confere(q, {
+        {1, "codigo_cliente", t("97003")},
+        {1, "cep_cliente", t("74000000")},
+        {1, "cidade_cliente", t("Cidade Fixture")},
+        {1, "uf_cliente", t("GO")},
+        {2, "codigo_cliente", t("97004")},
+        {2, "cep_cliente", t("75110390")},
+        {2, "cidade_cliente", t("Anápolis")},
+        {2, "uf_cliente", t("GO")},
+    });
+
+    // The table holding the code in both forms gives it once, in the host's form; a code it
+    // holds only without its dash is found so too.
+    teste::ExecutaComoDono(QStringLiteral("INSERT INTO kevra.cidade (codigo_cidade, descricao, uf) VALUES (9999902, 'Sem Hífen', 'TO');"
+                                          "INSERT INTO kevra.cep (cep, codigo_cidade) VALUES ('74000000', 9999902), ('75110390', 9999902);"));
+    abreRemessa(q, kRemessaCep);
+    EXPECT_EQ(q.RecordCount(), 2);
+    confere(q, {{1, "cidade_cliente", t("Cidade Fixture")}, {1, "uf_cliente", t("GO")},
+                {2, "cidade_cliente", t("Sem Hífen")}, {2, "uf_cliente", t("TO")}});
+    abreRemessa(q, kRemessa);
+    EXPECT_EQ(q.RecordCount(), 4);
+    confere(q, {{2, "cidade_cliente", t("Cidade Fixture")}, {2, "uf_cliente", t("GO")}});
+}
+
 TEST_F(LinhasRemessa, RemessaSemInstrucoesNaoTemLinhas)
 {
     Query q(&Conexao());
@@ -461,6 +493,10 @@ TEST_F(LinhasRemessa, ParametrosEEnderecoDoAvalista)
                 {1, "uf", t("GO")},
                 {1, "tipo_entidade", t("J")},
                 {1, "rg_inscricao", t("123456")}});
+    // A postal code stored without its dash finds its city all the same.
+    PreparaBradescoRegistro7(a, QStringLiteral("23456789000195"));
+    a.Open();
+    confere(a, {{1, "cep", t("74000000")}, {1, "cidade", t("Cidade Fixture      ")}, {1, "uf", t("GO")}});
     for (const QString& cnpj : {QString(), QStringLiteral("00000000000000")}) {
         PreparaBradescoRegistro7(a, cnpj);
         a.Open();
