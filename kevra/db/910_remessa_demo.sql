@@ -33,7 +33,7 @@ INSERT INTO kevra.cep (cep, codigo_cidade, logradouro, bairro) VALUES
 -- The guarantor of the Bocom BBM account.
 INSERT INTO kevra_ven.entidade (codigo_entidade, razao_social, tipo_entidade, cpf_cnpj, rg_inscricao,
                                 endereco, numero, bairro, cep) VALUES
-    (501, 'Açoforte Fomento Mercantil Ltda', 'J', '45678901000123', '110.042.490.114',
+    (501, 'Açoforte Fomento Mercantil Ltda', 'J', '45678901000175', '110.042.490.114',
      'Rua Barão de Jaguara', '1481', 'Centro', '13015-904');
 
 -- ---------------------------------------------------------------- banks, agencies, accounts
@@ -75,7 +75,7 @@ INSERT INTO kevra_fin.conta_corrente (sequencial_conta_corrente, codigo_empresa,
      '7788991', 'N', 'Comércio de Tecidos São João Ltda', '02', 2, 15, 0, NULL, NULL, NULL, NULL, NULL, 0),
     (5, 1, 5, '334455', '0', 'Bocom BBM Cedida', '3344550', '7', '00010334455000000000',
      '3344550', 'N', 'Comércio de Tecidos São João Ltda', '02', 1, 10, 1,
-     'Açoforte Fomento Mercantil Ltda', 'J', '45.678.901/0001-23', 'B', NULL, 0);
+     'Açoforte Fomento Mercantil Ltda', 'J', '45.678.901/0001-75', 'B', NULL, 0);
 
 UPDATE kevra_fin.banco b SET sequencial_conta_corrente = c.sequencial_conta_corrente
   FROM kevra_fin.conta_corrente c JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia

@@ -112,7 +112,7 @@ TEST(KevraRemessa, RemessasDeDemonstracao)
     }
     // The Bocom BBM account's guarantor is a registered entity.
     Query a(&Conexao());
-    PreparaBradescoRegistro7(a, QStringLiteral("45678901000123"));
+    PreparaBradescoRegistro7(a, QStringLiteral("45678901000175"));
     a.Open();
     EXPECT_EQ(a.RecordCount(), 1);
 }
