@@ -19,6 +19,10 @@ $$;
 CREATE PROCEDURE pkg_kevra.set_empresa(p_empresa numeric)
 LANGUAGE plpgsql AS $$
 BEGIN
+    -- 0 (or null) is no company; any other must be one of the companies.
+    IF COALESCE(p_empresa, 0) <> 0 AND NOT EXISTS (SELECT 1 FROM kevra_fis.empresa WHERE codigo_empresa = p_empresa) THEN
+        RAISE EXCEPTION 'A empresa % não está cadastrada.', p_empresa USING ERRCODE = 'no_data_found';
+    END IF;
     PERFORM set_config('kevra.empresa', COALESCE(p_empresa, 0)::text, false);
     PERFORM set_config('kevra.trilha_conexao',
         COALESCE(NULLIF(current_setting('kevra.trilha_conexao', true), '') || ';', '') || 'empresa:' || COALESCE(p_empresa, 0)::text,

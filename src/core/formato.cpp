@@ -15,6 +15,8 @@ FormatoModulo& Formato()
     return formato;
 }
 
+QLocale LocaleDoModulo() { return QLocale(QLocale::Portuguese, QLocale::Brazil); }
+
 QString FloatToStr(double valor)
 {
     if (std::isnan(valor))

@@ -3,6 +3,7 @@
 // conversions between values and text that every dataset field and routine uses.
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 
@@ -17,6 +18,10 @@ struct FormatoModulo {
 
 // The settings the module runs under; set once at load.
 FormatoModulo& Formato();
+
+// Brazilian Portuguese: the locale the module's windows and Qt's dialogs over them write
+// in. The process's default locale is the host's, and the module leaves it alone.
+QLocale LocaleDoModulo();
 
 // Shortest text of a floating-point number, at most 15 significant digits, decimal comma;
 // scientific form only for very large or very small values (as the platform's general format).

@@ -97,6 +97,8 @@ double EmpresaPadrao(const kt::Connection& conexao)
 
 void TGlobal_Library::DBXConnectionAfterConnect(kt::Connection& conexao)
 {
+    if (!conexao.Reconnecting())
+        empresa_ = 0;
     kt::Query q(&conexao);
     // The role's password setting has no PostgreSQL form; membership enables the role.
     q.SetSQL(QStringLiteral("SET ROLE kevra_user"));
@@ -106,23 +108,38 @@ void TGlobal_Library::DBXConnectionAfterConnect(kt::Connection& conexao)
     q.ExecSQL();
     q.SetSQL(QStringLiteral("CALL kevra.set_nls_parameters()"));
     q.ExecSQL();
-    DefineEmpresa(conexao, EmpresaPadrao(conexao));
+    DefineEmpresa(conexao, EmpresaPadrao(conexao), QStringLiteral("DEFAULT COMPANY"));
     if (!conexao.Reconnecting())
         empresaEscolhida_.reset();
     else if (empresaEscolhida_)
-        DefineEmpresa(conexao, *empresaEscolhida_);
+        DefineEmpresa(conexao, *empresaEscolhida_, QString());
 }
 
-void TGlobal_Library::DefineEmpresa(kt::Connection& conexao, double empresa)
+void TGlobal_Library::DefineEmpresa(kt::Connection& conexao, double empresa, const QString& origem)
 {
+    // 0 is no company (no "DEFAULT COMPANY"): the windows refuse to open until one is given.
+    if (empresa != 0) {
+        kt::Query existe(&conexao);
+        existe.SetSQL(QStringLiteral("SELECT count(*) FROM kevra_fis.empresa WHERE codigo_empresa = CAST(:empresa AS numeric)"));
+        existe.ParamByName(QStringLiteral("empresa")).SetAsFloat(empresa);
+        existe.Open();
+        if (existe.Fields(0).AsInteger() == 0)
+            throw Erro(origem.isEmpty()
+                           ? QStringLiteral("A empresa %1 não está cadastrada no banco de dados; o módulo continua %2.")
+                                 .arg(kt::FloatToStr(empresa), empresa_ == 0 ? QStringLiteral("sem empresa")
+                                                                             : QStringLiteral("com a empresa ") + kt::FloatToStr(empresa_))
+                           : QStringLiteral("A empresa %1 de %2 não está cadastrada no banco de dados; a conexão não foi aberta.")
+                                 .arg(kt::FloatToStr(empresa), origem));
+    }
     kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("CALL pkg_kevra.set_empresa(:empresa)"));
     q.ParamByName(QStringLiteral("empresa")).SetAsFloat(empresa);
     q.ExecSQL();
+    empresa_ = empresa;
 }
 
 void TGlobal_Library::SetEmpresa(double empresa)
 {
-    DefineEmpresa(DBXConnection, empresa);
+    DefineEmpresa(DBXConnection, empresa, QString());
     empresaEscolhida_ = empresa;
 }

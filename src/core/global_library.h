@@ -24,14 +24,19 @@ public:
     const kt::GridStyleSheet Default2 = kt::WindowsStandardStyleSheet(true);
 
     // Role, session settings and company, in this order, after every connect. A session
-    // opened again after a loss then gets back the company SetEmpresa last gave.
+    // opened again after a loss then gets back the company SetEmpresa last gave. A
+    // "DEFAULT COMPANY" the host's database does not know fails the connect.
     void DBXConnectionAfterConnect(kt::Connection& conexao);
-    // Sets the connection's company in the host's package.
+    // Sets the connection's company in the host's package; a company the host's database
+    // does not know is refused, naming it, and the connection keeps the one it had.
     void SetEmpresa(double empresa);
+    // The company of the connection; 0 when the host gave none.
+    double Empresa() const { return empresa_; }
 
 private:
-    static void DefineEmpresa(kt::Connection& conexao, double empresa);
+    void DefineEmpresa(kt::Connection& conexao, double empresa, const QString& origem);
     std::optional<double> empresaEscolhida_;   // since the host's last connect
+    double empresa_ = 0;
 };
 
 extern TGlobal_Library* Global_Library;

@@ -1,4 +1,5 @@
 #include "forms/base_forms.h"
+#include "forms/locale_janelas.h"
 #include "forms/temporizador.h"
 
 #include "core/global_library.h"
@@ -190,6 +191,7 @@ using kt::SpeedButton;
 
 TCF_Global_Form7::TCF_Global_Form7(QWidget* parent) : QDialog(parent)
 {
+    kt::MarcaJanelaDoModulo(this);
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
     setSizeGripEnabled(false);
     const kt::BarraDeFerramentas b = kt::CriaBarraDeFerramentas(this);
@@ -589,6 +591,7 @@ bool TCF_Single_Form7::LocalizaFiltro() { return LigaFiltro(Localizar, LimparFil
 
 TFilter::TFilter(QWidget* parent) : QDialog(parent)
 {
+    kt::MarcaJanelaDoModulo(this);
     const kt::BarraDeFerramentas b = kt::CriaBarraDeFerramentas(this);
     Client = b.cliente;
     Panel_ToolBar = b.painel;

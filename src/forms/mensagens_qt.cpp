@@ -1,4 +1,5 @@
 #include "forms/mensagens_qt.h"
+#include "forms/locale_janelas.h"
 
 #include "core/erros_sistema.h"
 #include "core/log.h"
@@ -25,6 +26,7 @@ int MensagensQt::mostra(const Caixa& caixa)
 {
     QWidget* pai = QApplication::activeModalWidget();
     QMessageBox box(pai ? pai : QApplication::activeWindow());
+    MarcaJanelaDoModulo(&box);
     box.setWindowTitle(caixa.titulo);
     // Texts from outside are never markup, and a huge one neither freezes the box nor
     // hides its buttons: the box shows the start, the log the start of the rest.

@@ -1,4 +1,5 @@
 #include "forms/pesquisa.h"
+#include "forms/locale_janelas.h"
 
 #include "core/erros.h"
 #include "core/formato.h"
@@ -195,6 +196,7 @@ CursorEspera::~CursorEspera() { QApplication::restoreOverrideCursor(); }
 
 JanelaPesquisa::JanelaPesquisa(QWidget* parent) : QDialog(parent)
 {
+    MarcaJanelaDoModulo(this);
     setWindowTitle(QStringLiteral("Pesquisa "));
     const BarraDeFerramentas barra = CriaBarraDeFerramentas(this);
     Panel_ToolBar = barra.painel;

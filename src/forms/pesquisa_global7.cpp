@@ -68,6 +68,8 @@ void CriaPesquisaGlobal()
         F_PesquisaGlobal7 = new TF_PesquisaGlobal7();
 }
 
+void EsquecePesquisaGlobal() { F_PesquisaGlobal7 = nullptr; }
+
 void DestroiPesquisaGlobal()
 {
     TF_PesquisaGlobal7* p = F_PesquisaGlobal7;

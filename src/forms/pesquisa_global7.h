@@ -48,3 +48,5 @@ protected:
 extern TF_PesquisaGlobal7* F_PesquisaGlobal7;
 void CriaPesquisaGlobal();
 void DestroiPesquisaGlobal();
+// Forgotten, not freed: its application object is gone.
+void EsquecePesquisaGlobal();

@@ -1,4 +1,5 @@
 #include "forms/preview7.h"
+#include "forms/locale_janelas.h"
 #include "forms/temporizador.h"
 
 #include "core/guarda.h"
@@ -40,6 +41,7 @@ const QStringList& ItensZoom()
 
 TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent), impressora_(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
+    kt::MarcaJanelaDoModulo(this);
     setObjectName(QStringLiteral("CF_Preview7"));
     setWindowTitle(QStringLiteral("Visualização"));
     const kt::BarraDeFerramentas b = kt::CriaBarraDeFerramentas(this);

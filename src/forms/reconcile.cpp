@@ -1,4 +1,5 @@
 #include "forms/reconcile.h"
+#include "forms/locale_janelas.h"
 
 #include "core/erros.h"
 #include "core/formato.h"
@@ -68,6 +69,7 @@ TReconcileErrorForm::TReconcileErrorForm(kt::ClientDataSet& ds, kt::ReconcileRow
                                          QWidget* parent)
     : QDialog(parent), ds_(ds), linha_(linha)
 {
+    kt::MarcaJanelaDoModulo(this);
     setObjectName(QStringLiteral("ReconcileErrorForm"));
     setWindowTitle(QStringLiteral("Erro na Atualização - %1").arg(ds.Name()));
     auto* layout = new QVBoxLayout(this);

@@ -1,6 +1,8 @@
 #include "forms/servicos_janela.h"
+#include "forms/locale_janelas.h"
 
 #include "core/erros.h"
+#include "core/formato.h"
 #include "core/erros_sistema.h"
 #include "core/mensagens.h"
 #include "core/servico_instalavel.h"
@@ -39,7 +41,7 @@ QString filtroQt(const QString& filtro)
     return r.join(QStringLiteral(";;"));
 }
 
-// Qt's file list writes sizes and dates in the process's locale, which a host often leaves
+// Qt's file list writes sizes and dates in the system's locale, which a host often leaves
 // at C: the module's own locale writes them instead.
 class ListaDeArquivosNoLocal : public QIdentityProxyModel {
 public:
@@ -52,11 +54,11 @@ public:
             return QIdentityProxyModel::data(indice, papel);
         const QModelIndex origem = mapToSource(indice);
         if (indice.column() == 1 && !arquivos->isDir(origem))
-            return QLocale().formattedDataSize(arquivos->size(origem));
+            return kt::LocaleDoModulo().formattedDataSize(arquivos->size(origem));
         if (indice.column() == 2 && arquivos->isDir(origem))
             return QStringLiteral("Pasta");   // Qt's translations leave it in English
         if (indice.column() == 3)
-            return QLocale().toString(arquivos->lastModified(origem), QLocale::ShortFormat);
+            return kt::LocaleDoModulo().toString(arquivos->lastModified(origem), QLocale::ShortFormat);
         return QIdentityProxyModel::data(indice, papel);
     }
 };
@@ -66,6 +68,7 @@ public:
 DialogoArquivoQt::DialogoArquivoQt(QWidget* pai, const QString& titulo, const QString& diretorio, const QString& filtro)
     : QFileDialog(pai, titulo, diretorio, filtroQt(filtro))
 {
+    kt::MarcaJanelaDoModulo(this);
     setProxyModel(new ListaDeArquivosNoLocal(this));
     // Size, type and date whole, however long the locale writes them.
     if (auto* detalhes = findChild<QTreeView*>(QStringLiteral("treeView"))) {

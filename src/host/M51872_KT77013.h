@@ -22,6 +22,11 @@
  *   Ex_F_ArquivoRemessa(NULL, modal)    the remittance list
  *   Ex_F_ArquivoRetorno(NULL, modal)    the return list
  *   LibExit()                           before the library is unloaded or the host ends
+ *
+ * SetEmpresa and the window exports before a successful DBSyncXE (or after LibExit) raise an
+ * error saying so; a window export also needs a company (DEFAULT COMPANY or SetEmpresa), and a
+ * company the host's database does not have is refused. DBSyncXE after LibExit starts the
+ * module again.
  */
 #ifndef M51872_KT77013_H
 #define M51872_KT77013_H

@@ -9,6 +9,7 @@
 #include "core/mensagens.h"
 #include "core/rotinas.h"
 #include "core/servicos.h"
+#include "forms/locale_janelas.h"
 #include "forms/mensagens_qt.h"
 #include "forms/pesquisa_global7.h"
 #include "forms/servicos_janela.h"
@@ -23,8 +24,62 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <vector>
+
+namespace {
+
+// The application object under which the module made its widgets and other Qt objects
+// that live beyond a call (the lookup dialog, the modeless lists, Qt's translator, the
+// locale of the module's windows). They go before it does: with LibExit, or from its
+// destructor when the host ends without LibExit (a routine Qt runs there). Once it is
+// gone they are only forgotten: freed after it, they would crash the host.
+QPointer<QCoreApplication> aplicacaoDosObjetos;
+bool rotinaDeSaidaRegistrada = false;
+// Set by exit() before the library's own finalization: Qt's globals are gone by then, so
+// the unload touches nothing of Qt.
+bool processoTerminando = false;
+
+void aoTerminarProcesso() { processoTerminando = true; }
+
+void liberaNaSaidaDaAplicacao()
+{
+    // Qt has taken the routine off its list already.
+    rotinaDeSaidaRegistrada = false;
+    LiberaObjetosQt();
+}
+
+std::vector<QPointer<QWidget>>& janelasDoModulo()
+{
+    static std::vector<QPointer<QWidget>> j;
+    return j;
+}
+
+bool aplicacaoViva() { return !aplicacaoDosObjetos.isNull() && aplicacaoDosObjetos == QCoreApplication::instance(); }
+
+} // namespace
+
+void LigaObjetosAAplicacao()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    static bool saidaRegistrada = false;
+    if (!saidaRegistrada) {
+        // Registered once the host's main has begun, so that exit() runs it before the
+        // library's finalization, whether the library is linked or loaded.
+        std::atexit(aoTerminarProcesso);
+        saidaRegistrada = true;
+    }
+    if (aplicacaoDosObjetos != app) {
+        aplicacaoDosObjetos = app;
+        if (!rotinaDeSaidaRegistrada) {
+            qAddPostRoutine(liberaNaSaidaDaAplicacao);
+            rotinaDeSaidaRegistrada = true;
+        }
+    }
+}
 
 void InicializaBiblioteca()
 {
@@ -32,19 +87,17 @@ void InicializaBiblioteca()
     // A host without Qt gets its application object from DBSyncXE, which creates the
     // lookup dialog then.
     CriaPesquisaGlobal();
+    if (F_PesquisaGlobal7)
+        LigaObjetosAAplicacao();
     InstalaLayoutsExportados();
     kt::Log::info(QStringLiteral("módulo carregado"));
 }
 
-namespace {
-std::vector<QPointer<QWidget>>& janelasDoModulo()
+void RegistraJanelaDoModulo(QWidget* janela)
 {
-    static std::vector<QPointer<QWidget>> j;
-    return j;
+    LigaObjetosAAplicacao();
+    janelasDoModulo().emplace_back(janela);
 }
-} // namespace
-
-void RegistraJanelaDoModulo(QWidget* janela) { janelasDoModulo().emplace_back(janela); }
 
 void LiberaJanelasDoModulo()
 {
@@ -54,9 +107,24 @@ void LiberaJanelasDoModulo()
         delete j.data();
 }
 
+void LiberaObjetosQt()
+{
+    if (!aplicacaoViva()) {
+        // Their application is gone (and with it what they needed): forgotten, not freed.
+        janelasDoModulo().clear();
+        EsquecePesquisaGlobal();
+        EsqueceTraducoesQt();
+        return;
+    }
+    LiberaJanelasDoModulo();
+    DestroiPesquisaGlobal();
+    RemoveTraducoesQt();
+    kt::RemoveLocaleDasJanelas();
+}
+
 void FinalizaBiblioteca()
 {
-    DestroiPesquisaGlobal();
+    LiberaObjetosQt();
     FinalizaNucleo();
 }
 
@@ -136,20 +204,17 @@ QTranslator* traducoesQt = nullptr;
 
 bool InstalaTraducoesQt()
 {
-    // Qt's own dialogs (files, calendars) write dates, sizes and types as a Brazilian
-    // clerk reads them, whatever locale the host process runs with.
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     if (traducoesQt)
         return true;
     auto* t = new QTranslator;
     // "qt_pt_BR" pulls in qtbase_pt_BR and the other modules' files that exist.
-    if (!t->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qt"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!t->load(kt::LocaleDoModulo(), QStringLiteral("qt"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete t;
         return false;
     }
     QCoreApplication::installTranslator(t);
     traducoesQt = t;
+    LigaObjetosAAplicacao();
     return true;
 }
 
@@ -163,6 +228,8 @@ void RemoveTraducoesQt()
     traducoesQt = nullptr;
 }
 
+void EsqueceTraducoesQt() { traducoesQt = nullptr; }
+
 // ---------------------------------------------------------------- exports
 
 namespace {
@@ -170,6 +237,68 @@ int argcModulo = 1;
 char nomeModulo[] = "M51872_KT77013";
 char* argvModulo[] = {nomeModulo, nullptr};
 QApplication* aplicacaoPropria = nullptr;
+
+// An export's failure reaches the host as raised, and the log has it too.
+template <class F>
+void exportacao(const char* nome, F&& chamada)
+{
+    try {
+        chamada();
+    } catch (const std::exception& e) {
+        kt::Log::error(QString::fromLatin1(nome), e);
+        throw;
+    }
+}
+
+// What every export but DBSyncXE needs: a module that DBSyncXE started and connected (not
+// released by LibExit since).
+void exigeConexao(const char* nome)
+{
+    if (!Global_Library || !Global_Library->DBXConnection.Connected())
+        throw Erro(QStringLiteral("O módulo não está conectado ao banco de dados: %1 só pode ser chamada depois de um "
+                                  "DBSyncXE bem-sucedido.")
+                       .arg(QString::fromLatin1(nome)));
+}
+
+// A window export also needs Qt's widgets and a company the host gave.
+void exigeJanela(const char* nome)
+{
+    exigeConexao(nome);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw Erro(QStringLiteral("As janelas do módulo precisam de uma aplicação com janelas (QApplication), e o programa "
+                                  "criou uma aplicação sem elas: %1 não pode abrir a lista.")
+                       .arg(QString::fromLatin1(nome)));
+    if (Global_Library->Empresa() == 0)
+        throw Erro(QStringLiteral("Nenhuma empresa foi definida para o módulo: informe DEFAULT COMPANY no DBSyncXE ou chame "
+                                  "SetEmpresa antes de %1.")
+                       .arg(QString::fromLatin1(nome)));
+}
+
+void abreLista(const char* nome, const std::function<QWidget*()>& cria, QPointer<QWidget>& global, bool modal)
+{
+    exportacao(nome, [&] {
+        exigeJanela(nome);
+        AbreFormularioArquivo(cria, global, modal);
+    });
+}
+
+void desligaDaAplicacao()
+{
+    if (rotinaDeSaidaRegistrada)
+        qRemovePostRoutine(liberaNaSaidaDaAplicacao);
+    rotinaDeSaidaRegistrada = false;
+    aplicacaoDosObjetos = nullptr;
+}
+
+// The application object the module made for a host without one; what it owned went first.
+void liberaAplicacaoPropria()
+{
+    if (!aplicacaoPropria)
+        return;
+    delete aplicacaoPropria;
+    aplicacaoPropria = nullptr;
+}
+
 } // namespace
 
 KT_API void DBSyncXE(void*, void*, const char* textoConexao)
@@ -177,9 +306,13 @@ KT_API void DBSyncXE(void*, void*, const char* textoConexao)
     // Modal windows and message boxes need an application object.
     if (!QCoreApplication::instance())
         aplicacaoPropria = new QApplication(argcModulo, argvModulo);
+    // After LibExit the module starts again as when it was loaded.
+    InicializaNucleo();
+    InstalaLayoutsExportados();
+    CriaPesquisaGlobal();
+    LigaObjetosAAplicacao();
     InstalaTraducoesQt();
-    if (Global_Library)
-        CriaPesquisaGlobal();
+    kt::InstalaLocaleDasJanelas();
     if (!kt::Mensagens::instalado())
         kt::Mensagens::instala(std::make_unique<kt::MensagensQt>());
     ConectaComTexto(QString::fromLocal8Bit(textoConexao ? textoConexao : ""));
@@ -187,49 +320,41 @@ KT_API void DBSyncXE(void*, void*, const char* textoConexao)
 
 KT_API void SetEmpresa(double empresa)
 {
-    if (!Global_Library)
-        throw Erro(QStringLiteral("Módulo não inicializado: Global_Library não existe."));
-    Global_Library->SetEmpresa(empresa);
+    exportacao("SetEmpresa", [empresa] {
+        exigeConexao("SetEmpresa");
+        Global_Library->SetEmpresa(empresa);
+    });
 }
 
 KT_API void Ex_F_ArquivoRemessa(void*, bool modal)
 {
-    AbreFormularioArquivo([] { return new TF_ArquivoRemessa(); }, F_ArquivoRemessa, modal);
+    abreLista("Ex_F_ArquivoRemessa", [] { return new TF_ArquivoRemessa(); }, F_ArquivoRemessa, modal);
 }
 
 KT_API void Ex_F_ArquivoRetorno(void*, bool modal)
 {
-    AbreFormularioArquivo([] { return new TF_ArquivoRetorno(); }, F_ArquivoRetorno, modal);
+    abreLista("Ex_F_ArquivoRetorno", [] { return new TF_ArquivoRetorno(); }, F_ArquivoRetorno, modal);
 }
-
-namespace {
-// The application object the module made for a host without one, and what it owns.
-void LiberaAplicacaoPropria()
-{
-    if (!aplicacaoPropria)
-        return;
-    LiberaJanelasDoModulo();
-    RemoveTraducoesQt();
-    delete aplicacaoPropria;
-    aplicacaoPropria = nullptr;
-}
-} // namespace
 
 KT_API void LibExit()
 {
     kt::Log::info(QStringLiteral("LibExit: módulo finalizado"));
+    // Everything of the module goes here, while the application it was made under is
+    // there: a host that links the library unloads it at its exit, after the host's
+    // application and Qt's own globals are gone.
     FinalizaBiblioteca();
-    // Here, not when the library is unloaded: a host that links the library unloads it at
-    // its exit, after Qt's own globals are gone, and an application object freed then
-    // would crash the host on its way out.
-    LiberaAplicacaoPropria();
+    desligaDaAplicacao();
+    liberaAplicacaoPropria();
 }
 
-// Called when the module is unloaded: what the application object still owns goes with it.
+// Called when the module is unloaded. By dlclose, Qt is whole: what LibExit releases goes
+// now. At the process's exit Qt's globals are gone already: nothing of Qt is touched, and
+// what the module holds goes with the process.
 void DescarregaModulo()
 {
-    LiberaJanelasDoModulo();
+    if (processoTerminando)
+        return;
     FinalizaBiblioteca();
-    LiberaAplicacaoPropria();
-    RemoveTraducoesQt();
+    desligaDaAplicacao();
+    liberaAplicacaoPropria();
 }

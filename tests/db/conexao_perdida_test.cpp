@@ -42,10 +42,14 @@ struct SessaoPerdida : ::testing::Test {
     {
         teste::ExecutaComoDono(QStringLiteral("DROP TABLE IF EXISTS kevra.kt_perda;"
                                               "CREATE TABLE kevra.kt_perda (id int PRIMARY KEY);"
-                                              "GRANT SELECT, INSERT ON kevra.kt_perda TO kevra_user"));
+                                              "GRANT SELECT, INSERT ON kevra.kt_perda TO kevra_user;"
+                                              "INSERT INTO kevra_fis.empresa (codigo_empresa, razao_social) VALUES (5, 'Cinco')"));
         teste::ConectaTeste(QStringLiteral("12"));
     }
-    void TearDown() override { teste::ExecutaComoDono(QStringLiteral("DROP TABLE IF EXISTS kevra.kt_perda")); }
+    void TearDown() override
+    {
+        teste::ExecutaComoDono(QStringLiteral("DROP TABLE IF EXISTS kevra.kt_perda; DELETE FROM kevra_fis.empresa WHERE codigo_empresa = 5"));
+    }
 
     static void insere(int id)
     {

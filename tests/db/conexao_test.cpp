@@ -1,5 +1,6 @@
 #include "core/db/query.h"
 #include "core/erros.h"
+#include "core/formato.h"
 #include "core/global_library.h"
 #include "core/rotinas.h"
 #include "forms/pesquisa_global7.h"
@@ -40,6 +41,7 @@ TEST(Conexao, AfterConnectRunsRoleNlsCompanyInOrder)
 
 TEST(Conexao, DefaultCompanyReadAsNumberOrZero)
 {
+    teste::ExecutaComoDono(QStringLiteral("INSERT INTO kevra_fis.empresa (codigo_empresa, razao_social) VALUES (7, 'Sete')"));
     struct Caso {
         QString linha;
         double esperado;
@@ -48,19 +50,69 @@ TEST(Conexao, DefaultCompanyReadAsNumberOrZero)
                                            {QStringLiteral("default company=7"), 7},
                                            {QString(), 0},
                                            {QStringLiteral("DEFAULT COMPANY="), 0},
-                                           {QStringLiteral("DEFAULT COMPANY=abc"), 0},
-                                           {QStringLiteral("DEFAULT COMPANY=2,5"), 2.5}}) {
+                                           {QStringLiteral("DEFAULT COMPANY=abc"), 0}}) {
         ConectaComTexto(texto(c.linha));
         EXPECT_DOUBLE_EQ(empresa(), c.esperado) << c.linha.toStdString();
+        EXPECT_DOUBLE_EQ(Global_Library->Empresa(), c.esperado) << c.linha.toStdString();
     }
+}
+
+// A company the host's database does not know is refused, naming it: "DEFAULT COMPANY"
+// fails the connect (the connection stays closed), SetEmpresa leaves the company it had;
+// and the host's own routine refuses it too.
+TEST(Conexao, AnUnknownCompanyIsRefusedNamingIt)
+{
+    for (const char* valor : {"99", "2,5"}) {
+        teste::ConectaTeste(QStringLiteral("12"));
+        try {
+            ConectaComTexto(texto(QStringLiteral("DEFAULT COMPANY=") + QString::fromLatin1(valor)));
+            ADD_FAILURE() << valor;
+        } catch (const Erro& e) {
+            EXPECT_EQ(e.mensagem(), QStringLiteral("A empresa %1 de DEFAULT COMPANY não está cadastrada no banco de dados; a conexão "
+                                                   "não foi aberta.")
+                                        .arg(QString::fromLatin1(valor)));
+        }
+        EXPECT_FALSE(Conexao().Connected());
+        EXPECT_DOUBLE_EQ(Global_Library->Empresa(), 0);
+    }
+    EXPECT_THROW(SetEmpresa(12), Erro);   // not connected
+
+    ConectaComTexto(texto(QString()));
+    try {
+        SetEmpresa(99);
+        ADD_FAILURE();
+    } catch (const Erro& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("A empresa 99 não está cadastrada no banco de dados; o módulo continua sem empresa."));
+    }
+    EXPECT_DOUBLE_EQ(empresa(), 0);
+    SetEmpresa(12);
+    for (double codigo : {99.0, 3.75, -1.0}) {
+        try {
+            SetEmpresa(codigo);
+            ADD_FAILURE() << codigo;
+        } catch (const Erro& e) {
+            EXPECT_EQ(e.mensagem(), QStringLiteral("A empresa %1 não está cadastrada no banco de dados; o módulo continua com a empresa 12.")
+                                        .arg(FloatToStr(codigo)));
+        }
+        EXPECT_DOUBLE_EQ(empresa(), 12);
+        EXPECT_DOUBLE_EQ(Global_Library->Empresa(), 12);
+    }
+    try {
+        Conexao().exec(QStringLiteral("CALL pkg_kevra.set_empresa(99)"));
+        ADD_FAILURE();
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("A empresa 99 não está cadastrada."));
+    }
+    EXPECT_DOUBLE_EQ(empresa(), 12);
 }
 
 TEST(Conexao, SecondSyncReconnectsAndSetEmpresaLastsUntilThen)
 {
     teste::ConectaTeste(QStringLiteral("1"));
     const int pid = Conexao().backendPid();
-    SetEmpresa(3.75);   // a fractional code passes unchanged
-    EXPECT_DOUBLE_EQ(empresa(), 3.75);
+    teste::ExecutaComoDono(QStringLiteral("INSERT INTO kevra_fis.empresa (codigo_empresa, razao_social) VALUES (5, 'Cinco')"));
+    SetEmpresa(5);
+    EXPECT_DOUBLE_EQ(empresa(), 5);
     ConectaComTexto(texto(QStringLiteral("DEFAULT COMPANY=12")));
     EXPECT_NE(Conexao().backendPid(), pid);
     EXPECT_DOUBLE_EQ(empresa(), 12);

@@ -4,6 +4,7 @@
 #include "host/inicializacao.h"
 #include "support/banco_teste.h"
 #include "support/processo_filho.h"
+#include "core/log.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -281,6 +282,83 @@ TEST(HostStandIn, TheDemoServiceAnswersTheRegistrationOfTheReadmeExample)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("DEMONSTRACAO REGISTRO"));
     esperaSaida(executaHost(comServidor(gera), kTermina), 1, {QStringLiteral("kevra_host: a remessa 90 já foi enviada")});
+}
+
+// The small hosts of each kind (tests/hospedes), through every order of calls and exits: each
+// ends by itself with 0 (nothing of the module outlives its application, nothing is freed
+// after it); a call made too early is refused in Portuguese, naming no internals, and the
+// log records it; DBSyncXE after LibExit starts the module again.
+Saida executaHospede(const QString& programa, const QString& ordem)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    kt::teste::IniciaFilho(p, QDir(kt::teste::PastaHospedes()).filePath(programa), {ordem, kt::teste::ServidorTeste()});
+    if (!p.waitForFinished(kTermina)) {
+        p.kill();
+        p.waitForFinished();
+        return {-2, QStringLiteral("still running after %1 ms\n").arg(kTermina) + QString::fromUtf8(p.readAll())};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+const QString kAntesDeDBSyncXE =
+    QStringLiteral("O módulo não está conectado ao banco de dados: %1 só pode ser chamada depois de um DBSyncXE bem-sucedido.");
+
+void esperaOrdens(const QString& programa, const std::vector<std::pair<QString, QStringList>>& ordens)
+{
+    for (const auto& [ordem, linhas] : ordens) {
+        SCOPED_TRACE((programa + u' ' + ordem).toStdString());
+        const Saida s = executaHospede(programa, ordem);
+        esperaSaida(s, 0, linhas);
+        EXPECT_FALSE(s.texto.contains(QStringLiteral("Global_Library"))) << s.texto.toStdString();
+        EXPECT_FALSE(s.texto.contains(QStringLiteral("QApplication"))) << s.texto.toStdString();
+    }
+}
+
+const QStringList kJanelasAntes{QStringLiteral("hospede: Ex_F_ArquivoRemessa recusado: ") + kAntesDeDBSyncXE.arg(QStringLiteral("Ex_F_ArquivoRemessa")),
+                                QStringLiteral("hospede: Ex_F_ArquivoRetorno recusado: ") + kAntesDeDBSyncXE.arg(QStringLiteral("Ex_F_ArquivoRetorno")),
+                                QStringLiteral("hospede: SetEmpresa recusado: ") + kAntesDeDBSyncXE.arg(QStringLiteral("SetEmpresa")),
+                                QStringLiteral("hospede: fim depois de LibExit")};
+
+TEST(HostPrograms, ACppHostWithoutQtInEveryOrder)
+{
+    esperaOrdens(QStringLiteral("hospede_sem_qt"),
+                 {{QStringLiteral("libexit"), {QStringLiteral("hospede: Ex_F_ArquivoRetorno aceito"), QStringLiteral("hospede: fim depois de LibExit")}},
+                  {QStringLiteral("sem-libexit"), {QStringLiteral("hospede: Ex_F_ArquivoRetorno aceito"), QStringLiteral("hospede: fim sem LibExit")}},
+                  {QStringLiteral("janela-antes"), kJanelasAntes},
+                  {QStringLiteral("libexit-antes"), {QStringLiteral("hospede: LibExit aceito"), QStringLiteral("hospede: SetEmpresa aceito"),
+                                                     QStringLiteral("hospede: Ex_F_ArquivoRetorno aceito")}},
+                  {QStringLiteral("reinicia"), {QStringLiteral("hospede: SetEmpresa aceito"), QStringLiteral("hospede: fim depois de LibExit")}}});
+    // The refusals are in the log too.
+    QFile log(kt::Log::path());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(kAntesDeDBSyncXE.arg(QStringLiteral("Ex_F_ArquivoRemessa"))));
+}
+
+// The README's order, and every other: with the module linked or loaded, unloaded or not.
+TEST(HostPrograms, AQtHostOwningItsApplicationInEveryOrder)
+{
+    const std::vector<std::pair<QString, QStringList>> comuns{
+        {QStringLiteral("libexit"), {QStringLiteral("hospede: Ex_F_ArquivoRetorno aceito"), QStringLiteral("hospede: fim depois de LibExit")}},
+        {QStringLiteral("sem-libexit"), {QStringLiteral("hospede: Ex_F_ArquivoRetorno aceito"), QStringLiteral("hospede: fim sem LibExit")}},
+        {QStringLiteral("janela-antes"), kJanelasAntes},
+        {QStringLiteral("reinicia"), {QStringLiteral("hospede: SetEmpresa aceito"), QStringLiteral("hospede: fim depois de LibExit")}},
+    };
+    esperaOrdens(QStringLiteral("hospede_qt_ligado"), comuns);
+    auto carregado = comuns;
+    carregado.push_back({QStringLiteral("descarrega"), {QStringLiteral("hospede: dlclose feito"), QStringLiteral("hospede: fim depois de LibExit")}});
+    carregado.push_back({QStringLiteral("descarrega-sem-libexit"), {QStringLiteral("hospede: dlclose feito"), QStringLiteral("hospede: fim sem LibExit")}});
+    esperaOrdens(QStringLiteral("hospede_qt_dlopen"), carregado);
+}
+
+// The module writes in Brazilian Portuguese in its own windows, and the host's own locale
+// is the one it had before DBSyncXE, also after LibExit.
+TEST(HostPrograms, TheHostsLocaleIsLeftAsItWas)
+{
+    for (const QString& programa : {QStringLiteral("hospede_qt_ligado"), QStringLiteral("hospede_qt_dlopen")})
+        esperaOrdens(programa, {{QStringLiteral("locale"),
+                                 {QStringLiteral("hospede: locale do host en_US, da lista pt_BR"),
+                                  QStringLiteral("hospede: locale do host depois de LibExit en_US")}}});
 }
 
 // DBSyncXE puts Qt's own dialogs and buttons in Brazilian Portuguese.

@@ -114,7 +114,10 @@ TEST_F(Rotinas, BuscaLogotipoEmpresa)
     EXPECT_EQ(logo->size(), QSize(3, 2));
     grava(QByteArray("nao e imagem"));
     EXPECT_FALSE(BuscaLogotipoEmpresa().has_value());
-    Global_Library->SetEmpresa(999);   // no company row
+    // A company whose row went after the host chose it.
+    teste::ExecutaComoDono(QStringLiteral("INSERT INTO kevra_fis.empresa (codigo_empresa, razao_social) VALUES (999, 'Sem logotipo')"));
+    Global_Library->SetEmpresa(999);
+    teste::ExecutaComoDono(QStringLiteral("DELETE FROM kevra_fis.empresa WHERE codigo_empresa = 999"));
     EXPECT_FALSE(BuscaLogotipoEmpresa().has_value());
 }
 

@@ -3,10 +3,14 @@
 #include "core/rotinas.h"
 #include "core/servicos.h"
 #include "forms/servicos_janela.h"
+#include "host/exports.h"
 #include "host/inicializacao.h"
+#include "remessa/janelas/arquivo_remessa.h"
+#include "retorno/janelas/arquivo_retorno.h"
 #include "support/banco_teste.h"
 #include "support/mensagens_roteiro.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QTimer>
@@ -126,6 +130,44 @@ TEST_F(AbreFormulario, ClosedConnectionFailsWithTheDatabaseError)
     }
     EXPECT_EQ(JanelaDeTeste::vivas, antes);
     EXPECT_EQ(JanelaDeTeste::exibicoes, 0);
+}
+
+// No list opens on a company the host did not give: without one (no "DEFAULT COMPANY", or
+// one refused) both exports are refused with a message; with one, the list shows it, and a
+// company refused afterwards leaves it so.
+TEST(ExportacaoDaLista, OpensOnlyOnTheCompanyTheHostGave)
+{
+    teste::ConectaTeste();
+    ConectaComTexto(QStringLiteral("SERVER NAME=%1\nUSER NAME=kevra\nPASSWORD=%2\n").arg(teste::ServidorTeste(), teste::SenhaTeste()));
+    const auto recusa = [](void (*exportacao)(void*, bool), const char* nome) {
+        try {
+            exportacao(nullptr, false);
+            ADD_FAILURE() << nome;
+        } catch (const Erro& e) {
+            EXPECT_EQ(e.mensagem(), QStringLiteral("Nenhuma empresa foi definida para o módulo: informe DEFAULT COMPANY no DBSyncXE ou "
+                                                   "chame SetEmpresa antes de %1.")
+                                        .arg(QString::fromLatin1(nome)));
+        }
+    };
+    recusa(Ex_F_ArquivoRemessa, "Ex_F_ArquivoRemessa");
+    recusa(Ex_F_ArquivoRetorno, "Ex_F_ArquivoRetorno");
+    EXPECT_THROW(SetEmpresa(99), Erro);
+    recusa(Ex_F_ArquivoRemessa, "Ex_F_ArquivoRemessa");
+    EXPECT_TRUE(F_ArquivoRemessa.isNull());
+    EXPECT_TRUE(F_ArquivoRetorno.isNull());
+
+    SetEmpresa(12);
+    EXPECT_THROW(SetEmpresa(99), Erro);
+    Ex_F_ArquivoRemessa(nullptr, false);
+    Ex_F_ArquivoRetorno(nullptr, false);
+    ASSERT_FALSE(F_ArquivoRemessa.isNull());
+    ASSERT_FALSE(F_ArquivoRetorno.isNull());
+    for (auto [lista, combo] : {std::pair{F_ArquivoRemessa.data(), "DBKLP_Empresa"}, std::pair{F_ArquivoRetorno.data(), "comboEmpresas"}}) {
+        auto* empresas = lista->findChild<QComboBox*>(QString::fromLatin1(combo));
+        ASSERT_NE(empresas, nullptr) << combo;
+        EXPECT_EQ(empresas->currentData().toDouble(), 12) << combo;
+    }
+    LiberaJanelasDoModulo();
 }
 
 // The windows' show handlers run pending events: a window closed by one of them before the

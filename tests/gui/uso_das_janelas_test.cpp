@@ -6,8 +6,10 @@
 #include "core/erros_sistema.h"
 #include "core/log.h"
 #include "core/rotinas.h"
+#include "forms/base_forms.h"
 #include "forms/db_grid.h"
 #include "forms/impressao_grade.h"
+#include "forms/locale_janelas.h"
 #include "forms/pesquisa_global7.h"
 #include "forms/pesquisa_global_kv.h"
 #include "forms/mensagens_qt.h"
@@ -172,10 +174,23 @@ TEST(UsoDasJanelas, SystemErrorsInPortugueseAndOneBoxTitleStyle)
         EXPECT_EQ(TraduzErroDoSistema(QString::fromLocal8Bit(std::strerror(c.codigo))), QString::fromUtf8(c.texto));
     }
     EXPECT_EQ(TraduzErrosNoTexto(QStringLiteral("nada do sistema")), QStringLiteral("nada do sistema"));
-    // Qt's dialogs follow the Brazilian locale.
+    // The module's windows, and Qt's dialogs over them, follow the Brazilian locale; the
+    // process's default stays the host's.
+    const QLocale doHost;
     InstalaTraducoesQt();
-    EXPECT_EQ(QLocale().name(), QStringLiteral("pt_BR"));
-    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 16), QLocale::ShortFormat), QStringLiteral("16/12/2026"));
+    InstalaLocaleDasJanelas();
+    EXPECT_EQ(QLocale(), doHost);
+    TCF_Global_Form7 janela;
+    EXPECT_EQ(janela.locale().name(), QStringLiteral("pt_BR"));
+    EXPECT_EQ(janela.locale().toString(QDate(2026, 12, 16), QLocale::ShortFormat), QStringLiteral("16/12/2026"));
+    auto* data = new QDateEdit(&janela);
+    EXPECT_EQ(data->locale().name(), QStringLiteral("pt_BR"));
+    QDialog sobre(&janela);   // a window Qt opens over the module's
+    sobre.show();
+    EXPECT_EQ(sobre.locale().name(), QStringLiteral("pt_BR"));
+    QDialog doProprioHost;
+    doProprioHost.show();
+    EXPECT_EQ(doProprioHost.locale(), doHost);
     Roteiro().limpa();
 }
 

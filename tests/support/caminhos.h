@@ -10,6 +10,7 @@ QString PastaFonte();             // the root of the source tree
 QString PastaFixtures();          // tests/fixtures
 QString CaminhoBiblioteca();      // the module's shared library
 QString CaminhoHost();            // the host stand-in program
+QString PastaHospedes();          // the small test hosts (tests/hospedes)
 QString ArquivoNomesExportados(); // the names of the export list, one a line
 
 } // namespace kt::teste
