@@ -12,6 +12,7 @@ namespace kt {
 
 namespace chave {
 inline constexpr const char* SenhaPapel = "banco/senha_papel";   // password of role KEVRA_USER
+inline constexpr const char* TempoLimiteBanco = "banco/tempo_limite";   // seconds a connection may take to open
 inline constexpr const char* ChaveCifra = "cifra/chave";         // built-in key of the text scrambler
 inline constexpr const char* Editor = "editor/comando";          // program and arguments that open a remittance file
 inline constexpr const char* ArquivoLog = "log/arquivo";         // the module's log file (core/log.h)

@@ -8,7 +8,21 @@
 #include "host/inicializacao.h"
 #include "support/banco_teste.h"
 
+#include "core/log.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +146,155 @@ TEST(Conexao, FailedConnectLeavesTheConnectionClosed)
     EXPECT_THROW(ConectaComTexto(ruim), DatabaseError);
     EXPECT_FALSE(Conexao().Connected());
     EXPECT_THROW(DataHoraServidor(), DatabaseError);
+}
+
+// A value of the environment for the scope of a test.
+struct Ambiente {
+    QByteArray nome, antes;
+    bool tinha;
+    Ambiente(const char* n, const QByteArray& valor) : nome(n), antes(qgetenv(n)), tinha(qEnvironmentVariableIsSet(n))
+    {
+        qputenv(n, valor);
+    }
+    ~Ambiente()
+    {
+        if (tinha)
+            qputenv(nome.constData(), antes);
+        else
+            qunsetenv(nome.constData());
+    }
+};
+
+// A database address on loopback that accepts connections and never says a word. Every
+// connection it took is closed after ten seconds, so that a wait without a limit ends too.
+class ServidorMudo {
+public:
+    ServidorMudo()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return;
+        porta_ = ntohs(a.sin_port);
+        escuta_ = std::thread([this] {
+            std::vector<int> aceitas;
+            const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!parar_ && std::chrono::steady_clock::now() < fim) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 50) == 1) {
+                    const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (c >= 0) {
+                        aceitas.push_back(c);
+                        ++aceitas_;
+                    }
+                }
+            }
+            for (int c : aceitas)
+                ::close(c);
+        });
+    }
+    ~ServidorMudo()
+    {
+        parar_ = true;
+        if (escuta_.joinable())
+            escuta_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int porta() const { return porta_; }
+    int aceitas() const { return aceitas_; }
+
+private:
+    int fd_ = -1;
+    int porta_ = 0;
+    std::atomic<bool> parar_{false};
+    std::atomic<int> aceitas_{0};
+    std::thread escuta_;
+};
+
+// A server that accepts and never answers is given up after the time limit, said in
+// Portuguese and logged; the module stays usable.
+TEST(Conexao, AServerThatNeverAnswersIsGivenUpAfterTheTimeLimit)
+{
+    teste::ConectaTeste();
+    ServidorMudo mudo;
+    ASSERT_GT(mudo.porta(), 0);
+    const Ambiente limite("KT77013_BANCO_TEMPO_LIMITE", "1");
+    const QString servidor = QStringLiteral("127.0.0.1:%1/kevra").arg(mudo.porta());
+    const QByteArray textoMudo = QStringLiteral("SERVER NAME=%1\r\nUSER NAME=kevra\r\nPASSWORD=senha-do-mudo\r\n").arg(servidor).toLocal8Bit();
+    QElapsedTimer relogio;
+    relogio.start();
+    try {
+        DBSyncXE(nullptr, nullptr, textoMudo.constData());
+        ADD_FAILURE() << "conectou";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("O servidor do banco de dados \"%1\" não respondeu em 1 segundo: a conexão foi abandonada. "
+                                               "Verifique o endereço do servidor, a rede e o servidor e tente de novo.")
+                                    .arg(servidor));
+    }
+    EXPECT_GE(relogio.elapsed(), 900);
+    EXPECT_LT(relogio.elapsed(), 5000);
+    EXPECT_GE(mudo.aceitas(), 1);
+    EXPECT_FALSE(Conexao().Connected());
+    QFile log(Log::path());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("DBXConnection: o servidor 127.0.0.1:%1/").arg(mudo.porta())));
+    teste::ConectaTeste();
+    EXPECT_TRUE(Conexao().Connected());
+
+    for (const char* ruim : {"0", "abc", "3601"}) {
+        const Ambiente errado("KT77013_BANCO_TEMPO_LIMITE", ruim);
+        try {
+            teste::ConectaTeste();
+            ADD_FAILURE() << ruim;
+        } catch (const Erro& e) {
+            EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("O tempo limite da conexão com o banco de dados (banco/tempo_limite")))
+                << e.mensagem().toStdString();
+            EXPECT_TRUE(e.mensagem().endsWith(QStringLiteral("entre 1 e 3600, não \"%1\".").arg(QString::fromLatin1(ruim))))
+                << e.mensagem().toStdString();
+        }
+    }
+}
+
+// A wrong password, a server that is not there, a port nobody listens on and one that is
+// no port reach the clerk in Portuguese, the server's own words after it.
+TEST(Conexao, ConnectionFailuresAreSaidInPortugueseWithTheServersWords)
+{
+    teste::ConectaTeste();
+    QTemporaryDir semServidor;
+    struct Caso {
+        QString servidor, senha, motivo, doServidor;
+    };
+    const std::vector<Caso> casos{
+        {teste::ServidorTeste(), QStringLiteral("errada"), QStringLiteral("o usuário ou a senha foram recusados"),
+         QStringLiteral("password authentication failed for user \"kevra\"")},
+        {semServidor.path() + QStringLiteral("/kevra"), teste::SenhaTeste(),
+         QStringLiteral("o servidor não está no ar ou não aceita conexões nesse endereço e porta"), QStringLiteral("No such file or directory")},
+        {QStringLiteral("127.0.0.1:1/kevra"), teste::SenhaTeste(),
+         QStringLiteral("o servidor não está no ar ou não aceita conexões nesse endereço e porta"), QStringLiteral("Connection refused")},
+        {QStringLiteral("127.0.0.1:99999/kevra"), teste::SenhaTeste(), QStringLiteral("a porta do servidor não é um número de porta válido"),
+         QStringLiteral("99999")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.servidor.toStdString());
+        try {
+            ConectaComTexto(QStringLiteral("SERVER NAME=%1\nUSER NAME=kevra\nPASSWORD=%2\n").arg(c.servidor, c.senha));
+            ADD_FAILURE() << "conectou";
+        } catch (const DatabaseError& e) {
+            const QString inicio = QStringLiteral("Não foi possível conectar ao banco de dados \"%1\" como \"kevra\": %2. Resposta do servidor: ")
+                                       .arg(c.servidor, c.motivo);
+            EXPECT_TRUE(e.mensagem().startsWith(inicio)) << e.mensagem().toStdString();
+            EXPECT_TRUE(e.mensagem().mid(inicio.size()).contains(c.doServidor)) << e.mensagem().toStdString();
+            EXPECT_FALSE(e.mensagem().contains(u'\n')) << e.mensagem().toStdString();
+            EXPECT_FALSE(e.mensagem().contains(QStringLiteral("errada"))) << "a senha não aparece";
+            EXPECT_EQ(e.sqlState(), QStringLiteral("08001"));
+        }
+        EXPECT_FALSE(Conexao().Connected());
+    }
 }
 
 TEST(Conexao, FailingAfterConnectStatementClosesAndReports)

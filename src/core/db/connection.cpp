@@ -1,10 +1,12 @@
 #include "core/db/connection.h"
 
+#include "core/configuracao.h"
 #include "core/data_hora.h"
 #include "core/db/sql_params.h"
 #include "core/log.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -13,8 +15,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
+
+#include <poll.h>
 
 namespace kt {
 
@@ -253,10 +258,69 @@ void Connection::RemoveParam(const QString& nome) { params_.remove(nome.toUpper(
 bool Connection::HasParam(const QString& nome) const { return params_.contains(nome.toUpper()); }
 QString Connection::Param(const QString& nome) const { return params_.value(nome.toUpper()); }
 
+namespace {
+
+constexpr int kTempoLimitePadraoS = 15;
+
+// Seconds a connection may take to open (banco/tempo_limite, 1 to 3600; empty: 15).
+int tempoLimiteS()
+{
+    const QString t = Configuracao::valor(chave::TempoLimiteBanco).trimmed();
+    if (t.isEmpty())
+        return kTempoLimitePadraoS;
+    bool ok = false;
+    const int s = t.toInt(&ok);
+    if (!ok || s < 1 || s > 3600)
+        throw Erro(QStringLiteral("O tempo limite da conexão com o banco de dados (%1 em %2, ou %3) deve ser um número de "
+                                  "segundos entre 1 e 3600, não \"%4\".")
+                       .arg(QString::fromLatin1(chave::TempoLimiteBanco), Configuracao::arquivo(),
+                            Configuracao::variavelAmbiente(QString::fromLatin1(chave::TempoLimiteBanco)), t));
+    return s;
+}
+
+// What a clerk reads of a connection libpq could not open: what happened, in Portuguese
+// when it is one of the usual cases, and the server's (or libpq's) own words after it.
+QString falhaDeConexao(const QString& servidor, const QString& usuario, const QString& texto)
+{
+    static const QRegularExpression espacos(QStringLiteral("\\s*\\n\\s*"));
+    const QString detalhe = QString(texto).replace(espacos, QStringLiteral(" ")).trimmed();
+    struct Caso {
+        const char* trecho;
+        const char* motivo;
+    };
+    static const Caso casos[] = {
+        {"password authentication failed", "o usuário ou a senha foram recusados"},
+        {"no password supplied", "o servidor pede uma senha, e nenhuma foi informada (PASSWORD)"},
+        {"authentication failed", "o usuário ou a senha foram recusados"},
+        {"does not exist", "o usuário ou o banco de dados não existe no servidor"},
+        {"Connection refused", "o servidor não está no ar ou não aceita conexões nesse endereço e porta"},
+        {"No such file or directory", "o servidor não está no ar ou não aceita conexões nesse endereço e porta"},
+        {"could not translate host name", "o nome do servidor não foi encontrado"},
+        {"invalid port number", "a porta do servidor não é um número de porta válido"},
+        {"invalid integer value", "a porta do servidor não é um número de porta válido"},
+        {"timeout expired", "o servidor não respondeu a tempo"},
+        {"Network is unreachable", "a rede não alcança o servidor"},
+        {"No route to host", "a rede não alcança o servidor"},
+        {"too many", "o servidor não aceita mais conexões agora"},
+        {"the database system is", "o servidor está iniciando ou parando"},
+    };
+    QString motivo;
+    for (const Caso& c : casos)
+        if (detalhe.contains(QLatin1String(c.trecho), Qt::CaseInsensitive)) {
+            motivo = QStringLiteral(": ") + QString::fromUtf8(c.motivo);
+            break;
+        }
+    return QStringLiteral("Não foi possível conectar ao banco de dados \"%1\" como \"%2\"%3. Resposta do servidor: %4")
+        .arg(servidor, usuario, motivo, detalhe);
+}
+
+} // namespace
+
 void Connection::Open()
 {
     if (conn_)
         Close();
+    const int limiteS = tempoLimiteS();
     const ServerName s = ServerName::parse(Database);
     const QByteArray host = s.host.toUtf8(), port = s.port.toUtf8(), db = s.database.toUtf8(),
                      user = UserName.toUtf8(), pass = Password.toUtf8();
@@ -278,12 +342,39 @@ void Connection::Open()
     valores.push_back("M51872_KT77013");
     chaves.push_back(nullptr);
     valores.push_back(nullptr);
-    PGconn* c = PQconnectdbParams(chaves.data(), valores.data(), 0);
-    if (!c || PQstatus(c) != CONNECTION_OK) {
-        const QString msg = c ? QString::fromUtf8(PQerrorMessage(c)).trimmed() : QStringLiteral("sem memória");
+    // Opened step by step under the time limit: a server that accepts and never answers
+    // (or a network that drops everything) ends the wait instead of the host's session.
+    PGconn* c = PQconnectStartParams(chaves.data(), valores.data(), 0);
+    const auto falha = [&](const QString& texto, const QString& mensagem) {
         if (c)
             PQfinish(c);
-        throw DatabaseError(msg, QStringLiteral("08001"));
+        throw DatabaseError(mensagem, QStringLiteral("08001"), texto);
+    };
+    if (!c)
+        falha(QStringLiteral("sem memória"), falhaDeConexao(Database, UserName, QStringLiteral("sem memória")));
+    QElapsedTimer relogio;
+    relogio.start();
+    PostgresPollingStatusType passo = PQstatus(c) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+    while (passo != PGRES_POLLING_OK && passo != PGRES_POLLING_FAILED) {
+        const qint64 resta = qint64{limiteS} * 1000 - relogio.elapsed();
+        pollfd espera{PQsocket(c), static_cast<short>(passo == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int pronto = resta > 0 ? ::poll(&espera, 1, static_cast<int>(resta)) : 0;
+        if (pronto < 0 && errno == EINTR)
+            continue;
+        if (pronto == 0) {
+            const QString texto = QStringLiteral("sem resposta em %1 s").arg(limiteS);
+            Log::warning(QStringLiteral("%1: o servidor %2 não respondeu em %3 s; conexão abandonada").arg(name_, Database).arg(limiteS));
+            falha(texto, QStringLiteral("O servidor do banco de dados \"%1\" não respondeu em %2 %3: a conexão foi abandonada. "
+                                        "Verifique o endereço do servidor, a rede e o servidor e tente de novo.")
+                             .arg(Database)
+                             .arg(limiteS)
+                             .arg(limiteS == 1 ? QStringLiteral("segundo") : QStringLiteral("segundos")));
+        }
+        passo = PQconnectPoll(c);
+    }
+    if (passo == PGRES_POLLING_FAILED || PQstatus(c) != CONNECTION_OK) {
+        const QString texto = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        falha(texto, falhaDeConexao(Database, UserName, texto));
     }
     PQsetNoticeReceiver(c, &Connection::onNotice, this);
     conn_ = c;
