@@ -85,9 +85,14 @@ bool ServicoDemo::inicia()
         QString estado = qEnvironmentVariable("XDG_STATE_HOME");
         if (estado.isEmpty() || !QDir::isAbsolutePath(estado))
             estado = QDir::homePath() + QStringLiteral("/.local/state");
-        pastaAutomatica_ = estado + QStringLiteral("/M51872_KT77013/servico-demo");
-        QDir().mkpath(pastaAutomatica_);
-        ::chmod(QFile::encodeName(pastaAutomatica_).constData(), 0700);
+        // The module's folder (its log's too) is made only the user's, as the module makes it.
+        const QString modulo = estado + QStringLiteral("/M51872_KT77013");
+        pastaAutomatica_ = modulo + QStringLiteral("/servico-demo");
+        QDir().mkpath(estado);
+        for (const QString& pasta : {modulo, pastaAutomatica_}) {
+            ::mkdir(QFile::encodeName(pasta).constData(), 0700);
+            ::chmod(QFile::encodeName(pasta).constData(), 0700);
+        }
         DefineAmbiente("KT77013_PLUGBOLETO_DIRETORIOREMESSAAUTOMATICA", QFile::encodeName(pastaAutomatica_));
     }
     return true;

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +76,27 @@ void rodaSeCheio(const QString& caminho)
         ::rename(nome.constData(), QFile::encodeName(caminho + QStringLiteral(".1")).constData());
 }
 
+// The log's folder is made only its user's (0700). The default one is the module's own and
+// is made so also when it was there already (another program of the module may have made
+// it with the usual 0755); a folder the setting names is the host's: only one the module
+// makes is made so.
+void preparaPasta(const QString& pasta)
+{
+    const QByteArray nome = QFile::encodeName(pasta);
+    if (!QFileInfo::exists(pasta)) {
+        QDir().mkpath(pasta);
+        ::chmod(nome.constData(), 0700);
+        return;
+    }
+    static QString conferida;
+    if (conferida == pasta || QDir::cleanPath(pasta) != QDir::cleanPath(pastaPadrao()))
+        return;
+    conferida = pasta;
+    struct stat st {};
+    if (::lstat(nome.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+        ::chmod(nome.constData(), st.st_mode & 0700);
+}
+
 void escreve(const char* nivel, const QString& texto)
 {
     const QString caminho = Log::path();
@@ -83,17 +106,27 @@ void escreve(const char* nivel, const QString& texto)
                               .arg(QString::fromLatin1(nivel), Log::clean(texto));
     const QByteArray bytes = linha.toUtf8();
     QMutexLocker l(&trava());
-    const QString pasta = QFileInfo(caminho).absolutePath();
-    if (!QFileInfo::exists(pasta)) {
-        QDir().mkpath(pasta);
-        ::chmod(QFile::encodeName(pasta).constData(), 0700);
-    }
+    preparaPasta(QFileInfo(caminho).absolutePath());
     rodaSeCheio(caminho);
     // Appended whole, so that two processes sharing the file do not mix their lines; a link
-    // planted in place of the file is not followed.
-    const int fd = ::open(QFile::encodeName(caminho).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // planted in place of the file is not followed, and only a regular file is written: the
+    // open does not wait (a pipe with nobody reading would hang the host), and anything else
+    // at the name is left alone.
+    const int fd = ::open(QFile::encodeName(caminho).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0)
         return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        static QString avisado;
+        if (avisado != caminho) {
+            avisado = caminho;
+            std::fprintf(stderr, "M51872_KT77013: o arquivo de log \"%s\" não é um arquivo comum; nada é registrado nele\n",
+                         QFile::encodeName(caminho).constData());
+        }
+        return;
+    }
     const ssize_t escrito = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
     (void)escrito;
     ::close(fd);

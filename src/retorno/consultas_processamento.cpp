@@ -231,6 +231,15 @@ EstadoRetorno TravaRetorno(double sequencialRetorno)
     return !trava.IsEmpty() && trava.Fields(0).AsFloat() == 1 ? EstadoRetorno::Excluido : EstadoRetorno::Pendente;
 }
 
+QString DescricaoNoLog(const kt::DataSet& retorno)
+{
+    const auto campo = [&retorno](const char* nome) {
+        const kt::Field* f = retorno.FindField(QString::fromLatin1(nome));
+        return f ? f->AsString() : QString();
+    };
+    return QStringLiteral("retorno %1, conta %2").arg(campo("SEQUENCIAL_RETORNO"), campo("SEQUENCIAL_CONTA_CORRENTE"));
+}
+
 QList<qint64> LinhasGravadasDoRetorno(double sequencialRetorno)
 {
     const kt::Result r = Conexao().exec(QStringLiteral("SELECT id_arquivo_retorno FROM kevra_fin.arquivo_retorno"

@@ -62,6 +62,8 @@ EstadoRetorno TravaRetorno(double sequencialRetorno);
 // The keys (ID_ARQUIVO_RETORNO) of the return's stored rows, in order: what a replacement
 // of its rows asks about, and finds again under the return's lock.
 QList<qint64> LinhasGravadasDoRetorno(double sequencialRetorno);
+// What the log says a job on the return worked on: "retorno N, conta C" of the list row.
+QString DescricaoNoLog(const kt::DataSet& retorno);
 // A deadlock or a serialization failure: the transaction may succeed when run again.
 bool ConflitoDeTransacoes(const std::exception& e);
 } // namespace retorno

@@ -79,12 +79,7 @@ bool TImportacaoRetorno::temLinhas() const
 void TImportacaoRetorno::B_ImportarArquivoClick()
 {
     kt::ClientDataSet& r = form_.Retorno();
-    const auto campo = [&r](const char* nome) {
-        const kt::Field* f = r.FindField(QString::fromLatin1(nome));
-        return f ? f->AsString() : QString();
-    };
-    const kt::LoggedJob trabalho(QStringLiteral("importação de retorno"),
-                                 QStringLiteral("retorno %1, conta %2").arg(campo("SEQUENCIAL_RETORNO"), campo("SEQUENCIAL_CONTA_CORRENTE")));
+    const kt::LoggedJob trabalho(QStringLiteral("importação de retorno"), retorno::DescricaoNoLog(r));
     if (r.FieldByName(QStringLiteral("NUMERO_CONTA")).AsString().trimmed().isEmpty()) {
         form_.ExibeMensagem(QStringLiteral("Cota Corrente não informada! Por favor, verifique! "), erro);
         Abort();
@@ -119,8 +114,11 @@ void TImportacaoRetorno::importaArquivo()
     if (((linhas.Active() && !linhas.IsEmpty()) || !linhasPerguntadas_->isEmpty()) &&
         form_.ExibeMensagem(QStringLiteral("Deseja realmente sobrepor os registros já carregados?\r\r"
                                            "OBS: TODOS OS REGISTROS DESSE RETORNO SERÃO APAGADOS!"),
-                            confirmacao) != kt::mrYes)
-        Abort();
+                            confirmacao) != kt::mrYes) {
+        // The clerk's choice, not a failure: the job ends here, having done nothing.
+        kt::LoggedJob::cancelled(QStringLiteral("os registros já carregados foram mantidos; nada foi importado"));
+        return;
+    }
     sessao_.observador.Progresso(retorno::Barra::Leitura, retorno::Passo::Mostra, 0);
     std::exception_ptr falha;
     try {

@@ -156,9 +156,9 @@ void TProcessamentoRetorno::Executa()
 
 void TProcessamentoRetorno::Processa()
 {
-    const kt::Field* chave = Retorno().FindField(QStringLiteral("SEQUENCIAL_RETORNO"));
-    const kt::LoggedJob trabalho(QStringLiteral("processamento de retorno"),
-                                 chave ? QStringLiteral("retorno ") + chave->AsString() : QString());
+    const kt::LoggedJob trabalho(QStringLiteral("processamento de retorno"), retorno::DescricaoNoLog(Retorno()));
+    if (const QString arquivo = ArquivoDoRetorno(); !arquivo.isEmpty())
+        kt::LoggedJob::note(QStringLiteral("arquivo ") + arquivo);
     // What a run reads once (the account's settlement date rule, the instructions'
     // complement types) is read again by every run.
     Q_ContaCorrente.Close();
@@ -600,12 +600,14 @@ void TProcessamentoRetorno::Confirma()
     const QString aviso = existe ? RenomeiaArquivo(arquivo) : QString();
     if (progresso_)
         progresso(retorno::Passo::Conclui);
-    kt::Mensagens::atual().mostra({QStringLiteral(".:: Confirma Processamento Retorno ::."),
-                                   QStringLiteral("Processamento concluído!\rForam processadas ") + kt::IntToStr(contagem_.processadas) +
-                                       QStringLiteral(" linhas."),
-                                   kt::Icone::Informacao, kt::Botoes::Ok});
+    const QString concluido =
+        QStringLiteral("Processamento concluído!\rForam processadas ") + kt::IntToStr(contagem_.processadas) + QStringLiteral(" linhas.");
+    kt::Mensagens::atual().mostra(
+        {QStringLiteral(".:: Confirma Processamento Retorno ::."), concluido, kt::Icone::Informacao, kt::Botoes::Ok});
     if (!aviso.isEmpty())
         form_.ExibeMensagem(aviso, alerta);
+    // The run's result, whatever was said of the file after it: the return is processed.
+    kt::LoggedJob::shown(concluido, kt::Mostrada::Informacao);
     if (servico_) {
         kt::ClientDataSet& r = Retorno();
         if (r.State() == kt::DataSetState::Browse)

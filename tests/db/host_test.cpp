@@ -171,6 +171,73 @@ TEST(HostStandIn, ASettingsFileThatIsNoRegularFileIsRefusedAtTheStart)
     EXPECT_FALSE(s.texto.contains(QStringLiteral("conectado"))) << s.texto.toStdString();
 }
 
+// The value of a variable of the environment the host gets, for one scope.
+struct AmbienteDoHost {
+    QByteArray nome, antes;
+    bool tinha;
+    AmbienteDoHost(const char* n, const QByteArray& valor) : nome(n), antes(qgetenv(n)), tinha(qEnvironmentVariableIsSet(n))
+    {
+        qputenv(n, valor);
+    }
+    ~AmbienteDoHost()
+    {
+        if (tinha)
+            qputenv(nome.constData(), antes);
+        else
+            qunsetenv(nome.constData());
+    }
+};
+
+// A log file that is a pipe (nobody reading it) does not hang the host at its start: the
+// module writes no log there, and the host connects and ends.
+TEST(HostStandIn, ALogFileThatIsAPipeDoesNotHangTheHost)
+{
+    QTemporaryDir pasta;
+    const QString pipe = pasta.filePath(QStringLiteral("M51872_KT77013.log"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const AmbienteDoHost log("KT77013_LOG_ARQUIVO", QFile::encodeName(pipe));
+    esperaSaida(executaHost(comServidor({QStringLiteral("--sem-janela")}), kTermina), 0, {QStringLiteral("kevra_host: conectado a ")});
+}
+
+// The demo service makes the module's folder of the user's state only the user's (0700),
+// as the module makes it for its log.
+TEST(HostStandIn, TheDemoServiceMakesTheModulesFolderTheUsersOnly)
+{
+    QTemporaryDir estado;
+    const AmbienteDoHost xdg("XDG_STATE_HOME", QFile::encodeName(estado.path()));
+    esperaSaida(executaHost(comServidor({QStringLiteral("--servico-demo"), QStringLiteral("--sem-janela")}), kTermina), 0,
+                {QStringLiteral("kevra_host: serviço de boletos de demonstração em ")});
+    for (const char* pasta : {"M51872_KT77013", "M51872_KT77013/servico-demo"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(QDir(estado.path()).filePath(QString::fromLatin1(pasta))).constData(), &st), 0) << pasta;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << pasta;
+    }
+}
+
+// The clerk's "Não" to replacing the rows already loaded is the clerk's choice: the import's
+// end line says it was cancelled, not that it failed.
+TEST(HostStandIn, AClerksNoToReplacingTheRowsIsLoggedAsCancelled)
+{
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("modulo.log"));
+    const AmbienteDoHost log("KT77013_LOG_ARQUIVO", QFile::encodeName(arquivo));
+    const QStringList importa{QStringLiteral("--importa-retorno"), QStringLiteral("4"), QStringLiteral("--banco"), QStringLiteral("237"),
+                              QStringLiteral("--desde"), QStringLiteral("01/12/2026"), QStringLiteral("--arquivo"), kExemploRetorno};
+    esperaSaida(executaHost(comServidor(importa), kTermina), 0, {QStringLiteral("kevra_host: arquivo importado")});
+    esperaSaida(executaHost(comServidor(importa), kTermina), 1,
+                {QStringLiteral("kevra_host: mensagem: Deseja realmente sobrepor os registros já carregados?")});
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList fins;
+    for (const QString& linha : QString::fromUtf8(f.readAll()).split(u'\n'))
+        if (linha.contains(QStringLiteral(": importação de retorno")) && !linha.contains(QStringLiteral(" início: ")))
+            fins << linha.section(u' ', 2);
+    ASSERT_EQ(fins.size(), 2) << fins.join(u'\n').toStdString();
+    EXPECT_TRUE(fins[0].startsWith(QStringLiteral("INFO fim: importação de retorno (retorno 4, conta "))) << fins[0].toStdString();
+    EXPECT_TRUE(fins[1].startsWith(QStringLiteral("INFO cancelado: importação de retorno (retorno 4, conta "))) << fins[1].toStdString();
+    EXPECT_TRUE(fins[1].endsWith(QStringLiteral("): os registros já carregados foram mantidos; nada foi importado"))) << fins[1].toStdString();
+}
+
 // The README's examples on the demo data: each job is done once; done again, it is not (the
 // remittance was already generated; the return's rows are kept), and the code says so.
 TEST(HostStandIn, TheReadmeExamplesWorkOnTheDemoDataOnce)

@@ -10,6 +10,7 @@
 #include "support/processamento_teste.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -118,6 +119,28 @@ TEST_F(ProcessamentoTeste, ACommittedRunClosesTheReturnsCommands)
     });
     EXPECT_EQ(Valor(QStringLiteral("SELECT arquivo FROM kevra_fin.log_retorno WHERE id_log_retorno = 75001")).toString(),
               pasta.filePath(QStringLiteral("CB100301.RET")));
+}
+
+// The run's end line in the module's log names the return, its account and its file, and
+// the result the clerk was shown.
+TEST_F(ProcessamentoTeste, TheLogsEndLineNamesTheReturnItsAccountItsFileAndTheResult)
+{
+    const QString log = pasta.filePath(QStringLiteral("modulo.log"));
+    const QByteArray antes = qgetenv("KT77013_LOG_ARQUIVO");
+    qputenv("KT77013_LOG_ARQUIVO", QFile::encodeName(log));
+    const QString arquivo = Arquivo(QStringLiteral("CB100302.RET"));
+    CriaRetornoImportado(75001, 75001, 1, arquivo);
+    CriaLinha(75001, 75001, 1, 75001);
+    Processa(75001);
+    qputenv("KT77013_LOG_ARQUIVO", antes);
+    const QString conta = Valor(QStringLiteral("SELECT sequencial_conta_corrente FROM kevra_fin.retorno WHERE sequencial_retorno = 75001")).toString();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(texto.contains(QStringLiteral(" INFO fim: processamento de retorno (retorno 75001, conta %1, arquivo %2): Processamento "
+                                              "concluído! | Foram processadas 1 linhas.\n")
+                                   .arg(conta, arquivo)))
+        << texto.toStdString();
 }
 
 // A return opened again: its header's "Arquivo" names the file as it is on disk. Only a

@@ -8,11 +8,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
+#include <future>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kt;
 
@@ -232,6 +236,47 @@ TEST(Log, DefaultsToAFolderOfTheUsersOwn)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(esperado).absolutePath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // The folder there already, as another program makes folders (0755): made the user's.
+    QTemporaryDir outro;
+    const Ambiente xdg2("XDG_STATE_HOME", outro.path().toLocal8Bit());
+    const QString pasta = outro.filePath(QStringLiteral("M51872_KT77013"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(pasta).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), 0755), 0);
+    Configuracao::usaArquivo(outro.filePath(QStringLiteral("sem_arquivo.ini")));
+    Log::info(QStringLiteral("segunda pasta"));
+    Configuracao::usaArquivo(QString());
+    ASSERT_EQ(::stat(QFile::encodeName(pasta).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(linhasDe(pasta + QStringLiteral("/M51872_KT77013.log")), QStringList{QStringLiteral("INFO segunda pasta")});
+}
+
+// A log file that is no regular file (a pipe nobody reads, one somebody reads, a device) is
+// not written, and writing never waits for it.
+TEST(Log, OnlyARegularFileIsWrittenAndNothingWaitsForIt)
+{
+    QTemporaryDir pasta;
+    const QString pipe = pasta.filePath(QStringLiteral("modulo.log"));
+    const QByteArray nome = QFile::encodeName(pipe);
+    ASSERT_EQ(::mkfifo(nome.constData(), 0600), 0);
+    Ambiente log("KT77013_LOG_ARQUIVO", nome);
+    auto escrita = std::async(std::launch::async, [] { Log::info(QStringLiteral("não vai para o pipe")); });
+    const bool terminou = escrita.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!terminou) {
+        // A reader lets a writer that waits for one go, so that the test ends.
+        const int fd = ::open(nome.constData(), O_RDONLY | O_NONBLOCK);
+        escrita.wait();
+        ::close(fd);
+    }
+    EXPECT_TRUE(terminou) << "a escrita do log esperou pelo pipe";
+    const int leitor = ::open(nome.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(leitor, 0);
+    Log::info(QStringLiteral("nem com quem leia"));
+    char buf[64];
+    EXPECT_LE(::read(leitor, buf, sizeof buf), 0);
+    ::close(leitor);
+    const Ambiente dispositivo("KT77013_LOG_ARQUIVO", "/dev/full");
+    Log::info(QStringLiteral("nem num dispositivo"));
 }
 
 TEST(Log, NeverHoldsASecretNorBreaksALine)

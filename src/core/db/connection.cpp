@@ -262,10 +262,16 @@ namespace {
 
 constexpr int kTempoLimitePadraoS = 15;
 
-// Seconds a connection may take to open (banco/tempo_limite, 1 to 3600; empty: 15).
+// Seconds a connection may take to open (banco/tempo_limite, 1 to 3600; empty: 15). A
+// settings file that cannot be read leaves the default: DBSyncXE refuses such a file before
+// it connects, and says why.
 int tempoLimiteS()
 {
-    const QString t = Configuracao::valor(chave::TempoLimiteBanco).trimmed();
+    QString t;
+    try {
+        t = Configuracao::valor(chave::TempoLimiteBanco).trimmed();
+    } catch (const Erro&) {
+    }
     if (t.isEmpty())
         return kTempoLimitePadraoS;
     bool ok = false;
