@@ -6,6 +6,7 @@
 #include "forms/pesquisa_global7.h"
 #include "host/exports.h"
 #include "host/inicializacao.h"
+#include "support/ambiente_teste.h"
 #include "support/banco_teste.h"
 
 #include "core/log.h"
@@ -148,22 +149,7 @@ TEST(Conexao, FailedConnectLeavesTheConnectionClosed)
     EXPECT_THROW(DataHoraServidor(), DatabaseError);
 }
 
-// A value of the environment for the scope of a test.
-struct Ambiente {
-    QByteArray nome, antes;
-    bool tinha;
-    Ambiente(const char* n, const QByteArray& valor) : nome(n), antes(qgetenv(n)), tinha(qEnvironmentVariableIsSet(n))
-    {
-        qputenv(n, valor);
-    }
-    ~Ambiente()
-    {
-        if (tinha)
-            qputenv(nome.constData(), antes);
-        else
-            qunsetenv(nome.constData());
-    }
-};
+using teste::Ambiente;
 
 // A database address on loopback that accepts connections and never says a word. Every
 // connection it took is closed after ten seconds, so that a wait without a limit ends too.

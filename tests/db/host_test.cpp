@@ -2,6 +2,7 @@
 #include "host/exports.h"
 #include "support/caminhos.h"
 #include "host/inicializacao.h"
+#include "support/ambiente_teste.h"
 #include "support/banco_teste.h"
 #include "support/processo_filho.h"
 #include "core/log.h"
@@ -171,23 +172,6 @@ TEST(HostStandIn, ASettingsFileThatIsNoRegularFileIsRefusedAtTheStart)
     EXPECT_FALSE(s.texto.contains(QStringLiteral("conectado"))) << s.texto.toStdString();
 }
 
-// The value of a variable of the environment the host gets, for one scope.
-struct AmbienteDoHost {
-    QByteArray nome, antes;
-    bool tinha;
-    AmbienteDoHost(const char* n, const QByteArray& valor) : nome(n), antes(qgetenv(n)), tinha(qEnvironmentVariableIsSet(n))
-    {
-        qputenv(n, valor);
-    }
-    ~AmbienteDoHost()
-    {
-        if (tinha)
-            qputenv(nome.constData(), antes);
-        else
-            qunsetenv(nome.constData());
-    }
-};
-
 // A log file that is a pipe (nobody reading it) does not hang the host at its start: the
 // module writes no log there, and the host connects and ends.
 TEST(HostStandIn, ALogFileThatIsAPipeDoesNotHangTheHost)
@@ -195,7 +179,7 @@ TEST(HostStandIn, ALogFileThatIsAPipeDoesNotHangTheHost)
     QTemporaryDir pasta;
     const QString pipe = pasta.filePath(QStringLiteral("M51872_KT77013.log"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const AmbienteDoHost log("KT77013_LOG_ARQUIVO", QFile::encodeName(pipe));
+    const kt::teste::Ambiente log("KT77013_LOG_ARQUIVO", QFile::encodeName(pipe));
     esperaSaida(executaHost(comServidor({QStringLiteral("--sem-janela")}), kTermina), 0, {QStringLiteral("kevra_host: conectado a ")});
 }
 
@@ -204,7 +188,7 @@ TEST(HostStandIn, ALogFileThatIsAPipeDoesNotHangTheHost)
 TEST(HostStandIn, TheDemoServiceMakesTheModulesFolderTheUsersOnly)
 {
     QTemporaryDir estado;
-    const AmbienteDoHost xdg("XDG_STATE_HOME", QFile::encodeName(estado.path()));
+    const kt::teste::Ambiente xdg("XDG_STATE_HOME", QFile::encodeName(estado.path()));
     esperaSaida(executaHost(comServidor({QStringLiteral("--servico-demo"), QStringLiteral("--sem-janela")}), kTermina), 0,
                 {QStringLiteral("kevra_host: serviço de boletos de demonstração em ")});
     for (const char* pasta : {"M51872_KT77013", "M51872_KT77013/servico-demo"}) {
@@ -220,7 +204,7 @@ TEST(HostStandIn, AClerksNoToReplacingTheRowsIsLoggedAsCancelled)
 {
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("modulo.log"));
-    const AmbienteDoHost log("KT77013_LOG_ARQUIVO", QFile::encodeName(arquivo));
+    const kt::teste::Ambiente log("KT77013_LOG_ARQUIVO", QFile::encodeName(arquivo));
     const QStringList importa{QStringLiteral("--importa-retorno"), QStringLiteral("4"), QStringLiteral("--banco"), QStringLiteral("237"),
                               QStringLiteral("--desde"), QStringLiteral("01/12/2026"), QStringLiteral("--arquivo"), kExemploRetorno};
     esperaSaida(executaHost(comServidor(importa), kTermina), 0, {QStringLiteral("kevra_host: arquivo importado")});

@@ -6,6 +6,7 @@
 #include "core/servicos.h"
 #include "gui/retorno_telas.h"
 #include "retorno/servico_boleto_retorno.h"
+#include "support/ambiente_teste.h"
 #include "support/banco_teste.h"
 #include "support/processamento_teste.h"
 
@@ -126,13 +127,13 @@ TEST_F(ProcessamentoTeste, ACommittedRunClosesTheReturnsCommands)
 TEST_F(ProcessamentoTeste, TheLogsEndLineNamesTheReturnItsAccountItsFileAndTheResult)
 {
     const QString log = pasta.filePath(QStringLiteral("modulo.log"));
-    const QByteArray antes = qgetenv("KT77013_LOG_ARQUIVO");
-    qputenv("KT77013_LOG_ARQUIVO", QFile::encodeName(log));
     const QString arquivo = Arquivo(QStringLiteral("CB100302.RET"));
     CriaRetornoImportado(75001, 75001, 1, arquivo);
     CriaLinha(75001, 75001, 1, 75001);
-    Processa(75001);
-    qputenv("KT77013_LOG_ARQUIVO", antes);
+    {
+        const Ambiente noTeste("KT77013_LOG_ARQUIVO", QFile::encodeName(log));
+        Processa(75001);
+    }
     const QString conta = Valor(QStringLiteral("SELECT sequencial_conta_corrente FROM kevra_fin.retorno WHERE sequencial_retorno = 75001")).toString();
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

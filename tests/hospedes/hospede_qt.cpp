@@ -13,6 +13,8 @@
 // another locale keeps it; the module's windows are in Brazilian Portuguese).
 #include <M51872_KT77013.h>
 
+#include "hospede.h"
+
 #include <QApplication>
 #include <QLocale>
 #include <QWidget>
@@ -71,25 +73,13 @@ bool descarrega()
 #endif
 }
 
-bool recusou(const char* nome, const std::function<void()>& chamada)
-{
-    try {
-        chamada();
-    } catch (const std::exception& e) {
-        std::printf("hospede: %s recusado: %s\n", nome, e.what());
-        return true;
-    }
-    std::printf("hospede: %s aceito\n", nome);
-    return false;
-}
-
-bool conecta() { return !recusou("DBSyncXE", [] { m.dbSync(nullptr, nullptr, texto.c_str()); }); }
-bool empresa() { return !recusou("SetEmpresa", [] { m.setEmpresa(1); }); }
-bool sai() { return !recusou("LibExit", [] { m.libExit(); }); }
+bool conecta() { return !hospede::Recusou("DBSyncXE", [] { m.dbSync(nullptr, nullptr, texto.c_str()); }); }
+bool empresa() { return !hospede::Recusou("SetEmpresa", [] { m.setEmpresa(1); }); }
+bool sai() { return !hospede::Recusou("LibExit", [] { m.libExit(); }); }
 bool listas()
 {
-    const bool ok = !recusou("Ex_F_ArquivoRemessa", [] { m.remessa(nullptr, false); }) &&
-                    !recusou("Ex_F_ArquivoRetorno", [] { m.retorno(nullptr, false); });
+    const bool ok = !hospede::Recusou("Ex_F_ArquivoRemessa", [] { m.remessa(nullptr, false); }) &&
+                    !hospede::Recusou("Ex_F_ArquivoRetorno", [] { m.retorno(nullptr, false); });
     QApplication::processEvents();
     return ok;
 }
@@ -110,9 +100,7 @@ int main(int argc, char** argv)
     if (argc != 3)
         return 2;
     const std::string ordem = argv[1];
-    const char* senha = std::getenv("KT_PGSENHA");
-    texto = std::string("SERVER NAME=") + argv[2] + "\r\nUSER NAME=kevra\r\nPASSWORD=" + (senha && *senha ? senha : "kevra") +
-            "\r\nDEFAULT COMPANY=1\r\n";
+    texto = hospede::TextoConexao(argv[2]);
     QApplication app(argc, argv);
     if (!carrega())
         return 2;
@@ -129,8 +117,8 @@ int main(int argc, char** argv)
             return ok ? 0 : 1;
         }
     } else if (ordem == "janela-antes") {
-        ok = recusou("Ex_F_ArquivoRemessa", [] { m.remessa(nullptr, false); }) && recusou("Ex_F_ArquivoRetorno", [] { m.retorno(nullptr, true); }) &&
-             recusou("SetEmpresa", [] { m.setEmpresa(1); });
+        ok = hospede::Recusou("Ex_F_ArquivoRemessa", [] { m.remessa(nullptr, false); }) && hospede::Recusou("Ex_F_ArquivoRetorno", [] { m.retorno(nullptr, true); }) &&
+             hospede::Recusou("SetEmpresa", [] { m.setEmpresa(1); });
         ok = conecta() && empresa() && listas() && ok;
     } else if (ordem == "reinicia") {
         ok = conecta() && listas() && sai() && conecta() && empresa() && listas();

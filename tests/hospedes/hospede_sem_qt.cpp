@@ -10,36 +10,21 @@
 // LibExit before DBSyncXE), "reinicia" (DBSyncXE after LibExit).
 #include <M51872_KT77013.h>
 
+#include "hospede.h"
+
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <exception>
-#include <functional>
 #include <string>
 
 namespace {
 
 std::string texto;
 
-// Runs a call; true when it raised, and then what it said is printed.
-bool recusou(const char* nome, const std::function<void()>& chamada)
-{
-    try {
-        chamada();
-    } catch (const std::exception& e) {
-        std::printf("hospede: %s recusado: %s\n", nome, e.what());
-        return true;
-    }
-    std::printf("hospede: %s aceito\n", nome);
-    return false;
-}
-
-bool conecta() { return !recusou("DBSyncXE", [] { DBSyncXE(nullptr, nullptr, texto.c_str()); }); }
-bool empresa() { return !recusou("SetEmpresa", [] { SetEmpresa(1); }); }
+bool conecta() { return !hospede::Recusou("DBSyncXE", [] { DBSyncXE(nullptr, nullptr, texto.c_str()); }); }
+bool empresa() { return !hospede::Recusou("SetEmpresa", [] { SetEmpresa(1); }); }
 bool listas()
 {
-    return !recusou("Ex_F_ArquivoRemessa", [] { Ex_F_ArquivoRemessa(nullptr, false); }) &&
-           !recusou("Ex_F_ArquivoRetorno", [] { Ex_F_ArquivoRetorno(nullptr, false); });
+    return !hospede::Recusou("Ex_F_ArquivoRemessa", [] { Ex_F_ArquivoRemessa(nullptr, false); }) &&
+           !hospede::Recusou("Ex_F_ArquivoRetorno", [] { Ex_F_ArquivoRetorno(nullptr, false); });
 }
 
 } // namespace
@@ -50,9 +35,7 @@ int main(int argc, char** argv)
     if (argc != 3)
         return 2;
     const std::string ordem = argv[1];
-    const char* senha = std::getenv("KT_PGSENHA");
-    texto = std::string("SERVER NAME=") + argv[2] + "\r\nUSER NAME=kevra\r\nPASSWORD=" + (senha && *senha ? senha : "kevra") +
-            "\r\nDEFAULT COMPANY=1\r\n";
+    texto = hospede::TextoConexao(argv[2]);
     bool ok = true;
     if (ordem == "libexit" || ordem == "sem-libexit") {
         ok = conecta() && listas();
@@ -61,13 +44,13 @@ int main(int argc, char** argv)
             return ok ? 0 : 1;
         }
     } else if (ordem == "janela-antes") {
-        ok = recusou("Ex_F_ArquivoRemessa", [] { Ex_F_ArquivoRemessa(nullptr, false); }) &&
-             recusou("Ex_F_ArquivoRetorno", [] { Ex_F_ArquivoRetorno(nullptr, true); }) && recusou("SetEmpresa", [] { SetEmpresa(1); });
+        ok = hospede::Recusou("Ex_F_ArquivoRemessa", [] { Ex_F_ArquivoRemessa(nullptr, false); }) &&
+             hospede::Recusou("Ex_F_ArquivoRetorno", [] { Ex_F_ArquivoRetorno(nullptr, true); }) && hospede::Recusou("SetEmpresa", [] { SetEmpresa(1); });
         ok = conecta() && empresa() && listas() && ok;
     } else if (ordem == "libexit-antes") {
-        ok = !recusou("LibExit", [] { LibExit(); }) && conecta() && empresa() && listas();
+        ok = !hospede::Recusou("LibExit", [] { LibExit(); }) && conecta() && empresa() && listas();
     } else if (ordem == "reinicia") {
-        ok = conecta() && listas() && !recusou("LibExit", [] { LibExit(); }) && conecta() && empresa() && listas();
+        ok = conecta() && listas() && !hospede::Recusou("LibExit", [] { LibExit(); }) && conecta() && empresa() && listas();
     } else {
         return 2;
     }

@@ -2,6 +2,7 @@
 #include "core/configuracao.h"
 #include "core/erros.h"
 #include "core/log.h"
+#include "support/ambiente_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,24 +23,7 @@ using namespace kt;
 
 namespace {
 
-struct Ambiente {
-    QByteArray nome, antes;
-    bool tinha;
-    Ambiente(const char* n, const QByteArray& valor) : nome(n), antes(qgetenv(n)), tinha(qEnvironmentVariableIsSet(n))
-    {
-        if (valor.isNull())
-            qunsetenv(n);
-        else
-            qputenv(n, valor);
-    }
-    ~Ambiente()
-    {
-        if (tinha)
-            qputenv(nome.constData(), antes);
-        else
-            qunsetenv(nome.constData());
-    }
-};
+using teste::Ambiente;
 
 QStringList linhasDe(const QString& caminho)
 {
