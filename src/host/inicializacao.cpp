@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTranslator>
 
 #include <algorithm>
@@ -40,8 +41,36 @@ bool rotinaDeSaidaRegistrada = false;
 // Set by exit() before the library's own finalization: Qt's globals are gone by then, so
 // the unload touches nothing of Qt.
 bool processoTerminando = false;
+// The application object the module made for a host without one.
+QApplication* aplicacaoPropria = nullptr;
 
-void aoTerminarProcesso() { processoTerminando = true; }
+void desligaDaAplicacao();
+
+void liberaAplicacaoPropria()
+{
+    if (!aplicacaoPropria)
+        return;
+    LiberaObjetosQt();
+    desligaDaAplicacao();
+    delete aplicacaoPropria;
+    aplicacaoPropria = nullptr;
+}
+
+void aoTerminarProcesso()
+{
+    processoTerminando = true;
+    // A host without Qt that ends without LibExit: the module's own application goes here,
+    // before the Qt globals the calls brought about (the routine is registered again after
+    // each call, so that it runs before them).
+    liberaAplicacaoPropria();
+}
+
+// After each call of a host without Qt.
+void saidaDaAplicacaoPropria()
+{
+    if (aplicacaoPropria)
+        std::atexit(aoTerminarProcesso);
+}
 
 void liberaNaSaidaDaAplicacao()
 {
@@ -236,12 +265,11 @@ namespace {
 int argcModulo = 1;
 char nomeModulo[] = "M51872_KT77013";
 char* argvModulo[] = {nomeModulo, nullptr};
-QApplication* aplicacaoPropria = nullptr;
-
 // An export's failure reaches the host as raised, and the log has it too.
 template <class F>
 void exportacao(const char* nome, F&& chamada)
 {
+    const auto depois = qScopeGuard(saidaDaAplicacaoPropria);
     try {
         chamada();
     } catch (const std::exception& e) {
@@ -290,15 +318,6 @@ void desligaDaAplicacao()
     aplicacaoDosObjetos = nullptr;
 }
 
-// The application object the module made for a host without one; what it owned went first.
-void liberaAplicacaoPropria()
-{
-    if (!aplicacaoPropria)
-        return;
-    delete aplicacaoPropria;
-    aplicacaoPropria = nullptr;
-}
-
 } // namespace
 
 KT_API void DBSyncXE(void*, void*, const char* textoConexao)
@@ -315,6 +334,7 @@ KT_API void DBSyncXE(void*, void*, const char* textoConexao)
     kt::InstalaLocaleDasJanelas();
     if (!kt::Mensagens::instalado())
         kt::Mensagens::instala(std::make_unique<kt::MensagensQt>());
+    const auto depois = qScopeGuard(saidaDaAplicacaoPropria);
     ConectaComTexto(QString::fromLocal8Bit(textoConexao ? textoConexao : ""));
 }
 
