@@ -278,7 +278,9 @@ TProcessamentoRetorno::Retrato TProcessamentoRetorno::RetratoDasLinhas(kt::DataS
         s += texto;
     };
     const auto valor = [&poe](QString& s, const kt::Field& f) {
-        if (f.IsNull()) {
+        // An empty text is stored as null: the window's empty text and the stored null are
+        // one value.
+        if (f.IsNull() || (f.Value().typeId() == QMetaType::QString && f.AsString().isEmpty())) {
             s += u'-';
             return;
         }
