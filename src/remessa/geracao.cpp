@@ -243,9 +243,10 @@ QString TTravaGeracaoRemessa::Detentor(double sequencialRemessa)
 
 // ---------------------------------------------------------------- rows and target
 
-TConsultaRemessa ConsultaRemessaDoBanco(double codigoBanco, FormatoRemessa formato)
+TConsultaRemessa ConsultaRemessaDoBanco(double codigoBanco, FormatoRemessa formato, const QString& escritor)
 {
-    if (codigoBanco == 341 && formato == FormatoRemessa::Cnab240Febraban)
+    if (codigoBanco == 341 && formato == FormatoRemessa::Cnab240Febraban
+        && escritor.trimmed().compare(QLatin1String("ex_gera_remessa_cobranca_cnab240"), Qt::CaseInsensitive) != 0)
         return TConsultaRemessa::ArquivoItau;
     if (codigoBanco == 356)
         return TConsultaRemessa::ArquivoReal;
@@ -277,7 +278,8 @@ TConsultaRemessa AbreConsultasRemessa(const TConsultasGeracao& q, double sequenc
     PreparaBradescoRegistro7(*q.Q_BradescoRegistro7, QString());
     q.Q_BradescoRegistro7->Close();
 
-    const TConsultaRemessa consulta = ConsultaRemessaDoBanco(codigoBanco, formato);
+    const TConsultaRemessa consulta =
+        ConsultaRemessaDoBanco(codigoBanco, formato, q.Q_Banco->FieldByName(QStringLiteral("REMESSA_COBRANCA_ELETRONICA")).AsString());
     q.qryRemessaCNAB400->Close();
     q.Q_ArquivoItau->Close();
     q.Q_ArquivoReal->Close();

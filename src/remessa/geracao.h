@@ -141,9 +141,11 @@ public:
 };
 
 // The row query of the bank: Q_ArquivoItau for bank 341 in CNAB 240, Q_ArquivoReal for
-// bank 356, qryRemessaCNAB400 for every other case.
+// bank 356, qryRemessaCNAB400 for every other case. The writer the account or the bank names
+// (`escritor`, its export) decides for Itaú in CNAB 240: only Itaú's own legacy writer reads
+// Q_ArquivoItau; the generic CNAB 240 writer reads the main rows, as for every other bank.
 enum class TConsultaRemessa { RemessaCNAB400, ArquivoItau, ArquivoReal };
-TConsultaRemessa ConsultaRemessaDoBanco(double codigoBanco, FormatoRemessa formato);
+TConsultaRemessa ConsultaRemessaDoBanco(double codigoBanco, FormatoRemessa formato, const QString& escritor = QString());
 // Closes the query and gives it that row query's statement and parameters (the chosen
 // query and its copy Q_Remessa alike).
 void PreparaConsultaRemessa(kt::Query& q, TConsultaRemessa consulta, double sequencialRemessa, double codigoBanco);

@@ -91,6 +91,11 @@ TEST(Geracao, PathsStayInTheirDirectory)
 TEST(Geracao, RowQueryOfTheBank)
 {
     EXPECT_EQ(ConsultaRemessaDoBanco(341, FormatoRemessa::Cnab240Febraban), TConsultaRemessa::ArquivoItau);
+    EXPECT_EQ(ConsultaRemessaDoBanco(341, FormatoRemessa::Cnab240Febraban, QStringLiteral("ex_gera_remessa_cobranca_itau")),
+              TConsultaRemessa::ArquivoItau);
+    // The generic CNAB 240 writer reads the main rows for Itaú too.
+    EXPECT_EQ(ConsultaRemessaDoBanco(341, FormatoRemessa::Cnab240Febraban, QStringLiteral("ex_gera_remessa_cobranca_cnab240")),
+              TConsultaRemessa::RemessaCNAB400);
     EXPECT_EQ(ConsultaRemessaDoBanco(341, FormatoRemessa::Cnab400), TConsultaRemessa::RemessaCNAB400);
     EXPECT_EQ(ConsultaRemessaDoBanco(356, FormatoRemessa::Cnab400), TConsultaRemessa::ArquivoReal);
     EXPECT_EQ(ConsultaRemessaDoBanco(356, FormatoRemessa::Cnab240Febraban), TConsultaRemessa::ArquivoReal);
