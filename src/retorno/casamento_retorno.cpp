@@ -324,14 +324,17 @@ void TCasamentoRetorno::LocalizaChaveConta(double codigoBanco, double numeroCont
             return;
         }
     }
-    // A key read from the line names an account of the return's bank and company, or none.
+    // A key read from the line names an account of the reader's bank and the return's
+    // company, or none; a reader that names no bank (it finds the account by the key alone)
+    // an account of the return's bank.
     if (chaveLida > 0)
         Impl::achouConta(primeiraLinha(contaComoLinha(sql("  FROM kevra_fin.conta_corrente c\n"
                                                           "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia"),
                                                       sql("c.sequencial_conta_corrente = CAST(:CHAVE AS numeric)\n"
                                                           "   AND a.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n   AND ") +
                                                           daEmpresa("c")),
-                                       {{QStringLiteral("CHAVE"), chaveLida}, {QStringLiteral("CODIGO_BANCO"), banco},
+                                       {{QStringLiteral("CHAVE"), chaveLida},
+                                        {QStringLiteral("CODIGO_BANCO"), codigoBanco != 0 ? banco : QVariant(d_->daLista("CODIGO_BANCO"))},
                                         {QStringLiteral("EMPRESA"), empresa}}),
                          chaveConta, chaveContaOriginal, cobrancaCaucionada);
 
