@@ -443,6 +443,12 @@ LayoutRemessa ComMotivos(LayoutRemessa layout, const MotivosBanco& motivos)
     return layout;
 }
 
+LayoutRemessa ComDigitoBradesco(LayoutRemessa layout)
+{
+    layout.letrasDoDigito = QStringLiteral("P");
+    return layout;
+}
+
 std::vector<RegistroRemessa> DetalheCnab444(const Tabela& detalhe)
 {
     const Tabela comChave =

@@ -86,6 +86,11 @@ LayoutRemessa LayoutCnab400(const RecusasLayout& recusas, std::vector<FormatoRem
 // The layout with the bank's return motives (and its amount limit) that its refusals quote.
 LayoutRemessa ComMotivos(LayoutRemessa layout, const MotivosBanco& motivos);
 
+// The layout of a bank whose titles may carry Bradesco's number (its own, or that of the
+// bank it registers them with): the check digit at the end of the nosso número may be "P",
+// the letter Bradesco gives it where it would be 10.
+LayoutRemessa ComDigitoBradesco(LayoutRemessa layout);
+
 // The common CNAB 444 rule: the detail record, followed by K 44 of CHAVE_ACESSO_NFE when
 // the row's LAYOUT_REMESSA (read as an integer) is 2.
 std::vector<RegistroRemessa> DetalheCnab444(const Tabela& detalhe);

@@ -87,7 +87,8 @@ void GeraRemessaCobrancaBocomBBM107(TContextoRemessa*& form)
     kt::DataSet& linhas = form->qryRemessaCNAB400();
     linhas.First();
     const QString banco = linhas.Eof() ? QString() : linhas.FieldByName(QStringLiteral("NOME_BANCO_REMESSA")).AsString();
-    GeraRemessa(*form, ComMotivos(LayoutCnab400(QStringLiteral("o ") + banco, {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444},
-                                                Cabecalho(), {{Detalhe(), {}}, {Registro4(), {}}}),
-                                  RecusasBocomBBM107()));
+    GeraRemessa(*form, ComDigitoBradesco(ComMotivos(LayoutCnab400(QStringLiteral("o ") + banco,
+                                                                  {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, Cabecalho(),
+                                                                  {{Detalhe(), {}}, {Registro4(), {}}}),
+                                                    RecusasBocomBBM107())));
 }

@@ -188,9 +188,10 @@ void GeraRemessaCobrancaZFAC(TContextoRemessa*& form)
 
 void GeraRemessaCobrancaTrendBank(TContextoRemessa*& form)
 {
-    static const LayoutRemessa l = ComMotivos(LayoutCnab400(QStringLiteral("o Banco TrendBank"), {FormatoRemessa::Cnab400},
-                                                            CabecalhoTrendBank(), {{DetalheTrendBank(), {}}}, TrailerTotalLinhas(Regra::N)),
-                                              RecusasTrendBank());
+    static const LayoutRemessa l =
+        ComDigitoBradesco(ComMotivos(LayoutCnab400(QStringLiteral("o Banco TrendBank"), {FormatoRemessa::Cnab400}, CabecalhoTrendBank(),
+                                                   {{DetalheTrendBank(), {}}}, TrailerTotalLinhas(Regra::N)),
+                                     RecusasTrendBank()));
     GeraRemessa(*form, l);
 }
 

@@ -209,9 +209,10 @@ const Tabela& Multa()
 
 void GeraRemessaCobrancaFactoringNA(TContextoRemessa*& form)
 {
-    static const LayoutRemessa l = ComMotivos(LayoutCnab400(QStringLiteral("a Factoring NA"), {FormatoRemessa::Cnab400}, Cabecalho(),
-                                                            {{Detalhe(), {}}}, TrailerTotalLinhas(Regra::K)),
-                                              RecusasFactoringNa());
+    static const LayoutRemessa l =
+        ComDigitoBradesco(ComMotivos(LayoutCnab400(QStringLiteral("a Factoring NA"), {FormatoRemessa::Cnab400}, Cabecalho(),
+                                                   {{Detalhe(), {}}}, TrailerTotalLinhas(Regra::K)),
+                                     RecusasFactoringNa()));
     GeraRemessa(*form, l);
 }
 

@@ -287,14 +287,14 @@ void GeraRemessaCobrancaC6Bank(TContextoRemessa*& form)
         });
         // Item 2 appends the row's access key; a row without one keeps its 400 positions.
         const auto comChave = [](Linha& l) { return l.Form().Formato() == FormatoRemessa::Cnab444 && !l.Texto(kChave).isEmpty(); };
-        return ComMotivos(LayoutCnab400(QStringLiteral("o Banco C6Bank"), {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444},
-                                        cabecalho,
-                                        {
-                                            {detalhe.Estende({exato(401, 44, QStringLiteral("CHAVE_ACESSO_NFE"))}), comChave},
-                                            {detalhe, [comChave](Linha& l) { return !comChave(l); }},
-                                        },
-                                        fibra::Trailer()),
-                          RecusasC6());
+        return ComDigitoBradesco(
+            ComMotivos(LayoutCnab400(QStringLiteral("o Banco C6Bank"), {FormatoRemessa::Cnab400, FormatoRemessa::Cnab444}, cabecalho,
+                                     {
+                                         {detalhe.Estende({exato(401, 44, QStringLiteral("CHAVE_ACESSO_NFE"))}), comChave},
+                                         {detalhe, [comChave](Linha& l) { return !comChave(l); }},
+                                     },
+                                     fibra::Trailer()),
+                       RecusasC6()));
     }();
     GeraRemessa(*form, layout);
 }

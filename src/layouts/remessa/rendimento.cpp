@@ -133,21 +133,21 @@ const Tabela& Registro5Empresa()
 void GeraRemessaCobrancaRendimento(TContextoRemessa*& form)
 {
     // One record per row: the trailer's number is the rows' count of lines.
-    static const LayoutRemessa layout = ComMotivos(
+    static const LayoutRemessa layout = ComDigitoBradesco(ComMotivos(
         LayoutCnab400(kRendimento, {FormatoRemessa::Cnab400}, Cabecalho(), {{Detalhe(), {}}}, TrailerTotalLinhas(Regra::N)),
-        RecusasRendimento());
+        RecusasRendimento()));
     GeraRemessa(*form, layout);
 }
 
 void GeraRemessaCobrancaRendimentoV2(TContextoRemessa*& form)
 {
     static const LayoutRemessa layout =
-        ComMotivos(LayoutCnab400(kRendimento, {FormatoRemessa::Cnab400}, Cabecalho(),
-                                 {
-                                     {DetalheV2(), {}},
-                                     {sofisa::Registro5Empresa(), ImprimeAvalista},
-                                     {sofisa::Registro4(), [](Linha& l) { return !l.Nulo(kNotaSaida); }},
-                                 }),
-                   RecusasRendimento());
+        ComDigitoBradesco(ComMotivos(LayoutCnab400(kRendimento, {FormatoRemessa::Cnab400}, Cabecalho(),
+                                                   {
+                                                       {DetalheV2(), {}},
+                                                       {sofisa::Registro5Empresa(), ImprimeAvalista},
+                                                       {sofisa::Registro4(), [](Linha& l) { return !l.Nulo(kNotaSaida); }},
+                                                   }),
+                                     RecusasRendimento()));
     GeraRemessa(*form, layout);
 }
