@@ -203,7 +203,7 @@ const std::vector<EscritorDaTabela>& TabelaDeEscritores()
                  nullptr, 0),
         Escritor("ex_gera_remessa_cobranca_factoring_na", GeraRemessaCobrancaFactoringNA, "a Factoring NA",
                  LinhasFactoring, "remessa/factoring_na_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_creditpartners", GeraRemessaCobrancaCreditPartners, "a Credit Partners",
+        Escritor("ex_gera_remessa_cobranca_creditpartners", GeraRemessaCobrancaCreditPartners, "o Banco Industrial do Brasil",
                  LinhasFactoring, "remessa/credit_partners_400.txt", 327),
         // The Fibra family over the rows of linhas_fibra.cpp.
         Escritor("ex_gera_remessa_cobranca_fibra", GeraRemessaCobrancaFibra, "o Banco Fibra", LinhasFibra,

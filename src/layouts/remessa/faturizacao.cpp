@@ -220,14 +220,15 @@ void GeraRemessaCobrancaFactoringNA(TContextoRemessa*& form)
 // the number of lines.
 void GeraRemessaCobrancaCreditPartners(TContextoRemessa*& form)
 {
-    static const LayoutRemessa l = ComMotivos(LayoutCnab400(QStringLiteral("a Credit Partners"), {FormatoRemessa::Cnab400},
-                                                            CabecalhoCreditPartners(),
-                                                            {
-                                                                {DetalheCreditPartners(), {}},
-                                                                {NotaFiscal(), [](Linha& x) { return !x.Nulo(kNotaSaida); }},
-                                                                {Multa(), [](Linha& x) { return x.Numero(kPorcentagemMulta) > 0; }},
-                                                            },
-                                                            Trailer400()),
-                                              RecusasCreditPartners());
+    // Its refusals name Banco Industrial do Brasil, whose layout it is.
+    static const LayoutRemessa l =
+        ComMotivos(LayoutCnab400(QStringLiteral("o Banco Industrial do Brasil"), {FormatoRemessa::Cnab400}, CabecalhoCreditPartners(),
+                                 {
+                                     {DetalheCreditPartners(), {}},
+                                     {NotaFiscal(), [](Linha& x) { return !x.Nulo(kNotaSaida); }},
+                                     {Multa(), [](Linha& x) { return x.Numero(kPorcentagemMulta) > 0; }},
+                                 },
+                                 Trailer400()),
+                   RecusasCreditPartners());
     GeraRemessa(*form, l);
 }
