@@ -770,7 +770,10 @@ const CasoCabecalho kCabecalhos[] = {
     // C6 Bank's files carry its own code, the one its title and account lookups use.
     {"ex_importa_retorno_cobranca_c6bank", 1, 336, "336", "237", "do Banco Itaú", ""},
     {"ex_importa_retorno_cobranca_c6bank", 1, 336, "341", "033", "do Banco Itaú", ""},
-    {"ex_importa_retorno_cobranca_ubspactual", 1, 208, "208", "341", "do Banco Ubs Pactual", ""},
+    // UBS Pactual's titles go to Itaú as collateral: the return comes back under its own code
+    // or under Itaú's, which its remittance's header carries.
+    {"ex_importa_retorno_cobranca_ubspactual", 1, 208, "208", "237", "do Banco Ubs Pactual", ""},
+    {"ex_importa_retorno_cobranca_ubspactual", 1, 208, "341", "033", "do Banco Ubs Pactual", ""},
     {"ex_importa_retorno_cobranca_kobold", 1, 341, "341", "237", "do Banco Itaú", ""},
     {"ex_importa_retorno_cobranca_safra", 1, 422, "422", "237", "do Banco Safra", ""},
     {"ex_importa_retorno_cobranca_hsbc", 1, 399, "399", "237", "do Banco HSBC", ""},

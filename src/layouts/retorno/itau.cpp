@@ -253,6 +253,9 @@ void ImportaRetornoCobrancaUbsPactual(TContextoRetorno*& form)
     LeRetorno(*form, LeitorItauUnico([] {
         VarianteItau v;
         v.bancoArquivo = v.bancoTitulo = v.bancoConta = v.bancoLiquidacao = 208;
+        // Its titles go to Itaú as collateral, under Itaú's code in the remittance's header:
+        // the return comes back under it.
+        v.outrosBancosCabecalho = {341};
         v.ocorrenciasLiquidam = {6, 8};
         v.numeroConta = false;
         v.copiaDataOperacao = false;
