@@ -335,20 +335,26 @@ const CasoRetorno kCreditPartners{
     [](ContextoRetornoMemoria& ctx) {
         ctx.titulosPorIdentificador[12345] = 900;
         ctx.titulosPorNossoNumero[QStringLiteral("00000000000098765")] = 901;
+        // The lines are the return's account's.
+        ctx.contaDoRetorno = 7;
     },
     {
         "NomeArquivoPadraoBanco(237, CB150101.RET)",
         "LocalizaTituloFactoring(341, 12345)",
-        "BuscaDadosTitulo(0, 0, 900, 11111)",
+        "LocalizaChaveConta(341, 0, , 900, 7, 0)",
+        "BuscaDadosTitulo(7, 7, 900, 11111)",
         "LocalizaTituloFactoring(341, 0)",
         "LocalizaSequencialTitulo(341, 0, 00000000000098765, 0)",
-        "BuscaDadosTitulo(0, 0, 901, 11111)",
+        "LocalizaChaveConta(341, 0, , 901, 7, 0)",
+        "BuscaDadosTitulo(7, 7, 901, 11111)",
         "LocalizaTituloFactoring(341, 0)",
         "LocalizaSequencialTitulo(341, 0, 00000000000098765, 0)",
-        "BuscaDadosTitulo(0, 0, 901, 11111)",
+        "LocalizaChaveConta(341, 0, , 901, 7, 0)",
+        "BuscaDadosTitulo(7, 7, 901, 11111)",
         "LocalizaTituloFactoring(341, 0)",
         "LocalizaSequencialTitulo(341, 0, 00000000000098765, 0)",
-        "BuscaDadosTitulo(0, 0, 901, 11111)",
+        "LocalizaChaveConta(341, 0, , 901, 7, 0)",
+        "BuscaDadosTitulo(7, 7, 901, 11111)",
     },
     {
         {
@@ -361,8 +367,8 @@ const CasoRetorno kCreditPartners{
             {"DATA_VENCIMENTO", Dia(2025, 2, 28)},
             {"IDENTIFICADOR_TITULO_BANCO", 12345},
             {"SEQUENCIAL_TITULO_RECEBER", 900},
-            {"SEQUENCIAL_CONTA_CORRENTE", kNulo},
-            {"SEQUENCIAL_CONTA_ORIGINAL", kNulo},
+            {"SEQUENCIAL_CONTA_CORRENTE", 7},
+            {"SEQUENCIAL_CONTA_ORIGINAL", 7},
             {"CARTEIRA_BANCO", kNulo},
             {"DATA_OPERACAO", kNulo},
             {"VALOR_DESPESA", 0},

@@ -5,6 +5,7 @@
 
 #include "core/formato.h"
 #include "layouts/contexto_retorno.h"
+#include "layouts/numero_banco.h"
 #include "layouts/retorno/bocombbm107.h"
 #include "layouts/retorno/cnab400.h"
 
@@ -283,8 +284,15 @@ Passo LocalizaTituloCreditPartners()
             else
                 l.Define(QStringLiteral("IDENTIFICADOR_TITULO_BANCO"), QVariant());
             double chave = l.ctx.LocalizaTituloFactoring(341, identificador);
-            if (chave == 0 && !l.chaveRecusada)
-                chave = l.ctx.LocalizaSequencialTitulo(341, 0, l.Coluna(QStringLiteral("NOSSO_NUMERO")).toString(), 0);
+            if (chave == 0 && !l.chaveRecusada) {
+                const QString nosso = l.Coluna(QStringLiteral("NOSSO_NUMERO")).toString();
+                chave = l.ctx.LocalizaSequencialTitulo(341, 0, nosso, 0);
+                // The writer sends the title's number followed by Itaú's check digit, nine
+                // digits in all: the title is the one of Itaú's number they stand for.
+                const QString numero = kt::layouts::NumeroCanonico(341, nosso);
+                if (chave == 0 && !numero.isEmpty())
+                    chave = l.ctx.LocalizaSequencialTitulo(341, 0, numero, 0);
+            }
             l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), chave);
             l.chaveTitulo = chave;
         },
@@ -300,7 +308,8 @@ LeitorRetorno LeitorCreditPartners()
     r.mensagemLayout = MensagemLayoutCnab240(QStringLiteral("Bradesco"));
     r.liquida = LiquidaNasOcorrencias({5, 36, 37, 43, 72});
 
-    // No account is resolved: BuscaDadosTitulo gets account keys 0.
+    // Its lines name no account: they are the return's account's, as the file is; without
+    // one the lines stay without an account, and processing posts none of them.
     return ComDetalhe(std::move(r), {
         Nulo("CODIGO_EMPRESA_BANCO"),
         Numero(24, 6, "CODIGO_EMPRESA_BANCO"),
@@ -311,6 +320,12 @@ LeitorRetorno LeitorCreditPartners()
         Texto(117, 10, "NUMERO_TITULO"),
         Data(147, 6, "DATA_VENCIMENTO"),
         LocalizaTituloCreditPartners(),
+        PassoProprio([](Leitura& l) {
+            l.chaveConta = l.ctx.contaDoRetorno;
+            l.numeroConta = 0;
+            l.identificacaoEmpresaBanco.clear();
+        }),
+        LocalizaConta(341),
         Quantia(241, 13, "VALOR_DESCONTO"),
         Quantia(254, 13, "VALOR_PAGO"),
         Data(296, 6, "DATA_CREDITO"),
