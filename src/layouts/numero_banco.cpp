@@ -205,6 +205,9 @@ LugarDoTitulo cnab240(const char* nome, int banco, Posicao controle, Posicao num
     l.chaveTitulo = {controle.inicio + 10, 15};
     l.numeroRetorno = numero;
     l.forma = forma;
+    l.ocorrenciaRetorno = {16, 2};
+    l.dataRetorno = {138, 8};
+    l.valorPagoRetorno = {78, 15};
     return l;
 }
 
@@ -242,27 +245,38 @@ std::vector<LugarDoTitulo> lugares()
     t.push_back(cnab400("Bocom BBM CNAB 400", 33,
                         {E("ex_gera_remessa_cobranca_bocombbm"), E("ex_gera_remessa_cobranca_bocombradesco")},
                         {E("ex_importa_retorno_cobranca_bocombbm")}, kControle, {71, 12, 71}));
+    // Its return comes from Bocom BBM, under its own code.
+    t.back().bancoDoCabecalho = 107;
     {
         // BMP's control field holds the title key alone, in its first fifteen positions.
         LugarDoTitulo b = cnab400("BMP CNAB 400", 274, {E("ex_gera_remessa_cobranca_BMP")}, {E("ex_importa_retorno_cobranca_BMP")},
                                   kControle, {71, 12, 71}, comDigito);
         b.chaveConta = {};
         b.chaveTitulo = {38, 15};
+        // The account is found by the company's identification at 21-37.
+        b.identificacaoRemessa = b.identificacaoRetorno = {21, 17};
         t.push_back(std::move(b));
     }
     // Sifra/Opinião's writer puts the payer's phone at 38-62 and the control field at
     // 352-376; its number is the bank's own (127-141).
     t.push_back(cnab400("Sifra/Opinião CNAB 400", 348, {E("ex_gera_remessa_cobranca_sifra_opiniao")},
                         {E("ex_importa_retorno_cobranca_sifra_opiniao")}, {352, 25, 352}, {}));
-    // Factoring NA: its number at 63-79.
-    t.push_back(cnab400("Factoring NA CNAB 400", 237, {E("ex_gera_remessa_cobranca_factoring_na")},
-                        {E("ex_importa_retorno_cobranca_factoring_na")}, kControle, {63, 17, 63}));
+    // Factoring NA: its number at 63-79; the remittance's header names the factoring
+    // company (999), the return comes from Bradesco.
+    {
+        LugarDoTitulo na = cnab400("Factoring NA CNAB 400", 237, {E("ex_gera_remessa_cobranca_factoring_na")},
+                                   {E("ex_importa_retorno_cobranca_factoring_na")}, kControle, {63, 17, 63});
+        na.bancoDoCabecalho = 237;
+        na.ocorrenciaPaga = "05";
+        t.push_back(std::move(na));
+    }
     // TrendBank: its control field of 32 at 31-62, the title key at 41-55.
     {
         LugarDoTitulo tb = cnab400("TrendBank CNAB 400", 0, {E("ex_gera_remessa_cobranca_trend_bank")},
                                    {E("ex_importa_retorno_cobranca_trend_bank")}, {31, 32, 31}, {});
         tb.chaveConta = {31, 10};
         tb.chaveTitulo = {41, 15};
+        tb.bancoDoCabecalho = 237;
         t.push_back(std::move(tb));
     }
 
@@ -274,32 +288,69 @@ std::vector<LugarDoTitulo> lugares()
                         {E("ex_gera_remessa_cobranca_sofisav2"), E("ex_gera_remessa_cobranca_sofisav2_sacador"),
                          E("ex_gera_remessa_cobranca_sofisav3_sacador"), E("ex_gera_remessa_cobranca_sofisav4_sacador")},
                         {E("ex_importa_retorno_cobranca_sofisa_v2")}, kControle, {74, 13, 95}));
-    t.push_back(cnab400("Rendimento CNAB 400", 633,
-                        {E("ex_gera_remessa_cobranca_rendimento"), E("ex_gera_remessa_cobranca_rendimento_v2")},
+    t.push_back(cnab400("Rendimento CNAB 400", 633, {E("ex_gera_remessa_cobranca_rendimento")},
                         {E("ex_importa_retorno_cobranca_rendimento")}, kControle, {71, 13, 95}));
+    // Version 2 registers the number at 74-86.
+    t.push_back(cnab400("Rendimento CNAB 400 versão 2", 633, {E("ex_gera_remessa_cobranca_rendimento_v2")},
+                        {E("ex_importa_retorno_cobranca_rendimento")}, kControle, {74, 13, 95}));
     t.push_back(cnab400("Bocom BBM 107 CNAB 400", 107, {E("ex_gera_remessa_cobranca_bocombbm107")},
-                        {E("ex_importa_retorno_cobranca_bocombbm107")}, kControle, {75, 12, 63}));
+                        {E("ex_importa_retorno_cobranca_bocombbm107")}, kControle, {75, 12, 63}, comDigito));
     t.push_back(cnab400("Voiter CNAB 400", 653, {E("ex_gera_remessa_cobranca_voiter")}, {E("ex_importa_retorno_cobranca_voiter")},
                         kControle, {63, 8, 63}));
-    t.push_back(cnab400("Prosper CNAB 400", 638, {E("ex_gera_remessa_cobranca_prosper")},
-                        {E("ex_importa_retorno_cobranca_prosper")}, kControle, {63, 12, 63}));
+    {
+        // The remittance's header has no bank code.
+        LugarDoTitulo p = cnab400("Prosper CNAB 400", 638, {E("ex_gera_remessa_cobranca_prosper")},
+                                  {E("ex_importa_retorno_cobranca_prosper")}, kControle, {63, 12, 63});
+        p.bancoDoCabecalho = 638;
+        t.push_back(std::move(p));
+    }
 
     // ---------------------------------------------------------------- Itaú's layouts
-    t.push_back(cnab400("Itaú CNAB 400", 341,
-                        {E("ex_gera_remessa_cobranca_itau_jan00"), E("ex_gera_remessa_cobranca_itau_jan00Evolut"),
-                         E("ex_gera_remessa_cobranca_itau_jan00_qrcodepix"), E("ex_gera_remessa_cobranca_itau_novoCNAB400")},
-                        {E("ex_importa_retorno_cobranca_itau_jan00"), E("ex_importa_retorno_cobranca_itau_novoCNAB400")},
-                        kControle, {63, 8, 63}));
+    // The document number written at 111-120 comes back at 117-126, where the readers
+    // take SEU_NUMERO (Cruzeiro do Sul's the title too, which its writer puts there).
+    const auto documento = [](LugarDoTitulo l) {
+        l.documentoRemessa = {111, 10};
+        l.documentoRetorno = {117, 10};
+        return l;
+    };
+    t.push_back(documento(cnab400("Itaú CNAB 400", 341,
+                                  {E("ex_gera_remessa_cobranca_itau_jan00"), E("ex_gera_remessa_cobranca_itau_jan00Evolut"),
+                                   E("ex_gera_remessa_cobranca_itau_jan00_qrcodepix"), E("ex_gera_remessa_cobranca_itau_novoCNAB400")},
+                                  {E("ex_importa_retorno_cobranca_itau_jan00"), E("ex_importa_retorno_cobranca_itau_novoCNAB400")},
+                                  kControle, {63, 8, 63})));
     // UBS Pactual's writer registers no number: the bank numbers the titles it holds.
-    t.push_back(cnab400("UBS Pactual CNAB 400", 208, {E("ex_gera_remessa_cobranca_ubspactual")},
-                        {E("ex_importa_retorno_cobranca_ubspactual")}, kControle, {}));
-    t.push_back(cnab400("C6 Bank CNAB 400", 336, {E("ex_gera_remessa_cobranca_c6bank")}, {E("ex_importa_retorno_cobranca_c6bank")},
-                        kControle, {63, 12, 63}));
-    t.push_back(cnab400("Cruzeiro do Sul CNAB 400", 229, {E("ex_gera_remessa_cobranca_cruzeirodosul")},
-                        {E("ex_importa_retorno_cobranca_cruzeirodosul")}, kControle, {63, 12, 63}));
-    // Credit Partners names its titles by the bank's number alone.
+    t.push_back(documento(cnab400("UBS Pactual CNAB 400", 208, {E("ex_gera_remessa_cobranca_ubspactual")},
+                                  {E("ex_importa_retorno_cobranca_ubspactual")}, kControle, {})));
+    // The number and its check digit at 63-74; the reader reads the number alone (63-73).
+    t.push_back(documento(cnab400("C6 Bank CNAB 400", 336, {E("ex_gera_remessa_cobranca_c6bank")},
+                                  {E("ex_importa_retorno_cobranca_c6bank")}, kControle, {63, 12, 63}, comDigito)));
+    {
+        // The remittance's header has no bank code.
+        LugarDoTitulo cs = documento(cnab400("Cruzeiro do Sul CNAB 400", 229, {E("ex_gera_remessa_cobranca_cruzeirodosul")},
+                                             {E("ex_importa_retorno_cobranca_cruzeirodosul")}, kControle, {63, 12, 63}));
+        cs.bancoDoCabecalho = 229;
+        t.push_back(std::move(cs));
+    }
+    // Kobold's factoring company returns through Itaú: the control field of 32 at 31-62
+    // (the account key at 31-40, the title key at 41-55), the number with its check digit at
+    // 63-72, the document number back at 139-148 and the amount paid at 253-265.
+    {
+        LugarDoTitulo k = cnab400("Kobold CNAB 400", 341, {E("ex_gera_remessa_cobranca_kobold")},
+                                  {E("ex_importa_retorno_cobranca_kobold")}, {31, 32, 31}, {63, 10, 63});
+        k.chaveConta = {31, 10};
+        k.chaveTitulo = {41, 15};
+        k.valorPagoRetorno = {253, 13};
+        k.documentoRemessa = {111, 10};
+        k.documentoRetorno = {139, 10};
+        k.bancoDoCabecalho = 341;
+        t.push_back(std::move(k));
+    }
+    // Credit Partners names its titles by the bank's number alone; its return comes from
+    // Bradesco (237 in the header, Bradesco's file names), a title paid under occurrence 05.
     t.push_back(cnab400("Credit Partners CNAB 400", 341, {E("ex_gera_remessa_cobranca_creditpartners")},
                         {E("ex_importa_retorno_cobranca_creditpartners")}, kSemChave, {63, 17, 63}));
+    t.back().bancoDoCabecalho = 237;
+    t.back().ocorrenciaPaga = "05";
 
     // ---------------------------------------------------------------- Fibra's layouts
     t.push_back(cnab400("Fibra CNAB 400", 224, {E("ex_gera_remessa_cobranca_fibra")}, {E("ex_importa_retorno_cobranca_fibra")},
@@ -313,8 +364,13 @@ std::vector<LugarDoTitulo> lugares()
                         {E("ex_importa_retorno_cobranca_fibrav4")}, kControle, {63, 11, 63}));
     t.push_back(cnab400("Banco do Nordeste CNAB 400", 4, {E("ex_gera_remessa_cobranca_banconordeste")},
                         {E("ex_importa_retorno_cobranca_banconordeste")}, kControle, {63, 8, 63}));
-    t.push_back(cnab400("Indusval CNAB 400", 653, {E("ex_gera_remessa_cobranca_indusval")},
-                        {E("ex_importa_retorno_cobranca_indusval")}, kControle, {71, 12, 63}));
+    {
+        // The reader finds the account by the company's identification at 18-37 alone.
+        LugarDoTitulo iv = cnab400("Indusval CNAB 400", 653, {E("ex_gera_remessa_cobranca_indusval")},
+                                   {E("ex_importa_retorno_cobranca_indusval")}, kControle, {71, 12, 63});
+        iv.identificacaoRemessa = iv.identificacaoRetorno = {18, 20};
+        t.push_back(std::move(iv));
+    }
     t.push_back(cnab400("Pine CNAB 400", 643, {E("ex_gera_remessa_cobranca_pine")}, {E("ex_importa_retorno_cobranca_pine")},
                         kControle, {63, 11, 63}));
     t.push_back(cnab400("ABC Brasil CNAB 400", 246,
@@ -327,10 +383,12 @@ std::vector<LugarDoTitulo> lugares()
                         {E("ex_importa_retorno_cobranca_citibank")}, kControle, {}));
     t.push_back(cnab400("HSBC CNAB 400", 399, {E("ex_gera_remessa_cobranca_hsbc")}, {E("ex_importa_retorno_cobranca_hsbc")},
                         kControle, {63, 11, 63}));
+    // The number and its check digit at 63-73; the reader reads the number alone (63-72).
     t.push_back(cnab400("Unibanco CNAB 400", 409, {E("ex_gera_remessa_cobranca_unibanco")},
-                        {E("ex_importa_retorno_cobranca_unibanco")}, kControle, {63, 11, 63}));
+                        {E("ex_importa_retorno_cobranca_unibanco")}, kControle, {63, 11, 63}, comDigito));
+    // The number and its check digit at 63-70; the reader reads the number alone.
     t.push_back(cnab400("Rural CNAB 400", 453, {E("ex_gera_remessa_cobranca_rural")}, {E("ex_importa_retorno_cobranca_rural")},
-                        kControle, {63, 8, 63}));
+                        kControle, {63, 8, 63}, comDigito));
     t.push_back(cnab400("BIC CNAB 400", 320, {E("ex_gera_remessa_cobranca_bic")}, {E("ex_importa_retorno_cobranca_bic")},
                         kControle, {63, 8, 127}));
 
@@ -352,7 +410,7 @@ std::vector<LugarDoTitulo> lugares()
                         {E("ex_gera_remessa_cobranca_safra"), E("ex_gera_remessa_cobranca_safrav1"),
                          E("ex_gera_remessa_cobranca_safrav2"), E("ex_gera_remessa_cobranca_safrav3")},
                         {E("ex_importa_retorno_cobranca_safra"), E("ex_importa_retorno_cobranca_safrav1")}, kControle,
-                        {63, 9, 63}));
+                        {63, 9, 63}, comDigito));
     // Daycoval's return has 63-70 for the bank's number; its first writers register the
     // correspondent's number at 71-83.
     t.push_back(cnab400("Daycoval CNAB 400", 707, {E("ex_gera_remessa_cobranca_daycoval"), E("ex_gera_remessa_cobranca_daycovalv1")},
@@ -365,12 +423,13 @@ std::vector<LugarDoTitulo> lugares()
                         {E("ex_importa_retorno_cobranca_correspondente_autbank")}, kControle, {63, 8, 63}));
 
     // ---------------------------------------------------------------- Santander's CNAB 400
-    // The number and its check digit at 63-70.
+    // The number and its check digit at 63-70, read whole: the bank's number is the text
+    // without its last digit (NumeroCanonico).
     t.push_back(cnab400("Santander CNAB 400", 33,
                         {E("ex_gera_remessa_cobranca_santander"), E("ex_gera_remessa_cobranca_santanderV2_0"),
                          E("ex_gera_remessa_cobranca_banespa")},
                         {E("ex_importa_retorno_cobranca_santander"), E("ex_importa_retorno_cobranca_banespa")}, kControle,
-                        {63, 8, 63}, comDigito));
+                        {63, 8, 63}));
 
     // ---------------------------------------------------------------- Banco do Brasil
     t.push_back(cnab400("Banco do Brasil CNAB 400", 1,
@@ -401,8 +460,13 @@ std::vector<LugarDoTitulo> lugares()
         pa.chaveTitulo = {46, 13};
         t.push_back(std::move(pa));
     }
-    t.push_back(cnab400("Votorantim CNAB 400", 655, {E("ex_gera_remessa_cobranca_votorantim")},
-                        {E("ex_importa_retorno_cobranca_votorantim")}, kControle, {63, 10, 63}));
+    {
+        // The occurrence at 101-102.
+        LugarDoTitulo vt = cnab400("Votorantim CNAB 400", 655, {E("ex_gera_remessa_cobranca_votorantim")},
+                                   {E("ex_importa_retorno_cobranca_votorantim")}, kControle, {63, 10, 63});
+        vt.ocorrenciaRetorno = {101, 2};
+        t.push_back(std::move(vt));
+    }
     // Sicoob's CNAB 400 file (item 1): the number registered at 63-74 given back at 63-73,
     // without its check digit.
     t.push_back(cnab400("Sicoob CNAB 400", 756, {E("ex_gera_remessa_cobranca_sicoob")}, {E("ex_importa_retorno_cobranca_sicoob")},

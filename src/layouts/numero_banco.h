@@ -95,6 +95,26 @@ struct LugarDoTitulo {
     Posicao chaveTitulo;
     Posicao numeroRetorno;
     FormaNumero forma;
+    // What the bank says of the title on the return's detail: the occurrence (and the one
+    // of a title paid), its date (DDMMYY; CNAB 240: DDMMAAAA, in segment U) and the amount
+    // paid (cents, zero-filled; CNAB 240: in segment U).
+    Posicao ocorrenciaRetorno{109, 2};
+    const char* ocorrenciaPaga = "06";       // the occurrence of a title paid
+    Posicao dataRetorno{111, 6};
+    Posicao valorPagoRetorno{254, 13};
+    // The bank's code in the return's header (CNAB 400, 77-79); 0: the code the remittance's
+    // header has there, where the bank answers under the code it was sent.
+    int bancoDoCabecalho = 0;
+    // The company's identification at the bank, where the writer puts it on the detail and
+    // where the return gives it back, for a layout whose reader finds the account by it
+    // alone; none for the others.
+    Posicao identificacaoRemessa;
+    Posicao identificacaoRetorno;
+    // The company's document number, where the writer puts it and where the return gives it
+    // back, for a layout whose reader keeps it (SEU_NUMERO) or takes the title from it;
+    // none for the others.
+    Posicao documentoRemessa;
+    Posicao documentoRetorno;
 };
 
 // Every layout with a writer and a reader of its bank.

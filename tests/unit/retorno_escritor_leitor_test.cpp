@@ -263,11 +263,20 @@ const std::vector<Escritor>& Escritores()
 const std::map<std::string, const char*>& SemLeitor()
 {
     static const std::map<std::string, const char*> m = {
-        {"ex_gera_remessa_cobranca_kobold", "o dígito do escritor vem do banco de dados: o encontro está em tests/db"},
         {"ex_gera_remessa_cobranca_intercap", "nenhum leitor do INTERCAP"},
         {"ex_gera_remessa_cobranca_zfac", "nenhum leitor da ZFAC"},
         {"ex_gera_remessa_cobranca_real", "nenhum leitor do Banco Real"},
         {"ex_gera_remessa_cobranca_itau", "escreve o layout do Itaú só com o item 0 da conta, que nenhum leitor do Itaú lê"},
+    };
+    return m;
+}
+
+// The writers whose meeting with their reader is walked on the database alone, and why.
+const std::map<std::string, const char*>& EncontroNoBanco()
+{
+    static const std::map<std::string, const char*> m = {
+        {"ex_gera_remessa_cobranca_kobold", "o dígito do escritor vem do banco de dados: o encontro está em tests/db "
+                                            "(caminho_layouts_test.cpp)"},
     };
     return m;
 }
@@ -305,9 +314,10 @@ std::vector<Encontro> Encontros()
     for (const kt::layouts::LugarDoTitulo& l : kt::layouts::LugaresDosTitulos())
         for (const char* escritor : l.escritores)
             for (const char* leitor : l.leitores)
-                e.push_back({&l, escritor, leitor,
-                             SemPrefixo(escritor) + "_" + std::to_string(l.banco)
-                                 + (l.leiaute == kt::layouts::LeiauteArquivo::Cnab240 ? "_240_" : "_400_") + SemPrefixo(leitor)});
+                if (EncontroNoBanco().count(escritor) == 0)
+                    e.push_back({&l, escritor, leitor,
+                                 SemPrefixo(escritor) + "_" + std::to_string(l.banco)
+                                     + (l.leiaute == kt::layouts::LeiauteArquivo::Cnab240 ? "_240_" : "_400_") + SemPrefixo(leitor)});
     return e;
 }
 
@@ -536,7 +546,7 @@ TEST(LugaresDosTitulos, CadaEscritorTemOLeitorDoSeuLayout)
             EXPECT_TRUE(NomesLayoutRetorno().contains(QString::fromLatin1(leitor))) << leitor;
         for (const char* escritor : l.escritores) {
             doLugar.insert(escritor);
-            if (qstrcmp(escritor, "ex_gera_remessa_cobranca_cnab240") != 0) {
+            if (qstrcmp(escritor, "ex_gera_remessa_cobranca_cnab240") != 0 && EncontroNoBanco().count(escritor) == 0) {
                 EXPECT_NO_THROW(EscritorDe(escritor)) << escritor;
             }
         }
