@@ -199,6 +199,10 @@ TEST_F(ImportacaoRetornoBanco, AnImportedFileIsProcessedWhenTheUserAsksForIt)
 // the rows of the earlier import stay.
 TEST_F(ImportacaoRetornoBanco, TheBankOrTheAccountNamesTheReader)
 {
+    // Of Bradesco's accounts only 74001 may name a reader: the demo layout accounts, which
+    // name theirs, would make every case look the reader up by the account.
+    ExecutaComoDono(QStringLiteral("UPDATE kevra_fin.conta_corrente c SET retorno_cobranca_eletronica = NULL FROM kevra_fin.agencia a"
+                                   " WHERE a.sequencial_agencia = c.sequencial_agencia AND a.codigo_banco = 237"));
     CriaContaBradesco(74001, QStringLiteral("740001"));
     CriaContaBradesco(74002, QStringLiteral("740002"));
     struct Caso {

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QStackedWidget>
 
+#include <set>
+
 using namespace kt;
 using namespace kt::teste;
 
@@ -422,17 +424,21 @@ TEST_F(DetalheRetornoTeste, SharedAccountNumberIsResolvedByTheLookupAndKeptOnThe
         DigitaConta(det, QStringLiteral("0012345"));
         EXPECT_EQ(Mostradas(), QStringList{QStringLiteral("Existe mais de uma conta com esse número, por favor, use a pesquisa.")});
         Roteiro().limpa();
-        int linhas = 0;
+        // The lookup offers the bank's accounts (the demo layout accounts among them): both of
+        // that number.
+        std::set<double> contas;
         RoteiroModal().roteiros.push_back([&](QDialog& d) {
             auto& p = dynamic_cast<TF_PesquisaGlobal_kv&>(d);
-            linhas = p.cdsPesquisa.RecordCount();
-            for (int i = 0; i < p.cdsPesquisa.RecordCount(); ++i)
+            for (int i = 0; i < p.cdsPesquisa.RecordCount(); ++i) {
+                contas.insert(p.cdsPesquisa.ValueAt(i, 2).toDouble());
                 if (p.cdsPesquisa.ValueAt(i, 2).toDouble() == 72020)
                     p.cdsPesquisa.SetRecNo(i + 1);
+            }
             p.B_OK->click();
         });
         Controle<TkvPesquisa>(det, "kvPesquisa1").Click();
-        EXPECT_EQ(linhas, 2);
+        EXPECT_EQ(contas.count(1), 1u);
+        EXPECT_EQ(contas.count(72020), 1u);
         EXPECT_TRUE(Mostradas().isEmpty()) << Mostradas().join(u'\n').toStdString();
         EXPECT_EQ(det.SequencialContaCorrente(), 72020);
         EXPECT_EQ(Controle<QLabel>(det, "Label6").text(), QStringLiteral("Bradesco Segunda"));
