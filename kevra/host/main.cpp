@@ -7,7 +7,7 @@
 //              [--abre-remessas modal|nao-modal [--captura ARQUIVO.png]]
 //              [--abre-retornos modal|nao-modal [--captura ARQUIVO.png]]
 //              [--gera-remessa CONTA:REMESSA --pasta PASTA]
-//              [--importa-retorno RETORNO --arquivo ARQUIVO [--banco BANCO] [--desde DD/MM/AAAA]]
+//              [--importa-retorno RETORNO --arquivo ARQUIVO [--banco BANCO] [--desde DD/MM/AAAA] [--processa]]
 //
 // Without --servidor it runs tools/kevra-db.sh start and uses its database "kevra".
 // --servico-demo answers as the boleto service on 127.0.0.1 while the program runs (the
@@ -24,7 +24,9 @@
 // the list opens, without it) to today, opens the return, clicks "Importar Arquivo",
 // chooses ARQUIVO in the open dialog (a copy in a temporary folder when ARQUIVO lies in the
 // checkout) and answers every message box with No when it asks (OK otherwise), printing
-// each; it closes the detail window after the import and exits.
+// each; it closes the detail window after the import and exits. With --processa it answers
+// Yes instead: the import's offer to process the return is taken, and the return is
+// processed; the job is then done when the module said the processing was concluded.
 // A scripted run answers every window: a file dialog that refuses the file is cancelled,
 // a window it does not know is closed. It exits 0 only when the job was done (the module
 // said it was concluded, and a generation wrote its file), 1 when it was not, 2 when the
@@ -452,13 +454,15 @@ int geraRemessa(FnJanela remessa, const QString& contaERemessa, const QString& p
 
 // The user of --importa-retorno: the list searched from the day given, the return opened,
 // "Importar Arquivo" clicked once; the file chosen; the detail window closed once the
-// import has ended. Done when the module said the import was concluded.
-int importaRetorno(FnJanela retorno, const QString& chave, const QString& arquivo, const QDate& desde, const QString& banco)
+// import has ended (and the processing, with `processa`). Done when the module said the
+// import was concluded (and the processing).
+int importaRetorno(FnJanela retorno, const QString& chave, const QString& arquivo, const QDate& desde, const QString& banco,
+                   bool processa)
 {
     bool clicado = false, importado = false;
     Respostas r;
     QTimer usuario;
-    respondeJanelas(usuario, r, true, [&arquivo](const QString&) { return arquivo; }, [&](QWidget* w) {
+    respondeJanelas(usuario, r, !processa, [&arquivo](const QString&) { return arquivo; }, [&](QWidget* w) {
         if (w->windowTitle() != QStringLiteral("Importação do Arquivo Retorno"))
             return false;
         if (!clicado) {
@@ -501,7 +505,11 @@ int importaRetorno(FnJanela retorno, const QString& chave, const QString& arquiv
     const bool feito =
         clicado && !r.erro && !r.desistiu && r.disseComeco(QStringLiteral("Processo de Importação de títulos do Arquivo concluído!"));
     std::printf("kevra_host: %s\n", feito ? "arquivo importado" : "nenhum arquivo importado");
-    return feito ? 0 : 1;
+    if (!processa)
+        return feito ? 0 : 1;
+    const bool processado = feito && r.disseComeco(QStringLiteral("Processamento concluído!"));
+    std::printf("kevra_host: %s\n", processado ? "retorno processado" : "retorno não processado");
+    return processado ? 0 : 1;
 }
 
 // The module beside this program's folder (lib/ next to bin/, in the build tree and in an
@@ -604,6 +612,7 @@ int main(int argc, char** argv)
                    QStringLiteral("banco")});
     cli.addOption({QStringLiteral("desde"), QStringLiteral("Data inicial da busca de --importa-retorno (padrão: hoje)."),
                    QStringLiteral("dd/mm/aaaa")});
+    cli.addOption({QStringLiteral("processa"), QStringLiteral("Com --importa-retorno, responde Sim e processa o retorno importado.")});
     // A wrong option is said in Portuguese and ends with 2, as every refusal of the host's
     // input does; Qt's own check would end with 1, in English.
     if (!cli.parse(QCoreApplication::arguments())) {
@@ -741,7 +750,7 @@ int main(int argc, char** argv)
         }
         if (codigo == 0)
             codigo = m.retorno ? importaRetorno(m.retorno, cli.value(QStringLiteral("importa-retorno")), arquivo, desde,
-                                                cli.value(QStringLiteral("banco")))
+                                                cli.value(QStringLiteral("banco")), cli.isSet(QStringLiteral("processa")))
                                : 2;
     } else if (!cli.isSet(QStringLiteral("sem-janela"))) {
         QWidget janela;

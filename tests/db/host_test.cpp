@@ -5,6 +5,7 @@
 #include "support/ambiente_teste.h"
 #include "support/banco_teste.h"
 #include "support/processo_filho.h"
+#include "support/retorno_janelas_teste.h"
 #include "core/log.h"
 
 #include <QCoreApplication>
@@ -251,6 +252,32 @@ TEST(HostStandIn, TheReadmeExamplesWorkOnTheDemoDataOnce)
                 {QStringLiteral("kevra_host: mensagem: Deseja realmente sobrepor os registros já carregados?"),
                  QStringLiteral("kevra_host: nenhum arquivo importado")});
     EXPECT_EQ(QDir(QFileInfo(kExemploRetorno).absolutePath()).entryList(QDir::Files), exemplos);
+}
+
+// The README's example of a demo layout account (kevra/db/950): remittance 6201 of
+// Bradesco's account 62001 generated, then the bank's answer to it (its three titles paid in
+// full, a Bradesco CNAB 400 return written by hand) imported and processed in return 6201.
+TEST(HostStandIn, TheReadmeExampleOfALayoutAccountGeneratesAndSettles)
+{
+    QTemporaryDir pasta;
+    esperaSaida(executaHost(comServidor({QStringLiteral("--gera-remessa"), QStringLiteral("62001:6201"), QStringLiteral("--pasta"),
+                                         pasta.path()}),
+                            kTermina),
+                0, {QStringLiteral("kevra_host: arquivo gerado: ") + pasta.filePath(QStringLiteral("BD"))});
+    const QString exemplo = ::kt::teste::PastaFonte() + QStringLiteral("/kevra/host/exemplos/BD181201.RET");
+    esperaSaida(executaHost(comServidor({QStringLiteral("--importa-retorno"), QStringLiteral("6201"), QStringLiteral("--banco"),
+                                         QStringLiteral("237"), QStringLiteral("--desde"), QStringLiteral("16/12/2026"),
+                                         QStringLiteral("--arquivo"), exemplo, QStringLiteral("--processa")}),
+                            kTermina),
+                0,
+                {QStringLiteral("kevra_host: mensagem: Processo de Importação de títulos do Arquivo concluído!"),
+                 QStringLiteral("kevra_host: mensagem: Processamento concluído!"), QStringLiteral("kevra_host: arquivo importado"),
+                 QStringLiteral("kevra_host: retorno processado")});
+    kt::teste::ConectaTeste();
+    EXPECT_EQ(kt::teste::Linhas(QStringLiteral("SELECT sequencial_titulo_receber, valor_recebido::numeric(15,2)::text FROM kevra_fin.titulo_receber"
+                                               " WHERE sequencial_conta_corrente = 6201 AND data_baixa IS NOT NULL ORDER BY 1")),
+              QStringLiteral("620011|1250.00\n620012|489.90\n620013|3075.35"));
+    EXPECT_TRUE(QFileInfo::exists(exemplo));
 }
 
 // The file reported is the file written: a relative --pasta is taken from the working folder
