@@ -1,13 +1,19 @@
 #include "core/texto_banco.h"
 
 #include "core/erros.h"
+#include "core/erros_sistema.h"
 #include "core/formato.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -305,14 +311,61 @@ void DecodificaAnsi(QByteArrayView bytes, QString& destino)
     }
 }
 
+namespace {
+
+QString tipoDoArquivo(mode_t modo)
+{
+    if (S_ISFIFO(modo))
+        return QStringLiteral("um FIFO (pipe)");
+    if (S_ISCHR(modo) || S_ISBLK(modo))
+        return QStringLiteral("um dispositivo");
+    if (S_ISDIR(modo))
+        return QStringLiteral("uma pasta");
+    if (S_ISSOCK(modo))
+        return QStringLiteral("um socket");
+    return QStringLiteral("um arquivo especial");
+}
+
+} // namespace
+
+int AbreArquivoComum(const QString& caminho)
+{
+    // Opened without blocking, so that a FIFO answers at once instead of waiting for a
+    // writer; what it is is asked of the descriptor opened, not of the name, which could
+    // name something else a moment later.
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw Erro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, kt::TextoDoErroDoSistema(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int erro = errno;
+        ::close(fd);
+        throw Erro(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(caminho, kt::TextoDoErroDoSistema(erro)));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        const QString tipo = tipoDoArquivo(st.st_mode);
+        ::close(fd);
+        throw Erro(QStringLiteral("O arquivo \"%1\" não foi lido: é %2, não um arquivo gravado no disco.").arg(caminho, tipo));
+    }
+    const int modos = ::fcntl(fd, F_GETFL);
+    if (modos >= 0)
+        ::fcntl(fd, F_SETFL, modos & ~O_NONBLOCK);
+    return fd;
+}
+
+void ConfereArquivoComum(const QString& caminho) { ::close(AbreArquivoComum(caminho)); }
+
 QByteArray LeArquivoBytes(const QString& caminho)
 {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Erro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, f.errorString()));
+    const int fd = AbreArquivoComum(caminho);
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw Erro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, kt::TextoDoErroDeArquivo(f)));
+    }
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw Erro(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(caminho, f.errorString()));
+        throw Erro(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(caminho, kt::TextoDoErroDeArquivo(f)));
     return bytes;
 }
 

@@ -46,8 +46,15 @@ QString DecodificaAnsi(const QByteArray& bytes);
 // The same into `destino`, whose buffer is reused when it is not shared.
 void DecodificaAnsi(QByteArrayView bytes, QString& destino);
 
-// The bytes of a bank file; raises with the file's name and the system's reason when it
-// cannot be opened or read.
+// A bank file opened for reading, its descriptor (the caller closes it): only a regular
+// file (a symbolic link to one included). A FIFO, a device or a folder is refused at once,
+// with a message that says what it is, without waiting for a writer or reading without
+// end. Raises with the file's name and the system's reason when it cannot be opened.
+int AbreArquivoComum(const QString& caminho);
+// The same check alone: raises unless `caminho` names a regular file that opens.
+void ConfereArquivoComum(const QString& caminho);
+// The bytes of a bank file (a regular file, AbreArquivoComum); raises with the file's name
+// and the system's reason when it cannot be opened or read.
 QByteArray LeArquivoBytes(const QString& caminho);
 // A bank file as a text list loads it: the encoding of its byte-order mark, otherwise
 // the ANSI code page.

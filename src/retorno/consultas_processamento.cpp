@@ -203,14 +203,7 @@ QString NomeArquivoProcessado(const QString& caminho)
     return f.path() + u'/' + base + QStringLiteral(".BAK");
 }
 
-QString TextoArquivoRetorno(const QString& caminho)
-{
-    QFile f(caminho);
-    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    if (f.error() != QFileDevice::NoError)
-        throw Erro(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(caminho, f.errorString()));
-    return DecodificaAnsi(bytes);
-}
+QString TextoArquivoRetorno(const QString& caminho) { return DecodificaAnsi(LeArquivoBytes(caminho)); }
 
 EstadoRetorno TravaRetorno(double sequencialRetorno)
 {

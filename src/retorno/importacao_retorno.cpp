@@ -134,6 +134,8 @@ void TImportacaoRetorno::leArquivo()
     const QString arquivo = escolheArquivo();
     if (arquivo.isEmpty())
         return;
+    // A FIFO or a device is refused before anything is asked or read.
+    ConfereArquivoComum(arquivo);
     const kt::ClientDataSet& r = form_.Retorno();
     const double conta = r.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat();
     kt::Query& contas = sessao_.dados.qryContaCorrente;

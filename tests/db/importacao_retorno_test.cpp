@@ -17,8 +17,17 @@
 #include "support/retorno_janelas_teste.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -359,7 +368,7 @@ TEST_F(ImportacaoRetornoBanco, RowsStoredInSeveralStatementsGoTogetherOrAreSentA
 // The Bradesco reader's file imported with the keys of its lines looked up together (as
 // the matcher does while a file is read) and with every line asked alone (its switch
 // off): the same rows, values and messages, for titles with and without a collection
-// species, a settled one, a repeated line and a key with no title.
+// species, a settled one, a title on two lines and a key with no title.
 TEST_F(ImportacaoRetornoBanco, AFileImportedWithItsKeysLookedUpTogetherStoresWhatLineByLineStores)
 {
     ExecutaComoDono(QStringLiteral(
@@ -370,14 +379,14 @@ TEST_F(ImportacaoRetornoBanco, AFileImportedWithItsKeysLookedUpTogetherStoresWha
         "                       'valor', CASE WHEN g = 74103 THEN 1600 ELSE t.valor END,"
         "                       'data_baixa', CASE WHEN g = 74104 THEN '2026-12-06T00:00:00' END))).*"
         "  FROM kevra_fin.titulo_receber t, generate_series(74101, 74104) g WHERE t.sequencial_titulo_receber = 1001"));
-    const auto detalhe = [](const char* titulo, const char* nosso, const char* pago) {
-        return DetalheBradesco{titulo, nosso, "06", "0000000000245", "0000000000030", pago, "081226", ""};
+    const auto detalhe = [](const char* titulo, const char* nosso, const char* pago, const char* credito = "081226") {
+        return DetalheBradesco{titulo, nosso, "06", "0000000000245", "0000000000030", pago, credito, ""};
     };
     const QStringList arquivo = ArquivoBradesco({detalhe("000000000074101", "00000074101", "0000000150000"),
                                                  detalhe("000000000074102", "00000074102", "0000000150000"),
                                                  detalhe("000000000074199", "00000074199", "0000000150000"),
                                                  detalhe("000000000074103", "00000074103", "0000000120000"),
-                                                 detalhe("000000000074101", "00000074101", "0000000150000"),
+                                                 detalhe("000000000074101", "00000074101", "0000000150000", "091226"),
                                                  detalhe("000000000074104", "00000074104", "0000000150000"), kEntrada});
     const auto importa = [&](ContextoRetornoBanco& ctx, const QString& nome) {
         Roteiro().limpa();
@@ -490,6 +499,47 @@ TEST_F(ImportacaoRetornoBanco, RefusalsAndCancelsKeepTheReturnAsItWas)
     EXPECT_TRUE(NomesPedidos().isEmpty());
     EXPECT_EQ(ctx.DaLista().diretorio, QString());
     EXPECT_EQ(ctx.eventos.last(), QStringLiteral("importação encerrada 1 1")) << ctx.eventos.join(u',').toStdString();
+}
+
+// Only a regular file is imported: a FIFO or a device is refused at once, with a message
+// that says what it is, and the return keeps its rows. Should the import wait on the FIFO
+// after all, a writer of the test's own ends it after some seconds, and the time tells.
+TEST_F(ImportacaoRetornoBanco, AFifoOrADeviceIsRefusedAtOnce)
+{
+    const QString fifo = QDir(pasta.path()).filePath(QStringLiteral("CB071299.RET"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Caso {
+        QString arquivo;
+        QString mensagem;
+    } casos[] = {
+        {fifo, QStringLiteral("O arquivo \"%1\" não foi lido: é um FIFO (pipe), não um arquivo gravado no disco.").arg(fifo)},
+        {QStringLiteral("/dev/null"), QStringLiteral("O arquivo \"/dev/null\" não foi lido: é um dispositivo, não um arquivo "
+                                                     "gravado no disco.")},
+    };
+    CriaRetorno(74043, 1, kManha);
+    CriaLinhaRetorno(74043, 74043, 5);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.arquivo.toStdString());
+        std::atomic<bool> lido{false};
+        std::thread escritor([&] {
+            for (int i = 0; i < 100 && !lido; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!lido)
+                if (const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    ::close(fd);
+        });
+        QElapsedTimer relogio;
+        relogio.start();
+        Roteiro().limpa();
+        Roteiro().respostas = {mrYes};   // the rows loaded are to be replaced
+        ContextoRetornoBanco ctx(74043);
+        Importa(ctx, c.arquivo);
+        lido = true;
+        escritor.join();
+        EXPECT_LT(relogio.elapsed(), 2000);
+        EXPECT_EQ(Mostradas(), (QStringList{kSobrepor, c.mensagem}));
+        EXPECT_EQ(QuantasLinhas(74043), 1);
+    }
 }
 
 // A key is believed only when the bank's number agrees: the line whose key names title 1001

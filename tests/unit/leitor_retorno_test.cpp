@@ -7,9 +7,23 @@
 #include "support/contexto_retorno_memoria.h"
 
 #include "core/erros.h"
+#include "core/texto_banco.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +242,142 @@ TEST_F(Conversoes, LinhasLidasDoArquivoIguaisAsDoTextoInteiro)
         ++i;
     }
     EXPECT_THROW(LinhasRetorno(pasta.filePath(QStringLiteral("NAO_EXISTE.RET"))), Erro);
+}
+
+// The message of the refusal LinhasRetorno raises for `caminho`, and the seconds it took.
+// A reading still going after `limite` seconds hangs: the test says so and its process
+// ends there, rather than wait for it (or for the memory it takes).
+std::pair<QString, double> RecusaDasLinhas(const QString& caminho, int limite = 20)
+{
+    auto resultado = std::make_shared<std::promise<QString>>();
+    std::future<QString> pronto = resultado->get_future();
+    QElapsedTimer relogio;
+    relogio.start();
+    std::thread([caminho, resultado] {
+        QString mensagem;
+        try {
+            const LinhasRetorno linhas(caminho);
+            for (const QString& l : linhas)
+                (void)l;
+        } catch (const Erro& e) {
+            mensagem = e.mensagem();
+        }
+        resultado->set_value(mensagem);
+    }).detach();
+    if (pronto.wait_for(std::chrono::seconds(limite)) != std::future_status::ready) {
+        std::fprintf(stderr, "A leitura de \"%s\" não terminou em %d segundos.\n", qPrintable(caminho), limite);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    return {pronto.get(), static_cast<double>(relogio.elapsed()) / 1000.0};
+}
+
+// Only a regular file is read: a FIFO or a device is refused at once, without waiting for
+// a writer or reading without end.
+TEST_F(Conversoes, SoUmArquivoComumELido)
+{
+    QTemporaryDir pasta;
+    const QString fifo = pasta.filePath(QStringLiteral("CB.RET"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto [doFifo, segundosFifo] = RecusaDasLinhas(fifo);
+    EXPECT_LT(segundosFifo, 2.0);
+    EXPECT_EQ(doFifo, QStringLiteral("O arquivo \"%1\" não foi lido: é um FIFO (pipe), não um arquivo gravado no disco.").arg(fifo));
+
+    for (const char* dispositivo : {"/dev/zero", "/dev/null"}) {
+        SCOPED_TRACE(dispositivo);
+        if (!QFileInfo::exists(QString::fromLatin1(dispositivo)))
+            continue;
+        const auto [mensagem, segundos] = RecusaDasLinhas(QString::fromLatin1(dispositivo));
+        EXPECT_LT(segundos, 2.0);
+        EXPECT_EQ(mensagem, QStringLiteral("O arquivo \"%1\" não foi lido: é um dispositivo, não um arquivo gravado no disco.")
+                                .arg(QString::fromLatin1(dispositivo)));
+    }
+    EXPECT_TRUE(RecusaDasLinhas(pasta.path()).first.contains(u"é uma pasta"));
+    EXPECT_THROW(LeArquivoBytes(fifo), Erro);
+    EXPECT_THROW(LeArquivoBytes(pasta.path()), Erro);
+}
+
+// A file whose line has no end in sight is no return: refused once its line is longer than
+// any record, in a pass that reads each byte once. A sparse file of 2 GB of zeros is
+// refused within seconds, having read only the start.
+TEST_F(Conversoes, ArquivoSemFimDeLinhaERecusadoLogo)
+{
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("CB.RET"));
+    const auto escreve = [&](const QByteArray& bytes, qint64 tamanho) {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        ASSERT_TRUE(f.resize(tamanho));
+    };
+    const QString longa = QStringLiteral("uma linha de mais de 32768 caracteres, sem fim de linha");
+    struct Caso {
+        const char* nome;
+        QByteArray inicio;
+        qint64 tamanho;
+    };
+    const Caso casos[] = {
+        {"texto sem fim de linha", QByteArray(100000, 'A'), 100000},
+        {"uma linha curta e depois nenhum fim", QByteArray("02RETORNO\r\n") + QByteArray(40000, '1'), 40011},
+        {"esparso de 2 GB", QByteArray(), qint64(2) << 30},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        escreve(c.inicio, c.tamanho);
+        const auto [mensagem, segundos] = RecusaDasLinhas(caminho);
+        EXPECT_LT(segundos, 5.0);
+        EXPECT_TRUE(mensagem.contains(longa)) << mensagem.toStdString();
+    }
+    // A line of 32768 characters is still a line.
+    escreve(QByteArray(1 << 15, 'A') + "\r\nB\r\n", (1 << 15) + 5);
+    const LinhasRetorno linhas(caminho);
+    EXPECT_EQ(linhas.size(), 2);
+}
+
+// The passes over a file read the file the first one read: a file changed between them is
+// refused, not read half old and half new.
+TEST_F(Conversoes, ArquivoMudadoEntreAsLeiturasERecusado)
+{
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("CB.RET"));
+    const auto escreve = [&](const QByteArray& bytes) {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(bytes);
+        f.resize(bytes.size());
+    };
+    struct Caso {
+        const char* nome;
+        QByteArray depois;
+    };
+    const Caso casos[] = {
+        {"outro byte", "A\r\nC\r\n"},
+        {"mais linhas", "A\r\nB\r\nC\r\n"},
+        {"cortado", "A\r\n"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        escreve("A\r\nB\r\n");
+        const LinhasRetorno linhas(caminho);
+        escreve(c.depois);
+        QString mensagem;
+        try {
+            for (const QString& l : linhas)
+                (void)l;
+        } catch (const Erro& e) {
+            mensagem = e.mensagem();
+        }
+        EXPECT_TRUE(mensagem.contains(u"mudou enquanto era lido")) << mensagem.toStdString();
+    }
+    // Another file put in its place: the one opened is read.
+    escreve("A\r\nB\r\n");
+    const LinhasRetorno linhas(caminho);
+    ASSERT_TRUE(QFile::remove(caminho));
+    escreve("X\r\n");
+    QStringList lidas;
+    for (const QString& l : linhas)
+        lidas << l;
+    EXPECT_EQ(lidas, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
 TEST_F(Conversoes, MotivosDeUmaTabelaEAlteracoesDaVariante)
@@ -577,9 +727,12 @@ TEST_F(FrameRetorno, QuantiasENumerosComoSeusDigitos)
     casos.push_back({QStringLiteral("9999999999999"), QStringLiteral("999999"), 99999999999.99, 999999});
     casos.push_back({QStringLiteral("0000000000000"), QStringLiteral("000000"), 0, 0});
 
+    // Each line its own record (its title key): lines that differ only in their sequence
+    // number would be one record read twice.
     QStringList linhas{Cabecalho()};
+    int chave = 0;
     for (const Linha& c : casos)
-        linhas << Detalhe().Em(254, c.pago).Em(395, c.numero).Texto();
+        linhas << Detalhe().Em(48, QString::number(++chave).rightJustified(15, u'0')).Em(254, c.pago).Em(395, c.numero).Texto();
     ctx.liquida.clear();   // no settlement: the amount's bounds do not refuse a line
     ASSERT_TRUE(Le(linhas).concluiu);
     ASSERT_EQ(ctx.gravadas.size(), casos.size());

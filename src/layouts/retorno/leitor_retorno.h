@@ -132,6 +132,10 @@ QString DecodificaRetorno(const QByteArray& bytes);
 // read from the file again on every pass instead of held whole: one pass on opening
 // counts the lines, keeps the first one and settles the encoding; iterating reads the
 // file in blocks and decodes one line at a time. Lines may also be given in memory.
+// The file is opened once, and only a regular file is (AbreArquivoComum); every pass reads
+// it from that descriptor, each byte looked at once, and a later pass that finds other
+// bytes than the first one read (the file changed meanwhile) raises Erro. So does a line of
+// more than 32768 characters: a file without line ends is no return, and is not held whole.
 class LinhasRetorno {
     struct Arquivo;
     class Cursor;

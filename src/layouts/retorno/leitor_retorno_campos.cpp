@@ -5,6 +5,7 @@
 #include "core/erros.h"
 #include "core/servicos.h"
 #include "core/texto_banco.h"
+#include "core/erros_sistema.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,10 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 namespace kt::layouts::retorno {
@@ -184,25 +189,111 @@ bool utf8Valido(QByteArrayView b, std::vector<QChar>& rascunho)
     return !d.hasError();
 }
 
+// A digest of the bytes one pass reads, so that a later pass can say it read the same file:
+// four lanes of eight bytes, so that the multiplications of a block do not wait on each
+// other.
+class ResumoDosBytes {
+public:
+    void acrescenta(const char* p, qsizetype n)
+    {
+        total_ += static_cast<quint64>(n);
+        if (nResto_ > 0) {
+            const qsizetype k = std::min<qsizetype>(n, 32 - nResto_);
+            std::memcpy(resto_ + nResto_, p, static_cast<size_t>(k));
+            nResto_ += static_cast<int>(k);
+            p += k;
+            n -= k;
+            if (nResto_ < 32)
+                return;
+            mistura(reinterpret_cast<const char*>(resto_));
+            nResto_ = 0;
+        }
+        for (; n >= 32; p += 32, n -= 32)
+            mistura(p);
+        std::memcpy(resto_, p, static_cast<size_t>(n));
+        nResto_ = static_cast<int>(n);
+    }
+    quint64 valor() const
+    {
+        ResumoDosBytes r = *this;
+        unsigned char ultimo[32] = {};
+        std::memcpy(ultimo, resto_, static_cast<size_t>(nResto_));
+        r.mistura(reinterpret_cast<const char*>(ultimo));
+        quint64 h = total_ * kPrimo;
+        for (const quint64 v : r.v_) {
+            h ^= v;
+            h = (h << 27 | h >> 37) * kPrimo;
+        }
+        return h ^ (h >> 31);
+    }
+
+private:
+    static constexpr quint64 kPrimo = 0x9E3779B97F4A7C15ull;
+    void mistura(const char* p)
+    {
+        for (int i = 0; i < 4; ++i) {
+            quint64 w;
+            std::memcpy(&w, p + 8 * i, 8);
+            v_[i] = ((v_[i] ^ w) * kPrimo);
+            v_[i] ^= v_[i] >> 29;
+        }
+    }
+    quint64 v_[4] = {1, 2, 3, 4};
+    quint64 total_ = 0;
+    unsigned char resto_[32] = {};
+    int nResto_ = 0;
+};
+
+// A later pass found other bytes than the first one read.
+[[noreturn]] void arquivoMudou(const QString& caminho)
+{
+    throw Erro(QStringLiteral("O arquivo \"%1\" mudou enquanto era lido (outro programa o gravava ou o trocou): nada foi "
+                              "importado. Importe-o de novo quando estiver completo.")
+                   .arg(caminho));
+}
+
 } // namespace
 
+// The file, opened once for all the passes over it. The first pass reads it to its end;
+// every later one reads the bytes the first one read, from the same descriptor, and says
+// so when they are not the same (the file changed while it was read: a copy still being
+// written, another file put in its place).
 struct LinhasRetorno::Arquivo {
     QString caminho;
+    int fd = -1;
     qsizetype inicio = 0;                // past the byte order mark
     qsizetype bloco = 1 << 16;
     Codificacao codificacao = Codificacao::Ansi;
+    qint64 tamanho = -1;                 // the bytes the first pass read; -1 while it reads
+    quint64 resumo = 0;                  // their digest
+
+    Arquivo() = default;
+    Arquivo(const Arquivo&) = delete;
+    Arquivo& operator=(const Arquivo&) = delete;
+    ~Arquivo()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
 // Reads the lines in turn: from the file (its bytes split at CR LF, LF or a lone CR, as
-// LinhasDoArquivo splits the text) or from the lines in memory.
+// LinhasDoArquivo splits the text) or from the lines in memory. A line longer than
+// kMaiorLinha stops the reading: no bank's record is anywhere near it, and a file without
+// line ends (a device, a file of zeros) would otherwise be held whole as one line.
 class LinhasRetorno::Cursor {
 public:
     explicit Cursor(const QStringList& memoria) : memoria_(&memoria) {}
     explicit Cursor(std::shared_ptr<const Arquivo> arquivo) : arquivo_(std::move(arquivo))
     {
-        abre(arquivo_->caminho, arquivo_->inicio);
+        bloco_ = arquivo_->bloco;
+        limite_ = arquivo_->tamanho;
+        if (arquivo_->inicio > 0) {
+            while (buffer_.size() - pos_ < arquivo_->inicio && !fim_)
+                le();
+            pos_ = std::min<qsizetype>(arquivo_->inicio, buffer_.size());
+        }
     }
-    Cursor(const QString& caminho, qsizetype bloco) : bloco_(bloco) { abre(caminho, 0); }
 
     // The next line into atual; false at the end.
     bool avanca()
@@ -225,33 +316,46 @@ public:
         return true;
     }
 
-    // The next line's bytes (valid until the next call); false at the end.
+    // The next line's bytes (valid until the next call); false at the end. Every byte is
+    // looked at once: the search for a line end goes on from where the last block left it.
     bool proximaBruta(QByteArrayView& linha)
     {
         for (;;) {
             const char* base = buffer_.constData();
             const qsizetype n = buffer_.size();
             const char* inicio = base + pos_;
-            const qsizetype resto = n - pos_;
-            const char* lf = resto > 0 ? static_cast<const char*>(std::memchr(inicio, '\n', static_cast<size_t>(resto))) : nullptr;
-            const qsizetype ate = lf ? lf - inicio : resto;
-            const char* cr = ate > 0 ? static_cast<const char*>(std::memchr(inicio, '\r', static_cast<size_t>(ate))) : nullptr;
+            const char* busca = inicio + varrido_;
+            const qsizetype resto = n - pos_ - varrido_;
+            const char* lf = resto > 0 ? static_cast<const char*>(std::memchr(busca, '\n', static_cast<size_t>(resto))) : nullptr;
+            const qsizetype ate = lf ? lf - busca : resto;
+            const char* cr = ate > 0 ? static_cast<const char*>(std::memchr(busca, '\r', static_cast<size_t>(ate))) : nullptr;
+            const char* fimDaLinha = cr ? cr : lf;
+            if (fimDaLinha && fimDaLinha - inicio > kMaiorLinha)
+                linhaLonga();
             if (cr && (cr + 1 < base + n || fim_)) {
                 // CR LF or a lone CR (a CR that ends the block waits for the next byte).
                 linha = QByteArrayView(inicio, cr - inicio);
                 pos_ = (cr - base) + (cr + 1 < base + n && cr[1] == '\n' ? 2 : 1);
+                varrido_ = 0;
                 return true;
             }
             if (lf && !cr) {
                 linha = QByteArrayView(inicio, lf - inicio);
                 pos_ = (lf - base) + 1;
+                varrido_ = 0;
                 return true;
             }
+            // No line end yet: what was looked at is not looked at again (a lone CR at
+            // the block's end is, once the next byte is there).
+            varrido_ = cr ? cr - inicio : n - pos_;
+            if (n - pos_ > kMaiorLinha)
+                linhaLonga();
             if (fim_) {
-                if (resto <= 0)
+                if (n - pos_ <= 0)
                     return false;
-                linha = QByteArrayView(inicio, resto);
+                linha = QByteArrayView(inicio, n - pos_);
                 pos_ = n;
+                varrido_ = 0;
                 return true;
             }
             le();
@@ -270,21 +374,14 @@ public:
         return true;
     }
 
+    // The bytes read, and their digest (the first pass's, for the later ones).
+    qint64 lidos() const { return offset_; }
+    quint64 resumo() const { return resumo_.valor(); }
+
     QString atual;
     QByteArrayView bytes;                // the line's bytes in a single-byte file
 
 private:
-    void abre(const QString& caminho, qsizetype inicio)
-    {
-        arquivoAberto_.setFileName(caminho);
-        if (!arquivoAberto_.open(QIODevice::ReadOnly))
-            throw Erro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, arquivoAberto_.errorString()));
-        if (arquivo_)
-            bloco_ = arquivo_->bloco;
-        if (inicio > 0 && !arquivoAberto_.seek(inicio))
-            erroDeLeitura();
-    }
-
     // Keeps what is left of the block and appends the next one. The rest moves to the
     // front of the same room, which is reused block after block.
     void le()
@@ -297,27 +394,63 @@ private:
             buffer_.truncate(antes);
             pos_ = 0;
         }
-        buffer_.resize(antes + bloco_);
-        const qint64 lidos = arquivoAberto_.read(buffer_.data() + antes, bloco_);
+        qint64 quer = bloco_;
+        if (limite_ >= 0)
+            quer = std::min<qint64>(quer, limite_ - offset_);
+        if (quer <= 0) {
+            termina();
+            return;
+        }
+        buffer_.resize(antes + static_cast<qsizetype>(quer));
+        ssize_t lidos;
+        do {
+            lidos = ::pread(arquivo_->fd, buffer_.data() + antes, static_cast<size_t>(quer), static_cast<off_t>(offset_));
+        } while (lidos < 0 && errno == EINTR);
         if (lidos < 0)
-            erroDeLeitura();
+            erroDeLeitura(errno);
         buffer_.resize(antes + static_cast<qsizetype>(lidos));
+        resumo_.acrescenta(buffer_.constData() + antes, lidos);
+        offset_ += lidos;
         if (lidos == 0)
-            fim_ = true;
+            termina();
     }
 
-    [[noreturn]] void erroDeLeitura()
+    // The end of the bytes to read: for a later pass, the first pass's, the same ones, and
+    // no more of them in the file.
+    void termina()
     {
-        throw Erro(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(arquivoAberto_.fileName(), arquivoAberto_.errorString()));
+        fim_ = true;
+        struct stat st {};
+        if (limite_ >= 0 && (offset_ != limite_ || resumo_.valor() != arquivo_->resumo || ::fstat(arquivo_->fd, &st) != 0 ||
+                             st.st_size != limite_))
+            arquivoMudou(arquivo_->caminho);
     }
+
+    [[noreturn]] void linhaLonga()
+    {
+        throw Erro(QStringLiteral("O arquivo \"%1\" não é um arquivo de retorno: tem uma linha de mais de %2 caracteres, sem "
+                                  "fim de linha. Nada foi importado.")
+                       .arg(arquivo_->caminho)
+                       .arg(kMaiorLinha));
+    }
+
+    [[noreturn]] void erroDeLeitura(int erro)
+    {
+        throw Erro(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(arquivo_->caminho, kt::TextoDoErroDoSistema(erro)));
+    }
+
+    static constexpr qsizetype kMaiorLinha = 1 << 15;
 
     const QStringList* memoria_ = nullptr;
     qsizetype indice_ = -1;
     std::shared_ptr<const Arquivo> arquivo_;
-    QFile arquivoAberto_;
     qsizetype bloco_ = 1 << 16;
+    qint64 limite_ = -1;                 // the bytes to read, -1 for all there are
+    qint64 offset_ = 0;                  // the bytes read so far
+    ResumoDosBytes resumo_;
     QByteArray buffer_;
     qsizetype pos_ = 0;
+    qsizetype varrido_ = 0;              // bytes after pos_ already searched for a line end
     bool fim_ = false;
     QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
 };
@@ -328,8 +461,9 @@ LinhasRetorno::LinhasRetorno(const QString& caminho, qsizetype bloco, const std:
     auto arquivo = std::make_shared<Arquivo>();
     arquivo->caminho = caminho;
     arquivo->bloco = std::max<qsizetype>(bloco, 1);
+    arquivo->fd = AbreArquivoComum(caminho);
 
-    Cursor c(caminho, arquivo->bloco);
+    Cursor c(arquivo);
     QByteArrayView bruta;
     QByteArray primeira;
     bool ascii = true, utf8 = true;
@@ -350,9 +484,27 @@ LinhasRetorno::LinhasRetorno(const QString& caminho, qsizetype bloco, const std:
             utf8 = utf8Valido(bruta, rascunho);
         }
     }
+    arquivo->tamanho = c.lidos();
+    arquivo->resumo = c.resumo();
     if (comMarca && !utf8) {
-        // Marked UTF-8 that is not valid: decoded whole, as DecodificaRetorno does.
-        *this = LinhasRetorno(LinhasDoArquivo(DecodificaRetorno(LeArquivoBytes(caminho))));
+        // Marked UTF-8 that is not valid: decoded whole, as DecodificaRetorno does, from the
+        // bytes the pass read.
+        QByteArray todos(static_cast<qsizetype>(arquivo->tamanho), Qt::Uninitialized);
+        qint64 lidos = 0;
+        while (lidos < arquivo->tamanho) {
+            const ssize_t n = ::pread(arquivo->fd, todos.data() + lidos, static_cast<size_t>(arquivo->tamanho - lidos),
+                                      static_cast<off_t>(lidos));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw Erro(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(caminho, kt::TextoDoErroDoSistema(n < 0 ? errno : EIO)));
+            lidos += n;
+        }
+        ResumoDosBytes resumo;
+        resumo.acrescenta(todos.constData(), todos.size());
+        if (resumo.valor() != arquivo->resumo)
+            arquivoMudou(caminho);
+        *this = LinhasRetorno(LinhasDoArquivo(DecodificaRetorno(todos)));
         return;
     }
     arquivo->inicio = comMarca ? bom.size() : 0;
