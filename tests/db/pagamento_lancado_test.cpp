@@ -617,19 +617,31 @@ TEST_F(PagamentoLancado, TheSamePaymentInALaterReturnUnderAnyFileNameIsRefused)
 
 // Two lines of one title alike in bank number, day and amount: the second is refused as the
 // payment posted already, naming the line that posted it, and the clerk is told that it may
-// be the title's second payment (which the ledger cannot tell apart) to post by hand.
+// be the title's second payment (which the ledger cannot tell apart) to post by hand. The
+// lines differ past the fields the reader reads; a line that is the other's copy is refused
+// by the reading already.
 TEST_F(PagamentoLancado, AnIdenticalPaymentOfTheSameDayIsRefusedAsMaybeTheTitlesSecondPayment)
 {
     ParametrosEmpresa(QStringLiteral("P"));
+    QByteArray arquivo = ArquivoDoLivro({{75001, 3000, "75001000001"}, {75001, 3000, "75001000001"}});
+    const QByteArray copia = arquivo;
+    const qsizetype segunda = arquivo.indexOf("\r\n1", arquivo.indexOf("\r\n1") + 1);
+    arquivo.insert(segunda, "B");
     CriaRetorno(75001, 75001, kManha);
     ContextoRetornoBanco janela(75001);
-    Importa(janela, Arquivo(QStringLiteral("CB200402.RET"), ArquivoDoLivro({{75001, 3000, "75001000001"}, {75001, 3000, "75001000001"}})));
+    Importa(janela, Arquivo(QStringLiteral("CB200402.RET"), arquivo));
     Roteiro().limpa();
     janela.Processa();
     EXPECT_EQ(Erros(75001), QStringLiteral("3| Chave Tit(75001) Pagamento já lançado pelo retorno 75001 (linha 2): a linha não foi lançada "
                                            "de novo. Se for um segundo pagamento do título, do mesmo valor e no mesmo dia, confira-o com "
                                            "o banco e lance-o à mão."));
     EXPECT_EQ(Liquidacoes(), kNada);
+
+    CriaRetorno(75002, 75001, kManha);
+    ContextoRetornoBanco outra(75002);
+    Importa(outra, Arquivo(QStringLiteral("CB200403.RET"), copia));
+    EXPECT_EQ(Erros(75002), QStringLiteral("3|Linha 3 recusada: repete a linha 2 (o mesmo registro outra vez no arquivo); foi lida uma vez só."));
+    ASSERT_EQ(outra.Leitura().cdsRetorno().RecordCount(), 1);
 }
 
 // ---------------------------------------------------------------- 5: what was really posted

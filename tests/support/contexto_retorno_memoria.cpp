@@ -93,10 +93,56 @@ void ContextoRetornoMemoria::ProgressaoInicia(int maximo)
 
 namespace {
 
+// The trailer a hand-built file ends with when it has none: the bank's mark that the file
+// is whole, with the counts of its records (CNAB 400: the trailer's own sequence number;
+// CNAB 240: the batches and the records of the file).
+void acrescentaTrailer(QStringList& linhas, bool cnab240, const QString& codigo)
+{
+    qsizetype registros = 0, lotes = 0;
+    for (const QString& l : std::as_const(linhas)) {
+        if (l.trimmed().isEmpty())
+            continue;
+        ++registros;
+        if (cnab240 ? l.size() >= 8 && l[7] == u'9' : l.startsWith(u'9'))
+            return;   // a trailer of its own, as the test wrote it
+        if (cnab240 && l.size() >= 8 && l[7] == u'1')
+            ++lotes;
+    }
+    while (!linhas.isEmpty() && linhas.last().trimmed().isEmpty())
+        linhas.removeLast();
+    const QString numero = QString::number(registros + 1).rightJustified(6, u'0');
+    if (cnab240)
+        linhas << LinhaTeste(240)
+                      .Em(1, codigo + QStringLiteral("99999"))
+                      .Em(18, QString::number(lotes).rightJustified(6, u'0'))
+                      .Em(24, numero)
+                      .Texto();
+    else
+        linhas << LinhaTeste().Em(1, QStringLiteral("9")).Em(395, numero).Texto();
+}
+
+// The header given to a file without one is a record more: a trailer of the test's own
+// that counted the file's lines (its count at `inicio`, 0-based, six digits) counts it too.
+void contaOCabecalho(QStringList& linhas, qsizetype inicio)
+{
+    qsizetype ultima = linhas.size() - 1;
+    while (ultima > 0 && linhas[ultima].trimmed().isEmpty())
+        --ultima;
+    QString& trailer = linhas[ultima];
+    const bool cnab240 = inicio < 394;
+    if (trailer.size() < inicio + 6 || (cnab240 ? trailer.size() < 8 || trailer[7] != u'9' : !trailer.startsWith(u'9')))
+        return;
+    bool ok = false;
+    const qsizetype contados = trailer.mid(inicio, 6).toLongLong(&ok);
+    if (ok && contados == ultima)
+        trailer.replace(inicio, 6, QString::number(ultima + 1).rightJustified(6, u'0'));
+}
+
 // A hand-built file given the header of the bank the reader names: a return header gets
 // that bank's code (several readers read one file in turn), a file without one gets one
-// of its layout (CNAB 240 when a line has a segment letter at 14 of a detail record).
-void completaCabecalho(const QString& caminho, int banco)
+// of its layout (CNAB 240 when a line has a segment letter at 14 of a detail record); and
+// a trailer when it has none.
+void completaArquivo(const QString& caminho, int banco, bool cabecalho, bool trailer)
 {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly))
@@ -108,26 +154,36 @@ void completaCabecalho(const QString& caminho, int banco)
         return l.size() >= 14 && l[7] == u'3' && l[13].isLetter();
     });
     const QString primeira = linhas.isEmpty() ? QString() : linhas.first();
-    if (!cnab240 && primeira.startsWith(u"02RETORNO")) {
+    bool proprio = false;   // a header of its own, as the test wrote it
+    if (!cabecalho) {
+        proprio = true;
+    } else if (!cnab240 && primeira.startsWith(u"02RETORNO")) {
         for (QString& l : linhas)   // every header of the file, the bank's own
             if (l.startsWith(u"02RETORNO"))
                 l = l.leftJustified(79, u' ').replace(76, 3, codigo);
     } else if (cnab240 && primeira.size() >= 143 && primeira[7] == u'0') {
         linhas.first().replace(0, 3, codigo).replace(142, 1, u'2');
     } else if (cnab240 ? primeira.size() >= 8 && primeira[7] == u'0' : primeira.startsWith(u'0')) {
-        return;   // a header of its own, as the test wrote it
+        proprio = true;
     } else if (cnab240) {
         linhas.prepend(LinhaTeste(240).Em(1, codigo + QStringLiteral("0000")).Em(8, QStringLiteral("0")).Em(143, QStringLiteral("2")).Texto());
+        contaOCabecalho(linhas, 23);
     } else {
         linhas.prepend(LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, codigo).Texto());
+        contaOCabecalho(linhas, 394);
     }
     // Every CNAB 240 record carries the bank's code (1-3): the hand-built records take the
     // header's.
-    if (cnab240) {
+    if (cnab240 && !proprio) {
         for (QString& l : linhas)
             if (l.size() >= 8 && std::all_of(l.begin(), l.begin() + 3, [](QChar c) { return c.isDigit(); }))
                 l.replace(0, 3, codigo);
     }
+    const qsizetype antes = linhas.size();
+    if (trailer && !linhas.isEmpty())
+        acrescentaTrailer(linhas, cnab240, cnab240 && !linhas.isEmpty() ? linhas.first().left(3) : codigo);
+    if (proprio && linhas.size() == antes)
+        return;
     EscreveArquivoRetorno(QFileInfo(caminho).absolutePath(), QFileInfo(caminho).fileName(), linhas);
 }
 
@@ -136,8 +192,8 @@ void completaCabecalho(const QString& caminho, int banco)
 bool ContextoRetornoMemoria::NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo)
 {
     chamadas << QStringLiteral("NomeArquivoPadraoBanco(%1, %2)").arg(num(CodigoBanco), QDir(NomeArquivo).dirName());
-    if (nomeAceito && cabecalhoDoBanco)
-        completaCabecalho(NomeArquivo, static_cast<int>(CodigoBanco));
+    if (nomeAceito && (cabecalhoDoBanco || trailerDoArquivo))
+        completaArquivo(NomeArquivo, static_cast<int>(CodigoBanco), cabecalhoDoBanco, trailerDoArquivo);
     return nomeAceito;
 }
 

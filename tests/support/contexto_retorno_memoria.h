@@ -75,6 +75,9 @@ public:
     // that tests of fields need not build headers. False for the tests of the header
     // check and of real files.
     bool cabecalhoDoBanco = true;
+    // And whole: a file without a trailer gets one, with the counts of its records. False
+    // for the tests of the trailer check and of real files.
+    bool trailerDoArquivo = true;
     std::map<QString, double> titulosPorNossoNumero;
     std::vector<double> titulosInexistentes;
     std::map<double, double> titulosPorIdentificador;

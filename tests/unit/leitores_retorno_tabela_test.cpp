@@ -581,7 +581,8 @@ Leitura1252EUtf8 LeArquivo(const Leitor& e, const QString& arquivo)
     ContextoRetornoMemoria ctx;
     if (e.prepara)
         e.prepara(ctx);
-    ctx.cabecalhoDoBanco = false;
+    ctx.cabecalhoDoBanco = false;   // the file as written, in either encoding
+    ctx.trailerDoArquivo = false;
     ctx.ArquivoImportado = arquivo;
     ctx.itemLayout = e.mensagemLayout ? 1 : 0;
     Leitura1252EUtf8 r;

@@ -146,7 +146,8 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
         f.close();
-        ctx.cabecalhoDoBanco = false;
+        ctx.cabecalhoDoBanco = false;   // the file as it came, its header and trailer its own
+        ctx.trailerDoArquivo = false;
         ctx.ArquivoImportado = caminho;
         ctx.itemLayout = item;
         ctx.codigo_banco = banco;
@@ -224,9 +225,25 @@ TEST_F(ArquivosReais, NenhumaLinhaDeDetalheFicaSemAviso)
         }
         EXPECT_EQ(recusadas, a.liquidacoesRecusadas);
     }
+    // The Unicred sample is three lines of a longer file: its trailer counts 16 records,
+    // so it is refused as cut short. Its three lines, counted by their trailer, are read.
+    const QByteArray unicred = Bytes("brc_CNAB400UNICRED.RET");
+    {
+        ContextoRetornoMemoria ctx;
+        EXPECT_TRUE(Le(ctx, "ex_importa_retorno_cobranca_brasil", 1, 1, unicred,
+                       QStringLiteral("brc_CNAB400UNICRED.RET")).abortou);
+        EXPECT_EQ(ctx.retorno.RecordCount(), 0);
+        ASSERT_EQ(ctx.mensagens.size(), 1u);
+        EXPECT_TRUE(ctx.mensagens[0].first.contains(u"conta 16 registros, e o arquivo tem 3"))
+            << ctx.mensagens[0].first.toStdString();
+    }
+    QByteArray inteiro = unicred;
+    const qsizetype trailer = inteiro.lastIndexOf("000016");
+    ASSERT_GT(trailer, 0);
+    inteiro.replace(trailer, 6, "000003");
     ContextoRetornoMemoria ctx;
     ctx.liquida[{6, 1}] = 1;
-    ASSERT_TRUE(Le(ctx, "ex_importa_retorno_cobranca_brasil", 1, 1, Bytes("brc_CNAB400UNICRED.RET"),
+    ASSERT_TRUE(Le(ctx, "ex_importa_retorno_cobranca_brasil", 1, 1, inteiro,
                    QStringLiteral("brc_CNAB400UNICRED.RET"))
                     .concluiu);
     EXPECT_EQ(ctx.retorno.RecordCount(), 0);

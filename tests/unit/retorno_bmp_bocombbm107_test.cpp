@@ -24,7 +24,11 @@ QString Cabecalho(int tamanho = 400)
     return LinhaTeste(tamanho).Em(1, QStringLiteral("02RETORNO")).Em(380, QStringLiteral("150125")).Texto();
 }
 
-QString Trailer() { return LinhaTeste().Em(1, QStringLiteral("9")).Em(395, QStringLiteral("000009")).Texto(); }
+// The trailer's sequence is its line number, the file's count of records.
+QString Trailer(int linhas)
+{
+    return LinhaTeste().Em(1, QStringLiteral("9")).Em(395, QString::number(linhas).rightJustified(6, u'0')).Texto();
+}
 
 // ---- BMP: the Bradesco layout, bank 274 ---------------------------------------------
 
@@ -57,7 +61,7 @@ QStringList ArquivoBMP(int tamanho)
         a.replace(400, 44, QString(44, u'7'));
         b.replace(400, 44, QString(44, u'7'));
     }
-    return {Cabecalho(tamanho), a, b, Trailer()};
+    return {Cabecalho(tamanho), a, b, Trailer(4)};
 }
 
 void PreparaBMP(ContextoRetornoMemoria& ctx)
@@ -147,7 +151,7 @@ QStringList ArquivoBocom107(int tamanho)
         DetalheBocom107(400, "32", "07", "07    ").Texto(),
         DetalheBocom107(400, "16", "1419", "000000").Texto(),
         DetalheBocom107(400, "06", "", "200125").Texto(),
-        Trailer(),
+        Trailer(6),
     };
 }
 

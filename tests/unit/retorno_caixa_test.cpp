@@ -123,15 +123,17 @@ TEST_F(LeitoresCaixa, CadaLeitorLeOLayoutComAsSuasDiferencas)
 
 TEST_F(LeitoresCaixa, ContaDoCabecalhoParaTodasAsLinhas)
 {
+    // Two lines of one title, one day apart: a line repeated whole would be read once.
     const QString detalhe = Detalhe("06", "100125", "001").Texto();
+    const QString seguinte = Detalhe("06", "110125", "001").Texto();
     struct Caso {
         const char* nome;
         QStringList arquivo;
         double caixa, caixaV2;   // the number every line's account lookup gets
     } casos[] = {
-        {"sem cabeçalho", {detalhe, detalhe}, 0, 0},
-        {"o último cabeçalho vale", {Cabecalho("1111111"), detalhe, Cabecalho("2222222"), detalhe}, 222222, 2222222},
-        {"código em branco", {Cabecalho("       "), detalhe, detalhe}, 0, 0},
+        {"sem cabeçalho", {detalhe, seguinte}, 0, 0},
+        {"o último cabeçalho vale", {Cabecalho("1111111"), detalhe, Cabecalho("2222222"), seguinte}, 222222, 2222222},
+        {"código em branco", {Cabecalho("       "), detalhe, seguinte}, 0, 0},
     };
     for (const Caso& c : casos) {
         for (const Leitor& e : Leitores()) {

@@ -12,6 +12,7 @@
 
 #include "support/contexto_retorno_memoria.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -252,6 +253,166 @@ TEST_F(EstruturaRetorno, OutroArquivoOuOutroBancoRecusaOArquivo)
     ASSERT_EQ(ctx.mensagens.size(), 1u);
     EXPECT_TRUE(ctx.mensagens[0].first.contains(u"a linha 3 é o cabeçalho de outro arquivo"))
         << ctx.mensagens[0].first.toStdString();
+}
+
+// A Bradesco header and detail line (title key `chave`, sequence `sequencia`), paid 5.00.
+QString Cabecalho400() { return LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, QStringLiteral("237")).Texto(); }
+QString Detalhe400(int chave, int sequencia)
+{
+    return LinhaTeste()
+        .Em(1, QStringLiteral("1"))
+        .Em(38, QStringLiteral("0000000042%1").arg(chave, 15, 10, QChar(u'0')))
+        .Em(109, QStringLiteral("06"))
+        .Em(111, QStringLiteral("100125"))
+        .Em(254, QStringLiteral("0000000000500"))
+        .Em(395, QStringLiteral("%1").arg(sequencia, 6, 10, QChar(u'0')))
+        .Texto();
+}
+
+// The same record twice in one return (the same line again, or its content under another
+// sequence number; a CNAB 240 T and U pair again, or a whole batch again under another
+// number) is read once: the second reading is refused and named, with the line it repeats,
+// in the return's errors and in a message at the end.
+TEST_F(EstruturaRetorno, RegistroRepetidoNoArquivoELidoUmaVezSo)
+{
+    const QString lote = Registro240("1").Texto();
+    const QString fimDoLote = Registro240("5").Texto();
+    const auto doLote2 = [](const QString& l) { return l.left(3) + QStringLiteral("0002") + l.mid(7); };
+    struct Caso {
+        const char* nome;
+        RotinaRetorno rotina;
+        QStringList linhas;
+        int liquidadas;
+        std::vector<std::pair<int, int>> repetidas;   // line -> the line it repeats
+    };
+    const Caso casos[] = {
+        {"a mesma linha", ImportaRetornoCobrancaBradesco, {Cabecalho400(), Detalhe400(1, 2), Detalhe400(1, 2), Detalhe400(2, 4)}, 2, {{3, 2}}},
+        {"sob outra sequencia", ImportaRetornoCobrancaBradesco, {Cabecalho400(), Detalhe400(1, 2), Detalhe400(2, 3), Detalhe400(1, 4)}, 2,
+         {{4, 2}}},
+        {"outro titulo", ImportaRetornoCobrancaBradesco, {Cabecalho400(), Detalhe400(1, 2), Detalhe400(2, 3)}, 2, {}},
+        {"o mesmo par T U", ImportaRetornoCobrancaCNAB240, {Cabecalho240(), T(1, 1), U(1, 2), T(1, 1), U(1, 2)}, 1, {{4, 2}, {5, 2}}},
+        {"par sob outra sequencia", ImportaRetornoCobrancaCNAB240, {Cabecalho240(), T(1, 1), U(1, 2), T(2, 3), U(2, 4), T(1, 5), U(1, 6)}, 2,
+         {{6, 2}, {7, 2}}},
+        // One T with another U is another record: both are read.
+        {"o mesmo T com outro U", ImportaRetornoCobrancaCNAB240, {Cabecalho240(), T(1, 1), U(1, 2), T(1, 3), U(1, 4, "000000000000900")}, 2, {}},
+        {"o mesmo lote sob outro numero", ImportaRetornoCobrancaCNAB240,
+         {Cabecalho240(), lote, T(1, 1), U(1, 2), T(2, 3), U(2, 4), fimDoLote, doLote2(lote), doLote2(T(1, 1)), doLote2(U(1, 2)),
+          doLote2(T(2, 3)), doLote2(U(2, 4)), doLote2(fimDoLote)},
+         2, {{9, 3}, {10, 3}, {11, 5}, {12, 5}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.codigo_banco = 237;
+        ctx.itemLayout = c.rotina == ImportaRetornoCobrancaCNAB240 ? 0 : 1;
+        ctx.liquida[{6, 237}] = 1;
+        const ResultadoRetorno r = Le(ctx, c.rotina, c.linhas);
+        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+        int liquidadas = 0;
+        for (ctx.retorno.First(); !ctx.retorno.Eof(); ctx.retorno.Next())
+            liquidadas += ctx.retorno.FieldByName(QStringLiteral("EXECUTA_MOV_BANCARIO")).AsFloat() == 1;
+        EXPECT_EQ(liquidadas, c.liquidadas);
+
+        QStringList erros, linhas, avisos;
+        for (const auto& [linha, anterior] : c.repetidas) {
+            erros << QStringLiteral("%1|Linha %1 recusada: repete a linha %2 (o mesmo registro outra vez no arquivo); foi lida uma "
+                                    "vez só.")
+                         .arg(linha)
+                         .arg(anterior);
+            // A U whose T was refused is no record of its own: only the T is said.
+            if (c.rotina != ImportaRetornoCobrancaCNAB240 || c.linhas[linha - 1][13] == u'T')
+                linhas << QString::number(linha);
+        }
+        QStringList lidos;
+        for (ctx.erros.First(); !ctx.erros.Eof(); ctx.erros.Next())
+            lidos << ctx.erros.FieldByName(QStringLiteral("LINHA")).AsString() + u'|' +
+                         ctx.erros.FieldByName(QStringLiteral("MENSAGEM")).AsString();
+        if (c.rotina == ImportaRetornoCobrancaCNAB240)
+            erros = erros.filter(QRegularExpression(QStringLiteral("^(%1)\\|").arg(linhas.join(u'|'))));
+        EXPECT_EQ(lidos, c.repetidas.empty() ? QStringList() : erros);
+        if (!c.repetidas.empty())
+            avisos << QStringLiteral("%1 linha(s) recusada(s) por repetirem outra linha do arquivo (linhas %2): cada registro foi lido "
+                                     "uma vez só.")
+                          .arg(linhas.size())
+                          .arg(linhas.join(QStringLiteral(", ")));
+        QStringList mensagens;
+        for (const auto& m : ctx.mensagens)
+            mensagens << m.first;
+        EXPECT_EQ(mensagens, avisos);
+    }
+}
+
+// A return is read whole or not at all: without its trailer (a file cut short, or still
+// being copied) or with a trailer whose counts the file does not have, it is refused with a
+// message that says so, and nothing is read.
+TEST_F(EstruturaRetorno, ArquivoSemTrailerOuQueNaoTemOQueOTrailerContaERecusado)
+{
+    const auto trailer400 = [](const char* sequencia) {
+        return LinhaTeste().Em(1, QStringLiteral("9201237")).Em(395, QString::fromLatin1(sequencia)).Texto();
+    };
+    const auto trailer240 = [](const char* lotes, const char* registros) {
+        return Registro240("9").Em(1, QStringLiteral("23799999")).Em(18, QString::fromLatin1(lotes)).Em(24, QString::fromLatin1(registros)).Texto();
+    };
+    const QString lote = Registro240("1").Texto();
+    const QString fimDoLote = Registro240("5").Texto();
+    const QString semTrailer = QStringLiteral("O arquivo CB150101.RET não tem o registro final (trailer) do retorno: está incompleto, cortado "
+                                              "ou ainda sendo copiado. Nada foi importado.");
+    const auto conta = [](int linha, int noTrailer, const char* oQue, int lidos) {
+        return QStringLiteral("O arquivo CB150101.RET está incompleto: o registro final (trailer, linha %1) conta %2 %3, e o arquivo "
+                              "tem %4. Nada foi importado.")
+            .arg(linha)
+            .arg(noTrailer)
+            .arg(QString::fromLatin1(oQue))
+            .arg(lidos);
+    };
+    struct Caso {
+        const char* nome;
+        RotinaRetorno rotina;
+        QStringList linhas;
+        QString recusa;   // empty: read
+    };
+    const Caso casos[] = {
+        {"400 sem trailer", ImportaRetornoCobrancaBradesco, {Cabecalho400(), Detalhe400(1, 2), Detalhe400(2, 3)}, semTrailer},
+        {"400 cortado no meio", ImportaRetornoCobrancaBradesco, {Cabecalho400(), Detalhe400(1, 2), Detalhe400(2, 3).left(200)}, semTrailer},
+        {"400 trailer que conta mais", ImportaRetornoCobrancaBradesco, {Cabecalho400(), Detalhe400(1, 2), trailer400("000009")},
+         conta(3, 9, "registros", 3)},
+        {"400 trailer que conta menos", ImportaRetornoCobrancaBradesco,
+         {Cabecalho400(), Detalhe400(1, 2), Detalhe400(2, 3), trailer400("000002")}, conta(4, 2, "registros", 4)},
+        {"400 trailer certo", ImportaRetornoCobrancaBradesco, {Cabecalho400(), Detalhe400(1, 2), trailer400("000003")}, {}},
+        {"400 trailer sem contagem", ImportaRetornoCobrancaBradesco, {Cabecalho400(), Detalhe400(1, 2), trailer400("      ")}, {}},
+        // A blank line among the records may have been counted as one.
+        {"400 trailer que conta a linha em branco", ImportaRetornoCobrancaBradesco,
+         {Cabecalho400(), Detalhe400(1, 2), QString(), trailer400("000004")}, {}},
+        {"240 sem trailer", ImportaRetornoCobrancaCNAB240, {Cabecalho240(), lote, T(1, 1), U(1, 2), fimDoLote}, semTrailer},
+        {"240 trailer que conta mais lotes", ImportaRetornoCobrancaCNAB240,
+         {Cabecalho240(), lote, T(1, 1), U(1, 2), fimDoLote, trailer240("000002", "000006")}, conta(6, 2, "lotes", 1)},
+        {"240 trailer que conta mais registros", ImportaRetornoCobrancaCNAB240,
+         {Cabecalho240(), lote, T(1, 1), U(1, 2), fimDoLote, trailer240("000001", "000009")}, conta(6, 9, "registros", 6)},
+        {"240 trailer certo", ImportaRetornoCobrancaCNAB240,
+         {Cabecalho240(), lote, T(1, 1), U(1, 2), fimDoLote, trailer240("000001", "000006")}, {}},
+        // A bank may count fewer than the file has (one BTG trailer counts 1 record of 8).
+        {"240 trailer que conta menos", ImportaRetornoCobrancaCNAB240,
+         {Cabecalho240(), lote, T(1, 1), U(1, 2), fimDoLote, trailer240("000001", "000001")}, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.trailerDoArquivo = false;
+        ctx.codigo_banco = 237;
+        ctx.itemLayout = c.rotina == ImportaRetornoCobrancaCNAB240 ? 0 : 1;
+        ctx.liquida[{6, 237}] = 1;
+        const ResultadoRetorno r = Le(ctx, c.rotina, c.linhas);
+        if (c.recusa.isEmpty()) {
+            ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+            EXPECT_TRUE(ctx.mensagens.empty());
+            EXPECT_EQ(ctx.retorno.RecordCount(), 1);
+            continue;
+        }
+        EXPECT_TRUE(r.abortou);
+        EXPECT_TRUE(ctx.gravadas.empty());
+        ASSERT_EQ(ctx.mensagens.size(), 1u);
+        EXPECT_EQ(ctx.mensagens[0].first, c.recusa);
+    }
 }
 
 TEST_F(EstruturaRetorno, CorrespondenteSoAceitaOsBancosDaConta)

@@ -135,7 +135,7 @@ TEST_F(LeitoresIndustrialBrasil, CadaMembroLeAsSuasPosicoes)
         // Occurrence 02: no settlement, no motive text in any member.
         EXPECT_EQ(ctx.gravadas[1].value("EXECUTA_MOV_BANCARIO").toDouble(), 0);
         EXPECT_EQ(ctx.gravadas[1].value("MOTIVO_REJEICAO").toString(), QString());
-        EXPECT_EQ(ctx.progressao, 3);
+        EXPECT_EQ(ctx.progressao, 4);   // header, two details and the trailer the file ends with
     }
 }
 

@@ -278,10 +278,11 @@ TEST_F(LeitoresItau, MotivosEErrosDeInstrucaoRejeitada)
 
 TEST_F(LeitoresItau, ErroDeUmaLinhaDeErroNaoPerdeALinhaDeRetorno)
 {
-    // Three rejected instructions: the first fails its key, the second its post; the
-    // return rows stay and only the third error row is kept.
-    const QString arquivo = Arquivo({Detalhe("16", "21", "000001").Texto(), Detalhe("16", "21", "000002").Texto(),
-                                     Detalhe("16", "21", "000003").Texto()});
+    // Three rejected instructions, on three days: the first fails its key, the second its
+    // post; the return rows stay and only the third error row is kept.
+    const QString arquivo = Arquivo({Detalhe("16", "21", "000001").Texto(),
+                                     Detalhe("16", "21", "000002").Em(111, QStringLiteral("110125")).Texto(),
+                                     Detalhe("16", "21", "000003").Em(111, QStringLiteral("120125")).Texto()});
     for (const Leitor& e : Leitores()) {
         if (e.ubs)
             continue;

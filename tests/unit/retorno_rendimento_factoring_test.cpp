@@ -32,14 +32,18 @@ QString Cabecalho()
         .Texto();
 }
 
-QString Trailer() { return LinhaTeste().Em(1, QStringLiteral("9")).Em(395, QStringLiteral("000009")).Texto(); }
+// The trailer's sequence is its line number, the file's count of records.
+QString Trailer(qsizetype linha)
+{
+    return LinhaTeste().Em(1, QStringLiteral("9")).Em(395, QString::number(linha).rightJustified(6, u'0')).Texto();
+}
 
 QStringList Arquivo(std::initializer_list<LinhaTeste> detalhes)
 {
     QStringList l{Cabecalho()};
     for (const LinhaTeste& d : detalhes)
         l << d.Texto();
-    l << Trailer();
+    l << Trailer(l.size() + 1);
     return l;
 }
 

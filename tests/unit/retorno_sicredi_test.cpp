@@ -40,7 +40,8 @@ LinhaTeste Detalhe(const char* ocorrencia, const char* motivos, const char* noss
 }
 
 QString Cabecalho() { return LinhaTeste().Em(1, "02RETORNO01COBRANCA").Em(395, "000001").Texto(); }
-QString Trailer(const char* conta) { return LinhaTeste().Em(1, "9").Em(6, conta).Em(395, "000009").Texto(); }
+// The trailer's sequence, its line number, is set when the file is written.
+QString Trailer(const char* conta) { return LinhaTeste().Em(1, "9").Em(6, conta).Texto(); }
 
 struct Leitor {
     const char* nome;
@@ -55,8 +56,10 @@ class LeitoresSicredi : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(pasta.isValid()); }
 
-    QString Escreve(const QStringList& linhas)
+    QString Escreve(QStringList linhas)
     {
+        if (linhas.last().startsWith(u'9'))
+            linhas.last().replace(394, 6, QString::number(linhas.size()).rightJustified(6, u'0'));
         return EscreveArquivoRetorno(pasta.path(), QStringLiteral("SICREDI.CRT"), linhas);
     }
 
@@ -183,15 +186,18 @@ TEST_F(LeitoresSicredi, ContaDoArquivoDiferenteDaDoRetorno)
 
 TEST_F(LeitoresSicredi, ArquivoSemTrailerOuComLinhasDepoisDoTrailer)
 {
-    // Without a trailer the account number is 0.
-    {
+    // Without a trailer the file is cut short, and names no account: refused, nothing read.
+    for (const Leitor& e : kLeitores) {
+        SCOPED_TRACE(e.nome);
         ContextoRetornoMemoria ctx;
-        Prepara(ctx, Escreve({Detalhe("06", "").Texto()}));
+        ctx.trailerDoArquivo = false;
+        Prepara(ctx, Escreve({Cabecalho(), Detalhe("06", "").Texto()}));
         ctx.contasPorNumero[0] = kContaDoRetorno;
-        ASSERT_TRUE(ExecutaRetorno(ImportaRetornoCobrancaSicredi, ctx).concluiu);
-        EXPECT_EQ(ctx.chamadas.value(1), QStringLiteral("BuscaRetornoCobrancaConta(748, 0)"));
-        EXPECT_TRUE(ctx.chamadas.contains(QStringLiteral("LocalizaChaveConta(748, 0, 0, 900, 0, 0)")))
-            << ctx.chamadas.join(u'\n').toStdString();
+        EXPECT_TRUE(ExecutaRetorno(e.rotina, ctx).abortou);
+        EXPECT_TRUE(ctx.gravadas.empty());
+        ASSERT_EQ(ctx.mensagens.size(), 1u);
+        EXPECT_TRUE(ctx.mensagens[0].first.contains(u"não tem o registro final (trailer)"))
+            << ctx.mensagens[0].first.toStdString();
     }
     // Lines after a trailer are another return's: the file is refused and nothing is read.
     ContextoRetornoMemoria ctx;

@@ -89,7 +89,7 @@ TEST_F(LeitorVotorantim, PreencheCadaColunaDaTabela)
                                           "BuscaInstrucaoBancoLiquida(3, 655)",
                                       }));
     EXPECT_EQ(ctx.chamadas.last(), QStringLiteral("BuscaInstrucaoBancoLiquida(6, 655)"));
-    EXPECT_EQ(ctx.progressao, 3);
+    EXPECT_EQ(ctx.progressao, 4);   // header, two details and the trailer the file ends with
 }
 
 TEST_F(LeitorVotorantim, CobrancaCaucionadaTomaOCreditoDoMovimento)

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <unordered_map>
 
 
 namespace kt::layouts::retorno {
@@ -61,6 +62,11 @@ bool contem(const std::vector<int>& itens, int item)
 // out of bounds (`limite` then says which).
 struct LinhaRecusada {
     QString limite;
+};
+
+// Raised for a detail line that repeats an earlier one of the file (`anterior`).
+struct LinhaRepetida {
+    int anterior = 0;
 };
 
 // A settling amount above this many times the title's value, or above kSemTitulo with no
@@ -316,17 +322,102 @@ QString confereCobranca(const Leitura& l)
     return QString();
 }
 
-// A file is one return: nothing but blank lines after its trailer (CNAB 400 "9" at 1,
-// CNAB 240 "9" at 8). The same file twice, or its detail lines again after the trailer,
-// would read every payment twice.
+// What the pass over the lines finds of the file as a whole, before any row is read.
+struct ArquivoConferido {
+    QString estrutura;                   // said in the file's refusal (see confereEstruturaDaLinha)
+    QString umRetorno;                   // a line after the trailer: a message of its own
+    QString fim;                         // no trailer, or one whose counts the file does not have
+    // Detail lines that repeat an earlier one (the same record under another sequence
+    // number, or the same T/U pair again): the line, and the one it repeats.
+    std::unordered_map<int, int> repetidas;
+};
+
+// The digest of a record's content, its sequence numbers left out (CNAB 400 395-400, or
+// 439-444 of a CNAB 444 line; CNAB 240 the batch at 4-7 and the record's number at 9-13) and
+// its trailing blanks, so that a record read again under another number is known. Two
+// lanes of 64 bits: two different records that give one digest are not to be met.
+class DigestoDoRegistro {
+public:
+    template <class Vista>
+    void acrescenta(Vista linha, bool cnab240)
+    {
+        qsizetype n = linha.size();
+        while (n > 0 && unidade(linha, n - 1) <= 32)
+            --n;
+        if (cnab240) {
+            trecho(linha, 0, std::min<qsizetype>(3, n));
+            trecho(linha, 7, std::min<qsizetype>(8, n));
+            trecho(linha, 13, n);
+        } else {
+            const qsizetype sequencia = linha.size() >= 444 ? 438 : 394;
+            trecho(linha, 0, std::min(sequencia, n));
+            trecho(linha, sequencia + 6, n);
+        }
+        mistura(0xFFFF0000u + static_cast<quint64>(n));
+    }
+    std::pair<quint64, quint64> valor() const { return {a_ ^ (a_ >> 31), b_ ^ (b_ >> 29)}; }
+
+    // Something that is not a record's content (a T without its U).
+    void marca(quint64 u) { mistura(0xFFFFFF00u + u); }
+
+private:
+    static const char* bytesDe(QLatin1StringView v, qsizetype i) { return v.data() + i; }
+    static const char* bytesDe(QStringView v, qsizetype i) { return reinterpret_cast<const char*>(v.utf16() + i); }
+    static constexpr qsizetype tamanhoDaUnidade(QLatin1StringView) { return 1; }
+    static constexpr qsizetype tamanhoDaUnidade(QStringView) { return 2; }
+
+    // Eight bytes at a time, the last ones zero-filled.
+    template <class Vista>
+    void trecho(Vista linha, qsizetype de, qsizetype ate)
+    {
+        if (ate > de) {
+            const char* p = bytesDe(linha, de);
+            qsizetype n = (ate - de) * tamanhoDaUnidade(linha);
+            for (; n >= 8; p += 8, n -= 8) {
+                quint64 w;
+                std::memcpy(&w, p, 8);
+                mistura(w);
+            }
+            if (n > 0) {
+                quint64 w = 0;
+                std::memcpy(&w, p, static_cast<size_t>(n));
+                mistura(w);
+            }
+        }
+        mistura(0xFFFFFFFFu);
+    }
+    void mistura(quint64 u)
+    {
+        a_ = (a_ ^ u) * 0x9E3779B97F4A7C15ull;
+        b_ = (b_ + u) * 0xC2B2AE3D27D4EB4Full;
+        b_ ^= b_ >> 27;
+    }
+    quint64 a_ = 0x243F6A8885A308D3ull;
+    quint64 b_ = 0x13198A2E03707344ull;
+};
+
+struct HashDigesto {
+    size_t operator()(const std::pair<quint64, quint64>& d) const { return static_cast<size_t>(d.first ^ (d.second * 31)); }
+};
+
+// A file is one whole return: nothing but blank lines after its trailer (CNAB 400 "9" at 1,
+// CNAB 240 "9" at 8), and a trailer there is (the bank's mark that the file is whole: a
+// file cut short, or still being copied, has none), whose counts the file has: a CNAB 400
+// trailer's sequence number is its own place among the records (or among the lines, a
+// blank one counted); a CNAB 240 file trailer counts the batches and the records, and a
+// file with fewer than it counts lost some (a bank may count fewer: BTG's trailers count
+// one record of a file of eight).
+// (The titles and amounts the trailers give are the bank's portfolio, not the file's: a
+// Bradesco trailer counts 18 titles of a file of 6.) The same file twice, or its detail
+// lines again, would read every payment twice: a detail line (a CNAB 240 T with its U) that
+// repeats an earlier one is noted, and the reading refuses it.
 //
-// Both checks in one pass over the lines: what the structure finds (estrutura, said in the
-// file's refusal) stands before what follows the trailer (umRetorno, a message of its own).
-// A file of the single-byte code page is walked in its bytes, without decoding a line.
+// All of it in one pass over the lines, the pass that counts them. A file of the
+// single-byte code page is walked in its bytes, without decoding a line.
 class ConfereLinhas {
 public:
-    ConfereLinhas(const Leitura& l, QString& estrutura, QString& umRetorno)
-        : l_(l), leitor240_(l.leitor.leiaute == LeiauteRetorno::Cnab240), estrutura_(estrutura), umRetorno_(umRetorno)
+    ConfereLinhas(const Leitura& l, ArquivoConferido& achado)
+        : l_(l), leitor240_(l.leitor.leiaute == LeiauteRetorno::Cnab240), achado_(achado)
     {
     }
 
@@ -335,31 +426,150 @@ public:
     bool linha(Vista banco, Vista linha)
     {
         ++numero_;
-        estrutura_ = confereEstruturaDaLinha(l_, banco, linha, numero_);
-        if (!estrutura_.isEmpty())
+        achado_.estrutura = confereEstruturaDaLinha(l_, banco, linha, numero_);
+        if (!achado_.estrutura.isEmpty())
             return false;
-        if (!umRetorno_.isEmpty() || emBranco(linha))
+        if (emBranco(linha))
             return true;
-        if (trailer_ > 0)
-            umRetorno_ = QStringLiteral("O arquivo contém mais de um retorno: a linha %1 vem depois do fim do retorno, na linha %2. "
-                                        "Nada foi importado.")
-                             .arg(numero_)
-                             .arg(trailer_);
-        else if (leitor240_ ? linha.size() >= 8 && unidade(linha, 7) == u'9' : unidade(linha, 0) == u'9')
+        if (!achado_.umRetorno.isEmpty())
+            return true;
+        if (trailer_ > 0) {
+            achado_.umRetorno = QStringLiteral("O arquivo contém mais de um retorno: a linha %1 vem depois do fim do retorno, na linha %2. "
+                                               "Nada foi importado.")
+                                    .arg(numero_)
+                                    .arg(trailer_);
+            return true;
+        }
+        ++registros_;
+        const QChar tipo = leitor240_ ? (linha.size() >= 8 ? QChar(unidade(linha, 7)) : QChar()) : QChar(unidade(linha, 0));
+        if (tipo == u'9') {
+            fechaPar();
             trailer_ = numero_;
+            contaDoTrailer(linha);
+            return true;
+        }
+        if (leitor240_) {
+            if (tipo == u'1')
+                ++lotes_;
+            const QChar segmento = linha.size() >= 14 ? QChar(unidade(linha, 13)) : QChar();
+            if (tipo == u'3' && segmento == u'U' && parT_ > 0) {
+                digestoT_.acrescenta(linha, true);
+                anota(digestoT_.valor(), parT_, numero_);
+                parT_ = 0;
+                return true;
+            }
+            fechaPar();
+            if (tipo == u'3' && segmento == u'T') {
+                digestoT_ = DigestoDoRegistro();
+                digestoT_.acrescenta(linha, true);
+                parT_ = numero_;
+            }
+            return true;
+        }
+        if (tipo != u'0') {
+            DigestoDoRegistro d;
+            d.acrescenta(linha, false);
+            anota(d.valor(), numero_, 0);
+        }
         return true;
+    }
+
+    // After the last line.
+    void termina()
+    {
+        fechaPar();
+        if (!achado_.estrutura.isEmpty() || !achado_.umRetorno.isEmpty() || numero_ == 0)
+            return;
+        const QString nome = QFileInfo(l_.ctx.ArquivoImportado).fileName();
+        if (trailer_ == 0) {
+            achado_.fim = QStringLiteral("O arquivo %1 não tem o registro final (trailer) do retorno: está incompleto, cortado ou "
+                                         "ainda sendo copiado. Nada foi importado.")
+                              .arg(nome);
+            return;
+        }
+        const auto conta = [&](const char* oQue, qint64 noTrailer, qint64 lidos) {
+            return QStringLiteral("O arquivo %1 está incompleto: o registro final (trailer, linha %2) conta %3 %4, e o arquivo "
+                                  "tem %5. Nada foi importado.")
+                .arg(nome)
+                .arg(trailer_)
+                .arg(noTrailer)
+                .arg(QString::fromUtf8(oQue))
+                .arg(lidos);
+        };
+        // A blank line among the records may have been counted as one.
+        if (leitor240_) {
+            if (lotesNoTrailer_ > lotes_)
+                achado_.fim = conta("lotes", lotesNoTrailer_, lotes_);
+            else if (registrosNoTrailer_ > trailer_)
+                achado_.fim = conta("registros", registrosNoTrailer_, registros_);
+        } else if (registrosNoTrailer_ > 0 && registrosNoTrailer_ != registros_ && registrosNoTrailer_ != trailer_) {
+            achado_.fim = conta("registros", registrosNoTrailer_, registros_);
+        }
     }
 
     int lidas() const { return numero_; }
     bool leitor240() const { return leitor240_; }
 
 private:
+    // A count of the trailer: its digits, or 0 when it gives none (blanks, zeros, a text).
+    template <class Vista>
+    static qint64 numeroEm(Vista linha, qsizetype de, qsizetype tamanho)
+    {
+        if (linha.size() < de + tamanho)
+            return 0;
+        qint64 n = 0;
+        for (qsizetype i = de; i < de + tamanho; ++i) {
+            const char16_t c = unidade(linha, i);
+            if (c < u'0' || c > u'9')
+                return 0;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    }
+
+    template <class Vista>
+    void contaDoTrailer(Vista linha)
+    {
+        if (leitor240_) {
+            lotesNoTrailer_ = numeroEm(linha, 17, 6);
+            registrosNoTrailer_ = numeroEm(linha, 23, 6);
+        } else {
+            registrosNoTrailer_ = numeroEm(linha, linha.size() >= 444 ? 438 : 394, 6);
+        }
+    }
+
+    // A T whose U did not follow: the T alone is its record.
+    void fechaPar()
+    {
+        if (parT_ == 0)
+            return;
+        digestoT_.marca(1);
+        anota(digestoT_.valor(), parT_, 0);
+        parT_ = 0;
+    }
+
+    void anota(std::pair<quint64, quint64> digesto, int linha, int segunda)
+    {
+        const auto [onde, novo] = vistos_.try_emplace(digesto, linha);
+        if (novo)
+            return;
+        achado_.repetidas.emplace(linha, onde->second);
+        if (segunda > 0)
+            achado_.repetidas.emplace(segunda, onde->second);
+    }
+
     const Leitura& l_;
     const bool leitor240_;
-    QString& estrutura_;
-    QString& umRetorno_;
+    ArquivoConferido& achado_;
     int numero_ = 0;
     int trailer_ = 0;
+    qint64 registros_ = 0;               // records up to the trailer, blank lines apart
+    qint64 lotes_ = 0;
+    qint64 registrosNoTrailer_ = 0;
+    qint64 lotesNoTrailer_ = 0;
+    int parT_ = 0;                       // the line of a T waiting for its U
+    DigestoDoRegistro digestoT_;
+    std::unordered_map<std::pair<quint64, quint64>, int, HashDigesto> vistos_;
 };
 
 template <class Vista>
@@ -372,7 +582,7 @@ Vista bancoDaPrimeira(Vista primeira, bool leitor240)
 // What it found holds when the file turns out to be of the single-byte code page.
 class ConfereBytes {
 public:
-    explicit ConfereBytes(const Leitura& l) : confere_(l, estrutura, umRetorno) {}
+    explicit ConfereBytes(const Leitura& l) : confere_(l, achado) {}
 
     void linha(QByteArrayView bruta)
     {
@@ -385,9 +595,9 @@ public:
         }
         parou_ = !confere_.linha(QLatin1StringView(banco_), linha);
     }
+    void termina() { confere_.termina(); }
 
-    QString estrutura;
-    QString umRetorno;
+    ArquivoConferido achado;
 
 private:
     ConfereLinhas confere_;
@@ -396,14 +606,15 @@ private:
 };
 
 // The decoded lines, for a file of UTF-8 or lines in memory.
-void confereLinhas(const Leitura& l, QString& estrutura, QString& umRetorno)
+void confereLinhas(const Leitura& l, ArquivoConferido& achado)
 {
-    ConfereLinhas confere(l, estrutura, umRetorno);
+    ConfereLinhas confere(l, achado);
     const QString& primeira = l.linhas.first();
     const QStringView banco = bancoDaPrimeira(QStringView(primeira), confere.leitor240());
     for (const QString& linha : l.linhas)
         if (!confere.linha(banco, QStringView(linha)))
             return;
+    confere.termina();
 }
 
 // Detail record types of the CNAB 400/444 layouts: a line of one that no record of the
@@ -618,14 +829,15 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
     QString achado = confereCabecalho(l);
     if (achado.isEmpty())
         achado = confereCobranca(l);
-    QString dois;
+    ArquivoConferido arquivo;
     if (achado.isEmpty()) {
         if (l.linhas.UmByteACaractere()) {
-            achado = estruturaDosBytes.estrutura;
-            dois = estruturaDosBytes.umRetorno;
+            estruturaDosBytes.termina();
+            arquivo = std::move(estruturaDosBytes.achado);
         } else {
-            confereLinhas(l, achado, dois);
+            confereLinhas(l, arquivo);
         }
+        achado = arquivo.estrutura;
     }
     if (!achado.isEmpty()) {
         ctx.ExibeMensagem(QStringLiteral("O arquivo %1 não é um retorno %2: %3. Nada foi importado.")
@@ -633,10 +845,11 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
                           TtipoMensagem::alerta);
         Abort();
     }
-    if (!dois.isEmpty()) {
-        ctx.ExibeMensagem(dois, TtipoMensagem::alerta);
-        Abort();
-    }
+    for (const QString& recusa : {arquivo.umRetorno, arquivo.fim})
+        if (!recusa.isEmpty()) {
+            ctx.ExibeMensagem(recusa, TtipoMensagem::alerta);
+            Abort();
+        }
     if (leitor.antesDoLaco && !leitor.antesDoLaco(l))
         return;
     // The first rows' room made at once (a row a line, up to a block of the store), rather
@@ -649,7 +862,7 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
     constexpr int kLinhasDaAmostra = 4 * static_cast<int>(ColunasTipadas::kPorBloco);
     const size_t emRegioesAntes = BytesEmRegioes();
 
-    QStringList recusadas;
+    QStringList recusadas, repetidas;
     int indice = 0;
     for (auto cursor = l.linhas.begin(); cursor != l.linhas.end(); ++cursor) {
         const QString& linha = *cursor;
@@ -675,6 +888,8 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
                 const RegistroDetalhe& r = leitor.registros[i];
                 if (r.reconhece(linha)) {
                     registro = &r;
+                    if (const auto repetida = arquivo.repetidas.find(l.numeroLinha); repetida != arquivo.repetidas.end())
+                        throw LinhaRepetida{repetida->second};
                     processaDetalhe(l, r, tabelas[i]);
                     break;
                 }
@@ -687,6 +902,18 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
             cancelaLinha(l.retorno);
             ctx.ExibeMensagem(recusa.mensagem, TtipoMensagem::alerta);
             Abort();
+        } catch (const LinhaRepetida& repetida) {
+            // Read once: the first reading stands, the second is refused and said.
+            cancelaLinha(l.retorno);
+            const QString motivo = QStringLiteral("repete a linha %1 (o mesmo registro outra vez no arquivo)").arg(repetida.anterior);
+            bool comErro = false;
+            try {
+                AcrescentaErro(l, l.numeroLinha, QStringLiteral("Linha %1 recusada: %2; foi lida uma vez só.").arg(l.numeroLinha).arg(motivo));
+                comErro = true;
+            } catch (...) {
+            }
+            repetidas << QString::number(l.numeroLinha);
+            ctx.linhasNaoLidas.push_back({l.numeroLinha, motivo, comErro});
         } catch (const LinhaRecusada& porque) {
             bool comErro = false;
             try {
@@ -720,6 +947,13 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
         } catch (...) {
             cancelaLinha(l.retorno);
         }
+    }
+    if (!repetidas.isEmpty()) {
+        ctx.ExibeMensagem(QStringLiteral("%1 linha(s) recusada(s) por repetirem outra linha do arquivo (linhas %2): cada registro "
+                                         "foi lido uma vez só.")
+                              .arg(repetidas.size())
+                              .arg(repetidas.join(QStringLiteral(", "))),
+                          TtipoMensagem::alerta);
     }
     if (!recusadas.isEmpty()) {
         ctx.ExibeMensagem(
