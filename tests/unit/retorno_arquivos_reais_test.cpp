@@ -78,9 +78,9 @@ const ArquivoReal kArquivos[] = {
     {"lb_cnab240_santander.ret", "ex_importa_retorno_cobranca_cnab240", 0, 33, 1, 17, 11.00},
     {"brc_CNAB240SICREDI.CRT", "ex_importa_retorno_cobranca_cnab240", 0, 748, 2, 2, 0},
     {"lb_cnab240_caixa.ret", "ex_importa_retorno_cobranca_cnab240", 0, 104, 9, 6, 80.00},
-    // With a BOM; its second title's T holds "0000000000000  " where the fee is (199-213),
-    // an amount padded with blanks on its right, which refuses the pair's settlement.
-    {"lb_cnab240_btg.ret", "ex_importa_retorno_cobranca_cnab240", 0, 208, 2, 2, 0, false, 1},
+    // With a BOM; its second title's T holds "0000000000000  " where the fee is (199-213):
+    // zeros with blanks on their right, a fee of none.
+    {"lb_cnab240_btg.ret", "ex_importa_retorno_cobranca_cnab240", 0, 208, 2, 2, 0},
     // Their header was shortened by the project that publishes them: 153 and 154
     // characters, no "2" at 143.
     {"brc_CNAB240SICOOB.RET", "ex_importa_retorno_cobranca_sicoob", 0, 756, 0, 0, 0, true},
@@ -544,21 +544,21 @@ TEST_F(ArquivosReais, Cnab400DeUmaContaEUmRetorno)
     }
 }
 
-// A CNAB 240 T and its U settle as one record: the T's fee padded with blanks on its right
-// refuses the pair as the U's own amount would, and the error row names the T.
-TEST_F(ArquivosReais, Cnab240DoBtgComATarifaDoTAlinhadaAEsquerdaNaoLiquida)
+// A CNAB 240 T and its U settle as one record: the T's fee of zeros padded with blanks on
+// its right ("0000000000000  ") is no fee, and the pair settles the U's 800.00.
+TEST_F(ArquivosReais, Cnab240DoBtgComATarifaDeZerosEBrancosLiquida)
 {
     ContextoRetornoMemoria ctx;
+    ctx.liquida[{6, 208}] = 1;
     const char* arquivo = "lb_cnab240_btg.ret";
     ASSERT_TRUE(Le(ctx, "ex_importa_retorno_cobranca_cnab240", 0, 208, Bytes(arquivo), QString::fromLatin1(arquivo)).concluiu);
     ASSERT_EQ(ctx.retorno.RecordCount(), 2);
-    for (ctx.retorno.First(); !ctx.retorno.Eof(); ctx.retorno.Next())
-        EXPECT_EQ(ctx.retorno.FieldByName(QStringLiteral("EXECUTA_MOV_BANCARIO")).AsInteger(), 0);
-    ASSERT_EQ(ctx.erros.RecordCount(), 1);
-    ctx.erros.First();
-    EXPECT_EQ(ctx.erros.FieldByName(QStringLiteral("MENSAGEM")).AsString(),
-              QString::fromUtf8("Linha 6 recusada: liquidação com valor ou data inválidos ou cortados em segmento T da linha 5: "
-                                "VALOR_DESPESA (posição 199, 15 caracteres)."));
+    EXPECT_EQ(ctx.erros.RecordCount(), 0);
+    EXPECT_TRUE(ctx.mensagens.empty());
+    ctx.retorno.Last();   // the second title
+    EXPECT_EQ(ctx.retorno.FieldByName(QStringLiteral("EXECUTA_MOV_BANCARIO")).AsInteger(), 1);
+    EXPECT_NEAR(ctx.retorno.FieldByName(QStringLiteral("VALOR_PAGO")).AsFloat(), 800.00, 0.005);
+    EXPECT_NEAR(ctx.retorno.FieldByName(QStringLiteral("VALOR_DESPESA")).AsFloat(), 0, 0.005);
 }
 
 TEST_F(ArquivosReais, LinhasConferidasCampoACampo)

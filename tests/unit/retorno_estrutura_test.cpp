@@ -154,23 +154,32 @@ TEST_F(EstruturaRetorno, ValoresEmBrancoComBrancosOuCortadosNaoLiquidam)
         const char* nome;
         QString u;
         bool liquida;
+        const char* tarifa = "000000000000250";   // T 199-213
     };
     const QString tab = U(1, 2).left(77) + QStringLiteral("00000000000050\t") + U(1, 2).mid(92);
+    const QString quinhentos = U(1, 2, "000000000000500");
     const Caso casos[] = {
-        {"zeros a esquerda", U(1, 2, "000000000000500"), true},
+        {"zeros a esquerda", quinhentos, true},
         {"brancos a esquerda", U(1, 2, "            500"), true},
         {"em branco", U(1, 2, "               "), false},
         {"branco a direita", U(1, 2, "00000000000050 "), false},
         {"tab no fim", tab, false},
         {"cortado antes da data de ocorrencia", U(1, 2).left(121), false},
         {"data de ocorrencia em branco", U(1, 2).left(137) + QString(8, u' ') + U(1, 2).mid(145), false},
+        // Zeros with blanks on their right, as a bank's T gives a fee of none: zero.
+        {"tarifa de zeros e brancos", quinhentos, true, "0000000000000  "},
+        {"tarifa de brancos, zeros e brancos", quinhentos, true, "   0000000000  "},
+        {"tarifa com digitos e brancos", quinhentos, false, "0000000000025  "},
+        {"tarifa com branco no meio", quinhentos, false, "000000 00000000"},
+        {"tarifa de zeros com branco no meio", quinhentos, false, "000000 0000000 "},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         ContextoRetornoMemoria ctx;
         ctx.codigo_banco = 237;
         ctx.itemLayout = 0;
-        ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), T(1, 1), c.u}).concluiu);
+        const QString t = T(1, 1).left(198) + QString::fromLatin1(c.tarifa) + T(1, 1).mid(213);
+        ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), t, c.u}).concluiu);
         const auto baixas = Baixas(ctx);
         if (c.liquida) {
             EXPECT_EQ(baixas, (std::map<double, double>{{1, 5.0}}));

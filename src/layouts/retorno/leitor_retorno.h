@@ -193,7 +193,8 @@ enum class Chave { Nenhuma, Titulo, Conta, NossoNumero };
 // column it fills, as refusals name it), and how it is checked.
 //   - Numero, Valor and Data hold digits alone; the line never ends inside them (nor
 //     before them). Numero and Data may have blanks around the digits; Valor is
-//     zero-filled to its width, so blanks only on its left and nothing after the digits.
+//     zero-filled to its width, so blanks only on its left and nothing after the digits
+//     (but after zeros alone: "0000000000000  " is zero).
 //     A Data holds zeros or a real day of `forma`.
 //   - `branco`: the field may be blank (declared by the factories: false for the paid
 //     amount and the movement date, a settlement's own values).

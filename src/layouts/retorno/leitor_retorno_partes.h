@@ -443,13 +443,19 @@ inline bool confereUnidades(Unidades<C> linha, const CampoLido& campo)
     const qsizetype n = campo.largura;
     if (campo.natureza == Natureza::Valor) {
         // Zero-filled to its width: blanks may stand on its left (a number aligned
-        // right), never on its right or inside, where trimming would move the digits
-        // (5.00 read as 0.05); no control character anywhere.
+        // right), never inside, nor on the right of digits that trimming would move
+        // (5.00 read as 0.05); no control character anywhere. Zeros with blanks on their
+        // right are zero wherever they stand.
         qsizetype i = 0;
         while (i < n && p[i] == ' ')
             ++i;
         if (i == n)
             return campo.branco;
+        qsizetype f = n;
+        while (p[f - 1] == ' ')
+            --f;
+        if (f < n)
+            return std::all_of(p + i, p + f, [](C c) { return c == '0'; });
         return digitosEm(p + i, n - i, linha.p);
     }
     const Unidades<C> t = campoUnidades(Unidades<C>{p, n, false}, 1, static_cast<int>(n));
