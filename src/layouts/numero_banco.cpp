@@ -141,6 +141,26 @@ bool NumerosConcordam(int banco, QStringView daLinha, QStringView doTitulo)
     return false;
 }
 
+ChavesDoControle LeChavesDoControle(const ControleDoModulo& forma, QStringView campo)
+{
+    ChavesDoControle c;
+    if (campo.size() != forma.Largura() || !std::all_of(campo.begin(), campo.end(), digito))
+        return c;
+    const auto valor = [](QStringView digitos) {
+        double v = 0;
+        for (const QChar d : digitos)
+            v = v * 10 + (d.unicode() - u'0');
+        return v;
+    };
+    const double conta = valor(campo.left(forma.conta));
+    if (forma.conta > 0 && conta == 0)
+        return c;
+    c.doModulo = true;
+    c.conta = conta;
+    c.titulo = valor(campo.mid(forma.conta));
+    return c;
+}
+
 namespace {
 
 // CNAB 240: the company's identification of the title, segment P 196-220, comes back in

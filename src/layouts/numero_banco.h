@@ -61,6 +61,30 @@ QString NumeroCanonico(int banco, QStringView nossoNumero);
 // number (nothing to compare).
 bool NumerosConcordam(int banco, QStringView daLinha, QStringView doTitulo);
 
+// The module's own control field, as its writers write it (the remittance rows' SEU_NUMERO)
+// and the banks give it back: the key of the bank account (SEQUENCIAL_CONTA_CORRENTE) in
+// `conta` digits, then the key of the title (SEQUENCIAL_TITULO_RECEBER) in `titulo` digits,
+// both zero-filled. A layout that keeps less of it says how much (Paulista: the last 8 and
+// 13 digits; BMP: the title key alone, `conta` 0).
+struct ControleDoModulo {
+    int conta = 10;
+    int titulo = 15;
+    constexpr int Largura() const { return conta + titulo; }
+};
+inline constexpr ControleDoModulo kControleDoModulo{};
+
+// What a control field names. The field is the module's only in its form: `Largura()`
+// digits and nothing else, the account key not 0 where the form has one. Anything else
+// there (another system's number, left-aligned or zero-filled to its own width, an order
+// reference such as "PED6000-1/1", blanks, a field cut by the end of the line) is another
+// system's, and names no account and no title: both keys are 0.
+struct ChavesDoControle {
+    bool doModulo = false;
+    double conta = 0;
+    double titulo = 0;
+};
+ChavesDoControle LeChavesDoControle(const ControleDoModulo& forma, QStringView campo);
+
 // A stretch of a record: start (1-based, as the layout tables give it) and width; 0 for none.
 struct Posicao {
     int inicio = 0;

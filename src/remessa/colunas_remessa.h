@@ -5,6 +5,7 @@
 // files include it.
 
 #include "core/db/query.h"
+#include "layouts/numero_banco.h"
 
 #include <QString>
 #include <QStringList>
@@ -168,9 +169,11 @@ inline const Colunas& datasCbx()
     return c;
 }
 
+// The module's control field (layouts/numero_banco.h), which the readers take back.
 inline QString seuNumero()
 {
-    return inteiro(sql("cc.sequencial_conta_corrente"), 10) + sql(" || ") + inteiro(sql("t.sequencial_titulo_receber"), 15);
+    return inteiro(sql("cc.sequencial_conta_corrente"), kt::layouts::kControleDoModulo.conta) + sql(" || ") +
+           inteiro(sql("t.sequencial_titulo_receber"), kt::layouts::kControleDoModulo.titulo);
 }
 
 inline QString tipoInscricaoCliente() { return sql("CASE c.tipo_pessoa WHEN 'F' THEN '01' WHEN 'J' THEN '02' ELSE '03' END"); }

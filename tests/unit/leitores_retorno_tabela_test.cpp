@@ -478,14 +478,14 @@ TEST(TabelaDosLeitores, TabelaDeCamposRecusaSobreposicaoEAceitaCampoDeclaradoDen
     };
     const Caso casos[] = {
         {"controle com as chaves dentro",
-         {Texto(38, 25, "SEU_NUMERO"), LeChaveTitulo(48, 15).Dentro(38), LeChaveConta(38, 10).Dentro(38),
-          LeIdentificacaoEmpresa(38, 25), Data(111, 6, "DATA_MOVIMENTO"), DataComCabecalho(111, 6, "DATA_CREDITO"),
+         {Texto(38, 25, "SEU_NUMERO"), LeChaveTituloDoControle(38).Dentro(38), LeChaveContaDoControle(38).Dentro(38),
+          LeIdentificacaoDoControle(38), Data(111, 6, "DATA_MOVIMENTO"), DataComCabecalho(111, 6, "DATA_CREDITO"),
           Numero(395, 6, "LINHA")},
          400, true},
-        {"chave sobre o controle sem declarar", {Texto(38, 25, "SEU_NUMERO"), LeChaveTitulo(48, 15)}, 400, false},
-        {"declarada dentro de campo que não começa ali", {Texto(38, 25, "SEU_NUMERO"), LeChaveTitulo(48, 15).Dentro(40)}, 400, false},
+        {"chave sobre o controle sem declarar", {Texto(38, 25, "SEU_NUMERO"), LeChaveTituloDoControle(38)}, 400, false},
+        {"declarada dentro de campo que não começa ali", {Texto(38, 25, "SEU_NUMERO"), LeChaveTituloDoControle(38).Dentro(40)}, 400, false},
         {"declarada dentro mas saindo dele", {Texto(38, 25, "SEU_NUMERO"), LeChaveTitulo(55, 15).Dentro(38)}, 400, false},
-        {"declarada dentro de nada", {LeChaveTitulo(48, 15).Dentro(38)}, 400, false},
+        {"declarada dentro de nada", {LeChaveTituloDoControle(38).Dentro(38)}, 400, false},
         {"valores sobrepostos", {Quantia(254, 13, "VALOR_PAGO"), Data(260, 6, "DATA_CREDITO")}, 400, false},
         {"passa do fim do registro", {Numero(395, 7, "LINHA")}, 400, false},
         {"campo de 444 posições", {Texto(401, 44, "SEU_NUMERO")}, 444, true},
@@ -518,7 +518,7 @@ TEST(TabelaDosLeitores, TabelaDeCamposRecusaSobreposicaoEAceitaCampoDeclaradoDen
     leitor.bancoArquivo = 237;
     RegistroDetalhe detalhe;
     detalhe.reconhece = DetalheTipo({"1"});
-    detalhe.passos = {Texto(38, 25, "SEU_NUMERO"), LeChaveTitulo(48, 15)};
+    detalhe.passos = {Texto(38, 25, "SEU_NUMERO"), LeChaveTituloDoControle(38)};
     leitor.registros.push_back(detalhe);
     EXPECT_THROW(LeRetorno(ctx, leitor), Erro);
     EXPECT_TRUE(ctx.gravadas.empty());

@@ -116,4 +116,37 @@ TEST(LugaresDosTitulos, EveryCnab240BankHasItsSegmentT)
     EXPECT_EQ(LugarCnab240(85).numeroRetorno.largura, 20);
 }
 
+// The module's control field names an account and a title only in the form its writers
+// write: the two keys zero-filled to their widths, digits alone, the account key not 0.
+TEST(ControleDoModulo, SoNaFormaDosEscritoresNomeiaContaETitulo)
+{
+    struct Caso {
+        const char* campo;
+        ControleDoModulo forma;
+        bool doModulo;
+        double conta, titulo;
+    };
+    const Caso casos[] = {
+        {"0000000042000000000006000", kControleDoModulo, true, 42, 6000},
+        {"0000000042000000000000000", kControleDoModulo, true, 42, 0},
+        {"0000000000000000000006000", kControleDoModulo, false, 0, 0},   // no account: another system's zero-filled number
+        {"000000000000000123456789", kControleDoModulo, false, 0, 0},    // a width short
+        {"00000000420000000000060000", kControleDoModulo, false, 0, 0},  // a width long
+        {"123456789012             ", kControleDoModulo, false, 0, 0},   // another system's 12 digits
+        {"PED6000-1/1              ", kControleDoModulo, false, 0, 0},   // an order reference
+        {"0000000042 00000000006000", kControleDoModulo, false, 0, 0},
+        {"                         ", kControleDoModulo, false, 0, 0},
+        {"000000420000000006000", ControleDoModulo{8, 13}, true, 42, 6000},
+        {"000000000000006000", ControleDoModulo{0, 18}, true, 0, 6000},
+        {"00000000000000600 ", ControleDoModulo{0, 18}, false, 0, 0},
+    };
+    for (const Caso& c : casos) {
+        const ChavesDoControle k = LeChavesDoControle(c.forma, QString::fromLatin1(c.campo));
+        EXPECT_EQ(k.doModulo, c.doModulo) << c.campo;
+        EXPECT_EQ(k.conta, c.conta) << c.campo;
+        EXPECT_EQ(k.titulo, c.titulo) << c.campo;
+    }
+    EXPECT_EQ(kControleDoModulo.Largura(), 25);
+}
+
 } // namespace

@@ -759,10 +759,10 @@ TEST_F(EstruturaRetorno, TCortadoNaTarifaNaoLiquidaOPar)
     EXPECT_DOUBLE_EQ(ctx.retorno.FieldByName(QStringLiteral("VALOR_DESPESA")).AsFloat(), 4.00);
 }
 
-// A key is a key in a form the writers write it: zero-filled to the field's end, blanks on
-// its left, or left-aligned without zeros in front. A zero-filled key with a blank, a tab
-// or a NUL inside or after its digits lost some of them (12345 would read as 123): it
-// names no title, in CNAB 400 (38-62) and CNAB 240 (T 106-130) alike.
+// A key is a key in the form the writers write the control field: the account key and the
+// title key zero-filled to their widths. Blanks around its digits, a blank, a tab or a NUL
+// inside or after them (12345 that lost digits would read as 123), a letter: the field is
+// not the module's and names no title, in CNAB 400 (38-62) and CNAB 240 (T 106-130) alike.
 TEST_F(EstruturaRetorno, ChavesComBrancosOuControlesNaoNomeiamTitulo)
 {
     const struct {
@@ -771,8 +771,9 @@ TEST_F(EstruturaRetorno, ChavesComBrancosOuControlesNaoNomeiamTitulo)
         double lida;
     } casos[] = {
         {"zeros a esquerda", QStringLiteral("000000000012345"), 12345},
-        {"brancos a esquerda", QStringLiteral("          12345"), 12345},
-        {"alinhada a esquerda", QStringLiteral("12345          "), 12345},
+        // Not zero-filled to its width: not the form the writers write, no key.
+        {"brancos a esquerda", QStringLiteral("          12345"), 0},
+        {"alinhada a esquerda", QStringLiteral("12345          "), 0},
         {"brancos depois dos zeros e digitos", QStringLiteral("0000000000123  "), 0},
         {"tab depois", QStringLiteral("0000000000123\t\t"), 0},
         {"NUL depois", QStringLiteral("0000000000123") + QChar(0) + QChar(0), 0},

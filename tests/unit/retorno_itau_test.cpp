@@ -276,6 +276,56 @@ TEST_F(LeitoresItau, MotivosEErrosDeInstrucaoRejeitada)
     }
 }
 
+// A return another collection system issued for the account: its control field (38-62)
+// holds that system's own number (twelve digits, left-aligned or zero-filled to the field)
+// or an order reference, none of them the module's form (the account key and the title key
+// zero-filled in 10 and 15 digits). They name no account and no title: every line is the
+// account's by its number (04567 at 24), the file imports into the return of that account,
+// and each line finds its title by the bank's number.
+TEST_F(LeitoresItau, ControleDeOutroSistemaNaoNomeiaContaNemTitulo)
+{
+    const char* const controles[] = {"359885245860", "PED6000-1/1", "0000000000000359885245860", "359885245860PED6000-1/1ZZ"};
+    QStringList linhas{Header()};
+    for (int i = 0; i < 4; ++i)
+        linhas << Detalhe("06", "", qPrintable(QStringLiteral("%1").arg(i + 2, 6, 10, QChar(u'0'))))
+                      .Em(38, QString::fromLatin1(controles[i]).leftJustified(25, u' '))
+                      .Em(63, QStringLiteral("%1").arg(70000001 + i))
+                      .Texto();
+    linhas << LinhaTeste().Em(1, QStringLiteral("9201341")).Em(395, QStringLiteral("000006")).Texto();
+    const QString arquivo = Arquivo(linhas);
+    for (const Leitor& e : Leitores()) {
+        if (e.ubs)   // reads no account number
+            continue;
+        SCOPED_TRACE(e.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.ArquivoImportado = arquivo;
+        ctx.contaDoRetorno = 42;   // the import's return, of the file's account
+        ctx.contasPorNumero[4567] = 42;
+        // C6 Bank reads eleven characters at 63: the number and the line's 901 after it.
+        const auto nossoNumero = [&e](int i) {
+            return QString::number(70000001 + i) + (e.bancoLookups == 336 ? QStringLiteral("901") : QString());
+        };
+        for (int i = 0; i < 4; ++i)
+            ctx.titulosPorNossoNumero[nossoNumero(i)] = 901 + i;
+        ctx.liquida[{6, 341}] = 1;
+        const ResultadoRetorno r = ExecutaRetorno(e.rotina, ctx);
+        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+        EXPECT_TRUE(ctx.mensagens.empty()) << ctx.mensagens.front().first.toStdString();
+        ASSERT_EQ(ctx.gravadas.size(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(controles[i]);
+            const QString nosso = nossoNumero(i);
+            EXPECT_TRUE(ctx.chamadas.contains(QStringLiteral("LocalizaSequencialTitulo(%1, 0, %2, 0)").arg(e.bancoLookups).arg(nosso)))
+                << ctx.chamadas.join(u'\n').toStdString();
+            EXPECT_TRUE(ctx.chamadas.contains(
+                QStringLiteral("LocalizaChaveConta(%1, 4567, 000123045678, %2, 0, 0)").arg(e.bancoLookups).arg(901 + i)));
+            EXPECT_EQ(ctx.gravadas[i].value("SEQUENCIAL_TITULO_RECEBER").toDouble(), 901 + i);
+            EXPECT_EQ(ctx.gravadas[i].value("SEQUENCIAL_CONTA_CORRENTE").toDouble(), 42);
+            EXPECT_EQ(ctx.gravadas[i].value("EXECUTA_MOV_BANCARIO").toDouble(), 1);
+        }
+    }
+}
+
 TEST_F(LeitoresItau, ErroDeUmaLinhaDeErroNaoPerdeALinhaDeRetorno)
 {
     // Three rejected instructions, on three days: the first fails its key, the second its

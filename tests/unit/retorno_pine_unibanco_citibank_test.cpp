@@ -126,8 +126,9 @@ TEST(LeitoresPineUnibancoCitibank, CitibankTomaAChaveDoTituloSemProcurar)
     EXPECT_EQ(g[0].value("SEQUENCIAL_TITULO_RECEBER").toDouble(), 12345);
     EXPECT_EQ(g[1].value("SEQUENCIAL_TITULO_RECEBER").toDouble(), 0);
     EXPECT_TRUE(ctx.chamadas.filter(QStringLiteral("LocalizaSequencialTitulo")).isEmpty());
+    // A control field with letters in it is not the module's: it names no account either.
     EXPECT_EQ(ctx.chamadas.filter(QStringLiteral("LocalizaChaveConta")).value(1),
-              QStringLiteral("LocalizaChaveConta(745, 0, %1, 0, 42, 0)").arg(QString::fromLatin1(kIdent)));
+              QStringLiteral("LocalizaChaveConta(745, 0, %1, 0, 0, 0)").arg(QString::fromLatin1(kIdent)));
 }
 
 TEST(LeitoresPineUnibancoCitibank, Motivos)

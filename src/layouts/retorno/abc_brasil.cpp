@@ -168,7 +168,7 @@ LeitorRetorno LeitorAbc(const VarianteAbc& v)
         p.push_back(LeIdentificacaoEmpresa(18, 20));
     }
     p.push_back(Texto(38, 25, "SEU_NUMERO"));
-    p.push_back(LeChaveTitulo(48, 15).Dentro(38));
+    p.push_back(LeChaveTituloDoControle(38).Dentro(38));
     if (v.nossoNumeroCorrespondente) {
         p.push_back(Texto(63, 8, "NOSSO_NUMERO_CORRESPONDENTE"));
         p.push_back(Texto(95, 13, "NOSSO_NUMERO"));
@@ -176,7 +176,7 @@ LeitorRetorno LeitorAbc(const VarianteAbc& v)
         p.push_back(Texto(63, 8, "NOSSO_NUMERO"));
     }
     p.push_back(LocalizaTitulo(v.banco));
-    p.push_back(LeChaveConta(38, 10).Dentro(38));
+    p.push_back(LeChaveContaDoControle(38).Dentro(38));
     if (v.carteira) {
         p.push_back(Numero(108, 1, "CARTEIRA_BANCO"));
         p.push_back(PassoProprio([](Leitura& l) { l.carteiraBanco = l.ColunaNumero(QStringLiteral("CARTEIRA_BANCO")); }));

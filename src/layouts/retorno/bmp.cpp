@@ -127,7 +127,7 @@ LeitorRetorno LeitorBMP()
     std::vector<Passo>& passos = r.registros.front().passos;
     // The control field holds the title key in its first 15 characters (zero-filled, as
     // the writer writes it) and blanks after.
-    passos.at(kPassoChaveTitulo) = LeChaveTitulo(38, 15).Dentro(38);
+    passos.at(kPassoChaveTitulo) = LeChaveTituloDoControle(38, kt::layouts::ControleDoModulo{0, 15}).Dentro(38);
     // There is no account key in it: its first ten digits belong to the title key, and
     // read as an account key they would credit whatever account has that number. The
     // account is found by its number and the company code instead.

@@ -144,10 +144,10 @@ LeitorRetorno LeitorLayoutBocomBBM107(const VarianteBocomBBM107& v)
         p.push_back(Texto(18, 20, "IDENTIFICACAO_EMPRESA"));
     p.insert(p.end(), {
                           Texto(38, 25, "SEU_NUMERO"),
-                          LeChaveTitulo(48, 15).Dentro(38),
+                          LeChaveTituloDoControle(38).Dentro(38),
                           Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"),
                           LocalizaTitulo(v.banco),
-                          LeChaveConta(38, 10).Dentro(38),
+                          LeChaveContaDoControle(38).Dentro(38),
                           // The account number inside the company identification, itself inside
                           // the wider identification at 18-37 when that is read.
                           LeNumeroConta(31, 6).DentroSeCouber(18, v.identificacaoEmpresa ? 20 : 0)

@@ -142,29 +142,6 @@ const TabelaDeMotivos& MotivosBradesco()
     return tabela;
 }
 
-namespace {
-
-// The module's control field: the account key (10 digits, not 0) and the title key (15).
-bool ControleDoEscritor(QStringView campo)
-{
-    return campo.size() == 25 && std::all_of(campo.begin(), campo.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })
-           && campo.left(10) != u"0000000000";
-}
-
-// The key step, and no key at all when the field is not the writer's.
-Passo SoNaFormaDoEscritor(Passo chave, int controle, double Leitura::*destino)
-{
-    return PassoProprio(
-        [chave, controle, destino](Leitura& l) {
-            chave(l);
-            if (!ControleDoEscritor(QStringView(l.linha).mid(controle - 1, 25)))
-                l.*destino = 0;
-        },
-        chave.Campos());
-}
-
-} // namespace
-
 LeitorRetorno LeitorLayoutBradesco(const VarianteBradesco& v)
 {
     LeitorRetorno r;
@@ -182,12 +159,8 @@ LeitorRetorno LeitorLayoutBradesco(const VarianteBradesco& v)
         };
     }
 
-    Passo chaveTitulo = LeChaveTitulo(v.controlePosicao + 10, 15).Dentro(v.controlePosicao);
-    Passo chaveConta = LeChaveConta(v.controlePosicao, 10).Dentro(v.controlePosicao);
-    if (v.controleSoNaFormaDoEscritor) {
-        chaveTitulo = SoNaFormaDoEscritor(chaveTitulo, v.controlePosicao, &Leitura::chaveTitulo);
-        chaveConta = SoNaFormaDoEscritor(chaveConta, v.controlePosicao, &Leitura::chaveConta);
-    }
+    const Passo chaveTitulo = LeChaveTituloDoControle(v.controlePosicao).Dentro(v.controlePosicao);
+    const Passo chaveConta = LeChaveContaDoControle(v.controlePosicao).Dentro(v.controlePosicao);
     std::vector<Passo> p{
         Nulo("CODIGO_EMPRESA_BANCO"),
         Texto(v.controlePosicao, 25, "SEU_NUMERO"),
@@ -335,8 +308,7 @@ void ImportaRetornoCobrancaSifraOpiniao(TContextoRetorno*& form)
         v.identificacaoTamanho = 11;
         // The writer puts the payer's phone at 38-62 and the control field at 352-376, where
         // the keys come back (its place); a protest line of the layout holds the notary
-        // office and the protocol at 369-380: keys only in the writer's form.
-        v.controleSoNaFormaDoEscritor = true;
+        // office and the protocol at 369-380, which is not in the control field's form.
         return v;
     }));
 }

@@ -24,10 +24,6 @@ struct VarianteBradesco {
     int identificacaoPosicao = 21, identificacaoTamanho = 17;
     // The company's control field (SEU_NUMERO, 25): the account key (10), then the title key (15).
     int controlePosicao = 38;
-    // The control field shares its place with other data on some lines of the layout: its
-    // keys are read only when the whole field is in the form the writer writes it (the
-    // account key, not 0, and the title key, 25 digits).
-    bool controleSoNaFormaDoEscritor = false;
     int nossoNumeroPosicao = 71, nossoNumeroTamanho = 11;
     int cabecalhoPosicao = 380;
     QString mensagemNome;

@@ -79,6 +79,7 @@ struct Variante240 {
     // The control field, the keys inside it and the bank number, where the bank's segment T
     // has them (the FEBRABAN places unless the bank's own are named).
     kt::layouts::Posicao controle{106, 25}, chaveConta{106, 10}, chaveTitulo{116, 15};
+    kt::layouts::ControleDoModulo forma() const { return {chaveConta.largura, chaveTitulo.largura}; }
     int nossoNumeroPosicao = 38, nossoNumeroTamanho = 20;
     // The number's form in its field, when the bank's layout adds to it what its other
     // layouts do not give (the row keeps the number as they give it).
@@ -170,13 +171,13 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
     };
     t.passos = {
         Texto(v.controle.inicio, v.controle.largura, "SEU_NUMERO"),
-        LeChaveTitulo(v.chaveTitulo.inicio, v.chaveTitulo.largura).Dentro(v.controle.inicio),
+        LeChaveTituloDoControle(v.controle.inicio, v.forma()).Dentro(v.controle.inicio),
         v.formaNumero ? NumeroNaForma(v.nossoNumeroPosicao, v.nossoNumeroTamanho, *v.formaNumero)
                       : Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"),
         LocalizaTitulo(v.banco),
-        LeChaveConta(v.chaveConta.inicio, v.chaveConta.largura).Dentro(v.controle.inicio),
+        LeChaveContaDoControle(v.controle.inicio, v.forma()).Dentro(v.controle.inicio),
         LeNumeroConta(v.contaPosicao, v.contaTamanho),
-        LeIdentificacaoEmpresa(v.controle.inicio, v.controle.largura),
+        LeIdentificacaoDoControle(v.controle.inicio, v.forma()),
         LocalizaConta(v.banco),
         Numero(16, 2, "CODIGO_OCORRENCIA"),
         // Every real file carries the bank's fee on the T; the U's other expenses add to it.
@@ -269,12 +270,12 @@ LeitorRetorno LeitorSicoob400()
     detalhe.reconhece = DetalheTipo({"1"});
     detalhe.passos = {
         Texto(38, 25, "SEU_NUMERO"),
-        LeChaveTitulo(48, 15).Dentro(38),
+        LeChaveTituloDoControle(38).Dentro(38),
         Texto(63, 11, "NOSSO_NUMERO"),
         LocalizaTitulo(kSicoob),
-        LeChaveConta(38, 10).Dentro(38),
+        LeChaveContaDoControle(38).Dentro(38),
         LeNumeroConta(32, 6),
-        LeIdentificacaoEmpresa(38, 25),
+        LeIdentificacaoDoControle(38),
         LocalizaConta(kSicoob),
         Numero(109, 2, "CODIGO_OCORRENCIA"),
         Data(111, 6, "DATA_MOVIMENTO"),

@@ -50,10 +50,10 @@ LeitorRetorno LeitorCruzeiroDoSul()
     r.mensagemLayout = MensagemLayoutCnab240(QStringLiteral("Banco Cruzeiro do Sul"));
 
     return ComDetalhe(std::move(r), {
-        LeChaveTitulo(48, 15),
+        LeChaveTituloDoControle(38),
         Texto(63, 12, "NOSSO_NUMERO"),
         LocalizaTitulo(kBanco),
-        LeChaveConta(38, 10),
+        LeChaveContaDoControle(38),
         LeNumeroConta(32, 5).Dentro(21),
         LeIdentificacaoEmpresa(21, 17),
         LocalizaConta(kBanco),

@@ -200,10 +200,10 @@ LeitorRetorno LeitorTrendBank()
         Texto(31, 32, "SEU_NUMERO"),
         // The key is taken as the title without a lookup: one cut by the end of the line
         // (12345 read as 1234) would be another title, so it gives none.
-        LeChaveTitulo(41, 15).Dentro(31),
+        LeChaveTituloDoControle(31).Dentro(31),
         PassoProprio([](Leitura& l) { l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), l.chaveTitulo); }),
         Texto(63, 10, "NOSSO_NUMERO"),
-        LeChaveConta(31, 10).Dentro(31),
+        LeChaveContaDoControle(31).Dentro(31),
         // The account is searched by its key; the searches by number and company code run
         // with these fixed values.
         PassoProprio([](Leitura& l) {

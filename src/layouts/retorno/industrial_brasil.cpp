@@ -83,10 +83,9 @@ struct MembroIndustrial {
     int banco = 604;                         // name check and settlement
     QString nome;                            // bank name in both messages
     int seuNumeroTamanho = 25;
-    int chaveTituloPosicao = 48, chaveTituloTamanho = 15;
+    kt::layouts::ControleDoModulo controle;   // at 38
     int nossoNumeroPosicao = 127, nossoNumeroTamanho = 8;
     bool segundaTentativa = false;           // by (63, 10) when (127, 8) finds no title
-    int chaveContaTamanho = 10;
     int identificacaoTamanho = 20;
     bool anulaCredito = false;               // DATA_CREDITO null with DATA_MOVIMENTO
     bool operacaoDoMovimento = false;        // DATA_OPERACAO := DATA_MOVIMENTO
@@ -106,7 +105,7 @@ LeitorRetorno LeitorIndustrialBrasil(const MembroIndustrial& m)
 
     std::vector<Passo> p{
         Texto(38, m.seuNumeroTamanho, "SEU_NUMERO"),
-        LeChaveTitulo(m.chaveTituloPosicao, m.chaveTituloTamanho).DentroSeCouber(38, m.seuNumeroTamanho),
+        LeChaveTituloDoControle(38, m.controle).DentroSeCouber(38, m.seuNumeroTamanho),
         Texto(m.nossoNumeroPosicao, m.nossoNumeroTamanho, "NOSSO_NUMERO"),
         LocalizaTitulo(kBancoTitulos),
     };
@@ -122,7 +121,7 @@ LeitorRetorno LeitorIndustrialBrasil(const MembroIndustrial& m)
             },
             {segundo}));
     }
-    p.push_back(LeChaveConta(38, m.chaveContaTamanho).DentroSeCouber(38, m.seuNumeroTamanho));
+    p.push_back(LeChaveContaDoControle(38, m.controle).DentroSeCouber(38, m.seuNumeroTamanho));
     p.push_back(PassoProprio([](Leitura& l) { l.numeroConta = 0; }));
     p.push_back(LeIdentificacaoEmpresa(18, m.identificacaoTamanho));
     p.push_back(LocalizaConta(kBancoTitulos));
@@ -207,11 +206,9 @@ void ImportaRetornoCobrancaPaulista(TContextoRetorno*& form)
         m.banco = 611;
         m.nome = QStringLiteral("Banco Paulista");
         m.seuNumeroTamanho = 21;
-        m.chaveTituloPosicao = 46;
-        m.chaveTituloTamanho = 13;
+        m.controle = {8, 13};   // the account key's last 8 digits, the title key's last 13
         m.nossoNumeroPosicao = 59;
         m.nossoNumeroTamanho = 11;
-        m.chaveContaTamanho = 8;
         m.identificacaoTamanho = 14;
         m.anulaCredito = true;
         m.operacaoDoMovimento = true;

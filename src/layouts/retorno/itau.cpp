@@ -166,12 +166,12 @@ LeitorRetorno LeitorLayoutItau(const VarianteItau& v)
         const CampoLido& e = v.empresa.Campos().front();
         return passo.DentroSeCouber(e.inicio, e.largura);
     };
-    p.push_back(LeChaveTitulo(48, 15).DentroSeCouber(v.seuNumeroPosicao, v.seuNumeroTamanho));
+    p.push_back(LeChaveTituloDoControle(38).DentroSeCouber(v.seuNumeroPosicao, v.seuNumeroTamanho));
     if (v.correspondenteTamanho > 0)
         p.push_back(Texto(63, v.correspondenteTamanho, "NOSSO_NUMERO_CORRESPONDENTE"));
     p.push_back(Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"));
     p.push_back(LocalizaTitulo(v.bancoTitulo));
-    p.push_back(LeChaveConta(38, 10).DentroSeCouber(v.seuNumeroPosicao, v.seuNumeroTamanho));
+    p.push_back(LeChaveContaDoControle(38).DentroSeCouber(v.seuNumeroPosicao, v.seuNumeroTamanho));
     if (v.numeroConta)
         p.push_back(dentroDaEmpresa(LeNumeroConta(24, 5).DentroSeCouber(18, v.identificacaoTamanho)));
     p.push_back(dentroDaEmpresa(LeIdentificacaoEmpresa(18, v.identificacaoTamanho)));

@@ -86,10 +86,10 @@ LeitorRetorno LeitorKobold()
     detalhe.reconhece = DetalheTipo({"1"});
     detalhe.passos = {
         Texto(139, 10, "SEU_NUMERO"),
-        LeChaveTitulo(41, 15),
+        LeChaveTituloDoControle(31),
         Texto(63, 10, "NOSSO_NUMERO"),
         LocalizaTitulo(341),
-        LeChaveConta(31, 10),
+        LeChaveContaDoControle(31),
         LeIdentificacaoEmpresa(23, 8),
         LocalizaConta(341),
         Numero(109, 2, "CODIGO_OCORRENCIA"),

@@ -474,8 +474,15 @@ Passo Copia(const QString& origem, const QString& destino);
 // left-aligned key). Anything else is no key, 0: a zero-filled key with a blank, a tab or
 // a NUL inside or after its digits (12345 whose last digits were lost would be 123).
 double ChaveDoCampo(QStringView campo);
+// The title key of a field of its own (not the control field) in that form.
 Passo LeChaveTitulo(int posicao, int tamanho);
-Passo LeChaveConta(int posicao, int tamanho);
+// The keys of the module's control field at `controle` (its form: layouts/numero_banco.h):
+// chaveTitulo and chaveConta as the field names them, 0 when it is not in the module's form
+// (another system's content names no account and no title: the line is matched by its
+// bank number). The identification a reader takes from the control field is empty then.
+Passo LeChaveTituloDoControle(int controle, const kt::layouts::ControleDoModulo& forma = kt::layouts::kControleDoModulo);
+Passo LeChaveContaDoControle(int controle, const kt::layouts::ControleDoModulo& forma = kt::layouts::kControleDoModulo);
+Passo LeIdentificacaoDoControle(int controle, const kt::layouts::ControleDoModulo& forma = kt::layouts::kControleDoModulo);
 // The bank number of a field whose layout adds to it what the bank's other layouts do not
 // give (a portfolio, zeros, a check digit): NOSSO_NUMERO := the number as they give it.
 Passo NumeroNaForma(int posicao, int tamanho, const kt::layouts::FormaNumero& forma);

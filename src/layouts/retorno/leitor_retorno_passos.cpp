@@ -153,16 +153,50 @@ Passo LeChaveTitulo(int posicao, int tamanho)
     return Passo([campo](Leitura& l) { l.chaveTitulo = l.chaveRecusada ? 0 : ChaveDoCampo(campo.Le(l.linha)); }, {campo});
 }
 
-Passo LeChaveConta(int posicao, int tamanho)
+namespace {
+
+kt::layouts::ChavesDoControle chavesDaLinha(const Leitura& l, int controle, const kt::layouts::ControleDoModulo& forma)
 {
-    CampoLido campo(posicao, tamanho, Natureza::Numero, QStringLiteral("chave da conta"));
+    return kt::layouts::LeChavesDoControle(forma, QStringView(l.linha).mid(controle - 1, forma.Largura()));
+}
+
+} // namespace
+
+Passo LeChaveTituloDoControle(int controle, const kt::layouts::ControleDoModulo& forma)
+{
+    // The title key's own place is a field of the table (a key cut there refuses the
+    // line's settlement); what it names is the whole control field's.
+    CampoLido campo(controle + forma.conta, forma.titulo, Natureza::Numero, QStringLiteral("chave do título"));
+    campo.DeChave(Chave::Titulo);
+    return Passo([campo, controle, forma](Leitura& l) { l.chaveTitulo = l.chaveRecusada ? 0 : chavesDaLinha(l, controle, forma).titulo; },
+                 {campo});
+}
+
+Passo LeChaveContaDoControle(int controle, const kt::layouts::ControleDoModulo& forma)
+{
+    if (forma.conta <= 0)
+        return PassoProprio([](Leitura& l) { l.chaveConta = 0; });
+    CampoLido campo(controle, forma.conta, Natureza::Numero, QStringLiteral("chave da conta"));
     campo.DeChave(Chave::Conta);
     return Passo(
-        [campo](Leitura& l) {
-            l.chaveConta = ChaveDoCampo(campo.Le(l.linha));
+        [campo, controle, forma](Leitura& l) {
+            l.chaveConta = chavesDaLinha(l, controle, forma).conta;
             l.contaNaLinha = l.contaNaLinha || l.chaveConta > 0;
         },
         {campo});
+}
+
+Passo LeIdentificacaoDoControle(int controle, const kt::layouts::ControleDoModulo& forma)
+{
+    const Passo texto = LeIdentificacaoEmpresa(controle, forma.Largura());
+    return Passo(
+        [texto, controle, forma](Leitura& l) {
+            if (chavesDaLinha(l, controle, forma).doModulo)
+                texto(l);
+            else
+                l.identificacaoEmpresaBanco = QStringLiteral("");
+        },
+        texto.Campos());
 }
 
 Passo NumeroNaForma(int posicao, int tamanho, const kt::layouts::FormaNumero& forma)

@@ -146,10 +146,10 @@ LeitorRetorno LeitorRural()
 {
     std::vector<Passo> p{
         Texto(38, 25, "SEU_NUMERO"),
-        LeChaveTitulo(48, 15).Dentro(38),
+        LeChaveTituloDoControle(38).Dentro(38),
         Texto(63, 7, "NOSSO_NUMERO"),
         LocalizaTitulo(453),
-        LeChaveConta(38, 10).Dentro(38),
+        LeChaveContaDoControle(38).Dentro(38),
         LeIdentificacaoEmpresa(18, 14),
         LocalizaConta(453),
     };
@@ -168,7 +168,7 @@ LeitorRetorno LeitorIndusval()
         Texto(38, 25, "SEU_NUMERO"),
         // The writer registers the titles under 653 with the control field at 38-62 (the
         // account key, then the title key at 48-62): they come back so.
-        LeChaveTitulo(48, 15).Dentro(38),
+        LeChaveTituloDoControle(38).Dentro(38),
         Texto(63, 20, "NOSSO_NUMERO"),
         LocalizaTitulo(653),
         // The line carries no account key, and its title number is no account number:

@@ -250,10 +250,10 @@ LeitorRetorno LeitorLayoutSafra(const VarianteSafra& v)
     if (v.empresaBancoVazia)
         p.push_back(TextoVazio("CODIGO_EMPRESA_BANCO"));
     p.push_back(Texto(38, 25, "SEU_NUMERO"));
-    p.push_back(LeChaveTitulo(48, 15).Dentro(38));
+    p.push_back(LeChaveTituloDoControle(38).Dentro(38));
     p.push_back(Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"));
     p.push_back(LocalizaTitulo(v.banco));
-    p.push_back(LeChaveConta(38, 10).Dentro(38));
+    p.push_back(LeChaveContaDoControle(38).Dentro(38));
     p.insert(p.end(), v.conta.begin(), v.conta.end());
     p.push_back(LocalizaConta(v.banco));
     p.push_back(Numero(109, 2, "CODIGO_OCORRENCIA"));

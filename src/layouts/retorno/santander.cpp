@@ -138,13 +138,13 @@ LeitorRetorno LeitorLayoutSantander(const VarianteSantander& v)
             .DentroSeCouber(v.identificacaoPosicao, v.identificacaoTamanho)
             .DentroSeCouber(18, empresa);
     };
-    p.push_back(dentro(LeChaveTitulo(v.controlePosicao + 10, 15)));
+    p.push_back(dentro(LeChaveTituloDoControle(v.controlePosicao)));
     p.push_back(Texto(v.nossoNumeroPosicao, v.nossoNumeroTamanho, "NOSSO_NUMERO"));
     if (v.localizaTitulo)
         p.push_back(LocalizaTitulo(v.banco));
     else
         p.push_back(PassoProprio([](Leitura& l) { l.Define(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), l.chaveTitulo); }));
-    p.push_back(dentro(LeChaveConta(v.controlePosicao, 10)));
+    p.push_back(dentro(LeChaveContaDoControle(v.controlePosicao)));
     if (v.numeroContaPosicao > 0)
         p.push_back(dentro(LeNumeroConta(v.numeroContaPosicao, v.numeroContaTamanho)));
     p.push_back(LeIdentificacaoEmpresa(v.identificacaoPosicao, v.identificacaoTamanho).DentroSeCouber(18, empresa));

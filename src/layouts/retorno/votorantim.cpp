@@ -159,10 +159,10 @@ LeitorRetorno LeitorVotorantim()
     detalhe.reconhece = DetalheTipo({"1"});
     detalhe.passos = {
         Texto(38, 25, "SEU_NUMERO"),
-        LeChaveTitulo(48, 15).Dentro(38),
+        LeChaveTituloDoControle(38).Dentro(38),
         Texto(63, 10, "NOSSO_NUMERO"),
         LocalizaTitulo(kBanco),
-        LeChaveConta(38, 10).Dentro(38),
+        LeChaveContaDoControle(38).Dentro(38),
         PassoProprio([](Leitura& l) {
             l.numeroConta = 0;
             l.identificacaoEmpresaBanco.clear();
