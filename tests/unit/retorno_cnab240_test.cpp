@@ -158,6 +158,54 @@ TEST_F(LeitoresCnab240, UmaLinhaPorTituloDoSegmentoTCompletadaPeloU)
     }
 }
 
+// A CNAB 240 file is one account's, as a CNAB 400 one: the account a segment T names (the
+// module's control field, or the account number at 24-35 when the field is another
+// system's) is checked against the return's, and a line of another account refuses the
+// whole file, nothing read.
+TEST_F(LeitoresCnab240, LinhaDeOutraContaRecusaOArquivo)
+{
+    const QString outraConta =
+        QStringLiteral("O arquivo CB150101.RET não é um retorno da conta deste retorno: a linha 5 é de outra conta. Nada foi importado.");
+    const auto comControle = [](int chave, const char* controle) {
+        return SegmentoT(chave, "06").left(105) + QString::fromLatin1(controle).leftJustified(25, u' ') + SegmentoT(chave, "06").mid(130);
+    };
+    struct CasoConta {
+        const char* nome;
+        QString segundoT;
+        double contaDoNumero;   // the account the number 123456 at 24-35 is
+        QString recusa;         // empty: read
+    };
+    const CasoConta casos[] = {
+        {"a chave de outra conta", comControle(102, "0000000043000000000000102"), 42, outraConta},
+        {"a chave da conta", SegmentoT(102, "06"), 42, {}},
+        {"controle de outro sistema e o numero de outra conta", comControle(102, "PED6000-1/1"), 43, outraConta},
+        {"controle de outro sistema e o numero da conta", comControle(102, "PED6000-1/1"), 42, {}},
+    };
+    for (const RotinaRetorno rotina : {ImportaRetornoCobrancaCNAB240, ImportaRetornoCobrancaSicoob}) {
+        for (const CasoConta& c : casos) {
+            SCOPED_TRACE(c.nome);
+            ContextoRetornoMemoria ctx;
+            ctx.codigo_banco = 1;
+            ctx.itemLayout = 0;
+            ctx.contaDoRetorno = 42;
+            ctx.contasPorNumero[123456] = c.contaDoNumero;
+            const ResultadoRetorno r = Le(ctx, rotina,
+                                          {Trailer("0"), CabecalhoLote(QStringLiteral("15012025")), SegmentoT(101, "06"),
+                                           SegmentoU(101), c.segundoT, SegmentoU(102), Trailer("5"), Trailer("9")});
+            if (c.recusa.isEmpty()) {
+                ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+                EXPECT_EQ(ctx.retorno.RecordCount(), 2);
+                EXPECT_TRUE(ctx.mensagens.empty());
+                continue;
+            }
+            // The reading ends there; the import keeps nothing of it.
+            EXPECT_TRUE(r.abortou);
+            ASSERT_EQ(ctx.mensagens.size(), 1u);
+            EXPECT_EQ(ctx.mensagens[0].first, c.recusa);
+        }
+    }
+}
+
 TEST_F(LeitoresCnab240, SegmentosPerdidosNaoMexemNaLinhaDeOutroTitulo)
 {
     // A segment U before any T; title 222's T fails its store: its U is skipped, and the

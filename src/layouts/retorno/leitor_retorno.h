@@ -65,12 +65,13 @@
 // the header or the batch headers, or CNAB 240 details without segments T and U) is
 // refused so; nothing but blank lines may follow the trailer ("O arquivo contém mais de um
 // retorno"); another file is refused with one message and the silent abort, and nothing
-// is read. A CNAB 400 file is one account's: a line that carries its account (a key, a
-// number or the company's identification) and is not the return's account
+// is read. A file is one account's, CNAB 400 and CNAB 240 alike: a line that carries its
+// account (a key, a number or the company's identification) and is not the return's account
 // (TContextoRetorno::contaDoRetorno, when known) refuses the whole file the same way.
 //
 // Keys and bank numbers are read where the bank's layout has them (layouts/numero_banco.h);
-// a key is read only in a form the writers write (ChaveDoCampo). A CNAB 240 T and its U
+// the control field names its keys only in the module's form (ControleDoModulo), a key of a
+// field of its own only in a form the writers write (ChaveDoCampo). A CNAB 240 T and its U
 // settle as one record: a field of the T that fails its check refuses the pair's
 // settlement as a field of the U would.
 //

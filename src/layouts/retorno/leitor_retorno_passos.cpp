@@ -258,10 +258,9 @@ Passo LocalizaConta(int codigoBanco)
         l.ctx.LocalizaChaveConta(ResolveBanco(l, codigoBanco), l.numeroConta, l.identificacaoEmpresaBanco,
                                  l.chaveTitulo, l.chaveConta, l.chaveContaOriginal, l.cobrancaCaucionada,
                                  l.carteiraBanco);
-        // A CNAB 400 file is one account's: lines of another account, or of none of the
-        // bank's, are another file's lines under this header.
-        if (daLinha && l.leitor.leiaute == LeiauteRetorno::Cnab400 && l.ctx.contaDoRetorno > 0
-            && l.chaveContaOriginal != l.ctx.contaDoRetorno)
+        // A file is one account's (CNAB 400 and CNAB 240 alike): lines of another account, or
+        // of none of the bank's, are another file's lines under this header.
+        if (daLinha && l.ctx.contaDoRetorno > 0 && l.chaveContaOriginal != l.ctx.contaDoRetorno)
             throw ArquivoRecusado{
                 QStringLiteral("O arquivo %1 não é um retorno da conta deste retorno: a linha %2 é %3. Nada foi importado.")
                     .arg(QFileInfo(l.ctx.ArquivoImportado).fileName())
