@@ -46,24 +46,47 @@ QString semZerosAEsquerda(QString n)
 
 // How a bank's return rows hold its number: texts up to `ate` letters and digits in the
 // form the bank's readers give now, longer ones in the form of the bank's CNAB 240 field
-// as an earlier reader stored it whole (38-57, or Itaú's 41-49).
+// as an earlier reader stored it whole (38-57, or Itaú's 41-49). `exata`: the forms are the
+// bank's own definition of its number, and a line's number and a title's are compared
+// exactly; otherwise they are compared with what a layout may add (see NumerosConcordam).
 struct FormaDoBanco {
     int banco;
     int ate;
     FormaNumero curta;
     FormaNumero longa;
+    bool exata;
 };
 
+// The number as every layout of the bank gives it: its letters and digits, without zeros in
+// front (a check digit on one side only, a prefix a layout adds, tolerated when compared).
+constexpr FormaDoBanco comoDado(int banco) { return {banco, 0, FormaNumero{}, FormaNumero{}, false}; }
+
+// Every bank with layouts of the module's places (LugaresDosTitulos: each a writer and a
+// reader) declares here its number's canonical form, so that one payment read through any
+// layout of its bank has one identity; a test reads one payment through every layout of each
+// bank and fails on two numbers.
 const FormaDoBanco kFormasDosBancos[] = {
     // Bradesco: eleven digits (CNAB 400 71-81); the CNAB 240 field adds the portfolio and
-    // five zeros before them and the check digit after.
-    {237, 11, FormaNumero{}, FormaNumero{0, true, false, 11}},
-    // Itaú: eight digits (CNAB 400 63-70); the CNAB 240 field adds the check digit.
-    {341, 8, FormaNumero{}, FormaNumero{0, true, false, 8}},
+    // five zeros before them and the check digit after, Factoring NA's field (63-79) the
+    // check digit after them.
+    {237, 11, FormaNumero{}, FormaNumero{0, true, false, 11}, true},
+    // Itaú: eight digits (CNAB 400 63-70); the CNAB 240 field (41-49) and Credit Partners'
+    // (63-79) add the check digit.
+    {341, 8, FormaNumero{}, FormaNumero{0, true, false, 8}, true},
     // Santander: the number and its check digit in both layouts (CNAB 400 63-70, CNAB 240
-    // 41-53); the generic field 38-57 carried, after them, the portfolio and the start of
-    // the company's number.
-    {33, 13, FormaNumero{0, true, false, 0}, FormaNumero{13, true, false, 0}},
+    // 41-53, Bocom BBM's 71-82); the generic field 38-57 carried, after them, the portfolio
+    // and the start of the company's number.
+    {33, 13, FormaNumero{0, true, false, 0}, FormaNumero{13, true, false, 0}, true},
+    // Sicoob: the number without its check digit in CNAB 400 (63-73, eleven digits); the
+    // CNAB 240 field (38-57) gives the number and its check digit (38-47), then the parcel,
+    // the modality and the form type.
+    {756, 11, FormaNumero{}, FormaNumero{10, true, false, 0}, true},
+    // The others: one field of the number in every layout of the bank, zero-filled to its
+    // width, or layouts of one bank that number it alike.
+    comoDado(0), comoDado(1), comoDado(4), comoDado(94), comoDado(104), comoDado(107), comoDado(123), comoDado(208),
+    comoDado(224), comoDado(229), comoDado(246), comoDado(274), comoDado(320), comoDado(336), comoDado(348), comoDado(399),
+    comoDado(409), comoDado(422), comoDado(453), comoDado(457), comoDado(604), comoDado(623), comoDado(633), comoDado(637),
+    comoDado(638), comoDado(643), comoDado(653), comoDado(655), comoDado(707), comoDado(712), comoDado(745), comoDado(748),
 };
 
 const FormaDoBanco* formaDoBanco(int banco)
@@ -111,10 +134,12 @@ QString NumeroNaLargura(const FormaNumero& forma, QStringView texto)
     return n;
 }
 
+bool FormaDeclarada(int banco) { return formaDoBanco(banco) != nullptr; }
+
 QString NumeroCanonico(int banco, QStringView nossoNumero)
 {
     const FormaDoBanco* f = formaDoBanco(banco);
-    if (!f)
+    if (!f || f->ate == 0)
         return NumeroCanonico(FormaNumero{}, nossoNumero);
     const qsizetype tamanho = numeroDaForma(FormaNumero{}, nossoNumero).size();
     return NumeroCanonico(tamanho > f->ate ? f->longa : f->curta, nossoNumero);
@@ -126,8 +151,8 @@ bool NumerosConcordam(int banco, QStringView daLinha, QStringView doTitulo)
     const QString titulo[] = {NumeroCanonico(banco, doTitulo), soDigitos(doTitulo)};
     if (titulo[0].isEmpty() && titulo[1].isEmpty())
         return true;
-    if (formaDoBanco(banco)) {
-        // A bank whose forms this place knows: its number, exactly.
+    if (const FormaDoBanco* f = formaDoBanco(banco); f && f->exata) {
+        // A bank whose forms are its number's definition: its number, exactly.
         const QString linha = NumeroCanonico(banco, daLinha);
         return linha.isEmpty() || linha == titulo[0] || linha == titulo[1];
     }
@@ -507,8 +532,10 @@ std::vector<LugarDoTitulo> lugares()
     // 128 and after the payer's inscription).
     t.push_back(cnab240("CNAB 240 Santander", 33, {101, 25}, {41, 13}, FormaNumero{}));
     {
-        // Sicoob's number (ten digits, then parcel, modality and form type) as it stands.
-        LugarDoTitulo s = cnab240("CNAB 240 Sicoob", 756, {106, 25}, {38, 20}, FormaNumero{});
+        // Sicoob: the number and its check digit (38-47), then the parcel, the modality and
+        // the form type; the row keeps the eleven digits of the CNAB 400 return (63-73), the
+        // number without its check digit.
+        LugarDoTitulo s = cnab240("CNAB 240 Sicoob", 756, {106, 25}, {38, 20}, FormaNumero{10, true, false, 11});
         s.escritores = {"ex_gera_remessa_cobranca_sicoob"};
         s.leitores = {"ex_importa_retorno_cobranca_sicoob"};
         t.push_back(std::move(s));

@@ -51,9 +51,13 @@ QString NumeroNaLargura(const FormaNumero& forma, QStringView texto);
 
 // The bank number of a return row (NOSSO_NUMERO, as the bank's readers give it, now or as
 // an earlier version of a reader stored it) as the bank defines it: separators, leading
-// zeros, a check digit and a portfolio prefix that a layout adds gone. Banks this place
-// does not name keep their letters and digits without leading zeros.
+// zeros, a check digit and a portfolio prefix that a layout adds gone. Every bank of the
+// places (LugaresDosTitulos) declares its form beside them; banks this place does not name
+// keep their letters and digits without leading zeros.
 QString NumeroCanonico(int banco, QStringView nossoNumero);
+
+// Whether the bank's canonical form is declared here.
+bool FormaDeclarada(int banco);
 
 // Whether a return line's bank number and a title's stored one name the same title, in the
 // bank's own form: equal once canonical, or one the other with a prefix a layout adds (an

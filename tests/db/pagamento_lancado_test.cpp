@@ -615,6 +615,40 @@ TEST_F(PagamentoLancado, TheSamePaymentInALaterReturnUnderAnyFileNameIsRefused)
     EXPECT_EQ(Recebimentos(75002), QString());
 }
 
+// Sicoob's two layouts give one payment one identity: the number of its CNAB 400 return
+// (63-73, the number without its check digit) and its CNAB 240 field as an earlier reader
+// stored it whole (38-57: number, check digit, parcel, modality, form) are one number, and
+// the same payment in the later return is refused by the ledger.
+TEST_F(PagamentoLancado, SicoobsCnab400AndCnab240NumbersOfOnePaymentPostItOnce)
+{
+    ParametrosEmpresa(QStringLiteral("P"));
+    // The fixture's account, its title and the bank's codes, Sicoob's.
+    ExecutaComoDono(QStringLiteral(
+        "INSERT INTO kevra_fin.banco (codigo_banco, nome) VALUES (756, 'SICOOB') ON CONFLICT DO NOTHING;"
+        "UPDATE kevra_fin.banco SET retorno_cobranca_eletronica = 'ex_importa_retorno_cobranca_bradesco'"
+        " WHERE codigo_banco = 756;"
+        "INSERT INTO kevra_fin.instrucao_banco (codigo_banco, codigo_instrucao_cobranca, codigo_instrucao, liquida_titulo)"
+        " SELECT 756, codigo_instrucao_cobranca, codigo_instrucao, liquida_titulo FROM kevra_fin.instrucao_banco"
+        "  WHERE codigo_banco = 75001 ON CONFLICT DO NOTHING;"
+        "UPDATE kevra_fin.agencia SET codigo_banco = 756 WHERE sequencial_agencia = 75001;"
+        "UPDATE kevra_fin.titulo_receber SET codigo_banco = 756, numero_titulo_banco = '1234567'"
+        " WHERE sequencial_titulo_receber = 75001"));
+    const auto importa = [this](double retorno, const char* arquivo, const char* nosso) {
+        CriaRetorno(retorno, 75001, kManha);
+        {
+            ContextoRetornoBanco janela(retorno);
+            Importa(janela, Arquivo(QString::fromLatin1(arquivo), ArquivoDoLivro({{75001, 6000, nosso}})));
+        }
+        Processa(retorno);
+    };
+    importa(75001, "CB200501.RET", "00001234567");
+    ASSERT_EQ(Livro(), QStringLiteral("75001|2|N1234567|60")) << Erros(75001).toStdString();
+    importa(75002, "CB200502.RET", "001234567801014");
+    EXPECT_TRUE(Erros(75002).contains(QStringLiteral("Pagamento já lançado pelo retorno 75001 (linha 2)"))) << Erros(75002).toStdString();
+    EXPECT_EQ(Recebimentos(75001), QStringLiteral("60|60"));
+    EXPECT_EQ(Livro(), QStringLiteral("75001|2|N1234567|60"));
+}
+
 // Two lines of one title alike in bank number, day and amount: the second is refused as the
 // payment posted already, naming the line that posted it, and the clerk is told that it may
 // be the title's second payment (which the ledger cannot tell apart) to post by hand. The
@@ -1135,6 +1169,55 @@ TEST_F(PagamentoLancado, TheSecondMigrationBringsTheLedgerToTheBanksIdentityOnce
     }
     EXPECT_EQ(Livro(), esperado.join(u'\n'));
     ExecutaComoDono(segunda);
+    EXPECT_EQ(Livro(), esperado.join(u'\n'));
+}
+
+// Sicoob's rows of the identity before (its CNAB 240 field as an earlier reader stored it
+// whole, canonical as any bank's number) brought by the third migration to the one number
+// of both its layouts (NumeroCanonico); the same payment posted once from each layout
+// keeps its first row and the later one marked as its second posting; other banks' rows
+// and rows marked already stay; run again, nothing changes.
+TEST_F(PagamentoLancado, TheThirdMigrationGivesSicoobsPaymentsOneNumberOnce)
+{
+    struct Antiga {
+        int banco;
+        const char* nosso;
+        const char* antiga;
+        const char* nova;
+    };
+    const Antiga antigas[] = {
+        {756, "00001234567", "N1234567", "N1234567"},
+        {756, "001234567801014", "N1234567801014", "N1234567#75001/2"},   // the same payment from CNAB 240
+        {756, "0023456789  01014", "N2345678901014", "N2345678"},
+        {756, "00003456789", "N3456789", "N3456789"},
+        {756, "009876543201014", "N9876543201014#75001/9", "N9876543201014#75001/9"},
+        {341, "001234567801014", "N1234567801014", "N1234567801014"},
+        {237, "00900000000000790013", "N79001", "N79001"},
+    };
+    int linha = 0;
+    for (const Antiga& a : antigas) {
+        ++linha;
+        ExecutaComoDono(QStringLiteral("INSERT INTO kevra_fin.pagamento_lancado (codigo_banco, sequencial_conta_corrente, numero_pagamento,"
+                                       " codigo_ocorrencia, data_ocorrencia, valor, nosso_numero, sequencial_retorno, linha, data_lancamento)"
+                                       " VALUES (%1, 75001, '%2', 6, TIMESTAMP '2025-03-10 00:00:00', 600, '%3', 75001, %4,"
+                                       "         TIMESTAMP '2025-03-10 00:00:00' + %4 * INTERVAL '1 minute')")
+                            .arg(a.banco)
+                            .arg(QString::fromLatin1(a.antiga), QString::fromLatin1(a.nosso))
+                            .arg(linha));
+    }
+    const QString terceira = Migracao("003_identidade_sicoob.sql");
+    ExecutaComoDono(terceira);
+    QStringList esperado;
+    linha = 0;
+    for (const Antiga& a : antigas) {
+        ++linha;
+        esperado << QStringLiteral("75001|%1|%2|600").arg(linha).arg(QString::fromLatin1(a.nova));
+        if (a.banco == 756 && !QByteArray(a.nova).contains('#')) {
+            EXPECT_EQ(QString::fromLatin1(a.nova), u'N' + kt::layouts::NumeroCanonico(a.banco, QString::fromLatin1(a.nosso))) << a.nosso;
+        }
+    }
+    EXPECT_EQ(Livro(), esperado.join(u'\n'));
+    ExecutaComoDono(terceira);
     EXPECT_EQ(Livro(), esperado.join(u'\n'));
 }
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace kt::layouts;
@@ -32,6 +36,11 @@ TEST(NumeroCanonico, OneNumberWhateverTheLayoutItCameIn)
         {33, "00001406", "140"},
         {33, "0000000001406", "140"},
         {33, "00000000014062000", "140"},
+        // Sicoob: CNAB 400 63-73 (the number alone); the CNAB 240 field 38-57 stored whole by
+        // an earlier reader: the number and its check digit, parcel, modality and form.
+        {756, "00001234567", "1234567"},
+        {756, "001234567801014", "1234567"},
+        {756, "001234567801014     ", "1234567"},
         // A bank this place does not name: letters and digits, no zeros in front.
         {1, "14499570000020673", "14499570000020673"},
         {999, "00-12A3", "12A3"},
@@ -102,6 +111,90 @@ TEST(NumerosConcordam, TheSameTitleInEveryFormAnotherTitleInNone)
         SCOPED_TRACE(std::to_string(c.banco) + " " + c.linha + " / " + c.titulo);
         EXPECT_EQ(NumerosConcordam(c.banco, QString::fromLatin1(c.linha), QString::fromLatin1(c.titulo)), c.concordam);
     }
+}
+
+// The text a reader stores for the bank number it reads: a CNAB 240 field in a form of its
+// own is kept as the bank's other layouts give the number, any other as it stands, trimmed.
+QString NumeroGuardado(const LugarDoTitulo& l, const QString& campo)
+{
+    if (l.leiaute == LeiauteArquivo::Cnab240 && (l.forma.digito || l.forma.direita > 0 || l.forma.esquerda > 0))
+        return NumeroNaLargura(l.forma, campo);
+    return campo.trimmed();
+}
+
+// One payment, the bank's number 1234567 with check digit 8, as the reader of each layout
+// of the places reads it from its return (the field at numeroRetorno, or the part of it the
+// reader reads), by the layouts' tables.
+const std::map<std::string, QString>& CamposDeUmPagamento()
+{
+    static const std::map<std::string, QString> t = {
+        {"Bradesco CNAB 400", "00001234567"},                 // 71-81, the digit at 82
+        {"QI SCD CNAB 400", "00001234567"},
+        {"Factoring NA CNAB 400", "000012345678     "},       // the twelve of the writer, left-aligned
+        {"CNAB 240 Bradesco", "00900000000012345678"},        // portfolio, zeros, number, digit
+        {"Itaú CNAB 400", "01234567"},                        // 63-70
+        {"Credit Partners CNAB 400", "012345678        "},    // number and digit, left-aligned
+        {"CNAB 240 Itaú", "012345678"},                       // 41-49
+        {"Santander CNAB 400", "12345678"},                   // number and digit
+        {"Bocom BBM CNAB 400", "000012345678"},
+        {"CNAB 240 Santander", "0000012345678"},
+        {"Sicoob CNAB 400", "00001234567"},                   // 63-73, without the digit
+        {"CNAB 240 Sicoob", "001234567801014     "},          // number, digit, parcel, modality, form
+        {"Banco do Brasil CNAB 400", "14499570001234567"},    // agreement and number
+        {"CNAB 240 FEBRABAN", "14499570001234567   "},        // the same, left-aligned
+        {"Industrial do Brasil CNAB 400", "01234567"},
+        {"Industrial do Brasil CNAB 400 versões 2 e 3", "00001234567"},
+        {"Banestes CNAB 400", "01234567"},
+        {"Paulista CNAB 400", "00001234567"},
+        {"Sofisa CNAB 400", "0000001234567"},
+        {"Sofisa CNAB 400 versão 2", "0000001234567"},
+        {"Voiter CNAB 400", "01234567"},
+        {"Indusval CNAB 400", "000001234567"},
+        {"Fibra CNAB 400", "000001234567"},
+        {"Fibra CNAB 400 versão 3", "0000001234567"},
+        {"Fibra CNAB 400 versão 4", "00001234567"},
+        {"Daycoval CNAB 400 versão 2", "01234567"},
+        {"Daycoval CNAB 400 de 10/2018", "0000001234567"},
+    };
+    return t;
+}
+
+// Every bank of the places declares its number's form; one payment read through any two
+// layouts of its bank has one canonical number, the one the ledger keys it on and the
+// matching compares.
+TEST(LugaresDosTitulos, UmPagamentoTemUmNumeroEmTodosOsLayoutsDoBanco)
+{
+    std::map<int, std::vector<const LugarDoTitulo*>> porBanco;
+    for (const LugarDoTitulo& l : LugaresDosTitulos()) {
+        EXPECT_TRUE(FormaDeclarada(l.banco)) << l.nome << ": o banco " << l.banco << " não declara a forma do seu número";
+        if (l.numeroRetorno)
+            porBanco[l.banco].push_back(&l);
+    }
+    int bancos = 0;
+    for (const auto& [banco, lugares] : porBanco) {
+        if (lugares.size() < 2)
+            continue;
+        ++bancos;
+        SCOPED_TRACE(banco);
+        std::map<QString, std::vector<std::string>> numeros;
+        for (const LugarDoTitulo* l : lugares) {
+            const auto campo = CamposDeUmPagamento().find(l->nome);
+            if (campo == CamposDeUmPagamento().end()) {
+                ADD_FAILURE() << l->nome << ": falta o campo de um pagamento deste layout";
+                continue;
+            }
+            numeros[NumeroCanonico(banco, NumeroGuardado(*l, campo->second))].push_back(l->nome);
+        }
+        std::string formas;
+        for (const auto& [numero, nomes] : numeros)
+            for (const std::string& n : nomes)
+                formas += n + " -> " + numero.toStdString() + "\n";
+        EXPECT_EQ(numeros.size(), 1u) << "um pagamento com mais de um número:\n" << formas;
+        EXPECT_EQ(numeros.begin()->first, banco == 1 ? QStringLiteral("14499570001234567") : QStringLiteral("1234567")) << formas;
+        for (const LugarDoTitulo* l : lugares)
+            EXPECT_TRUE(NumerosConcordam(banco, NumeroGuardado(*l, CamposDeUmPagamento().at(l->nome)), u"1234567")) << l->nome;
+    }
+    EXPECT_GE(bancos, 10);
 }
 
 TEST(LugaresDosTitulos, EveryCnab240BankHasItsSegmentT)

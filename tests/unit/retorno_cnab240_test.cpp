@@ -94,7 +94,9 @@ TEST_F(LeitoresCnab240, UmaLinhaPorTituloDoSegmentoTCompletadaPeloU)
         {"generico 341", ImportaRetornoCobrancaCNAB240, 341, 0, 341, "12345678", 23456, {1, 1, 1}, {1, 1, 1}},
         {"generico 341 item 1", ImportaRetornoCobrancaCNAB240, 341, 1, 341, "12345678", 23456, {1, 1, 1}, {1, 1, 1}},
         {"generico 1 item 1", ImportaRetornoCobrancaCNAB240, 1, 1, 1, "789DEFGHIJK", 123456, {0, 0, 0}, {0, 1, 1}},
-        {"sicoob", ImportaRetornoCobrancaSicoob, 341, 0, 756, "ABC123456789DEFGHIJK", 123456, {0, 0, 1}, {0, 0, 1}},
+        // Sicoob's number and check digit at 38-47 (the letters are no number): the row keeps
+        // the eleven digits of its CNAB 400 return.
+        {"sicoob", ImportaRetornoCobrancaSicoob, 341, 0, 756, "00000123456", 123456, {0, 0, 1}, {0, 0, 1}},
     };
     const char* const ocorrencias[] = {"08", "25", "17"};
     for (const Caso& c : casos) {
