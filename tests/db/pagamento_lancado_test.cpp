@@ -1077,6 +1077,21 @@ QString Migracao(const char* arquivo)
     return QString::fromUtf8(f.readAll());
 }
 
+// A ledger row as an earlier version posted it: one settlement of 600 on account 75001 from
+// line `linha` of return 75001, under the identity `antiga`; `nosso` null for a line
+// without a bank number.
+void LancadaAntes(int banco, const char* nosso, const char* antiga, int linha)
+{
+    ExecutaComoDono(QStringLiteral("INSERT INTO kevra_fin.pagamento_lancado (codigo_banco, sequencial_conta_corrente, numero_pagamento,"
+                                   " codigo_ocorrencia, data_ocorrencia, valor, nosso_numero, sequencial_retorno, linha, data_lancamento)"
+                                   " VALUES (%1, 75001, '%2', 6, TIMESTAMP '2025-03-10 00:00:00', 600, %3, 75001, %4,"
+                                   "         TIMESTAMP '2025-03-10 00:00:00' + %4 * INTERVAL '1 minute')")
+                        .arg(banco)
+                        .arg(QString::fromLatin1(antiga))
+                        .arg(nosso ? QStringLiteral("'%1'").arg(QString::fromLatin1(nosso)) : QStringLiteral("NULL"))
+                        .arg(linha));
+}
+
 // On a database made before the ledger, the migrations make it and take in the payments
 // processed returns posted, in this version's identity; run again they change nothing; the
 // payment is then refused.
@@ -1139,17 +1154,8 @@ TEST_F(PagamentoLancado, TheSecondMigrationBringsTheLedgerToTheBanksIdentityOnce
     };
     ExecutaComoDono(QStringLiteral("INSERT INTO kevra_fin.banco (codigo_banco, nome) VALUES (999, 'BANCO 999') ON CONFLICT DO NOTHING"));
     int linha = 0;
-    for (const Antiga& a : antigas) {
-        ++linha;
-        ExecutaComoDono(QStringLiteral("INSERT INTO kevra_fin.pagamento_lancado (codigo_banco, sequencial_conta_corrente, numero_pagamento,"
-                                       " codigo_ocorrencia, data_ocorrencia, valor, nosso_numero, sequencial_retorno, linha, data_lancamento)"
-                                       " VALUES (%1, 75001, '%2', 6, TIMESTAMP '2025-03-10 00:00:00', 600, %3, 75001, %4,"
-                                       "         TIMESTAMP '2025-03-10 00:00:00' + %4 * INTERVAL '1 minute')")
-                            .arg(a.banco)
-                            .arg(QString::fromLatin1(a.antiga))
-                            .arg(a.nosso ? QStringLiteral("'%1'").arg(QString::fromLatin1(a.nosso)) : QStringLiteral("NULL"))
-                            .arg(linha));
-    }
+    for (const Antiga& a : antigas)
+        LancadaAntes(a.banco, a.nosso, a.antiga, ++linha);
     const QString segunda = Migracao("002_identidade_pagamento.sql");
     ExecutaComoDono(segunda);
     QStringList esperado;
@@ -1195,16 +1201,8 @@ TEST_F(PagamentoLancado, TheThirdMigrationGivesSicoobsPaymentsOneNumberOnce)
         {237, "00900000000000790013", "N79001", "N79001"},
     };
     int linha = 0;
-    for (const Antiga& a : antigas) {
-        ++linha;
-        ExecutaComoDono(QStringLiteral("INSERT INTO kevra_fin.pagamento_lancado (codigo_banco, sequencial_conta_corrente, numero_pagamento,"
-                                       " codigo_ocorrencia, data_ocorrencia, valor, nosso_numero, sequencial_retorno, linha, data_lancamento)"
-                                       " VALUES (%1, 75001, '%2', 6, TIMESTAMP '2025-03-10 00:00:00', 600, '%3', 75001, %4,"
-                                       "         TIMESTAMP '2025-03-10 00:00:00' + %4 * INTERVAL '1 minute')")
-                            .arg(a.banco)
-                            .arg(QString::fromLatin1(a.antiga), QString::fromLatin1(a.nosso))
-                            .arg(linha));
-    }
+    for (const Antiga& a : antigas)
+        LancadaAntes(a.banco, a.nosso, a.antiga, ++linha);
     const QString terceira = Migracao("003_identidade_sicoob.sql");
     ExecutaComoDono(terceira);
     QStringList esperado;
