@@ -1,5 +1,6 @@
 #include "layouts/conferencia_titulo.h"
 
+#include "layouts/descricao_banco.h"
 #include "layouts/registro.h"
 
 #include <QVarLengthArray>
@@ -425,146 +426,16 @@ bool UfValida(QStringView uf)
 void ConfereTitulo(Linha& l) { conferencia::confereTudo(l); }
 
 // ---------------------------------------------------------------- the banks' motives
+// Each described beside the bank's reader, as codes of its motive table (descricao_banco.h).
 
-const MotivosBanco& RecusasBradesco()
-{
-    static const MotivosBanco m{QStringLiteral("Bradesco"),
-                                {
-                                    {Conferencia::Valor, QStringLiteral("03/20"), QStringLiteral("Valor do Título inválido")},
-                                    {Conferencia::Desconto, QStringLiteral("30/29"),
-                                     QStringLiteral("Valor do desconto maior/igual ao valor do Título")},
-                                    {Conferencia::Inscricao, QStringLiteral("02/46"),
-                                     QStringLiteral("Tipo/num. de inscrição do Sacado inválidos")},
-                                    {Conferencia::Nome, QStringLiteral("02/45"), QStringLiteral("Nome do Sacado inválido")},
-                                    {Conferencia::Endereco, QStringLiteral("02/47"),
-                                     QStringLiteral("Endereço do Sacado não informado")},
-                                    {Conferencia::Cep, QStringLiteral("02/48"), QStringLiteral("CEP irregular")},
-                                    {Conferencia::NossoNumero, QStringLiteral("03/08"), QStringLiteral("Nosso número inválido")},
-                                }};
-    return m;
-}
-
-const MotivosBanco& RecusasBMP()
-{
-    static const MotivosBanco m{QStringLiteral("BMP"),
-                                {
-                                    {Conferencia::Valor, QStringLiteral("03/20"), QStringLiteral("Valor do Título inválido")},
-                                    {Conferencia::Desconto, QStringLiteral("03/29"), QStringLiteral("Valor Desconto > ou = valor título")},
-                                    {Conferencia::Inscricao, QStringLiteral("03/46"),
-                                     QStringLiteral("Tipo/número de inscrição do pagador inválidos")},
-                                    {Conferencia::Nome, QStringLiteral("03/45"), QStringLiteral("Nome do pagador não informado")},
-                                    {Conferencia::Endereco, QStringLiteral("03/47"),
-                                     QStringLiteral("Endereço do pagador não informado")},
-                                    {Conferencia::Cep, QStringLiteral("03/48"), QStringLiteral("CEP Inválido")},
-                                    {Conferencia::Uf, QStringLiteral("03/37"), QStringLiteral("Informe um UF do Pagador válido")},
-                                    {Conferencia::NossoNumero, QStringLiteral("03/08"), QStringLiteral("Nosso número inválido")},
-                                }};
-    return m;
-}
-
-namespace conferencia {
-
-// The own group 03 of the Bocom BBM 107 table, which Rendimento's shares for these codes.
-std::vector<MotivoBanco> motivosGrupo03Bocom()
-{
-    return {
-        {Conferencia::Valor, QStringLiteral("03/44"), QStringLiteral("Título zerado ou em branco; ou não numérico na remessa")},
-        {Conferencia::Desconto, QStringLiteral("03/22"),
-         QStringLiteral("Valor de desconto + abatimento maior que o valor do título")},
-        {Conferencia::Inscricao, QStringLiteral("03/60"), QStringLiteral("CNPJ/CPF do sacado inválido - título recusado")},
-        {Conferencia::Nome, QStringLiteral("03/08"), QStringLiteral("Nome do sacado não informado")},
-        {Conferencia::Endereco, QStringLiteral("03/10"), QStringLiteral("Logradouro não informado")},
-        {Conferencia::Cep, QStringLiteral("03/29"), QStringLiteral("CEP é igual a espaço ou zeros; ou não numérico")},
-        {Conferencia::Uf, QStringLiteral("03/04"), QStringLiteral("Sigla do Estado inválida")},
-    };
-}
-
-std::vector<MotivoBanco> motivosCreditPartners(bool endereco)
-{
-    std::vector<MotivoBanco> m = {
-        {Conferencia::Cep, QStringLiteral("03/01"), QStringLiteral("CEP Inválido")},
-        {Conferencia::Uf, QStringLiteral("03/02"), QStringLiteral("Estado Inválido")},
-        {Conferencia::Inscricao, QStringLiteral("03/05"), QStringLiteral("CPF ou CNPJ Inválido")},
-        {Conferencia::Valor, QStringLiteral("03/13"), QStringLiteral("Valor Inválido")},
-        {Conferencia::Nome, QStringLiteral("03/16"), QStringLiteral("Dados do Sacado Inválidos")},
-        {Conferencia::Cidade, QStringLiteral("03/16"), QStringLiteral("Dados do Sacado Inválidos")},
-        {Conferencia::Desconto, QStringLiteral("03/25"), QStringLiteral("Abatimento + Desconto Maior que o Valor do Título")},
-    };
-    m.push_back(endereco ? MotivoBanco{Conferencia::Endereco, QStringLiteral("03/37"), QStringLiteral("Endereço do Sacado Inválido")}
-                         : MotivoBanco{Conferencia::Endereco, QStringLiteral("03/16"), QStringLiteral("Dados do Sacado Inválidos")});
-    return m;
-}
-
-} // namespace conferencia
-
-const MotivosBanco& RecusasBocomBBM107()
-{
-    static const MotivosBanco m{QStringLiteral("Bocom BBM"), conferencia::motivosGrupo03Bocom()};
-    return m;
-}
-
-const MotivosBanco& RecusasRendimento()
-{
-    static const MotivosBanco m{QStringLiteral("Rendimento"), conferencia::motivosGrupo03Bocom()};
-    return m;
-}
-
-const MotivosBanco& RecusasCreditPartners()
-{
-    static const MotivosBanco m{QStringLiteral("Credit Partners"), conferencia::motivosCreditPartners(true)};
-    return m;
-}
-
-const MotivosBanco& RecusasFactoringNa()
-{
-    static const MotivosBanco m{QStringLiteral("Factoring NA"), conferencia::motivosCreditPartners(false)};
-    return m;
-}
-
-const MotivosBanco& RecusasTrendBank()
-{
-    static const MotivosBanco m{QStringLiteral("TrendBank"),
-                                {
-                                    {Conferencia::Inscricao, QStringLiteral("03/0101"), QStringLiteral("CGC ou CPF inválido")},
-                                    {Conferencia::Cep, QStringLiteral("03/0102"), QStringLiteral("CEP inválido")},
-                                    {Conferencia::Valor, QStringLiteral("03/0104"), QStringLiteral("Valor do título não informado")},
-                                    {Conferencia::Nome, QStringLiteral("03/0116"), QStringLiteral("Nome do sacado inválido")},
-                                    {Conferencia::Desconto, QStringLiteral("03/0029"), QStringLiteral("Valor do desconto inválido")},
-                                    {Conferencia::NossoNumero, QStringLiteral("03/0108"), QStringLiteral("Nosso número inválido")},
-                                }};
-    return m;
-}
-
-namespace conferencia {
-
-std::vector<MotivoBanco> motivosItau()
-{
-    return {
-        {Conferencia::Valor, QStringLiteral("03/67"), QStringLiteral("VALOR DO TÍTULO/QUANTIDADE DE MOEDA INVÁLIDO")},
-        {Conferencia::LimiteValor, QStringLiteral("03/07"), QStringLiteral("VALOR DO TÍTULO MAIOR QUE 10.000.000,00")},
-        {Conferencia::Desconto, QStringLiteral("03/62"), QStringLiteral("VALOR DO DESCONTO MAIOR QUE O VALOR DO TÍTULO")},
-        {Conferencia::Inscricao, QStringLiteral("17/56"), QStringLiteral("CGC/CPF INVÁLIDO NÃO NUMÉRICO OU ZERADO")},
-        {Conferencia::Nome, QStringLiteral("03/96"), QStringLiteral("ENDEREÇO / NOME / CIDADE SACADO INVÁLIDO")},
-        {Conferencia::Endereco, QStringLiteral("03/96"), QStringLiteral("ENDEREÇO / NOME / CIDADE SACADO INVÁLIDO")},
-        {Conferencia::Cidade, QStringLiteral("03/96"), QStringLiteral("ENDEREÇO / NOME / CIDADE SACADO INVÁLIDO")},
-        {Conferencia::Cep, QStringLiteral("03/95"), QStringLiteral("CEP DO SACADO NÃO NUMÉRICO OU INVÁLIDO")},
-        {Conferencia::Uf, QStringLiteral("03/93"), QStringLiteral("SIGLA ESTADO INVÁLIDA")},
-        {Conferencia::NossoNumero, QStringLiteral("03/92"), QStringLiteral("DAC AGÊNCIA/CONTA/CARTEIRA/NOSSO NÚMERO INVÁLIDO")},
-    };
-}
-
-} // namespace conferencia
-
-const MotivosBanco& RecusasItau()
-{
-    static const MotivosBanco m{QStringLiteral("Itaú"), conferencia::motivosItau(), 1000000000};   // R$ 10.000.000,00
-    return m;
-}
-
-const MotivosBanco& RecusasC6()
-{
-    static const MotivosBanco m{QStringLiteral("C6 Bank"), conferencia::motivosItau()};
-    return m;
-}
+const MotivosBanco& RecusasBradesco() { return RecusasDe("Bradesco"); }
+const MotivosBanco& RecusasBMP() { return RecusasDe("BMP"); }
+const MotivosBanco& RecusasBocomBBM107() { return RecusasDe("Bocom BBM"); }
+const MotivosBanco& RecusasRendimento() { return RecusasDe("Rendimento"); }
+const MotivosBanco& RecusasCreditPartners() { return RecusasDe("Credit Partners"); }
+const MotivosBanco& RecusasFactoringNa() { return RecusasDe("Factoring NA"); }
+const MotivosBanco& RecusasTrendBank() { return RecusasDe("TrendBank"); }
+const MotivosBanco& RecusasItau() { return RecusasDe("Itaú"); }
+const MotivosBanco& RecusasC6() { return RecusasDe("C6 Bank"); }
 
 } // namespace kt::layouts

@@ -145,7 +145,50 @@ struct LugarDoTitulo {
     Posicao documentoRetorno;
 };
 
-// Every layout with a writer and a reader of its bank.
+// A stretch of a CNAB 400 layout written at `escrito` of the remittance and given back at
+// `lido` of the return.
+struct Eco {
+    int escrito = 0;
+    int largura = 0;
+    int lido = 0;
+};
+// The module's control field at 38-62 of both.
+inline constexpr Eco kControle{38, 25, 38};
+// No key: the reader reads none (the layout gives the company's number back, not ours).
+inline constexpr Eco kSemChave{};
+// The check digit after the number, which the reader leaves out.
+inline constexpr FormaNumero kComDigito{0, true, true, 0};
+
+// A CNAB 400 layout: the control field (the account key in its first 10 positions, the
+// title key in the 15 after them) and the bank number echoed where its return gives them.
+LugarDoTitulo Lugar400(const char* nome, int banco, std::vector<const char*> escritores, std::vector<const char*> leitores,
+                       Eco controle, Eco numero, FormaNumero forma = {}, char detalhe = '1');
+// A CNAB 240 layout of the generic writer and reader: the control field written at segment
+// P 196-220 and given back in segment T at `controle`, the number read at `numero`.
+LugarDoTitulo Lugar240(const char* nome, int banco, Posicao controle, Posicao numero, FormaNumero forma,
+                       Posicao numeroRemessa = {});
+
+// How a bank's return rows hold its number: texts up to `ate` letters and digits in the
+// form the bank's readers give now, longer ones in the form of the bank's CNAB 240 field
+// as an earlier reader stored it whole (38-57, or Itaú's 41-49). `exata`: the forms are the
+// bank's own definition of its number, and a line's number and a title's are compared
+// exactly; otherwise they are compared with what a layout may add (see NumerosConcordam).
+struct FormaDoBanco {
+    int banco = 0;
+    int ate = 0;
+    FormaNumero curta;
+    FormaNumero longa;
+    bool exata = false;
+};
+
+// The number as every layout of the bank gives it: its letters and digits, without zeros in
+// front (a check digit on one side only, a prefix a layout adds, tolerated when compared):
+// one field of the number in every layout of the bank, zero-filled to its width, or layouts
+// of one bank that number it alike.
+constexpr FormaDoBanco FormaComoDada(int banco) { return {banco, 0, FormaNumero{}, FormaNumero{}, false}; }
+
+// Every layout with a writer and a reader of its bank, as the families describe them
+// (descricao_banco.h).
 const std::vector<LugarDoTitulo>& LugaresDosTitulos();
 
 // The layout a reader reads (for a reader of several banks, the one of `banco`); null when

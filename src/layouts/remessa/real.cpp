@@ -1,5 +1,7 @@
 #include "layouts/remessa/real.h"
 
+#include "layouts/descricao_banco.h"
+
 
 namespace kt::layouts::real {
 
@@ -146,3 +148,14 @@ void GeraRemessaCobrancaReal(TContextoRemessa*& form)
     }();
     GeraRemessa(*form, layout);
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoReal()
+{
+    DescricaoDaFamilia d("real");
+    d.semLeitor = {{"ex_gera_remessa_cobranca_real", "nenhum leitor do Banco Real"}};
+    return d;
+}
+
+} // namespace kt::layouts

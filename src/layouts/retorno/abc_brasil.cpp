@@ -5,6 +5,7 @@
 #include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 #include "layouts/retorno/sofisa.h"
 
 #include <algorithm>
@@ -277,3 +278,26 @@ void ImportaRetornoCobrancaDaycovalv102018(TContextoRetorno*& form)
         return v;
     }));
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoAbcBrasil()
+{
+    DescricaoDaFamilia d("abc_brasil");
+    d.lugares.push_back(Lugar400("ABC Brasil CNAB 400", 246, {"ex_gera_remessa_cobranca_abc_brasil", "ex_gera_remessa_cobranca_abc_brasilv2"},
+                                 {"ex_importa_retorno_cobranca_abc_brasil"}, kControle, {74, 13, 95}));
+    // Daycoval's return has 63-70 for the bank's number; its first writers register the
+    // correspondent's number at 71-83.
+    d.lugares.push_back(Lugar400("Daycoval CNAB 400", 707, {"ex_gera_remessa_cobranca_daycoval", "ex_gera_remessa_cobranca_daycovalv1"},
+                                 {"ex_importa_retorno_cobranca_daycoval"}, kControle, {}));
+    d.lugares.push_back(Lugar400("Daycoval CNAB 400 versão 2", 707, {"ex_gera_remessa_cobranca_daycovalv2"},
+                                 {"ex_importa_retorno_cobranca_daycoval"}, kControle, {63, 8, 63}));
+    d.lugares.push_back(Lugar400("Daycoval CNAB 400 de 10/2018", 707, {"ex_gera_remessa_cobranca_daycoval_102018"},
+                                 {"ex_importa_retorno_cobranca_daycoval_102018"}, kControle, {71, 13, 95}));
+    d.lugares.push_back(Lugar400("Correspondente AutBank CNAB 400", 623, {"ex_gera_remessa_cobranca_correspondente_autbank"},
+                                 {"ex_importa_retorno_cobranca_correspondente_autbank"}, kControle, {63, 8, 63}));
+    d.formas = {FormaComoDada(246), FormaComoDada(623), FormaComoDada(707)};
+    return d;
+}
+
+} // namespace kt::layouts

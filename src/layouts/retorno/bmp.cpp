@@ -3,6 +3,7 @@
 #include "layouts/retorno/bmp.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 #include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/cnab400.h"
 
@@ -143,3 +144,34 @@ void ImportaRetornoCobrancaBMP(TContextoRetorno*& form)
 {
     kt::layouts::retorno::LeRetornoCom<kt::layouts::retorno::LeitorBMP>(*form);
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoBMP()
+{
+    DescricaoDaFamilia d("bmp");
+    // BMP's control field holds the title key alone, in its first fifteen positions.
+    LugarDoTitulo b = Lugar400("BMP CNAB 400", 274, {"ex_gera_remessa_cobranca_BMP"}, {"ex_importa_retorno_cobranca_BMP"},
+                               kControle, {71, 12, 71}, kComDigito);
+    b.chaveConta = {};
+    b.chaveTitulo = {38, 15};
+    // The account is found by the company's identification at 21-37.
+    b.identificacaoRemessa = b.identificacaoRetorno = {21, 17};
+    d.lugares.push_back(std::move(b));
+    d.formas = {FormaComoDada(274)};
+    d.recusas = {{"BMP",
+                  retorno::MotivosBMP(),
+                  {
+                      {Conferencia::Valor, 3, "20"},
+                      {Conferencia::Desconto, 3, "29"},
+                      {Conferencia::Inscricao, 3, "46"},
+                      {Conferencia::Nome, 3, "45"},
+                      {Conferencia::Endereco, 3, "47"},
+                      {Conferencia::Cep, 3, "48"},
+                      {Conferencia::Uf, 3, "37"},
+                      {Conferencia::NossoNumero, 3, "08"},
+                  }}};
+    return d;
+}
+
+} // namespace kt::layouts

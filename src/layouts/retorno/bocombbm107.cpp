@@ -3,6 +3,7 @@
 #include "layouts/retorno/bocombbm107.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 #include "layouts/retorno/bradesco.h"
 #include "layouts/retorno/sofisa.h"
 
@@ -192,3 +193,26 @@ void ImportaRetornoCobrancaBocomBBM107(TContextoRetorno*& form)
 {
     kt::layouts::retorno::LeRetornoCom<kt::layouts::retorno::LeitorBocomBBM107>(*form);
 }
+
+namespace kt::layouts {
+
+std::vector<CodigoDeRecusa> RecusasDoGrupo03Bocom()
+{
+    return {
+        {Conferencia::Valor, 3, "44"},     {Conferencia::Desconto, 3, "22"}, {Conferencia::Inscricao, 3, "60"},
+        {Conferencia::Nome, 3, "08"},      {Conferencia::Endereco, 3, "10"}, {Conferencia::Cep, 3, "29"},
+        {Conferencia::Uf, 3, "04"},
+    };
+}
+
+DescricaoDaFamilia DescricaoBocomBBM107()
+{
+    DescricaoDaFamilia d("bocombbm107");
+    d.lugares.push_back(Lugar400("Bocom BBM 107 CNAB 400", 107, {"ex_gera_remessa_cobranca_bocombbm107"},
+                                 {"ex_importa_retorno_cobranca_bocombbm107"}, kControle, {75, 12, 63}, kComDigito));
+    d.formas = {FormaComoDada(107)};
+    d.recusas = {{"Bocom BBM", retorno::MotivosBocomBBM107(), RecusasDoGrupo03Bocom()}};
+    return d;
+}
+
+} // namespace kt::layouts

@@ -4,6 +4,7 @@
 #include "layouts/retorno/bradesco.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 #include "layouts/numero_banco.h"
 
 #include <algorithm>
@@ -370,3 +371,63 @@ void ImportaRetornoCobrancaBradescoGenerica(TContextoRetorno*& form)
         return v;
     }));
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoBradesco()
+{
+    DescricaoDaFamilia d("bradesco");
+    // The number registered at 71-82 is given back there, its check digit last; the
+    // readers read 71-81.
+    d.lugares.push_back(Lugar400("Bradesco CNAB 400", 237,
+                                 {"ex_gera_remessa_cobranca_bradesco", "ex_gera_remessa_cobranca_athena",
+                                  "ex_gera_remessa_cobranca_sulinvest", "ex_gera_remessa_cobranca_vale_cred",
+                                  "ex_gera_remessa_cobranca_bradesco_factoring", "ex_gera_remessa_cobranca_bradesco_sacador",
+                                  "ex_gera_remessa_cobranca_bradesco_sacador_registro7", "ex_gera_remessa_cobranca_sifra_bradesco"},
+                                 {"ex_importa_retorno_cobranca_bradesco", "ex_importa_retorno_cobranca_athena",
+                                  "ex_importa_retorno_cobranca_sulinvest", "ex_importa_retorno_cobranca_vale_cred",
+                                  "ex_importa_retorno_RedFactoring"},
+                                 kControle, {71, 12, 71}, kComDigito));
+    // QI SCD looks its titles up under Bradesco's code.
+    d.lugares.push_back(Lugar400("QI SCD CNAB 400", 237, {"ex_gera_remessa_cobranca_qi_quata", "ex_gera_remessa_cobranca_qi_quata_v2"},
+                                 {"ex_importa_retorno_cobranca_qi_quata"}, kControle, {71, 12, 71}, kComDigito));
+    d.lugares.push_back(Lugar400("UY3 CNAB 400", 457, {"ex_gera_remessa_cobranca_uy3"}, {"ex_importa_retorno_cobranca_uy3"},
+                                 kControle, {71, 12, 71}, kComDigito));
+    d.lugares.push_back(Lugar400("Finaxis CNAB 400", 94, {"ex_gera_remessa_cobranca_finaxis"},
+                                 {"ex_importa_retorno_cobranca_finaxis"}, kControle, {71, 12, 71}, kComDigito));
+    d.lugares.push_back(Lugar400("Ouribank CNAB 400", 712, {"ex_gera_remessa_cobranca_ouribank"},
+                                 {"ex_importa_retorno_cobranca_ouribank"}, kControle, {71, 12, 71}, kComDigito));
+    // The generic reader takes the return's bank (123 in the tests).
+    d.lugares.push_back(Lugar400("Bradesco CNAB 400 genérico", 123, {"ex_gera_remessa_cobranca_bradesco_generica"},
+                                 {"ex_importa_retorno_cobranca_bradesco_generica"}, kControle, {71, 12, 71}, kComDigito));
+    // Bocom BBM: titles under Santander's code, the twelve characters read whole; its
+    // return comes from Bocom BBM, under its own code.
+    d.lugares.push_back(Lugar400("Bocom BBM CNAB 400", 33, {"ex_gera_remessa_cobranca_bocombbm", "ex_gera_remessa_cobranca_bocombradesco"},
+                                 {"ex_importa_retorno_cobranca_bocombbm"}, kControle, {71, 12, 71}));
+    d.lugares.back().bancoDoCabecalho = 107;
+    // Sifra/Opinião's writer puts the payer's phone at 38-62 and the control field at
+    // 352-376; its number is the bank's own (127-141).
+    d.lugares.push_back(Lugar400("Sifra/Opinião CNAB 400", 348, {"ex_gera_remessa_cobranca_sifra_opiniao"},
+                                 {"ex_importa_retorno_cobranca_sifra_opiniao"}, {352, 25, 352}, {}));
+    d.formas = {
+        // Bradesco: eleven digits (CNAB 400 71-81); the CNAB 240 field adds the portfolio and
+        // five zeros before them and the check digit after, Factoring NA's field (63-79) the
+        // check digit after them.
+        {237, 11, FormaNumero{}, FormaNumero{0, true, false, 11}, true},
+        FormaComoDada(94), FormaComoDada(123), FormaComoDada(348), FormaComoDada(457), FormaComoDada(712),
+    };
+    d.recusas = {{"Bradesco",
+                  retorno::MotivosBradesco(),
+                  {
+                      {Conferencia::Valor, 3, "20"},
+                      {Conferencia::Desconto, 30, "29"},
+                      {Conferencia::Inscricao, 2, "46"},
+                      {Conferencia::Nome, 2, "45"},
+                      {Conferencia::Endereco, 2, "47"},
+                      {Conferencia::Cep, 2, "48"},
+                      {Conferencia::NossoNumero, 3, "08"},
+                  }}};
+    return d;
+}
+
+} // namespace kt::layouts

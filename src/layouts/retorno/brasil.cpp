@@ -3,6 +3,7 @@
 #include "layouts/retorno/brasil.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 #include "layouts/retorno/santander.h"
 
 namespace kt::layouts::retorno {
@@ -204,3 +205,21 @@ void ImportaRetornoCobrancaFIDCSEXODUS(TContextoRetorno*& form)
     }());
     LeRetorno(*form, leitor);
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoBrasil()
+{
+    DescricaoDaFamilia d("brasil");
+    d.lugares.push_back(Lugar400("Banco do Brasil CNAB 400", 1,
+                                 {"ex_gera_remessa_cobranca_brasil", "ex_gera_remessa_cobranca_brasil_cbr641_7pos"},
+                                 {"ex_importa_retorno_cobranca_brasil"}, {39, 25, 39}, {64, 17, 64}, {}, '7'));
+    // The fund's return has the control field at 38-62 and 15 positions at 63-77 for the
+    // number, where the writer registers 17 at 64-80.
+    d.lugares.push_back(Lugar400("FIDCS Exodus CNAB 400", 1, {"ex_gera_remessa_cobranca_fidcs_exodus"},
+                                 {"ex_importa_retorno_cobranca_fidcs_exodus"}, {39, 25, 38}, {}));
+    d.formas = {FormaComoDada(1)};
+    return d;
+}
+
+} // namespace kt::layouts

@@ -5,6 +5,7 @@
 #include "layouts/retorno/caixa.h"
 #include "layouts/retorno/leitor_retorno.h"
 
+#include "layouts/descricao_banco.h"
 #include "layouts/retorno/safra.h"
 
 namespace kt::layouts::retorno {
@@ -130,3 +131,20 @@ void ImportaRetornoCobrancaCaixaV2(TContextoRetorno*& form)
     static const LeitorRetorno leitor = leitorCaixa({31, 7, 21, 7, true});
     LeRetorno(*form, leitor);
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoCaixa()
+{
+    DescricaoDaFamilia d("caixa");
+    // Caixa's return gives the company's document number back where its reader takes the
+    // key (117-126), and the writer registers the title number there, not the key: the
+    // titles meet by the bank's number alone.
+    d.lugares.push_back(Lugar400("Caixa CNAB 400", 104,
+                                 {"ex_gera_remessa_cobranca_caixa", "ex_gera_remessa_cobranca_caixav2", "ex_gera_remessa_cobranca_caixav3"},
+                                 {"ex_importa_retorno_cobranca_caixa", "ex_importa_retorno_cobranca_caixav2"}, kSemChave, {57, 17, 57}));
+    d.formas = {FormaComoDada(104)};
+    return d;
+}
+
+} // namespace kt::layouts

@@ -6,6 +6,7 @@
 
 #include "core/erros.h"
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 #include "layouts/numero_banco.h"
 #include "layouts/retorno/leitor_retorno.h"
 
@@ -364,3 +365,43 @@ void ImportaRetornoCobrancaSicoob(TContextoRetorno*& form)
     v.liquidamT = v.liquidamU = {6, 9, 17};
     LeRetorno(*form, LeitorCnab240(v));
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoCnab240()
+{
+    DescricaoDaFamilia d("cnab240");
+    // Sicoob's CNAB 400 file (item 1): the number registered at 63-74 given back at 63-73,
+    // without its check digit.
+    d.lugares.push_back(Lugar400("Sicoob CNAB 400", 756, {"ex_gera_remessa_cobranca_sicoob"}, {"ex_importa_retorno_cobranca_sicoob"},
+                                 kControle, {63, 12, 63}, kComDigito));
+    // The FEBRABAN segment T: the control field at 106-130, the number at 38-57 as it
+    // stands (Banco do Brasil's agreement and number, left-aligned, as the writer
+    // registers them at P 38-57).
+    d.lugares.push_back(Lugar240("CNAB 240 FEBRABAN", 1, {106, 25}, {38, 20}, FormaNumero{}, {38, 20}));
+    // Bradesco: portfolio (3), zeros (5), the number (11) and its check digit at 38-57;
+    // the writer registers no number of its own.
+    d.lugares.push_back(Lugar240("CNAB 240 Bradesco", 237, {106, 25}, {38, 20}, FormaNumero{0, true, false, 11}));
+    // Itaú: portfolio at 38-40, the number (8) and its check digit at 41-49.
+    d.lugares.push_back(Lugar240("CNAB 240 Itaú", 341, {106, 25}, {41, 9}, FormaNumero{0, true, false, 8}));
+    // Santander: the number (12) and its check digit at 41-53, the portfolio at 54 and the
+    // company's own number at 55-69; the control field at 101-125 (126-127 the currency,
+    // 128 and after the payer's inscription).
+    d.lugares.push_back(Lugar240("CNAB 240 Santander", 33, {101, 25}, {41, 13}, FormaNumero{}));
+    // Sicoob: the number and its check digit (38-47), then the parcel, the modality and
+    // the form type; the row keeps the eleven digits of the CNAB 400 return (63-73), the
+    // number without its check digit.
+    LugarDoTitulo s = Lugar240("CNAB 240 Sicoob", 756, {106, 25}, {38, 20}, FormaNumero{10, true, false, 11});
+    s.escritores = {"ex_gera_remessa_cobranca_sicoob"};
+    s.leitores = {"ex_importa_retorno_cobranca_sicoob"};
+    d.lugares.push_back(std::move(s));
+    d.formas = {
+        // Sicoob: the number without its check digit in CNAB 400 (63-73, eleven digits); the
+        // CNAB 240 field (38-57) gives the number and its check digit (38-47), then the parcel,
+        // the modality and the form type.
+        {756, 11, FormaNumero{}, FormaNumero{10, true, false, 0}, true},
+    };
+    return d;
+}
+
+} // namespace kt::layouts

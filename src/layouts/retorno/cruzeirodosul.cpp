@@ -5,6 +5,7 @@
 #include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 #include "layouts/retorno/cnab400.h"
 
 namespace kt::layouts::retorno {
@@ -79,3 +80,20 @@ void ImportaRetornoCobrancaCruzeiroDoSul(TContextoRetorno*& form)
 {
     kt::layouts::retorno::LeRetornoCom<kt::layouts::retorno::LeitorCruzeiroDoSul>(*form);
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoCruzeiroDoSul()
+{
+    DescricaoDaFamilia d("cruzeirodosul");
+    // Itaú's layout: the document number back at 117-126, where the reader takes the title;
+    // the remittance's header has no bank code.
+    LugarDoTitulo cs = ComDocumentoItau(Lugar400("Cruzeiro do Sul CNAB 400", 229, {"ex_gera_remessa_cobranca_cruzeirodosul"},
+                                                 {"ex_importa_retorno_cobranca_cruzeirodosul"}, kControle, {63, 12, 63}));
+    cs.bancoDoCabecalho = 229;
+    d.lugares.push_back(std::move(cs));
+    d.formas = {FormaComoDada(229)};
+    return d;
+}
+
+} // namespace kt::layouts

@@ -5,6 +5,7 @@
 
 #include "core/formato.h"
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 #include "layouts/numero_banco.h"
 #include "layouts/retorno/bocombbm107.h"
 #include "layouts/retorno/cnab400.h"
@@ -353,3 +354,64 @@ void ImportaRetornoCobrancaCreditPartners(TContextoRetorno*& form)
 {
     kt::layouts::retorno::LeRetornoCom<kt::layouts::retorno::LeitorCreditPartners>(*form);
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoFactoring()
+{
+    DescricaoDaFamilia d("factoring");
+    // Factoring NA: its number at 63-79; the remittance's header names the factoring
+    // company (999), the return comes from Bradesco.
+    LugarDoTitulo na = Lugar400("Factoring NA CNAB 400", 237, {"ex_gera_remessa_cobranca_factoring_na"},
+                                {"ex_importa_retorno_cobranca_factoring_na"}, kControle, {63, 17, 63});
+    na.bancoDoCabecalho = 237;
+    na.ocorrenciaPaga = "05";
+    d.lugares.push_back(std::move(na));
+    // TrendBank: its control field of 32 at 31-62, the title key at 41-55.
+    LugarDoTitulo tb = Lugar400("TrendBank CNAB 400", 0, {"ex_gera_remessa_cobranca_trend_bank"},
+                                {"ex_importa_retorno_cobranca_trend_bank"}, {31, 32, 31}, {});
+    tb.chaveConta = {31, 10};
+    tb.chaveTitulo = {41, 15};
+    tb.bancoDoCabecalho = 237;
+    d.lugares.push_back(std::move(tb));
+    // Credit Partners names its titles by the bank's number alone; its return comes from
+    // Bradesco (237 in the header, Bradesco's file names), a title paid under occurrence 05.
+    LugarDoTitulo cp = Lugar400("Credit Partners CNAB 400", 341, {"ex_gera_remessa_cobranca_creditpartners"},
+                                {"ex_importa_retorno_cobranca_creditpartners"}, kSemChave, {63, 17, 63});
+    cp.bancoDoCabecalho = 237;
+    cp.ocorrenciaPaga = "05";
+    d.lugares.push_back(std::move(cp));
+    d.formas = {FormaComoDada(0)};
+    d.semLeitor = {
+        {"ex_gera_remessa_cobranca_intercap", "nenhum leitor do INTERCAP"},
+        {"ex_gera_remessa_cobranca_zfac", "nenhum leitor da ZFAC"},
+    };
+    // Credit Partners and Factoring NA: the same motives, Factoring NA without the address's
+    // own (its table has not 03/37).
+    const std::vector<CodigoDeRecusa> comuns = {
+        {Conferencia::Cep, 3, "01"},  {Conferencia::Uf, 3, "02"},   {Conferencia::Inscricao, 3, "05"},
+        {Conferencia::Valor, 3, "13"}, {Conferencia::Nome, 3, "16"}, {Conferencia::Cidade, 3, "16"},
+        {Conferencia::Desconto, 3, "25"},
+    };
+    RecusasDescritas creditPartners{"Credit Partners", retorno::MotivosCreditPartners(), comuns};
+    creditPartners.codigos.push_back({Conferencia::Endereco, 3, "37"});
+    RecusasDescritas factoringNa{"Factoring NA", retorno::MotivosFactoringNa(), comuns};
+    factoringNa.codigos.push_back({Conferencia::Endereco, 3, "16"});
+    d.recusas = {std::move(creditPartners), std::move(factoringNa),
+                 {"TrendBank",
+                  // One list for the occurrences that give motives.
+                  [](int ocorrencia, const QString& codigo) {
+                      return retorno::DescreveMotivoTrendBank(QStringLiteral("%1").arg(ocorrencia, 2, 10, QChar(u'0')), codigo);
+                  },
+                  {
+                      {Conferencia::Inscricao, 3, "0101"},
+                      {Conferencia::Cep, 3, "0102"},
+                      {Conferencia::Valor, 3, "0104"},
+                      {Conferencia::Nome, 3, "0116"},
+                      {Conferencia::Desconto, 3, "0029"},
+                      {Conferencia::NossoNumero, 3, "0108"},
+                  }}};
+    return d;
+}
+
+} // namespace kt::layouts

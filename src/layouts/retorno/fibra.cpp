@@ -4,6 +4,7 @@
 #include "layouts/retorno/fibra.h"
 #include "layouts/retorno/leitor_retorno.h"
 
+#include "layouts/descricao_banco.h"
 #include "layouts/retorno/safra.h"
 
 namespace kt::layouts::retorno {
@@ -356,3 +357,22 @@ void ImportaRetornoCobrancaFibraV4(TContextoRetorno*& form)
     // 63-73, as the version 4 writer registers it.
     LeRetorno(*form, LeitorSafra([] { return fibraV3(63, 11); }));
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoFibra()
+{
+    DescricaoDaFamilia d("fibra");
+    d.lugares.push_back(Lugar400("Fibra CNAB 400", 224, {"ex_gera_remessa_cobranca_fibra"}, {"ex_importa_retorno_cobranca_fibra"},
+                                 kControle, {63, 12, 63}));
+    d.lugares.push_back(Lugar400("Fibra CNAB 400 versão 3", 224, {"ex_gera_remessa_cobranca_fibra_v3"},
+                                 {"ex_importa_retorno_cobranca_fibrav3"}, kControle, {71, 13, 71}));
+    // Version 5 is read by the version 4 reader: its titles of other banks carry their
+    // number at 74-86, where the return has the bank's own.
+    d.lugares.push_back(Lugar400("Fibra CNAB 400 versão 4", 224, {"ex_gera_remessa_cobranca_fibra_v4", "ex_gera_remessa_cobranca_fibra_v5"},
+                                 {"ex_importa_retorno_cobranca_fibrav4"}, kControle, {63, 11, 63}));
+    d.formas = {FormaComoDada(224)};
+    return d;
+}
+
+} // namespace kt::layouts

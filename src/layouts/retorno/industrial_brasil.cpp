@@ -6,6 +6,7 @@
 #include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 #include "layouts/retorno/sofisa.h"
 
 namespace kt::layouts::retorno {
@@ -218,3 +219,31 @@ void ImportaRetornoCobrancaPaulista(TContextoRetorno*& form)
     }();
     LeRetorno(*form, leitor);
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoIndustrialBrasil()
+{
+    DescricaoDaFamilia d("industrial_brasil");
+    // The bank gives its number back at 127-134, without the check digit Banestes' writer
+    // puts after it.
+    d.lugares.push_back(Lugar400("Industrial do Brasil CNAB 400", 604, {"ex_gera_remessa_cobranca_industrial_brasil"},
+                                 {"ex_importa_retorno_cobranca_industrial_brasil"}, kControle, {63, 8, 127}));
+    // Versions 2 and 3 register the number at 63-73; the reader's second search reads it there.
+    d.lugares.push_back(Lugar400("Industrial do Brasil CNAB 400 versões 2 e 3", 604,
+                                 {"ex_gera_remessa_cobranca_industrial_brasilv2", "ex_gera_remessa_cobranca_industrial_brasilv3"},
+                                 {"ex_importa_retorno_cobranca_industrial_brasil"}, kControle, {63, 11, 63}));
+    d.lugares.push_back(Lugar400("Banestes CNAB 400", 604, {"ex_gera_remessa_cobranca_banestes"},
+                                 {"ex_importa_retorno_cobranca_banestes"}, kControle, {64, 8, 127}));
+    // The control field cut to 21 (8 of the account key, 13 of the title key), the Bradesco
+    // number at 59-70 given back at 59-69, without its check digit; titles under 604.
+    LugarDoTitulo pa = Lugar400("Paulista CNAB 400", 604, {"ex_gera_remessa_cobranca_paulista"},
+                                {"ex_importa_retorno_cobranca_paulista"}, {38, 21, 38}, {59, 12, 59}, kComDigito);
+    pa.chaveConta = {38, 8};
+    pa.chaveTitulo = {46, 13};
+    d.lugares.push_back(std::move(pa));
+    d.formas = {FormaComoDada(604)};
+    return d;
+}
+
+} // namespace kt::layouts

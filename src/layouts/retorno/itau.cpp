@@ -5,6 +5,7 @@
 #include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 
 #include <algorithm>
 
@@ -267,3 +268,52 @@ void ImportaRetornoCobrancaUbsPactual(TContextoRetorno*& form)
         return v;
     }));
 }
+
+namespace kt::layouts {
+
+LugarDoTitulo ComDocumentoItau(LugarDoTitulo l)
+{
+    l.documentoRemessa = {111, 10};
+    l.documentoRetorno = {117, 10};
+    return l;
+}
+
+DescricaoDaFamilia DescricaoItau()
+{
+    DescricaoDaFamilia d("itau");
+    // The document number written at 111-120 comes back at 117-126, where the readers
+    // take SEU_NUMERO (Cruzeiro do Sul's the title too, which its writer puts there).
+    d.lugares.push_back(ComDocumentoItau(Lugar400("Itaú CNAB 400", 341,
+                                                  {"ex_gera_remessa_cobranca_itau_jan00", "ex_gera_remessa_cobranca_itau_jan00Evolut",
+                                                   "ex_gera_remessa_cobranca_itau_jan00_qrcodepix",
+                                                   "ex_gera_remessa_cobranca_itau_novoCNAB400"},
+                                                  {"ex_importa_retorno_cobranca_itau_jan00", "ex_importa_retorno_cobranca_itau_novoCNAB400"},
+                                                  kControle, {63, 8, 63})));
+    // UBS Pactual's writer registers no number: the bank numbers the titles it holds.
+    d.lugares.push_back(ComDocumentoItau(Lugar400("UBS Pactual CNAB 400", 208, {"ex_gera_remessa_cobranca_ubspactual"},
+                                                  {"ex_importa_retorno_cobranca_ubspactual"}, kControle, {})));
+    // The number and its check digit at 63-74; the reader reads the number alone (63-73).
+    d.lugares.push_back(ComDocumentoItau(Lugar400("C6 Bank CNAB 400", 336, {"ex_gera_remessa_cobranca_c6bank"},
+                                                  {"ex_importa_retorno_cobranca_c6bank"}, kControle, {63, 12, 63}, kComDigito)));
+    d.formas = {
+        // Itaú: eight digits (CNAB 400 63-70); the CNAB 240 field (41-49) and Credit Partners'
+        // (63-79) add the check digit.
+        {341, 8, FormaNumero{}, FormaNumero{0, true, false, 8}, true},
+        FormaComoDada(208), FormaComoDada(336),
+    };
+    d.semLeitor = {
+        {"ex_gera_remessa_cobranca_itau", "escreve o layout do Itaú só com o item 0 da conta, que nenhum leitor do Itaú lê"},
+    };
+    const std::vector<CodigoDeRecusa> itau = {
+        {Conferencia::Valor, 3, "67"},       {Conferencia::LimiteValor, 3, "07"}, {Conferencia::Desconto, 3, "62"},
+        {Conferencia::Inscricao, 17, "56"},  {Conferencia::Nome, 3, "96"},        {Conferencia::Endereco, 3, "96"},
+        {Conferencia::Cidade, 3, "96"},      {Conferencia::Cep, 3, "95"},         {Conferencia::Uf, 3, "93"},
+        {Conferencia::NossoNumero, 3, "92"},
+    };
+    // Itaú registers no title above R$ 10.000.000,00; C6 Bank answers with Itaú's motives (its
+    // return is read with Itaú's table) and states no limit.
+    d.recusas = {{"Itaú", retorno::MotivosItau(), itau, 1000000000}, {"C6 Bank", retorno::MotivosItau(), itau}};
+    return d;
+}
+
+} // namespace kt::layouts

@@ -2,6 +2,7 @@
 #include "layouts/retorno/kobold.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 
 #include <algorithm>
 
@@ -126,3 +127,25 @@ void ImportaRetornoCobrancaKobold(TContextoRetorno*& form)
     static const kt::layouts::retorno::LeitorRetorno leitor = kt::layouts::retorno::LeitorKobold();
     kt::layouts::retorno::LeRetorno(*form, leitor);
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoKobold()
+{
+    DescricaoDaFamilia d("kobold");
+    // Kobold's factoring company returns through Itaú: the control field of 32 at 31-62
+    // (the account key at 31-40, the title key at 41-55), the number with its check digit at
+    // 63-72, the document number back at 139-148 and the amount paid at 253-265.
+    LugarDoTitulo k = Lugar400("Kobold CNAB 400", 341, {"ex_gera_remessa_cobranca_kobold"}, {"ex_importa_retorno_cobranca_kobold"},
+                               {31, 32, 31}, {63, 10, 63});
+    k.chaveConta = {31, 10};
+    k.chaveTitulo = {41, 15};
+    k.valorPagoRetorno = {253, 13};
+    k.documentoRemessa = {111, 10};
+    k.documentoRetorno = {139, 10};
+    k.bancoDoCabecalho = 341;
+    d.lugares.push_back(std::move(k));
+    return d;
+}
+
+} // namespace kt::layouts

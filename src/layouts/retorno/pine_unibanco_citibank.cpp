@@ -3,6 +3,7 @@
 #include "layouts/retorno/pine_unibanco_citibank.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 #include "layouts/retorno/santander.h"
 
 namespace kt::layouts::retorno {
@@ -206,3 +207,22 @@ void ImportaRetornoCobrancaCitiBank(TContextoRetorno*& form)
     }());
     LeRetorno(*form, leitor);
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoPineUnibancoCitibank()
+{
+    DescricaoDaFamilia d("pine_unibanco_citibank");
+    d.lugares.push_back(Lugar400("Pine CNAB 400", 643, {"ex_gera_remessa_cobranca_pine"}, {"ex_importa_retorno_cobranca_pine"},
+                                 kControle, {63, 11, 63}));
+    // CitiBank takes the key as the title and looks nothing up by the number.
+    d.lugares.push_back(Lugar400("CitiBank CNAB 400", 745, {"ex_gera_remessa_cobranca_citibank"},
+                                 {"ex_importa_retorno_cobranca_citibank"}, kControle, {}));
+    // The number and its check digit at 63-73; the reader reads the number alone (63-72).
+    d.lugares.push_back(Lugar400("Unibanco CNAB 400", 409, {"ex_gera_remessa_cobranca_unibanco"},
+                                 {"ex_importa_retorno_cobranca_unibanco"}, kControle, {63, 11, 63}, kComDigito));
+    d.formas = {FormaComoDada(409), FormaComoDada(643), FormaComoDada(745)};
+    return d;
+}
+
+} // namespace kt::layouts

@@ -4,6 +4,7 @@
 #include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 #include "layouts/retorno/bocombbm107.h"
 #include "layouts/retorno/industrial_brasil.h"
 
@@ -70,3 +71,21 @@ void ImportaRetornoCobrancaRendimento(TContextoRetorno*& form)
 {
     kt::layouts::retorno::LeRetornoCom<kt::layouts::retorno::LeitorRendimento>(*form);
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoRendimento()
+{
+    DescricaoDaFamilia d("rendimento");
+    d.lugares.push_back(Lugar400("Rendimento CNAB 400", 633, {"ex_gera_remessa_cobranca_rendimento"},
+                                 {"ex_importa_retorno_cobranca_rendimento"}, kControle, {71, 13, 95}));
+    // Version 2 registers the number at 74-86.
+    d.lugares.push_back(Lugar400("Rendimento CNAB 400 versão 2", 633, {"ex_gera_remessa_cobranca_rendimento_v2"},
+                                 {"ex_importa_retorno_cobranca_rendimento"}, kControle, {74, 13, 95}));
+    d.formas = {FormaComoDada(633)};
+    // The codes of the Bocom BBM 107 layout's group 03, which Rendimento's table shares.
+    d.recusas = {{"Rendimento", retorno::MotivosRendimento(), RecusasDoGrupo03Bocom()}};
+    return d;
+}
+
+} // namespace kt::layouts

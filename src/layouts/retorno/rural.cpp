@@ -3,6 +3,7 @@
 #include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 #include "layouts/retorno/abc_brasil.h"
 
 namespace kt::layouts::retorno {
@@ -202,3 +203,22 @@ void ImportaRetornoCobrancaIndusval(TContextoRetorno*& form)
     static const LeitorRetorno leitor = LeitorIndusval();
     LeRetorno(*form, leitor);
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoRural()
+{
+    DescricaoDaFamilia d("rural");
+    // The reader finds the account by the company's identification at 18-37 alone.
+    LugarDoTitulo iv = Lugar400("Indusval CNAB 400", 653, {"ex_gera_remessa_cobranca_indusval"},
+                                {"ex_importa_retorno_cobranca_indusval"}, kControle, {71, 12, 63});
+    iv.identificacaoRemessa = iv.identificacaoRetorno = {18, 20};
+    d.lugares.push_back(std::move(iv));
+    // The number and its check digit at 63-70; the reader reads the number alone.
+    d.lugares.push_back(Lugar400("Rural CNAB 400", 453, {"ex_gera_remessa_cobranca_rural"}, {"ex_importa_retorno_cobranca_rural"},
+                                 kControle, {63, 8, 63}, kComDigito));
+    d.formas = {FormaComoDada(453)};
+    return d;
+}
+
+} // namespace kt::layouts

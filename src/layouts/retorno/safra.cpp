@@ -2,6 +2,7 @@
 #include "layouts/retorno/safra.h"
 #include "layouts/retorno/leitor_retorno.h"
 
+#include "layouts/descricao_banco.h"
 
 namespace kt::layouts::retorno {
 
@@ -333,3 +334,21 @@ void ImportaRetornoCobrancaHSBC(TContextoRetorno*& form)
         return v;
     }));
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoSafra()
+{
+    DescricaoDaFamilia d("safra");
+    d.lugares.push_back(Lugar400("HSBC CNAB 400", 399, {"ex_gera_remessa_cobranca_hsbc"}, {"ex_importa_retorno_cobranca_hsbc"},
+                                 kControle, {63, 11, 63}));
+    d.lugares.push_back(Lugar400("Safra CNAB 400", 422,
+                                 {"ex_gera_remessa_cobranca_safra", "ex_gera_remessa_cobranca_safrav1", "ex_gera_remessa_cobranca_safrav2",
+                                  "ex_gera_remessa_cobranca_safrav3"},
+                                 {"ex_importa_retorno_cobranca_safra", "ex_importa_retorno_cobranca_safrav1"}, kControle, {63, 9, 63},
+                                 kComDigito));
+    d.formas = {FormaComoDada(399), FormaComoDada(422)};
+    return d;
+}
+
+} // namespace kt::layouts

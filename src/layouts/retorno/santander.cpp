@@ -4,6 +4,7 @@
 #include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 #include "layouts/retorno/safra.h"
 
 #include <algorithm>
@@ -289,3 +290,31 @@ void ImportaRetornoCobrancaBancoNordeste(TContextoRetorno*& form)
     }();
     LeRetorno(*form, leitor);
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoSantander()
+{
+    DescricaoDaFamilia d("santander");
+    d.lugares.push_back(Lugar400("Banco do Nordeste CNAB 400", 4, {"ex_gera_remessa_cobranca_banconordeste"},
+                                 {"ex_importa_retorno_cobranca_banconordeste"}, kControle, {63, 8, 63}));
+    d.lugares.push_back(Lugar400("BIC CNAB 400", 320, {"ex_gera_remessa_cobranca_bic"}, {"ex_importa_retorno_cobranca_bic"},
+                                 kControle, {63, 8, 127}));
+    // The number and its check digit at 63-70, read whole: the bank's number is the text
+    // without its last digit (NumeroCanonico).
+    d.lugares.push_back(Lugar400("Santander CNAB 400", 33,
+                                 {"ex_gera_remessa_cobranca_santander", "ex_gera_remessa_cobranca_santanderV2_0",
+                                  "ex_gera_remessa_cobranca_banespa"},
+                                 {"ex_importa_retorno_cobranca_santander", "ex_importa_retorno_cobranca_banespa"}, kControle,
+                                 {63, 8, 63}));
+    d.formas = {
+        // Santander: the number and its check digit in both layouts (CNAB 400 63-70, CNAB 240
+        // 41-53, Bocom BBM's 71-82); the generic field 38-57 carried, after them, the portfolio
+        // and the start of the company's number.
+        {33, 13, FormaNumero{0, true, false, 0}, FormaNumero{13, true, false, 0}, true},
+        FormaComoDada(4), FormaComoDada(320),
+    };
+    return d;
+}
+
+} // namespace kt::layouts

@@ -4,6 +4,7 @@
 #include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 #include "layouts/retorno/abc_brasil.h"
 
 #include <memory>
@@ -295,3 +296,17 @@ void ImportaRetornoCobrancaSicrediV2(TContextoRetorno*& form)
 {
     LeRetorno(*form, LeitorSicredi(Data(296, 6, "DATA_CREDITO")));
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoSicredi()
+{
+    DescricaoDaFamilia d("sicredi");
+    d.lugares.push_back(Lugar400("Sicredi CNAB 400", 748, {"ex_gera_remessa_cobranca_sicredi", "ex_gera_remessa_cobranca_sicrediv1"},
+                                 {"ex_importa_retorno_cobranca_sicredi", "ex_importa_retorno_cobranca_sicredi_v2"}, kSemChave,
+                                 {48, 15, 48}));
+    d.formas = {FormaComoDada(748)};
+    return d;
+}
+
+} // namespace kt::layouts

@@ -3,6 +3,7 @@
 #include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 #include "layouts/retorno/itau.h"
 
 namespace kt::layouts::retorno {
@@ -183,3 +184,28 @@ void ImportaRetornoCobrancaProsper(TContextoRetorno*& form)
         return v;
     }));
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoSofisa()
+{
+    DescricaoDaFamilia d("sofisa");
+    // The bank gives its own number back at 95-107 (63-74 holds the correspondent's).
+    d.lugares.push_back(Lugar400("Sofisa CNAB 400", 637, {"ex_gera_remessa_cobranca_sofisa"}, {"ex_importa_retorno_cobranca_sofisa"},
+                                 kControle, {71, 13, 95}));
+    d.lugares.push_back(Lugar400("Sofisa CNAB 400 versão 2", 637,
+                                 {"ex_gera_remessa_cobranca_sofisav2", "ex_gera_remessa_cobranca_sofisav2_sacador",
+                                  "ex_gera_remessa_cobranca_sofisav3_sacador", "ex_gera_remessa_cobranca_sofisav4_sacador"},
+                                 {"ex_importa_retorno_cobranca_sofisa_v2"}, kControle, {74, 13, 95}));
+    d.lugares.push_back(Lugar400("Voiter CNAB 400", 653, {"ex_gera_remessa_cobranca_voiter"}, {"ex_importa_retorno_cobranca_voiter"},
+                                 kControle, {63, 8, 63}));
+    // The remittance's header has no bank code.
+    LugarDoTitulo p = Lugar400("Prosper CNAB 400", 638, {"ex_gera_remessa_cobranca_prosper"},
+                               {"ex_importa_retorno_cobranca_prosper"}, kControle, {63, 12, 63});
+    p.bancoDoCabecalho = 638;
+    d.lugares.push_back(std::move(p));
+    d.formas = {FormaComoDada(637), FormaComoDada(638), FormaComoDada(653)};
+    return d;
+}
+
+} // namespace kt::layouts

@@ -5,6 +5,7 @@
 #include "layouts/retorno/leitor_retorno.h"
 
 #include "layouts/contexto_retorno.h"
+#include "layouts/descricao_banco.h"
 
 namespace kt::layouts::retorno {
 
@@ -200,3 +201,19 @@ void ImportaRetornoCobrancaVotorantim(TContextoRetorno*& form)
     static const kt::layouts::retorno::LeitorRetorno leitor = kt::layouts::retorno::LeitorVotorantim();
     kt::layouts::retorno::LeRetorno(*form, leitor);
 }
+
+namespace kt::layouts {
+
+DescricaoDaFamilia DescricaoVotorantim()
+{
+    DescricaoDaFamilia d("votorantim");
+    // The occurrence at 101-102.
+    LugarDoTitulo vt = Lugar400("Votorantim CNAB 400", 655, {"ex_gera_remessa_cobranca_votorantim"},
+                                {"ex_importa_retorno_cobranca_votorantim"}, kControle, {63, 10, 63});
+    vt.ocorrenciaRetorno = {101, 2};
+    d.lugares.push_back(std::move(vt));
+    d.formas = {FormaComoDada(655)};
+    return d;
+}
+
+} // namespace kt::layouts
