@@ -4,37 +4,26 @@
 // readers' tests. A reader may refuse the file (its message and the silent abort) or
 // raise the module's error; anything else, a row left open, or a settlement that would
 // post a negative or non-finite amount is a fault.
-#include "layouts/retorno/abc_brasil.h"
-#include "layouts/retorno/bmp.h"
-#include "layouts/retorno/bocombbm107.h"
-#include "layouts/retorno/bradesco.h"
-#include "layouts/retorno/brasil.h"
-#include "layouts/retorno/caixa.h"
-#include "layouts/retorno/cnab240.h"
-#include "layouts/retorno/cruzeirodosul.h"
-#include "layouts/retorno/factoring.h"
-#include "layouts/retorno/fibra.h"
-#include "layouts/retorno/industrial_brasil.h"
-#include "layouts/retorno/itau.h"
-#include "layouts/retorno/kobold.h"
-#include "layouts/retorno/pine_unibanco_citibank.h"
-#include "layouts/retorno/rendimento.h"
-#include "layouts/retorno/rural.h"
-#include "layouts/retorno/safra.h"
-#include "layouts/retorno/santander.h"
-#include "layouts/retorno/sicredi.h"
-#include "layouts/retorno/sofisa.h"
-#include "layouts/retorno/votorantim.h"
-
 #include "core/erros.h"
 #include "fuzz_comum.h"
+#include "layouts/descricao_banco.h"
 #include "support/contexto_retorno_memoria.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
+
+// Every reader's entry routine, as the export list names it.
+#define KT_EXPORT_VIDA(nome)
+#define KT_EXPORT_REMESSA(nome, rotina)
+#define KT_EXPORT_RETORNO(nome, rotina) void rotina(TContextoRetorno*& form);
+#include "exports_gen.h"
+#undef KT_EXPORT_RETORNO
 
 namespace {
 
@@ -45,38 +34,36 @@ struct Familia {
     std::vector<Rotina> rotinas;
 };
 
+// The reader's routine by its export's name.
+Rotina RotinaDoLeitor(const char* exportacao)
+{
+    static const std::map<std::string, Rotina> rotinas = {
+#define KT_EXPORT_RETORNO(nome, rotina) {#nome, rotina},
+#include "exports_gen.h"
+#undef KT_EXPORT_RETORNO
+    };
+    const auto r = rotinas.find(exportacao);
+    return r == rotinas.end() ? nullptr : r->second;
+}
+
+// A family's readers as its description names them (layouts/descricao_banco.h), each once.
 const std::vector<Familia>& Familias()
 {
-    static const std::vector<Familia> f = {
-        {"abc_brasil", {ImportaRetornoCobrancaAbcBrasil, ImportaRetornoCobrancaCorrespondenteAutBank, ImportaRetornoCobrancaDaycoval,
-                        ImportaRetornoCobrancaDaycovalv102018}},
-        {"bmp", {ImportaRetornoCobrancaBMP}},
-        {"bocombbm107", {ImportaRetornoCobrancaBocomBBM107}},
-        {"bradesco", {ImportaRetornoCobrancaBradesco, ImportaRetornoCobrancaAthena, ImportaRetornoCobrancaBocomBBM,
-                      ImportaRetornoCobrancaSulInvest, ImportaRetornoCobrancaValeCred, ImportaRetornoCobrancaSifraOpiniao,
-                      ImportaRetornoCobrancaRedFactoring, ImportaRetornoCobrancaQIQuata, ImportaRetornoCobrancaUY3,
-                      ImportaRetornoCobrancaFinaxis, ImportaRetornoCobrancaOuribank, ImportaRetornoCobrancaBradescoGenerica}},
-        {"brasil", {ImportaRetornoCobrancaBrasil, ImportaRetornoCobrancaFIDCSEXODUS}},
-        {"caixa", {ImportaRetornoCobrancaCaixa, ImportaRetornoCobrancaCaixaV2}},
-        {"cnab240", {ImportaRetornoCobrancaCNAB240, ImportaRetornoCobrancaSicoob}},
-        {"cruzeirodosul", {ImportaRetornoCobrancaCruzeiroDoSul}},
-        {"factoring", {ImportaRetornoCobrancaTrendBank, ImportaRetornoCobrancaFactoringNa, ImportaRetornoCobrancaCreditPartners}},
-        {"fibra", {ImportaRetornoCobrancaFibra, ImportaRetornoCobrancaFibraV3, ImportaRetornoCobrancaFibraV4}},
-        {"industrial_brasil", {ImportaRetornoCobrancaIndustrialBrasil, ImportaRetornoCobrancaBanestes, ImportaRetornoCobrancaPaulista}},
-        {"itau", {ImportaRetornoCobrancaItauVersaoJan00, ImportaRetornoCobrancaItauNovoCNAB400, ImportaRetornoCobrancaC6Bank,
-                  ImportaRetornoCobrancaUbsPactual}},
-        {"kobold", {ImportaRetornoCobrancaKobold}},
-        {"pine_unibanco_citibank", {ImportaRetornoCobrancaPine, ImportaRetornoCobrancaUnibanco, ImportaRetornoCobrancaCitiBank}},
-        {"rendimento", {ImportaRetornoCobrancaRendimento}},
-        {"rural", {ImportaRetornoCobrancaRural, ImportaRetornoCobrancaIndusval}},
-        {"safra", {ImportaRetornoCobrancaSafra, ImportaRetornoCobrancaSafrav1, ImportaRetornoCobrancaHSBC}},
-        {"santander", {ImportaRetornoCobrancaSantander, ImportaRetornoCobrancaBanespa, ImportaRetornoCobrancaBic,
-                       ImportaRetornoCobrancaBancoNordeste}},
-        {"sicredi", {ImportaRetornoCobrancaSicredi, ImportaRetornoCobrancaSicrediV2}},
-        {"sofisa", {ImportaRetornoCobrancaSofisa, ImportaRetornoCobrancaSofisaV2, ImportaRetornoCobrancaVoiter,
-                    ImportaRetornoCobrancaProsper}},
-        {"votorantim", {ImportaRetornoCobrancaVotorantim}},
-    };
+    static const std::vector<Familia> f = [] {
+        std::vector<Familia> familias;
+        for (const kt::layouts::DescricaoDaFamilia& d : kt::layouts::DescricoesDasFamilias()) {
+            Familia familia{d.nome, {}};
+            for (const kt::layouts::LugarDoTitulo& l : d.lugares)
+                for (const char* leitor : l.leitores) {
+                    const Rotina r = RotinaDoLeitor(leitor);
+                    if (r && std::find(familia.rotinas.begin(), familia.rotinas.end(), r) == familia.rotinas.end())
+                        familia.rotinas.push_back(r);
+                }
+            if (!familia.rotinas.empty())
+                familias.push_back(std::move(familia));
+        }
+        return familias;
+    }();
     return f;
 }
 

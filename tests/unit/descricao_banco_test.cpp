@@ -112,4 +112,35 @@ TEST(DescricaoDosBancos, CadaRecusaEUmCodigoDaTabelaDoBanco)
     EXPECT_TRUE(RecusasDe("banco sem descrição").motivos.empty());
 }
 
+// The fuzz targets read one family each, its readers as its description names them: the
+// build's list of families (tests/fuzz/CMakeLists.txt) is that of the descriptions with a
+// reader, and a reader is of one family.
+TEST(DescricaoDosBancos, FamiliasDoFuzzSaoAsDasDescricoes)
+{
+    QFile cmake(::kt::teste::PastaFonte() + QStringLiteral("/tests/fuzz/CMakeLists.txt"));
+    ASSERT_TRUE(cmake.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("set\\(KT_FUZZ_FAMILIAS([^)]*)\\)")).match(QString::fromUtf8(cmake.readAll()));
+    ASSERT_TRUE(m.hasMatch());
+    const QStringList doFuzz = m.captured(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+
+    QStringList comLeitor;
+    std::map<std::string, std::string> familiaDoLeitor;
+    for (const DescricaoDaFamilia& d : DescricoesDasFamilias()) {
+        bool temLeitor = false;
+        for (const LugarDoTitulo& l : d.lugares)
+            for (const char* r : l.leitores) {
+                temLeitor = true;
+                const auto [onde, novo] = familiaDoLeitor.emplace(r, d.nome);
+                EXPECT_TRUE(novo || onde->second == d.nome) << r << " em " << onde->second << " e em " << d.nome;
+            }
+        if (temLeitor)
+            comLeitor << QString::fromLatin1(d.nome);
+    }
+    comLeitor.sort();
+    QStringList fuzz = doFuzz;
+    fuzz.sort();
+    EXPECT_EQ(fuzz, comLeitor);
+}
+
 } // namespace

@@ -63,6 +63,7 @@
 #include "support/linhas_factoring.h"
 #include "support/remessa_teste.h"
 
+#include "layouts/descricao_banco.h"
 #include "layouts/exportacoes.h"
 #include "layouts/numero_banco.h"
 
@@ -262,12 +263,13 @@ const std::vector<Escritor>& Escritores()
 // The writers no reader of their bank and layout meets, and why.
 const std::map<std::string, const char*>& SemLeitor()
 {
-    static const std::map<std::string, const char*> m = {
-        {"ex_gera_remessa_cobranca_intercap", "nenhum leitor do INTERCAP"},
-        {"ex_gera_remessa_cobranca_zfac", "nenhum leitor da ZFAC"},
-        {"ex_gera_remessa_cobranca_real", "nenhum leitor do Banco Real"},
-        {"ex_gera_remessa_cobranca_itau", "escreve o layout do Itaú só com o item 0 da conta, que nenhum leitor do Itaú lê"},
-    };
+    static const std::map<std::string, const char*> m = [] {
+        std::map<std::string, const char*> s;
+        for (const kt::layouts::DescricaoDaFamilia& d : kt::layouts::DescricoesDasFamilias())
+            for (const kt::layouts::EscritorSemLeitor& e : d.semLeitor)
+                s.emplace(e.exportacao, e.porque);
+        return s;
+    }();
     return m;
 }
 
