@@ -1,7 +1,8 @@
 #pragma once
-// Bank numbers: the one place that says, per bank and layout, where a title's key and its
-// bank number ("nosso número") sit, in the remittance the module writes and in the return
-// the bank sends back, and what the bank number's own form is.
+// Bank numbers: per bank and layout, where a title's key and its bank number ("nosso
+// número") sit, in the remittance the module writes and in the return the bank sends back,
+// and what the bank number's own form is, as the banks' descriptions give them
+// (descricao_banco.h: each family's beside its readers).
 //
 // A bank writes its number in each layout its own way: Bradesco's CNAB 400 return gives the
 // eleven digits alone (71-81, the check digit at 82), its CNAB 240 segment T gives the
@@ -18,7 +19,8 @@
 //   NumerosConcordam(237, u"00000079001", u"79001")  // true
 //
 // LugaresDosTitulos lists, for every layout with both a writer and a reader of its bank,
-// where the keys and the number sit; the writer-meets-reader test is made from it.
+// where the keys and the number sit, gathered from the descriptions; the writer-meets-reader
+// test is made from it.
 
 #include "layouts/formato_remessa.h"
 
