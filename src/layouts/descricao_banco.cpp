@@ -31,15 +31,56 @@ const MotivosBanco& RecusasDe(const char* banco)
     return m == motivos.end() ? nenhum : m->second;
 }
 
+// Each family's, in its readers' file (Real's, which has no reader, in its writer's); a new
+// family is declared here and named in the list below.
+DescricaoDaFamilia DescricaoAbcBrasil();
+DescricaoDaFamilia DescricaoBMP();
+DescricaoDaFamilia DescricaoBocomBBM107();
+DescricaoDaFamilia DescricaoBradesco();
+DescricaoDaFamilia DescricaoBrasil();
+DescricaoDaFamilia DescricaoCaixa();
+DescricaoDaFamilia DescricaoCnab240();
+DescricaoDaFamilia DescricaoCruzeiroDoSul();
+DescricaoDaFamilia DescricaoFactoring();
+DescricaoDaFamilia DescricaoFibra();
+DescricaoDaFamilia DescricaoIndustrialBrasil();
+DescricaoDaFamilia DescricaoItau();
+DescricaoDaFamilia DescricaoKobold();
+DescricaoDaFamilia DescricaoPineUnibancoCitibank();
+DescricaoDaFamilia DescricaoReal();
+DescricaoDaFamilia DescricaoRendimento();
+DescricaoDaFamilia DescricaoRural();
+DescricaoDaFamilia DescricaoSafra();
+DescricaoDaFamilia DescricaoSantander();
+DescricaoDaFamilia DescricaoSicredi();
+DescricaoDaFamilia DescricaoSofisa();
+DescricaoDaFamilia DescricaoVotorantim();
+
 const std::vector<DescricaoDaFamilia>& DescricoesDasFamilias()
 {
     static const std::vector<DescricaoDaFamilia> d = {
-        DescricaoBradesco(),   DescricaoBMP(),        DescricaoFactoring(),  DescricaoSofisa(),
-        DescricaoRendimento(), DescricaoBocomBBM107(), DescricaoItau(),      DescricaoCruzeiroDoSul(),
-        DescricaoKobold(),     DescricaoFibra(),      DescricaoSantander(),  DescricaoRural(),
-        DescricaoPineUnibancoCitibank(), DescricaoAbcBrasil(), DescricaoSafra(), DescricaoCaixa(),
-        DescricaoSicredi(),    DescricaoBrasil(),     DescricaoIndustrialBrasil(), DescricaoVotorantim(),
-        DescricaoCnab240(),    DescricaoReal(),
+        DescricaoBradesco(),
+        DescricaoBMP(),
+        DescricaoFactoring(),
+        DescricaoSofisa(),
+        DescricaoRendimento(),
+        DescricaoBocomBBM107(),
+        DescricaoItau(),
+        DescricaoCruzeiroDoSul(),
+        DescricaoKobold(),
+        DescricaoFibra(),
+        DescricaoSantander(),
+        DescricaoRural(),
+        DescricaoPineUnibancoCitibank(),
+        DescricaoAbcBrasil(),
+        DescricaoSafra(),
+        DescricaoCaixa(),
+        DescricaoSicredi(),
+        DescricaoBrasil(),
+        DescricaoIndustrialBrasil(),
+        DescricaoVotorantim(),
+        DescricaoCnab240(),
+        DescricaoReal(),
     };
     return d;
 }

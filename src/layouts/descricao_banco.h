@@ -80,7 +80,8 @@ struct DescricaoDaFamilia {
     std::vector<RecusasDescritas> recusas;
 };
 
-// Every family's description, in the order of the list below.
+// Every family's description: each family's function (`Descricao<Família>()`, in its readers'
+// file) named once in the list of descricao_banco.cpp.
 const std::vector<DescricaoDaFamilia>& DescricoesDasFamilias();
 
 // The motives a bank's writers quote, by the name its description gives them ("Bradesco");
@@ -92,29 +93,5 @@ const MotivosBanco& RecusasDe(const char* banco);
 // Rendimento's table shares (bocombbm107.cpp).
 LugarDoTitulo ComDocumentoItau(LugarDoTitulo l);
 std::vector<CodigoDeRecusa> RecusasDoGrupo03Bocom();
-
-// Each family's, in its readers' file (Real's, which has no reader, in its writer's).
-DescricaoDaFamilia DescricaoAbcBrasil();
-DescricaoDaFamilia DescricaoBMP();
-DescricaoDaFamilia DescricaoBocomBBM107();
-DescricaoDaFamilia DescricaoBradesco();
-DescricaoDaFamilia DescricaoBrasil();
-DescricaoDaFamilia DescricaoCaixa();
-DescricaoDaFamilia DescricaoCnab240();
-DescricaoDaFamilia DescricaoCruzeiroDoSul();
-DescricaoDaFamilia DescricaoFactoring();
-DescricaoDaFamilia DescricaoFibra();
-DescricaoDaFamilia DescricaoIndustrialBrasil();
-DescricaoDaFamilia DescricaoItau();
-DescricaoDaFamilia DescricaoKobold();
-DescricaoDaFamilia DescricaoPineUnibancoCitibank();
-DescricaoDaFamilia DescricaoReal();
-DescricaoDaFamilia DescricaoRendimento();
-DescricaoDaFamilia DescricaoRural();
-DescricaoDaFamilia DescricaoSafra();
-DescricaoDaFamilia DescricaoSantander();
-DescricaoDaFamilia DescricaoSicredi();
-DescricaoDaFamilia DescricaoSofisa();
-DescricaoDaFamilia DescricaoVotorantim();
 
 } // namespace kt::layouts

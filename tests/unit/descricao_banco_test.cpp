@@ -2,6 +2,7 @@
 // of host/exports.list, each bank's number form is declared once, and every refusal a writer
 // quotes is a code of its bank's return motive table.
 #include "layouts/descricao_banco.h"
+#include "layouts/exportacoes.h"
 
 #include "support/caminhos.h"
 
@@ -18,18 +19,14 @@ namespace {
 
 using namespace kt::layouts;
 
-// The layout exports of the list as the library's build reads it: name -> kind.
+// The layout exports of the list, as the library is built from it: name -> kind.
 QMap<QString, QString> ExportacoesDaLista()
 {
-    QFile lista(::kt::teste::PastaFonte() + QStringLiteral("/src/host/exports.list"));
-    EXPECT_TRUE(lista.open(QIODevice::ReadOnly | QIODevice::Text));
     QMap<QString, QString> tipos;
-    const QRegularExpression linha(QStringLiteral("^(remessa|retorno)\\s+(\\S+)\\s+\\S+\\s*$"));
-    while (!lista.atEnd()) {
-        const QRegularExpressionMatch m = linha.match(QString::fromUtf8(lista.readLine()).trimmed());
-        if (m.hasMatch())
-            tipos.insert(m.captured(2), m.captured(1));
-    }
+    for (const QString& n : NomesLayoutRemessa())
+        tipos.insert(n, QStringLiteral("remessa"));
+    for (const QString& n : NomesLayoutRetorno())
+        tipos.insert(n, QStringLiteral("retorno"));
     return tipos;
 }
 
