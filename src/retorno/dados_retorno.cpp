@@ -1,5 +1,6 @@
 #include "retorno/dados_retorno.h"
 
+#include "core/colunas_retorno.h"
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
@@ -407,11 +408,12 @@ DadosRetorno::DadosRetorno(Ligacao& ligacao)
                           kt::ProviderFlags{false, false, false});
     };
     // The defaults that are the same for every row: a new row starts with them.
-    for (const char* zero : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO", "PROCESSADO",
-                             "VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_ACRESCIMO", "VALOR_DESCONTO", "VALOR_BRUTO",
-                             "SELECIONA", "EXCLUIDO"})
-        cdsRetorno.SetNewRowValue(QString::fromLatin1(zero), QVariant::fromValue<qint64>(0));
-    cdsRetorno.SetNewRowValue(QStringLiteral("CONCILIADO"), QStringLiteral("S"));
+    for (const kt::ColunaRetorno& c : kt::kColunasArquivoRetorno) {
+        if (c.inicial == kt::ColunaRetorno::Inicial::Zero)
+            cdsRetorno.SetNewRowValue(QString::fromLatin1(c.nome).toUpper(), QVariant::fromValue<qint64>(0));
+        else if (c.inicial == kt::ColunaRetorno::Inicial::Sim)
+            cdsRetorno.SetNewRowValue(QString::fromLatin1(c.nome).toUpper(), QStringLiteral("S"));
+    }
     cdsRetorno.SetNewRowValue(QStringLiteral("COMPLEMENTO"), QVariant(QString()));
     cdsRetorno.SetNewRowValue(QStringLiteral("DATA_OPERACAO"), QVariant());
     cdsRetorno.AfterInsert = [this](kt::DataSet& ds) {
