@@ -21,6 +21,11 @@
 
 void MostraColunas(kt::DataSet& ds, std::initializer_list<std::pair<const char*, const char*>> colunas, bool somenteLeitura)
 {
+    MostraColunas(ds, std::span(colunas.begin(), colunas.size()), somenteLeitura);
+}
+
+void MostraColunas(kt::DataSet& ds, std::span<const std::pair<const char*, const char*>> colunas, bool somenteLeitura)
+{
     for (int i = 0; i < ds.FieldCount(); ++i) {
         ds.Fields(i).Visible = false;
         if (somenteLeitura)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <span>
 #include <utility>
 
 class QAbstractItemView;
@@ -25,6 +26,8 @@ void HabilitaControles(QWidget* container, bool habilita);
 // Only the named fields are shown, in the dataset's order, with these captions. Read-only
 // (somenteLeitura): every field is, and the window opens the ones it edits; otherwise the
 // fields shown are editable and the hidden ones keep what they were.
+void MostraColunas(kt::DataSet& ds, std::span<const std::pair<const char*, const char*>> colunas,
+                   bool somenteLeitura = true);
 void MostraColunas(kt::DataSet& ds, std::initializer_list<std::pair<const char*, const char*>> colunas,
                    bool somenteLeitura = true);
 

@@ -1,6 +1,7 @@
 #include "retorno/consultas_retorno.h"
 
 #include "core/client_dataset.h"
+#include "core/colunas_retorno.h"
 #include "core/db/query.h"
 
 #include <QStringList>
@@ -9,56 +10,100 @@ namespace retorno {
 
 namespace {
 
-// Every column of KEVRA_FIN.ARQUIVO_RETORNO.
-const char* const kColunasArquivoRetorno[] = {
-    "id_arquivo_retorno", "sequencial_retorno", "codigo_empresa", "linha", "codigo_ocorrencia", "descricao_ocorrencia",
-    "motivo_rejeicao", "seu_numero", "nosso_numero", "nosso_numero_correspondente", "numero_titulo", "identificacao_empresa",
-    "identificador_titulo_banco", "codigo_empresa_banco", "carteira_banco", "tipo_cobranca1", "tipo_cobranca2",
-    "data_movimento", "data_credito", "data_operacao", "data_vencimento", "valor_pago", "valor_despesa", "valor_encargos",
-    "valor_desconto", "valor_acrescimo", "valor_bruto", "valor_titulo", "sequencial_titulo_receber",
-    "sequencial_conta_corrente", "sequencial_conta_original", "numero_conta_corrente", "digito_conta_corrente",
-    "numero_agencia", "digito_agencia", "carteira_titulo", "vencido", "codigo_tipo_baixa", "codigo_historico",
-    "conta_acrescimo1", "conta_desconto1", "codigo_especie_movimento", "atualiza_nosso_numero", "obs_importacao",
-    "executa_ret_instrucao", "executa_mov_bancario", "processado", "rejeitado", "situacao", "excluido", "seleciona",
-    "conciliado", "complemento", "motivo_protesto"};
+constexpr ColunaDaGrade kGradeLinhasRetorno[] = {
+    {"seleciona", "Excluir"},
+    {"linha", "Linha"},
+    {"sequencial_titulo_receber", "Chave Título"},
+    {"numero_conta_corrente", "Nº C/C"},
+    {"digito_conta_corrente", "Dig. C/C"},
+    {"numero_agencia", "Nº Agência"},
+    {"digito_agencia", "Dig. Agência"},
+    {"numero_titulo", "Nº Título"},
+    {"nosso_numero", "Nosso Nº"},
+    {"nosso_numero_correspondente", "Nosso Nº Corresp."},
+    {"codigo_ocorrencia", "Ocorrência"},
+    {"descricao_ocorrencia", "Descrição da Ocorrência"},
+    {"carteira_titulo", "Carteira Título"},
+    {"carteira_banco", "Carteira Banco"},
+    {"valor_aberto", "Valor Aberto", "CAST(pkg_titulo_receber.valor_aberto(a.sequencial_titulo_receber) AS numeric(15,2))"},
+    {"valor_pago", "Valor Pago"},
+    {"valor_despesa", "Valor Despesas"},
+    {"valor_acrescimo", "Valor Acréscimo"},
+    {"valor_desconto", "Valor Desconto"},
+    {"valor_bruto", "Valor Bruto"},
+    {"motivo_protesto", "Motivo Protesto"},
+    {"valor_encargos", "Valor Encargos"},
+    {"codigo_empresa_banco", "Cód. da Empresa no Banco"},
+    {"identificacao_empresa", "Id. da Empresa Cobradora"},
+    {"data_credito", "Data Crédito"},
+    {"data_movimento", "Data Movimento"},
+    // Each row's title by its key: as a join, the planner read the whole title table for
+    // the rows of a long return.
+    {"data_baixa", "Data Baixa",
+     "(SELECT t.data_baixa FROM kevra_fin.titulo_receber t WHERE t.sequencial_titulo_receber = a.sequencial_titulo_receber)"},
+    {"seu_numero", "Seu Nº"},
+    {"obs_importacao", "Observação da Importação"},
+    {"motivo_rejeicao", "Motivo Rejeição"},
+    {"desc_situacao", "Situação", "CAST(CASE a.situacao WHEN 'O' THEN 'OK' WHEN 'R' THEN 'Rejeitado' END AS varchar(10))"},
+    {"identificador_titulo_banco", "Identificador Título Factoring"}};
 
-// The select list of a row query: the given expressions first (the grid's columns, in
-// its order), then every other column of the table (alias a).
-QString colunasDaLinha(const QStringList& primeiras)
+constexpr ColunaDaGrade kGradeLinhasServico[] = {
+    {"seleciona_exclui", "Excluir", "CAST(0 AS numeric(1,0))"},
+    {"sequencial_titulo_receber", "Chave Título"},
+    {"numero_titulo", "Número Título"},
+    {"desc_conciliado", "Conciliado", "CAST(CASE a.conciliado WHEN 'S' THEN 'Sim' WHEN 'N' THEN 'Não' END AS varchar(3))"},
+    {"numero_conta_corrente", "Conta"},
+    {"numero_agencia", "Agência"},
+    {"nosso_numero", "Nosso Número"},
+    {"codigo_cliente", "Cliente", "cl.codigo_cliente"},
+    {"razao_social", "Razão Social", "cl.razao_social"},
+    {"codigo_ocorrencia", "Ocorrencia"},
+    {"descricao_ocorrencia", "Descrição"},
+    {"carteira_titulo", "Carteira"}};
+
+// A grid's column without an expression of its own is the return row's column.
+constexpr bool ColunasDaGradeExistem(std::span<const ColunaDaGrade> grade)
 {
-    QStringList lista = primeiras;
+    for (const ColunaDaGrade& c : grade)
+        if (!c.expressao && !kt::EColunaDoRetorno(c.coluna))
+            return false;
+    return true;
+}
+static_assert(ColunasDaGradeExistem(kGradeLinhasRetorno));
+static_assert(ColunasDaGradeExistem(kGradeLinhasServico));
+
+// The select list of a row query: the grid's columns first, in its order, then every other
+// column of the table (alias a).
+QString colunasDaLinha(std::span<const ColunaDaGrade> grade)
+{
+    QStringList lista;
     QStringList usadas;
-    for (const QString& e : primeiras)
-        usadas << e.section(u' ', -1).section(u'.', -1).toLower();
-    for (const char* c : kColunasArquivoRetorno)
-        if (!usadas.contains(QString::fromLatin1(c)))
-            lista << QStringLiteral("a.") + QString::fromLatin1(c);
+    for (const ColunaDaGrade& c : grade) {
+        const QString nome = QString::fromLatin1(c.coluna);
+        lista << (c.expressao ? QString::fromUtf8(c.expressao) + QStringLiteral(" AS ") + nome : QStringLiteral("a.") + nome);
+        usadas << nome;
+    }
+    for (const kt::ColunaRetorno& c : kt::kColunasArquivoRetorno)
+        if (!usadas.contains(QString::fromLatin1(c.nome)))
+            lista << QStringLiteral("a.") + QString::fromLatin1(c.nome);
     return lista.join(QStringLiteral(",\n       "));
 }
 
 } // namespace
 
+std::span<const ColunaDaGrade> GradeLinhasRetorno()
+{
+    return kGradeLinhasRetorno;
+}
+
+std::span<const ColunaDaGrade> GradeLinhasServico()
+{
+    return kGradeLinhasServico;
+}
+
 QString SqlLinhasRetorno()
 {
-    return sql("/*PRG #7884*/\nSELECT ") +
-           colunasDaLinha(
-               {QStringLiteral("a.seleciona"), QStringLiteral("a.linha"), QStringLiteral("a.sequencial_titulo_receber"),
-                QStringLiteral("a.numero_conta_corrente"), QStringLiteral("a.digito_conta_corrente"), QStringLiteral("a.numero_agencia"),
-                QStringLiteral("a.digito_agencia"), QStringLiteral("a.numero_titulo"), QStringLiteral("a.nosso_numero"),
-                QStringLiteral("a.nosso_numero_correspondente"), QStringLiteral("a.codigo_ocorrencia"),
-                QStringLiteral("a.descricao_ocorrencia"), QStringLiteral("a.carteira_titulo"), QStringLiteral("a.carteira_banco"),
-                QStringLiteral("CAST(pkg_titulo_receber.valor_aberto(a.sequencial_titulo_receber) AS numeric(15,2)) AS valor_aberto"),
-                QStringLiteral("a.valor_pago"), QStringLiteral("a.valor_despesa"), QStringLiteral("a.valor_acrescimo"),
-                QStringLiteral("a.valor_desconto"), QStringLiteral("a.valor_bruto"), QStringLiteral("a.motivo_protesto"),
-                QStringLiteral("a.valor_encargos"), QStringLiteral("a.codigo_empresa_banco"), QStringLiteral("a.identificacao_empresa"),
-                QStringLiteral("a.data_credito"), QStringLiteral("a.data_movimento"),
-                // Each row's title by its key: as a join, the planner read the whole title
-                // table for the rows of a long return.
-                QStringLiteral("(SELECT t.data_baixa FROM kevra_fin.titulo_receber t"
-                               " WHERE t.sequencial_titulo_receber = a.sequencial_titulo_receber) AS data_baixa"),
-                QStringLiteral("a.seu_numero"), QStringLiteral("a.obs_importacao"), QStringLiteral("a.motivo_rejeicao"),
-                QStringLiteral("CAST(CASE a.situacao WHEN 'O' THEN 'OK' WHEN 'R' THEN 'Rejeitado' END AS varchar(10)) AS desc_situacao"),
-                QStringLiteral("a.identificador_titulo_banco")}) +
+    return sql("/*PRG #7884*/\nSELECT ") + colunasDaLinha(kGradeLinhasRetorno) +
            sql(",\n       c.nome, c.layout_remessa, c.layout_retorno,\n"
                "       CAST(COALESCE(NULLIF(trim(c.valor_liquidar_retorno), ''), 'P') AS varchar(1)) AS valor_liquidar_retorno,\n"
                "       (SELECT count(*) FROM kevra_fin.instrucao_titulo i\n"
@@ -72,14 +117,7 @@ QString SqlLinhasRetorno()
 
 QString SqlLinhasServico()
 {
-    return sql("/*PRG #7884*/\nSELECT ") +
-           colunasDaLinha(
-               {QStringLiteral("CAST(0 AS numeric(1,0)) AS seleciona_exclui"), QStringLiteral("a.sequencial_titulo_receber"),
-                QStringLiteral("a.numero_titulo"),
-                QStringLiteral("CAST(CASE a.conciliado WHEN 'S' THEN 'Sim' WHEN 'N' THEN 'Não' END AS varchar(3)) AS desc_conciliado"),
-                QStringLiteral("a.numero_conta_corrente"), QStringLiteral("a.numero_agencia"), QStringLiteral("a.nosso_numero"),
-                QStringLiteral("cl.codigo_cliente"), QStringLiteral("cl.razao_social"), QStringLiteral("a.codigo_ocorrencia"),
-                QStringLiteral("a.descricao_ocorrencia"), QStringLiteral("a.carteira_titulo")}) +
+    return sql("/*PRG #7884*/\nSELECT ") + colunasDaLinha(kGradeLinhasServico) +
            sql(",\n       c.nome, c.layout_remessa, c.layout_retorno,\n"
                "       CAST(CASE a.situacao WHEN 'O' THEN 'OK' WHEN 'R' THEN 'REJEITADO' END AS varchar(10)) AS desc_situacao\n"
                "  FROM kevra_fin.arquivo_retorno a\n"

@@ -8,7 +8,22 @@
 
 #include <QString>
 
+#include <span>
+
 namespace retorno {
+
+// A column of a grid of the return detail window, as its row query selects it: the name
+// the query gives it, its caption, and the expression it is selected from when it is not
+// the return row's own column of that name.
+struct ColunaDaGrade {
+    const char* coluna;
+    const char* legenda;
+    const char* expressao = nullptr;
+};
+// The columns the reader rows' grid and the service rows' grid show, in their order: their
+// row queries select them first, the window gives them their captions.
+std::span<const ColunaDaGrade> GradeLinhasRetorno();
+std::span<const ColunaDaGrade> GradeLinhasServico();
 
 // The rows of the return given in :sequencial_retorno, with the account's layout and
 // settlement columns, the title's settlement date and whether it was paid by PIX.

@@ -36,8 +36,18 @@
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
+
+// The grid shows the columns its row query selects first, with their captions.
+void mostraGrade(kt::DataSet& ds, std::span<const retorno::ColunaDaGrade> grade)
+{
+    std::vector<std::pair<const char*, const char*>> legendas;
+    for (const retorno::ColunaDaGrade& c : grade)
+        legendas.emplace_back(c.coluna, c.legenda);
+    MostraColunas(ds, legendas);
+}
 
 bool ehZeroOuVazio(const QString& numero)
 {
@@ -267,38 +277,7 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     // ---- return rows: the grid's captions and the columns the review edits
     qryRetorno.AfterOpen = [abertas = qryRetorno.AfterOpen](kt::DataSet& ds) {
         abertas(ds);
-        MostraColunas(ds, {{"SELECIONA", "Excluir"},
-                           {"LINHA", "Linha"},
-                           {"SEQUENCIAL_TITULO_RECEBER", "Chave Título"},
-                           {"NUMERO_CONTA_CORRENTE", "Nº C/C"},
-                           {"DIGITO_CONTA_CORRENTE", "Dig. C/C"},
-                           {"NUMERO_AGENCIA", "Nº Agência"},
-                           {"DIGITO_AGENCIA", "Dig. Agência"},
-                           {"NUMERO_TITULO", "Nº Título"},
-                           {"NOSSO_NUMERO", "Nosso Nº"},
-                           {"NOSSO_NUMERO_CORRESPONDENTE", "Nosso Nº Corresp."},
-                           {"CODIGO_OCORRENCIA", "Ocorrência"},
-                           {"DESCRICAO_OCORRENCIA", "Descrição da Ocorrência"},
-                           {"CARTEIRA_TITULO", "Carteira Título"},
-                           {"CARTEIRA_BANCO", "Carteira Banco"},
-                           {"VALOR_ABERTO", "Valor Aberto"},
-                           {"VALOR_PAGO", "Valor Pago"},
-                           {"VALOR_DESPESA", "Valor Despesas"},
-                           {"VALOR_ACRESCIMO", "Valor Acréscimo"},
-                           {"VALOR_DESCONTO", "Valor Desconto"},
-                           {"VALOR_BRUTO", "Valor Bruto"},
-                           {"MOTIVO_PROTESTO", "Motivo Protesto"},
-                           {"VALOR_ENCARGOS", "Valor Encargos"},
-                           {"CODIGO_EMPRESA_BANCO", "Cód. da Empresa no Banco"},
-                           {"IDENTIFICACAO_EMPRESA", "Id. da Empresa Cobradora"},
-                           {"DATA_CREDITO", "Data Crédito"},
-                           {"DATA_MOVIMENTO", "Data Movimento"},
-                           {"DATA_BAIXA", "Data Baixa"},
-                           {"SEU_NUMERO", "Seu Nº"},
-                           {"OBS_IMPORTACAO", "Observação da Importação"},
-                           {"MOTIVO_REJEICAO", "Motivo Rejeição"},
-                           {"DESC_SITUACAO", "Situação"},
-                           {"IDENTIFICADOR_TITULO_BANCO", "Identificador Título Factoring"}});
+        mostraGrade(ds, retorno::GradeLinhasRetorno());
         for (const char* valor : {"VALOR_ABERTO", "VALOR_PAGO", "VALOR_DESPESA", "VALOR_ACRESCIMO", "VALOR_DESCONTO", "VALOR_BRUTO",
                                   "VALOR_ENCARGOS"})
             ds.FieldByName(QString::fromLatin1(valor)).DisplayFormat = QStringLiteral("R$ ,0.00;R$ - ,0.00");
@@ -324,18 +303,7 @@ TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     cxGridErros->SetDataSource(dtsErros);
 
     Q_RetornoPlugBoleto.AfterOpen = [](kt::DataSet& ds) {
-        MostraColunas(ds, {{"SELECIONA_EXCLUI", "Excluir"},
-                           {"SEQUENCIAL_TITULO_RECEBER", "Chave Título"},
-                           {"NUMERO_TITULO", "Número Título"},
-                           {"DESC_CONCILIADO", "Conciliado"},
-                           {"NUMERO_CONTA_CORRENTE", "Conta"},
-                           {"NUMERO_AGENCIA", "Agência"},
-                           {"NOSSO_NUMERO", "Nosso Número"},
-                           {"CODIGO_CLIENTE", "Cliente"},
-                           {"RAZAO_SOCIAL", "Razão Social"},
-                           {"CODIGO_OCORRENCIA", "Ocorrencia"},
-                           {"DESCRICAO_OCORRENCIA", "Descrição"},
-                           {"CARTEIRA_TITULO", "Carteira"}});
+        mostraGrade(ds, retorno::GradeLinhasServico());
         ds.FieldByName(QStringLiteral("SELECIONA_EXCLUI")).ReadOnly = false;
     };
     DTS_RetornoPlugBoleto = new kt::DataSetModel(&CDS_RetornoPlugBoleto, this);
