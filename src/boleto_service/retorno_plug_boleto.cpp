@@ -4,6 +4,7 @@
 #include "boleto_service/fmx_utils.h"
 #include "boleto_service/mensagens_plug_boleto.h"
 #include "boleto_service/plug_boleto.h"
+#include "core/colunas_retorno.h"
 #include "core/erros.h"
 #include "core/formato.h"
 #include "core/global_library.h"
@@ -17,6 +18,7 @@
 
 #include <iterator>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -77,20 +79,26 @@ TContaRetorno LeContaRetorno(qint64 sequencialContaCorrente)
 }
 
 // The columns both inserts fill, in their order; each adds its own after them.
-const char* const kColunasServico[]{
+constexpr const char* kColunasServico[]{
     "sequencial_retorno", "codigo_empresa", "codigo_empresa_banco", "executa_mov_bancario", "executa_ret_instrucao",
     "atualiza_nosso_numero", "rejeitado", "processado", "valor_pago", "valor_despesa", "valor_encargos", "valor_acrescimo",
     "valor_desconto", "valor_bruto", "seleciona", "complemento", "seu_numero", "nosso_numero", "numero_titulo",
     "numero_conta_corrente", "digito_conta_corrente", "numero_agencia", "digito_agencia", "sequencial_titulo_receber",
     "sequencial_conta_corrente", "sequencial_conta_original"};
+constexpr const char* kColunasNaoConciliado[]{"codigo_ocorrencia", "descricao_ocorrencia", "data_movimento",
+                                              "data_credito",      "data_operacao",        "conciliado"};
+constexpr const char* kColunasConciliado[]{"data_credito",      "data_operacao",        "carteira_titulo",
+                                           "codigo_ocorrencia", "descricao_ocorrencia", "data_movimento"};
+static_assert(kt::SaoColunasDoRetorno(kColunasServico) && kt::SaoColunasDoRetorno(kColunasNaoConciliado) &&
+              kt::SaoColunasDoRetorno(kColunasConciliado));
 
 // The insert of one service row: the shared columns, then the statement's own; every column
 // takes the parameter of its name.
-QString SqlInsereLinhaServico(std::initializer_list<const char*> proprias)
+QString SqlInsereLinhaServico(std::span<const char* const> proprias)
 {
     QStringList nomes, marcas;
     std::vector<const char*> colunas(std::begin(kColunasServico), std::end(kColunasServico));
-    colunas.insert(colunas.end(), proprias);
+    colunas.insert(colunas.end(), proprias.begin(), proprias.end());
     for (const char* c : colunas) {
         nomes << QString::fromLatin1(c);
         marcas << u':' + QString::fromLatin1(c).toUpper();
@@ -104,14 +112,12 @@ QString SqlInsereLinhaServico(std::initializer_list<const char*> proprias)
 
 QString TPlugBoleto::SqlInserirNaoConciliado()
 {
-    return SqlInsereLinhaServico(
-        {"codigo_ocorrencia", "descricao_ocorrencia", "data_movimento", "data_credito", "data_operacao", "conciliado"});
+    return SqlInsereLinhaServico(kColunasNaoConciliado);
 }
 
 QString TPlugBoleto::SqlInserirConciliado()
 {
-    return SqlInsereLinhaServico(
-        {"data_credito", "data_operacao", "carteira_titulo", "codigo_ocorrencia", "descricao_ocorrencia", "data_movimento"});
+    return SqlInsereLinhaServico(kColunasConciliado);
 }
 
 TPlugBoleto::TRetornoServico TPlugBoleto::LeRetornoServico(const kt::DataSet& Main_CDS)
