@@ -58,11 +58,7 @@ public:
     ContextoLeitura()
     {
         // The form's defaults of a new row: the same for every row, but its key.
-        for (const char* n : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO",
-                              "PROCESSADO", "VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_ACRESCIMO",
-                              "VALOR_DESCONTO", "VALOR_BRUTO", "SELECIONA", "EXCLUIDO"})
-            retorno.SetNewRowValue(QString::fromLatin1(n), 0.0);
-        retorno.SetNewRowValue(QStringLiteral("CONCILIADO"), QStringLiteral("S"));
+        DefineValoresNovaLinha(retorno);
         kt::Field* id = &retorno.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO"));
         retorno.AfterInsert = [this, id](kt::DataSet&) { id->SetAsFloat(proximaLinha++); };
         retorno.AfterPost = [this](kt::DataSet&) { ++postadas; };

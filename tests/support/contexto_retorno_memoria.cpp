@@ -1,5 +1,6 @@
 #include "support/contexto_retorno_memoria.h"
 
+#include "core/colunas_retorno.h"
 #include "core/erros.h"
 #include "core/texto_banco.h"
 #include "layouts/retorno/leitor_retorno.h"
@@ -19,31 +20,36 @@ QString num(double v)
     return QString::number(v, 'g', 15);
 }
 
+QString nomeDoCampo(const ColunaRetorno& c)
+{
+    return QString::fromLatin1(c.nome).toUpper();
+}
+
+// What a new row holds in the column, as the detail form gives it.
+QVariant valorInicial(const ColunaRetorno& c)
+{
+    return c.inicial == ColunaRetorno::Inicial::Sim ? QVariant(QStringLiteral("S")) : QVariant(0.0);
+}
+
 } // namespace
 
 void DefineColunasRetorno(DataSet& ds)
 {
-    static const char* const numeros[] = {
-        "ID_ARQUIVO_RETORNO", "SEQUENCIAL_RETORNO", "CODIGO_EMPRESA", "LINHA", "CODIGO_OCORRENCIA",
-        "IDENTIFICADOR_TITULO_BANCO", "CODIGO_EMPRESA_BANCO", "CARTEIRA_BANCO", "TIPO_COBRANCA1", "TIPO_COBRANCA2",
-        "VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_DESCONTO", "VALOR_ACRESCIMO", "VALOR_BRUTO",
-        "VALOR_TITULO", "SEQUENCIAL_TITULO_RECEBER", "SEQUENCIAL_CONTA_CORRENTE", "SEQUENCIAL_CONTA_ORIGINAL",
-        "NUMERO_CONTA_CORRENTE", "DIGITO_CONTA_CORRENTE", "NUMERO_AGENCIA", "DIGITO_AGENCIA", "CARTEIRA_TITULO",
-        "VENCIDO", "CODIGO_TIPO_BAIXA", "CODIGO_HISTORICO", "CONTA_ACRESCIMO1", "CONTA_DESCONTO1",
-        "ATUALIZA_NOSSO_NUMERO", "EXECUTA_RET_INSTRUCAO", "EXECUTA_MOV_BANCARIO", "PROCESSADO", "REJEITADO",
-        "EXCLUIDO", "SELECIONA", "VALOR_ABERTO"};
-    static const char* const textos[] = {
-        "DESCRICAO_OCORRENCIA", "MOTIVO_REJEICAO", "SEU_NUMERO", "NOSSO_NUMERO", "NOSSO_NUMERO_CORRESPONDENTE",
-        "NUMERO_TITULO", "IDENTIFICACAO_EMPRESA", "CODIGO_ESPECIE_MOVIMENTO", "OBS_IMPORTACAO", "SITUACAO",
-        "CONCILIADO", "COMPLEMENTO", "MOTIVO_PROTESTO", "VALOR_LIQUIDAR_RETORNO"};
-    static const char* const datas[] = {"DATA_MOVIMENTO", "DATA_CREDITO", "DATA_OPERACAO", "DATA_VENCIMENTO"};
-    for (const char* n : numeros)
-        ds.AddField(QString::fromLatin1(n), FieldType::Float);
-    for (const char* n : textos)
-        ds.AddField(QString::fromLatin1(n), FieldType::String);
-    for (const char* n : datas)
-        ds.AddField(QString::fromLatin1(n), FieldType::DateTime);
+    for (const ColunaRetorno& c : kColunasArquivoRetorno)
+        ds.AddField(nomeDoCampo(c), c.tipo == ColunaRetorno::Tipo::Numero ? FieldType::Float
+                                    : c.tipo == ColunaRetorno::Tipo::Texto ? FieldType::String
+                                                                           : FieldType::DateTime);
+    // What the row query gives the readers and processing besides the table's own columns.
+    ds.AddField(QStringLiteral("VALOR_ABERTO"), FieldType::Float);
+    ds.AddField(QStringLiteral("VALOR_LIQUIDAR_RETORNO"), FieldType::String);
     ds.CreateDataSet();
+}
+
+void DefineValoresNovaLinha(DataSet& ds)
+{
+    for (const ColunaRetorno& c : kColunasArquivoRetorno)
+        if (c.inicial != ColunaRetorno::Inicial::Nulo)
+            ds.SetNewRowValue(nomeDoCampo(c), valorInicial(c));
 }
 
 ContextoRetornoMemoria::ContextoRetornoMemoria()
@@ -53,11 +59,9 @@ ContextoRetornoMemoria::ContextoRetornoMemoria()
     DefineColunasRetorno(retorno);
     retorno.AfterInsert = [this](DataSet& ds) {
         ds.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).SetValue(proximoId_++);
-        for (const char* n : {"EXECUTA_MOV_BANCARIO", "EXECUTA_RET_INSTRUCAO", "ATUALIZA_NOSSO_NUMERO", "REJEITADO",
-                              "PROCESSADO", "VALOR_PAGO", "VALOR_DESPESA", "VALOR_ENCARGOS", "VALOR_ACRESCIMO",
-                              "VALOR_DESCONTO", "VALOR_BRUTO", "SELECIONA", "EXCLUIDO"})
-            ds.FieldByName(QString::fromLatin1(n)).SetValue(0.0);
-        ds.FieldByName(QStringLiteral("CONCILIADO")).SetValue(QStringLiteral("S"));
+        for (const ColunaRetorno& c : kColunasArquivoRetorno)
+            if (c.inicial != ColunaRetorno::Inicial::Nulo)
+                ds.FieldByName(nomeDoCampo(c)).SetValue(valorInicial(c));
         ds.FieldByName(QStringLiteral("DATA_OPERACAO")).Clear();
     };
     retorno.BeforePost = [this](DataSet& ds) {

@@ -27,6 +27,9 @@ namespace kt::teste {
 
 // The columns of a return row, with the types the database gives them.
 void DefineColunasRetorno(DataSet& ds);
+// A new row of the dataset starts with what the detail form gives every new row (flags and
+// amounts 0, CONCILIADO "S").
+void DefineValoresNovaLinha(DataSet& ds);
 
 class ContextoRetornoMemoria : public TContextoRetorno {
 public:
