@@ -208,8 +208,8 @@ void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, in
     const QString arquivo = escreve(pasta.filePath(QStringLiteral("CB150101.RET")), n, gera);
     const auto contexto = [&] {
         auto ctx = std::make_unique<ContextoLeitura>();
-        ctx->ArquivoImportado = arquivo;
-        ctx->codigo_banco = banco;
+        ctx->DefineArquivoImportado(arquivo);
+        ctx->DefineCodigoBanco(banco);
         ctx->liquida[{6, static_cast<int>(banco)}] = 1;
         return ctx;
     };

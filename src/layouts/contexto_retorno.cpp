@@ -25,7 +25,7 @@ std::vector<int> TContextoRetorno::BancosCorrespondentes(double codigoBanco)
                             "        OR sequencial_conta_corrente = CAST(:CONTA AS numeric)\n"
                             "        OR seq_conta_correspondente = CAST(:CONTA AS numeric))"));
     q.ParamByName(QStringLiteral("BANCO")).SetAsFloat(codigoBanco);
-    q.ParamByName(QStringLiteral("CONTA")).SetAsFloat(SeqConta);
+    q.ParamByName(QStringLiteral("CONTA")).SetAsFloat(SeqConta());
     q.Open();
     std::vector<int> codigos;
     for (; !q.Eof(); q.Next())

@@ -21,6 +21,7 @@
 
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 // What BuscaDadosTitulo fills of a row besides the title's own data: the occurrence's
@@ -38,26 +39,30 @@ class TContextoRetorno {
 public:
     virtual ~TContextoRetorno() = default;
 
+    // What the import states of the return before a reader runs; a reader only reads it.
     // Full path of the return file chosen by the last import.
-    QString ArquivoImportado;
+    const QString& ArquivoImportado() const { return arquivoImportado_; }
     // Bank code of the return (from the list row on every show).
-    double codigo_banco = 0;
+    double codigo_banco() const { return codigoBanco_; }
     // Account key that the import resolved for the return's account number.
-    double SeqConta = 0;
+    double SeqConta() const { return seqConta_; }
     // Key of the return's own account (the import sets it; 0: not known). A CNAB 400 file
     // is one account's: a line that carries its account and is not this one's refuses the
     // whole file.
-    double contaDoRetorno = 0;
+    double contaDoRetorno() const { return contaDoRetorno_; }
 
     // The detail lines the last reading could not turn into a row (their number in the
     // file, what stopped them, and whether the reader gave them an error row), in file
-    // order; the import says how many and keeps an error row for each.
+    // order; the import says how many and keeps an error row for each. A reader notes
+    // them; the reading's frame and the import start a reading with none.
     struct LinhaNaoLida {
         int linha = 0;
         QString motivo;
         bool comErro = false;
     };
-    std::vector<LinhaNaoLida> linhasNaoLidas;
+    const std::vector<LinhaNaoLida>& linhasNaoLidas() const { return linhasNaoLidas_; }
+    void NotaLinhaNaoLida(LinhaNaoLida linha) { linhasNaoLidas_.push_back(std::move(linha)); }
+    void LimpaLinhasNaoLidas() { linhasNaoLidas_.clear(); }
 
     // The file format chosen for the account (the layout radio group rgLayout).
     virtual FormatoRemessa Formato() const = 0;
@@ -119,4 +124,19 @@ public:
     // Shows Msg in the message box of its kind; 6/7 for a confirmation, 1 otherwise.
     // The default is the module's message service.
     virtual int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem);
+
+protected:
+    // Set by whoever holds the reading (the import's session, a test's context), which
+    // makes them public; a reader sees only the readings above.
+    void DefineArquivoImportado(const QString& arquivo) { arquivoImportado_ = arquivo; }
+    void DefineCodigoBanco(double banco) { codigoBanco_ = banco; }
+    void DefineSeqConta(double conta) { seqConta_ = conta; }
+    void DefineContaDoRetorno(double conta) { contaDoRetorno_ = conta; }
+
+private:
+    QString arquivoImportado_;
+    double codigoBanco_ = 0;
+    double seqConta_ = 0;
+    double contaDoRetorno_ = 0;
+    std::vector<LinhaNaoLida> linhasNaoLidas_;
 };

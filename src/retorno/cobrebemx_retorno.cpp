@@ -57,7 +57,7 @@ QString TLeituraCobreBemX::LayoutCobreBemX(FormatoRemessa formato, double codigo
 
 void TLeituraCobreBemX::LeArquivoCobreBemX()
 {
-    if (!form_.NomeArquivoPadraoBanco(retorno_.codigoBanco, form_.ArquivoImportado)) {
+    if (!form_.NomeArquivoPadraoBanco(retorno_.codigoBanco, form_.ArquivoImportado())) {
         form_.ExibeMensagem(QStringLiteral("Nome do arquivo fora do padrão para o ") + retorno_.nomeBanco + u'.' + u'\r' +
                                 QStringLiteral("Verifique os prefixos e extensões de retorno, cadastrados no Banco."),
                             alerta);
@@ -66,7 +66,7 @@ void TLeituraCobreBemX::LeArquivoCobreBemX()
     const std::unique_ptr<CobreBemX::ContaCorrente> componente = CobreBemX::CriaObjeto(QStringLiteral("CobreBemX.ContaCorrente"));
     PreparaContaCobreBemX(*componente);
     componente->ArquivoRetorno.Diretorio = retorno_.diretorio;
-    componente->ArquivoRetorno.Arquivo = QFileInfo(form_.ArquivoImportado).fileName();
+    componente->ArquivoRetorno.Arquivo = QFileInfo(form_.ArquivoImportado()).fileName();
     const QString layout = LayoutCobreBemX(form_.Formato(), retorno_.codigoBanco);
     if (!layout.isEmpty())
         componente->ArquivoRetorno.Layout = layout;

@@ -165,7 +165,7 @@ void TImportacaoRetorno::leArquivo()
     // more, and a second one is said as what it is.
     for (int tentativa = 1;; ++tentativa) {
         recusas = RecusasDoBanco();
-        sessao_.leitura.linhasNaoLidas.clear();
+        sessao_.leitura.LimpaLinhasNaoLidas();
         Conexao().StartTransaction();
         try {
             // The return's lock, which processing takes too: the rows of a return being
@@ -274,7 +274,7 @@ void TImportacaoRetorno::gravaErrosDaLeitura()
 {
     TContextoRetorno& leitura = sessao_.leitura;
     // Every detail line that gave no row has its error row, the reader's or one of its own.
-    for (const TContextoRetorno::LinhaNaoLida& l : leitura.linhasNaoLidas) {
+    for (const TContextoRetorno::LinhaNaoLida& l : leitura.linhasNaoLidas()) {
         if (!l.comErro)
             kt::layouts::retorno::AcrescentaErro(leitura, l.linha,
                                                  QStringLiteral("Linha %1 não lida: %2").arg(l.linha).arg(l.motivo));
@@ -300,7 +300,7 @@ void TImportacaoRetorno::gravaErrosDaLeitura()
 
 QString TImportacaoRetorno::mensagemDeConclusao() const
 {
-    const std::vector<TContextoRetorno::LinhaNaoLida>& naoLidas = sessao_.leitura.linhasNaoLidas;
+    const std::vector<TContextoRetorno::LinhaNaoLida>& naoLidas = sessao_.leitura.linhasNaoLidas();
     QString texto = QStringLiteral("Processo de Importação de títulos do Arquivo concluído!\r\rLinhas lidas: %1\rLinhas recusadas: %2")
                         .arg(sessao_.dados.cdsRetorno.RecordCount())
                         .arg(naoLidas.size());
@@ -321,7 +321,7 @@ void TImportacaoRetorno::desfazLeitura()
     } catch (const std::exception&) {
         // The error that stopped the reading is the one to report.
     }
-    sessao_.leitura.linhasNaoLidas.clear();
+    sessao_.leitura.LimpaLinhasNaoLidas();
     try {
         // The error rows of the reading go with it.
         if (auto* erros = dynamic_cast<kt::ClientDataSet*>(&sessao_.leitura.cdsErros())) {
@@ -419,7 +419,7 @@ QString TImportacaoRetorno::escolheArquivo()
         kt::LoggedJob::cancelled(QStringLiteral("nenhum arquivo foi escolhido; nada foi importado"));
         return arquivo;
     }
-    sessao_.leitura.ArquivoImportado = arquivo;
+    sessao_.leitura.DefineArquivoImportado(arquivo);
     kt::LoggedJob::note(QStringLiteral("arquivo ") + arquivo);
     // The window names the file being read, not the one of the earlier import.
     avisa({.estado = retorno::EstadoComando::ArquivoRegistrado, .texto = arquivo});
@@ -438,16 +438,19 @@ void TImportacaoRetorno::excluiLinhas()
 bool TImportacaoRetorno::ExecutaLayoutRetorno()
 {
     kt::DataSet& banco = sessao_.dados.qryBanco;
-    TContextoRetorno& leitura = sessao_.leitura;
-    leitura.contaDoRetorno = form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat();
+    retorno::LeituraRetorno& leitura = sessao_.leitura;
+    leitura.DefineContaDoRetorno(form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat());
     QString nome;
     if (banco.FieldByName(QStringLiteral("RETORNO_COBRANCA_CONTA")).AsFloat() != 0) {
         double conta = 0;
-        leitura.SeqConta = 0;
+        double seqConta = 0;
+        leitura.DefineSeqConta(0);
         // An account number that is not a number is no account of the bank.
-        if (kt::TryStrToFloat(form_.Retorno().FieldByName(QStringLiteral("NUMERO_CONTA")).AsString().trimmed(), conta))
+        if (kt::TryStrToFloat(form_.Retorno().FieldByName(QStringLiteral("NUMERO_CONTA")).AsString().trimmed(), conta)) {
             nome = leitura.BuscaRetornoCobrancaConta(banco.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat(), conta,
-                                                     leitura.SeqConta);
+                                                     seqConta);
+            leitura.DefineSeqConta(seqConta);
+        }
     } else {
         nome = banco.FieldByName(QStringLiteral("RETORNO_COBRANCA_ELETRONICA")).AsString();
     }
@@ -502,7 +505,7 @@ void TImportacaoRetorno::gravaLog()
     else if (log.State() == kt::DataSetState::Browse)
         log.Edit();
     const auto campo = [&log](const char* nome) -> kt::Field& { return log.FieldByName(QString::fromLatin1(nome)); };
-    campo("ARQUIVO").SetAsString(sessao_.leitura.ArquivoImportado);
+    campo("ARQUIVO").SetAsString(sessao_.leitura.ArquivoImportado());
     campo("ESTRUTURA").SetAsString(QStringLiteral("OK"));
     campo("REGISTROS").SetAsInteger(sessao_.dados.cdsRetorno.RecordCount());
     campo("IMPORTADOS").SetAsInteger(0);
@@ -596,7 +599,7 @@ void TImportacaoRetorno::enviaAoServico()
             return;
         }
         // The rows of the earlier file stay until the service has taken the new one.
-        TServicoBoletoRetorno::atual().EnviaArquivoRetorno(lista, textoDoArquivo(sessao_.leitura.ArquivoImportado));
+        TServicoBoletoRetorno::atual().EnviaArquivoRetorno(lista, textoDoArquivo(sessao_.leitura.ArquivoImportado()));
         excluiLinhas();
         Conexao().Commit();
     } catch (...) {
@@ -616,6 +619,6 @@ void TImportacaoRetorno::enviaAoServico()
     // The window goes on with the same return, not with the list's first row.
     lista.Locate(QStringLiteral("SEQUENCIAL_RETORNO"), retorno);
     // The file the service has now, until its result is fetched into a log row.
-    avisa({.estado = retorno::EstadoComando::ArquivoRegistrado, .texto = sessao_.leitura.ArquivoImportado});
+    avisa({.estado = retorno::EstadoComando::ArquivoRegistrado, .texto = sessao_.leitura.ArquivoImportado()});
     avisa({retorno::EstadoComando::ArquivoEnviadoAoServico});
 }

@@ -65,7 +65,7 @@ int LeituraRetorno::BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Banco)
 void LeituraRetorno::LeituraEmCurso(bool emCurso)
 {
     if (emCurso)
-        casamento_.IniciaLeitura(ArquivoImportado);
+        casamento_.IniciaLeitura(ArquivoImportado());
     else
         casamento_.EncerraLeitura();
 }

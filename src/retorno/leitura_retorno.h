@@ -20,6 +20,12 @@ public:
     // The reading's lines counted, then one step per line, go to the observer's reading bar.
     LeituraRetorno(DadosRetorno& dados, TCasamentoRetorno& casamento, ObservadorRetorno& observador);
 
+    // The import and the window state the return's file, bank and accounts.
+    using TContextoRetorno::DefineArquivoImportado;
+    using TContextoRetorno::DefineCodigoBanco;
+    using TContextoRetorno::DefineContaDoRetorno;
+    using TContextoRetorno::DefineSeqConta;
+
     // The file format of the return's account (rgLayout of the detail window).
     FormatoRemessa formato = FormatoRemessa::Cnab400;
 

@@ -121,7 +121,7 @@ void TRetornoPlugBoleto::GravaLogRetornoPlugBoleto()
         log.Edit();
     // A window opened after the upload no longer knows the file: the path on record stays.
     kt::Field& arquivo = log.FieldByName(QStringLiteral("ARQUIVO"));
-    const QString enviado = sessao_.leitura.ArquivoImportado;
+    const QString enviado = sessao_.leitura.ArquivoImportado();
     if (!enviado.isEmpty() || arquivo.IsNull())
         arquivo.SetAsString(enviado);
     log.FieldByName(QStringLiteral("ESTRUTURA")).SetAsString(QStringLiteral("OK"));

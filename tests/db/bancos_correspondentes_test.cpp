@@ -39,7 +39,7 @@ TEST(BancosCorrespondentes, OsDosTitulosDoBancoEDaConta)
     for (const Caso& c : {Caso{9901, {341}}, Caso{9902, {33}}, Caso{9903, {}}, Caso{0, {33, 341}}}) {
         SCOPED_TRACE(c.conta);
         teste::ContextoRetornoMemoria ctx;
-        ctx.SeqConta = c.conta;
+        ctx.DefineSeqConta(c.conta);
         std::vector<int> achados = ctx.TContextoRetorno::BancosCorrespondentes(637);
         std::sort(achados.begin(), achados.end());
         EXPECT_EQ(achados, c.esperados);

@@ -138,7 +138,7 @@ TEST_F(ImportacaoRetornoBanco, TheDemoBradescoAccountImportsAHandBuiltFile)
     ASSERT_EQ(RoteiroDialogo().aberturas.size(), 1u);
     EXPECT_EQ(RoteiroDialogo().aberturas[0].diretorio, QString());   // no return directory yet
     EXPECT_EQ(ctx.DaLista().diretorio, pasta.path());                  // the chosen file's folder
-    EXPECT_EQ(ctx.Leitura().ArquivoImportado, arquivo);
+    EXPECT_EQ(ctx.Leitura().ArquivoImportado(), arquivo);
     EXPECT_TRUE(ctx.eventos.contains(QStringLiteral("arquivo ") + arquivo)) << ctx.eventos.join(u',').toStdString();
     EXPECT_EQ(ctx.eventos.last(), QStringLiteral("importação encerrada 1 1"));
     // The settlement of title 74001 is shown on its row, and only there.

@@ -26,8 +26,7 @@ QStringList BuscasDoTitulo(const QString& pasta, const QString& linha, double se
     ContextoRetornoMemoria ctx;
     if (semTitulo > 0)
         ctx.titulosInexistentes.push_back(semTitulo);
-    ctx.ArquivoImportado =
-        EscreveArquivoRetorno(pasta, QStringLiteral("CB150101.RET"), {LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Texto(), linha});
+    ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta, QStringLiteral("CB150101.RET"), {LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Texto(), linha}));
     const ResultadoRetorno r = ExecutaRetorno(ImportaRetornoCobrancaKobold, ctx);
     EXPECT_TRUE(r.concluiu) << r.erro.toStdString();
     return ctx.chamadas.filter(QStringLiteral("LocalizaSequencialTitulo("));

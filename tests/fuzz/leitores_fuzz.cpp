@@ -103,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho)
         for (int item : {0, 1, 2}) {
             kt::teste::ContextoRetornoMemoria ctx;
             ctx.cabecalhoDoBanco = false;
-            ctx.ArquivoImportado = arquivo;
+            ctx.DefineArquivoImportado(arquivo);
             ctx.itemLayout = item;
-            ctx.codigo_banco = banco;
+            ctx.DefineCodigoBanco(banco);
             for (int ocorrencia : {2, 6, 7, 8, 9, 10, 15, 17})
                 ctx.liquida[{ocorrencia, static_cast<int>(banco)}] = 1;
             TContextoRetorno* form = &ctx;

@@ -69,7 +69,7 @@ TEST_F(DetalheRetornoTeste, ReaderRowsTakeTheirDefaultsAndAreStoredAtOnce)
     AbreDetalhe(*lista, 72001, [&](TF_ArquivoRetornoDetalhe& det) {
         EXPECT_EQ(det.windowTitle(), QStringLiteral("Importação do Arquivo Retorno"));
         TContextoRetorno& leitor = det.Sessao().leitura;
-        EXPECT_EQ(leitor.codigo_banco, 237);
+        EXPECT_EQ(leitor.codigo_banco(), 237);
         DataSet& rows = leitor.cdsRetorno();
         rows.Append();
         const auto f = [&](const char* campo) { return rows.FieldByName(QString::fromLatin1(campo)).Value(); };

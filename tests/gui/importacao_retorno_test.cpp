@@ -162,7 +162,7 @@ TEST_F(ImportacaoRetorno, TheWindowFollowsTheImport)
         EXPECT_FALSE(Controle(det, "DBEContaCorrente").isEnabled());
         EXPECT_FALSE(Controle<QProgressBar>(det, "ProgressaoImportacao").isVisible());
         EXPECT_EQ(Controle<QLabel>(det, "DBTArquivo").text(), arquivo);
-        EXPECT_EQ(det.Sessao().leitura.ArquivoImportado, arquivo);
+        EXPECT_EQ(det.Sessao().leitura.ArquivoImportado(), arquivo);
     });
     EXPECT_TRUE(progressoDurante);
     EXPECT_TRUE(barraNoFim);

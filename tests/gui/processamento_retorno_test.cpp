@@ -375,7 +375,7 @@ TEST_F(ProcessamentoTeste, ServiceFetchWritesTheRowsAndTheLogRow)
     auto lista = ListaRetornos(75001, kDia, kDia);
     AbreDetalhe(*lista, 75001, [&](TF_ArquivoRetornoDetalhe& det) {
         EXPECT_EQ(Controle<QStackedWidget>(det, "pnlPaginas").currentWidget(), &Controle(det, "PNL_RetornoPlugBoleto"));
-        det.Sessao().leitura.ArquivoImportado = QStringLiteral("/srv/retorno/PB100301.RET");
+        det.Sessao().leitura.DefineArquivoImportado(QStringLiteral("/srv/retorno/PB100301.RET"));
         Roteiro().limpa();
         QString rotulo;
         Roteiro().aoMostrar = [&](const Caixa&) { rotulo = Controle<QLabel>(det, "LBL_SituacaoProcessamento").isVisible() ? QStringLiteral("visível") : QString(); };

@@ -49,7 +49,7 @@ void ContextoRetornoBanco::Recarrega()
     lista_.Open();
     if (!lista_.Locate(QStringLiteral("SEQUENCIAL_RETORNO"), retorno_))
         throw Erro(QStringLiteral("retorno %1 não está na lista da empresa %2").arg(retorno_).arg(empresa_));
-    sessao_.leitura.codigo_banco = banco;
+    sessao_.leitura.DefineCodigoBanco(banco);
     sessao_.dados.AbreBanco(banco);
     sessao_.dados.AbreLinhas(retorno_);
     sessao_.dados.CDS_RetornoPlugBoleto.Close();
@@ -88,7 +88,7 @@ void ContextoRetornoBanco::ImportacaoConcluida(bool processavel)
 
 retorno::ContextoComando::Lista ContextoRetornoBanco::DaLista() const
 {
-    return {empresa_, diretorio_, sessao_.leitura.codigo_banco, lista_.FieldByName(QStringLiteral("NOME_BANCO")).AsString()};
+    return {empresa_, diretorio_, sessao_.leitura.codigo_banco(), lista_.FieldByName(QStringLiteral("NOME_BANCO")).AsString()};
 }
 
 void ContextoRetornoBanco::RecarregaLista()

@@ -8,7 +8,7 @@
 // with `resposta`.
 //
 //   ContextoRetornoMemoria ctx;
-//   ctx.ArquivoImportado = arquivo;          // a file written by the test
+//   ctx.DefineArquivoImportado(arquivo);     // a file written by the test
 //   TContextoRetorno* p = &ctx;
 //   ImportaRetornoCobrancaBradesco(p);
 //   ctx.gravadas[0].value("NOSSO_NUMERO")
@@ -34,6 +34,12 @@ void DefineValoresNovaLinha(DataSet& ds);
 class ContextoRetornoMemoria : public TContextoRetorno {
 public:
     ContextoRetornoMemoria();
+
+    // A test states the return's file, bank and accounts as the import does.
+    using TContextoRetorno::DefineArquivoImportado;
+    using TContextoRetorno::DefineCodigoBanco;
+    using TContextoRetorno::DefineContaDoRetorno;
+    using TContextoRetorno::DefineSeqConta;
 
     FormatoRemessa Formato() const override { return FormatoDoCodigo(itemLayout); }
     void ProgressaoInicia(int maximo) override;

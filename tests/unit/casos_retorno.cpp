@@ -28,7 +28,7 @@ void ConfereColuna(const QVariantMap& gravada, const QString& coluna, const QVar
 ResultadoRetorno Executa(RotinaRetorno rotina, ContextoRetornoMemoria& ctx, const QString& pasta,
                          const QStringList& linhas, int item)
 {
-    ctx.ArquivoImportado = EscreveArquivoRetorno(pasta, QStringLiteral("CB150101.RET"), linhas);
+    ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta, QStringLiteral("CB150101.RET"), linhas));
     ctx.itemLayout = item;
     return ExecutaRetorno(rotina, ctx);
 }

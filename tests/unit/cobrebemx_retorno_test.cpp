@@ -88,7 +88,7 @@ struct LeituraCobreBemX : ::testing::Test {
         conta.FieldByName(QStringLiteral("DIGITO_CONTA")).SetAsString(QStringLiteral("6"));
         conta.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).SetAsFloat(7);
         conta.Post();
-        ctx.ArquivoImportado = QStringLiteral("/srv/retornos/CB081201.RET");
+        ctx.DefineArquivoImportado(QStringLiteral("/srv/retornos/CB081201.RET"));
         anterior = CobreBemX::InstalaFabrica([this] {
             ++entregue.criados;
             return std::make_unique<ComponenteRoteiro>(entregue, ocorrencias);
@@ -247,7 +247,7 @@ TEST_F(LeituraCobreBemX, AnOccurrenceWithAnAmountNoTitleTakesBecomesAnErrorRow)
                                "Ocorrência 2 recusada: valor inválido em ValorTaxaCobranca (inf), ValorOutrasDespesas (-0.30)."}}) {
         SCOPED_TRACE(c.nome);
         ContextoRetornoMemoria ctx;
-        ctx.ArquivoImportado = this->ctx.ArquivoImportado;
+        ctx.DefineArquivoImportado(this->ctx.ArquivoImportado());
         ocorrencias = {Ocorrencia("0000000001000000000001001", "1", "06", true), Ocorrencia("0000000001000000000001002", "2", "06", true),
                        Ocorrencia("0000000001000000000001003", "3", "06", true)};
         c.altera(ocorrencias[1]);

@@ -430,7 +430,7 @@ protected:
 
     ResultadoRetorno Le(const QStringList& linhas, RotinaRetorno rotina = ImportaRetornoCobrancaBradesco)
     {
-        ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), linhas);
+        ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), linhas));
         return ExecutaRetorno(rotina, ctx);
     }
 
@@ -643,7 +643,7 @@ TEST_F(FrameRetorno, ItensDoLayout)
 
 TEST_F(FrameRetorno, ArquivoInexistenteLevantaErroSemGravar)
 {
-    ctx.ArquivoImportado = pasta.filePath(QStringLiteral("nao_existe.RET"));
+    ctx.DefineArquivoImportado(pasta.filePath(QStringLiteral("nao_existe.RET")));
     const ResultadoRetorno r = ExecutaRetorno(ImportaRetornoCobrancaBradesco, ctx);
     EXPECT_FALSE(r.concluiu);
     EXPECT_TRUE(r.erro.contains(QStringLiteral("nao_existe.RET"))) << r.erro.toStdString();

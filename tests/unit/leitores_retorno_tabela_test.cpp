@@ -144,11 +144,11 @@ void BancoBocom(ContextoRetornoMemoria& ctx)
 // Sicredi checks the trailer's account against the return's: both are account 30.
 void ContaSicredi(ContextoRetornoMemoria& ctx)
 {
-    ctx.SeqConta = 30;
+    ctx.DefineSeqConta(30);
     ctx.contasPorNumero[1234] = 30;
 }
 // The generic CNAB 240 reader is the return's bank's.
-void Banco341(ContextoRetornoMemoria& ctx) { ctx.codigo_banco = 341; }
+void Banco341(ContextoRetornoMemoria& ctx) { ctx.DefineCodigoBanco(341); }
 
 // ---- the table ------------------------------------------------------------------------
 
@@ -352,7 +352,7 @@ void ConfereLeitura(RotinaRetorno rotina, const Leitor& e, const QString& arquiv
     ContextoRetornoMemoria ctx;
     if (e.prepara)
         e.prepara(ctx);
-    ctx.ArquivoImportado = arquivo;
+    ctx.DefineArquivoImportado(arquivo);
     ctx.itemLayout = item;
     const ResultadoRetorno r = ExecutaRetorno(rotina, ctx);
     ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
@@ -387,7 +387,7 @@ void ConfereLeitor(RotinaRetorno rotina, const Leitor& e, const QString& pasta)
     ContextoRetornoMemoria recusado;
     if (e.prepara)
         e.prepara(recusado);
-    recusado.ArquivoImportado = arquivo;
+    recusado.DefineArquivoImportado(arquivo);
     recusado.itemLayout = 0;
     recusado.nomeAceito = false;
     EXPECT_TRUE(ExecutaRetorno(rotina, recusado).abortou);
@@ -456,7 +456,7 @@ TEST(TabelaDosLeitores, TabelasDeCamposDeCadaLeitorCabemNoLayout)
         ContextoRetornoMemoria ctx;
         if (e.prepara)
             e.prepara(ctx);
-        ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), e.arquivo());
+        ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), e.arquivo()));
         ctx.itemLayout = e.mensagemLayout ? 1 : 0;
         ctx.nomeAceito = false;
         const ResultadoRetorno r = ExecutaRetorno(e.rotina, ctx);
@@ -513,7 +513,7 @@ TEST(TabelaDosLeitores, TabelaDeCamposRecusaSobreposicaoEAceitaCampoDeclaradoDen
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     ContextoRetornoMemoria ctx;
-    ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), Arquivo400());
+    ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), Arquivo400()));
     LeitorRetorno leitor;
     leitor.bancoArquivo = 237;
     RegistroDetalhe detalhe;
@@ -583,7 +583,7 @@ Leitura1252EUtf8 LeArquivo(const Leitor& e, const QString& arquivo)
         e.prepara(ctx);
     ctx.cabecalhoDoBanco = false;   // the file as written, in either encoding
     ctx.trailerDoArquivo = false;
-    ctx.ArquivoImportado = arquivo;
+    ctx.DefineArquivoImportado(arquivo);
     ctx.itemLayout = e.mensagemLayout ? 1 : 0;
     Leitura1252EUtf8 r;
     r.resultado = ExecutaRetorno(e.rotina, ctx);
@@ -609,7 +609,7 @@ TEST(TabelaDosLeitores, MesmasLinhasEmWindows1252EEmUtf8DaoAMesmaLeitura)
             ContextoRetornoMemoria ctx;
             if (e.prepara)
                 e.prepara(ctx);
-            ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), e.arquivo());
+            ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), e.arquivo()));
             ctx.itemLayout = e.mensagemLayout ? 1 : 0;
             ASSERT_TRUE(ExecutaRetorno(e.rotina, ctx).concluiu);
             QFile f(arquivo);

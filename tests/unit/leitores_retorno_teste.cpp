@@ -45,7 +45,7 @@ void VerificaItensEMensagens(RotinaRetorno rotina, const QString& arquivo, bool 
         ContextoRetornoMemoria ctx;
         if (prepara)
             prepara(ctx);
-        ctx.ArquivoImportado = arquivo;
+        ctx.DefineArquivoImportado(arquivo);
         ctx.itemLayout = item;
         ASSERT_TRUE(ExecutaRetorno(rotina, ctx).concluiu);
         const bool le = item == 1 || (item == 2 && le444);
@@ -59,7 +59,7 @@ void VerificaItensEMensagens(RotinaRetorno rotina, const QString& arquivo, bool 
     ContextoRetornoMemoria recusado;
     if (prepara)
         prepara(recusado);
-    recusado.ArquivoImportado = arquivo;
+    recusado.DefineArquivoImportado(arquivo);
     recusado.nomeAceito = false;
     EXPECT_TRUE(ExecutaRetorno(rotina, recusado).abortou);
     EXPECT_TRUE(recusado.gravadas.empty());

@@ -39,7 +39,7 @@ protected:
     ResultadoRetorno Le(RotinaRetorno rotina, ContextoRetornoMemoria& ctx, const QStringList& linhas,
                         const QString& nome = QStringLiteral("RETORNO.RET"))
     {
-        ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), nome, linhas);
+        ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta.path(), nome, linhas));
         return ExecutaRetorno(rotina, ctx);
     }
 

@@ -50,7 +50,7 @@ TEST(MotivosPorChave, LinhaGuardaOsCodigosELeOTexto)
     }
     QTemporaryDir pasta;
     ContextoRetornoMemoria ctx;
-    ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), linhas);
+    ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), linhas));
     ASSERT_TRUE(ExecutaRetorno(ImportaRetornoCobrancaBradesco, ctx).concluiu);
     kt::DataSet& r = ctx.retorno;
     ASSERT_EQ(r.RecordCount(), static_cast<int>(std::size(casos)));

@@ -85,9 +85,9 @@ protected:
 
     void Prepara(ContextoRetornoMemoria& ctx, int item = 1, const QString& caminho = QString())
     {
-        ctx.ArquivoImportado = caminho.isEmpty() ? arquivo : caminho;
+        ctx.DefineArquivoImportado(caminho.isEmpty() ? arquivo : caminho);
         ctx.itemLayout = item;
-        ctx.codigo_banco = kBancoDaLista;
+        ctx.DefineCodigoBanco(kBancoDaLista);
     }
 
     QTemporaryDir pasta;

@@ -148,9 +148,9 @@ protected:
         f.close();
         ctx.cabecalhoDoBanco = false;   // the file as it came, its header and trailer its own
         ctx.trailerDoArquivo = false;
-        ctx.ArquivoImportado = caminho;
+        ctx.DefineArquivoImportado(caminho);
         ctx.itemLayout = item;
-        ctx.codigo_banco = banco;
+        ctx.DefineCodigoBanco(banco);
         exportacaoAtual = BuscaLayoutRetorno(QString::fromLatin1(exportacao));
         return ExecutaRetorno(ChamaExportacao, ctx);
     }
@@ -218,7 +218,7 @@ TEST_F(ArquivosReais, NenhumaLinhaDeDetalheFicaSemAviso)
         ctx.liquida[{6, a.banco}] = 1;
         ASSERT_TRUE(Le(ctx, a.exportacao, a.item, a.banco, Bytes(a.arquivo), QString::fromLatin1(a.arquivo)).concluiu);
         int recusadas = 0;
-        for (const auto& n : ctx.linhasNaoLidas) {
+        for (const auto& n : ctx.linhasNaoLidas()) {
             if (n.comErro && ++recusadas <= a.liquidacoesRecusadas)
                 continue;
             ADD_FAILURE() << "linha " << n.linha << ": " << n.motivo.toStdString();
@@ -247,9 +247,9 @@ TEST_F(ArquivosReais, NenhumaLinhaDeDetalheFicaSemAviso)
                    QStringLiteral("brc_CNAB400UNICRED.RET"))
                     .concluiu);
     EXPECT_EQ(ctx.retorno.RecordCount(), 0);
-    ASSERT_EQ(ctx.linhasNaoLidas.size(), 1u);
-    EXPECT_EQ(ctx.linhasNaoLidas[0].linha, 2);
-    EXPECT_TRUE(ctx.linhasNaoLidas[0].motivo.contains(u"tipo \"1\"")) << ctx.linhasNaoLidas[0].motivo.toStdString();
+    ASSERT_EQ(ctx.linhasNaoLidas().size(), 1u);
+    EXPECT_EQ(ctx.linhasNaoLidas()[0].linha, 2);
+    EXPECT_TRUE(ctx.linhasNaoLidas()[0].motivo.contains(u"tipo \"1\"")) << ctx.linhasNaoLidas()[0].motivo.toStdString();
 }
 
 // Fibra's title numbers have eleven digits (63-73 of the file); the first two titles
@@ -510,7 +510,7 @@ TEST_F(ArquivosReais, Cnab400DeUmaContaEUmRetorno)
     const auto junta = [](const QList<QByteArray>& l) { return l.join('\n') + '\n'; };
     const auto le = [&](ContextoRetornoMemoria& ctx, const QByteArray& bytes) {
         // The return's account is the one of Bradesco's file (account 019669 at 31-36).
-        ctx.contaDoRetorno = 42;
+        ctx.DefineContaDoRetorno(42);
         ctx.contasPorNumero[19669] = 42;
         ctx.liquida[{6, 237}] = 1;
         return Le(ctx, "ex_importa_retorno_cobranca_bradesco", 1, 237, bytes, QStringLiteral("CB.RET"));
@@ -608,7 +608,7 @@ protected:
     ResultadoRetorno Le(ContextoRetornoMemoria& c, RotinaRetorno rotina, const QStringList& linhas)
     {
         c.cabecalhoDoBanco = false;
-        c.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB.RET"), linhas);
+        c.DefineArquivoImportado(EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB.RET"), linhas));
         return ExecutaRetorno(rotina, c);
     }
     ResultadoRetorno Le(RotinaRetorno rotina, const QStringList& linhas) { return Le(ctx, rotina, linhas); }
@@ -685,7 +685,7 @@ QString Segmento(const char* letra, const QString& pago)
 
 TEST_F(LinhasDanificadas, Cnab240SoOSegmentoUCompletaOT)
 {
-    ctx.codigo_banco = 237;
+    ctx.DefineCodigoBanco(237);
     ctx.itemLayout = 0;
     ASSERT_TRUE(Le(ImportaRetornoCobrancaCNAB240,
                    {Cabecalho240(), Segmento("U", QStringLiteral("000000000000500")), SegmentoT(),
@@ -701,7 +701,7 @@ TEST_F(LinhasDanificadas, Cnab240SoOSegmentoUCompletaOT)
 
 TEST_F(LinhasDanificadas, Cnab240UComValorInvalidoTiraOsFlagsDoTitulo)
 {
-    ctx.codigo_banco = 237;
+    ctx.DefineCodigoBanco(237);
     ctx.itemLayout = 0;
     ASSERT_TRUE(Le(ImportaRetornoCobrancaCNAB240, {Cabecalho240(), SegmentoT(), Segmento("U", QStringLiteral("-00000000001100"))})
                     .concluiu);
@@ -744,7 +744,7 @@ TEST_F(LinhasDanificadas, MarcaDeOrdemDeBytesEUtf8)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(inicio + (Cabecalho400("237") + QStringLiteral("\r\n") + comNome + QStringLiteral("\r\n")).toUtf8());
         f.close();
-        ctx.ArquivoImportado = caminho;
+        ctx.DefineArquivoImportado(caminho);
         ASSERT_TRUE(ExecutaRetorno(ImportaRetornoCobrancaBradesco, ctx).concluiu);
         ASSERT_EQ(ctx.gravadas.size(), 1u);
         EXPECT_DOUBLE_EQ(ctx.gravadas[0].value("VALOR_PAGO").toDouble(), 1500.00);
@@ -827,12 +827,12 @@ protected:
     {
         ctx.cabecalhoDoBanco = false;
         ctx.itemLayout = c.item;
-        ctx.codigo_banco = c.banco;
+        ctx.DefineCodigoBanco(c.banco);
         ctx.banco.Append();
         ctx.banco.FieldByName(QStringLiteral("CODIGO_BANCO")).SetValue(c.banco);
         ctx.banco.FieldByName(QStringLiteral("NOME")).SetValue(QStringLiteral("BANCO GENERICO"));
         ctx.banco.Post();
-        ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB.RET"), linhas);
+        ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB.RET"), linhas));
         exportacaoAtual = BuscaLayoutRetorno(QString::fromLatin1(c.exportacao));
         EXPECT_NE(exportacaoAtual, nullptr) << c.exportacao;
         return ExecutaRetorno(ChamaExportacao, ctx);

@@ -248,8 +248,7 @@ TEST(RetornoBMPBocom107, BocomUsaOBancoDoRetorno)
     ctx.banco.FieldByName(QStringLiteral("CODIGO_BANCO")).SetValue(300);
     ctx.banco.FieldByName(QStringLiteral("NOME")).SetValue(QStringLiteral("Outro"));
     ctx.banco.Post();
-    ctx.ArquivoImportado =
-        EscreveArquivoRetorno(pasta.path(), QStringLiteral("r.ret"), {DetalheBocom107(400, "06", "", "").Texto()});
+    ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta.path(), QStringLiteral("r.ret"), {DetalheBocom107(400, "06", "", "").Texto()}));
     ASSERT_TRUE(ExecutaRetorno(ImportaRetornoCobrancaBocomBBM107, ctx).concluiu);
     EXPECT_EQ(ctx.chamadas, (QStringList{
                                 "NomeArquivoPadraoBanco(300, r.ret)",

@@ -109,7 +109,7 @@ protected:
 
     void Prepara(ContextoRetornoMemoria& ctx, int item = 1)
     {
-        ctx.ArquivoImportado = arquivo;
+        ctx.DefineArquivoImportado(arquivo);
         ctx.itemLayout = item;
         kt::teste::ContextoRetornoMemoria* c = &ctx;
         c->banco.Append();
@@ -237,7 +237,7 @@ TEST(MotivosBradesco, TabelaCompletaEFinaxis)
         for (auto [rotina, esperado] : {std::pair{&ImportaRetornoCobrancaBradesco, bradesco},
                                         std::pair{&ImportaRetornoCobrancaFinaxis, finaxis}}) {
             ContextoRetornoMemoria ctx;
-            ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("r.ret"), {linha});
+            ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta.path(), QStringLiteral("r.ret"), {linha}));
             ASSERT_TRUE(ExecutaRetorno(rotina, ctx).concluiu);
             ASSERT_EQ(ctx.gravadas.size(), 1u);
             EXPECT_EQ(ctx.gravadas[0].value("MOTIVO_REJEICAO").toString(), QString::fromUtf8(esperado)) << codigo;

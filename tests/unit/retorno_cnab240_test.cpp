@@ -66,7 +66,7 @@ protected:
 
     ResultadoRetorno Le(ContextoRetornoMemoria& ctx, RotinaRetorno rotina, const QStringList& linhas)
     {
-        ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), linhas);
+        ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), linhas));
         return ExecutaRetorno(rotina, ctx);
     }
 
@@ -102,7 +102,7 @@ TEST_F(LeitoresCnab240, UmaLinhaPorTituloDoSegmentoTCompletadaPeloU)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         ContextoRetornoMemoria ctx;
-        ctx.codigo_banco = c.codigoBanco;
+        ctx.DefineCodigoBanco(c.codigoBanco);
         ctx.itemLayout = c.item;
         ctx.liquida[{6, c.banco}] = 1;   // never asked: the lists decide
         const ResultadoRetorno r =
@@ -187,9 +187,9 @@ TEST_F(LeitoresCnab240, LinhaDeOutraContaRecusaOArquivo)
         for (const CasoConta& c : casos) {
             SCOPED_TRACE(c.nome);
             ContextoRetornoMemoria ctx;
-            ctx.codigo_banco = 1;
+            ctx.DefineCodigoBanco(1);
             ctx.itemLayout = 0;
-            ctx.contaDoRetorno = 42;
+            ctx.DefineContaDoRetorno(42);
             ctx.contasPorNumero[123456] = c.contaDoNumero;
             const ResultadoRetorno r = Le(ctx, rotina,
                                           {Trailer("0"), CabecalhoLote(QStringLiteral("15012025")), SegmentoT(101, "06"),
@@ -214,7 +214,7 @@ TEST_F(LeitoresCnab240, SegmentosPerdidosNaoMexemNaLinhaDeOutroTitulo)
     // next T still takes the following number.
     for (RotinaRetorno rotina : {ImportaRetornoCobrancaCNAB240, ImportaRetornoCobrancaSicoob}) {
         ContextoRetornoMemoria ctx;
-        ctx.codigo_banco = 237;
+        ctx.DefineCodigoBanco(237);
         ctx.itemLayout = 0;
         ctx.falhaAoGravar = [](const kt::DataSet& ds) {
             return ds.State() == kt::DataSetState::Insert
@@ -259,7 +259,7 @@ TEST_F(LeitoresCnab240, CobrancaCaucionadaNoCnab240)
         SCOPED_TRACE(c.caucionada);
         SCOPED_TRACE((c.movimento + u' ' + c.lotes.join(u',')).toStdString());
         ContextoRetornoMemoria ctx;
-        ctx.codigo_banco = 237;
+        ctx.DefineCodigoBanco(237);
         ctx.itemLayout = 0;
         ctx.caucionada[42] = c.caucionada;
         QStringList linhas;
@@ -277,7 +277,7 @@ TEST_F(LeitoresCnab240, ItensSemLeituraEMensagensDeNome)
     for (RotinaRetorno rotina : {ImportaRetornoCobrancaCNAB240, ImportaRetornoCobrancaSicoob}) {
         for (int item : {2, 3}) {
             ContextoRetornoMemoria ctx;
-            ctx.codigo_banco = 341;
+            ctx.DefineCodigoBanco(341);
             ctx.itemLayout = item;
             ASSERT_TRUE(Le(ctx, rotina, {SegmentoT(101, "06"), SegmentoU(101)}).concluiu) << item;
             EXPECT_TRUE(ctx.gravadas.empty()) << item;
@@ -299,7 +299,7 @@ TEST_F(LeitoresCnab240, ItensSemLeituraEMensagensDeNome)
     for (const CasoNome& c : casos) {
         SCOPED_TRACE(c.banco);
         ContextoRetornoMemoria ctx;
-        ctx.codigo_banco = c.codigoBanco;
+        ctx.DefineCodigoBanco(c.codigoBanco);
         ctx.itemLayout = c.item;
         ctx.nomeAceito = false;
         EXPECT_TRUE(Le(ctx, c.rotina, {SegmentoT(101, "06"), SegmentoU(101)}).abortou);

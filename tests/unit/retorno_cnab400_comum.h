@@ -23,7 +23,7 @@ inline std::string Repr(const QVariant& v)
 inline std::vector<QVariantMap> Le(RotinaRetorno rotina, const QStringList& linhas, ContextoRetornoMemoria& ctx)
 {
     QTemporaryDir pasta;
-    ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("RET.TXT"), linhas);
+    ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta.path(), QStringLiteral("RET.TXT"), linhas));
     const ResultadoRetorno r = ExecutaRetorno(rotina, ctx);
     EXPECT_TRUE(r.concluiu) << r.erro.toStdString();
     return ctx.gravadas;

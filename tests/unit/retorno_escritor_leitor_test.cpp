@@ -380,12 +380,12 @@ QStringList Le(const Encontro& e, const QString& pasta, const QStringList& linha
     ctx.banco.FieldByName(QStringLiteral("CODIGO_BANCO")).SetValue(e.lugar->banco);
     ctx.banco.FieldByName(QStringLiteral("NOME")).SetValue(QStringLiteral("BANCO EXEMPLO"));
     ctx.banco.Post();
-    ctx.codigo_banco = e.lugar->banco;
+    ctx.DefineCodigoBanco(e.lugar->banco);
     ctx.itemLayout = Item(e);
     ctx.liquida[{6, e.lugar->banco}] = 1;
     if (semTitulo > 0)
         ctx.titulosInexistentes.push_back(semTitulo);
-    ctx.ArquivoImportado = EscreveArquivoRetorno(pasta, QStringLiteral("CB150101.RET"), linhas);
+    ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta, QStringLiteral("CB150101.RET"), linhas));
     leitorAtual = BuscaLayoutRetorno(QString::fromLatin1(e.leitor));
     const ResultadoRetorno r = ExecutaRetorno(ChamaLeitor, ctx);
     EXPECT_TRUE(r.concluiu) << r.erro.toStdString();

@@ -67,7 +67,7 @@ protected:
     ResultadoRetorno Le(ContextoRetornoMemoria& ctx, RotinaRetorno rotina, const QStringList& linhas)
     {
         ctx.cabecalhoDoBanco = false;   // the files are given whole, as a bank would send them
-        ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), linhas);
+        ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), linhas));
         return ExecutaRetorno(rotina, ctx);
     }
 
@@ -85,7 +85,7 @@ protected:
     static std::vector<int> NaoLidas(const ContextoRetornoMemoria& ctx)
     {
         std::vector<int> r;
-        for (const auto& l : ctx.linhasNaoLidas)
+        for (const auto& l : ctx.linhasNaoLidas())
             r.push_back(l.linha);
         return r;
     }
@@ -116,7 +116,7 @@ TEST_F(EstruturaRetorno, SegmentoUCompletaSoOTImediatamenteAnterior)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         ContextoRetornoMemoria ctx;
-        ctx.codigo_banco = 237;
+        ctx.DefineCodigoBanco(237);
         ctx.itemLayout = 0;
         ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, QStringList{Cabecalho240()} + c.detalhes).concluiu);
         EXPECT_EQ(Baixas(ctx), c.baixas);
@@ -128,7 +128,7 @@ TEST_F(EstruturaRetorno, ChaveCortadaNaoEncontraTitulo)
 {
     // The line ends inside the key (116-130): 12345 would read as 1234.
     ContextoRetornoMemoria ctx;
-    ctx.codigo_banco = 237;
+    ctx.DefineCodigoBanco(237);
     ctx.itemLayout = 0;
     const QString cortada = T(12345, 1).left(128);
     ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), cortada, U(12345, 2)}).concluiu);
@@ -176,7 +176,7 @@ TEST_F(EstruturaRetorno, ValoresEmBrancoComBrancosOuCortadosNaoLiquidam)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         ContextoRetornoMemoria ctx;
-        ctx.codigo_banco = 237;
+        ctx.DefineCodigoBanco(237);
         ctx.itemLayout = 0;
         const QString t = T(1, 1).left(198) + QString::fromLatin1(c.tarifa) + T(1, 1).mid(213);
         ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), t, c.u}).concluiu);
@@ -240,7 +240,7 @@ TEST_F(EstruturaRetorno, OutroArquivoOuOutroBancoRecusaOArquivo)
     };
     for (const QStringList& linhas : casos) {
         ContextoRetornoMemoria ctx;
-        ctx.codigo_banco = 237;
+        ctx.DefineCodigoBanco(237);
         ctx.itemLayout = 0;
         EXPECT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, linhas).abortou);
         EXPECT_TRUE(ctx.gravadas.empty());
@@ -312,7 +312,7 @@ TEST_F(EstruturaRetorno, RegistroRepetidoNoArquivoELidoUmaVezSo)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         ContextoRetornoMemoria ctx;
-        ctx.codigo_banco = 237;
+        ctx.DefineCodigoBanco(237);
         ctx.itemLayout = c.rotina == ImportaRetornoCobrancaCNAB240 ? 0 : 1;
         ctx.liquida[{6, 237}] = 1;
         const ResultadoRetorno r = Le(ctx, c.rotina, c.linhas);
@@ -407,7 +407,7 @@ TEST_F(EstruturaRetorno, ArquivoSemTrailerOuQueNaoTemOQueOTrailerContaERecusado)
         SCOPED_TRACE(c.nome);
         ContextoRetornoMemoria ctx;
         ctx.trailerDoArquivo = false;
-        ctx.codigo_banco = 237;
+        ctx.DefineCodigoBanco(237);
         ctx.itemLayout = c.rotina == ImportaRetornoCobrancaCNAB240 ? 0 : 1;
         ctx.liquida[{6, 237}] = 1;
         const ResultadoRetorno r = Le(ctx, c.rotina, c.linhas);
@@ -451,7 +451,7 @@ TEST_F(EstruturaRetorno, CorrespondenteSoAceitaOsBancosDaConta)
         SCOPED_TRACE(c.nome);
         ContextoRetornoMemoria ctx;
         ctx.correspondentes = c.correspondentes;
-        ctx.codigo_banco = c.bancoDoRetorno;
+        ctx.DefineCodigoBanco(c.bancoDoRetorno);
         const QString cabecalho = LinhaTeste().Em(1, QStringLiteral("02RETORNO")).Em(77, QString::fromLatin1(c.cabecalho)).Texto();
         const QString detalhe = LinhaTeste().Em(1, QStringLiteral("1")).Em(109, QStringLiteral("02")).Texto();
         const ResultadoRetorno r = Le(ctx, c.rotina, {cabecalho, detalhe});
@@ -478,7 +478,7 @@ TEST_F(EstruturaRetorno, ValorPagoForaDosLimitesEhRecusado)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         ContextoRetornoMemoria ctx;
-        ctx.codigo_banco = 237;
+        ctx.DefineCodigoBanco(237);
         ctx.itemLayout = 0;
         if (c.valorTitulo > 0) {
             ctx.retorno.BeforePost = [v = c.valorTitulo](kt::DataSet& ds) {
@@ -495,7 +495,7 @@ TEST_F(EstruturaRetorno, TarifasDoT240EDoBancoDoBrasil)
 {
     // CNAB 240: the T's fee (2.50) and the U's other expenses (1.50).
     ContextoRetornoMemoria ctx;
-    ctx.codigo_banco = 237;
+    ctx.DefineCodigoBanco(237);
     ctx.itemLayout = 0;
     ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), T(1, 1), U(1, 2)}).concluiu);
     ctx.retorno.First();
@@ -519,8 +519,8 @@ TEST_F(EstruturaRetorno, TarifasDoT240EDoBancoDoBrasil)
     bb.retorno.First();
     EXPECT_DOUBLE_EQ(bb.retorno.FieldByName(QStringLiteral("VALOR_DESPESA")).AsFloat(), 1.5);
     EXPECT_EQ(NaoLidas(bb), std::vector<int>{3});
-    ASSERT_EQ(bb.linhasNaoLidas.size(), 1u);
-    EXPECT_TRUE(bb.linhasNaoLidas[0].motivo.contains(u"tipo \"1\"")) << bb.linhasNaoLidas[0].motivo.toStdString();
+    ASSERT_EQ(bb.linhasNaoLidas().size(), 1u);
+    EXPECT_TRUE(bb.linhasNaoLidas()[0].motivo.contains(u"tipo \"1\"")) << bb.linhasNaoLidas()[0].motivo.toStdString();
 }
 
 // A settling title line of a CNAB 400 reader: account key 42 and title key 12345 (the
@@ -682,7 +682,7 @@ TEST_F(EstruturaRetorno, CamposHostisDoT240EDoU)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         ContextoRetornoMemoria ctx;
-        ctx.codigo_banco = 237;
+        ctx.DefineCodigoBanco(237);
         ctx.itemLayout = 0;
         ctx.titulosPorNossoNumero[QStringLiteral("NOS")] = 99;
         ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), c.t, c.u}).concluiu);
@@ -706,7 +706,7 @@ TEST_F(EstruturaRetorno, CamposHostisDoT240EDoU)
     // Bank 341 settles on the T (occurrence 06): a T that ends inside its nosso número
     // (41-49) with no key ("SO" of "NOSSO1") is refused by name and looks nothing up.
     ContextoRetornoMemoria itau;
-    itau.codigo_banco = 341;
+    itau.DefineCodigoBanco(341);
     itau.itemLayout = 0;
     itau.titulosPorNossoNumero[QStringLiteral("SO")] = 99;
     const auto doItau = [](const QString& linha) { return QStringLiteral("341") + linha.mid(3); };
@@ -735,7 +735,7 @@ TEST_F(EstruturaRetorno, TCortadoNaTarifaNaoLiquidaOPar)
     for (int fim : fins) {
         SCOPED_TRACE(fim);
         ContextoRetornoMemoria ctx;
-        ctx.codigo_banco = 237;
+        ctx.DefineCodigoBanco(237);
         ctx.itemLayout = 0;
         ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), t.left(fim - 1), u}).concluiu);
         EXPECT_TRUE(Baixas(ctx).empty());
@@ -751,7 +751,7 @@ TEST_F(EstruturaRetorno, TCortadoNaTarifaNaoLiquidaOPar)
     }
     // The whole T settles, its fee added to the U's expenses.
     ContextoRetornoMemoria ctx;
-    ctx.codigo_banco = 237;
+    ctx.DefineCodigoBanco(237);
     ctx.itemLayout = 0;
     ASSERT_TRUE(Le(ctx, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), t, u}).concluiu);
     EXPECT_EQ(Baixas(ctx), (std::map<double, double>{{1, 100.01}}));
@@ -803,7 +803,7 @@ TEST_F(EstruturaRetorno, ChavesComBrancosOuControlesNaoNomeiamTitulo)
         EXPECT_EQ(Baixas(ctx400), (std::map<double, double>{{c.lida, 80.00}}));
 
         ContextoRetornoMemoria ctx240;
-        ctx240.codigo_banco = 237;
+        ctx240.DefineCodigoBanco(237);
         ctx240.itemLayout = 0;
         const QString t = Troca(T(1, 1), 106, QStringLiteral("0000000007") + c.chave);
         ASSERT_TRUE(Le(ctx240, ImportaRetornoCobrancaCNAB240, {Cabecalho240(), t, U(1, 2, "000000000000500")}).concluiu);
@@ -892,7 +892,7 @@ TEST_F(EstruturaRetorno, ArquivoQueNaoEhDeCobrancaEhRecusadoDizendoOQueE)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         ContextoRetornoMemoria ctx;
-        ctx.codigo_banco = 237;
+        ctx.DefineCodigoBanco(237);
         ctx.itemLayout = c.item;
         EXPECT_TRUE(Le(ctx, c.rotina, c.linhas).abortou);
         EXPECT_TRUE(ctx.gravadas.empty());

@@ -78,7 +78,7 @@ protected:
 
     ResultadoRetorno Le(ContextoRetornoMemoria& ctx, RotinaRetorno rotina, const QStringList& linhas)
     {
-        ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("IB150101.RET"), linhas);
+        ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta.path(), QStringLiteral("IB150101.RET"), linhas));
         return ExecutaRetorno(rotina, ctx);
     }
 

@@ -107,7 +107,7 @@ TEST_F(LeitoresItau, CadaLeitorLeOLayoutComAsSuasDiferencas)
     for (const Leitor& e : Leitores()) {
         SCOPED_TRACE(e.nome);
         ContextoRetornoMemoria ctx;
-        ctx.ArquivoImportado = arquivo;
+        ctx.DefineArquivoImportado(arquivo);
         ctx.liquida[{6, 341}] = 1;
         ctx.liquida[{8, 208}] = 0;
         const ResultadoRetorno r = ExecutaRetorno(e.rotina, ctx);
@@ -173,7 +173,7 @@ TEST_F(LeitoresItau, CobrancaCaucionadaSoMudaACreditoDoUbsPactual)
     for (const Leitor& e : Leitores()) {
         SCOPED_TRACE(e.nome);
         ContextoRetornoMemoria ctx;
-        ctx.ArquivoImportado = arquivo;
+        ctx.DefineArquivoImportado(arquivo);
         ctx.caucionada[42] = 1;
         ASSERT_TRUE(ExecutaRetorno(e.rotina, ctx).concluiu);
         ASSERT_FALSE(ctx.gravadas.empty());
@@ -249,7 +249,7 @@ TEST_F(LeitoresItau, MotivosEErrosDeInstrucaoRejeitada)
     for (const Leitor& e : Leitores()) {
         SCOPED_TRACE(e.nome);
         ContextoSequencia ctx;
-        ctx.ArquivoImportado = arquivo;
+        ctx.DefineArquivoImportado(arquivo);
         ctx.log.Append();
         ctx.log.FieldByName(QStringLiteral("ID_LOG_RETORNO")).SetValue(77);
         ctx.log.Post();
@@ -298,8 +298,8 @@ TEST_F(LeitoresItau, ControleDeOutroSistemaNaoNomeiaContaNemTitulo)
             continue;
         SCOPED_TRACE(e.nome);
         ContextoRetornoMemoria ctx;
-        ctx.ArquivoImportado = arquivo;
-        ctx.contaDoRetorno = 42;   // the import's return, of the file's account
+        ctx.DefineArquivoImportado(arquivo);
+        ctx.DefineContaDoRetorno(42);   // the import's return, of the file's account
         ctx.contasPorNumero[4567] = 42;
         // C6 Bank reads eleven characters at 63: the number and the line's 901 after it.
         const auto nossoNumero = [&e](int i) {
@@ -338,7 +338,7 @@ TEST_F(LeitoresItau, ErroDeUmaLinhaDeErroNaoPerdeALinhaDeRetorno)
             continue;
         SCOPED_TRACE(e.nome);
         ContextoSequencia ctx;
-        ctx.ArquivoImportado = arquivo;
+        ctx.DefineArquivoImportado(arquivo);
         ctx.falhas = {1};
         int posts = 0;
         ctx.erros.BeforePost = [&posts](kt::DataSet&) {

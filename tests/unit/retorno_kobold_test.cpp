@@ -77,7 +77,7 @@ protected:
 TEST_F(LeitorKobold, LeOLayoutDaFactoring)
 {
     ContextoRetornoMemoria ctx;
-    ctx.ArquivoImportado = arquivo;
+    ctx.DefineArquivoImportado(arquivo);
     ctx.liquida[{9, 341}] = 1;   // the bank's instructions are never asked
     const ResultadoRetorno r = ExecutaRetorno(ImportaRetornoCobrancaKobold, ctx);
     ASSERT_TRUE(r.concluiu) << r.erro.toStdString();

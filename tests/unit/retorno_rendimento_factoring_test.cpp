@@ -340,7 +340,7 @@ const CasoRetorno kCreditPartners{
         ctx.titulosPorIdentificador[12345] = 900;
         ctx.titulosPorNossoNumero[QStringLiteral("00000000000098765")] = 901;
         // The lines are the return's account's.
-        ctx.contaDoRetorno = 7;
+        ctx.DefineContaDoRetorno(7);
     },
     {
         "NomeArquivoPadraoBanco(237, CB150101.RET)",
@@ -522,9 +522,9 @@ TEST(RetornoTrendBank, DataDeCreditoDoLayoutDoBradescoComJuros)
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     ContextoRetornoMemoria ctx;
-    ctx.ArquivoImportado = EscreveArquivoRetorno(
+    ctx.DefineArquivoImportado(EscreveArquivoRetorno(
         pasta.path(), QStringLiteral("CB150101.RET"),
-        {DetalheTrendBank("0000000012", "06", "0000").Em(267, QStringLiteral("0000000000275")).Texto()});
+        {DetalheTrendBank("0000000012", "06", "0000").Em(267, QStringLiteral("0000000000275")).Texto()}));
     ASSERT_TRUE(ExecutaRetorno(ImportaRetornoCobrancaTrendBank, ctx).concluiu);
     ASSERT_EQ(ctx.gravadas.size(), 1u);
     EXPECT_EQ(ctx.gravadas[0].value("DATA_CREDITO").toDateTime(), Dia(2025, 1, 13));

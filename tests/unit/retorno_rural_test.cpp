@@ -102,7 +102,7 @@ protected:
     // account without a key is found by the number 0 (the Indusval line).
     void Prepara(ContextoRetornoMemoria& ctx, const QString& caminho, int item = 1)
     {
-        ctx.ArquivoImportado = caminho;
+        ctx.DefineArquivoImportado(caminho);
         ctx.itemLayout = item;
         ctx.titulosInexistentes = {5e15};
         ctx.titulosPorNossoNumero[QStringLiteral("1234567")] = 777;
@@ -153,7 +153,7 @@ TEST_F(LeitoresRural, CadaLeitorLeOSeuLayout)
 QString Motivo(RotinaRetorno rotina, const QString& caminho)
 {
     ContextoRetornoMemoria ctx;
-    ctx.ArquivoImportado = caminho;
+    ctx.DefineArquivoImportado(caminho);
     EXPECT_TRUE(ExecutaRetorno(rotina, ctx).concluiu);
     return ctx.gravadas.size() == 1 ? ctx.gravadas[0].value("MOTIVO_REJEICAO").toString() : QStringLiteral("?");
 }

@@ -68,9 +68,9 @@ protected:
     void Prepara(ContextoRetornoMemoria& ctx, const QString& caminho, double contaDoArquivo = kContaDoRetorno,
                  int item = 1)
     {
-        ctx.ArquivoImportado = caminho;
+        ctx.DefineArquivoImportado(caminho);
         ctx.itemLayout = item;
-        ctx.SeqConta = kContaDoRetorno;
+        ctx.DefineSeqConta(kContaDoRetorno);
         ctx.contasPorNumero[1234] = contaDoArquivo;
         ctx.titulosPorNossoNumero[QStringLiteral("123456789012345")] = 900;
         ctx.titulosPorNossoNumero[QStringLiteral("87654321")] = 901;

@@ -99,7 +99,7 @@ TEST_F(LeitoresSofisa, CadaLeitorLeOsSeusCampos)
     for (const Leitor& e : Leitores()) {
         SCOPED_TRACE(e.nome);
         ContextoRetornoMemoria ctx;
-        ctx.ArquivoImportado = arquivo;
+        ctx.DefineArquivoImportado(arquivo);
         ctx.liquida[{6, e.banco}] = 1;
         const ResultadoRetorno r = ExecutaRetorno(e.rotina, ctx);
         ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
@@ -192,7 +192,7 @@ TEST_F(LeitoresSofisa, MotivosDeCadaLeitor)
     for (const Leitor& e : Leitores()) {
         SCOPED_TRACE(e.nome);
         ContextoRetornoMemoria ctx;
-        ctx.ArquivoImportado = motivos;
+        ctx.DefineArquivoImportado(motivos);
         ASSERT_TRUE(ExecutaRetorno(e.rotina, ctx).concluiu);
         ASSERT_EQ(ctx.gravadas.size(), std::size(casos));
         for (size_t i = 0; i < std::size(casos); ++i) {

@@ -43,7 +43,7 @@ protected:
 
     ResultadoRetorno Le(const QStringList& linhas)
     {
-        ctx.ArquivoImportado = EscreveArquivoRetorno(pasta.path(), QStringLiteral("VT150101.RET"), linhas);
+        ctx.DefineArquivoImportado(EscreveArquivoRetorno(pasta.path(), QStringLiteral("VT150101.RET"), linhas));
         return ExecutaRetorno(ImportaRetornoCobrancaVotorantim, ctx);
     }
 

@@ -69,7 +69,7 @@ void soltaT(Leitura& l, Lote240& lote)
         l.Define(movimento, QVariant(0));
         l.retorno.Post();
     }
-    l.ctx.linhasNaoLidas.push_back(
+    l.ctx.NotaLinhaNaoLida(
         {lote.linhaT, QStringLiteral("segmento T sem o segmento U que o completa: o título não foi baixado"), false});
 }
 
@@ -327,8 +327,8 @@ bool LugarDoBanco(Variante240& v)
 void ImportaRetornoCobrancaCNAB240(TContextoRetorno*& form)
 {
     Variante240 v;
-    v.banco = static_cast<int>(form->codigo_banco);
-    v.mensagemNome = MensagemNomeArquivo(QStringLiteral("Banco ") + TextoCurtoNumero(form->codigo_banco));
+    v.banco = static_cast<int>(form->codigo_banco());
+    v.mensagemNome = MensagemNomeArquivo(QStringLiteral("Banco ") + TextoCurtoNumero(form->codigo_banco()));
     v.itensLidos = {0, 1};
     // A bank whose segment T has its number in a place of its own is read there whatever
     // the account's layout item; the others by the FEBRABAN rule of the item.

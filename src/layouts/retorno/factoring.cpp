@@ -322,7 +322,7 @@ LeitorRetorno LeitorCreditPartners()
         Data(147, 6, "DATA_VENCIMENTO"),
         LocalizaTituloCreditPartners(),
         PassoProprio([](Leitura& l) {
-            l.chaveConta = l.ctx.contaDoRetorno;
+            l.chaveConta = l.ctx.contaDoRetorno();
             l.numeroConta = 0;
             l.identificacaoEmpresaBanco.clear();
         }),

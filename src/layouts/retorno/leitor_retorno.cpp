@@ -480,7 +480,7 @@ public:
         fechaPar();
         if (!achado_.estrutura.isEmpty() || !achado_.umRetorno.isEmpty() || numero_ == 0)
             return;
-        const QString nome = QFileInfo(l_.ctx.ArquivoImportado).fileName();
+        const QString nome = QFileInfo(l_.ctx.ArquivoImportado()).fileName();
         if (trailer_ == 0) {
             achado_.fim = QStringLiteral("O arquivo %1 não tem o registro final (trailer) do retorno: está incompleto, cortado ou "
                                          "ainda sendo copiado. Nada foi importado.")
@@ -687,7 +687,7 @@ Leitura::Leitura(TContextoRetorno& contexto, const LeitorRetorno& l)
 int ResolveBanco(const Leitura& l, double codigo)
 {
     if (codigo == kBancoDoRetorno)
-        return static_cast<int>(l.ctx.codigo_banco);
+        return static_cast<int>(l.ctx.codigo_banco());
     if (codigo == kBancoDaConsulta)
         return l.ctx.qryBanco().FieldByName(QStringLiteral("CODIGO_BANCO")).AsInteger();
     return static_cast<int>(codigo);
@@ -804,19 +804,19 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
     }
 
     Leitura l(ctx, leitor);
-    ctx.linhasNaoLidas.clear();
+    ctx.LimpaLinhasNaoLidas();
     const AnoDaLeitura ano;
     ctx.LeituraEmCurso(true);
     const auto fimDaLeitura = qScopeGuard([&ctx] { ctx.LeituraEmCurso(false); });
 
-    if (!ctx.NomeArquivoPadraoBanco(ResolveBanco(l, leitor.bancoArquivo), ctx.ArquivoImportado)) {
+    if (!ctx.NomeArquivoPadraoBanco(ResolveBanco(l, leitor.bancoArquivo), ctx.ArquivoImportado())) {
         ctx.ExibeMensagem(mensagemComBanco(l, leitor.mensagemNome), TtipoMensagem::alerta);
         Abort();
     }
 
     // The structure's checks ride on the pass that counts the lines.
     ConfereBytes estruturaDosBytes(l);
-    l.linhas = LinhasRetorno(ctx.ArquivoImportado, 1 << 16, [&estruturaDosBytes](QByteArrayView b) { estruturaDosBytes.linha(b); });
+    l.linhas = LinhasRetorno(ctx.ArquivoImportado(), 1 << 16, [&estruturaDosBytes](QByteArrayView b) { estruturaDosBytes.linha(b); });
     ctx.ProgressaoInicia(static_cast<int>(l.linhas.size()));
 
     const int item = CodigoDoFormato(ctx.Formato());
@@ -841,7 +841,7 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
     }
     if (!achado.isEmpty()) {
         ctx.ExibeMensagem(QStringLiteral("O arquivo %1 não é um retorno %2: %3. Nada foi importado.")
-                              .arg(QFileInfo(ctx.ArquivoImportado).fileName(), bancoDoLeitor(l), achado),
+                              .arg(QFileInfo(ctx.ArquivoImportado()).fileName(), bancoDoLeitor(l), achado),
                           TtipoMensagem::alerta);
         Abort();
     }
@@ -895,7 +895,7 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
                 }
             }
             if (!registro && detalheNaoLido(l))
-                ctx.linhasNaoLidas.push_back(
+                ctx.NotaLinhaNaoLida(
                     {l.numeroLinha,
                      QStringLiteral("registro de detalhe do tipo \"%1\", que este leitor não lê").arg(l.linha[0]), false});
         } catch (const ArquivoRecusado& recusa) {
@@ -913,7 +913,7 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
             } catch (...) {
             }
             repetidas << QString::number(l.numeroLinha);
-            ctx.linhasNaoLidas.push_back({l.numeroLinha, motivo, comErro});
+            ctx.NotaLinhaNaoLida({l.numeroLinha, motivo, comErro});
         } catch (const LinhaRecusada& porque) {
             bool comErro = false;
             try {
@@ -923,7 +923,7 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
                 cancelaLinha(l.retorno);
             }
             recusadas << QString::number(l.numeroLinha);
-            ctx.linhasNaoLidas.push_back(
+            ctx.NotaLinhaNaoLida(
                 {l.numeroLinha,
                  porque.limite.isEmpty() ? QStringLiteral("liquidação com valor ou data inválidos ou cortados") : porque.limite,
                  comErro});
@@ -931,11 +931,11 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
             // A bad line loses only its own row; the import says which and why.
             cancelaLinha(l.retorno);
             if (registro)
-                ctx.linhasNaoLidas.push_back({l.numeroLinha, motivoDaFalha(e), false});
+                ctx.NotaLinhaNaoLida({l.numeroLinha, motivoDaFalha(e), false});
         } catch (...) {
             cancelaLinha(l.retorno);
             if (registro)
-                ctx.linhasNaoLidas.push_back({l.numeroLinha, QStringLiteral("erro desconhecido"), false});
+                ctx.NotaLinhaNaoLida({l.numeroLinha, QStringLiteral("erro desconhecido"), false});
         }
         // The next line is decoded into the room of this one, which nothing shares then.
         l.linha = QString();

@@ -260,10 +260,10 @@ Passo LocalizaConta(int codigoBanco)
                                  l.carteiraBanco);
         // A file is one account's (CNAB 400 and CNAB 240 alike): lines of another account, or
         // of none of the bank's, are another file's lines under this header.
-        if (daLinha && l.ctx.contaDoRetorno > 0 && l.chaveContaOriginal != l.ctx.contaDoRetorno)
+        if (daLinha && l.ctx.contaDoRetorno() > 0 && l.chaveContaOriginal != l.ctx.contaDoRetorno())
             throw ArquivoRecusado{
                 QStringLiteral("O arquivo %1 não é um retorno da conta deste retorno: a linha %2 é %3. Nada foi importado.")
-                    .arg(QFileInfo(l.ctx.ArquivoImportado).fileName())
+                    .arg(QFileInfo(l.ctx.ArquivoImportado()).fileName())
                     .arg(l.numeroLinha)
                     .arg(l.chaveContaOriginal > 0 ? QStringLiteral("de outra conta")
                                                   : QStringLiteral("de uma conta que não é deste banco nesta empresa"))};

@@ -203,13 +203,13 @@ bool ConfereConta(Leitura& l, ContaDoArquivo& arquivo)
     l.numeroConta = numero;
     TContextoRetorno& ctx = l.ctx;
     ctx.BuscaRetornoCobrancaConta(kSicredi, numero, arquivo.chave);
-    if (arquivo.chave == ctx.SeqConta)
+    if (arquivo.chave == ctx.SeqConta())
         return true;
     double chave = 0;
     ctx.LocalizaChaveConta(kSicredi, numero, TextoCurtoNumero(numero), 0, chave, l.chaveContaOriginal,
                            l.cobrancaCaucionada, 0);
     arquivo.chave = chave;
-    if (arquivo.chave == ctx.SeqConta)
+    if (arquivo.chave == ctx.SeqConta())
         return true;
     const QString pergunta =
         QStringLiteral("Conta Corrente Selecionada na Tela diferente de Conta Corrente do Arquivo que esta: ")

@@ -424,8 +424,8 @@ void TF_ArquivoRetornoDetalhe::FormShow()
     kt::ClientDataSet& r = RetornoDaLista();
     const auto linha = [&r](const char* campo) -> kt::Field& { return r.FieldByName(QString::fromLatin1(campo)); };
     // 1-2
-    sessao_.leitura.codigo_banco = linha("CODIGO_BANCO").AsFloat();
-    const double codigo_banco = sessao_.leitura.codigo_banco;
+    sessao_.leitura.DefineCodigoBanco(linha("CODIGO_BANCO").AsFloat());
+    const double codigo_banco = sessao_.leitura.codigo_banco();
     contaEntrada_ = linha("SEQUENCIAL_CONTA_CORRENTE").AsFloat();
     processou = false;
     sessao_.utilizaCobreBemX = 0;
@@ -518,7 +518,7 @@ void TF_ArquivoRetornoDetalhe::habilitaConta(bool habilita)
 
 void TF_ArquivoRetornoDetalhe::atualizaCorrige()
 {
-    B_Corrige->setEnabled(retorno::ERejeicaoTituloNaoRegistrado(m_cdsRetorno, sessao_.leitura.codigo_banco) &&
+    B_Corrige->setEnabled(retorno::ERejeicaoTituloNaoRegistrado(m_cdsRetorno, sessao_.leitura.codigo_banco()) &&
                           RetornoDaLista().FieldByName(QStringLiteral("PROCESSADO")).AsFloat() == 0);
 }
 

@@ -234,7 +234,7 @@ bool TF_ArquivoRetornoDetalhe::LogProcessado() const
 
 retorno::CoresLinha TF_ArquivoRetornoDetalhe::DtvRetornoCustomDrawCell(int linha, bool selecionada) const
 {
-    return retorno::CoresLinhaRetorno(m_cdsRetorno, linha, sessao_.leitura.codigo_banco, processou, selecionada);
+    return retorno::CoresLinhaRetorno(m_cdsRetorno, linha, sessao_.leitura.codigo_banco(), processou, selecionada);
 }
 
 // ---------------------------------------------------------------- ticks and exclusion
@@ -324,7 +324,7 @@ void TF_ArquivoRetornoDetalhe::B_CorrigeClick()
 {
     if (ocupado_ || !haLinhas())
         return;
-    retorno::CorrigeOcorrencia(m_cdsRetorno, sessao_.leitura.codigo_banco,
+    retorno::CorrigeOcorrencia(m_cdsRetorno, sessao_.leitura.codigo_banco(),
                                [this](int ocorrencia, int banco) { return sessao_.casamento.BuscaInstrucaoBanco(ocorrencia, banco); });
     atualizaCorrige();
 }
@@ -335,7 +335,7 @@ void TF_ArquivoRetornoDetalhe::DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButt
         return;
     TF_PesquisaGlobal7 pesquisa(this);
     const QVariant chave = pesquisa.Open(retorno::SqlPesquisaTitulosBanco(), 1, 2, 3, pgWordSearch, QString(),
-                                         {{QStringLiteral("CODIGO_BANCO"), sessao_.leitura.codigo_banco},
+                                         {{QStringLiteral("CODIGO_BANCO"), sessao_.leitura.codigo_banco()},
                                           {QStringLiteral("CODIGO_EMPRESA"), RetornoDaLista().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()}});
     if (!chave.isValid() || chave.isNull())
         return;
