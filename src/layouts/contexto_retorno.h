@@ -10,10 +10,11 @@
 // implement it in memory (tests/support/contexto_retorno_memoria.h).
 //
 // Row sets: cdsRetorno's own events give a new row its defaults (key from
-// KEVRA_FIN.SQ_ARQUIVO_RETORNO, flags and amounts 0, CONCILIADO "S", DATA_OPERACAO
-// null), fill the return's company before a post and store every posted row at once.
-// cdsErros rows appended by a reader are not stored by the form. Readers never open,
-// close or refresh these datasets: they only append, edit, post and cancel rows.
+// KEVRA_FIN.SQ_ARQUIVO_RETORNO, flags and amounts 0 and CONCILIADO "S" as the column
+// list core/colunas_retorno.h gives them, DATA_OPERACAO null), fill the return's company
+// before a post and store every posted row at once. cdsErros rows appended by a reader
+// are not stored by the form. Readers never open, close or refresh these datasets: they
+// only append, edit, post and cancel rows.
 
 #include "layouts/formato_remessa.h"
 #include "core/dataset.h"
