@@ -1,6 +1,5 @@
 // The title of a bank number ("nosso número") that the boleto service reports.
 #include "boleto_service/plug_boleto.h"
-#include "core/global_library.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -100,9 +99,9 @@ SELECT x.sequencial_titulo_receber
  ORDER BY x.sequencial_titulo_receber
  LIMIT 1)";
 
-double PrimeiroTitulo(const QString& sql, const QList<QPair<const char*, QVariant>>& parametros)
+double PrimeiroTitulo(kt::Connection& conexao, const QString& sql, const QList<QPair<const char*, QVariant>>& parametros)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(sql);
     for (const auto& [nome, valor] : parametros)
         q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
@@ -112,17 +111,17 @@ double PrimeiroTitulo(const QString& sql, const QList<QPair<const char*, QVarian
 
 } // namespace
 
-double TPlugBoleto::LocalizaTituloPorNossoNumero(const QString& nossoNumero, double codigoBanco, double codigoEmpresa)
+double TPlugBoleto::LocalizaTituloPorNossoNumero(kt::Connection& conexao, const QString& nossoNumero, double codigoBanco, double codigoEmpresa)
 {
     const QList<QPair<const char*, QVariant>> digitos{{"NOSSO_NUMERO", nossoNumero}, {"BANCO", codigoBanco}, {"EMPRESA", codigoEmpresa}};
-    double titulo = PrimeiroTitulo(SqlComparaDigitos("[^02-9]"), digitos);
+    double titulo = PrimeiroTitulo(conexao, SqlComparaDigitos("[^02-9]"), digitos);
     if (titulo == 0)
-        titulo = PrimeiroTitulo(QString::fromLatin1(kSqlNumeroImpresso),
+        titulo = PrimeiroTitulo(conexao, QString::fromLatin1(kSqlNumeroImpresso),
                                 {{"NOSSO_NUMERO", nossoNumero}, {"CODIGO_BANCO", codigoBanco}, {"EMPRESA", codigoEmpresa}});
     if (titulo == 0)
-        titulo = PrimeiroTitulo(SqlComparaDigitos("[^1-9]"), digitos);
+        titulo = PrimeiroTitulo(conexao, SqlComparaDigitos("[^1-9]"), digitos);
     if (titulo == 0)
-        titulo = PrimeiroTitulo(QStringLiteral("SELECT sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
+        titulo = PrimeiroTitulo(conexao, QStringLiteral("SELECT sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n"
                                                " WHERE numero_titulo_banco = CAST(:NOSSO_NUMERO AS varchar)"
                                                " AND codigo_banco = CAST(:BANCO AS numeric)\n   AND ") +
                                     DaEmpresa("t") + QStringLiteral("\n ORDER BY sequencial_titulo_receber LIMIT 1"),
@@ -132,9 +131,9 @@ double TPlugBoleto::LocalizaTituloPorNossoNumero(const QString& nossoNumero, dou
     return titulo;
 }
 
-double TPlugBoleto::BuscaTituloPorNumeroBanco(const QString& nossoNumero, double codigoEmpresa)
+double TPlugBoleto::BuscaTituloPorNumeroBanco(kt::Connection& conexao, const QString& nossoNumero, double codigoEmpresa)
 {
-    return PrimeiroTitulo(QStringLiteral("SELECT sequencial_titulo_receber FROM kevra_fin.titulo_receber\n"
+    return PrimeiroTitulo(conexao, QStringLiteral("SELECT sequencial_titulo_receber FROM kevra_fin.titulo_receber\n"
                                          " WHERE numero_titulo_banco = CAST(:NUMERO_TITULO AS varchar)"
                                          " AND codigo_empresa = CAST(:EMPRESA AS numeric)\n"
                                          " ORDER BY sequencial_titulo_receber LIMIT 1"),

@@ -8,7 +8,6 @@
 #include "core/configuracao.h"
 #include "core/db/database_error.h"
 #include "core/erros.h"
-#include "core/global_library.h"
 #include "core/mensagens.h"
 #include "core/rotinas.h"
 #include "core/servicos.h"
@@ -126,7 +125,7 @@ void AposEnvio(const char* tipo, qsizetype titulos, double remessa, F&& f)
     }
 }
 
-void BatchSimples(const char* tipo, const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
+void BatchSimples(kt::Connection& conexao, const char* tipo, const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
                   const TPlugBoleto::SalvaArquivoRemessa& salva, const QString& urlLote, const QString& urlProtocolo)
 {
     if (modo == 1)
@@ -136,48 +135,48 @@ void BatchSimples(const char* tipo, const QStringList& ids, double sequencialRem
     const QString resposta = TPlugBoleto::CriaHTTPPlugBoleto()->Post(urlLote, corpo);
     AposEnvio(tipo, ids.size(), sequencialRemessa, [&] {
         if (modo == 1) {
-            TPlugBoleto::RegistraRemessaAutomatica(corpo, sequencialRemessa);
+            TPlugBoleto::RegistraRemessaAutomatica(conexao, corpo, sequencialRemessa);
             MostraEnvioAutomatico();
             return;
         }
-        TPlugBoleto::ProcessaRespostaLote(urlProtocolo.isEmpty() ? resposta : ResultadoPorProtocolo(resposta, urlProtocolo),
+        TPlugBoleto::ProcessaRespostaLote(conexao, urlProtocolo.isEmpty() ? resposta : ResultadoPorProtocolo(resposta, urlProtocolo),
                                           sequencialRemessa, codigoEmpresa, salva);
     });
 }
 
 } // namespace
 
-void TPlugBoleto::EnviaRemessaLote(const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
+void TPlugBoleto::EnviaRemessaLote(kt::Connection& conexao, const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
                                    const SalvaArquivoRemessa& salva)
 {
     // The registration's own answer is its result.
-    BatchSimples("registro", ids, sequencialRemessa, codigoEmpresa, modo, salva, URLRemessasLote(), QString());
+    BatchSimples(conexao, "registro", ids, sequencialRemessa, codigoEmpresa, modo, salva, URLRemessasLote(), QString());
 }
 
-void TPlugBoleto::EnviaBaixaLote(const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
+void TPlugBoleto::EnviaBaixaLote(kt::Connection& conexao, const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
                                  const SalvaArquivoRemessa& salva)
 {
-    BatchSimples("baixa", ids, sequencialRemessa, codigoEmpresa, modo, salva, URLBaixaLote(), URLBaixaLoteProtocolo());
+    BatchSimples(conexao, "baixa", ids, sequencialRemessa, codigoEmpresa, modo, salva, URLBaixaLote(), URLBaixaLoteProtocolo());
 }
 
-void TPlugBoleto::EnviaAlteracaoLote(kt::DataSet& CDS_InstrucaoTitulo, int tipo, int modo, const SalvaArquivoRemessa& salva)
+void TPlugBoleto::EnviaAlteracaoLote(kt::Connection& conexao, kt::DataSet& CDS_InstrucaoTitulo, int tipo, int modo, const SalvaArquivoRemessa& salva)
 {
     if (modo == 1)
         ArquivoRemessaAutomatica();
     // The module's JSON writer leaves every character as itself, so the text goes as built:
     // turning escapes back into characters would only corrupt a control character's escape.
-    const QString corpo = MontaJSONAlteracaoLote(CDS_InstrucaoTitulo, tipo);
+    const QString corpo = MontaJSONAlteracaoLote(conexao, CDS_InstrucaoTitulo, tipo);
     const double remessa = CDS_InstrucaoTitulo.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat();
     try {
         const QString resposta = CriaHTTPPlugBoleto()->Post(URLAlteraLote(), corpo);
         const double empresa = CDS_InstrucaoTitulo.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
         AposEnvio("alteração", CDS_InstrucaoTitulo.RecordCount(), remessa, [&] {
             if (modo == 1) {
-                RegistraRemessaAutomatica(corpo, remessa);
+                RegistraRemessaAutomatica(conexao, corpo, remessa);
                 MostraEnvioAutomatico();
                 return;
             }
-            ProcessaRespostaLote(ResultadoPorProtocolo(resposta, URLAlteraLoteProtocolo()), remessa, empresa, salva);
+            ProcessaRespostaLote(conexao, ResultadoPorProtocolo(resposta, URLAlteraLoteProtocolo()), remessa, empresa, salva);
         });
     } catch (const ErroHTTPPlugBoleto&) {
         ExibeMensagem(QStringLiteral("Não Existe a Instrução %1 Cadastrada para o Banco Selecionado ou Existe Titulo(s) não "
@@ -188,7 +187,7 @@ void TPlugBoleto::EnviaAlteracaoLote(kt::DataSet& CDS_InstrucaoTitulo, int tipo,
     }
 }
 
-QString TPlugBoleto::MontaJSONAlteracaoLote(kt::DataSet& CDS_InstrucaoTitulo, int tipo)
+QString TPlugBoleto::MontaJSONAlteracaoLote(kt::Connection& conexao, kt::DataSet& CDS_InstrucaoTitulo, int tipo)
 {
     QList<TBoletoAlteracao> boletos;
     for (CDS_InstrucaoTitulo.First(); !CDS_InstrucaoTitulo.Eof(); CDS_InstrucaoTitulo.Next()) {
@@ -196,27 +195,27 @@ QString TPlugBoleto::MontaJSONAlteracaoLote(kt::DataSet& CDS_InstrucaoTitulo, in
                                  CDS_InstrucaoTitulo.FieldByName(QStringLiteral("COMPLEMENTO")).Value()};
         MontaJSONAlteracao(tipo, {b});   // a complement that does not convert stops here
         boletos.append(b);
-        AtualizaTipoRemessaTitulo(b.IdIntegracao);
+        AtualizaTipoRemessaTitulo(conexao, b.IdIntegracao);
     }
     return MontaJSONAlteracao(tipo, boletos);
 }
 
-void TPlugBoleto::AtualizaTipoRemessaTitulo(const QString& idIntegracao)
+void TPlugBoleto::AtualizaTipoRemessaTitulo(kt::Connection& conexao, const QString& idIntegracao)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("UPDATE kevra_fin.titulo_receber SET tipo_remessa = :TP_REMESSA WHERE id_integracao_plugboleto = :ID"));
     q.ParamByName(QStringLiteral("TP_REMESSA")).SetAsString(QStringLiteral("PA"));
     q.ParamByName(QStringLiteral("ID")).SetAsString(idIntegracao);
     EmModoReplicacao([&] { q.ExecSQL(); });
 }
 
-void TPlugBoleto::ProcessaRespostaLote(const QString& resposta, double sequencialRemessa, double codigoEmpresa,
+void TPlugBoleto::ProcessaRespostaLote(kt::Connection& conexao, const QString& resposta, double sequencialRemessa, double codigoEmpresa,
                                        const SalvaArquivoRemessa& salva)
 {
     const TResultadoLote resultado = LeResultadoLote(resposta);
     if (resultado.sucesso.isEmpty()) {
         for (const TFalhaLote& f : resultado.falha)
-            GravaErroRemessa(sequencialRemessa, f.TextoErro());
+            GravaErroRemessa(conexao, sequencialRemessa, f.TextoErro());
         return;
     }
     // Every file decodes before the first is saved: a bad one leaves nothing half recorded.
@@ -231,10 +230,10 @@ void TPlugBoleto::ProcessaRespostaLote(const QString& resposta, double sequencia
             GravaArquivo(escolhido, conteudos[i] + "\r\n");
             nomeArquivo = escolhido;
         }
-        AtualizaRemessa(a.EstadoRemessa(), DecodificaAnsi(conteudos[i]), a.mensagem, sequencialRemessa, nomeArquivo);
+        AtualizaRemessa(conexao, a.EstadoRemessa(), DecodificaAnsi(conteudos[i]), a.mensagem, sequencialRemessa, nomeArquivo);
         if (escolhido.isEmpty())
             continue;   // no folder was chosen: the company's stays
-        kt::Query q(&Conexao());
+        kt::Query q(&conexao);
         q.SetSQL(QStringLiteral("UPDATE kevra_fin.parametros SET diretorio_remessa = :DIRETORIO "
                                 "WHERE codigo_empresa = CAST(:EMPRESA AS numeric)"));
         q.ParamByName(QStringLiteral("DIRETORIO")).SetAsString(QFileInfo(escolhido).absolutePath());
@@ -243,10 +242,10 @@ void TPlugBoleto::ProcessaRespostaLote(const QString& resposta, double sequencia
     }
 }
 
-void TPlugBoleto::AtualizaRemessa(const QString& situacao, const QString& arquivo, const QString& mensagem,
+void TPlugBoleto::AtualizaRemessa(kt::Connection& conexao, const QString& situacao, const QString& arquivo, const QString& mensagem,
                                   double sequencialRemessa, const QString& nomeArquivo)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("UPDATE kevra_fin.remessa\n"
                             "   SET situacao = :SITUACAO, arquivo = :ARQUIVO, mensagem = :MENSAGEM, nome_arquivo = :NOME_ARQUIVO,\n"
                             "       data_envio = :DATA_ENVIO, usuario = :USUARIO\n"
@@ -263,10 +262,10 @@ void TPlugBoleto::AtualizaRemessa(const QString& situacao, const QString& arquiv
         progressoAtual->registrados << nomeArquivo;
 }
 
-void TPlugBoleto::GravaErroRemessa(double sequencialRemessa, const QString& erro)
+void TPlugBoleto::GravaErroRemessa(kt::Connection& conexao, double sequencialRemessa, const QString& erro)
 {
     const double id = ProximoSequencial(QStringLiteral("kevra_fin.sq_erros_remessa_plugboleto"));
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     // The table's column order: id, remittance, text, date and time.
     q.SetSQL(QStringLiteral("INSERT INTO kevra_fin.erros_remessa_plugboleto\n"
                             "VALUES (:ID_ERROS_REMESSA_PLUGBOLETO, :SEQUENCIAL_REMESSA, :ERRO, CAST(clock_timestamp() AS timestamp(0)))"));
@@ -298,10 +297,10 @@ QString TPlugBoleto::ArquivoRemessaAutomatica()
     return QDir(diretorio).filePath(kArquivoAutomatico);
 }
 
-void TPlugBoleto::RegistraRemessaAutomatica(const QString& texto, double sequencialRemessa)
+void TPlugBoleto::RegistraRemessaAutomatica(kt::Connection& conexao, const QString& texto, double sequencialRemessa)
 {
     // Replaced whole: the file holds the last request only.
     GravaArquivo(ArquivoRemessaAutomatica(), CodificaAnsi(texto) + "\r\n");
-    AtualizaRemessa(QStringLiteral("E"), texto + QStringLiteral("\r\n"), QStringLiteral("Remessa Encaminhada ao Banco"),
+    AtualizaRemessa(conexao, QStringLiteral("E"), texto + QStringLiteral("\r\n"), QStringLiteral("Remessa Encaminhada ao Banco"),
                     sequencialRemessa, QStringLiteral("Remessa Automatica %1").arg(sequencialRemessa, 0, 'f', 0));
 }

@@ -107,29 +107,29 @@ public:
 
     // Registration (occurrence 99) and write-off (98) of the titles of the ids. An HTTP error
     // answer reaches the caller.
-    static void EnviaRemessaLote(const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
+    static void EnviaRemessaLote(kt::Connection& conexao, const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
                                  const SalvaArquivoRemessa& salva);
-    static void EnviaBaixaLote(const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
+    static void EnviaBaixaLote(kt::Connection& conexao, const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
                                const SalvaArquivoRemessa& salva);
     // Changes (occurrence 0 due date, 1 value, 2 rebate) of the instruction rows, from the
     // first to the last (the dataset is left after it). Every title gets the remittance type
     // "PA" while the batch is built. An HTTP error answer shows "Não Existe a Instrução <code>
     // Cadastrada ..." and ends with the silent abort.
-    static void EnviaAlteracaoLote(kt::DataSet& CDS_InstrucaoTitulo, int tipo, int modo, const SalvaArquivoRemessa& salva);
+    static void EnviaAlteracaoLote(kt::Connection& conexao, kt::DataSet& CDS_InstrucaoTitulo, int tipo, int modo, const SalvaArquivoRemessa& salva);
 
     // A batch result: every file of "_sucesso" (all decoded before the first is saved; a name
     // from the service is proposed as a bare file name) is recorded on the remittance, which
     // keeps the last; a directory chosen in the dialog becomes the company's DIRETORIO_REMESSA
     // (a cancelled dialog writes no file and leaves it as it was). With no file, every
     // "_falha" is stored.
-    static void ProcessaRespostaLote(const QString& resposta, double sequencialRemessa, double codigoEmpresa,
+    static void ProcessaRespostaLote(kt::Connection& conexao, const QString& resposta, double sequencialRemessa, double codigoEmpresa,
                                      const SalvaArquivoRemessa& salva);
-    static void AtualizaRemessa(const QString& situacao, const QString& arquivo, const QString& mensagem,
+    static void AtualizaRemessa(kt::Connection& conexao, const QString& situacao, const QString& arquivo, const QString& mensagem,
                                 double sequencialRemessa, const QString& nomeArquivo);
-    static void GravaErroRemessa(double sequencialRemessa, const QString& erro);
-    static void RegistraRemessaAutomatica(const QString& texto, double sequencialRemessa);
-    static QString MontaJSONAlteracaoLote(kt::DataSet& CDS_InstrucaoTitulo, int tipo);
-    static void AtualizaTipoRemessaTitulo(const QString& idIntegracao);
+    static void GravaErroRemessa(kt::Connection& conexao, double sequencialRemessa, const QString& erro);
+    static void RegistraRemessaAutomatica(kt::Connection& conexao, const QString& texto, double sequencialRemessa);
+    static QString MontaJSONAlteracaoLote(kt::Connection& conexao, kt::DataSet& CDS_InstrucaoTitulo, int tipo);
+    static void AtualizaTipoRemessaTitulo(kt::Connection& conexao, const QString& idIntegracao);
     // The path of the automatic batch's file; raises when its folder is not set, not there or
     // not writable.
     static QString ArquivoRemessaAutomatica();
@@ -146,11 +146,11 @@ public:
 
     // Uploads the return file's text and stores the protocol on the return; an HTTP error
     // answer shows "Ocorreu o Erro " and the service's text, stores nothing and aborts.
-    static void EnviaArquivoRetorno(const kt::DataSet& Main_CDS, const QString& textoArquivo);
+    static void EnviaArquivoRetorno(kt::Connection& conexao, const kt::DataSet& Main_CDS, const QString& textoArquivo);
     // Fetches the processed return by its protocol and inserts its rows: one per movement of
     // each conciliated title (an HTTP error on one title skips it), then one per
     // unconciliated title (replacing this return's rows of the same bank number).
-    static void ConsultaRetorno(const kt::DataSet& Main_CDS, kt::Query& qryInserirNaoConciliado,
+    static void ConsultaRetorno(kt::Connection& conexao, const kt::DataSet& Main_CDS, kt::Query& qryInserirNaoConciliado,
                                 kt::Query& qryInserirConciliado);
 
     // The return detail window's two inserts of a service row into ARQUIVO_RETORNO (id from
@@ -158,8 +158,8 @@ public:
     static QString SqlInserirNaoConciliado();
     static QString SqlInserirConciliado();
 
-    static QString BuscaTokenRetorno(qint64 sequencialRetorno);
-    static void ConsultaTituloConciliado(const TRetornoServico& retorno, const QString& idIntegracao,
+    static QString BuscaTokenRetorno(kt::Connection& conexao, qint64 sequencialRetorno);
+    static void ConsultaTituloConciliado(kt::Connection& conexao, const TRetornoServico& retorno, const QString& idIntegracao,
                                          kt::Query& qryInserirConciliado);
     struct TMovimentoRetorno {
         int codigo = 0;
@@ -167,16 +167,16 @@ public:
         QDate data;
         QString complemento;
     };
-    static void GravaMovimentoRetorno(const TRetornoServico& retorno, const TTituloConciliado& titulo,
+    static void GravaMovimentoRetorno(kt::Connection& conexao, const TRetornoServico& retorno, const TTituloConciliado& titulo,
                                       const TMovimentoRetorno& movimento, kt::Query& qryInserirConciliado);
-    static void GravaTituloNaoConciliado(const TRetornoServico& retorno, const TTituloNaoConciliado& titulo,
+    static void GravaTituloNaoConciliado(kt::Connection& conexao, const TRetornoServico& retorno, const TTituloNaoConciliado& titulo,
                                          kt::Query& qryInserirNaoConciliado);
-    static bool ExisteRetornoNossoNumero(qint64 sequencialRetorno, const QString& nossoNumero);
-    static void ExcluiRetornoNossoNumero(qint64 sequencialRetorno, const QString& nossoNumero);
+    static bool ExisteRetornoNossoNumero(kt::Connection& conexao, qint64 sequencialRetorno, const QString& nossoNumero);
+    static void ExcluiRetornoNossoNumero(kt::Connection& conexao, qint64 sequencialRetorno, const QString& nossoNumero);
     // The instruction code of a service occurrence; raises "Verifique em Codigo Instrucao
     // Cobranca, a Ocorrencia do Plug Boleto" when none has it.
-    static double BuscaInstrucaoPorOcorrencia(int ocorrencia);
-    static void AtualizaDespesasTitulo(double titulo, double despesas);
+    static double BuscaInstrucaoPorOcorrencia(kt::Connection& conexao, int ocorrencia);
+    static void AtualizaDespesasTitulo(kt::Connection& conexao, double titulo, double despesas);
     // "Ocorrencias" text that was encoded twice (its Windows-1252 bytes are valid UTF-8)
     // decoded once more; any other text as received.
     static QString ReparaTextoOcorrencia(const QString& texto);
@@ -187,8 +187,8 @@ public:
     // not written off, digits again (skipping texts of the digits 1-9 alone), then the exact
     // text; only among the titles of the return's company or of one of its branches, as the
     // matching of a bank file looks for titles. 0 when none.
-    static double LocalizaTituloPorNossoNumero(const QString& nossoNumero, double codigoBanco, double codigoEmpresa);
+    static double LocalizaTituloPorNossoNumero(kt::Connection& conexao, const QString& nossoNumero, double codigoBanco, double codigoEmpresa);
     // The first title (by key) of the company whose NUMERO_TITULO_BANCO is the bank number,
     // at any bank; 0 when none.
-    static double BuscaTituloPorNumeroBanco(const QString& nossoNumero, double codigoEmpresa);
+    static double BuscaTituloPorNumeroBanco(kt::Connection& conexao, const QString& nossoNumero, double codigoEmpresa);
 };

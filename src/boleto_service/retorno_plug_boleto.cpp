@@ -7,7 +7,6 @@
 #include "core/colunas_retorno.h"
 #include "core/erros.h"
 #include "core/formato.h"
-#include "core/global_library.h"
 #include "core/log.h"
 #include "core/mensagens.h"
 #include "core/servicos.h"
@@ -57,14 +56,14 @@ struct TContaRetorno {
     qint64 digitoAgencia = 0;
 };
 
-TContaRetorno LeContaRetorno(qint64 sequencialContaCorrente)
+TContaRetorno LeContaRetorno(kt::Connection& conexao, qint64 sequencialContaCorrente)
 {
-    kt::Query conta(&Conexao());
+    kt::Query conta(&conexao);
     conta.SetSQL(QStringLiteral("SELECT numero_conta, digito, sequencial_agencia FROM kevra_fin.conta_corrente "
                                 "WHERE sequencial_conta_corrente = CAST(:SEQ_CONTA_CORRENTE AS numeric)"));
     conta.ParamByName(QStringLiteral("SEQ_CONTA_CORRENTE")).SetAsInteger(sequencialContaCorrente);
     conta.Open();
-    kt::Query agencia(&Conexao());
+    kt::Query agencia(&conexao);
     agencia.SetSQL(QStringLiteral("SELECT codigo_agencia, digito FROM kevra_fin.agencia "
                                   "WHERE sequencial_agencia = CAST(:SEQ_AGENCIA AS numeric)"));
     agencia.ParamByName(QStringLiteral("SEQ_AGENCIA")).SetValue(conta.FieldByName(QStringLiteral("sequencial_agencia")).Value());
@@ -128,7 +127,7 @@ TPlugBoleto::TRetornoServico TPlugBoleto::LeRetornoServico(const kt::DataSet& Ma
 
 // ---------------------------------------------------------------- upload
 
-void TPlugBoleto::EnviaArquivoRetorno(const kt::DataSet& Main_CDS, const QString& textoArquivo)
+void TPlugBoleto::EnviaArquivoRetorno(kt::Connection& conexao, const kt::DataSet& Main_CDS, const QString& textoArquivo)
 {
     const TRetornoServico retorno = LeRetornoServico(Main_CDS);
     // Base64 holds no escape, so the upload object goes as built.
@@ -159,7 +158,7 @@ void TPlugBoleto::EnviaArquivoRetorno(const kt::DataSet& Main_CDS, const QString
         Abort();
     }
     kt::Log::info(QStringLiteral("retorno %1: arquivo enviado ao serviço, protocolo %2").arg(retorno.sequencialRetorno).arg(protocolo));
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("UPDATE kevra_fin.retorno SET token_retorno_plugboleto = :TOKEN "
                             "WHERE sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric)"));
     q.ParamByName(QStringLiteral("TOKEN")).SetAsString(protocolo);
@@ -171,9 +170,9 @@ void TPlugBoleto::EnviaArquivoRetorno(const kt::DataSet& Main_CDS, const QString
 
 // ---------------------------------------------------------------- retrieval
 
-QString TPlugBoleto::BuscaTokenRetorno(qint64 sequencialRetorno)
+QString TPlugBoleto::BuscaTokenRetorno(kt::Connection& conexao, qint64 sequencialRetorno)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("SELECT token_retorno_plugboleto FROM kevra_fin.retorno "
                             "WHERE sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric)"));
     q.ParamByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsInteger(sequencialRetorno);
@@ -181,10 +180,10 @@ QString TPlugBoleto::BuscaTokenRetorno(qint64 sequencialRetorno)
     return q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("token_retorno_plugboleto")).AsString();
 }
 
-void TPlugBoleto::ConsultaRetorno(const kt::DataSet& Main_CDS, kt::Query& qryInserirNaoConciliado, kt::Query& qryInserirConciliado)
+void TPlugBoleto::ConsultaRetorno(kt::Connection& conexao, const kt::DataSet& Main_CDS, kt::Query& qryInserirNaoConciliado, kt::Query& qryInserirConciliado)
 {
     const TRetornoServico retorno = LeRetornoServico(Main_CDS);
-    const QString token = BuscaTokenRetorno(retorno.sequencialRetorno);
+    const QString token = BuscaTokenRetorno(conexao, retorno.sequencialRetorno);
     // Escapes are decoded by the JSON parser: the text is not rewritten before it is read.
     const TResultadoRetorno resultado =
         LeResultadoRetorno(CriaHTTPPlugBoleto()->Get(URLComProtocolo(URLRetornosProtocolo(), token)));
@@ -193,16 +192,16 @@ void TPlugBoleto::ConsultaRetorno(const kt::DataSet& Main_CDS, kt::Query& qryIns
         return;
     }
     for (const QString& id : resultado.titulos)
-        ConsultaTituloConciliado(retorno, id, qryInserirConciliado);
+        ConsultaTituloConciliado(conexao, retorno, id, qryInserirConciliado);
     for (const TTituloNaoConciliado& t : resultado.titulosNaoConciliados) {
         // The last report of a bank number stands, a conciliated row of it included.
-        if (ExisteRetornoNossoNumero(retorno.sequencialRetorno, t.TituloNossoNumero))
-            ExcluiRetornoNossoNumero(retorno.sequencialRetorno, t.TituloNossoNumero);
-        GravaTituloNaoConciliado(retorno, t, qryInserirNaoConciliado);
+        if (ExisteRetornoNossoNumero(conexao, retorno.sequencialRetorno, t.TituloNossoNumero))
+            ExcluiRetornoNossoNumero(conexao, retorno.sequencialRetorno, t.TituloNossoNumero);
+        GravaTituloNaoConciliado(conexao, retorno, t, qryInserirNaoConciliado);
     }
 }
 
-void TPlugBoleto::ConsultaTituloConciliado(const TRetornoServico& retorno, const QString& idIntegracao,
+void TPlugBoleto::ConsultaTituloConciliado(kt::Connection& conexao, const TRetornoServico& retorno, const QString& idIntegracao,
                                            kt::Query& qryInserirConciliado)
 {
     QString resposta;
@@ -215,19 +214,19 @@ void TPlugBoleto::ConsultaTituloConciliado(const TRetornoServico& retorno, const
     if (!t.PagamentoData)
         t.PagamentoData = Hoje();
     if (t.TituloMovimentos.isEmpty()) {
-        GravaMovimentoRetorno(retorno, t, {2, QStringLiteral("Entrada Confirmada"), Hoje(), QString()}, qryInserirConciliado);
+        GravaMovimentoRetorno(conexao, retorno, t, {2, QStringLiteral("Entrada Confirmada"), Hoje(), QString()}, qryInserirConciliado);
         return;
     }
     for (const TMovimentoTitulo& m : t.TituloMovimentos) {
         const TMovimentoRetorno movimento{m.codigo, TFMXUtils::RemoveAcento(m.mensagem), m.data.value_or(t.TituloDataEmissao),
                                           m.taxa == QLatin1String("0,00") ? QString() : m.taxa};
-        GravaMovimentoRetorno(retorno, t, movimento, qryInserirConciliado);
-        AtualizaDespesasTitulo(BuscaTituloPorNumeroBanco(t.TituloNossoNumero, static_cast<double>(retorno.codigoEmpresa)),
+        GravaMovimentoRetorno(conexao, retorno, t, movimento, qryInserirConciliado);
+        AtualizaDespesasTitulo(conexao, BuscaTituloPorNumeroBanco(conexao, t.TituloNossoNumero, static_cast<double>(retorno.codigoEmpresa)),
                                t.PagamentoValorOutrasDespesas);
     }
 }
 
-void TPlugBoleto::GravaMovimentoRetorno(const TRetornoServico& retorno, const TTituloConciliado& t,
+void TPlugBoleto::GravaMovimentoRetorno(kt::Connection& conexao, const TRetornoServico& retorno, const TTituloConciliado& t,
                                         const TMovimentoRetorno& movimento, kt::Query& q)
 {
     DefineComuns(q, retorno);
@@ -243,21 +242,21 @@ void TPlugBoleto::GravaMovimentoRetorno(const TRetornoServico& retorno, const TT
     Define(q, "DIGITO_CONTA_CORRENTE", t.CedenteContaNumeroDV);
     Define(q, "NUMERO_AGENCIA", t.CedenteAgencia);
     Define(q, "DIGITO_AGENCIA", t.CedenteAgenciaDV);
-    Define(q, "SEQUENCIAL_TITULO_RECEBER", BuscaTituloPorNumeroBanco(t.TituloNossoNumero, static_cast<double>(retorno.codigoEmpresa)));
+    Define(q, "SEQUENCIAL_TITULO_RECEBER", BuscaTituloPorNumeroBanco(conexao, t.TituloNossoNumero, static_cast<double>(retorno.codigoEmpresa)));
     const QDate pagamento = t.PagamentoData.value_or(Hoje());
     Define(q, "DATA_OPERACAO", pagamento);
     Define(q, "DATA_CREDITO", t.PagamentoDataCredito.value_or(pagamento));
     Define(q, "CARTEIRA_TITULO", t.CedenteCarteira);
-    Define(q, "CODIGO_OCORRENCIA", BuscaInstrucaoPorOcorrencia(movimento.codigo));
+    Define(q, "CODIGO_OCORRENCIA", BuscaInstrucaoPorOcorrencia(conexao, movimento.codigo));
     Define(q, "DESCRICAO_OCORRENCIA", movimento.descricao);
     Define(q, "DATA_MOVIMENTO", movimento.data);
     Define(q, "COMPLEMENTO", movimento.complemento);
     q.ExecSQL();
 }
 
-void TPlugBoleto::GravaTituloNaoConciliado(const TRetornoServico& retorno, const TTituloNaoConciliado& t, kt::Query& q)
+void TPlugBoleto::GravaTituloNaoConciliado(kt::Connection& conexao, const TRetornoServico& retorno, const TTituloNaoConciliado& t, kt::Query& q)
 {
-    const TContaRetorno conta = LeContaRetorno(retorno.sequencialContaCorrente);
+    const TContaRetorno conta = LeContaRetorno(conexao, retorno.sequencialContaCorrente);
     DefineComuns(q, retorno);
     Define(q, "VALOR_PAGO", t.PagamentoValorPago);
     Define(q, "VALOR_DESPESA", t.PagamentoValorTaxaCobranca);
@@ -267,7 +266,7 @@ void TPlugBoleto::GravaTituloNaoConciliado(const TRetornoServico& retorno, const
     Define(q, "SEU_NUMERO", t.TituloIdentificacaoEmpresa);
     Define(q, "NOSSO_NUMERO", t.TituloNossoNumero);
     Define(q, "NUMERO_TITULO", t.TituloNumeroDocumento);
-    Define(q, "CODIGO_OCORRENCIA", BuscaInstrucaoPorOcorrencia(t.CodigoMovimento));
+    Define(q, "CODIGO_OCORRENCIA", BuscaInstrucaoPorOcorrencia(conexao, t.CodigoMovimento));
     Define(q, "DESCRICAO_OCORRENCIA", ReparaTextoOcorrencia(t.Ocorrencia));
     Define(q, "DATA_MOVIMENTO", t.PagamentoData);
     Define(q, "DATA_OPERACAO", t.PagamentoData);
@@ -276,16 +275,16 @@ void TPlugBoleto::GravaTituloNaoConciliado(const TRetornoServico& retorno, const
     Define(q, "DIGITO_CONTA_CORRENTE", conta.digitoConta);
     Define(q, "NUMERO_AGENCIA", conta.codigoAgencia);
     Define(q, "DIGITO_AGENCIA", conta.digitoAgencia);
-    Define(q, "SEQUENCIAL_TITULO_RECEBER", LocalizaTituloPorNossoNumero(t.TituloNossoNumero, static_cast<double>(retorno.codigoBanco),
+    Define(q, "SEQUENCIAL_TITULO_RECEBER", LocalizaTituloPorNossoNumero(conexao, t.TituloNossoNumero, static_cast<double>(retorno.codigoBanco),
                                                                         static_cast<double>(retorno.codigoEmpresa)));
     Define(q, "DATA_CREDITO", t.PagamentoDataCredito.value_or(t.PagamentoData));
     Define(q, "EXECUTA_MOV_BANCARIO", t.PagamentoRealizado ? 1 : 0);
     q.ExecSQL();
 }
 
-bool TPlugBoleto::ExisteRetornoNossoNumero(qint64 sequencialRetorno, const QString& nossoNumero)
+bool TPlugBoleto::ExisteRetornoNossoNumero(kt::Connection& conexao, qint64 sequencialRetorno, const QString& nossoNumero)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("SELECT 1 FROM kevra_fin.arquivo_retorno WHERE nosso_numero = :TITULO_NOSSO_NUMERO "
                             "AND sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric) LIMIT 1"));
     q.ParamByName(QStringLiteral("TITULO_NOSSO_NUMERO")).SetAsString(nossoNumero);
@@ -294,9 +293,9 @@ bool TPlugBoleto::ExisteRetornoNossoNumero(qint64 sequencialRetorno, const QStri
     return !q.IsEmpty();
 }
 
-void TPlugBoleto::ExcluiRetornoNossoNumero(qint64 sequencialRetorno, const QString& nossoNumero)
+void TPlugBoleto::ExcluiRetornoNossoNumero(kt::Connection& conexao, qint64 sequencialRetorno, const QString& nossoNumero)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("DELETE FROM kevra_fin.arquivo_retorno WHERE nosso_numero = :NOSSO_NUMERO "
                             "AND sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric)"));
     q.ParamByName(QStringLiteral("NOSSO_NUMERO")).SetAsString(nossoNumero);
@@ -304,9 +303,9 @@ void TPlugBoleto::ExcluiRetornoNossoNumero(qint64 sequencialRetorno, const QStri
     q.ExecSQL();
 }
 
-double TPlugBoleto::BuscaInstrucaoPorOcorrencia(int ocorrencia)
+double TPlugBoleto::BuscaInstrucaoPorOcorrencia(kt::Connection& conexao, int ocorrencia)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("SELECT codigo_instrucao_cobranca FROM kevra_fin.instrucao_cobranca "
                             "WHERE ocorrencia_plugboleto = CAST(:OCORRENCIA AS numeric) ORDER BY codigo_instrucao_cobranca LIMIT 1"));
     q.ParamByName(QStringLiteral("OCORRENCIA")).SetAsInteger(ocorrencia);
@@ -316,11 +315,11 @@ double TPlugBoleto::BuscaInstrucaoPorOcorrencia(int ocorrencia)
     return q.FieldByName(QStringLiteral("codigo_instrucao_cobranca")).AsFloat();
 }
 
-void TPlugBoleto::AtualizaDespesasTitulo(double titulo, double despesas)
+void TPlugBoleto::AtualizaDespesasTitulo(kt::Connection& conexao, double titulo, double despesas)
 {
     if (titulo == 0)
         return;
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("UPDATE kevra_fin.titulo_receber SET despesas = :DESPESAS "
                             "WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)"));
     q.ParamByName(QStringLiteral("DESPESAS")).SetAsFloat(despesas);

@@ -2,16 +2,15 @@
 
 #include "core/db/query.h"
 #include "core/formato.h"
-#include "core/global_library.h"
 
 #include <QVariant>
 
 namespace {
 
 // The account's column by its key, as text; empty when there is no row.
-QString colunaDaConta(const char* coluna, const QVariant& chave)
+QString colunaDaConta(kt::Connection& conexao, const char* coluna, const QVariant& chave)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("SELECT %1 FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente = :chave")
                  .arg(QLatin1String(coluna)));
     q.ParamByName(QStringLiteral("chave")).SetValue(chave);
@@ -21,9 +20,9 @@ QString colunaDaConta(const char* coluna, const QVariant& chave)
 
 } // namespace
 
-QString TipoRemessaConta(double sequencialContaCorrente)
+QString TipoRemessaConta(kt::Connection& conexao, double sequencialContaCorrente)
 {
-    return colunaDaConta("tipo_remessa", QVariant::fromValue<qint64>(static_cast<qint64>(sequencialContaCorrente)));
+    return colunaDaConta(conexao, "tipo_remessa", QVariant::fromValue<qint64>(static_cast<qint64>(sequencialContaCorrente)));
 }
 
 bool TipoServicoBoleto(const QString& tipoRemessa)
@@ -31,9 +30,9 @@ bool TipoServicoBoleto(const QString& tipoRemessa)
     return tipoRemessa == QLatin1String("PM") || tipoRemessa == QLatin1String("PA");
 }
 
-QString DiretorioRemessaConta(double sequencialContaCorrente)
+QString DiretorioRemessaConta(kt::Connection& conexao, double sequencialContaCorrente)
 {
-    return colunaDaConta("diretorio_remessa_conta", sequencialContaCorrente);
+    return colunaDaConta(conexao, "diretorio_remessa_conta", sequencialContaCorrente);
 }
 
 QString SqlLayoutConta()

@@ -2,7 +2,8 @@
 // The remittance detail form as every remittance writer sees it. A writer receives a
 // reference to the variable holding the form and reads only these members: the file to
 // write, the file format chosen for the account, the open remittance rows and the
-// bank-specific datasets, three field-fitting operations and the message box.
+// bank-specific datasets, three field-fitting operations, the message box and the
+// connection its few host look-ups run on.
 //
 // A generation session implements this interface (remessa::SessaoGeracao), which the
 // detail window builds for each generation; no window is one. Tests implement it in
@@ -58,6 +59,11 @@ public:
     // Shows Msg in the message box of its kind; 6/7 for a confirmation, 1 otherwise.
     // The default is the module's message service.
     virtual int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem);
+
+    // The host's database, on which the few look-ups a writer makes besides its rows run
+    // (a title's boleto message, Kobold's check digit, the boleto text's values): the
+    // generation's own connection, so that a writer reads nothing but its session.
+    virtual kt::Connection& ConexaoDoHost() = 0;
 
     // The same three fittings, appended to a record under construction (the record
     // toolkit builds whole records this way without a temporary text per field).

@@ -7,7 +7,7 @@
 //   p.escopo = remessa::EscopoAnexacao::Todas;
 //   p.sequencialRemessa = 1000; p.contaCorrente = 1; p.codigoBanco = 237; p.codigoEmpresa = 1;
 //   p.dataRemessa = QDate(2026, 12, 15);
-//   remessa::AnexaInstrucoes(Conexao(), p);
+//   remessa::AnexaInstrucoes(conexao, p);
 //
 // The lookups read the bank under CLAUSULA_IN key 1 and the company under key 2.
 

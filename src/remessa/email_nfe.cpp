@@ -3,7 +3,6 @@
 #include "core/db/query.h"
 #include "core/erros.h"
 #include "core/formato.h"
-#include "core/global_library.h"
 #include "core/mensagens.h"
 #include "core/rotinas.h"
 
@@ -199,9 +198,9 @@ void VerificaErroXML(const QString& texto, const QString& nota, const QString& s
                    u' ' + texto);
 }
 
-bool EnviaXMLRemessa(double sequencialRemessa, TFilaNotificacoes& fila, const TAcompanhamentoXML& acompanhamento)
+bool EnviaXMLRemessa(kt::Connection& conexao, double sequencialRemessa, TFilaNotificacoes& fila, const TAcompanhamentoXML& acompanhamento)
 {
-    kt::Query Q_DadosEmail(&Conexao(), QStringLiteral("Q_DadosEmail"));
+    kt::Query Q_DadosEmail(&conexao, QStringLiteral("Q_DadosEmail"));
     Q_DadosEmail.SetSQL(QString::fromLatin1(kSqlDadosEmail));
     Q_DadosEmail.ParamByName(QStringLiteral("sequencial_remessa")).SetAsFloat(sequencialRemessa);
     Q_DadosEmail.Open();
@@ -216,7 +215,7 @@ bool EnviaXMLRemessa(double sequencialRemessa, TFilaNotificacoes& fila, const TA
     if (!contaConfigurada(dado, vazio))
         return false;
 
-    kt::Query Q_XML(&Conexao(), QStringLiteral("Q_XML"));
+    kt::Query Q_XML(&conexao, QStringLiteral("Q_XML"));
     Q_XML.SetSQL(QString::fromLatin1(kSqlXML));
     Q_XML.ParamByName(QStringLiteral("sequencial_remessa")).SetAsFloat(sequencialRemessa);
     Q_XML.Open();

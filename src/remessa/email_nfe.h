@@ -19,6 +19,10 @@
 #include <utility>
 #include <vector>
 
+namespace kt {
+class Connection;
+}
+
 // The list window's progress panel (pXML with ProgressBar1): shown with the number of
 // invoices, advanced once per file, and reset and hidden at the end of every send that
 // reached it.
@@ -53,8 +57,8 @@ public:
 // account is not set up for it, the remittance has no authorized NF-e, an XML cannot be
 // exported or the notification is not queued; false without a message when the remittance
 // has no account, agency or company. An XML that holds an error text stops the send with
-// "Problemas ao exportar XML!" and raises that error.
-bool EnviaXMLRemessa(double sequencialRemessa, TFilaNotificacoes& fila, const TAcompanhamentoXML& acompanhamento = {});
+// "Problemas ao exportar XML!" and raises that error. Reads the remittance on conexao.
+bool EnviaXMLRemessa(kt::Connection& conexao, double sequencialRemessa, TFilaNotificacoes& fila, const TAcompanhamentoXML& acompanhamento = {});
 
 // Raises when the stored XML text is the error text of a failed retrieval ("EXCEPTION" in it,
 // in any case), naming the note and its series.

@@ -4,7 +4,6 @@
 #include "core/editor_texto.h"
 #include "core/erros.h"
 #include "core/formato.h"
-#include "core/global_library.h"
 #include "core/layouts_exportados.h"
 #include "core/rotinas.h"
 #include "core/servico_instalavel.h"
@@ -29,9 +28,9 @@ QString campoTexto(const kt::DataSet& ds, const char* campo)
 }
 
 // One value of a table by key, or null when there is no row.
-QVariant valorPorChave(const QString& sql, const QVariant& chave)
+QVariant valorPorChave(kt::Connection& conexao, const QString& sql, const QVariant& chave)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(sql);
     q.ParamByName(QStringLiteral("chave")).SetValue(chave);
     q.Open();
@@ -44,24 +43,24 @@ QVariant valorPorChave(const QString& sql, const QVariant& chave)
 
 // ---------------------------------------------------------------- lookups
 
-int OcorrenciaPlugBoleto(double codigoInstrucaoCobranca)
+int OcorrenciaPlugBoleto(kt::Connection& conexao, double codigoInstrucaoCobranca)
 {
-    const QVariant v = valorPorChave(QStringLiteral("SELECT ocorrencia_plugboleto FROM kevra_fin.instrucao_cobranca"
+    const QVariant v = valorPorChave(conexao, QStringLiteral("SELECT ocorrencia_plugboleto FROM kevra_fin.instrucao_cobranca"
                                                     " WHERE codigo_instrucao_cobranca = :chave"),
                                      codigoInstrucaoCobranca);
     return v.isNull() ? 0 : static_cast<int>(kt::VariantToFloat(v));
 }
 
-QString IdIntegracaoPlugBoleto(double sequencialTituloReceber)
+QString IdIntegracaoPlugBoleto(kt::Connection& conexao, double sequencialTituloReceber)
 {
     return kt::VariantToStr(valorPorChave(
-        QStringLiteral("SELECT id_integracao_plugboleto FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber = :chave"),
+        conexao, QStringLiteral("SELECT id_integracao_plugboleto FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber = :chave"),
         QVariant::fromValue<qint64>(static_cast<qint64>(sequencialTituloReceber))));
 }
 
-bool ExisteTipoInstrucaoPlugBoleto(int ocorrencia)
+bool ExisteTipoInstrucaoPlugBoleto(kt::Connection& conexao, int ocorrencia)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("SELECT ocorrencia_plugboleto FROM kevra_fin.v_tipo_instrucao_plugboleto\n"
                             " WHERE ocorrencia_plugboleto = :CODIGO_OCORRENCIA"));
     q.ParamByName(QStringLiteral("CODIGO_OCORRENCIA")).SetAsInteger(ocorrencia);
@@ -94,12 +93,12 @@ QString SubstituiOcorrencias(const QString& texto, const QString& procura, const
     return r;
 }
 
-int NumeradorRemessaDia(double sequencialRemessa)
+int NumeradorRemessaDia(kt::Connection& conexao, double sequencialRemessa)
 {
     if (sequencialRemessa <= 0)
         return 1;
     try {
-        kt::Query q(&Conexao());
+        kt::Query q(&conexao);
         q.SetSQL(QStringLiteral(
             "SELECT count(*) AS quantidade\n"
             "  FROM kevra_fin.remessa r\n"
@@ -117,7 +116,7 @@ int NumeradorRemessaDia(double sequencialRemessa)
     }
 }
 
-QString ExpandeMascaraArquivo(const QString& mascara, double sequencialRemessa, const QDate& data)
+QString ExpandeMascaraArquivo(kt::Connection& conexao, const QString& mascara, double sequencialRemessa, const QDate& data)
 {
     QString r = mascara;
     auto troca = [&r](const QString& marca, const std::function<QString()>& valor) {
@@ -128,7 +127,7 @@ QString ExpandeMascaraArquivo(const QString& mascara, double sequencialRemessa, 
     troca(QStringLiteral("<MES>"), [&] { return data.toString(QStringLiteral("MM")); });
     troca(QStringLiteral("<NUMERADOR>"), [&] {
         QString dois;
-        TContextoRemessa::AcrescentaFormatado(dois, kt::IntToStr(NumeradorRemessaDia(sequencialRemessa)), u'N', 2, true);
+        TContextoRemessa::AcrescentaFormatado(dois, kt::IntToStr(NumeradorRemessaDia(conexao, sequencialRemessa)), u'N', 2, true);
         return dois;
     });
     return r;
@@ -163,7 +162,7 @@ DadosNomeRemessa DadosNomeDaRemessa(const kt::DataSet& remessa, const kt::DataSe
     return d;
 }
 
-QString NomeArquivoRemessa(const DadosNomeRemessa& d)
+QString NomeArquivoRemessa(kt::Connection& conexao, const DadosNomeRemessa& d)
 {
     if (!d.nomeArquivo.isEmpty())
         return NomeSemDiretorio(d.nomeArquivo);
@@ -175,8 +174,8 @@ QString NomeArquivoRemessa(const DadosNomeRemessa& d)
         return d.identificador + u'.' + d.identificadorSemExt;
     }
     const QString extensao =
-        d.ignorarExtensao ? ExpandeMascaraArquivo(d.extensao, d.sequencialRemessa, d.data) : d.extensao;
-    return ExpandeMascaraArquivo(d.prefixo, d.sequencialRemessa, d.data) + u'.' + extensao;
+        d.ignorarExtensao ? ExpandeMascaraArquivo(conexao, d.extensao, d.sequencialRemessa, d.data) : d.extensao;
+    return ExpandeMascaraArquivo(conexao, d.prefixo, d.sequencialRemessa, d.data) + u'.' + extensao;
 }
 
 QString DiretorioInicialRemessa(const kt::DataSet& Q_Parametros) { return campoTexto(Q_Parametros, "DIRETORIO_REMESSA"); }
@@ -191,19 +190,19 @@ constexpr int kClasseTravaRemessa = 7701301;
 } // namespace
 
 TTravaGeracaoRemessa::TTravaGeracaoRemessa(TContextoRemessa& form, double sequencialRemessa)
-    : chave_(static_cast<qint64>(sequencialRemessa))
+    : conexao_(form.ConexaoDoHost()), chave_(static_cast<qint64>(sequencialRemessa))
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao_);
     q.SetSQL(QStringLiteral("SELECT pg_try_advisory_lock(CAST(:classe AS integer), CAST(:remessa AS integer))"));
     q.ParamByName(QStringLiteral("classe")).SetAsInteger(kClasseTravaRemessa);
     q.ParamByName(QStringLiteral("remessa")).SetValue(QVariant::fromValue<qint64>(chave_));
     q.Open();
     if (q.Fields(0).AsBoolean()) {
         // The lock is this job's: a session lost while it is held ends the job.
-        estado_ = Conexao().HoldState(QStringLiteral("geração da remessa %1").arg(chave_));
+        estado_ = conexao_.HoldState(QStringLiteral("geração da remessa %1").arg(chave_));
         return;
     }
-    const QString quem = Detentor(sequencialRemessa);
+    const QString quem = Detentor(conexao_, sequencialRemessa);
     form.ExibeMensagem(QStringLiteral("Remessa em geração por outro usuário: %1. Aguarde o fim da geração dele e tente de novo.")
                            .arg(quem.isEmpty() ? QStringLiteral("(usuário desconhecido)") : quem),
                        alerta);
@@ -212,7 +211,7 @@ TTravaGeracaoRemessa::TTravaGeracaoRemessa(TContextoRemessa& form, double sequen
 
 TTravaGeracaoRemessa::~TTravaGeracaoRemessa()
 {
-    kt::Connection& c = Conexao();
+    kt::Connection& c = conexao_;
     const bool viva = c.StateLive(estado_);
     c.ReleaseState(estado_);
     if (!viva)
@@ -228,9 +227,9 @@ TTravaGeracaoRemessa::~TTravaGeracaoRemessa()
     }
 }
 
-QString TTravaGeracaoRemessa::Detentor(double sequencialRemessa)
+QString TTravaGeracaoRemessa::Detentor(kt::Connection& conexao, double sequencialRemessa)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("SELECT a.usename FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid\n"
                             " WHERE l.locktype = 'advisory' AND l.granted AND l.classid = CAST(:classe AS integer)\n"
                             "   AND l.objid = CAST(:remessa AS integer) AND l.objsubid = 2 AND l.database = a.datid\n"
@@ -268,30 +267,30 @@ void PreparaConsultaRemessa(kt::Query& q, TConsultaRemessa consulta, double sequ
     }
 }
 
-TConsultaRemessa AbreConsultasRemessa(const TConsultasGeracao& q, double sequencialRemessa, double codigoBanco,
+TConsultaRemessa AbreConsultasRemessa(remessa::SessaoGeracao& q, double sequencialRemessa, double codigoBanco,
                                       const QVariant& sequencialConta, double empresa, FormatoRemessa formato)
 {
-    PreparaParametros(*q.Q_Parametros, empresa);
-    q.Q_Parametros->Open();
-    PreparaBanco(*q.Q_Banco, codigoBanco, sequencialConta);
-    q.Q_Banco->Open();
-    PreparaBradescoRegistro7(*q.Q_BradescoRegistro7, QString());
-    q.Q_BradescoRegistro7->Close();
+    PreparaParametros(q.Q_Parametros(), empresa);
+    q.Q_Parametros().Open();
+    PreparaBanco(q.Q_Banco(), codigoBanco, sequencialConta);
+    q.Q_Banco().Open();
+    PreparaBradescoRegistro7(q.Q_BradescoRegistro7(), QString());
+    q.Q_BradescoRegistro7().Close();
 
     const TConsultaRemessa consulta =
-        ConsultaRemessaDoBanco(codigoBanco, formato, q.Q_Banco->FieldByName(QStringLiteral("REMESSA_COBRANCA_ELETRONICA")).AsString());
-    q.qryRemessaCNAB400->Close();
-    q.Q_ArquivoItau->Close();
-    q.Q_ArquivoReal->Close();
-    kt::Query& linhas = consulta == TConsultaRemessa::ArquivoItau   ? *q.Q_ArquivoItau
-                        : consulta == TConsultaRemessa::ArquivoReal ? *q.Q_ArquivoReal
-                                                                    : *q.qryRemessaCNAB400;
+        ConsultaRemessaDoBanco(codigoBanco, formato, q.Q_Banco().FieldByName(QStringLiteral("REMESSA_COBRANCA_ELETRONICA")).AsString());
+    q.qryRemessaCNAB400().Close();
+    q.Q_ArquivoItau().Close();
+    q.Q_ArquivoReal().Close();
+    kt::Query& linhas = consulta == TConsultaRemessa::ArquivoItau   ? q.Q_ArquivoItau()
+                        : consulta == TConsultaRemessa::ArquivoReal ? q.Q_ArquivoReal()
+                                                                    : q.qryRemessaCNAB400();
     PreparaConsultaRemessa(linhas, consulta, sequencialRemessa, codigoBanco);
     linhas.Open();
     if (consulta == TConsultaRemessa::RemessaCNAB400)
         FormataRemessaCNAB400(linhas);
-    PreparaConsultaRemessa(*q.Q_Remessa, consulta, sequencialRemessa, codigoBanco);
-    q.Q_Remessa->Open();
+    PreparaConsultaRemessa(q.Q_Remessa(), consulta, sequencialRemessa, codigoBanco);
+    q.Q_Remessa().Open();
     return consulta;
 }
 
@@ -403,9 +402,9 @@ namespace {
 // The divergences the seal check found, read before the generation's rollback and written
 // again after it (rows of this session): the table keeps the last check's differences, for
 // the report and until the next check empties it.
-std::vector<std::vector<QVariant>> LeDivergencias()
+std::vector<std::vector<QVariant>> LeDivergencias(kt::Connection& conexao)
 {
-    const kt::Result r = Conexao().exec(QStringLiteral("SELECT sequencial_conta_corrente, id_especie_cobranca, sequencial_titulo_receber,"
+    const kt::Result r = conexao.exec(QStringLiteral("SELECT sequencial_conta_corrente, id_especie_cobranca, sequencial_titulo_receber,"
                                                        "       campo_alterado, valor_antigo, valor_novo"
                                                        "  FROM kevra_fin.divergencia_homologacao_boleto"));
     std::vector<std::vector<QVariant>> linhas;
@@ -418,11 +417,11 @@ std::vector<std::vector<QVariant>> LeDivergencias()
     return linhas;
 }
 
-void RegravaDivergencias(const std::vector<std::vector<QVariant>>& linhas)
+void RegravaDivergencias(kt::Connection& conexao, const std::vector<std::vector<QVariant>>& linhas)
 {
-    LimpaDivergenciaHomologacao();
+    LimpaDivergenciaHomologacao(conexao);
     for (const std::vector<QVariant>& v : linhas)
-        Conexao().exec(QStringLiteral("INSERT INTO kevra_fin.divergencia_homologacao_boleto (sequencial_conta_corrente,"
+        conexao.exec(QStringLiteral("INSERT INTO kevra_fin.divergencia_homologacao_boleto (sequencial_conta_corrente,"
                                       "       id_especie_cobranca, sequencial_titulo_receber, campo_alterado, valor_antigo, valor_novo)"
                                       " VALUES (CAST(:C AS numeric), CAST(:E AS numeric), CAST(:T AS numeric), :CAMPO, :ANTIGO, :NOVO)"),
                        {{QStringLiteral("C"), v[0]}, {QStringLiteral("E"), v[1]}, {QStringLiteral("T"), v[2]},
@@ -433,18 +432,20 @@ void RegravaDivergencias(const std::vector<std::vector<QVariant>>& linhas)
 // remittance's stamp, a directory chosen in the save dialog, every title's remittance type.
 void RegistraRemessaGerada(const TGeracaoRemessa& g)
 {
-    CarimbaRemessaGerada(*g.remessa, g.form->nome_arquivo());
+    kt::Connection& conexao = g.sessao->ConexaoDoHost();
+    CarimbaRemessaGerada(conexao, *g.remessa, g.sessao->nome_arquivo());
     if (!g.diretorioFixo)
-        GravaDiretorioRemessa(QFileInfo(g.form->nome_arquivo()).absolutePath(), g.codigoEmpresa, g.sequencialContaCorrente);
-    GravaTipoRemessaTitulos(*g.instrucoes, g.sequencialContaCorrente);
+        GravaDiretorioRemessa(conexao, QFileInfo(g.sessao->nome_arquivo()).absolutePath(), g.codigoEmpresa,
+                              g.sequencialContaCorrente);
+    GravaTipoRemessaTitulos(conexao, *g.instrucoes, g.sequencialContaCorrente);
 }
 
 // Whether a commit whose answer was lost went through: the remittance carries this file's
 // name and a send date. Empty when the database cannot be asked.
-std::optional<bool> RemessaFoiCarimbada(double sequencialRemessa, const QString& nomeArquivo)
+std::optional<bool> RemessaFoiCarimbada(kt::Connection& conexao, double sequencialRemessa, const QString& nomeArquivo)
 {
     try {
-        kt::Query q(&Conexao());
+        kt::Query q(&conexao);
         q.SetSQL(QStringLiteral("SELECT nome_arquivo FROM kevra_fin.remessa\n"
                                 " WHERE sequencial_remessa = :remessa AND data_envio IS NOT NULL"));
         q.ParamByName(QStringLiteral("remessa")).SetAsFloat(sequencialRemessa);
@@ -476,7 +477,8 @@ void RecarregaRemessa(kt::ClientDataSet& remessa, double sequencialRemessa)
 bool ProduzECarimbaPeloLayout(const TGeracaoRemessa& g)
 {
     kt::layouts::ConclusaoRetida retida;
-    const QString nome = g.form->nome_arquivo();
+    kt::Connection& conexao = g.sessao->ConexaoDoHost();
+    const QString nome = g.sessao->nome_arquivo();
     const double sequencialRemessa = g.remessa->FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat();
     const QFileInfo alvo(nome);
     const bool haviaArquivo = alvo.exists() || alvo.isSymLink();
@@ -484,25 +486,25 @@ bool ProduzECarimbaPeloLayout(const TGeracaoRemessa& g)
     bool divergente = false;
     std::vector<std::vector<QVariant>> divergencias;
     try {
-        kt::TransacaoPropria transacao(Conexao());
+        kt::TransacaoPropria transacao(conexao);
         // The divergences are rows of this session: written and counted in this
         // transaction, so that a session lost in between fails the count instead of
         // counting on a new session.
         std::exception_ptr falha;
         try {
-            ValidaHomologacaoRemessa(g.form);
+            ValidaHomologacaoRemessa(g.sessao);
         } catch (...) {
             falha = std::current_exception();
         }
         TMomentosGeracao::atual().AntesDaContagemDivergencias();
         // A seal check that ended early: what it found so far still refuses the file.
-        divergente = ExisteDivergenciaHomologacao();
+        divergente = ExisteDivergenciaHomologacao(conexao);
         if (divergente) {
-            divergencias = LeDivergencias();
+            divergencias = LeDivergencias(conexao);
         } else {
             if (falha)
                 std::rethrow_exception(falha);
-            if (!ChamaLayoutRemessa(g.form, g.janelas))
+            if (!ChamaLayoutRemessa(g.sessao, g.janelas))
                 return false;
             RegistraRemessaGerada(g);
             retida.Instala();
@@ -515,11 +517,11 @@ bool ProduzECarimbaPeloLayout(const TGeracaoRemessa& g)
         const kt::ConnectionLost* perda = dynamic_cast<const kt::ConnectionLost*>(&e);
         std::optional<bool> gravada = false;
         if (commitSemResposta && perda)
-            gravada = RemessaFoiCarimbada(sequencialRemessa, nome);
+            gravada = RemessaFoiCarimbada(conexao, sequencialRemessa, nome);
         if (gravada == true) {
             // The commit went through and only its answer was lost.
             retida.Confirma();
-            AnunciaGeracaoConcluida(*g.form);
+            AnunciaGeracaoConcluida(*g.sessao);
             return true;
         }
         QString disco;
@@ -545,11 +547,11 @@ bool ProduzECarimbaPeloLayout(const TGeracaoRemessa& g)
                        .arg(disco, banco, motivo));
     }
     if (divergente) {
-        RegravaDivergencias(divergencias);
-        RecusaPorDivergencia(*g.form, *g.janelas);
+        RegravaDivergencias(conexao, divergencias);
+        RecusaPorDivergencia(*g.sessao, *g.janelas);
     }
     retida.Confirma();
-    AnunciaGeracaoConcluida(*g.form);
+    AnunciaGeracaoConcluida(*g.sessao);
     return true;
 }
 
@@ -557,20 +559,20 @@ bool ProduzECarimbaPeloLayout(const TGeracaoRemessa& g)
 
 bool ProduzArquivoRemessa(const TGeracaoRemessa& g)
 {
-    const bool cobreBemX = !g.Q_Remessa->IsEmpty() &&
-                           g.Q_Remessa->FieldByName(QStringLiteral("UTILIZA_COBREBEMX")).AsInteger() != 0;
+    kt::Query& Q_Remessa = g.sessao->Q_Remessa();
+    const bool cobreBemX = !Q_Remessa.IsEmpty() && Q_Remessa.FieldByName(QStringLiteral("UTILIZA_COBREBEMX")).AsInteger() != 0;
     if (!cobreBemX)
         return ProduzECarimbaPeloLayout(g);
-    if (!GeraRemessaCobreBemX(*g.form, *g.Q_Remessa, g.codigoBanco))
+    if (!GeraRemessaCobreBemX(*g.sessao, Q_Remessa, g.codigoBanco))
         return false;
     // The component wrote the file itself: its records go together.
-    kt::TransacaoPropria transacao(Conexao());
+    kt::TransacaoPropria transacao(g.sessao->ConexaoDoHost());
     RegistraRemessaGerada(g);
     transacao.Commit();
     return true;
 }
 
-void CarimbaRemessaGerada(kt::ClientDataSet& remessa, const QString& nomeArquivo)
+void CarimbaRemessaGerada(kt::Connection& conexao, kt::ClientDataSet& remessa, const QString& nomeArquivo)
 {
     if (remessa.State() != kt::DataSetState::Edit && remessa.State() != kt::DataSetState::Insert)
         remessa.Edit();
@@ -581,9 +583,10 @@ void CarimbaRemessaGerada(kt::ClientDataSet& remessa, const QString& nomeArquivo
     remessa.ApplyUpdates(0);
 }
 
-void GravaDiretorioRemessa(const QString& diretorio, double codigoEmpresa, double sequencialContaCorrente)
+void GravaDiretorioRemessa(kt::Connection& conexao, const QString& diretorio, double codigoEmpresa,
+                           double sequencialContaCorrente)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("UPDATE kevra_fin.parametros SET diretorio_remessa = :DIRETORIO WHERE codigo_empresa = :EMPRESA"));
     q.ParamByName(QStringLiteral("DIRETORIO")).SetAsString(diretorio);
     q.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(codigoEmpresa);
@@ -595,10 +598,9 @@ void GravaDiretorioRemessa(const QString& diretorio, double codigoEmpresa, doubl
     q.ExecSQL();
 }
 
-void GravaTipoRemessaTitulos(kt::DataSet& instrucoes, double sequencialContaCorrente)
+void GravaTipoRemessaTitulos(kt::Connection& c, kt::DataSet& instrucoes, double sequencialContaCorrente)
 {
-    const QString tipo = TipoRemessaConta(sequencialContaCorrente);
-    kt::Connection& c = Conexao();
+    const QString tipo = TipoRemessaConta(c, sequencialContaCorrente);
     kt::Query modo(&c);
     kt::Query atualiza(&c);
     atualiza.SetSQL(QStringLiteral("UPDATE kevra_fin.titulo_receber SET tipo_remessa = :TIPO_REMESSA\n"
@@ -652,22 +654,22 @@ std::function<QString(const QString&)> salvaPor(TJanelasGeracao& janelas)
 
 } // namespace
 
-void TServicoBoletoRemessa::EnviaAlteracaoLote(TJanelasGeracao& janelas, kt::DataSet& CDS_InstrucaoTitulo, int ocorrencia,
-                                               int modo)
+void TServicoBoletoRemessa::EnviaAlteracaoLote(kt::Connection& conexao, TJanelasGeracao& janelas,
+                                               kt::DataSet& CDS_InstrucaoTitulo, int ocorrencia, int modo)
 {
-    TPlugBoleto::EnviaAlteracaoLote(CDS_InstrucaoTitulo, ocorrencia, modo, salvaPor(janelas));
+    TPlugBoleto::EnviaAlteracaoLote(conexao, CDS_InstrucaoTitulo, ocorrencia, modo, salvaPor(janelas));
 }
 
-void TServicoBoletoRemessa::EnviaBaixaLote(TJanelasGeracao& janelas, const QStringList& ids, double sequencialRemessa,
-                                           double codigoEmpresa, int modo)
+void TServicoBoletoRemessa::EnviaBaixaLote(kt::Connection& conexao, TJanelasGeracao& janelas, const QStringList& ids,
+                                           double sequencialRemessa, double codigoEmpresa, int modo)
 {
-    TPlugBoleto::EnviaBaixaLote(ids, sequencialRemessa, codigoEmpresa, modo, salvaPor(janelas));
+    TPlugBoleto::EnviaBaixaLote(conexao, ids, sequencialRemessa, codigoEmpresa, modo, salvaPor(janelas));
 }
 
-void TServicoBoletoRemessa::EnviaRemessaLote(TJanelasGeracao& janelas, const QStringList& ids, double sequencialRemessa,
-                                             double codigoEmpresa, int modo, const QString&)
+void TServicoBoletoRemessa::EnviaRemessaLote(kt::Connection& conexao, TJanelasGeracao& janelas, const QStringList& ids,
+                                             double sequencialRemessa, double codigoEmpresa, int modo, const QString&)
 {
-    TPlugBoleto::EnviaRemessaLote(ids, sequencialRemessa, codigoEmpresa, modo, salvaPor(janelas));
+    TPlugBoleto::EnviaRemessaLote(conexao, ids, sequencialRemessa, codigoEmpresa, modo, salvaPor(janelas));
 }
 
 TServicoBoletoRemessa& TServicoBoletoRemessa::atual() { return kt::ServicoInstalavel<TServicoBoletoRemessa>::atual(); }
@@ -682,15 +684,16 @@ void EnviaRemessaPlugBoleto(TContextoRemessa& form, TJanelasGeracao& janelas, kt
 {
     const QString campoCodigo = QStringLiteral("CODIGO_INSTRUCAO_COBRANCA");
     CDS_InstrucaoTitulo.First();
-    const int ocorrencia = OcorrenciaPlugBoleto(CDS_InstrucaoTitulo.FieldByName(campoCodigo).AsFloat());
-    if (!ExisteTipoInstrucaoPlugBoleto(ocorrencia)) {
+    kt::Connection& conexao = form.ConexaoDoHost();
+    const int ocorrencia = OcorrenciaPlugBoleto(conexao, CDS_InstrucaoTitulo.FieldByName(campoCodigo).AsFloat());
+    if (!ExisteTipoInstrucaoPlugBoleto(conexao, ocorrencia)) {
         form.ExibeMensagem(QStringLiteral("Esse Tipo de Instrução não esta Cadastrada! Verifique"), alerta);
         Abort();
     }
     const int modo = tipoRemessa == QLatin1String("PA") ? 1 : 0;
     TServicoBoletoRemessa& servico = TServicoBoletoRemessa::atual();
     if (ocorrencia != 98 && ocorrencia != 99) {
-        servico.EnviaAlteracaoLote(janelas, CDS_InstrucaoTitulo, ocorrencia, modo);
+        servico.EnviaAlteracaoLote(conexao, janelas, CDS_InstrucaoTitulo, ocorrencia, modo);
         return;
     }
 
@@ -710,9 +713,9 @@ void EnviaRemessaPlugBoleto(TContextoRemessa& form, TJanelasGeracao& janelas, kt
     // After the loop the last instruction row is current: all instructions of a service
     // remittance share one code.
     CDS_InstrucaoTitulo.Last();
-    const int ocorrenciaDaLista = OcorrenciaPlugBoleto(CDS_InstrucaoTitulo.FieldByName(campoCodigo).AsFloat());
+    const int ocorrenciaDaLista = OcorrenciaPlugBoleto(conexao, CDS_InstrucaoTitulo.FieldByName(campoCodigo).AsFloat());
 
-    kt::Query Q_PlugBoleto(&Conexao(), QStringLiteral("Q_PlugBoleto"));
+    kt::Query Q_PlugBoleto(&conexao, QStringLiteral("Q_PlugBoleto"));
     Q_PlugBoleto.SetSQL(QStringLiteral(
         "SELECT t.id_integracao_plugboleto, t.sequencial_titulo_receber\n"
         "  FROM kevra_fin.titulo_receber t\n"
@@ -729,9 +732,9 @@ void EnviaRemessaPlugBoleto(TContextoRemessa& form, TJanelasGeracao& janelas, kt
             registros << id;
     }
     if (!baixas.isEmpty())
-        servico.EnviaBaixaLote(janelas, baixas, sequencialRemessa, codigoEmpresa, modo);
+        servico.EnviaBaixaLote(conexao, janelas, baixas, sequencialRemessa, codigoEmpresa, modo);
     if (!registros.isEmpty())
-        servico.EnviaRemessaLote(janelas, registros, sequencialRemessa, codigoEmpresa, modo, QString());
+        servico.EnviaRemessaLote(conexao, janelas, registros, sequencialRemessa, codigoEmpresa, modo, QString());
 }
 
 // ---------------------------------------------------------------- the generated file

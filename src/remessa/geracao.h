@@ -6,7 +6,8 @@
 // on the account or bank, the records of a produced file, and the hand-over of a service
 // account's instructions to the boleto service.
 //
-// Every value is a bound parameter. Messages of the generation go through the context's
+// Every value is a bound parameter. The routines run on the connection they are given (the
+// generation session's). Messages of the generation go through the context's
 // ExibeMensagem; a check that fails shows its message and ends with the silent abort.
 
 #include "core/client_dataset.h"
@@ -15,6 +16,7 @@
 #include "contas_cobranca/contas_cobranca.h"
 #include "layouts/contexto_remessa.h"
 #include "layouts/recusas_remessa.h"
+#include "remessa/sessao_geracao.h"
 
 #include <QDate>
 #include <QString>
@@ -26,11 +28,11 @@
 // ---------------------------------------------------------------- lookups
 
 // OCORRENCIA_PLUGBOLETO of the instruction code; 0 when empty or absent.
-int OcorrenciaPlugBoleto(double codigoInstrucaoCobranca);
+int OcorrenciaPlugBoleto(kt::Connection& conexao, double codigoInstrucaoCobranca);
 // ID_INTEGRACAO_PLUGBOLETO of the title.
-QString IdIntegracaoPlugBoleto(double sequencialTituloReceber);
+QString IdIntegracaoPlugBoleto(kt::Connection& conexao, double sequencialTituloReceber);
 // Whether the boleto service knows the occurrence (KEVRA_FIN.V_TIPO_INSTRUCAO_PLUGBOLETO).
-bool ExisteTipoInstrucaoPlugBoleto(int ocorrencia);
+bool ExisteTipoInstrucaoPlugBoleto(kt::Connection& conexao, int ocorrencia);
 
 // ---------------------------------------------------------------- file name
 
@@ -42,11 +44,11 @@ QString SubstituiOcorrencias(const QString& texto, const QString& procura, const
 // The remittance's number among the remittances of its company, bank and account made on
 // the same calendar day, itself included; 1 for a key of 0 or less, an unknown remittance
 // or a failed query.
-int NumeradorRemessaDia(double sequencialRemessa);
+int NumeradorRemessaDia(kt::Connection& conexao, double sequencialRemessa);
 
 // The template with "<DIA>", "<MES>" (two digits of the date) and "<NUMERADOR>" (the day
 // counter in two digits, cut to its first two) replaced, in any case.
-QString ExpandeMascaraArquivo(const QString& mascara, double sequencialRemessa, const QDate& data);
+QString ExpandeMascaraArquivo(kt::Connection& conexao, const QString& mascara, double sequencialRemessa, const QDate& data);
 
 // The directory, a "/" unless it already ends with one, and the name, when the directory
 // exists and the name names a file inside it (NomeArquivoSimples); otherwise empty.
@@ -75,7 +77,7 @@ struct DadosNomeRemessa {
 DadosNomeRemessa DadosNomeDaRemessa(const kt::DataSet& remessa, const kt::DataSet& Q_Banco);
 // The proposed name: the stored one without its directory; else prefix, identifier and
 // extension by the bank's rules; else the expanded templates.
-QString NomeArquivoRemessa(const DadosNomeRemessa& d);
+QString NomeArquivoRemessa(kt::Connection& conexao, const DadosNomeRemessa& d);
 
 // DIRETORIO_REMESSA of the company parameters (Q_Parametros), the save dialog's start.
 QString DiretorioInicialRemessa(const kt::DataSet& Q_Parametros);
@@ -85,7 +87,8 @@ QString DiretorioInicialRemessa(const kt::DataSet& Q_Parametros);
 // The lock of one remittance's generation, held by this session from its creation to its
 // end (the job's): a second session that tries it is told who holds it ("Remessa em geração
 // por outro usuário: <user> ...", a warning) and aborts. A session-level advisory lock of
-// the server, so that it goes with the session however the holder ends.
+// the server, so that it goes with the session however the holder ends. Taken on the
+// form's connection (ConexaoDoHost).
 class TTravaGeracaoRemessa {
 public:
     explicit TTravaGeracaoRemessa(TContextoRemessa& form, double sequencialRemessa);
@@ -94,9 +97,10 @@ public:
     TTravaGeracaoRemessa& operator=(const TTravaGeracaoRemessa&) = delete;
 
     // The database user of the session that holds the remittance's lock; empty when none.
-    static QString Detentor(double sequencialRemessa);
+    static QString Detentor(kt::Connection& conexao, double sequencialRemessa);
 
 private:
+    kt::Connection& conexao_;
     qint64 chave_;
     int estado_ = 0;   // the lock as the connection knows it
 };
@@ -150,23 +154,13 @@ TConsultaRemessa ConsultaRemessaDoBanco(double codigoBanco, FormatoRemessa forma
 // query and its copy Q_Remessa alike).
 void PreparaConsultaRemessa(kt::Query& q, TConsultaRemessa consulta, double sequencialRemessa, double codigoBanco);
 
-// The statements every writer reads, as the generation session holds them.
-struct TConsultasGeracao {
-    kt::Query* Q_Parametros = nullptr;
-    kt::Query* Q_Banco = nullptr;
-    kt::Query* qryRemessaCNAB400 = nullptr;
-    kt::Query* Q_ArquivoItau = nullptr;
-    kt::Query* Q_ArquivoReal = nullptr;
-    kt::Query* Q_BradescoRegistro7 = nullptr;
-    kt::Query* Q_Remessa = nullptr;   // the copy of the chosen row query
-};
-// Prepares every one of them for the remittance, as the generation and the tests alike use
-// them: opens Q_Parametros (the company empresa), Q_Banco (the bank with the account
+// Prepares every statement of the session for the remittance, as the generation and the
+// tests alike use them: opens Q_Parametros (the company empresa), Q_Banco (the bank with the account
 // sequencialConta, null for none), the bank's row query and its copy Q_Remessa, and leaves
 // the other two row queries closed, so that the seal check sees no rows of another query.
 // Q_BradescoRegistro7 gets its statement closed: the writers that read the guarantor give
 // it the CNPJ and open it. Returns the chosen row query.
-TConsultaRemessa AbreConsultasRemessa(const TConsultasGeracao& q, double sequencialRemessa, double codigoBanco,
+TConsultaRemessa AbreConsultasRemessa(remessa::SessaoGeracao& q, double sequencialRemessa, double codigoBanco,
                                       const QVariant& sequencialConta, double empresa, FormatoRemessa formato);
 
 struct TDestinoRemessa {
@@ -208,18 +202,21 @@ public:
     static std::unique_ptr<TMomentosGeracao> instala(std::unique_ptr<TMomentosGeracao> servico);
 };
 
-// What the file branch of one generation works on; the generation fills it once the target
-// is chosen (form->nome_arquivo set) and the rows, Q_Banco and Q_Remessa are open.
+// One generation of a remittance: what its starter hands in (the session, the list's row,
+// the instructions, the windows) and what the generation finds on its way to the file (the
+// remittance's bank, company and account, whether the directory was the account's).
 struct TGeracaoRemessa {
-    TContextoRemessa* form = nullptr;
-    kt::DataSet* Q_Remessa = nullptr;        // the copy of the chosen row query
-    kt::ClientDataSet* remessa = nullptr;    // the list's Main_CDS, on the remittance's row
-    kt::DataSet* instrucoes = nullptr;       // CDS_InstrucaoTitulo
-    double codigoBanco = 0;                  // the remittance's bank
-    double codigoEmpresa = 0;                // the remittance's company
-    double sequencialContaCorrente = 0;      // the remittance's account
-    bool diretorioFixo = false;              // false: the save dialog chose the directory
-    TJanelasGeracao* janelas = nullptr;      // the divergence report
+    remessa::SessaoGeracao* sessao = nullptr;   // the writers' context: its connection, queries, file, format
+    kt::ClientDataSet* remessa = nullptr;       // the list's Main_CDS, on the remittance's row
+    kt::DataSet* instrucoes = nullptr;          // the remittance's instructions (CDS_InstrucaoTitulo)
+    double empresaDaLista = 0;                  // the company chosen in the list
+    TJanelasGeracao* janelas = nullptr;         // the dialogs, the divergence report, what the window shows
+    // Filled by the generation once the target is chosen (sessao's nome_arquivo set) and the
+    // rows, Q_Banco and Q_Remessa are open.
+    double codigoBanco = 0;                     // the remittance's bank
+    double codigoEmpresa = 0;                   // the remittance's company
+    double sequencialContaCorrente = 0;         // the remittance's account
+    bool diretorioFixo = false;                 // false: the save dialog chose the directory
 };
 
 // The file, once its target is confirmed: a CobreBemX account (UTILIZA_COBREBEMX of
@@ -240,31 +237,33 @@ bool ProduzArquivoRemessa(const TGeracaoRemessa& g);
 // Records a produced file on the remittance's current row and applies it at once:
 // NOME_ARQUIVO, USUARIO (the database user) and DATA_ENVIO (today, no time). A refused
 // apply raises.
-void CarimbaRemessaGerada(kt::ClientDataSet& remessa, const QString& nomeArquivo);
+void CarimbaRemessaGerada(kt::Connection& conexao, kt::ClientDataSet& remessa, const QString& nomeArquivo);
 
 // The directory becomes DIRETORIO_REMESSA of the company's parameters and
 // DIRETORIO_REMESSA_CONTA of the account.
-void GravaDiretorioRemessa(const QString& diretorio, double codigoEmpresa, double sequencialContaCorrente);
+void GravaDiretorioRemessa(kt::Connection& conexao, const QString& diretorio, double codigoEmpresa,
+                           double sequencialContaCorrente);
 
 // Every title of the instruction rows takes the account's TIPO_REMESSA, each update inside
 // the host's replication mode, which is switched back off even when the update fails. The
 // rows' position is kept; their controls are disabled meanwhile.
-void GravaTipoRemessaTitulos(kt::DataSet& instrucoes, double sequencialContaCorrente);
+void GravaTipoRemessaTitulos(kt::Connection& conexao, kt::DataSet& instrucoes, double sequencialContaCorrente);
 
 // ---------------------------------------------------------------- boleto service accounts
 
 // The boleto service's batch routines, as the generation calls them (mode 0 manual for
-// "PM", 1 automatic for "PA"): by default the service client's batches (TPlugBoleto), a
-// manual batch's files saved where janelas.SalvaArquivoServico says. Tests may install
-// another.
+// "PM", 1 automatic for "PA"), on the generation's connection: by default the service
+// client's batches (TPlugBoleto), a manual batch's files saved where
+// janelas.SalvaArquivoServico says. Tests may install another.
 class TServicoBoletoRemessa {
 public:
     virtual ~TServicoBoletoRemessa() = default;
-    virtual void EnviaAlteracaoLote(TJanelasGeracao& janelas, kt::DataSet& CDS_InstrucaoTitulo, int ocorrencia, int modo);
-    virtual void EnviaBaixaLote(TJanelasGeracao& janelas, const QStringList& ids, double sequencialRemessa,
-                                double codigoEmpresa, int modo);
-    virtual void EnviaRemessaLote(TJanelasGeracao& janelas, const QStringList& ids, double sequencialRemessa,
-                                  double codigoEmpresa, int modo, const QString& texto);
+    virtual void EnviaAlteracaoLote(kt::Connection& conexao, TJanelasGeracao& janelas, kt::DataSet& CDS_InstrucaoTitulo,
+                                    int ocorrencia, int modo);
+    virtual void EnviaBaixaLote(kt::Connection& conexao, TJanelasGeracao& janelas, const QStringList& ids,
+                                double sequencialRemessa, double codigoEmpresa, int modo);
+    virtual void EnviaRemessaLote(kt::Connection& conexao, TJanelasGeracao& janelas, const QStringList& ids,
+                                  double sequencialRemessa, double codigoEmpresa, int modo, const QString& texto);
 
     static TServicoBoletoRemessa& atual();
     // Installs a service; returns the one it replaces (nullptr restores the default).

@@ -1,7 +1,6 @@
 #include "remessa/geracao_remessa.h"
 
 #include "core/erros.h"
-#include "core/global_library.h"
 #include "core/formato.h"
 #include "core/log.h"
 #include "remessa/linhas_remessa.h"
@@ -55,9 +54,9 @@ QStringList ChavesDasInstrucoes(kt::DataSet& instrucoes)
 
 // Under the generation's lock the database says what the remittance is now: what another
 // window or user generated (and committed) before the lock was taken is seen here.
-void ConfereRemessaMostrada(const TContextoGeracao& c, double chave)
+void ConfereRemessaMostrada(const TGeracaoRemessa& c, double chave)
 {
-    const kt::Result r = Conexao().exec(QStringLiteral("SELECT nome_arquivo, data_envio IS NOT NULL FROM kevra_fin.remessa"
+    const kt::Result r = c.sessao->ConexaoDoHost().exec(QStringLiteral("SELECT nome_arquivo, data_envio IS NOT NULL FROM kevra_fin.remessa"
                                                        " WHERE sequencial_remessa = CAST(:REMESSA AS numeric)"),
                                         {{QStringLiteral("REMESSA"), chave}});
     const QString numero = kt::FloatToStr(chave);
@@ -95,7 +94,7 @@ void ConfereRemessaMostrada(const TContextoGeracao& c, double chave)
 bool VerificaInstrucoesDePara(kt::DataSet& instrucoes, TContextoRemessa& form, double sequencialRemessa,
                               double codigoBanco)
 {
-    const std::vector<remessa::InstrucaoSemDePara> sem = remessa::InstrucoesSemDePara(Conexao(), sequencialRemessa, codigoBanco);
+    const std::vector<remessa::InstrucaoSemDePara> sem = remessa::InstrucoesSemDePara(form.ConexaoDoHost(), sequencialRemessa, codigoBanco);
     if (sem.empty())
         return true;
     for (const remessa::InstrucaoSemDePara& i : sem)
@@ -106,7 +105,7 @@ bool VerificaInstrucoesDePara(kt::DataSet& instrucoes, TContextoRemessa& form, d
 
 bool VerificaEspecieHomologada(kt::DataSet& instrucoes, TContextoRemessa& form, double sequencialRemessa)
 {
-    const std::vector<remessa::EspecieNaoHomologada> especies = remessa::EspeciesNaoHomologadas(Conexao(), sequencialRemessa);
+    const std::vector<remessa::EspecieNaoHomologada> especies = remessa::EspeciesNaoHomologadas(form.ConexaoDoHost(), sequencialRemessa);
     for (const remessa::EspecieNaoHomologada& e : especies)
         marcaAdvertencia(instrucoes, e.sequencialInstrucao);
     const QString mensagem = remessa::MensagemEspeciesNaoHomologadas(especies);
@@ -116,11 +115,11 @@ bool VerificaEspecieHomologada(kt::DataSet& instrucoes, TContextoRemessa& form, 
     return true;
 }
 
-void GeraRemessa(const TContextoGeracao& c)
+void GeraRemessa(TGeracaoRemessa c)
 {
     kt::ClientDataSet& r = *c.remessa;
     remessa::SessaoGeracao& sessao = *c.sessao;
-    const TConsultasGeracao consultas = sessao.Consultas();
+    kt::Connection& conexao = sessao.ConexaoDoHost();
     TJanelasGeracao& janelas = *c.janelas;
     const double chave = r.Active() && !r.IsEmpty() ? r.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat() : 0;
     const kt::LoggedJob trabalho(QStringLiteral("geração de remessa"),
@@ -142,22 +141,22 @@ void GeraRemessa(const TContextoGeracao& c)
     const QVariant contaOuNula = campoConta.IsNull() ? QVariant() : QVariant(conta);
     const Aviso aviso(janelas);
 
-    kt::Query& Q_Remessa = *consultas.Q_Remessa;
+    kt::Query& Q_Remessa = sessao.Q_Remessa();
     Q_Remessa.Close();
     Q_Remessa.SetSQL(QString());
 
-    const QString tipo = TipoRemessaConta(conta);
+    const QString tipo = TipoRemessaConta(conexao, conta);
     const auto encerra = [&](bool gravaTipo) {
         janelas.GeracaoEncerrada(!r.FieldByName(QStringLiteral("DATA_ENVIO")).IsNull());
         if (gravaTipo)
-            GravaTipoRemessaTitulos(*c.instrucoes, conta);
+            GravaTipoRemessaTitulos(conexao, *c.instrucoes, conta);
     };
 
     if (TipoServicoBoleto(tipo)) {
-        PreparaParametros(*consultas.Q_Parametros, c.empresaDaLista);
-        consultas.Q_Parametros->Open();
-        PreparaBanco(*consultas.Q_Banco, banco, contaOuNula);
-        consultas.Q_Banco->Open();
+        PreparaParametros(sessao.Q_Parametros(), c.empresaDaLista);
+        sessao.Q_Parametros().Open();
+        PreparaBanco(sessao.Q_Banco(), banco, contaOuNula);
+        sessao.Q_Banco().Open();
         c.instrucoes->Close();
         c.instrucoes->Open();
         EnviaRemessaPlugBoleto(sessao, janelas, *c.instrucoes, chave, empresa, tipo);
@@ -171,24 +170,18 @@ void GeraRemessa(const TContextoGeracao& c)
     }
 
     // Every statement the writers read, prepared as the tests prepare them.
-    AbreConsultasRemessa(consultas, chave, banco, contaOuNula, c.empresaDaLista, sessao.Formato());
+    AbreConsultasRemessa(sessao, chave, banco, contaOuNula, c.empresaDaLista, sessao.Formato());
 
-    const QString diretorioInicial = DiretorioInicialRemessa(*consultas.Q_Parametros);
-    const QString nome = NomeArquivoRemessa(DadosNomeDaRemessa(r, *consultas.Q_Banco));
-    const TDestinoRemessa destino = EscolheDestinoRemessa(sessao, DiretorioRemessaConta(conta), diretorioInicial, nome, janelas);
+    const QString diretorioInicial = DiretorioInicialRemessa(sessao.Q_Parametros());
+    const QString nome = NomeArquivoRemessa(conexao, DadosNomeDaRemessa(r, sessao.Q_Banco()));
+    const TDestinoRemessa destino = EscolheDestinoRemessa(sessao, DiretorioRemessaConta(conexao, conta), diretorioInicial, nome, janelas);
     if (destino.confirmado) {
-        TGeracaoRemessa g;
-        g.form = &sessao;
-        g.Q_Remessa = &Q_Remessa;
-        g.remessa = &r;
-        g.instrucoes = c.instrucoes;
-        g.codigoBanco = banco;
-        g.codigoEmpresa = empresa;
-        g.sequencialContaCorrente = conta;
-        g.diretorioFixo = destino.diretorioFixo;
-        g.janelas = &janelas;
+        c.codigoBanco = banco;
+        c.codigoEmpresa = empresa;
+        c.sequencialContaCorrente = conta;
+        c.diretorioFixo = destino.diretorioFixo;
         // The titles take the account's type, and the records are made, only with a file.
-        ProduzArquivoRemessa(g);
+        ProduzArquivoRemessa(c);
         janelas.ArquivoEncerrado();
     } else {
         kt::LoggedJob::cancelled(QStringLiteral("nenhum arquivo foi escolhido; nada foi gerado"));

@@ -3,21 +3,13 @@
 // window) from its start: the checks of the instructions, one generation of a remittance at
 // a time, then either the hand-over of a service account's instructions to the boleto
 // service or the rows of the bank, the file name and target and the file by the account's
-// writer or component (remessa/geracao.h). It works on a small context that the window
-// fills with a generation session (remessa::SessaoGeracao), which the writer reads; the
-// dialogs and what the window shows meanwhile are handed in (TJanelasGeracao).
+// writer or component (remessa/geracao.h). It works on the generation (TGeracaoRemessa)
+// that the window fills with a generation session (remessa::SessaoGeracao), whose
+// connection it runs on and which the writer reads; the dialogs and what the window shows
+// meanwhile are handed in (TJanelasGeracao).
 
 #include "remessa/geracao.h"
 #include "remessa/sessao_geracao.h"
-
-// What one generation works on.
-struct TContextoGeracao {
-    remessa::SessaoGeracao* sessao = nullptr;   // the writers' context: its file, its queries, its format
-    kt::ClientDataSet* remessa = nullptr;   // the list's rows, on the remittance
-    kt::DataSet* instrucoes = nullptr;      // the remittance's instructions (CDS_InstrucaoTitulo)
-    double empresaDaLista = 0;              // the company chosen in the list
-    TJanelasGeracao* janelas = nullptr;
-};
 
 // The generation's checks over the remittance's instructions; each marks the offending
 // instruction rows "Advertência" and shows its message. True when every instruction has a
@@ -36,4 +28,4 @@ bool VerificaEspecieHomologada(kt::DataSet& instrucoes, TContextoRemessa& form, 
 // writer's query opened (AbreConsultasRemessa), the target chosen (EscolheDestinoRemessa)
 // and, once confirmed, the file produced (ProduzArquivoRemessa) and the window told
 // (ArquivoEncerrado). A normal end tells the window whether the remittance is now sent.
-void GeraRemessa(const TContextoGeracao& c);
+void GeraRemessa(TGeracaoRemessa c);

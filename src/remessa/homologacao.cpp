@@ -3,7 +3,6 @@
 #include "core/cifra.h"
 #include "core/erros.h"
 #include "core/formato.h"
-#include "core/global_library.h"
 #include "core/mensagens.h"
 #include "core/rotinas.h"
 #include "core/servicos.h"
@@ -118,9 +117,9 @@ QString texto(const char* s) { return QString::fromUtf8(s); }
 }
 
 // The pair's row, when it has one.
-bool Carrega(double conta, double especie, THomologacaoBoleto& h)
+bool Carrega(kt::Connection& conexao, double conta, double especie, THomologacaoBoleto& h)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral(
         "SELECT id_homologacao_boleto, homologado, chave_remessa_retorno, data_chave_remessa_ret,\n"
         "       usuario_chave_remessa_ret, versao_chave_remessa_ret, sequencial_conta_corrente, id_especie_cobranca\n"
@@ -182,14 +181,14 @@ QString MontaChaveHomologacao(const kt::DataSet& linha, const kt::DataSet& banco
     }
 }
 
-THomologacaoBoleto CarregaHomologacaoBoleto(double sequencialContaCorrente, double idEspecieCobranca)
+THomologacaoBoleto CarregaHomologacaoBoleto(kt::Connection& conexao, double sequencialContaCorrente, double idEspecieCobranca)
 {
     THomologacaoBoleto h;
-    Carrega(sequencialContaCorrente, idEspecieCobranca, h);
+    Carrega(conexao, sequencialContaCorrente, idEspecieCobranca, h);
     return h;
 }
 
-void GravaChaveHomologacao(const QString& chaveCifrada)
+void GravaChaveHomologacao(kt::Connection& c, const QString& chaveCifrada)
 {
     const THomologacaoBoleto& h = HomologacaoBoleto();
     const QDateTime agora = DataHoraServidor();
@@ -198,7 +197,6 @@ void GravaChaveHomologacao(const QString& chaveCifrada)
     if (!kt::TryStrToInt64(h.Versao_chave_remessa, versao))
         versao = 1;
 
-    kt::Connection& c = Conexao();
     // The seal and its history row go together.
     const bool propria = !c.InTransaction();
     if (propria)
@@ -241,10 +239,11 @@ void GravaChaveHomologacao(const QString& chaveCifrada)
     }
 }
 
-void GravaDivergenciaHomologacao(const QString& campo, const QString& valorAntigo, const QString& valorNovo)
+void GravaDivergenciaHomologacao(kt::Connection& conexao, const QString& campo, const QString& valorAntigo,
+                                 const QString& valorNovo)
 {
     const THomologacaoBoleto& h = HomologacaoBoleto();
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral(
         "INSERT INTO kevra_fin.divergencia_homologacao_boleto (sequencial_conta_corrente, id_especie_cobranca,\n"
         "       sequencial_titulo_receber, campo_alterado, valor_antigo, valor_novo)\n"
@@ -258,22 +257,22 @@ void GravaDivergenciaHomologacao(const QString& campo, const QString& valorAntig
     q.ExecSQL();
 }
 
-void LimpaDivergenciaHomologacao()
+void LimpaDivergenciaHomologacao(kt::Connection& conexao)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("DELETE FROM kevra_fin.divergencia_homologacao_boleto"));
     q.ExecSQL();
 }
 
-bool ExisteDivergenciaHomologacao()
+bool ExisteDivergenciaHomologacao(kt::Connection& conexao)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("SELECT count(*) AS quantidade FROM kevra_fin.divergencia_homologacao_boleto"));
     q.Open();
     return q.Fields(0).AsLargeInt() > 0;
 }
 
-void ComparaChaveHomologacao(const QStringList& armazenada, const QStringList& atual)
+void ComparaChaveHomologacao(kt::Connection& conexao, const QStringList& armazenada, const QStringList& atual)
 {
     try {
         if (armazenada.size() == atual.size()) {
@@ -283,11 +282,11 @@ void ComparaChaveHomologacao(const QStringList& armazenada, const QStringList& a
                     continue;
                 // A "|" inside a value makes more positions than labels.
                 const QString rotulo = i < rotulos.size() ? rotulos[i] : QStringLiteral("Posição %1").arg(i + 1);
-                GravaDivergenciaHomologacao(rotulo, armazenada[i], atual[i]);
+                GravaDivergenciaHomologacao(conexao, rotulo, armazenada[i], atual[i]);
             }
             return;
         }
-        GravaDivergenciaHomologacao(QStringLiteral("ALTERAÇÃO NA QUANTIDADE DE REGISTRO QUE COMPÕEM A CHAVE"),
+        GravaDivergenciaHomologacao(conexao, QStringLiteral("ALTERAÇÃO NA QUANTIDADE DE REGISTRO QUE COMPÕEM A CHAVE"),
                                     kt::IntToStr(armazenada.size() - 1), kt::IntToStr(atual.size() - 1));
         kt::Mensagens::atual().mostra({QStringLiteral(".:: Erro ::."),
                                        QStringLiteral("Houve Alteração na quantidade de registro que compõem a chave "
@@ -300,7 +299,7 @@ void ComparaChaveHomologacao(const QStringList& armazenada, const QStringList& a
     }
 }
 
-void ValidaChaveHomologacao(const QString& chave)
+void ValidaChaveHomologacao(kt::Connection& conexao, const QString& chave)
 {
     const THomologacaoBoleto& h = HomologacaoBoleto();
     QString armazenada;
@@ -309,7 +308,7 @@ void ValidaChaveHomologacao(const QString& chave)
     const QStringList antiga = SeparaTexto(armazenada, kSeparador);
     const QStringList nova = SeparaTexto(chave, kSeparador);
     if (h.Versao_chave_remessa == kVersaoChave)
-        ComparaChaveHomologacao(antiga, nova);
+        ComparaChaveHomologacao(conexao, antiga, nova);
 }
 
 void ValidaHomologacaoRemessa(TContextoRemessa* form)
@@ -317,7 +316,8 @@ void ValidaHomologacaoRemessa(TContextoRemessa* form)
     kt::DataSet& linhas = form->qryRemessaCNAB400();
     if (!linhas.Active() || linhas.IsEmpty())
         return;
-    LimpaDivergenciaHomologacao();
+    kt::Connection& conexao = form->ConexaoDoHost();
+    LimpaDivergenciaHomologacao(conexao);
     THomologacaoBoleto& atual = HomologacaoBoleto();
     atual = THomologacaoBoleto();
     struct VoltaAoPrimeiro {
@@ -339,7 +339,7 @@ void ValidaHomologacaoRemessa(TContextoRemessa* form)
         if (conta == atual.Sequencial_conta_corrente && especie == atual.Id_especie_cobranca)
             continue;
         THomologacaoBoleto h;
-        if (!Carrega(conta, especie, h)) {
+        if (!Carrega(conexao, conta, especie, h)) {
             // A pair without a homologation row has nothing to seal or check; the pairs
             // after it still have.
             atual = THomologacaoBoleto();
@@ -361,10 +361,10 @@ void ValidaHomologacaoRemessa(TContextoRemessa* form)
         }
         const QString homologado = kt::VariantToStr(atual.Homologado);
         if (homologado.isEmpty() || homologado == QLatin1String("0")) {
-            GravaChaveHomologacao(chaveCifrada);
+            GravaChaveHomologacao(conexao, chaveCifrada);
             ExibeMensagem(QStringLiteral("ATENÇÃO! Conta Corrente em Homologação!"), alerta);
         } else {
-            ValidaChaveHomologacao(chave);
+            ValidaChaveHomologacao(conexao, chave);
         }
     }
 }

@@ -38,21 +38,22 @@ const QStringList& RotulosChaveHomologacao();
 // Seals or checks every pair of the remittance rows (qryRemessaCNAB400 with Q_Banco): the
 // divergence table is emptied first; consecutive rows of one pair are handled once; a pair
 // without a homologation row is skipped and the later pairs are still handled.
+// Runs on the form's connection (ConexaoDoHost); the routines below on the one they are given.
 void ValidaHomologacaoRemessa(TContextoRemessa* form);
 // True when the last check left at least one divergence row.
-bool ExisteDivergenciaHomologacao();
+bool ExisteDivergenciaHomologacao(kt::Connection& conexao);
 
 // The 76 values of the row and bank settings joined by "|", with "|" and
 // VALOR_LIQUIDAR_RETORNO appended when that value is not empty.
 QString MontaChaveHomologacao(const kt::DataSet& linha, const kt::DataSet& banco);
 // The pair's homologation row, or zero keys and empty texts when it has none.
-THomologacaoBoleto CarregaHomologacaoBoleto(double sequencialContaCorrente, double idEspecieCobranca);
+THomologacaoBoleto CarregaHomologacaoBoleto(kt::Connection& conexao, double sequencialContaCorrente, double idEspecieCobranca);
 // Stores the sealed key on the current pair's row and writes its history row.
-void GravaChaveHomologacao(const QString& chaveCifrada);
+void GravaChaveHomologacao(kt::Connection& conexao, const QString& chaveCifrada);
 // Unseals the current pair's stored key and compares it with the current key.
-void ValidaChaveHomologacao(const QString& chave);
+void ValidaChaveHomologacao(kt::Connection& conexao, const QString& chave);
 // Records the differences of the two value lists (or their count mismatch).
-void ComparaChaveHomologacao(const QStringList& armazenada, const QStringList& atual);
+void ComparaChaveHomologacao(kt::Connection& conexao, const QStringList& armazenada, const QStringList& atual);
 // One divergence row for the current pair's account, species and title.
-void GravaDivergenciaHomologacao(const QString& campo, const QString& valorAntigo, const QString& valorNovo);
-void LimpaDivergenciaHomologacao();
+void GravaDivergenciaHomologacao(kt::Connection& conexao, const QString& campo, const QString& valorAntigo, const QString& valorNovo);
+void LimpaDivergenciaHomologacao(kt::Connection& conexao);

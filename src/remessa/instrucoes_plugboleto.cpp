@@ -3,7 +3,6 @@
 #include "core/db/query.h"
 #include "core/erros.h"
 #include "core/formato.h"
-#include "core/global_library.h"
 #include "core/mensagens.h"
 #include "core/rotinas.h"
 #include "remessa/anexacao_instrucoes.h"
@@ -214,19 +213,19 @@ TInstrucoesPlugBoleto::TInstrucoesPlugBoleto(ListaPlugBoleto lista) : lista_(std
 
 QStringList TInstrucoesPlugBoleto::CodigosServico()
 {
-    const kt::Result r = Conexao().exec(SqlCodigosServico());
+    const kt::Result r = lista_.conexao->exec(SqlCodigosServico());
     QStringList codigos;
     for (int i = 0; i < r.rows(); ++i)
         codigos << QString::fromUtf8(r.text(i, 0));
     return codigos;
 }
 
-bool TInstrucoesPlugBoleto::RemessaPossuiInstrucoes(double remessa) { return RemessaTemInstrucoes(Conexao(), remessa); }
+bool TInstrucoesPlugBoleto::RemessaPossuiInstrucoes(double remessa) { return RemessaTemInstrucoes(*lista_.conexao, remessa); }
 
 void TInstrucoesPlugBoleto::ExcluiRemessa(double remessa)
 {
-    Conexao().exec(sql("DELETE FROM kevra_fin.remessa WHERE sequencial_remessa = CAST(:SEQUENCIAL_REMESSA AS numeric)"),
-                   {{QStringLiteral("SEQUENCIAL_REMESSA"), remessa}});
+    lista_.conexao->exec(sql("DELETE FROM kevra_fin.remessa WHERE sequencial_remessa = CAST(:SEQUENCIAL_REMESSA AS numeric)"),
+                         {{QStringLiteral("SEQUENCIAL_REMESSA"), remessa}});
 }
 
 double TInstrucoesPlugBoleto::criaRemessa()
@@ -244,7 +243,7 @@ double TInstrucoesPlugBoleto::criaRemessa()
 
 ResultadoAdiciona TInstrucoesPlugBoleto::AdicionaInstrucoesRemessa(const FiltroPlugBoleto& filtro)
 {
-    kt::Connection& c = Conexao();
+    kt::Connection& c = *lista_.conexao;
     const QStringList codigos = CodigosServico();
     if (filtro.especie && !EspecieExiste(c, *filtro.especie)) {
         ExibeMensagem(QStringLiteral("Espécie inexistente !"), erro);
@@ -322,7 +321,7 @@ ResultadoAdiciona TInstrucoesPlugBoleto::AdicionaInstrucoesRemessa(const FiltroP
 
 bool TInstrucoesPlugBoleto::VerificaInstrucaoEnviada(double remessa, double instrucao)
 {
-    if (!InstrucaoDeRemessaEnviada(Conexao(), instrucao, remessa))
+    if (!InstrucaoDeRemessaEnviada(*lista_.conexao, instrucao, remessa))
         return false;
     kt::Mensagens::atual().mostra({QStringLiteral(".:: Confirmação ::."),
                                    QStringLiteral("Não é permitida a exclusão da instrução ") + kt::FloatToStr(instrucao) +
@@ -339,7 +338,7 @@ bool TInstrucoesPlugBoleto::RemoveInstrucoes(const std::vector<std::pair<double,
             return false;
         InsereClausulaIn(0, instrucao);
     }
-    RemoveInstrucoesListadas(Conexao());
+    RemoveInstrucoesListadas(*lista_.conexao);
     ReabreLista();
     lista_.removeRemessasZeradas();
     return true;
@@ -347,7 +346,7 @@ bool TInstrucoesPlugBoleto::RemoveInstrucoes(const std::vector<std::pair<double,
 
 void TInstrucoesPlugBoleto::DesfazRemessasGeradas()
 {
-    kt::Connection& c = Conexao();
+    kt::Connection& c = *lista_.conexao;
     c.exec(sql("UPDATE kevra_fin.instrucao_titulo SET sequencial_remessa = NULL\n"
                " WHERE sequencial_remessa IN (SELECT ci.numero FROM kevra.clausula_in ci WHERE ci.chave = 99)"));
     ReabreLista();

@@ -69,6 +69,8 @@ std::optional<double> NumeroBordero(const QString& texto);
 
 // What the wizard reads and writes of the remittance list that opened it.
 struct ListaPlugBoleto {
+    // The connection the wizard works on (the list's).
+    kt::Connection* conexao = nullptr;
     // The list's rows (Main_CDS): new remittances are inserted, posted and applied there,
     // and its handlers fill them.
     kt::ClientDataSet* remessas = nullptr;

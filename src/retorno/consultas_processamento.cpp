@@ -70,7 +70,7 @@ QString TipoRemessaContaRetorno(const kt::DataSet& retorno, double empresa)
              {QStringLiteral("EMPRESA"), empresa},
              {QStringLiteral("BANCO"), num(retorno.FieldByName(QStringLiteral("CODIGO_BANCO")))}}));
     }
-    return chave > 0 ? TipoRemessaConta(chave) : QString();
+    return chave > 0 ? TipoRemessaConta(Conexao(), chave) : QString();
 }
 
 double BorderoTitulo(double titulo)

@@ -1,17 +1,19 @@
 #include "retorno/servico_boleto_retorno.h"
 
 #include "boleto_service/plug_boleto.h"
+#include "core/global_library.h"
 #include "core/servico_instalavel.h"
 
 void TServicoBoletoRetorno::EnviaArquivoRetorno(kt::DataSet& Main_CDS, const QString& textoArquivo)
 {
-    TPlugBoleto::EnviaArquivoRetorno(Main_CDS, textoArquivo);
+    TPlugBoleto::EnviaArquivoRetorno(Conexao(), Main_CDS, textoArquivo);
 }
 
 void TServicoBoletoRetorno::ConsultaRetorno(kt::DataSet& Main_CDS, kt::Query& qryInserirNaoConciliado,
                                             kt::Query& qryInserirConciliado)
 {
-    TPlugBoleto::ConsultaRetorno(Main_CDS, qryInserirNaoConciliado, qryInserirConciliado);
+    // The rows go on the session's connection, which the service's look-ups share.
+    TPlugBoleto::ConsultaRetorno(*qryInserirConciliado.GetConnection(), Main_CDS, qryInserirNaoConciliado, qryInserirConciliado);
 }
 
 TServicoBoletoRetorno& TServicoBoletoRetorno::atual() { return kt::ServicoInstalavel<TServicoBoletoRetorno>::atual(); }

@@ -565,8 +565,8 @@ TEST_P(CaminhoDosLayouts, DaRemessaAoPagamentoLancado)
         ListaDaConta lista(c.chave, c.banco, remessa);
         identificador = lista.cds.FieldByName(QStringLiteral("IDENTIFICADOR_REMESSA")).AsString();
         InstrucoesDaRemessa instrucoes(remessa);
-        remessa::SessaoGeracao sessao(FormatoDoCodigo(c.item));
-        TContextoGeracao g;
+        remessa::SessaoGeracao sessao(Conexao(), FormatoDoCodigo(c.item));
+        TGeracaoRemessa g;
         g.sessao = &sessao;
         g.remessa = &lista.cds;
         g.instrucoes = &instrucoes;

@@ -71,7 +71,7 @@ QString Notificacoes()
 
 TEST_F(Email, QueuesOneNotificationWithTheArchiveOfTheAuthorizedXmlFiles)
 {
-    EXPECT_TRUE(EnviaXMLRemessa(kRemessaEmail, fila, acompanhamento));
+    EXPECT_TRUE(EnviaXMLRemessa(Conexao(), kRemessaEmail, fila, acompanhamento));
     EXPECT_EQ(Roteiro().textos(), QStringList{QStringLiteral("Arquivo XML enviado com sucesso.")});
     EXPECT_EQ(progresso, (QStringList{QStringLiteral("inicia 3"), QStringLiteral("avanca"), QStringLiteral("avanca"),
                                       QStringLiteral("avanca"), QStringLiteral("termina")}));
@@ -134,7 +134,7 @@ TEST_F(Email, AFolderOfItsOwnPerSendAndNoLinkFollowed)
                 << i.filePath().toStdString();
         }
     };
-    EXPECT_TRUE(EnviaXMLRemessa(kRemessaEmail, fila, acompanhamento));
+    EXPECT_TRUE(EnviaXMLRemessa(Conexao(), kRemessaEmail, fila, acompanhamento));
     EXPECT_EQ(Roteiro().textos(), QStringList{QStringLiteral("Arquivo XML enviado com sucesso.")});
     ASSERT_EQ(pastas.size(), 1);
     EXPECT_TRUE(QFileInfo(pastas[0]).fileName().startsWith(QStringLiteral("M51872_KT77013-xml-")));
@@ -181,7 +181,7 @@ TEST_F(Email, RefusesAnAccountNotSetUpForIt)
         Conexao().exec(QString::fromUtf8(c.ajuste));
         Roteiro().limpa();
         progresso.clear();
-        EXPECT_FALSE(EnviaXMLRemessa(kRemessaEmail, fila, acompanhamento));
+        EXPECT_FALSE(EnviaXMLRemessa(Conexao(), kRemessaEmail, fila, acompanhamento));
         ASSERT_EQ(Roteiro().mostradas.size(), 1u);
         EXPECT_EQ(Roteiro().mostradas[0].texto, QString::fromUtf8(c.mensagem));
         EXPECT_EQ(Roteiro().mostradas[0].titulo, QStringLiteral(".:: Erro ::."));
@@ -190,14 +190,14 @@ TEST_F(Email, RefusesAnAccountNotSetUpForIt)
     }
     // A remittance without account gives up without a word.
     Roteiro().limpa();
-    EXPECT_FALSE(EnviaXMLRemessa(kRemessaSemConta, fila, acompanhamento));
+    EXPECT_FALSE(EnviaXMLRemessa(Conexao(), kRemessaSemConta, fila, acompanhamento));
     EXPECT_EQ(Roteiro().textos(), QStringList());
 }
 
 // Without an authorized NF-e there is nothing to send, and the user is told so.
 TEST_F(Email, ARemittanceWithoutNfeSendsNothing)
 {
-    EXPECT_FALSE(EnviaXMLRemessa(kRemessaSemNotas, fila, acompanhamento));
+    EXPECT_FALSE(EnviaXMLRemessa(Conexao(), kRemessaSemNotas, fila, acompanhamento));
     EXPECT_EQ(Roteiro().textos(),
               QStringList{QStringLiteral("Não há XML de NF-e autorizada nesta remessa. Nenhum e-mail foi enviado.")});
     EXPECT_EQ(Roteiro().mostradas[0].titulo, QStringLiteral(".:: Advertência ::."));
@@ -240,7 +240,7 @@ TEST_F(Email, AnXmlThatCannotBeExportedStopsTheSend)
         progresso.clear();
         QString erro;
         try {
-            EnviaXMLRemessa(kRemessaEmail, fila, acompanhamento);
+            EnviaXMLRemessa(Conexao(), kRemessaEmail, fila, acompanhamento);
         } catch (const Erro& e) {
             erro = e.mensagem();
         }

@@ -139,8 +139,7 @@ Saida Produz(double remessa, double conta, const QString& nomeArquivo, bool fixo
     RemessaDaLista lista(remessa);
     InstrucoesDaRemessa instrucoes(remessa);
     TGeracaoRemessa g;
-    g.form = &ctx;
-    g.Q_Remessa = &ctx.Q_Remessa;
+    g.sessao = &ctx;
     g.remessa = &lista.cds;
     g.instrucoes = &instrucoes;
     g.codigoBanco = kBancoGeracao;
@@ -482,7 +481,7 @@ TEST_F(Geracao, ARemittanceIsGeneratedByOneSessionAtATime)
     ContextoBanco ctx;
     {
         const TTravaGeracaoRemessa trava(ctx, kRemessaPares);
-        EXPECT_EQ(TTravaGeracaoRemessa::Detentor(kRemessaPares), QStringLiteral("kevra"));
+        EXPECT_EQ(TTravaGeracaoRemessa::Detentor(Conexao(), kRemessaPares), QStringLiteral("kevra"));
         EXPECT_FALSE(tenta(kRemessaPares));
         EXPECT_TRUE(tenta(kRemessaSemHomologacao));   // another remittance is free
         solta(kRemessaSemHomologacao);
@@ -506,7 +505,7 @@ TEST_F(Geracao, ARemittanceIsGeneratedByOneSessionAtATime)
     ASSERT_TRUE(tenta(kRemessaPares));
     outra.Close();
     Roteiro().limpa();
-    for (int i = 0; i < 200 && !TTravaGeracaoRemessa::Detentor(kRemessaPares).isEmpty(); ++i)
+    for (int i = 0; i < 200 && !TTravaGeracaoRemessa::Detentor(Conexao(), kRemessaPares).isEmpty(); ++i)
         QThread::msleep(10);
     EXPECT_NO_THROW({ const TTravaGeracaoRemessa t(ctx, kRemessaPares); });
     EXPECT_TRUE(Roteiro().textos().isEmpty());
@@ -587,7 +586,7 @@ TEST_F(Geracao, StampsTheTitlesInsideTheReplicationMode)
 {
     InstrucoesDaRemessa instrucoes(kRemessaPares);
     instrucoes.SetRecNo(2);
-    GravaTipoRemessaTitulos(instrucoes, kContaPlugBoleto);
+    GravaTipoRemessaTitulos(Conexao(), instrucoes, kContaPlugBoleto);
     EXPECT_EQ(TiposDosTitulos(kRemessaPares), QStringLiteral("PM,PM,PM"));
     EXPECT_EQ(ModoReplicacao(), QStringLiteral("0"));
     EXPECT_EQ(instrucoes.RecNo(), 2);
@@ -606,7 +605,7 @@ TEST_F(Geracao, StampsTheTitlesInsideTheReplicationMode)
                                            " DROP FUNCTION kevra_fin.kt_recusa_98102();"));
         }
     } remove;
-    EXPECT_THROW(GravaTipoRemessaTitulos(instrucoes, kContaGeracao), DatabaseError);
+    EXPECT_THROW(GravaTipoRemessaTitulos(Conexao(), instrucoes, kContaGeracao), DatabaseError);
     EXPECT_EQ(ModoReplicacao(), QStringLiteral("0"));
     EXPECT_EQ(TiposDosTitulos(kRemessaPares), QStringLiteral("MM,PM,PM"));
     EXPECT_FALSE(instrucoes.ControlsDisabled());
@@ -616,20 +615,20 @@ TEST_F(Geracao, AccountAndInstructionLookups)
 {
     Conexao().exec(QStringLiteral("UPDATE kevra_fin.conta_corrente SET diretorio_remessa_conta = '/srv/remessa/fixture'"
                                   " WHERE sequencial_conta_corrente = 9801"));
-    EXPECT_EQ(TipoRemessaConta(kContaGeracao), QStringLiteral("MM"));
-    EXPECT_EQ(TipoRemessaConta(kContaPlugBoleto), QStringLiteral("PM"));
-    EXPECT_EQ(TipoRemessaConta(999999), QString());
-    EXPECT_EQ(DiretorioRemessaConta(kContaGeracao), QStringLiteral("/srv/remessa/fixture"));
-    EXPECT_EQ(DiretorioRemessaConta(kContaPlugBoleto), QString());
-    EXPECT_EQ(OcorrenciaPlugBoleto(1), 99);
-    EXPECT_EQ(OcorrenciaPlugBoleto(2), 98);
-    EXPECT_EQ(OcorrenciaPlugBoleto(9), 0);       // no occurrence
-    EXPECT_EQ(OcorrenciaPlugBoleto(424242), 0);  // no instruction
-    EXPECT_EQ(IdIntegracaoPlugBoleto(98107), QStringLiteral("plug-98107"));
-    EXPECT_EQ(IdIntegracaoPlugBoleto(98101), QString());
+    EXPECT_EQ(TipoRemessaConta(Conexao(), kContaGeracao), QStringLiteral("MM"));
+    EXPECT_EQ(TipoRemessaConta(Conexao(), kContaPlugBoleto), QStringLiteral("PM"));
+    EXPECT_EQ(TipoRemessaConta(Conexao(), 999999), QString());
+    EXPECT_EQ(DiretorioRemessaConta(Conexao(), kContaGeracao), QStringLiteral("/srv/remessa/fixture"));
+    EXPECT_EQ(DiretorioRemessaConta(Conexao(), kContaPlugBoleto), QString());
+    EXPECT_EQ(OcorrenciaPlugBoleto(Conexao(), 1), 99);
+    EXPECT_EQ(OcorrenciaPlugBoleto(Conexao(), 2), 98);
+    EXPECT_EQ(OcorrenciaPlugBoleto(Conexao(), 9), 0);       // no occurrence
+    EXPECT_EQ(OcorrenciaPlugBoleto(Conexao(), 424242), 0);  // no instruction
+    EXPECT_EQ(IdIntegracaoPlugBoleto(Conexao(), 98107), QStringLiteral("plug-98107"));
+    EXPECT_EQ(IdIntegracaoPlugBoleto(Conexao(), 98101), QString());
     for (int o : {99, 98, 0, 1, 2})
-        EXPECT_TRUE(ExisteTipoInstrucaoPlugBoleto(o)) << o;
-    EXPECT_FALSE(ExisteTipoInstrucaoPlugBoleto(97));
+        EXPECT_TRUE(ExisteTipoInstrucaoPlugBoleto(Conexao(), o)) << o;
+    EXPECT_FALSE(ExisteTipoInstrucaoPlugBoleto(Conexao(), 97));
 }
 
 // The day counter counts the remittances of the company, bank and account made on the
@@ -639,7 +638,7 @@ TEST_F(Geracao, FileNameAndDayCounter)
     for (const auto& [remessa, numero] : std::vector<std::pair<double, int>>{
              {kRemessaPares, 3}, {kRemessaTerceiraDoDia, 3}, {kRemessaDiaSeguinte, 1}, {kRemessaSemConta, 1},
              {kRemessaCobreBemX, 1}, {0, 1}, {-4, 1}, {999999, 1}})
-        EXPECT_EQ(NumeradorRemessaDia(remessa), numero) << remessa;
+        EXPECT_EQ(NumeradorRemessaDia(Conexao(), remessa), numero) << remessa;
 
     struct Caso {
         const char* nome;
@@ -681,13 +680,13 @@ TEST_F(Geracao, FileNameAndDayCounter)
          "CB0503.<NUMERADOR>"},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(NomeArquivoRemessa(c.dados), QString::fromUtf8(c.esperado)) << c.nome;
+        EXPECT_EQ(NomeArquivoRemessa(Conexao(), c.dados), QString::fromUtf8(c.esperado)) << c.nome;
 
     // From the list's row and the bank settings.
     ContextoBanco ctx;
     ctx.Abre(kRemessaPares, kBancoGeracao, kContaGeracao, kEmpresaGeracao);
     RemessaDaLista lista(kRemessaPares);
-    EXPECT_EQ(NomeArquivoRemessa(DadosNomeDaRemessa(lista.cds, ctx.banco)), QStringLiteral("FX0503001.REM"));
+    EXPECT_EQ(NomeArquivoRemessa(Conexao(), DadosNomeDaRemessa(lista.cds, ctx.banco)), QStringLiteral("FX0503001.REM"));
     EXPECT_EQ(DiretorioInicialRemessa(ctx.parametros), QString());
 }
 
@@ -756,10 +755,10 @@ Saida Gera(double remessa, double conta, JanelasRoteirizadas& janelas)
 
 Saida GeraDoInicio(double remessa, JanelasRoteirizadas& janelas)
 {
-    remessa::SessaoGeracao sessao(FormatoRemessa::Cnab400);
+    remessa::SessaoGeracao sessao(Conexao(), FormatoRemessa::Cnab400);
     RemessaDaLista lista(remessa);
     InstrucoesDaRemessa instrucoes(remessa);
-    TContextoGeracao g;
+    TGeracaoRemessa g;
     g.sessao = &sessao;
     g.remessa = &lista.cds;
     g.instrucoes = &instrucoes;
@@ -886,7 +885,7 @@ TEST_F(Geracao, RunsFromTheStartOverTheContextOfTheWindow)
         EXPECT_EQ(Arquivos(dir.path()), arquivo.isEmpty() ? QStringList() : QStringList{arquivo});
         EXPECT_EQ(Registro(kRemessaPares), arquivo.isEmpty() ? QString() : dir.filePath(arquivo) + QStringLiteral("|kevra|t"));
         EXPECT_EQ(TiposDosTitulos(kRemessaPares), arquivo.isEmpty() ? QStringLiteral("-,-,-") : QStringLiteral("MM,MM,MM"));
-        EXPECT_EQ(TTravaGeracaoRemessa::Detentor(kRemessaPares), QString());
+        EXPECT_EQ(TTravaGeracaoRemessa::Detentor(Conexao(), kRemessaPares), QString());
     }
 }
 
@@ -894,15 +893,15 @@ TEST_F(Geracao, RunsFromTheStartOverTheContextOfTheWindow)
 class ServicoGravado : public TServicoBoletoRemessa {
 public:
     QStringList chamadas;
-    void EnviaAlteracaoLote(TJanelasGeracao&, DataSet& cds, int ocorrencia, int modo) override
+    void EnviaAlteracaoLote(Connection&, TJanelasGeracao&, DataSet& cds, int ocorrencia, int modo) override
     {
         chamadas << QStringLiteral("alteracao %1 modo %2 linhas %3").arg(ocorrencia).arg(modo).arg(cds.RecordCount());
     }
-    void EnviaBaixaLote(TJanelasGeracao&, const QStringList& ids, double remessa, double empresa, int modo) override
+    void EnviaBaixaLote(Connection&, TJanelasGeracao&, const QStringList& ids, double remessa, double empresa, int modo) override
     {
         chamadas << QStringLiteral("baixa %1 remessa %2 empresa %3 modo %4").arg(ids.join(u',')).arg(remessa).arg(empresa).arg(modo);
     }
-    void EnviaRemessaLote(TJanelasGeracao&, const QStringList& ids, double remessa, double empresa, int modo, const QString& texto) override
+    void EnviaRemessaLote(Connection&, TJanelasGeracao&, const QStringList& ids, double remessa, double empresa, int modo, const QString& texto) override
     {
         chamadas << QStringLiteral("registro %1 remessa %2 empresa %3 modo %4 [%5]")
                         .arg(ids.join(u','))

@@ -91,7 +91,7 @@ TEST_F(Homologacao, SealsEachChangeOfPairInHomologation)
                                                  " WHERE id_homologacao_boleto = 98901"));
     EXPECT_NE(selo, chave);
     EXPECT_EQ(CifraTexto(QStringLiteral("D"), selo, QString()), chave);
-    EXPECT_FALSE(ExisteDivergenciaHomologacao());
+    EXPECT_FALSE(ExisteDivergenciaHomologacao(Conexao()));
 }
 
 // A homologated pair is checked against its seal. The remittance's first pair has no
@@ -137,7 +137,7 @@ TEST_F(Homologacao, ChecksAHomologatedPairAgainstItsSeal)
         Roteiro().limpa();
         Valida(kRemessaSemHomologacao);
         EXPECT_EQ(Divergencias(), c.divergencias);
-        EXPECT_EQ(ExisteDivergenciaHomologacao(), !c.divergencias.isEmpty());
+        EXPECT_EQ(ExisteDivergenciaHomologacao(Conexao()), !c.divergencias.isEmpty());
         EXPECT_EQ(Roteiro().textos(), c.mensagens);
         if (!c.mensagens.isEmpty()) {
             EXPECT_EQ(Roteiro().mostradas[0].titulo, QStringLiteral(".:: Erro ::."));
@@ -166,12 +166,12 @@ TEST_F(Homologacao, DivergencesArePrivateToTheConnection)
     EXPECT_EQ(conta(), QStringLiteral("0"));
     outra->exec(QStringLiteral("DELETE FROM kevra_fin.divergencia_homologacao_boleto"));
     EXPECT_EQ(Divergencias().size(), 1);
-    EXPECT_TRUE(ExisteDivergenciaHomologacao());
+    EXPECT_TRUE(ExisteDivergenciaHomologacao(Conexao()));
 
     // The next check of this connection starts empty.
     Conexao().exec(QStringLiteral("DELETE FROM kevra_fin.homologacao_boleto WHERE id_homologacao_boleto = 98903"));
     Valida(kRemessaSemHomologacao);
-    EXPECT_FALSE(ExisteDivergenciaHomologacao());
+    EXPECT_FALSE(ExisteDivergenciaHomologacao(Conexao()));
 }
 
 } // namespace

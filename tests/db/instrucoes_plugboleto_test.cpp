@@ -313,6 +313,7 @@ struct ListaDeTeste {
     remessa::ListaPlugBoleto Lista()
     {
         remessa::ListaPlugBoleto l;
+        l.conexao = &Conexao();
         l.remessas = &cds;
         l.empresa = [] { return 1.0; };
         l.contaCorrente = [this] { return conta; };

@@ -2,6 +2,7 @@
 // four steps of the tolerant search (which step finds what, and what each skips), and
 // both searches staying inside the return's company.
 #include "boleto_service/plug_boleto.h"
+#include "core/global_library.h"
 #include "support/qt_gtest.h"
 #include "support/remessa_janelas_teste.h"
 
@@ -87,7 +88,7 @@ TEST_F(LocalizaTitulo, EachStepFindsWhatTheOthersMiss)
              {s("779911"), 237, 50007, "and at its own bank"},
              {s("ABC"), 77, 0, "no digit at all"},
              {QString(), 77, 0, "an empty number"}}) {
-        EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(c.numero, c.banco, 1), c.titulo) << c.porque;
+        EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(Conexao(), c.numero, c.banco, 1), c.titulo) << c.porque;
     }
 }
 
@@ -95,23 +96,23 @@ TEST_F(LocalizaTitulo, EachStepFindsWhatTheOthersMiss)
 // matching of a bank file does: another company's title of the bank number is not found.
 TEST_F(LocalizaTitulo, TheTolerantSearchStaysInTheCompany)
 {
-    EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(s("99001"), 341, 12), 50008);
-    EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(s("99001"), 341, 1), 0);
-    EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(s("00000099001"), 341, 1), 0) << "not by the exact text either";
-    EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(s("000123-4"), 77, 12), 0);
+    EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(Conexao(), s("99001"), 341, 12), 50008);
+    EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(Conexao(), s("99001"), 341, 1), 0);
+    EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(Conexao(), s("00000099001"), 341, 1), 0) << "not by the exact text either";
+    EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(Conexao(), s("000123-4"), 77, 12), 0);
     Executa(s("INSERT INTO kevra_fis.filial (codigo_empresa, codigo_empresa_filial) VALUES (12, 1)"));
-    EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(s("99001"), 341, 1), 50008) << "company 12 is a branch of company 1";
+    EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(Conexao(), s("99001"), 341, 1), 50008) << "company 12 is a branch of company 1";
     Executa(s("DELETE FROM kevra_fis.filial WHERE codigo_empresa = 12 AND codigo_empresa_filial = 1"));
 }
 
 // The exact search: any bank, the first title by key, only the company's titles.
 TEST_F(LocalizaTitulo, TheExactSearchStaysInTheCompany)
 {
-    EXPECT_EQ(TPlugBoleto::BuscaTituloPorNumeroBanco(s("00000099001"), 1), 50009);
-    EXPECT_EQ(TPlugBoleto::BuscaTituloPorNumeroBanco(s("00000099001"), 12), 50008);
-    EXPECT_EQ(TPlugBoleto::BuscaTituloPorNumeroBanco(s("99001"), 1), 0);
-    EXPECT_EQ(TPlugBoleto::BuscaTituloPorNumeroBanco(QString(), 1), 0);
-    EXPECT_EQ(TPlugBoleto::BuscaTituloPorNumeroBanco(s("2345"), 1), 50003);   // written off too
+    EXPECT_EQ(TPlugBoleto::BuscaTituloPorNumeroBanco(Conexao(), s("00000099001"), 1), 50009);
+    EXPECT_EQ(TPlugBoleto::BuscaTituloPorNumeroBanco(Conexao(), s("00000099001"), 12), 50008);
+    EXPECT_EQ(TPlugBoleto::BuscaTituloPorNumeroBanco(Conexao(), s("99001"), 1), 0);
+    EXPECT_EQ(TPlugBoleto::BuscaTituloPorNumeroBanco(Conexao(), QString(), 1), 0);
+    EXPECT_EQ(TPlugBoleto::BuscaTituloPorNumeroBanco(Conexao(), s("2345"), 1), 50003);   // written off too
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the title's invoice, order and customer/agent lookups and the configuration read.
 #include "layouts/remessa/mensagem_boleto.h"
 #include "support/banco_teste.h"
+#include "support/contexto_memoria.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,9 @@ TEST(MensagemBoletoConsultas, RunOnTheDatabaseAndFillTheTemplate)
     ExecutaComoDono(QStringLiteral("INSERT INTO kevra_fin.banco (codigo_banco, nome, observacao_boleto)"
                                    " VALUES (104, 'CAIXA', 'Cliente <codigo cliente> NF <numero nota>')"
                                    " ON CONFLICT (codigo_banco) DO UPDATE SET observacao_boleto = EXCLUDED.observacao_boleto"));
-    kt::layouts::ConsultasBoleto& c = kt::layouts::Consultas();
+    ContextoMemoria ctx;
+    kt::layouts::ConsultasDoBanco doBanco(ctx);
+    kt::layouts::ConsultasBoleto& c = kt::layouts::Consultas(doBanco);
     EXPECT_EQ(c.Modelo(104), QStringLiteral("Cliente <codigo cliente> NF <numero nota>"));
     EXPECT_EQ(c.Modelo(99999), QString());
     for (auto busca : {kt::layouts::ConsultasBoleto::Busca::NotaSaida, kt::layouts::ConsultasBoleto::Busca::Pedido,
@@ -26,7 +29,7 @@ TEST(MensagemBoletoConsultas, RunOnTheDatabaseAndFillTheTemplate)
         EXPECT_TRUE(c.Valores(busca, 99999999).isEmpty());
     }
     EXPECT_NO_THROW(c.Configuracao(QStringLiteral("calculo_mora")));
-    const QString m = kt::layouts::MontaMensagemBoleto(104, 1001, 0);
+    const QString m = kt::layouts::MontaMensagemBoleto(c, 104, 1001, 0);
     EXPECT_FALSE(m.contains(QStringLiteral("<codigo cliente>"))) << m.toStdString();
 }
 

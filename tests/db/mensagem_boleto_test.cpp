@@ -37,8 +37,8 @@ protected:
 
 TEST_F(MensagemBoleto, AMaisRecenteDoTitulo)
 {
-    EXPECT_EQ(MensagemDoBoleto(1001), std::optional<QString>(QStringLiteral("Linha nova 1\r\nLinha nova 2")));
-    EXPECT_EQ(MensagemDoBoleto(1002), std::nullopt);
+    EXPECT_EQ(MensagemDoBoleto(Conexao(), 1001), std::optional<QString>(QStringLiteral("Linha nova 1\r\nLinha nova 2")));
+    EXPECT_EQ(MensagemDoBoleto(Conexao(), 1002), std::nullopt);
 }
 
 TEST_F(MensagemBoleto, RegistroDeMensagensNoArquivo)

@@ -885,8 +885,8 @@ TEST_F(PagamentoLancado, TheServicesUnconciliatedTitlesAreFoundOnlyInTheReturnsC
     };
     for (const Caso& c : {Caso{"75001000001", 75001}, Caso{"0009911", 75002}, Caso{"9911", 75002}}) {
         SCOPED_TRACE(c.numero);
-        EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(QString::fromLatin1(c.numero), 75001, 1), c.titulo);
-        EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(QString::fromLatin1(c.numero), 75001, 12), 0);
+        EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(Conexao(), QString::fromLatin1(c.numero), 75001, 1), c.titulo);
+        EXPECT_EQ(TPlugBoleto::LocalizaTituloPorNossoNumero(Conexao(), QString::fromLatin1(c.numero), 75001, 12), 0);
     }
 }
 

@@ -147,7 +147,7 @@ TEST_F(LotePlugBoleto, AManualRegistrationSavesEveryFileAndKeepsTheLast)
     QDir(pasta.path()).mkdir(QStringLiteral("b"));
     escolhas = {pasta.filePath(QStringLiteral("A.txt")), pasta.filePath(QStringLiteral("b/B.txt"))};
 
-    TPlugBoleto::EnviaRemessaLote({QStringLiteral("pb-demo-1"), QStringLiteral("pb-\"demo\"-2")}, remessa, 1, 0, Dialogo());
+    TPlugBoleto::EnviaRemessaLote(Conexao(), {QStringLiteral("pb-demo-1"), QStringLiteral("pb-\"demo\"-2")}, remessa, 1, 0, Dialogo());
 
     EXPECT_EQ(Pedidos(), (QStringList{s("GET /api/v1/boletos?IdIntegracao=pb-demo-1,pb-demo-2"), s("POST /api/v1/remessas/lote")}));
     EXPECT_EQ(servico.recebidas.value(1).corpo, QByteArray(R"(["pb-demo-1","pb-demo-2"])"));
@@ -172,7 +172,7 @@ TEST_F(LotePlugBoleto, TheStateFollowsTheSituationAndACancelledDialogWritesNothi
     };
     for (const Caso& c : {Caso{"GERADA", "G"}, Caso{"FALHA", "F"}, Caso{"gerada", "E"}, Caso{"ENVIADA", "E"}}) {
         SCOPED_TRACE(c.situacao);
-        TPlugBoleto::ProcessaRespostaLote(s(R"({"_dados":{"_sucesso":[{"arquivo":"/etc/CB.txt","remessa":"QUJD",)"
+        TPlugBoleto::ProcessaRespostaLote(Conexao(), s(R"({"_dados":{"_sucesso":[{"arquivo":"/etc/CB.txt","remessa":"QUJD",)"
                                             R"("situacao":"%1","mensagem":"m"}],"_falha":[]}})")
                                               .arg(QString::fromLatin1(c.situacao)),
                                           remessa, 1, Dialogo());
@@ -194,7 +194,7 @@ TEST_F(LotePlugBoleto, AMalformedResultRecordsNothing)
           R"({"_dados":{"_sucesso":[{"arquivo":"a.txt","remessa":"QUJD","situacao":"GERADA"}],"_falha":[]}})",
           R"({"_dados":{"_sucesso":[]}})"}) {
         SCOPED_TRACE(resposta);
-        EXPECT_THROW(TPlugBoleto::ProcessaRespostaLote(QString::fromUtf8(resposta), remessa, 1, Dialogo()), Erro);
+        EXPECT_THROW(TPlugBoleto::ProcessaRespostaLote(Conexao(), QString::fromUtf8(resposta), remessa, 1, Dialogo()), Erro);
     }
     EXPECT_TRUE(propostos.isEmpty());
     EXPECT_EQ(Registro(remessa), antes);
@@ -213,7 +213,7 @@ TEST_F(LotePlugBoleto, AManualWriteOffWithoutFilesStoresEveryFailure)
                   R"({"idintegracao":"pb-demo-2","_erro":" sem registro"},{"idintegracao":"pb-demo-3","_erro":""}]}})"));
     const QString antes = Registro(remessa);
 
-    TPlugBoleto::EnviaBaixaLote({s("pb-demo-1"), s("pb-demo-2"), s("pb-demo-3")}, remessa, 1, 0, Dialogo());
+    TPlugBoleto::EnviaBaixaLote(Conexao(), {s("pb-demo-1"), s("pb-demo-2"), s("pb-demo-3")}, remessa, 1, 0, Dialogo());
 
     EXPECT_EQ(Pedidos(), (QStringList{s("GET /api/v1/boletos?IdIntegracao=pb-demo-1,pb-demo-2,pb-demo-3"),
                                       s("POST /api/v1/boletos/baixa/lote"), s("GET /api/v1/boletos/baixa/lote/P-77")}));
@@ -233,8 +233,8 @@ TEST_F(LotePlugBoleto, AutomaticBatchesRecordTheirRequest)
     servico.rota("POST", "/api/v1/boletos/baixa/lote", RespostaJSON("{}"));
     const double outra = CriaRemessa(9, QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
 
-    TPlugBoleto::EnviaRemessaLote({s("pb-demo-1"), s("pb-demo-2")}, remessa, 1, 1, Dialogo());
-    TPlugBoleto::EnviaBaixaLote({s("pb-demo-3")}, outra, 1, 1, Dialogo());
+    TPlugBoleto::EnviaRemessaLote(Conexao(), {s("pb-demo-1"), s("pb-demo-2")}, remessa, 1, 1, Dialogo());
+    TPlugBoleto::EnviaBaixaLote(Conexao(), {s("pb-demo-3")}, outra, 1, 1, Dialogo());
 
     const QString arquivo = QDir(pasta.path()).filePath(s("MIROVANTRemessaAutomatica.txt"));
     EXPECT_EQ(Le(arquivo), QByteArray("[\"pb-demo-3\"]\r\n"));
@@ -254,7 +254,7 @@ TEST_F(LotePlugBoleto, AutomaticBatchesRecordTheirRequest)
     servico.recebidas.clear();
     for (const QString& d : {QString(), pasta.filePath(s("nao-existe"))}) {
         ambiente->define(chave::DiretorioRemessaAutomatica, d);
-        const QString m = MensagemDe([&] { TPlugBoleto::EnviaRemessaLote({s("pb-demo-1")}, remessa, 1, 1, Dialogo()); });
+        const QString m = MensagemDe([&] { TPlugBoleto::EnviaRemessaLote(Conexao(), {s("pb-demo-1")}, remessa, 1, 1, Dialogo()); });
         EXPECT_TRUE(m.contains(s("plugboleto/DiretorioRemessaAutomatica")) && m.contains(s("Nada foi enviado"))) << m.toStdString();
     }
     EXPECT_TRUE(servico.recebidas.isEmpty());
@@ -295,7 +295,7 @@ TEST_F(LotePlugBoleto, AManualChangeSendsTheDatesAndRecordsTheResult)
     escolhas = {pasta.filePath(s("ALT.txt"))};
     auto cds = Instrucoes(remessa);
 
-    TPlugBoleto::EnviaAlteracaoLote(*cds, 0, 0, Dialogo());
+    TPlugBoleto::EnviaAlteracaoLote(Conexao(), *cds, 0, 0, Dialogo());
 
     EXPECT_EQ(Pedidos(), (QStringList{s("POST /api/v1/boletos/altera/lote"), s("GET /api/v1/boletos/altera/lote/A%201")}));
     EXPECT_EQ(servico.recebidas.value(0).corpo,
@@ -319,7 +319,7 @@ TEST_F(LotePlugBoleto, AChangeRefusedOrUnreadableStops)
               " (50002, 1106, 31, :R, TIMESTAMP '2026-12-14 10:01:00', 'dez reais', 'A')"),
             {{QStringLiteral("R"), remessa}});
     const QString antes = Registro(remessa);
-    EXPECT_THROW(TPlugBoleto::EnviaAlteracaoLote(*Instrucoes(remessa), 1, 0, Dialogo()), ErroConversao);
+    EXPECT_THROW(TPlugBoleto::EnviaAlteracaoLote(Conexao(), *Instrucoes(remessa), 1, 0, Dialogo()), ErroConversao);
     EXPECT_TRUE(servico.recebidas.isEmpty());
     EXPECT_EQ(TiposRemessa(), s("-,PA,-"));
 
@@ -328,7 +328,7 @@ TEST_F(LotePlugBoleto, AChangeRefusedOrUnreadableStops)
     for (int modo : {0, 1}) {
         SCOPED_TRACE(modo);
         Roteiro().limpa();
-        EXPECT_THROW(TPlugBoleto::EnviaAlteracaoLote(*Instrucoes(remessa), 1, modo, Dialogo()), EAbort);
+        EXPECT_THROW(TPlugBoleto::EnviaAlteracaoLote(Conexao(), *Instrucoes(remessa), 1, modo, Dialogo()), EAbort);
         ASSERT_EQ(Roteiro().mostradas.size(), 1u);
         EXPECT_EQ(Roteiro().mostradas[0].texto, s("Não Existe a Instrução 31 Cadastrada para o Banco Selecionado ou Existe "
                                                   "Titulo(s) não transmitidos para o Plug Boleto"));
@@ -383,7 +383,7 @@ TEST_F(LotePlugBoleto, ASessionLostAfterTheServiceHasTheBatchSaysWhatWasKept)
         {"registration, lost in the second file's dialog",
          [&] {
              int dialogos = 0;
-             TPlugBoleto::EnviaRemessaLote({s("pb-demo-1"), s("pb-demo-2")}, remessa, 1, 0, [&](const QString&) {
+             TPlugBoleto::EnviaRemessaLote(Conexao(), {s("pb-demo-1"), s("pb-demo-2")}, remessa, 1, 0, [&](const QString&) {
                  if (++dialogos == 2)
                      encerra();
                  return dialogos == 1 ? a : b;
@@ -396,7 +396,7 @@ TEST_F(LotePlugBoleto, ASessionLostAfterTheServiceHasTheBatchSaysWhatWasKept)
         {"write-off, lost while the result is awaited",
          [&] {
              Relogio::instala(std::make_unique<RelogioComAcao>(encerra));
-             TPlugBoleto::EnviaBaixaLote({s("pb-demo-1")}, remessa, 1, 0, Dialogo());
+             TPlugBoleto::EnviaBaixaLote(Conexao(), {s("pb-demo-1")}, remessa, 1, 0, Dialogo());
          },
          s("O lote de baixa de 1 título da remessa {R} foi enviado ao PlugBoleto, mas o resultado dele não foi todo gravado: "
            "a conexão com o banco de dados foi perdida. Nenhum arquivo foi salvo. A remessa não registra o envio. Não envie "
@@ -445,9 +445,9 @@ TEST_F(LotePlugBoleto, AResultOfTheWrongTypeOrNotFetchedRecordsNothingAndSaysThe
               " codigo_instrucao_cobranca, sequencial_remessa, data, complemento, situacao_aprovacao) VALUES"
               " (50001, 1105, 6, :R, TIMESTAMP '2026-12-14 10:00:00', '15/01/2027', 'A')"),
             {{QStringLiteral("R"), remessa}});
-    const auto registro = [&] { TPlugBoleto::EnviaRemessaLote({s("pb-demo-1")}, remessa, 1, 0, Dialogo()); };
-    const auto baixa = [&] { TPlugBoleto::EnviaBaixaLote({s("pb-demo-1")}, remessa, 1, 0, Dialogo()); };
-    const auto alteracao = [&] { TPlugBoleto::EnviaAlteracaoLote(*Instrucoes(remessa), 0, 0, Dialogo()); };
+    const auto registro = [&] { TPlugBoleto::EnviaRemessaLote(Conexao(), {s("pb-demo-1")}, remessa, 1, 0, Dialogo()); };
+    const auto baixa = [&] { TPlugBoleto::EnviaBaixaLote(Conexao(), {s("pb-demo-1")}, remessa, 1, 0, Dialogo()); };
+    const auto alteracao = [&] { TPlugBoleto::EnviaAlteracaoLote(Conexao(), *Instrucoes(remessa), 0, 0, Dialogo()); };
     const QByteArray umArquivo = R"({"arquivo":"CB.txt","remessa":"QUJD","situacao":"GERADA","mensagem":"ok"})";
     struct Caso {
         const char* nome;
@@ -528,7 +528,7 @@ TEST_F(LotePlugBoleto, TheAutomaticBatchsFileIsNeverWrittenThroughALink)
         f.write("NAO TOCAR");
         f.close();
         ASSERT_TRUE(QFile::link(alvo, arquivo));
-        TPlugBoleto::EnviaRemessaLote({s("pb-demo-1")}, remessa, 1, 1, Dialogo());
+        TPlugBoleto::EnviaRemessaLote(Conexao(), {s("pb-demo-1")}, remessa, 1, 1, Dialogo());
         EXPECT_FALSE(QFileInfo(arquivo).isSymLink());
         EXPECT_EQ(Le(arquivo), QByteArray("[\"pb-demo-1\"]\r\n"));
         EXPECT_EQ(Le(outro), QByteArray("NAO TOCAR"));
@@ -539,7 +539,7 @@ TEST_F(LotePlugBoleto, TheAutomaticBatchsFileIsNeverWrittenThroughALink)
                                                          QFile::WriteOther | QFile::ExeOther));
     ambiente->define(chave::DiretorioRemessaAutomatica, aberta.path());
     servico.recebidas.clear();
-    const QString m = MensagemDe([&] { TPlugBoleto::EnviaRemessaLote({s("pb-demo-1")}, remessa, 1, 1, Dialogo()); });
+    const QString m = MensagemDe([&] { TPlugBoleto::EnviaRemessaLote(Conexao(), {s("pb-demo-1")}, remessa, 1, 1, Dialogo()); });
     EXPECT_TRUE(m.contains(s("pode ser gravada por outros usuários")) && m.contains(s("Nada foi enviado"))) << m.toStdString();
     EXPECT_TRUE(servico.recebidas.isEmpty());
     EXPECT_TRUE(QDir(aberta.path()).isEmpty());
@@ -551,7 +551,7 @@ TEST_F(LotePlugBoleto, ARefusedRegistrationReachesTheCaller)
     ConsultaDeTitulos();
     servico.rota("POST", "/api/v1/remessas/lote", RespostaJSON(R"({"_mensagem":"lote inválido"})", 400));
     const QString antes = Registro(remessa);
-    EXPECT_THROW(TPlugBoleto::EnviaRemessaLote({s("pb-demo-1")}, remessa, 1, 0, Dialogo()), Erro);
+    EXPECT_THROW(TPlugBoleto::EnviaRemessaLote(Conexao(), {s("pb-demo-1")}, remessa, 1, 0, Dialogo()), Erro);
     EXPECT_EQ(Registro(remessa), antes);
     EXPECT_TRUE(Erros().isEmpty());
 }

@@ -60,7 +60,7 @@ struct RetornoPlugBoleto : ::testing::Test {
         retorno.Open();
         return retorno;
     }
-    void Consulta() { TPlugBoleto::ConsultaRetorno(Retorno(kRetorno), naoConciliado, conciliado); }
+    void Consulta() { TPlugBoleto::ConsultaRetorno(Conexao(), Retorno(kRetorno), naoConciliado, conciliado); }
 
     // The return's rows in the order they were inserted.
     static QStringList Linhas()
@@ -101,7 +101,7 @@ struct RetornoPlugBoleto : ::testing::Test {
 TEST_F(RetornoPlugBoleto, TheUploadStoresTheProtocolOnlyWhenAccepted)
 {
     servico.rota("POST", "/api/v1/retornos", RespostaJSON(R"({"_dados":{"protocolo":"PR-77"}})"));
-    TPlugBoleto::EnviaArquivoRetorno(Retorno(74101), s("01 CONCEIÇÃO\r\n02 fim"));
+    TPlugBoleto::EnviaArquivoRetorno(Conexao(), Retorno(74101), s("01 CONCEIÇÃO\r\n02 fim"));
     ASSERT_EQ(servico.recebidas.size(), 1);
     EXPECT_EQ(servico.recebidas[0].corpo, "{\"Arquivo\":\"" + QByteArray("01 CONCEI\xC7\xC3O\r\n02 fim\r\n").toBase64() + "\"}");
     EXPECT_EQ(Valor(s("SELECT token_retorno_plugboleto FROM kevra_fin.retorno WHERE sequencial_retorno = 74101")).toString(), s("PR-77"));
@@ -112,7 +112,7 @@ TEST_F(RetornoPlugBoleto, TheUploadStoresTheProtocolOnlyWhenAccepted)
     Executa(s("UPDATE kevra_fin.retorno SET token_retorno_plugboleto = NULL WHERE sequencial_retorno = 74101"));
     Roteiro().limpa();
     servico.rota("POST", "/api/v1/retornos", RespostaJSON("Arquivo inválido: linha 2", 400));
-    EXPECT_THROW(TPlugBoleto::EnviaArquivoRetorno(Retorno(74101), s("01")), EAbort);
+    EXPECT_THROW(TPlugBoleto::EnviaArquivoRetorno(Conexao(), Retorno(74101), s("01")), EAbort);
     EXPECT_EQ(Roteiro().textos(), QStringList{s("Ocorreu o Erro Arquivo inválido: linha 2")});
     EXPECT_EQ(Roteiro().mostradas[0].icone, Icone::Erro);
     EXPECT_EQ(Valor(s("SELECT coalesce(token_retorno_plugboleto, '-') FROM kevra_fin.retorno WHERE sequencial_retorno = 74101")).toString(), s("-"));
@@ -156,7 +156,7 @@ TEST_F(RetornoPlugBoleto, AnUploadIsASuccessOnlyWithAProtocolOfText)
         servico.rota("POST", "/api/v1/retornos", c.resposta);
         QString erro;
         try {
-            TPlugBoleto::EnviaArquivoRetorno(Retorno(74101), s("01"));
+            TPlugBoleto::EnviaArquivoRetorno(Conexao(), Retorno(74101), s("01"));
             ADD_FAILURE() << "o envio deu certo";
         } catch (const EAbort&) {
             erro = s("(abort)");
@@ -183,7 +183,7 @@ TEST_F(RetornoPlugBoleto, AProtocolTooLongToStoreIsShownAndLogged)
 {
     const QString longo = QString(101, u'7');
     servico.rota("POST", "/api/v1/retornos", RespostaJSON(R"({"_dados":{"protocolo":")" + longo.toLatin1() + R"("}})"));
-    EXPECT_THROW(TPlugBoleto::EnviaArquivoRetorno(Retorno(74101), s("01")), EAbort);
+    EXPECT_THROW(TPlugBoleto::EnviaArquivoRetorno(Conexao(), Retorno(74101), s("01")), EAbort);
     ASSERT_EQ(Roteiro().mostradas.size(), 1u);
     EXPECT_EQ(Roteiro().mostradas[0].icone, Icone::Erro);
     EXPECT_TRUE(Roteiro().mostradas[0].texto.contains(s("tem 101 caracteres"))) << Roteiro().mostradas[0].texto.toStdString();
@@ -196,7 +196,7 @@ TEST_F(RetornoPlugBoleto, AProtocolTooLongToStoreIsShownAndLogged)
     Roteiro().limpa();
     const QString cabe = QString(100, u'8');
     servico.rota("POST", "/api/v1/retornos", RespostaJSON(R"({"_dados":{"protocolo":")" + cabe.toLatin1() + R"("}})"));
-    TPlugBoleto::EnviaArquivoRetorno(Retorno(74101), s("01"));
+    TPlugBoleto::EnviaArquivoRetorno(Conexao(), Retorno(74101), s("01"));
     EXPECT_EQ(Valor(s("SELECT token_retorno_plugboleto FROM kevra_fin.retorno WHERE sequencial_retorno = 74101")).toString(), cabe);
 }
 

@@ -87,8 +87,7 @@ TEST(RemessaDemonstracao, CadaContaGeraSeuArquivo)
             RemessaDaLista lista(d.remessa);
             InstrucoesDaRemessa instrucoes(d.remessa);
             TGeracaoRemessa g;
-            g.form = &ctx;
-            g.Q_Remessa = &ctx.Q_Remessa;
+            g.sessao = &ctx;
             g.remessa = &lista.cds;
             g.instrucoes = &instrucoes;
             g.codigoBanco = d.banco;

@@ -183,7 +183,7 @@ TEST_F(Remessas, AccountsByNumberMatchTheTextOrTheSameNumber)
     // The typed account is counted by its exact text.
     EXPECT_EQ(remessa::QuantidadeContasAtivas(c, 1, QStringLiteral("0012345")), 1);
     EXPECT_EQ(remessa::QuantidadeContasAtivas(c, 1, QStringLiteral("12345")), 0);
-    EXPECT_EQ(TipoRemessaConta(1), QStringLiteral("MM"));
+    EXPECT_EQ(TipoRemessaConta(Conexao(), 1), QStringLiteral("MM"));
 
     // For the save: the bank's account, also of a company that has this one among its branches.
     EXPECT_EQ(remessa::ContaDoBanco(c, 237, 1, QStringLiteral("12345")), std::optional<double>(1));

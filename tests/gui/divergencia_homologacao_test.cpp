@@ -24,7 +24,7 @@ void Diverge(double especie, double titulo, const char* campo, const char* antig
     h.Sequencial_conta_corrente = kContaGeracao;
     h.Id_especie_cobranca = especie;
     h.Sequencial_titulo_receber = titulo;
-    GravaDivergenciaHomologacao(QString::fromUtf8(campo), QString::fromUtf8(antigo), QString::fromUtf8(novo));
+    GravaDivergenciaHomologacao(Conexao(), QString::fromUtf8(campo), QString::fromUtf8(antigo), QString::fromUtf8(novo));
 }
 
 TEST(DivergenciaHomologacao, ReportsTheDivergencesInAPreview)
@@ -88,7 +88,7 @@ TEST(DivergenciaHomologacao, ReportsTheDivergencesInAPreview)
     EXPECT_DOUBLE_EQ(relatorio.Relatorio.Margens.left(), 6.35);
     EXPECT_TRUE(relatorio.Relatorio.RotuloTotal.isEmpty());
     EXPECT_TRUE(Roteiro().mostradas.empty());
-    LimpaDivergenciaHomologacao();
+    LimpaDivergenciaHomologacao(Conexao());
 }
 
 } // namespace

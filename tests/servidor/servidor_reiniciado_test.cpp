@@ -127,7 +127,7 @@ TEST_F(ServidorReiniciado, TheRunningJobStopsAndTheSessionsStateIsBackOrRefusedB
     EXPECT_NE(c.backendPid(), 0);
     EXPECT_EQ(travas(7572), QStringLiteral("1"));
     EXPECT_EQ(travas(7701301), QString());
-    EXPECT_EQ(TTravaGeracaoRemessa::Detentor(kRemessaGerada), QString());
+    EXPECT_EQ(TTravaGeracaoRemessa::Detentor(Conexao(), kRemessaGerada), QString());
     EXPECT_EQ(lista(1), QStringLiteral("237,341"));
 
     // Outside a job with the server still down: the statement says so and the state waits;

@@ -1,8 +1,10 @@
 #pragma once
 // What every test stand-in of the remittance detail form has: its datasets as members,
 // each named as the form names it, and the layout item as a plain member. Conjunto is the
-// type of the row datasets, Registro7 that of the guarantor's query.
+// type of the row datasets, Registro7 that of the guarantor's query. Their look-ups of the
+// host run on the module's connection.
 
+#include "core/global_library.h"
 #include "layouts/contexto_remessa.h"
 
 #include <QString>
@@ -19,6 +21,8 @@ public:
     Query& Q_BradescoRegistro7() override { return registro7; }
     DataSet& Q_Banco() override { return banco; }
     DataSet& Q_Parametros() override { return parametros; }
+    // The module's connection, as the host gave it (none in the tests without a database).
+    Connection& ConexaoDoHost() override { return ::Conexao(); }
 
     int itemLayout = 1;
     Conjunto linhas, arquivoItau, arquivoReal;

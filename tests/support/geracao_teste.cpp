@@ -35,24 +35,20 @@ void PreparaGeracao()
     c.exec(QStringLiteral("DELETE FROM kevra_fin.divergencia_homologacao_boleto"));
 }
 
-ContextoBanco::ContextoBanco() : ContextoTeste(&Conexao()), Q_Remessa(&Conexao(), QStringLiteral("Q_Remessa")) {}
+ContextoBanco::ContextoBanco()
+    : SessaoGeracao(Conexao()),
+      linhas(qryRemessaCNAB400()),
+      arquivoItau(Q_ArquivoItau()),
+      arquivoReal(Q_ArquivoReal()),
+      registro7(Q_BradescoRegistro7()),
+      banco(Q_Banco()),
+      parametros(Q_Parametros())
+{
+}
 
 void ContextoBanco::Abre(double remessa, double codigoBanco, double conta, double empresa)
 {
-    AbreConsultasRemessa(Consultas(), remessa, codigoBanco, conta, empresa, FormatoDoCodigo(itemLayout));
-}
-
-TConsultasGeracao ContextoBanco::Consultas()
-{
-    TConsultasGeracao q;
-    q.Q_Parametros = &parametros;
-    q.Q_Banco = &banco;
-    q.qryRemessaCNAB400 = &linhas;
-    q.Q_ArquivoItau = &arquivoItau;
-    q.Q_ArquivoReal = &arquivoReal;
-    q.Q_BradescoRegistro7 = &registro7;
-    q.Q_Remessa = &Q_Remessa;
-    return q;
+    AbreConsultasRemessa(*this, remessa, codigoBanco, conta, empresa, FormatoDoCodigo(itemLayout));
 }
 
 RemessaDaLista::RemessaDaLista(double remessa)

@@ -29,18 +29,24 @@ inline constexpr double kRemessaPares = 98401, kRemessaSemHomologacao = 98402, k
 // 9805, homologation rows and history, and this connection's divergences.
 void PreparaGeracao();
 
-// The remittance detail form as the writers see it, over the real row queries.
-class ContextoBanco : public ContextoTeste<Query, Query> {
+// The remittance detail form as the writers see it: a generation session on the module's
+// connection, its queries under the names of the test stand-ins, its format by layout item.
+class ContextoBanco : public remessa::SessaoGeracao {
 public:
     ContextoBanco();
 
+    FormatoRemessa Formato() const override { return FormatoDoCodigo(itemLayout); }
     // Opens Q_Parametros, Q_Banco, the bank's row query and its copy Q_Remessa, as the
     // generation does for the remittance.
     void Abre(double remessa, double codigoBanco, double conta, double empresa);
-    // Its queries, as the generation opens them.
-    TConsultasGeracao Consultas();
 
-    Query Q_Remessa;
+    int itemLayout = 1;
+    Query& linhas;
+    Query& arquivoItau;
+    Query& arquivoReal;
+    Query& registro7;
+    Query& banco;
+    Query& parametros;
 };
 
 // The list's row of one remittance (KEVRA_FIN.REMESSA), saved by its key.

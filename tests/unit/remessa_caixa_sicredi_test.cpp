@@ -189,18 +189,18 @@ TEST_F(CaixaSicredi, MontaMensagemBoleto)
     consultas.modelos[2] = QStringLiteral("NF <numero nota> PED <numero pedido>");
     consultas.modelos[3] = QStringLiteral("<NUMERO NOTA> <codigo cliente>/<codigo agente>");
     consultas.modelos[4] = QStringLiteral("<Valor Abatimento>|<valor abatimento>|<VALOR ABATIMENTO>");
-    EXPECT_EQ(MontaMensagemBoleto(1, 101, 0), "linha 1\r\nlinha 2");
-    EXPECT_EQ(MontaMensagemBoleto(2, 101, 0), "NF 1234 PED ");
-    EXPECT_EQ(MontaMensagemBoleto(3, 101, 0), "<NUMERO NOTA> 77/9");
-    EXPECT_EQ(MontaMensagemBoleto(4, 101, 0), "||<VALOR ABATIMENTO>");
-    EXPECT_EQ(MontaMensagemBoleto(4, 101, 1234.5),
+    EXPECT_EQ(MontaMensagemBoleto(consultas, 1, 101, 0), "linha 1\r\nlinha 2");
+    EXPECT_EQ(MontaMensagemBoleto(consultas, 2, 101, 0), "NF 1234 PED ");
+    EXPECT_EQ(MontaMensagemBoleto(consultas, 3, 101, 0), "<NUMERO NOTA> 77/9");
+    EXPECT_EQ(MontaMensagemBoleto(consultas, 4, 101, 0), "||<VALOR ABATIMENTO>");
+    EXPECT_EQ(MontaMensagemBoleto(consultas, 4, 101, 1234.5),
               QString::fromUtf8(" Conceder Abatimento de 1.234,50 sobre o Valor do Título|<valor abatimento>|<VALOR ABATIMENTO>")
                   .replace(QStringLiteral("|<valor abatimento>"), QString::fromUtf8("| Conceder Abatimento de 1.234,50 sobre o Valor do Título")));
-    EXPECT_EQ(MontaMensagemBoleto(99, 101, 0), "");
+    EXPECT_EQ(MontaMensagemBoleto(consultas, 99, 101, 0), "");
     consultas.falhaNota = true;
-    EXPECT_EQ(MontaMensagemBoleto(2, 101, 0), "NF <numero nota> PED ");
+    EXPECT_EQ(MontaMensagemBoleto(consultas, 2, 101, 0), "NF <numero nota> PED ");
     consultas.falhaModelo = true;
-    EXPECT_EQ(MontaMensagemBoleto(2, 101, 5), "");
+    EXPECT_EQ(MontaMensagemBoleto(consultas, 2, 101, 5), "");
 }
 
 } // namespace

@@ -68,7 +68,9 @@ Condicao ComMensagem(int banco, Condicao quando)
         if (quando && !quando(l))
             return false;
         // The rows carry the rebate in cents; the message states it in reais.
-        l.DefineValor(kMensagem, MontaMensagemBoleto(banco, NumeroDe(l, kChave), NumeroDe(l, kAbatimento) / 100.0));
+        ConsultasDoBanco doBanco(l.Form());
+        l.DefineValor(kMensagem,
+                      MontaMensagemBoleto(Consultas(doBanco), banco, NumeroDe(l, kChave), NumeroDe(l, kAbatimento) / 100.0));
         return true;
     };
 }
@@ -264,7 +266,8 @@ void GeraRemessaCobrancaCaixaV3(TContextoRemessa*& form)
     // Read before the file is touched: a failed read leaves the target as it was.
     QString calculoMora;
     try {
-        calculoMora = kt::VariantToStr(Consultas().Configuracao(caixa::kCalculoMora));
+        ConsultasDoBanco doBanco(*form);
+        calculoMora = kt::VariantToStr(Consultas(doBanco).Configuracao(caixa::kCalculoMora));
     } catch (const Erro& e) {
         form->ExibeMensagem(QStringLiteral("Não foi possível ler a configuração \"calculo_mora\": %1").arg(e.mensagem()), erro);
         Abort();

@@ -1,7 +1,6 @@
 #include "layouts/remessa/factoring.h"
 
 #include "core/db/query.h"
-#include "core/global_library.h"
 #include "core/texto_banco.h"
 #include "layouts/conferencia_titulo.h"
 
@@ -23,9 +22,9 @@ QString NumeroDoBanco12(Linha& l)
     return Formata(Regra::A, SemCorte(n, 12), 12);
 }
 
-QString DigitoKobold(const QString& numero)
+QString DigitoKobold(kt::Connection& conexao, const QString& numero)
 {
-    kt::Query q(&Conexao(), QStringLiteral("Q_DigitoKobold"));
+    kt::Query q(&conexao, QStringLiteral("Q_DigitoKobold"));
     q.SetSQL(QStringLiteral("SELECT pkg_remessa.numero_titulo_kobold(:P_NUMERO) AS digito"));
     q.ParamByName(QStringLiteral("P_NUMERO")).SetAsString(numero);
     q.Open();
@@ -155,7 +154,7 @@ QString numeroKobold(Linha& l)
     if (nosso == u"." || nosso == u"0")
         return nosso.left(10);
     const QString chave = l.Texto(kAgencia) + l.Form().RetZero(l.Texto(kConta), 5) + l.Texto(kCarteira) + nosso;
-    return SemCorte(nosso + factoring::DigitoKobold(chave), 10);
+    return SemCorte(nosso + factoring::DigitoKobold(l.Form().ConexaoDoHost(), chave), 10);
 }
 
 const Tabela& DetalheKobold()

@@ -19,8 +19,8 @@ namespace kt::layouts::factoring {
 QString NumeroDoBanco12(Linha& linha);
 
 // Kobold's check digit of a bank number: KEVRA_FIN.PKG_REMESSA.NUMERO_TITULO_KOBOLD on the
-// module's connection, given agency, account (5 digits), portfolio and number joined. A
+// generation's connection, given agency, account (5 digits), portfolio and number joined. A
 // database failure raises its error; no row or a null gives an empty digit.
-QString DigitoKobold(const QString& numero);
+QString DigitoKobold(kt::Connection& conexao, const QString& numero);
 
 } // namespace kt::layouts::factoring

@@ -2,9 +2,9 @@
 
 #include "core/db/query.h"
 #include "core/formato.h"
-#include "core/global_library.h"
 #include "core/rotinas.h"
 #include "core/texto_banco.h"
+#include "layouts/contexto_remessa.h"
 
 #include <cmath>
 #include <exception>
@@ -12,57 +12,6 @@
 namespace kt::layouts {
 
 namespace {
-
-class ConsultasBanco : public ConsultasBoleto {
-public:
-    QString Modelo(int banco) override
-    {
-        kt::Query q(&Conexao());
-        q.SetSQL(QStringLiteral("SELECT OBSERVACAO_BOLETO \n  FROM KEVRA_FIN.BANCO\n WHERE CODIGO_BANCO = :codigo_banco"));
-        q.ParamByName(QStringLiteral("codigo_banco")).SetAsInteger(banco);
-        q.Open();
-        return q.IsEmpty() ? QString() : q.Fields(0).AsString();
-    }
-
-    QStringList Valores(Busca busca, double titulo) override
-    {
-        kt::Query q(&Conexao());
-        switch (busca) {
-        case Busca::NotaSaida:
-            q.SetSQL(QStringLiteral(
-                "SELECT /*PRG# 4048*/ COALESCE(ns.nota_saida::text, '') AS nota_saida\n"
-                "  FROM kevra_fin.relacionamento_titulo_receber rtr\n"
-                "  JOIN kevra_mat.nota_saida ns ON ns.sequencial_nota_saida = rtr.sequencial_nota_saida\n"
-                " WHERE rtr.sequencial_titulo_receber = :sequencial_titulo_receber"));
-            break;
-        case Busca::Pedido:
-            q.SetSQL(QStringLiteral(
-                "SELECT /*PRG# 4048*/ COALESCE(ped.numero_pedido::text, '') AS numero_pedido\n"
-                "  FROM kevra_fin.relacionamento_titulo_receber rtr\n"
-                "  JOIN kevra_ven.pedido ped ON ped.sequencial_pedido = rtr.sequencial_pedido\n"
-                " WHERE rtr.sequencial_titulo_receber = :sequencial_titulo_receber"));
-            break;
-        case Busca::ClienteAgente:
-            q.SetSQL(QStringLiteral(
-                "SELECT /*PRG# 4048*/ COALESCE(tr.codigo_cliente::text, '') AS codigo_cliente,\n"
-                "       COALESCE(tr.codigo_representante::text, '') AS codigo_representante\n"
-                "  FROM kevra_fin.titulo_receber tr\n"
-                " WHERE tr.sequencial_titulo_receber = :sequencial_titulo_receber"));
-            break;
-        }
-        q.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsInteger(std::llround(titulo));
-        q.Open();
-        QStringList r;
-        if (q.IsEmpty())
-            return r;
-        q.First();
-        for (int i = 0; i < q.FieldCount(); ++i)
-            r << q.Fields(i).AsString();
-        return r;
-    }
-
-    QVariant Configuracao(const QString& campo) override { return BuscaConfiguracao(campo); }
-};
 
 ConsultasBoleto*& emUso()
 {
@@ -72,11 +21,11 @@ ConsultasBoleto*& emUso()
 
 // Each placeholder by the column of the same place in the lookup's row. A failure keeps
 // the text as it came.
-QString substitui(const QString& texto, ConsultasBoleto::Busca busca, double titulo,
+QString substitui(ConsultasBoleto& c, const QString& texto, ConsultasBoleto::Busca busca, double titulo,
                   std::initializer_list<QStringView> marcadores)
 {
     try {
-        const QStringList valores = Consultas().Valores(busca, titulo);
+        const QStringList valores = c.Valores(busca, titulo);
         QString r = texto;
         int i = 0;
         for (QStringView m : marcadores) {
@@ -90,11 +39,61 @@ QString substitui(const QString& texto, ConsultasBoleto::Busca busca, double tit
 
 } // namespace
 
-ConsultasBoleto& Consultas()
+QString ConsultasDoBanco::Modelo(int banco)
 {
-    static ConsultasBanco banco;
+    kt::Query q(&form_.ConexaoDoHost());
+    q.SetSQL(QStringLiteral("SELECT OBSERVACAO_BOLETO \n  FROM KEVRA_FIN.BANCO\n WHERE CODIGO_BANCO = :codigo_banco"));
+    q.ParamByName(QStringLiteral("codigo_banco")).SetAsInteger(banco);
+    q.Open();
+    return q.IsEmpty() ? QString() : q.Fields(0).AsString();
+}
+
+QStringList ConsultasDoBanco::Valores(Busca busca, double titulo)
+{
+    kt::Query q(&form_.ConexaoDoHost());
+    switch (busca) {
+    case Busca::NotaSaida:
+        q.SetSQL(QStringLiteral(
+            "SELECT /*PRG# 4048*/ COALESCE(ns.nota_saida::text, '') AS nota_saida\n"
+            "  FROM kevra_fin.relacionamento_titulo_receber rtr\n"
+            "  JOIN kevra_mat.nota_saida ns ON ns.sequencial_nota_saida = rtr.sequencial_nota_saida\n"
+            " WHERE rtr.sequencial_titulo_receber = :sequencial_titulo_receber"));
+        break;
+    case Busca::Pedido:
+        q.SetSQL(QStringLiteral(
+            "SELECT /*PRG# 4048*/ COALESCE(ped.numero_pedido::text, '') AS numero_pedido\n"
+            "  FROM kevra_fin.relacionamento_titulo_receber rtr\n"
+            "  JOIN kevra_ven.pedido ped ON ped.sequencial_pedido = rtr.sequencial_pedido\n"
+            " WHERE rtr.sequencial_titulo_receber = :sequencial_titulo_receber"));
+        break;
+    case Busca::ClienteAgente:
+        q.SetSQL(QStringLiteral(
+            "SELECT /*PRG# 4048*/ COALESCE(tr.codigo_cliente::text, '') AS codigo_cliente,\n"
+            "       COALESCE(tr.codigo_representante::text, '') AS codigo_representante\n"
+            "  FROM kevra_fin.titulo_receber tr\n"
+            " WHERE tr.sequencial_titulo_receber = :sequencial_titulo_receber"));
+        break;
+    }
+    q.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsInteger(std::llround(titulo));
+    q.Open();
+    QStringList r;
+    if (q.IsEmpty())
+        return r;
+    q.First();
+    for (int i = 0; i < q.FieldCount(); ++i)
+        r << q.Fields(i).AsString();
+    return r;
+}
+
+QVariant ConsultasDoBanco::Configuracao(const QString& campo)
+{
+    return BuscaConfiguracao(campo);
+}
+
+ConsultasBoleto& Consultas(ConsultasBoleto& doBanco)
+{
     ConsultasBoleto* c = emUso();
-    return c ? *c : banco;
+    return c ? *c : doBanco;
 }
 
 ConsultasBoleto* DefineConsultas(ConsultasBoleto* consultas)
@@ -104,19 +103,19 @@ ConsultasBoleto* DefineConsultas(ConsultasBoleto* consultas)
     return antes;
 }
 
-QString SubstituiNumeroNota(const QString& texto, double titulo)
+QString SubstituiNumeroNota(ConsultasBoleto& c, const QString& texto, double titulo)
 {
-    return substitui(texto, ConsultasBoleto::Busca::NotaSaida, titulo, {u"<numero nota>"});
+    return substitui(c, texto, ConsultasBoleto::Busca::NotaSaida, titulo, {u"<numero nota>"});
 }
 
-QString SubstituiNumeroPedido(const QString& texto, double titulo)
+QString SubstituiNumeroPedido(ConsultasBoleto& c, const QString& texto, double titulo)
 {
-    return substitui(texto, ConsultasBoleto::Busca::Pedido, titulo, {u"<numero pedido>"});
+    return substitui(c, texto, ConsultasBoleto::Busca::Pedido, titulo, {u"<numero pedido>"});
 }
 
-QString SubstituiCodigoClienteAgente(const QString& texto, double titulo)
+QString SubstituiCodigoClienteAgente(ConsultasBoleto& c, const QString& texto, double titulo)
 {
-    return substitui(texto, ConsultasBoleto::Busca::ClienteAgente, titulo, {u"<codigo cliente>", u"<codigo agente>"});
+    return substitui(c, texto, ConsultasBoleto::Busca::ClienteAgente, titulo, {u"<codigo cliente>", u"<codigo agente>"});
 }
 
 QString SubstituiValorAbatimento(const QString& texto, double abatimento)
@@ -132,17 +131,17 @@ QString SubstituiValorAbatimento(const QString& texto, double abatimento)
     return r;
 }
 
-QString MontaMensagemBoleto(int banco, double titulo, double abatimento)
+QString MontaMensagemBoleto(ConsultasBoleto& c, int banco, double titulo, double abatimento)
 {
     QString modelo;
     try {
-        modelo = Consultas().Modelo(banco);
+        modelo = c.Modelo(banco);
     } catch (const std::exception&) {
         modelo.clear();
     }
-    QString r = SubstituiNumeroNota(modelo, titulo);
-    r = SubstituiNumeroPedido(r, titulo);
-    r = SubstituiCodigoClienteAgente(r, titulo);
+    QString r = SubstituiNumeroNota(c, modelo, titulo);
+    r = SubstituiNumeroPedido(c, r, titulo);
+    r = SubstituiCodigoClienteAgente(c, r, titulo);
     return SubstituiValorAbatimento(r, abatimento);
 }
 

@@ -18,10 +18,12 @@
 #include <QStringList>
 #include <QVariant>
 
+class TContextoRemessa;
+
 namespace kt::layouts {
 
 // What the Caixa and Sicredi writers read from the host besides their rows. The database
-// ones run on Global_Library's connection; tests put their own in place.
+// ones (ConsultasDoBanco) run on the generation's connection; tests put their own in place.
 class ConsultasBoleto {
 public:
     enum class Busca {
@@ -40,18 +42,32 @@ public:
     virtual QVariant Configuracao(const QString& campo) = 0;
 };
 
-ConsultasBoleto& Consultas();
+// The look-ups on the database of a writer's context (its ConexaoDoHost), asked only when
+// a look-up runs.
+class ConsultasDoBanco : public ConsultasBoleto {
+public:
+    explicit ConsultasDoBanco(TContextoRemessa& form) : form_(form) {}
+    QString Modelo(int banco) override;
+    QStringList Valores(Busca busca, double titulo) override;
+    QVariant Configuracao(const QString& campo) override;
+
+private:
+    TContextoRemessa& form_;
+};
+
+// The look-ups in use: those put in place (DefineConsultas), else doBanco.
+ConsultasBoleto& Consultas(ConsultasBoleto& doBanco);
 // Puts consultas in place of the database ones (nullptr: the database again); returns
 // the ones that were in place.
 ConsultasBoleto* DefineConsultas(ConsultasBoleto* consultas);
 
 // The message for the title of key titulo (SEQUENCIAL_TITULO_RECEBER) from the template
-// of the bank row banco, with the rebate amount abatimento (in reais).
-QString MontaMensagemBoleto(int banco, double titulo, double abatimento);
+// of the bank row banco, with the rebate amount abatimento (in reais), by the look-ups c.
+QString MontaMensagemBoleto(ConsultasBoleto& c, int banco, double titulo, double abatimento);
 
-QString SubstituiNumeroNota(const QString& texto, double titulo);
-QString SubstituiNumeroPedido(const QString& texto, double titulo);
-QString SubstituiCodigoClienteAgente(const QString& texto, double titulo);
+QString SubstituiNumeroNota(ConsultasBoleto& c, const QString& texto, double titulo);
+QString SubstituiNumeroPedido(ConsultasBoleto& c, const QString& texto, double titulo);
+QString SubstituiCodigoClienteAgente(ConsultasBoleto& c, const QString& texto, double titulo);
 QString SubstituiValorAbatimento(const QString& texto, double abatimento);
 
 // Characters inicio+1 .. inicio+largura of the message, blanks on the right to largura,

@@ -1,7 +1,6 @@
 #include "layouts/remessa/paulista.h"
 
 #include "core/db/query.h"
-#include "core/global_library.h"
 #include "core/texto_banco.h"
 #include "layouts/remessa/sofisa.h"
 
@@ -39,7 +38,7 @@ bool temMensagem(Linha& l)
         return false;
     std::optional<QString> mensagem;
     try {
-        mensagem = busca() ? busca()(titulo) : paulista::MensagemDoBoleto(titulo);
+        mensagem = busca() ? busca()(titulo) : paulista::MensagemDoBoleto(l.Form().ConexaoDoHost(), titulo);
     } catch (const std::exception&) {
         return false;
     }
@@ -154,9 +153,9 @@ const Tabela& RegistroMensagens()
 
 namespace kt::layouts::paulista {
 
-std::optional<QString> MensagemDoBoleto(double titulo)
+std::optional<QString> MensagemDoBoleto(kt::Connection& conexao, double titulo)
 {
-    kt::Query q(&Conexao(), QStringLiteral("Q_MensagemBoleto"));
+    kt::Query q(&conexao, QStringLiteral("Q_MensagemBoleto"));
     q.SetSQL(QStringLiteral("SELECT MENSAGEM_COMPLETA FROM KEVRA_FIN.TITULO_RECEBER_BOLETO "
                             "WHERE SEQUENCIAL_TITULO_RECEBER = :SEQ_TIT ORDER BY DATA_CRIACAO DESC"));
     q.ParamByName(QStringLiteral("SEQ_TIT")).SetAsFloat(titulo);

@@ -15,7 +15,7 @@ namespace kt::layouts::paulista {
 
 // The newest boleto message stored for a title (KEVRA_FIN.TITULO_RECEBER_BOLETO), or none
 // when the title has no message row.
-std::optional<QString> MensagemDoBoleto(double titulo);
+std::optional<QString> MensagemDoBoleto(kt::Connection& conexao, double titulo);
 
 // The look-up the writer uses; tests put their own in place of the database one (an
 // empty function restores it).

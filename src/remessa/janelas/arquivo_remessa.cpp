@@ -411,7 +411,7 @@ double TF_ArquivoRemessa::PesquisaSequencialCC(const QString& numeroConta)
 QString TF_ArquivoRemessa::TipoParametrizacaoBoleto()
 {
     const double conta = PesquisaSequencialCC(EDT_ContaCorrente->text());
-    return TipoRemessaConta(conta);
+    return TipoRemessaConta(Conexao(), conta);
 }
 
 // ---------------------------------------------------------------- search and clean-up
@@ -663,7 +663,7 @@ void TF_ArquivoRemessa::B_XMLClick()
         pXML->hide();
     };
     TFilaNotificacoesNotify7 fila(this);
-    EnviaXMLRemessa(Main_CDS.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat(), fila, acompanhamento);
+    EnviaXMLRemessa(Conexao(), Main_CDS.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).AsFloat(), fila, acompanhamento);
 }
 
 // ---------------------------------------------------------------- keys of the account edit

@@ -92,6 +92,7 @@ TF_ArquivoRemessaDetalhe::TF_ArquivoRemessaDetalhe(QWidget* owner)
       CDS_ErrosRemessa(QStringLiteral("CDS_ErrosRemessa"), &DSP_ErrosRemessa),
       Q_CountErrors(&Conexao(), QStringLiteral("Q_CountErrors")),
       Q_ContaCorrente(&Conexao(), QStringLiteral("Q_ContaCorrente")),
+      sessao_(Conexao()),
       dono_(owner),
       lista_(dynamic_cast<remessa::ListaRemessas*>(owner))
 {
@@ -394,7 +395,7 @@ void TF_ArquivoRemessaDetalhe::FormShow()
     if (novo && !remessa::RemessaConfiguradaNoBanco(c, lista_->BancoDaLista()))
         ExibeMensagem(QStringLiteral("É necessário configurar a Remessa no Cadastro de Bancos!"), alerta);
 
-    kt::Query& banco = *sessao_.Consultas().Q_Banco;
+    kt::Query& banco = sessao_.Q_Banco();
     PreparaBanco(banco, lista_->BancoDaLista(), lista_->ContaDaLista());
     banco.Open();
 
@@ -426,7 +427,7 @@ void TF_ArquivoRemessaDetalhe::FormShow()
     if (!DBEditNUMERO_CONTA->text().isEmpty() && !lista_->NomeContaDaLista().isEmpty())
         DBTextNOME_CONTA_CORRENTE->setText(lista_->NomeContaDaLista());
 
-    const QString tipo = conta.IsNull() ? QString() : TipoRemessaConta(conta.AsFloat());
+    const QString tipo = conta.IsNull() ? QString() : TipoRemessaConta(Conexao(), conta.AsFloat());
     b_Enviar->setText(tipo == QLatin1String("PA") ? QStringLiteral("Enviar Arquivo") : QStringLiteral("Ge&rar Arquivo"));
 }
 
@@ -743,7 +744,7 @@ void TF_ArquivoRemessaDetalhe::EvMostraErrosRemessa()
 void TF_ArquivoRemessaDetalhe::DBT_ArquivoClick()
 {
     kt::Field& conta = Remessa().FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"));
-    const QString tipo = conta.IsNull() ? QString() : TipoRemessaConta(conta.AsFloat());
+    const QString tipo = conta.IsNull() ? QString() : TipoRemessaConta(Conexao(), conta.AsFloat());
     if (tipo == QLatin1String("PA"))
         AbreArquivoRemessaAutomatica();
     else
@@ -832,7 +833,7 @@ void TF_ArquivoRemessaDetalhe::b_EnviarClick()
 {
     JanelasDaGeracao janelas(*this);
     sessao_.formato = Formato();
-    TContextoGeracao c;
+    TGeracaoRemessa c;
     c.sessao = &sessao_;
     c.remessa = &Remessa();
     c.instrucoes = &CDS_InstrucaoTitulo;

@@ -675,6 +675,7 @@ void TF_RemessaPlugBoleto::B_SairClick()
 remessa::ListaPlugBoleto ListaDoAssistente(remessa::ListaRemessas& lista)
 {
     remessa::ListaPlugBoleto l;
+    l.conexao = &Conexao();
     l.remessas = &lista.RemessasDaLista();
     l.empresa = [&lista] { return lista.EmpresaDaLista(); };
     l.contaCorrente = [&lista] { return lista.ContaDaLista(); };

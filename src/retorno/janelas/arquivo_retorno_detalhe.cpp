@@ -524,7 +524,7 @@ void TF_ArquivoRetornoDetalhe::atualizaCorrige()
 
 QString TF_ArquivoRetornoDetalhe::AjustaPaginaTipoRemessa(double sequencialConta)
 {
-    const QString tipo = TipoRemessaConta(sequencialConta);
+    const QString tipo = TipoRemessaConta(Conexao(), sequencialConta);
     const bool servico = TipoServicoBoleto(tipo);
     pnlPaginas->setCurrentWidget(servico ? PNL_RetornoPlugBoleto : pnlTitulos);
     ExibeBotoesTitulos(!servico);

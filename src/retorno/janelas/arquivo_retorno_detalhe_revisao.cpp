@@ -440,7 +440,7 @@ void TF_ArquivoRetornoDetalhe::FormClose(TCloseAction& Action)
 
 void TF_ArquivoRetornoDetalhe::CadastrarLogItem()
 {
-    const bool servico = TipoServicoBoleto(TipoRemessaConta(RetornoDaLista().FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat()));
+    const bool servico = TipoServicoBoleto(TipoRemessaConta(Conexao(), RetornoDaLista().FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat()));
     const kt::DataSet& linha = servico ? static_cast<const kt::DataSet&>(CDS_RetornoPlugBoleto) : m_cdsRetorno;
     retorno::DadosItemLog dados;
     dados.idItem = ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ITEM"));
