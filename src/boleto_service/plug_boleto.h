@@ -65,6 +65,8 @@ private:
     qint64 tamanhoMaximo_;
 };
 
+// The service client's routines. Those that read or write the host's tables do it on the
+// connection their caller hands in (the generation's, the return session's).
 class TPlugBoleto {
 public:
     // The base address that AmbientePlugBoleto selects, checked (see above).
@@ -107,24 +109,29 @@ public:
 
     // Registration (occurrence 99) and write-off (98) of the titles of the ids. An HTTP error
     // answer reaches the caller.
-    static void EnviaRemessaLote(kt::Connection& conexao, const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
+    static void EnviaRemessaLote(kt::Connection& conexao,
+                                 const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
                                  const SalvaArquivoRemessa& salva);
-    static void EnviaBaixaLote(kt::Connection& conexao, const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
+    static void EnviaBaixaLote(kt::Connection& conexao,
+                               const QStringList& ids, double sequencialRemessa, double codigoEmpresa, int modo,
                                const SalvaArquivoRemessa& salva);
     // Changes (occurrence 0 due date, 1 value, 2 rebate) of the instruction rows, from the
     // first to the last (the dataset is left after it). Every title gets the remittance type
     // "PA" while the batch is built. An HTTP error answer shows "Não Existe a Instrução <code>
     // Cadastrada ..." and ends with the silent abort.
-    static void EnviaAlteracaoLote(kt::Connection& conexao, kt::DataSet& CDS_InstrucaoTitulo, int tipo, int modo, const SalvaArquivoRemessa& salva);
+    static void EnviaAlteracaoLote(kt::Connection& conexao,
+                                   kt::DataSet& CDS_InstrucaoTitulo, int tipo, int modo, const SalvaArquivoRemessa& salva);
 
     // A batch result: every file of "_sucesso" (all decoded before the first is saved; a name
     // from the service is proposed as a bare file name) is recorded on the remittance, which
     // keeps the last; a directory chosen in the dialog becomes the company's DIRETORIO_REMESSA
     // (a cancelled dialog writes no file and leaves it as it was). With no file, every
     // "_falha" is stored.
-    static void ProcessaRespostaLote(kt::Connection& conexao, const QString& resposta, double sequencialRemessa, double codigoEmpresa,
+    static void ProcessaRespostaLote(kt::Connection& conexao,
+                                     const QString& resposta, double sequencialRemessa, double codigoEmpresa,
                                      const SalvaArquivoRemessa& salva);
-    static void AtualizaRemessa(kt::Connection& conexao, const QString& situacao, const QString& arquivo, const QString& mensagem,
+    static void AtualizaRemessa(kt::Connection& conexao,
+                                const QString& situacao, const QString& arquivo, const QString& mensagem,
                                 double sequencialRemessa, const QString& nomeArquivo);
     static void GravaErroRemessa(kt::Connection& conexao, double sequencialRemessa, const QString& erro);
     static void RegistraRemessaAutomatica(kt::Connection& conexao, const QString& texto, double sequencialRemessa);
@@ -159,7 +166,8 @@ public:
     static QString SqlInserirConciliado();
 
     static QString BuscaTokenRetorno(kt::Connection& conexao, qint64 sequencialRetorno);
-    static void ConsultaTituloConciliado(kt::Connection& conexao, const TRetornoServico& retorno, const QString& idIntegracao,
+    static void ConsultaTituloConciliado(kt::Connection& conexao,
+                                         const TRetornoServico& retorno, const QString& idIntegracao,
                                          kt::Query& qryInserirConciliado);
     struct TMovimentoRetorno {
         int codigo = 0;
@@ -167,9 +175,11 @@ public:
         QDate data;
         QString complemento;
     };
-    static void GravaMovimentoRetorno(kt::Connection& conexao, const TRetornoServico& retorno, const TTituloConciliado& titulo,
+    static void GravaMovimentoRetorno(kt::Connection& conexao,
+                                      const TRetornoServico& retorno, const TTituloConciliado& titulo,
                                       const TMovimentoRetorno& movimento, kt::Query& qryInserirConciliado);
-    static void GravaTituloNaoConciliado(kt::Connection& conexao, const TRetornoServico& retorno, const TTituloNaoConciliado& titulo,
+    static void GravaTituloNaoConciliado(kt::Connection& conexao,
+                                         const TRetornoServico& retorno, const TTituloNaoConciliado& titulo,
                                          kt::Query& qryInserirNaoConciliado);
     static bool ExisteRetornoNossoNumero(kt::Connection& conexao, qint64 sequencialRetorno, const QString& nossoNumero);
     static void ExcluiRetornoNossoNumero(kt::Connection& conexao, qint64 sequencialRetorno, const QString& nossoNumero);
@@ -187,7 +197,8 @@ public:
     // not written off, digits again (skipping texts of the digits 1-9 alone), then the exact
     // text; only among the titles of the return's company or of one of its branches, as the
     // matching of a bank file looks for titles. 0 when none.
-    static double LocalizaTituloPorNossoNumero(kt::Connection& conexao, const QString& nossoNumero, double codigoBanco, double codigoEmpresa);
+    static double LocalizaTituloPorNossoNumero(kt::Connection& conexao,
+                                               const QString& nossoNumero, double codigoBanco, double codigoEmpresa);
     // The first title (by key) of the company whose NUMERO_TITULO_BANCO is the bank number,
     // at any bank; 0 when none.
     static double BuscaTituloPorNumeroBanco(kt::Connection& conexao, const QString& nossoNumero, double codigoEmpresa);
