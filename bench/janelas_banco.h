@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -112,25 +113,80 @@ inline void CriaTitulos(qint64 base, int n, const QString& prefixo)
             .arg(QString::number(base), QString::number(n), prefixo));
 }
 
-// The Bradesco return of the demo account settling each of those titles at 1.500,00; without
-// the title keys in the control field (zeros), each line is matched by its bank number alone.
+// The lines of a Bradesco return of the demo account settling titles base + 1 on at
+// 1.500,00, one at a time: header, detail i (from 0), trailer; without the title keys in the
+// control field (zeros), each line is matched by its bank number alone.
+class LinhasDosTitulos {
+public:
+    LinhasDosTitulos(qint64 base, int n, bool comChaves = true) : base_(base), n_(n), comChaves_(comChaves)
+    {
+        const kt::teste::DetalheBradesco d{"000000000000000", "00000000000", "06", "0000000000245", "0000000000030",
+                                           "0000000150000", "081226", ""};
+        const QStringList modelo = kt::teste::ArquivoBradesco({d});
+        cabecalho_ = modelo.at(0);
+        detalhe_ = modelo.at(1);
+        trailer_ = modelo.at(2);
+    }
+    const QString& Cabecalho() const { return cabecalho_; }
+    // The control field's title key at 48 (15 digits), the bank number at 71 (11), the
+    // line's number at 395.
+    QString Detalhe(int i) const
+    {
+        QString linha = detalhe_;
+        linha.replace(47, 15, QStringLiteral("%1").arg(comChaves_ ? base_ + i + 1 : 0, 15, 10, QChar(u'0')));
+        linha.replace(70, 11, QStringLiteral("%1").arg(base_ + i + 1, 11, 10, QChar(u'0')));
+        linha.replace(394, 6, QStringLiteral("%1").arg(i + 2, 6, 10, QChar(u'0')));
+        return linha;
+    }
+    QString Trailer() const
+    {
+        QString fim = trailer_;
+        fim.replace(394, 6, QStringLiteral("%1").arg(n_ + 2, 6, 10, QChar(u'0')));
+        return fim;
+    }
+
+private:
+    qint64 base_;
+    int n_;
+    bool comChaves_;
+    QString cabecalho_, detalhe_, trailer_;
+};
+
+// The whole file as a list of lines.
 inline QStringList RetornoDosTitulos(qint64 base, int n, bool comChaves = true)
 {
-    QStringList linhas = kt::teste::ArquivoBradesco({});
-    const QString trailer = linhas.takeLast();
-    for (int i = 0; i < n; ++i) {
-        const QByteArray chave = QByteArray::number(comChaves ? base + i + 1 : 0).rightJustified(15, '0');
-        const QByteArray nosso = QByteArray::number(base + i + 1).rightJustified(11, '0');
-        const kt::teste::DetalheBradesco d{chave.constData(), nosso.constData(), "06", "0000000000245", "0000000000030",
-                                           "0000000150000", "081226", ""};
-        QString detalhe = kt::teste::ArquivoBradesco({d}).at(1);
-        detalhe.replace(394, 6, QStringLiteral("%1").arg(i + 2, 6, 10, QChar(u'0')));
-        linhas << detalhe;
-    }
-    QString fim = trailer;
-    fim.replace(394, 6, QStringLiteral("%1").arg(n + 2, 6, 10, QChar(u'0')));
-    linhas << fim;
+    const LinhasDosTitulos l(base, n, comChaves);
+    QStringList linhas{l.Cabecalho()};
+    for (int i = 0; i < n; ++i)
+        linhas << l.Detalhe(i);
+    linhas << l.Trailer();
     return linhas;
+}
+
+// The same file written to `caminho` as it is made (a million lines are never held as a
+// list); raises when it cannot be written.
+inline QString EscreveRetornoDosTitulos(const QString& caminho, qint64 base, int n, bool comChaves = true)
+{
+    const LinhasDosTitulos l(base, n, comChaves);
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error(qPrintable(QStringLiteral("não foi possível criar ") + caminho));
+    QByteArray bloco;
+    const auto poe = [&](const QString& linha) {
+        bloco += linha.toLatin1();
+        bloco += "\r\n";
+        if (bloco.size() >= (1 << 20)) {
+            f.write(bloco);
+            bloco.clear();
+        }
+    };
+    poe(l.Cabecalho());
+    for (int i = 0; i < n; ++i)
+        poe(l.Detalhe(i));
+    poe(l.Trailer());
+    if (f.write(bloco) != bloco.size() || !f.flush())
+        throw std::runtime_error(qPrintable(QStringLiteral("não foi possível gravar ") + caminho));
+    return caminho;
 }
 
 } // namespace kt::bench

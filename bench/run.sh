@@ -23,7 +23,7 @@ fi
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j"${JOBS:-4}" --target \
   bench_remessa_bradesco bench_leitura_retorno bench_linhas_remessa bench_importacao_retorno bench_processamento_retorno \
-  bench_memoria_retorno bench_vazia_grande
+  bench_memoria_retorno bench_vazia_grande bench_retorno_grande
 
 # The server's buffer cache as a host of real size has it (PostgreSQL's default of 128 MB
 # holds a sixth of that host): the benchmarks measure the module, not the server reading

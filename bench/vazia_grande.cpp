@@ -14,25 +14,16 @@
 //   KT_PGDIR=/tmp/kt77013-bench QT_QPA_PLATFORM=offscreen build-rel/bin/bench_vazia_grande [--benchmark_filter=/10000]
 // Its arguments go to both benchmarks.
 
-#include "core/db/connection.h"
-#include "support/banco_teste.h"
+#include "copias_banco.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <stdexcept>
-
-#include <unistd.h>
 
 namespace {
 
@@ -44,73 +35,11 @@ struct Figura {
 };
 using Figuras = QMap<QString, Figura>;   // by run name ("BM_ImportacaoRetorno/10000/...")
 
-std::unique_ptr<Connection> administracao(const QString& cluster)
-{
-    auto c = std::make_unique<Connection>(QStringLiteral("vazia_grande"));
-    c->Database = cluster + QStringLiteral("/postgres");
-    c->UserName = QStringLiteral("kevra");
-    c->Password = teste::SenhaTeste();
-    c->Open();
-    return c;
-}
-
-bool existe(Connection& c, const QString& banco)
-{
-    const Result r = c.exec(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = CAST(:B AS name)"),
-                            {{QStringLiteral("B"), banco}});
-    return QByteArray(r.text(0, 0)) != "0";
-}
-
-// The copy dropped. The program's sessions end a moment after the program does, and one of
-// another role (the tables' owner) cannot be ended by FORCE: the server wants the dropping
-// role to be a member of it. A session that has left pg_stat_activity can still hold the
-// database a moment, so the plain drop (which itself waits 5 s for the others to leave) is
-// tried again until it passes, 30 s at most.
-void apagaCopia(Connection& adm, const QString& banco)
-{
-    const QString drop = QStringLiteral("DROP DATABASE IF EXISTS %1").arg(banco);
-    for (int vez = 0;; ++vez) {
-        try {
-            adm.exec(drop);
-            return;
-        } catch (const std::exception&) {
-            if (vez >= 5)
-                throw;
-            QThread::msleep(1000);
-        }
-    }
-}
-
 // One benchmark program on a copy of the template of its own, dropped afterwards.
 Figuras executa(Connection& adm, const QString& programa, const QString& modelo, const QStringList& argumentos)
 {
-    const QString banco = QStringLiteral("kt_vg%1").arg(getpid());
-    apagaCopia(adm, banco);
-    adm.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(banco, modelo));
-    // The copy's pages written out before the runs, not by the kernel in the middle of one.
-    ::sync();
-    QTemporaryDir pasta;
-    const QString saida = pasta.filePath(QStringLiteral("saida.json"));
-    QProcess p;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QStringLiteral("KT_BANCO_TESTE"), banco);
-    p.setProcessEnvironment(ambiente);
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    std::printf("== %s on %s\n", qPrintable(programa), qPrintable(modelo));
-    std::fflush(stdout);
-    p.start(QCoreApplication::applicationDirPath() + u'/' + programa,
-            QStringList{QStringLiteral("--benchmark_out=") + saida, QStringLiteral("--benchmark_out_format=json"),
-                        QStringLiteral("--benchmark_counters_tabular=true")}
-                + argumentos);
-    const bool terminou = p.waitForFinished(-1);
-    apagaCopia(adm, banco);
-    if (!terminou || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error(qPrintable(programa + QStringLiteral(" falhou em ") + modelo));
-    QFile f(saida);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(qPrintable(programa + QStringLiteral(": sem saída")));
     Figuras figuras;
-    for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("benchmarks")).toArray()) {
+    for (const QJsonValue& v : bench::ExecutaNaCopia(adm, programa, modelo, argumentos)) {
         const QJsonObject b = v.toObject();
         Figura& fig = figuras[b.value(QStringLiteral("run_name")).toString()];
         fig.ok = !b.value(QStringLiteral("error_occurred")).toBool();
@@ -134,8 +63,8 @@ int main(int argc, char** argv)
         const QString cluster = qEnvironmentVariable("KT_PGDIR");
         if (cluster.isEmpty())
             throw std::runtime_error("KT_PGDIR não definido: inicie o banco com tools/kevra-db.sh start");
-        auto adm = administracao(cluster);
-        if (!existe(*adm, QStringLiteral("kevra_grande")))
+        auto adm = bench::Administracao(cluster);
+        if (!bench::ExisteBanco(*adm, QStringLiteral("kevra_grande")))
             throw std::runtime_error("sem o modelo kevra_grande: tools/kevra-grande.sh DIR kevra_grande");
         bool tudoCerto = true;
         QStringList tabela{QString::asprintf("%-46s %9s %9s %12s %14s %15s %18s %10s %11s", "benchmark", "vazia_ms", "grande_ms",
