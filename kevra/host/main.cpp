@@ -30,8 +30,8 @@
 // A scripted run answers every window: a file dialog that refuses the file is cancelled,
 // a window it does not know is closed. It exits 0 only when the job was done (the module
 // said it was concluded, and a generation wrote its file), 1 when it was not, 2 when the
-// host could not start or an option is wrong (said in Portuguese); after kLimiteSegundos it
-// gives up with 3.
+// host could not start or an option is wrong (said in Portuguese); after kLimiteSegundos in
+// which nothing moved it gives up with 3.
 
 #include <algorithm>
 #include <QAbstractButton>
@@ -39,6 +39,7 @@
 #include <QCommandLineParser>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFocusEvent>
@@ -47,6 +48,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -60,6 +62,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <dlfcn.h>
 #include <exception>
 #include <functional>
@@ -286,21 +289,56 @@ void imprimeRecusas(QWidget* lista)
     std::fflush(stdout);
 }
 
-// A scripted run that is still going after this long gives up (a window nobody answers).
+// A scripted run in which nothing has moved for this long gives up (a window nobody
+// answers). A job that goes on (a large import or processing) moves: its progress bar
+// advances, a window comes or goes, or the module works without taking its events.
 constexpr int kLimiteSegundos = 60;
+
+// What a scripted run shows: its windows and where each progress bar of theirs stands.
+QString quadroDasJanelas()
+{
+    QString quadro;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        quadro += w->windowTitle() + u'\n';
+        for (const QProgressBar* barra : w->findChildren<QProgressBar*>())
+            if (barra->isVisible())
+                quadro += QStringLiteral("%1 %2/%3\n").arg(barra->objectName()).arg(barra->value()).arg(barra->maximum());
+    }
+    return quadro;
+}
 
 void limitaDuracao()
 {
-    auto* limite = new QTimer(qApp);
-    limite->setSingleShot(true);
-    QObject::connect(limite, &QTimer::timeout, [] {
+    struct Vigia {
+        QString quadro;
+        QElapsedTimer parado;   // since anything last moved
+        QElapsedTimer olhado;   // since the last look
+    };
+    const auto vigia = std::make_shared<Vigia>();
+    vigia->parado.start();
+    vigia->olhado.start();
+    auto* relogio = new QTimer(qApp);
+    QObject::connect(relogio, &QTimer::timeout, [vigia] {
+        // A look that comes late found the module busy between two of its event rounds.
+        const bool ocupado = vigia->olhado.elapsed() > 5000;
+        vigia->olhado.restart();
+        QString quadro = quadroDasJanelas();
+        if (ocupado || quadro != vigia->quadro) {
+            vigia->quadro = std::move(quadro);
+            vigia->parado.restart();
+            return;
+        }
+        if (vigia->parado.elapsed() < kLimiteSegundos * 1000)
+            return;
         QWidget* w = QApplication::activeModalWidget();
-        std::printf("kevra_host: tempo esgotado (%d s)%s%s\n", kLimiteSegundos, w ? ", janela aberta: " : "",
+        std::printf("kevra_host: tempo esgotado (%d s sem progresso)%s%s\n", kLimiteSegundos, w ? ", janela aberta: " : "",
                     w ? qPrintable(w->windowTitle()) : "");
         std::fflush(stdout);
         std::_Exit(3);
     });
-    limite->start(kLimiteSegundos * 1000);
+    relogio->start(1000);
 }
 
 // A list window opened through its export, modelessly; null, after saying why, when the
