@@ -355,14 +355,19 @@ int AbreArquivoComum(const QString& caminho)
 
 void ConfereArquivoComum(const QString& caminho) { ::close(AbreArquivoComum(caminho)); }
 
-QByteArray LeArquivoBytes(const QString& caminho)
+void AbreArquivoComum(const QString& caminho, QFile& f)
 {
     const int fd = AbreArquivoComum(caminho);
-    QFile f;
     if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         throw Erro(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, kt::TextoDoErroDeArquivo(f)));
     }
+}
+
+QByteArray LeArquivoBytes(const QString& caminho)
+{
+    QFile f;
+    AbreArquivoComum(caminho, f);
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw Erro(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(caminho, kt::TextoDoErroDeArquivo(f)));

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QStringView>
 
+class QFile;
+
 QString SomenteNumeros(const QString& texto);
 QString GeraEspacos(int quantidade);
 QString RetiraAcentos(const QString& texto);
@@ -51,6 +53,8 @@ void DecodificaAnsi(QByteArrayView bytes, QString& destino);
 // with a message that says what it is, without waiting for a writer or reading without
 // end. Raises with the file's name and the system's reason when it cannot be opened.
 int AbreArquivoComum(const QString& caminho);
+// The same opened into `f` for reading, which closes it; raises as AbreArquivoComum does.
+void AbreArquivoComum(const QString& caminho, QFile& f);
 // The same check alone: raises unless `caminho` names a regular file that opens.
 void ConfereArquivoComum(const QString& caminho);
 // The bytes of a bank file (a regular file, AbreArquivoComum); raises with the file's name

@@ -2,16 +2,19 @@
 
 #include "contas_cobranca/contas_cobranca.h"
 #include "core/erros.h"
+#include "core/erros_sistema.h"
 #include "core/formato.h"
 #include "core/global_library.h"
 #include "core/rotinas.h"
 #include "core/texto_banco.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -203,7 +206,69 @@ QString NomeArquivoProcessado(const QString& caminho)
     return f.path() + u'/' + base + QStringLiteral(".BAK");
 }
 
-QString TextoArquivoRetorno(const QString& caminho) { return DecodificaAnsi(LeArquivoBytes(caminho)); }
+void PartesDoTextoArquivoRetorno(const QString& caminho, const std::function<void(const QString&)>& parte)
+{
+    // Only a regular file, as every reading of a bank file.
+    QFile f;
+    AbreArquivoComum(caminho, f);
+    const auto falhou = [&f, &caminho] {
+        throw Erro(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(caminho, kt::TextoDoErroDeArquivo(f)));
+    };
+    constexpr qint64 kBytesPorParte = qint64{4} << 20;
+    QByteArray bytes(kBytesPorParte, Qt::Uninitialized);
+    QString texto;
+    for (;;) {
+        const qint64 lidos = f.read(bytes.data(), kBytesPorParte);
+        if (lidos < 0)
+            falhou();
+        if (lidos == 0)
+            return;
+        // The text a statement's value carries ends at its first NUL.
+        const char* nulo = static_cast<const char*>(std::memchr(bytes.constData(), 0, static_cast<size_t>(lidos)));
+        const qint64 ate = nulo ? nulo - bytes.constData() : lidos;
+        // Windows-1252 is one byte a character: a part may end at any byte.
+        DecodificaAnsi(QByteArrayView(bytes.constData(), ate), texto);
+        parte(texto);
+        if (nulo)
+            return;
+    }
+}
+
+void GravaTextoArquivoRetorno(const QString& caminho, double retorno)
+{
+    // The parts wait in a table of the transaction's own, and the return takes them joined
+    // in one statement: the client holds one part at a time, not the file's whole text.
+    kt::Connection& c = Conexao();
+    c.exec(QStringLiteral("CREATE TEMP TABLE kt_partes_arquivo (parte integer PRIMARY KEY, texto text NOT NULL) ON COMMIT DROP"));
+    int partes = 0;
+    PartesDoTextoArquivoRetorno(caminho, [&](const QString& texto) {
+        // An empty value would be bound as null: a text cut to nothing by a NUL is ''.
+        c.exec(QStringLiteral("INSERT INTO pg_temp.kt_partes_arquivo (parte, texto)"
+                              " VALUES (CAST(:P AS integer), COALESCE(CAST(:T AS text), ''))"),
+               {{QStringLiteral("P"), ++partes}, {QStringLiteral("T"), texto}});
+    });
+    // An empty file leaves the column null, as its empty text did.
+    executa(QStringLiteral("UPDATE kevra_fin.retorno"
+                           "   SET arquivo_retorno = (SELECT string_agg(texto, '' ORDER BY parte) FROM pg_temp.kt_partes_arquivo)"
+                           " WHERE sequencial_retorno = CAST(:RETORNO AS numeric)"),
+            {{QStringLiteral("RETORNO"), retorno}});
+    c.exec(QStringLiteral("DROP TABLE pg_temp.kt_partes_arquivo"));
+}
+
+ResumoDoTexto ResumoDoTextoArquivoRetorno(const QString& caminho)
+{
+    ResumoDoTexto r;
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    bool algum = false;
+    PartesDoTextoArquivoRetorno(caminho, [&](const QString& texto) {
+        algum = true;
+        r.caracteres += texto.size();
+        md5.addData(texto.toUtf8());
+    });
+    r.vazio = !algum;
+    r.md5 = QString::fromLatin1(md5.result().toHex());
+    return r;
+}
 
 EstadoRetorno TravaRetorno(double sequencialRetorno)
 {

@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <exception>
+#include <functional>
 
 namespace retorno {
 
@@ -49,8 +50,22 @@ QString TextoDuasCasas(double valor);
 
 // The name a processed return file takes: its extension replaced by ".BAK".
 QString NomeArquivoProcessado(const QString& caminho);
-// The whole text of a return file, read as Windows-1252 (the bank files' code page).
-QString TextoArquivoRetorno(const QString& caminho);
+// The text of a return file as the return keeps it, read as Windows-1252 (the bank files'
+// code page), a part of a few MB at a time, in order (a file of a million lines is never
+// held whole); the text ends at a NUL byte, as a statement's text value does. A file that
+// cannot be read raises.
+void PartesDoTextoArquivoRetorno(const QString& caminho, const std::function<void(const QString&)>& parte);
+// The file's text stored in the return's row (ARQUIVO_RETORNO), sent a part at a time,
+// inside the caller's transaction; an empty file leaves the column null.
+void GravaTextoArquivoRetorno(const QString& caminho, double retorno);
+// What tells a file's text from another's without sending it: its length in characters and
+// the MD5 of its UTF-8 bytes (hexadecimal); vazio for an empty file (a null column).
+struct ResumoDoTexto {
+    qint64 caracteres = 0;
+    QString md5;
+    bool vazio = true;
+};
+ResumoDoTexto ResumoDoTextoArquivoRetorno(const QString& caminho);
 
 // How the database keeps a return, read under its lock.
 enum class EstadoRetorno { Pendente, Processado, Excluido };

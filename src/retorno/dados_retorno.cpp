@@ -479,6 +479,20 @@ DadosRetorno::DadosRetorno(Ligacao& ligacao)
     CDS_RetornoPlugBoleto.LogChanges = false;   // the ticks live only in the window
 }
 
+void DadosRetorno::GravaItensDoLog()
+{
+    kt::ClientDataSet& itens = cdsLogItem;
+    if (itens.Active()) {
+        itens.CheckBrowseMode();
+        itens.DisableControls();
+        const auto religa = qScopeGuard([&itens] { itens.EnableControls(); });
+        // The changes without their values: those are made a part at a time as they are stored.
+        if (InsereEmLote(itens, itens.PendingOrder()))
+            return;
+    }
+    itens.ApplyUpdates(0);
+}
+
 void DadosRetorno::GravaLinhas()
 {
     kt::ClientDataSet& ds = cdsRetorno;

@@ -60,6 +60,10 @@ public:
     // The new rows go in statements of at most this many, each sent without waiting for
     // the one before: the rows after it are bound while the server stores it.
     static constexpr size_t kLinhasPorComando = 1000;
+    // The pending log items (cdsLogItem) stored, a statement a part of them (a few when
+    // their empty columns differ): any refusal stores none of them, as the first refusal
+    // of ApplyUpdates(0) does. The items stay in the dataset, stored.
+    void GravaItensDoLog();
 
     kt::Query qryRetorno;
     kt::Provider dspRetorno;

@@ -373,12 +373,17 @@ void TImportacaoRetorno::confereArquivoNovo(const QString& arquivo, double conta
     QMap<QString, QVariant> valores{{QStringLiteral("RETORNO"), form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat()},
                                    {QStringLiteral("CONTA"), conta},
                                    {QStringLiteral("NOME"), QFileInfo(arquivo).fileName()}};
-    // The file's whole text is read and sent only when another return has a file of that
-    // name: a file of thousands of lines costs more to send than the question itself.
+    // The file's text is read only when another return has a file of that name, and what
+    // is sent is its length and digest: a file of a million lines is never held whole.
     if (Conexao().exec(outros + QStringLiteral(" LIMIT 1"), valores).rows() == 0)
         return;
-    valores.insert(QStringLiteral("TEXTO"), retorno::TextoArquivoRetorno(arquivo));
-    const kt::Result r = Conexao().exec(outros + QStringLiteral("   AND r.arquivo_retorno = CAST(:TEXTO AS text)\n"
+    const retorno::ResumoDoTexto resumo = retorno::ResumoDoTextoArquivoRetorno(arquivo);
+    if (resumo.vazio)
+        return;   // an empty file's text is null, equal to none
+    valores.insert(QStringLiteral("CARACTERES"), resumo.caracteres);
+    valores.insert(QStringLiteral("MD5"), resumo.md5);
+    const kt::Result r = Conexao().exec(outros + QStringLiteral("   AND length(r.arquivo_retorno) = CAST(:CARACTERES AS bigint)\n"
+                                                                "   AND md5(convert_to(r.arquivo_retorno, 'UTF8')) = CAST(:MD5 AS text)\n"
                                                                 " ORDER BY r.sequencial_retorno LIMIT 1"),
                                         valores);
     if (r.rows() == 0)

@@ -557,16 +557,14 @@ void TProcessamentoRetorno::Confirma()
     try {
         // What says the return is processed goes with the settlements, or not at all.
         if (existe)
-            executa(QStringLiteral("UPDATE kevra_fin.retorno SET arquivo_retorno = CAST(:TEXTO AS text)"
-                                   " WHERE sequencial_retorno = CAST(:RETORNO AS numeric)"),
-                    {{QStringLiteral("TEXTO"), retorno::TextoArquivoRetorno(arquivo)}, {QStringLiteral("RETORNO"), sequencial}});
+            retorno::GravaTextoArquivoRetorno(arquivo, sequencial);
         if (servico_)
             retorno::GravaSituacaoPlugBoleto(sequencial);
         // Rows an earlier run rejected and this one settled are rejected no more.
         executa(QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET rejeitado = 0"
                                " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) AND rejeitado = 1 AND situacao = 'O'"),
                 {{QStringLiteral("RETORNO"), sequencial}});
-        GravaItens();
+        dadosRetorno().GravaItensDoLog();
         if (log.State() == kt::DataSetState::Browse)
             log.Edit();
         log.FieldByName(QStringLiteral("IMPORTADOS")).SetAsInteger(contagem_.processadas);
@@ -617,21 +615,6 @@ void TProcessamentoRetorno::Confirma()
         r.FieldByName(QStringLiteral("SITUACAO_PLUGBOLETO")).SetAsString(QStringLiteral("Processado"));
         avisa({retorno::EstadoComando::ServicoProcessado});
     }
-}
-
-void TProcessamentoRetorno::GravaItens()
-{
-    // A statement for all the run's items (a few when their empty columns differ), not one
-    // each; any refusal stores none of them, as the first refusal of ApplyUpdates(0) does.
-    kt::ClientDataSet& itens = dadosRetorno().cdsLogItem;
-    if (itens.Active()) {
-        itens.CheckBrowseMode();
-        itens.DisableControls();
-        const auto religa = qScopeGuard([&itens] { itens.EnableControls(); });
-        if (retorno::InsereEmLote(itens, itens.PendingChanges()))
-            return;
-    }
-    itens.ApplyUpdates(0);
 }
 
 QString TProcessamentoRetorno::RenomeiaArquivo(const QString& arquivo)

@@ -111,8 +111,6 @@ private:
 
     void Encerra(bool completo, std::exception_ptr falha);
     void Confirma();
-    // The run's log items stored, all or none.
-    void GravaItens();
     void Desfaz();
     void GravaRejeitadas();
     void RestauraTela();

@@ -162,6 +162,7 @@ bool TentativaDeProcessamento::Percorre()
                 return false;
             }
             linhas.Next();
+            gravaItensFeitos();
             // The window repaints and takes its events every so often: at every row of a
             // long return, handling them cost more than working out the row.
             if (!eventosTratados_.isValid() || eventosTratados_.elapsed() >= kIntervaloEventosMs) {
@@ -183,6 +184,22 @@ bool TentativaDeProcessamento::Percorre()
     }
     envio_.Envia();
     return true;
+}
+
+void TentativaDeProcessamento::gravaItensFeitos()
+{
+    kt::ClientDataSet& itens = dadosRetorno().cdsLogItem;
+    if (!itens.Active() || editando(itens) || static_cast<size_t>(itens.ChangeCount()) < kItensPorGravacao)
+        return;
+    // What was sent ahead is answered first: a row of it that fails there drops every item.
+    envio_.Conclui();
+    // A run with a failed row is rolled back at its end: its items are never stored.
+    if (execucao_.contagem.inconsistencias > 0) {
+        itens.CancelUpdates();
+        return;
+    }
+    dadosRetorno().GravaItensDoLog();
+    itens.EmptyDataSet();
 }
 
 void TentativaDeProcessamento::ignoraLinha()

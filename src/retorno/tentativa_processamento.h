@@ -10,6 +10,7 @@
 #include "core/client_dataset.h"
 #include "core/db/query.h"
 #include "retorno/bloco_liquidacao.h"
+#include "retorno/dados_retorno.h"
 #include "retorno/envio_liquidacoes.h"
 #include "retorno/leituras_adiante.h"
 #include "retorno/regras_linha.h"
@@ -58,6 +59,8 @@ public:
     bool Percorre();
     // The error rows this attempt appended (ID_LOG_RETORNO_ERRO), kept in the window only.
     const QList<double>& Erros() const { return erros_; }
+    // The log items a run keeps in the window before they are stored.
+    static constexpr size_t kItensPorGravacao = 2 * DadosRetorno::kLinhasPorComando;
 
 private:
     struct FalhaComplemento {
@@ -79,6 +82,10 @@ private:
     // A service row's amounts worked out from its title now.
     void calculaValoresServico(double titulo);
     void iniciaItem();
+    // The log items of the rows done so far stored once there are kItensPorGravacao of
+    // them, inside the run's transaction (its rollback takes them away again), and dropped
+    // from the window: a return of a million rows never holds an item a row.
+    void gravaItensFeitos();
     void validaComplemento();
     // The failed row's error row; the key is the block's title key when it was set.
     void falhaLinha(const QString& erro, const QVariant& chave);

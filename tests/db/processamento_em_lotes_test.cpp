@@ -7,6 +7,7 @@
 #include "core/global_library.h"
 #include "retorno/bloco_liquidacao.h"
 #include "retorno/processamento_retorno.h"
+#include "retorno/tentativa_processamento.h"
 #include "support/banco_teste.h"
 #include "support/contexto_retorno_banco.h"
 #include "support/escritas_roteiro.h"
@@ -423,6 +424,61 @@ TEST_F(ProcessamentoEmLotes, LogItemsAreOnePerRowInLineOrderOrNone)
                   .toInt(),
               6);
     EXPECT_EQ(ContadoresDoLog(), QStringLiteral("4|0|1"));
+}
+
+// A run of more rows than the log items stored at once: the items of the rows done go to
+// the table a part at a time, inside the run's transaction. A row that fails after parts
+// went (its title does not exist) leaves none of them and posts nothing; the run after it
+// stores each row's item once, in line order, and posts its rows.
+TEST_F(ProcessamentoEmLotes, LogItemsStoredInPartsAreAllOrNone)
+{
+    constexpr int kParte = static_cast<int>(retorno::TentativaDeProcessamento::kItensPorGravacao);
+    constexpr int kLinhas = 2 * kParte + 3;
+    constexpr int kFalha = kParte + 500;
+    CriaTitulos(3);
+    CriaRetornoImportado(75001, 75001, kLinhas);
+    // Every row excluded (an item "Linha Ignorada" each, of a title key 80000000 + its line)
+    // but the first, the failing one and the last, which settle titles 75101, 75102, 75103.
+    Linha(1, 75101);
+    Executa(QStringLiteral("INSERT INTO kevra_fin.arquivo_retorno"
+                           " SELECT (jsonb_populate_record(NULL::kevra_fin.arquivo_retorno, to_jsonb(a) || jsonb_build_object("
+                           "   'id_arquivo_retorno', 75000 + g, 'linha', g, 'nosso_numero', '752' || lpad(g::text, 8, '0'),"
+                           "   'sequencial_titulo_receber', CASE g WHEN %1 THEN 99999999 WHEN %2 THEN 75103 ELSE 80000000 + g END,"
+                           "   'excluido', CASE WHEN g IN (%1, %2) THEN 0 ELSE 1 END))).*"
+                           "   FROM kevra_fin.arquivo_retorno a, generate_series(2, %2) g WHERE a.id_arquivo_retorno = 75001")
+                .arg(kFalha)
+                .arg(kLinhas));
+    const auto itens = [] {
+        return Linhas(QStringLiteral("SELECT count(*) || '|' || count(DISTINCT i.sequencial_titulo_receber) || '|' ||"
+                                     "       count(*) FILTER (WHERE i.motivo = 'Linha Ignorada')"
+                                     "  FROM kevra_fin.log_retorno_item i JOIN kevra_fin.log_retorno l USING (id_log_retorno)"
+                                     " WHERE l.sequencial_retorno = 75001"));
+    };
+
+    QStringList textos = Processa();
+    EXPECT_TRUE(textos.contains(Inconsistentes(1))) << textos.join(u'\n').toStdString();
+    EXPECT_EQ(itens(), QStringLiteral("0|0|0"));
+    EXPECT_EQ(Liquidacoes(), kNada);
+    EXPECT_EQ(Rejeitadas(), QString::number(kFalha));
+
+    Executa(QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET sequencial_titulo_receber = 75102 WHERE linha = %1"
+                           " AND sequencial_retorno = 75001")
+                .arg(kFalha));
+    textos = Processa();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Processamento concluído!\rForam processadas 3 linhas."))) << textos.join(u'\n').toStdString();
+    EXPECT_EQ(itens(), QStringLiteral("%1|%1|%2").arg(kLinhas).arg(kLinhas - 3));
+    // In line order: each item is of the line after the line of the item before it.
+    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM (SELECT x.linha - lag(x.linha) OVER (ORDER BY x.id_log_retorno_item) AS passo"
+                                   "  FROM (SELECT i.id_log_retorno_item, CASE i.sequencial_titulo_receber WHEN 75101 THEN 1"
+                                   "          WHEN 75102 THEN %1 WHEN 75103 THEN %2 ELSE i.sequencial_titulo_receber - 80000000 END AS linha"
+                                   "          FROM kevra_fin.log_retorno_item i JOIN kevra_fin.log_retorno l USING (id_log_retorno)"
+                                   "         WHERE l.sequencial_retorno = 75001) x) y WHERE passo <> 1")
+                        .arg(kFalha)
+                        .arg(kLinhas))
+                  .toInt(),
+              0);
+    EXPECT_EQ(Conta(QStringLiteral("kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber IN (75101, 75102, 75103)")), 3);
+    EXPECT_EQ(ContadoresDoLog(), QStringLiteral("3|0|1"));
 }
 
 // What the processing left in the tables it writes for return 75001, row by row, without

@@ -6,6 +6,8 @@
 // of the boleto service.
 #include "core/db/connection.h"
 #include "core/global_library.h"
+#include "core/texto_banco.h"
+#include "retorno/consultas_processamento.h"
 #include "retorno/processamento_retorno.h"
 #include "support/banco_teste.h"
 #include "support/contexto_retorno_banco.h"
@@ -15,6 +17,7 @@
 #include "support/remessa_janelas_teste.h"
 #include "support/retorno_janelas_teste.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -23,6 +26,7 @@
 #include <deque>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 using namespace kt;
 using namespace kt::teste;
@@ -665,6 +669,51 @@ TEST(ProcessamentoArquivo, ProcessedFileNameTakesTheExtensionBak)
                                    std::pair{"/srv/ret/cb.2025.03.ret", "/srv/ret/cb.2025.03.BAK"},
                                    std::pair{"/srv/ret/RETORNO", "/srv/ret/RETORNO.BAK"}})
         EXPECT_EQ(retorno::NomeArquivoProcessado(QString::fromLatin1(de)), QString::fromLatin1(para));
+}
+
+// A file of several parts stored in the return as its whole text read as Windows-1252,
+// the characters at the parts' edges included; its length and digest are those of the
+// text stored; the text ends at a NUL byte, and an empty file leaves the column null.
+TEST_F(ProcessamentoRetorno, AFileOfSeveralPartsIsStoredWholeAndDigestedAsStored)
+{
+    CriaRetornoImportado(75001, 75001, 1);
+    constexpr qsizetype kParte = qsizetype{4} << 20;
+    QByteArray grande;
+    const QByteArray linha("1  JOS\xC9 \x80 A\xE7\xE3O  \r\n");
+    while (grande.size() < 2 * kParte + 1000)
+        grande += linha;
+    for (const qsizetype borda : {kParte - 1, kParte, 2 * kParte - 1, 2 * kParte})
+        grande[borda] = '\xC7';
+    const QByteArray comNulo = grande.left(kParte + 10) + QByteArray(1, '\0') + QByteArray("depois do nulo\r\n");
+    const auto grava = [](const QString& arquivo) {
+        Conexao().StartTransaction();
+        retorno::GravaTextoArquivoRetorno(arquivo, 75001);
+        Conexao().Commit();
+    };
+    const auto guardado = [] {
+        return Linhas(QStringLiteral("SELECT COALESCE(length(arquivo_retorno)::text, 'nulo') || '|' ||"
+                                     "       COALESCE(md5(convert_to(arquivo_retorno, 'UTF8')), 'nulo')"
+                                     "  FROM kevra_fin.retorno WHERE sequencial_retorno = 75001"));
+    };
+    const auto esperado = [](const QByteArray& bytes) {
+        const QString texto = DecodificaAnsi(bytes);
+        return QStringLiteral("%1|%2").arg(texto.size()).arg(
+            QString::fromLatin1(QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Md5).toHex()));
+    };
+    for (const auto& [nome, bytes, ate] : {std::tuple{"CB100501.RET", grande, grande.size()},
+                                           std::tuple{"CB100502.RET", comNulo, kParte + 10}}) {
+        SCOPED_TRACE(nome);
+        const QString arquivo = Arquivo(QString::fromLatin1(nome), bytes);
+        grava(arquivo);
+        EXPECT_EQ(guardado(), esperado(bytes.left(ate)));
+        const retorno::ResumoDoTexto resumo = retorno::ResumoDoTextoArquivoRetorno(arquivo);
+        EXPECT_FALSE(resumo.vazio);
+        EXPECT_EQ(QStringLiteral("%1|%2").arg(resumo.caracteres).arg(resumo.md5), esperado(bytes.left(ate)));
+    }
+    const QString vazio = Arquivo(QStringLiteral("CB100503.RET"), QByteArray());
+    grava(vazio);
+    EXPECT_EQ(guardado(), QStringLiteral("nulo|nulo"));
+    EXPECT_TRUE(retorno::ResumoDoTextoArquivoRetorno(vazio).vazio);
 }
 
 } // namespace
