@@ -14,28 +14,39 @@ namespace {
 // a run that held the lock committed): whether it is settled, its open value, whether it
 // belongs to the return's company or one of its branches (as the matching looks for
 // titles), what a later payment's amounts are worked out from (whether the title has a
-// receipt at all: an existence test, which an index answers on any host), and its bordero.
+// receipt at all), and its bordero.
+//
+// Whether it has a receipt is one lookup of the title's receipts by their index: as an
+// EXISTS the planner may hash every receipt of the host once per statement instead, which
+// the run's own postings (one a row, which the statistics never see) make longer at every
+// round trip. A subquery with LIMIT is never hashed. The statement is written in
+// parentheses, so that the session never keeps it prepared and it is planned every time
+// with the tables as the run has grown them: a plan kept from the run's start would read
+// the receipts by a scan when the table was small then.
 const QString kColunasDoTituloTravado = QStringLiteral(
-    "SELECT t.data_baixa, pkg_titulo_receber.valor_aberto(t.sequencial_titulo_receber) AS valor_aberto,\n"
+    "(SELECT t.data_baixa, pkg_titulo_receber.valor_aberto(t.sequencial_titulo_receber) AS valor_aberto,\n"
     "       t.codigo_empresa,\n"
     "       (t.codigo_empresa = CAST(:EMPRESA AS numeric)\n"
     "        OR t.codigo_empresa IN (SELECT f.codigo_empresa FROM kevra_fis.filial f\n"
     "                                 WHERE f.codigo_empresa_filial = CAST(:EMPRESA AS numeric))) AS da_empresa,\n"
     "       t.desconto, t.data_desconto, t.sequencial_bordero,\n"
-    "       CASE WHEN EXISTS (SELECT 1 FROM kevra_fin.recebimento_titulo r\n"
-    "                          WHERE r.sequencial_titulo_receber = t.sequencial_titulo_receber) THEN 1 ELSE 0 END\n"
-    "         AS qtd_recebimento");
+    "       CASE WHEN r.recebido IS NULL THEN 0 ELSE 1 END AS qtd_recebimento");
+const QString kRecebimentoDoTitulo = QStringLiteral(
+    "  LEFT JOIN LATERAL (SELECT 1 AS recebido FROM kevra_fin.recebimento_titulo x\n"
+    "                      WHERE x.sequencial_titulo_receber = t.sequencial_titulo_receber LIMIT 1) r ON true\n");
 constexpr int kQuantasColunasDoTitulo = 8;
 const QString kTituloTravado = kColunasDoTituloTravado + QStringLiteral("\n"
-                                                                         "  FROM kevra_fin.titulo_receber t\n"
-                                                                         " WHERE t.sequencial_titulo_receber = CAST(:TITULO AS numeric)");
+                                                                         "  FROM kevra_fin.titulo_receber t\n") +
+                               kRecebimentoDoTitulo +
+                               QStringLiteral(" WHERE t.sequencial_titulo_receber = CAST(:TITULO AS numeric))");
 // The same of the titles of a batch of rows (an array's text, in row order), each row
 // with its place in the array after those columns; a title that does not exist has none.
 const QString kTitulosTravados =
     kColunasDoTituloTravado + QStringLiteral(",\n"
                                              "       k.ordem\n"
                                              "  FROM unnest(CAST(:TITULOS AS numeric[])) WITH ORDINALITY AS k(titulo, ordem)\n"
-                                             "  JOIN kevra_fin.titulo_receber t ON t.sequencial_titulo_receber = k.titulo");
+                                             "  JOIN kevra_fin.titulo_receber t ON t.sequencial_titulo_receber = k.titulo\n") +
+    kRecebimentoDoTitulo + QStringLiteral(")");
 // The titles of a batch locked in row order, as the rows' own locks one after the other.
 const QString kTravaTitulos = QStringLiteral(
     "SELECT count(*) FROM unnest(CAST(:TITULOS AS numeric[])) WITH ORDINALITY AS k(titulo, ordem)\n"
