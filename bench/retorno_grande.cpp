@@ -2,8 +2,10 @@
 // real detail window offscreen, as a clerk does it: "Importar Arquivo" (the file chosen in
 // the dialog, "Não" to "Deseja processar o retorno?"), then "Processar Retorno". Per job:
 // its time and its time a line, the program's peak resident size while it ran (the whole
-// process, VmHWM), the CPU this program and its server session spent, and, after the
-// import, the bytes the return's rows hold a row in the window. Every row is checked:
+// process, VmHWM), the CPU this program and its server session spent, the rows it read
+// from the host's big tables a line (by scans and indexes: a few when every lookup is
+// bounded by an index) and, after the import, the bytes the return's rows hold a row in
+// the window. Every row is checked:
 // stored with its own title and amount, and every title written off.
 //
 // Without arguments the program is the driver: it runs itself once per database and size,
@@ -53,12 +55,14 @@ double mb(long kb) { return static_cast<double>(kb) / 1024; }
 // One job's figures, taken around a click.
 struct Trabalho {
     double segundos = 0, picoMB = 0, cpuCliente = 0, cpuServidor = 0;
+    bench::Leituras lidas;   // of the host's big tables
 };
 
 Trabalho mede(const std::function<void()>& clique)
 {
     bench::devolveLivre();
     bench::zeraPico();
+    const bench::Leituras lidasAntes = bench::LeiturasGrandes();
     const bench::Cpu antes = bench::CpuGasta();
     const auto inicio = Relogio::now();
     clique();
@@ -68,6 +72,8 @@ Trabalho mede(const std::function<void()>& clique)
     t.picoMB = mb(bench::kbStatus("VmHWM:"));
     t.cpuCliente = depois.cliente - antes.cliente;
     t.cpuServidor = depois.servidor - antes.servidor;
+    const bench::Leituras lidasDepois = bench::LeiturasGrandes();
+    t.lidas = {lidasDepois.varreduras - lidasAntes.varreduras, lidasDepois.linhas - lidasAntes.linhas};
     return t;
 }
 
@@ -79,6 +85,8 @@ void poe(benchmark::State& state, const char* nome, const Trabalho& t, int n)
     state.counters[p + "_pico_MB"] = t.picoMB;
     state.counters[p + "_cpu_cliente_s"] = t.cpuCliente;
     state.counters[p + "_cpu_servidor_s"] = t.cpuServidor;
+    state.counters[p + "_varreduras"] = static_cast<double>(t.lidas.varreduras);
+    state.counters[p + "_lidas_linha"] = static_cast<double>(t.lidas.linhas) / n;
 }
 
 void BM_ImportaEProcessaGrande(benchmark::State& state)
@@ -176,10 +184,10 @@ int conduz()
     if (!bench::ExisteBanco(*adm, QStringLiteral("kevra_grande")))
         throw std::runtime_error("sem o modelo kevra_grande: tools/kevra-grande.sh DIR kevra_grande");
     const std::vector<int> n = tamanhos();
-    QStringList tabela{QString::asprintf("%-14s %-13s %12s %12s %10s %10s %7s %12s %7s %10s %11s %12s %7s", "banco", "trabalho",
+    QStringList tabela{QString::asprintf("%-14s %-13s %12s %12s %10s %10s %7s %12s %7s %10s %11s %12s %7s %11s", "banco", "trabalho",
                                          qPrintable(QStringLiteral("s_%1").arg(n[0])), qPrintable(QStringLiteral("s_%1").arg(n[1])),
                                          "us_linha_1", "us_linha_2", "razao", "limite_razao", "pico_MB", "limite_MB",
-                                         "bytes_linha", "limite_bytes", "cpu_srv")};
+                                         "bytes_linha", "limite_bytes", "cpu_srv", "lidas_linha")};
     for (const QString& modelo : {QStringLiteral("kevra_modelo"), QStringLiteral("kevra_grande")}) {
         const Figuras menor = executa(*adm, modelo, n[0]);
         const Figuras maior = executa(*adm, modelo, n[1]);
@@ -191,12 +199,12 @@ int conduz()
             };
             const double us1 = de(menor, "_us_linha"), us2 = de(maior, "_us_linha");
             const bool importacao = t == "importacao";
-            tabela << QString::asprintf("%-14s %-13s %12.1f %12.1f %10.0f %10.0f %7.2f %12.1f %7.0f %10.0f %11s %12s %7.0f",
+            tabela << QString::asprintf("%-14s %-13s %12.1f %12.1f %10.0f %10.0f %7.2f %12.1f %7.0f %10.0f %11s %12s %7.0f %11.1f",
                                         qPrintable(modelo), trabalho, de(menor, "_s"), de(maior, "_s"), us1, us2,
                                         us1 > 0 ? us2 / us1 : 0.0, kLimiteRazao, de(maior, "_pico_MB"), kLimitePicoMB,
                                         importacao ? qPrintable(QString::number(maior.count("bytes_linha") ? maior.at("bytes_linha") : 0.0, 'f', 0)) : "",
                                         importacao ? qPrintable(QString::number(kLimiteBytesLinha, 'f', 0)) : "",
-                                        de(maior, "_cpu_servidor_s"));
+                                        de(maior, "_cpu_servidor_s"), de(maior, "_lidas_linha"));
         }
     }
     std::printf("== retorno grande: %d e %d linhas\n%s\n", n[0], n[1], qPrintable(tabela.join(u'\n')));
