@@ -220,13 +220,51 @@ void ClientDataSet::Open()
         BeforeOpen(*this);
     Query& q = *provider_->DataSet;
     q.Close();
-    q.Open();
-    ClearRows();
-    if (!PersistentFields || FieldCount() == 0) {
-        ClearFields();
-        for (int i = 0; i < q.FieldCount(); ++i) {
+    // The rows are taken a part at a time when the statement reads them so (a cursor's
+    // parts): the statement's dataset and this one never hold them all at once.
+    const bool camposProprios = !PersistentFields || FieldCount() == 0;
+    bool comCampos = false;
+    std::vector<int> destino;
+    const auto copia = [&](Query& de) {
+        if (!comCampos) {
+            comCampos = true;
+            ClearRows();
+            if (camposProprios) {
+                ClearFields();
+                for (int i = 0; i < de.FieldCount(); ++i)
+                    AddField(de.Fields(i).Def());
+            }
+            destino.assign(static_cast<size_t>(de.FieldCount()), -1);
+            for (int i = 0; i < de.FieldCount(); ++i)
+                destino[static_cast<size_t>(i)] = FieldIndex(de.Fields(i).FieldName());
+        }
+        // A part is handed on before the statement opens: its rows as fetched.
+        const bool aberta = de.Active();
+        const size_t linhas = aberta ? static_cast<size_t>(de.RecordCount()) : de.FetchedRowCount();
+        if (RecordCount() == 0 && FetchedRowCount() == 0)
+            ReserveRows(linhas);
+        for (size_t r = 0; r < linhas; ++r) {
+            ValoresLinha valores = NewRawRow();
+            for (int i = 0; i < de.FieldCount(); ++i)
+                if (const int d = destino[static_cast<size_t>(i)]; d >= 0)
+                    valores[static_cast<size_t>(d)] =
+                        Fields(d).Converte(aberta ? de.ValueAt(static_cast<int>(r), i) : de.FetchedValueAt(r, i));
+            AppendRaw(std::move(valores));
+        }
+    };
+    try {
+        q.OpenPorPartes(copia);
+    } catch (...) {
+        if (comCampos)
+            ClearRows();   // no part of an answer that failed
+        throw;
+    }
+    copia(q);   // what was read at once (nothing is left of a cursor's parts)
+    // The fields as the statement shows them once it is open (its AfterOpen has run).
+    if (camposProprios) {
+        for (int i = 0; i < q.FieldCount() && i < FieldCount(); ++i) {
             const Field& origem = q.Fields(i);
-            Field& f = AddField(origem.Def());
+            Field& f = Fields(i);
             f.DisplayLabel = origem.DisplayLabel;
             f.DisplayFormat = origem.DisplayFormat;
             f.EditMask = origem.EditMask;
@@ -237,18 +275,6 @@ void ClientDataSet::Open()
             f.Flags = origem.Flags;
             f.OnGetText = origem.OnGetText;
         }
-    }
-    std::vector<int> destino(static_cast<size_t>(q.FieldCount()), -1);
-    for (int i = 0; i < q.FieldCount(); ++i)
-        destino[static_cast<size_t>(i)] = FieldIndex(q.Fields(i).FieldName());
-    const int linhas = q.RecordCount();
-    ReserveRows(static_cast<size_t>(linhas));
-    for (int r = 0; r < linhas; ++r) {
-        ValoresLinha valores = NewRawRow();
-        for (int i = 0; i < q.FieldCount(); ++i)
-            if (const int d = destino[static_cast<size_t>(i)]; d >= 0)
-                valores[static_cast<size_t>(d)] = Fields(d).Converte(q.ValueAt(r, i));
-        AppendRaw(std::move(valores));
     }
     q.Close();
     OpenWithRows();

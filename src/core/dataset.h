@@ -324,6 +324,10 @@ public:
 
     // Values of visible row i (0-based), for grids and reports.
     QVariant ValueAt(int row, int field) const;
+    // The rows fetched before the dataset opens (a part handed on while a cursor reads, see
+    // Query::OpenPorPartes), and a value of one of them (0-based, in their order).
+    size_t FetchedRowCount() const { return rows_.size(); }
+    QVariant FetchedValueAt(size_t row, int field) const;
     void SetValueAt(int row, int field, const QVariant& valor);
 
     void DisableControls() { ++controlsDisabled_; }

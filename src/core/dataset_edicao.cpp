@@ -552,6 +552,11 @@ QVariant DataSet::ValueAt(int row, int field) const
     return colunas_.Valor(view_[static_cast<size_t>(row)]->vaga, field);
 }
 
+QVariant DataSet::FetchedValueAt(size_t row, int field) const
+{
+    return row < rows_.size() ? colunas_.Valor(rows_[row]->vaga, field) : QVariant();
+}
+
 void DataSet::SetValueAt(int row, int field, const QVariant& valor)
 {
     if (row != cur_)

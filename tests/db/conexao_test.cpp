@@ -492,7 +492,60 @@ QStringList linhasDe(Query& q)
     return r;
 }
 
+// The text of a value as linhasDe writes it.
+QString textoDe(const QVariant& v) { return v.isNull() ? QStringLiteral("-") : VariantToStr(v); }
+
 } // namespace
+
+// Opened a part at a time, a statement read through a cursor hands each part on as it is
+// fetched, never more rows than a part, and keeps none: the parts are the whole answer,
+// and the dataset opens with its fields and no rows. A statement read at once, or a
+// filtered dataset, hands nothing on and opens with every row, as Open does.
+TEST(Conexao, ConsultaAbertaPorPartesEntregaCadaParteSemGuardala)
+{
+    teste::ConectaTeste();
+    const QString sql = QStringLiteral("SELECT g AS numero, 'linha ' || g AS texto FROM generate_series(1, CAST(:N AS integer)) g ORDER BY g");
+    for (int n : {0, 3, 4, 9}) {
+        Query inteira(&Conexao()), partes(&Conexao());
+        inteira.SetSQL(sql);
+        partes.SetSQL(sql);
+        partes.LinhasPorParte = 4;
+        inteira.ParamByName(QStringLiteral("N")).SetValue(n);
+        partes.ParamByName(QStringLiteral("N")).SetValue(n);
+        inteira.Open();
+        QStringList entregues;
+        int vezes = 0;
+        partes.OpenPorPartes([&](Query& q) {
+            ++vezes;
+            EXPECT_FALSE(q.Active());
+            EXPECT_LE(q.FetchedRowCount(), 4u);
+            for (size_t r = 0; r < q.FetchedRowCount(); ++r)
+                entregues << textoDe(q.FetchedValueAt(r, 0)) + u'|' + textoDe(q.FetchedValueAt(r, 1));
+        });
+        EXPECT_EQ(vezes, n / 4 + 1) << n;
+        EXPECT_EQ(entregues, linhasDe(inteira)) << n;
+        EXPECT_TRUE(partes.Active());
+        EXPECT_EQ(partes.FieldNames(), inteira.FieldNames()) << n;
+        EXPECT_EQ(partes.RecordCount(), 0) << n;
+    }
+    Query inteira(&Conexao()), filtrada(&Conexao());
+    for (Query* q : {&inteira, &filtrada}) {
+        q->SetSQL(sql);
+        q->ParamByName(QStringLiteral("N")).SetValue(6);
+    }
+    filtrada.LinhasPorParte = 4;
+    filtrada.Open();   // its fields, for the filter
+    filtrada.SetFilter(FieldFilter(filtrada, QStringLiteral("NUMERO"), FilterOperator::Greater, 2));
+    filtrada.SetFiltered(true);
+    filtrada.Close();
+    int vezes = 0;
+    inteira.OpenPorPartes([&](Query&) { ++vezes; });
+    filtrada.OpenPorPartes([&](Query&) { ++vezes; });
+    EXPECT_EQ(vezes, 0);
+    EXPECT_EQ(inteira.RecordCount(), 6);
+    EXPECT_EQ(linhasDe(filtrada), (QStringList{QStringLiteral("3|linha 3"), QStringLiteral("4|linha 4"), QStringLiteral("5|linha 5"),
+                                               QStringLiteral("6|linha 6")}));
+}
 
 // A statement read a part at a time gives the rows, fields and values the whole answer
 // gives, inside and outside a transaction, with parameters, for any number of rows (none,

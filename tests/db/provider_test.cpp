@@ -89,6 +89,41 @@ TEST_F(Provedor, OpenTakesTypesAndTheFlagsSetAfterTheQueryOpens)
     EXPECT_FALSE(c.cds.FieldByName(QStringLiteral("CALCULADO")).Flags.inUpdate);
 }
 
+// A query read through a cursor gives the client dataset the same rows, types and flags
+// (those set after the query opens among them) a part at a time; the rows are changed and
+// applied as any others.
+TEST_F(Provedor, ACursorReadQueryGivesItsRowsAPartAtATimeWithTheirTypesAndFlags)
+{
+    Query qry{&Conexao(), QStringLiteral("Main_QRY")};
+    Provider dsp{&qry};
+    ClientDataSet cds{QStringLiteral("Main_CDS"), &dsp};
+    qry.SetSQL(QStringLiteral("SELECT id, nome, valor, data, codigo, nome || '!' AS calculado FROM kevra_fin.kt_cadastro ORDER BY id"));
+    qry.LinhasPorParte = 2;
+    dsp.TableName = QStringLiteral("kevra_fin.kt_cadastro");
+    qry.AfterOpen = [](DataSet& d) {
+        SetKeyFields(d, {QStringLiteral("ID")});
+        SetFieldFlags(d, {QStringLiteral("CALCULADO")}, ProviderFlags{false, false, false});
+    };
+    cds.Open();
+    Cadeia inteira;
+    ASSERT_EQ(cds.RecordCount(), 3);
+    EXPECT_FALSE(qry.Active());
+    EXPECT_EQ(cds.FieldNames(), inteira.cds.FieldNames());
+    for (int i = 0; i < cds.FieldCount(); ++i) {
+        EXPECT_EQ(cds.Fields(i).DataType(), inteira.cds.Fields(i).DataType()) << i;
+        EXPECT_EQ(cds.Fields(i).Flags.inKey, inteira.cds.Fields(i).Flags.inKey) << i;
+        EXPECT_EQ(cds.Fields(i).Flags.inUpdate, inteira.cds.Fields(i).Flags.inUpdate) << i;
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(cds.ValueAt(r, i), inteira.cds.ValueAt(r, i)) << r << " " << i;
+    }
+    ASSERT_TRUE(cds.Locate(QStringLiteral("ID"), 3));
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("NOME")).SetValue(QStringLiteral("Carla Lida"));
+    cds.Post();
+    EXPECT_EQ(cds.ApplyUpdates(), 0);
+    EXPECT_EQ(teste::LinhasDoCadastro().value(2), QStringLiteral("3|Carla Lida|30.00|3"));
+}
+
 // Insert, update and delete in one read-committed transaction; the update writes only
 // the field it changed and finds the row by key alone, so another user's change of
 // another field survives; values with quotes and semicolons are plain values.

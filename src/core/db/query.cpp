@@ -302,6 +302,10 @@ void Query::Fetch()
         if (primeira)
             destino = camposDe(r);
         acrescentaLinhas(r, destino);
+        if (parte_) {
+            (*parte_)(*this);
+            ClearRows();
+        }
         if (r.rows() < LinhasPorParte)
             break;
     }
@@ -399,6 +403,15 @@ void Query::Open()
     OpenWithRows();
     if (AfterOpen)
         AfterOpen(*this);
+}
+
+void Query::OpenPorPartes(const std::function<void(Query&)>& parte)
+{
+    // A filtered dataset shows only some of its rows: those are handed on once it is open.
+    if (!Filtered())
+        parte_ = &parte;
+    const auto solta = qScopeGuard([this] { parte_ = nullptr; });
+    Open();
 }
 
 void Query::Close() { DataSet::Close(); }

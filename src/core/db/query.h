@@ -11,6 +11,8 @@
 
 #include <QMap>
 
+#include <functional>
+
 // A statement written in the source as UTF-8 text, as the module's statements are.
 inline QString sql(const char* s) { return QString::fromUtf8(s); }
 
@@ -63,6 +65,12 @@ public:
     Param* FindParam(const QString& nome);
 
     void Open() override;
+    // Opens as Open does and, while a cursor reads the rows (LinhasPorParte), hands each
+    // part to `parte` as soon as it is fetched (FetchedRowCount, FetchedValueAt: the dataset
+    // is not open yet) and drops it: a reader that keeps the rows elsewhere never holds them
+    // twice. Rows read at once stay in the dataset, as Open leaves them, and so do those of
+    // a filtered dataset and of a Fetch of a test double.
+    void OpenPorPartes(const std::function<void(Query&)>& parte);
     void Close() override;
     // Runs a statement that returns no rows; the number of rows it changed.
     qint64 ExecSQL();
@@ -94,6 +102,7 @@ protected:
 
 private:
     Connection* connection_;
+    const std::function<void(Query&)>* parte_ = nullptr;   // while OpenPorPartes runs
     QString sql_;
     ParsedSql parsed_;
     std::vector<Param> params_;
