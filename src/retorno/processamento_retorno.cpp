@@ -20,8 +20,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -313,21 +315,28 @@ TProcessamentoRetorno::Retrato TProcessamentoRetorno::RetratoDasLinhas(kt::DataS
             linhas.SetRecNo(atual);
         linhas.EnableControlsUnchanged();
     });
-    // Each row's values as a digest beside its key; the digests in the order of the keys
-    // (the last row of a key counts), then one digest of them all.
-    std::vector<std::pair<QString, QByteArray>> porChave;
+    // Each row's values as a digest beside its key's (the same key, the same digest); the
+    // digests in the order of the keys' (the last row of a key counts), then one digest of
+    // them all. A row takes its two digests and nothing more while the rows are gone over.
+    using Resumo = std::array<char, 32>;
+    const auto resumo = [](const QString& texto) {
+        const QByteArray h = QCryptographicHash::hash(
+            QByteArrayView(reinterpret_cast<const char*>(texto.constData()), texto.size() * static_cast<qsizetype>(sizeof(QChar))),
+            QCryptographicHash::Sha256);
+        Resumo r{};
+        std::memcpy(r.data(), h.constData(), std::min(r.size(), static_cast<size_t>(h.size())));
+        return r;
+    };
+    std::vector<std::pair<Resumo, Resumo>> porChave;
     porChave.reserve(static_cast<size_t>(linhas.RecordCount()));
-    QString valores;
+    QString valores, id;
     for (linhas.First(); !linhas.Eof(); linhas.Next()) {
-        QString id;
         valores.clear();
         for (const kt::Field* f : campos)
             valor(valores, *f);
+        id.clear();
         valor(id, chave);
-        porChave.emplace_back(std::move(id),
-                              QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(valores.constData()),
-                                                                      valores.size() * static_cast<qsizetype>(sizeof(QChar))),
-                                                       QCryptographicHash::Sha256));
+        porChave.emplace_back(resumo(id), resumo(valores));
     }
     if (porChave.empty())
         return retrato;
@@ -336,10 +345,8 @@ TProcessamentoRetorno::Retrato TProcessamentoRetorno::RetratoDasLinhas(kt::DataS
     for (size_t i = 0; i < porChave.size(); ++i) {
         if (i + 1 < porChave.size() && porChave[i + 1].first == porChave[i].first)
             continue;
-        QString id;
-        poe(id, u'k', porChave[i].first);
-        todos.addData(QByteArrayView(reinterpret_cast<const char*>(id.constData()), id.size() * static_cast<qsizetype>(sizeof(QChar))));
-        todos.addData(porChave[i].second);
+        todos.addData(QByteArrayView(porChave[i].first.data(), static_cast<qsizetype>(porChave[i].first.size())));
+        todos.addData(QByteArrayView(porChave[i].second.data(), static_cast<qsizetype>(porChave[i].second.size())));
     }
     retrato = todos.result();
     return retrato;
