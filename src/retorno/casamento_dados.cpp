@@ -339,11 +339,16 @@ const kt::DataSet* TCasamentoRetorno::Impl::dadosDoLote(double conta, double ori
     const qsizetype parte = *lugar / kTitulosPorParte;
     Lote* lote = nullptr;
     bool grupoConhecido = false;
+    size_t doGrupo = 0;
+    const Lote* maisAntigo = nullptr;   // of the group, the one taken longest ago
     for (const auto& l : lotes)
         if (l->conta == conta && l->original == original && l->carteiraBanco == carteiraBanco) {
             grupoConhecido = true;
             if (l->parte == parte)
                 lote = l.get();
+            ++doGrupo;
+            if (!maisAntigo || l->uso < maisAntigo->uso)
+                maisAntigo = l.get();
         }
     if (!lote) {
         if (!grupoConhecido && gruposDeLotes >= 4)
@@ -365,10 +370,13 @@ const kt::DataSet* TCasamentoRetorno::Impl::dadosDoLote(double conta, double ori
             novo->linhas.clear();
             novo->titulos.clear();
         }
+        if (doGrupo >= kLotesPorGrupo)
+            std::erase_if(lotes, [maisAntigo](const auto& l) { return l.get() == maisAntigo; });
         lotes.push_back(std::move(novo));
         lote = lotes.back().get();
         adiantaProximaParte(parte);
     }
+    lote->uso = ++usosDeLotes;
     if (!lote->dados || !lote->titulos.contains(titulo))
         return nullptr;
     const int linha = lote->linhas.value(titulo, 0);

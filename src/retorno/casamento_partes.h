@@ -47,26 +47,54 @@ void poeNumeroDoTexto(kt::Field& destino, const kt::Field& origem);
 // and the title's number for the message.
 inline constexpr const char* kNumerosDoTitulo = "t.numero_titulo_banco, t.nosso_numero_bcocorrespondente, t.numero_titulo";
 
+// Kept for every title a file's keys found: the three texts in one array of UTF-8, each
+// ended by a NUL (a text of the database holds none), a title taking one block of memory.
 struct NumerosDoTitulo {
-    QString proprio, correspondente, documento;
+    QByteArray textos;
+
+    QString proprio() const { return texto(0); }
+    QString correspondente() const { return texto(1); }
+    QString documento() const { return texto(2); }
 
     static NumerosDoTitulo DaLinha(const kt::Result& r, int linha, int coluna)
     {
-        const auto texto = [&](int c) { return r.isNull(linha, c) ? QString() : QString::fromUtf8(r.text(linha, c)); };
-        return {texto(coluna), texto(coluna + 1), texto(coluna + 2)};
+        NumerosDoTitulo n;
+        for (int c = coluna; c < coluna + 3; ++c) {
+            if (!r.isNull(linha, c))
+                n.textos += QByteArrayView(r.text(linha, c), r.length(linha, c));
+            n.textos += '\0';
+        }
+        return n;
     }
     static NumerosDoTitulo DaLinha(const QVariantList& l, int coluna)
     {
-        return {kt::VariantToStr(l.value(coluna)), kt::VariantToStr(l.value(coluna + 1)), kt::VariantToStr(l.value(coluna + 2))};
+        NumerosDoTitulo n;
+        for (int c = coluna; c < coluna + 3; ++c) {
+            n.textos += kt::VariantToStr(l.value(c)).toUtf8();
+            n.textos += '\0';
+        }
+        return n;
     }
     // The line's number names this title (or one of the two has none).
     bool Concordam(double banco, const QString& daLinha) const
     {
         const int b = static_cast<int>(banco);
-        if (kt::layouts::NumerosConcordam(b, daLinha, proprio))
+        if (kt::layouts::NumerosConcordam(b, daLinha, proprio()))
             return true;
-        return !kt::layouts::NumeroCanonico(b, correspondente).isEmpty()
-               && kt::layouts::NumerosConcordam(b, daLinha, correspondente);
+        const QString outro = correspondente();
+        return !kt::layouts::NumeroCanonico(b, outro).isEmpty() && kt::layouts::NumerosConcordam(b, daLinha, outro);
+    }
+
+private:
+    QString texto(int i) const
+    {
+        qsizetype inicio = 0;
+        for (int k = 0; k < i && inicio < textos.size(); ++k)
+            inicio = textos.indexOf('\0', inicio) + 1;
+        if (inicio <= 0 && i > 0)
+            return QString();
+        const qsizetype fim = textos.indexOf('\0', inicio);
+        return QString::fromUtf8(textos.mid(inicio, (fim < 0 ? textos.size() : fim) - inicio));
     }
 };
 
@@ -222,8 +250,15 @@ struct TCasamentoRetorno::Impl {
         std::unique_ptr<kt::Query> dados;
         QHash<double, int> linhas;        // title -> row (1-based); -1 more than one
         QSet<double> titulos;             // the titles asked
+        quint64 uso = 0;                  // when a line last took it
     };
+    // The batches of a group (account, original account and bank portfolio) kept are the
+    // ones lines took last, kLotesPorGrupo of them: a file's lines go through the parts in
+    // their order, and every part kept would hold the title data of the whole file. A part
+    // the reading comes back to is asked again.
+    static constexpr size_t kLotesPorGrupo = 3;
     std::vector<std::unique_ptr<Lote>> lotes;
+    quint64 usosDeLotes = 0;
     int gruposDeLotes = 0;   // accounts, original accounts and bank portfolios with a batch
     // Inside a transaction, the next part's settlement accounts and title data, for the
     // accounts and bank portfolios asked for in the part being read, are sent when that part's
@@ -312,6 +347,7 @@ struct TCasamentoRetorno::Impl {
         titulosDasChaves.clear();
         lugarDasChaves.clear();
         lotes.clear();
+        usosDeLotes = 0;
         gruposDeLotes = 0;
         calculados.clear();
     }

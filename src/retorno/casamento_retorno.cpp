@@ -237,7 +237,7 @@ double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double ch
     // A key is believed only when the bank's number agrees: a key read from the wrong
     // place, cut or another system's names a real title, another one.
     if (chave > 0 && !numerosPelaChave.Concordam(codigoBanco, nossoNumero))
-        throw ::retorno::NumeroDoBancoDivergente(chaveTitulo, nossoNumero, numerosPelaChave.proprio, numerosPelaChave.documento);
+        throw ::retorno::NumeroDoBancoDivergente(chaveTitulo, nossoNumero, numerosPelaChave.proprio(), numerosPelaChave.documento());
     // Compared as numbers: leading zeros and anything but digits do not count.
     const QString digitos = SomenteNumeros(nossoNumero);
     const Valores porNumero{

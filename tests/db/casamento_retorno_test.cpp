@@ -154,7 +154,7 @@ protected:
         EXPECT_EQ(conta, par ? 71003 : 71006);
         EXPECT_TRUE(casamento->BuscaDadosTitulo(conta, original, titulo));
         EXPECT_EQ(valor("CODIGO_TIPO_BAIXA"), chave - 71000 + 100 * carteiraBanco);
-        EXPECT_EQ(texto("CODIGO_ESPECIE_MOVIMENTO").toStdString(), QStringLiteral("E%1").arg(chave).toStdString());
+        EXPECT_EQ(texto("CODIGO_ESPECIE_MOVIMENTO").toStdString(), QStringLiteral("E%1").arg(static_cast<qint64>(chave)).toStdString());
         EXPECT_EQ(valor("CODIGO_HISTORICO"), par ? 71002 : 71001);
         EXPECT_EQ(valor("NUMERO_CONTA_CORRENTE"), par ? 71003 : 12345);
         retorno.Cancel();
@@ -928,6 +928,47 @@ TEST_F(CasamentoRetorno, AFileOfFiftyThousandLinesFindsEveryTitleOrFailsTheLine)
         }
     }
     casamento->LembraOcorrencias(false);
+}
+
+// A file that comes back to a part of its titles left behind (five parts read in order,
+// then lines of the first part again): the title data kept are those of the parts the
+// lines took last, so the first part's are asked again when its lines come back, and
+// every line holds its own title's answer.
+TEST_F(CasamentoRetorno, AFileThatComesBackToAPartLeftBehindAsksItAgainEachLineWithItsOwnTitle)
+{
+    const RotinasTrocadas guarda({QStringLiteral("pkg_conta_corrente.ppl_conta_corrente_retorno")});
+    Executa(QStringLiteral("DROP TABLE IF EXISTS kt_perguntas; CREATE TEMP TABLE kt_perguntas (titulo numeric)"));
+    retornoDaContaPorTitulo(true);
+    const int titulos = 5 * static_cast<int>(TCasamentoRetorno::kTitulosPorParte);
+    copiasDoTitulo(1, titulos);
+    std::vector<LinhaDoArquivo> linhas;
+    for (int i = 1; i <= titulos; ++i)
+        linhas.push_back({7100000.0 + i, i % 3 == 0 ? 5.0 : 0.0});
+    for (int i = 0; i < 3; ++i)
+        linhas.push_back(linhas[static_cast<size_t>(i)]);
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("CB071295.RET"));
+    ASSERT_TRUE(escreveArquivo(caminho, "02RETORNO", linhas));
+    const auto perguntas = [] {
+        return Valor(QStringLiteral("SELECT count(*) FROM kt_perguntas WHERE titulo = 7100001")).toInt();
+    };
+
+    casamento->LembraOcorrencias(true);
+    casamento->ArquivoEmLeitura(caminho);
+    int antes = -1;
+    for (size_t k = 0; k < linhas.size(); ++k) {
+        SCOPED_TRACE(QStringLiteral("linha %1, título %2").arg(k + 1).arg(linhas[k].chave).toStdString());
+        if (k == static_cast<size_t>(titulos))
+            antes = perguntas();
+        casamento->LinhaEmLeitura(static_cast<int>(k) + 1);
+        leLinhaComRetornoPorTitulo(linhas[k].chave, linhas[k].carteiraBanco);
+        if (HasFailure())
+            break;
+    }
+    casamento->LembraOcorrencias(false);
+    EXPECT_GT(antes, 0);
+    EXPECT_GT(perguntas(), antes);
+    Executa(QStringLiteral("DROP TABLE kt_perguntas"));
 }
 
 TEST_F(CasamentoRetorno, RowOfATitleAndAccountThatDoNotExist)
