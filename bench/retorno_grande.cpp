@@ -14,7 +14,7 @@
 // tools/kevra-grande.sh), and prints, for the import and the processing, the cost of a line
 // at the larger size over its cost at the smaller (target: at most 1.2) and the larger
 // size's peak (target: under 1 GB) and rows' bytes a line (target: under 512). Sizes: 10,000
-// and 100,000 lines, 100,000 and 1,000,000 with KT_BENCH_1M=1; KT_BENCH_LINHAS=N,M other
+// and 100,000 lines, 100,000 and 999,997 (a million) with KT_BENCH_1M=1; KT_BENCH_LINHAS=N,M other
 // ones (two sizes, the smaller first).
 //
 // Needs the private cluster with both templates (bench/run.sh makes them); build with
@@ -130,8 +130,11 @@ void BM_ImportaEProcessaGrande(benchmark::State& state)
             QString ditas;
             for (const auto& m : Roteiro().mostradas)
                 ditas += m.texto + u'\n';
-            state.SkipWithError(QStringLiteral("%1 de %2 linhas com o seu título, %3 títulos baixados; %4")
-                                    .arg(certas).arg(n).arg(baixados).arg(ditas).toStdString().c_str());
+            state.SkipWithError(QStringLiteral("%1 de %2 linhas com o seu título, %3 títulos baixados (importação %4 s, "
+                                               "processamento %5 s); %6")
+                                    .arg(certas).arg(n).arg(baixados)
+                                    .arg(importacao.segundos, 0, 'f', 1).arg(processamento.segundos, 0, 'f', 1)
+                                    .arg(ditas).toStdString().c_str());
             return;
         }
         state.SetIterationTime(importacao.segundos + processamento.segundos);
@@ -152,8 +155,10 @@ std::vector<int> tamanhos()
             t.push_back(p.toInt());
     if (t.size() == 2 && t[0] < t[1])
         return t;
+    // A million lines as a CNAB 400 file holds them: its records are numbered in six
+    // digits, header and trailer among them.
     if (qEnvironmentVariableIsSet("KT_BENCH_1M"))
-        return {100000, 1000000};
+        return {100000, 999997};
     return {10000, 100000};
 }
 

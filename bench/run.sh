@@ -5,8 +5,13 @@
 #   bench/run.sh                 10k and 100k lines read; a 100k-line return imported and
 #                                processed (its peak memory); imports and processing of 10k and
 #                                50k rows on the demo database and on a host of real size
-#                                (tools/kevra-grande.sh), side by side (bench_vazia_grande)
-#   KT_BENCH_GRANDE=1 bench/run.sh   also the 1M-line returns
+#                                (tools/kevra-grande.sh), side by side (bench_vazia_grande); a
+#                                10k- and a 100k-line return imported and processed through the
+#                                window on both, each in a process of its own: the cost a line
+#                                at the two sizes, their ratio and each job's peak memory beside
+#                                their targets (bench_retorno_grande)
+#   KT_BENCH_GRANDE=1 bench/run.sh   also the 1M-line returns (bench_retorno_grande: 100k and 1M;
+#                                some hours)
 #
 # BUILD (default build-rel) and PGDIR (default /tmp/kt77013-bench-$USER) can be set; extra
 # arguments go to every benchmark (e.g. --benchmark_filter=Cnab240).
@@ -42,3 +47,5 @@ done
 "$ROOT/tools/kevra-grande.sh" "$PGDIR" kevra_grande
 echo "== bench_vazia_grande"
 "$BUILD/bin/bench_vazia_grande" "$@"
+echo "== bench_retorno_grande"
+"$BUILD/bin/bench_retorno_grande" "$@"
