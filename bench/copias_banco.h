@@ -42,6 +42,19 @@ inline bool ExisteBanco(Connection& c, const QString& banco)
     return QByteArray(r.text(0, 0)) != "0";
 }
 
+// The session of the cluster of KT_PGDIR that copies both templates, the demo database and
+// kevra_grande; raises, saying what to run, when either is missing.
+inline std::unique_ptr<Connection> AdministracaoDosModelos()
+{
+    const QString cluster = qEnvironmentVariable("KT_PGDIR");
+    if (cluster.isEmpty())
+        throw std::runtime_error("KT_PGDIR não definido: inicie o banco com tools/kevra-db.sh start");
+    auto adm = Administracao(cluster);
+    if (!ExisteBanco(*adm, QStringLiteral("kevra_grande")))
+        throw std::runtime_error("sem o modelo kevra_grande: tools/kevra-grande.sh DIR kevra_grande");
+    return adm;
+}
+
 // The copy dropped. The program's sessions end a moment after the program does, and one of
 // another role (the tables' owner) cannot be ended by FORCE: the server wants the dropping
 // role to be a member of it. A session that has left pg_stat_activity can still hold the

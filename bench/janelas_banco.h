@@ -113,6 +113,32 @@ inline void CriaTitulos(qint64 base, int n, const QString& prefixo)
             .arg(QString::number(base), QString::number(n), prefixo));
 }
 
+// What a run over the return of those titles did: how many of the return's rows hold their
+// own title (base + line - 1) at 1.500,00 (and were processed, with `processadas`), how many
+// of the n titles are written off, and what the module said on the way, a message a line.
+struct Conferencia {
+    int certas = 0, baixados = 0;
+    QString ditas;
+};
+inline Conferencia ConfereRetornoDosTitulos(double retorno, qint64 base, int n, bool processadas)
+{
+    const auto contagem = [](const Result& r) { return QByteArray(r.text(0, 0)).toInt(); };
+    Conferencia c;
+    c.certas = contagem(Conexao().exec(QStringLiteral("SELECT count(*) FROM kevra_fin.arquivo_retorno"
+                                                      " WHERE sequencial_retorno = CAST(:R AS numeric)"
+                                                      "   AND sequencial_titulo_receber = CAST(:B AS bigint) + linha - 1"
+                                                      "   AND valor_pago = 1500")
+                                           + (processadas ? QStringLiteral(" AND situacao = 'O'") : QString()),
+                                       {{QStringLiteral("R"), retorno}, {QStringLiteral("B"), base}}));
+    c.baixados = contagem(Conexao().exec(QStringLiteral("SELECT count(*) FROM kevra_fin.titulo_receber"
+                                                        " WHERE sequencial_titulo_receber BETWEEN CAST(:B AS bigint) + 1"
+                                                        "   AND CAST(:B AS bigint) + CAST(:N AS bigint) AND data_baixa IS NOT NULL"),
+                                         {{QStringLiteral("B"), base}, {QStringLiteral("N"), n}}));
+    for (const auto& m : kt::teste::Roteiro().mostradas)
+        c.ditas += m.texto + u'\n';
+    return c;
+}
+
 // The lines of a Bradesco return of the demo account settling titles base + 1 on at
 // 1.500,00, one at a time: header, detail i (from 0), trailer; without the title keys in the
 // control field (zeros), each line is matched by its bank number alone.

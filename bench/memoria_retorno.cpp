@@ -44,8 +44,6 @@ qint64 criaTitulos(int n)
     return base;
 }
 
-int contagem(const Result& r) { return QByteArray(r.text(0, 0)).toInt(); }
-
 void BM_ImportaEProcessa(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
@@ -75,22 +73,11 @@ void BM_ImportaEProcessa(benchmark::State& state)
         });
         lista.reset();
         LiberaJanelasDoModulo();
-        const int certas = contagem(Conexao().exec(QStringLiteral("SELECT count(*) FROM kevra_fin.arquivo_retorno"
-                                                                  " WHERE sequencial_retorno = CAST(:R AS numeric)"
-                                                                  "   AND sequencial_titulo_receber = CAST(:B AS bigint) + linha - 1"
-                                                                  "   AND valor_pago = 1500"),
-                                                   {{QStringLiteral("R"), retorno}, {QStringLiteral("B"), base}}));
-        const int baixados = contagem(Conexao().exec(QStringLiteral("SELECT count(*) FROM kevra_fin.titulo_receber"
-                                                                    " WHERE sequencial_titulo_receber BETWEEN CAST(:B AS bigint) + 1"
-                                                                    "   AND CAST(:B AS bigint) + CAST(:N AS bigint) AND data_baixa IS NOT NULL"),
-                                                     {{QStringLiteral("B"), base}, {QStringLiteral("N"), n}}));
+        const bench::Conferencia feito = bench::ConfereRetornoDosTitulos(retorno, base, n, false);
         state.ResumeTiming();
-        if (certas != n || baixados != n) {
-            QString ditas;
-            for (const auto& m : Roteiro().mostradas)
-                ditas += m.texto + u'\n';
+        if (feito.certas != n || feito.baixados != n) {
             state.SkipWithError(QStringLiteral("%1 de %2 linhas com o seu título, %3 títulos baixados; %4")
-                                    .arg(certas).arg(n).arg(baixados).arg(ditas).toStdString().c_str());
+                                    .arg(feito.certas).arg(n).arg(feito.baixados).arg(feito.ditas).toStdString().c_str());
             return;
         }
     }

@@ -48,8 +48,6 @@ constexpr double kLimiteRazao = 1.2;
 constexpr double kLimitePicoMB = 1024;
 constexpr double kLimiteBytesLinha = 512;
 
-int contagem(const Result& r) { return QByteArray(r.text(0, 0)).toInt(); }
-
 double mb(long kb) { return static_cast<double>(kb) / 1024; }
 
 // One job's figures, taken around a click.
@@ -116,25 +114,14 @@ void BM_ImportaEProcessaGrande(benchmark::State& state)
         });
         lista.reset();
         LiberaJanelasDoModulo();
-        const int certas = contagem(Conexao().exec(QStringLiteral("SELECT count(*) FROM kevra_fin.arquivo_retorno"
-                                                                  " WHERE sequencial_retorno = CAST(:R AS numeric)"
-                                                                  "   AND sequencial_titulo_receber = CAST(:B AS bigint) + linha - 1"
-                                                                  "   AND valor_pago = 1500 AND situacao = 'O'"),
-                                                   {{QStringLiteral("R"), retorno}, {QStringLiteral("B"), base}}));
-        const int baixados = contagem(Conexao().exec(QStringLiteral("SELECT count(*) FROM kevra_fin.titulo_receber"
-                                                                    " WHERE sequencial_titulo_receber BETWEEN CAST(:B AS bigint) + 1"
-                                                                    "   AND CAST(:B AS bigint) + CAST(:N AS bigint) AND data_baixa IS NOT NULL"),
-                                                     {{QStringLiteral("B"), base}, {QStringLiteral("N"), n}}));
+        const bench::Conferencia feito = bench::ConfereRetornoDosTitulos(retorno, base, n, true);
         state.ResumeTiming();
-        if (certas != n || baixados != n) {
-            QString ditas;
-            for (const auto& m : Roteiro().mostradas)
-                ditas += m.texto + u'\n';
+        if (feito.certas != n || feito.baixados != n) {
             state.SkipWithError(QStringLiteral("%1 de %2 linhas com o seu título, %3 títulos baixados (importação %4 s, "
                                                "processamento %5 s); %6")
-                                    .arg(certas).arg(n).arg(baixados)
+                                    .arg(feito.certas).arg(n).arg(feito.baixados)
                                     .arg(importacao.segundos, 0, 'f', 1).arg(processamento.segundos, 0, 'f', 1)
-                                    .arg(ditas).toStdString().c_str());
+                                    .arg(feito.ditas).toStdString().c_str());
             return;
         }
         state.SetIterationTime(importacao.segundos + processamento.segundos);
@@ -182,12 +169,7 @@ Figuras executa(Connection& adm, const QString& modelo, int n)
 
 int conduz()
 {
-    const QString cluster = qEnvironmentVariable("KT_PGDIR");
-    if (cluster.isEmpty())
-        throw std::runtime_error("KT_PGDIR não definido: inicie o banco com tools/kevra-db.sh start");
-    auto adm = bench::Administracao(cluster);
-    if (!bench::ExisteBanco(*adm, QStringLiteral("kevra_grande")))
-        throw std::runtime_error("sem o modelo kevra_grande: tools/kevra-grande.sh DIR kevra_grande");
+    auto adm = bench::AdministracaoDosModelos();
     const std::vector<int> n = tamanhos();
     QStringList tabela{QString::asprintf("%-14s %-13s %12s %12s %10s %10s %7s %12s %7s %10s %11s %12s %7s %11s", "banco", "trabalho",
                                          qPrintable(QStringLiteral("s_%1").arg(n[0])), qPrintable(QStringLiteral("s_%1").arg(n[1])),

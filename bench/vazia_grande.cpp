@@ -60,12 +60,7 @@ int main(int argc, char** argv)
     QStringList argumentos = app.arguments();
     argumentos.removeFirst();
     try {
-        const QString cluster = qEnvironmentVariable("KT_PGDIR");
-        if (cluster.isEmpty())
-            throw std::runtime_error("KT_PGDIR não definido: inicie o banco com tools/kevra-db.sh start");
-        auto adm = bench::Administracao(cluster);
-        if (!bench::ExisteBanco(*adm, QStringLiteral("kevra_grande")))
-            throw std::runtime_error("sem o modelo kevra_grande: tools/kevra-grande.sh DIR kevra_grande");
+        auto adm = bench::AdministracaoDosModelos();
         bool tudoCerto = true;
         QStringList tabela{QString::asprintf("%-46s %9s %9s %12s %14s %15s %18s %10s %11s", "benchmark", "vazia_ms", "grande_ms",
                                              "vezes_grande", "conjunto_vazia", "conjunto_grande", "conjunto_vezes_gr",

@@ -495,6 +495,16 @@ QStringList linhasDe(Query& q)
 // The text of a value as linhasDe writes it.
 QString textoDe(const QVariant& v) { return v.isNull() ? QStringLiteral("-") : VariantToStr(v); }
 
+// The statement in both queries with its :N, the second read four rows a part.
+void preparaPar(Query& inteira, Query& partes, const QString& sql, int n)
+{
+    for (Query* q : {&inteira, &partes}) {
+        q->SetSQL(sql);
+        q->ParamByName(QStringLiteral("N")).SetValue(n);
+    }
+    partes.LinhasPorParte = 4;
+}
+
 } // namespace
 
 // Opened a part at a time, a statement read through a cursor hands each part on as it is
@@ -507,11 +517,7 @@ TEST(Conexao, ConsultaAbertaPorPartesEntregaCadaParteSemGuardala)
     const QString sql = QStringLiteral("SELECT g AS numero, 'linha ' || g AS texto FROM generate_series(1, CAST(:N AS integer)) g ORDER BY g");
     for (int n : {0, 3, 4, 9}) {
         Query inteira(&Conexao()), partes(&Conexao());
-        inteira.SetSQL(sql);
-        partes.SetSQL(sql);
-        partes.LinhasPorParte = 4;
-        inteira.ParamByName(QStringLiteral("N")).SetValue(n);
-        partes.ParamByName(QStringLiteral("N")).SetValue(n);
+        preparaPar(inteira, partes, sql, n);
         inteira.Open();
         QStringList entregues;
         int vezes = 0;
@@ -559,11 +565,7 @@ TEST(Conexao, ConsultaLidaEmPartesDaAsMesmasLinhas)
                                        "  FROM generate_series(1, CAST(:N AS integer)) g ORDER BY g");
     for (int n : {0, 2, 4, 9, 13}) {
         Query inteira(&Conexao()), partes(&Conexao());
-        inteira.SetSQL(sql);
-        partes.SetSQL(sql);
-        partes.LinhasPorParte = 4;
-        inteira.ParamByName(QStringLiteral("N")).SetValue(n);
-        partes.ParamByName(QStringLiteral("N")).SetValue(n);
+        preparaPar(inteira, partes, sql, n);
         inteira.Open();
         partes.Open();
         EXPECT_EQ(partes.FieldNames(), inteira.FieldNames()) << n;
