@@ -12,10 +12,11 @@
 // each run a process of its own (a job's peak is its own) on a fresh copy of the template
 // kevra_modelo (the demo database) and of kevra_grande (a host of real size,
 // tools/kevra-grande.sh), and prints, for the import and the processing, the cost of a line
-// at the larger size over its cost at the smaller (target: at most 1.2) and the larger
-// size's peak (target: under 1 GB) and rows' bytes a line (target: under 512). Sizes: 10,000
-// and 100,000 lines, 100,000 and 999,997 (a million) with KT_BENCH_1M=1; KT_BENCH_LINHAS=N,M other
-// ones (two sizes, the smaller first).
+// at the larger size over its cost at the smaller (target: at most 1.2), in wall time and in
+// the CPU of this program and its server session (which the machine's other load does not
+// lengthen), and the larger size's peak (target: under 1 GB) and rows' bytes a line
+// (target: under 512). Sizes: 10,000 and 100,000 lines, 100,000 and 999,997 (a million)
+// with KT_BENCH_1M=1; KT_BENCH_LINHAS=N,M other ones (two sizes, the smaller first).
 //
 // Needs the private cluster with both templates (bench/run.sh makes them); build with
 // -DCMAKE_BUILD_TYPE=Release -DKT_BENCH=ON:
@@ -171,9 +172,9 @@ int conduz()
 {
     auto adm = bench::AdministracaoDosModelos();
     const std::vector<int> n = tamanhos();
-    QStringList tabela{QString::asprintf("%-14s %-13s %12s %12s %10s %10s %7s %12s %7s %10s %11s %12s %7s %11s", "banco", "trabalho",
+    QStringList tabela{QString::asprintf("%-14s %-13s %12s %12s %10s %10s %7s %9s %12s %7s %10s %11s %12s %7s %11s", "banco", "trabalho",
                                          qPrintable(QStringLiteral("s_%1").arg(n[0])), qPrintable(QStringLiteral("s_%1").arg(n[1])),
-                                         "us_linha_1", "us_linha_2", "razao", "limite_razao", "pico_MB", "limite_MB",
+                                         "us_linha_1", "us_linha_2", "razao", "razao_cpu", "limite_razao", "pico_MB", "limite_MB",
                                          "bytes_linha", "limite_bytes", "cpu_srv", "lidas_linha")};
     for (const QString& modelo : {QStringLiteral("kevra_modelo"), QStringLiteral("kevra_grande")}) {
         const Figuras menor = executa(*adm, modelo, n[0]);
@@ -185,10 +186,15 @@ int conduz()
                 return i == f.end() ? 0.0 : i->second;
             };
             const double us1 = de(menor, "_us_linha"), us2 = de(maior, "_us_linha");
+            // The CPU a line of both sides, this program and its server session.
+            const auto cpu = [&de](const Figuras& f, int linhas) {
+                return (de(f, "_cpu_cliente_s") + de(f, "_cpu_servidor_s")) / linhas;
+            };
+            const double cpu1 = cpu(menor, n[0]), cpu2 = cpu(maior, n[1]);
             const bool importacao = t == "importacao";
-            tabela << QString::asprintf("%-14s %-13s %12.1f %12.1f %10.0f %10.0f %7.2f %12.1f %7.0f %10.0f %11s %12s %7.0f %11.1f",
+            tabela << QString::asprintf("%-14s %-13s %12.1f %12.1f %10.0f %10.0f %7.2f %9.2f %12.1f %7.0f %10.0f %11s %12s %7.0f %11.1f",
                                         qPrintable(modelo), trabalho, de(menor, "_s"), de(maior, "_s"), us1, us2,
-                                        us1 > 0 ? us2 / us1 : 0.0, kLimiteRazao, de(maior, "_pico_MB"), kLimitePicoMB,
+                                        us1 > 0 ? us2 / us1 : 0.0, cpu1 > 0 ? cpu2 / cpu1 : 0.0, kLimiteRazao, de(maior, "_pico_MB"), kLimitePicoMB,
                                         importacao ? qPrintable(QString::number(maior.count("bytes_linha") ? maior.at("bytes_linha") : 0.0, 'f', 0)) : "",
                                         importacao ? qPrintable(QString::number(kLimiteBytesLinha, 'f', 0)) : "",
                                         de(maior, "_cpu_servidor_s"), de(maior, "_lidas_linha"));
