@@ -1,5 +1,5 @@
-// Reading a Bradesco CNAB 400 and a generic CNAB 240 return of 10,000, 100,000 and
-// 1,000,000 lines over an in-memory context: lines per second, the ratio to a plain read
+// Reading a Bradesco CNAB 400, a generic CNAB 240 and a Sicoob CNAB 240 return of 10,000,
+// 100,000 and 1,000,000 lines over an in-memory context: lines per second, the ratio to a plain read
 // of the same file counting its lines (as `wc -l` does, measured in the same run), the
 // share of the million lines a second a reading should reach ("de_1M/s"), the
 // bytes the rows hold a row beside the 512 a row they may take ("bytes_linha",
@@ -33,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,14 +67,21 @@ public:
     }
 
     bool NomeArquivoPadraoBanco(double, const QString&) override { return true; }
-    double LocalizaSequencialTitulo(double, double chaveTitulo, const QString&, double) override
+    // A line whose control field names no title (Sicoob's) finds it by its bank number, and
+    // its account by the account number, as the host does.
+    double LocalizaSequencialTitulo(double, double chaveTitulo, const QString& nossoNumero, double) override
     {
-        return chaveTitulo > 0 ? chaveTitulo : 0;
+        if (chaveTitulo > 0)
+            return chaveTitulo;
+        double numero = 0;
+        for (QChar c : nossoNumero)
+            numero = c.isDigit() ? numero * 10 + c.digitValue() : numero;
+        return numero;
     }
-    void LocalizaChaveConta(double, double, const QString&, double, double& chaveConta, double& chaveContaOriginal,
-                            double& cobrancaCaucionada, double) override
+    void LocalizaChaveConta(double, double numeroConta, const QString&, double, double& chaveConta,
+                            double& chaveContaOriginal, double& cobrancaCaucionada, double) override
     {
-        chaveContaOriginal = chaveConta > 0 ? chaveConta : 0;
+        chaveContaOriginal = chaveConta > 0 ? chaveConta : numeroConta;
         cobrancaCaucionada = 0;
     }
     bool BuscaDadosTitulo(double ContaCorrente, double, double TituloReceber, const PartesDoTitulo&) override
@@ -185,6 +194,64 @@ QString linha240(int i, int total)
         .Texto();
 }
 
+// Sicoob's CNAB 240, its records as the bank writes them: each line ends at its last
+// character that is not a blank (a segment T at 224, a U at 234), the control field holds
+// zeros (the title is found by its bank number, the account by its number), the number at
+// 38-57 is the title's number and check digit, its parcel, modality and form type. The
+// batches as in linha240.
+QString cortaBrancos(const LinhaTeste& linha)
+{
+    QString t = linha.Texto();
+    qsizetype n = t.size();
+    while (n > 0 && t[n - 1] == u' ')
+        --n;
+    t.truncate(n);
+    return t;
+}
+
+LinhaTeste registroSicoob(const char* tipo) { return LinhaTeste(240).Em(1, QStringLiteral("7560001")).Em(8, QString::fromLatin1(tipo)); }
+
+QString linhaSicoob240(int i, int total)
+{
+    if (i == 0)
+        return cortaBrancos(registroSicoob("0").Em(1, QStringLiteral("7560000")).Em(18, QStringLiteral("282991308000100"))
+                                .Em(53, QStringLiteral("030390000000048981600")).Em(73, QStringLiteral("RAZAO SOCIAL SICOOB"))
+                                .Em(143, QStringLiteral("215012025")));
+    if (i == total - 1)
+        return cortaBrancos(registroSicoob("9").Em(1, QStringLiteral("7569999")));
+    const int j = i - 1, lote = j / kLinhasDoLote, k = j % kLinhasDoLote;
+    const int doLote = std::min(kLinhasDoLote, total - 2 - lote * kLinhasDoLote);
+    const QString numeroDoLote = QStringLiteral("756%1").arg(lote + 1, 4, 10, QChar(u'0'));
+    if (k == 0)
+        return cortaBrancos(registroSicoob("1").Em(1, numeroDoLote).Em(9, QStringLiteral("T01  043")).Em(200, QStringLiteral("15012025")));
+    if (k == doLote - 1)
+        return cortaBrancos(registroSicoob("5").Em(1, numeroDoLote).Em(18, QStringLiteral("000008")));
+    const int segmento = k - 1;
+    const int titulo = lote * (kLinhasDoLote - 2) / 2 + segmento / 2 + 1;
+    const QString sequencia = QStringLiteral("%1").arg(segmento + 1, 5, 10, QChar(u'0'));
+    if (segmento % 2 == 0)
+        return cortaBrancos(registroSicoob("3")
+                                .Em(1, numeroDoLote)
+                                .Em(9, sequencia)
+                                .Em(14, QStringLiteral("T 06030390000000048981600"))
+                                .Em(38, QStringLiteral("%1%2011").arg(titulo, 9, 10, QChar(u'0')).arg(titulo % 10))
+                                .Em(58, QStringLiteral("1000000000000013082025"))
+                                .Em(82, QStringLiteral("00000000000200075603039"))
+                                .Em(106, QStringLiteral("0000000000000000000000000092003997783000118"))
+                                .Em(149, QStringLiteral("2A MATERIAIS ELETRICOS"))
+                                .Em(189, QStringLiteral("00000000000000000000001700000000003")));
+    return cortaBrancos(registroSicoob("3")
+                            .Em(1, numeroDoLote)
+                            .Em(9, sequencia)
+                            .Em(14, QStringLiteral("U 06"))
+                            .Em(18, QStringLiteral("%1").arg(0, 60, 10, QChar(u'0')))
+                            .Em(78, QStringLiteral("%1").arg(10000 + titulo % 90000, 15, 10, QChar(u'0')))
+                            .Em(93, QStringLiteral("%1").arg(0, 45, 10, QChar(u'0')))
+                            .Em(138, QStringLiteral("1001202510012025"))
+                            .Em(158, QStringLiteral("00000000000000000000000"))
+                            .Em(211, QStringLiteral("756000000000000000000000")));
+}
+
 // The plain read: the whole file in blocks, counting its line ends.
 double leSimples(const QString& caminho, long& linhas)
 {
@@ -200,7 +267,8 @@ double leSimples(const QString& caminho, long& linhas)
     return std::chrono::duration<double>(Relogio::now() - inicio).count();
 }
 
-void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, int), int (*registrosDe)(int), double banco)
+void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, int), int (*registrosDe)(int), double banco,
+          int itemLayout = 1)
 {
     const int n = static_cast<int>(state.range(0));
     const bool quente = state.range(1) != 0;
@@ -210,6 +278,7 @@ void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, in
         auto ctx = std::make_unique<ContextoLeitura>();
         ctx->DefineArquivoImportado(arquivo);
         ctx->DefineCodigoBanco(banco);
+        ctx->itemLayout = itemLayout;
         ctx->liquida[{6, static_cast<int>(banco)}] = 1;
         return ctx;
     };
@@ -250,6 +319,10 @@ void mede(benchmark::State& state, RotinaRetorno rotina, QString (*gera)(int, in
             state.SkipWithError("número de linhas lidas inesperado");
             return;
         }
+        if (ctx->cdsErros().RecordCount() != 0 || !ctx->linhasNaoLidas().empty()) {
+            state.SkipWithError("o leitor recusou linhas");
+            return;
+        }
         gravadas = ctx->postadas;
         registros = esperadas;
         state.PauseTiming();
@@ -286,6 +359,8 @@ void BM_RetornoBradesco400(benchmark::State& state)
 
 void BM_RetornoCnab240(benchmark::State& state) { mede(state, ImportaRetornoCobrancaCNAB240, linha240, titulos240, 237); }
 
+void BM_RetornoSicoob240(benchmark::State& state) { mede(state, ImportaRetornoCobrancaSicoob, linhaSicoob240, titulos240, 756, 0); }
+
 void tamanhos(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"linhas", "quente"});
@@ -294,18 +369,26 @@ void tamanhos(benchmark::internal::Benchmark* b)
         if (std::getenv("KT_BENCH_1M"))
             b->Args({1000000, quente});
     }
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(BM_RetornoBradesco400)->Apply(tamanhos);
 BENCHMARK(BM_RetornoCnab240)->Apply(tamanhos);
+BENCHMARK(BM_RetornoSicoob240)->Apply(tamanhos);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Three readings of each unless --benchmark_repetitions says otherwise.
+    std::vector<char*> argumentos(argv, argv + argc);
+    char tres[] = "--benchmark_repetitions=3";
+    if (std::none_of(argv + 1, argv + argc, [](const char* a) { return std::strncmp(a, "--benchmark_repetitions", 23) == 0; }))
+        argumentos.insert(argumentos.begin() + 1, tres);
+    int n = static_cast<int>(argumentos.size());
+    argumentos.push_back(nullptr);
+    benchmark::Initialize(&n, argumentos.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
