@@ -351,6 +351,45 @@ TEST_F(EstruturaRetorno, RegistroRepetidoNoArquivoELidoUmaVezSo)
     }
 }
 
+// In a file of thousands of records a repeat is found however far from its first reading:
+// right after it, thousands of lines later, and as the file's last record. The lines end
+// early (a file whose records hold fewer characters than its layout's), so that the record
+// count outgrows what the file's size suggests.
+TEST_F(EstruturaRetorno, RegistroRepetidoLongeDoPrimeiroNumArquivoGrande)
+{
+    constexpr int kDetalhes = 3000;
+    const auto detalhe = [](int chave) {
+        return LinhaTeste(120)
+            .Em(1, QStringLiteral("1"))
+            .Em(38, QStringLiteral("0000000042%1").arg(chave, 15, 10, QChar(u'0')))
+            .Em(109, QStringLiteral("02"))
+            .Texto();
+    };
+    QStringList linhas{Cabecalho400()};
+    for (int i = 1; i <= kDetalhes; ++i)
+        linhas << detalhe(i);
+    // Lines 2, 3 and 501 are titles 1, 2 and 500; they come again at 502, 2900 and last.
+    linhas[501] = linhas[500];
+    linhas[2899] = linhas[1];
+    linhas[kDetalhes] = linhas[2];
+    linhas << LinhaTeste().Em(1, QStringLiteral("9201237")).Em(395, QStringLiteral("%1").arg(kDetalhes + 2, 6, 10, QChar(u'0'))).Texto();
+
+    ContextoRetornoMemoria ctx;
+    ctx.DefineCodigoBanco(237);
+    const ResultadoRetorno r = Le(ctx, ImportaRetornoCobrancaBradesco, linhas);
+    ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+    QStringList erros;
+    for (ctx.erros.First(); !ctx.erros.Eof(); ctx.erros.Next())
+        erros << ctx.erros.FieldByName(QStringLiteral("MENSAGEM")).AsString();
+    const auto repete = [](int linha, int anterior) {
+        return QStringLiteral("Linha %1 recusada: repete a linha %2 (o mesmo registro outra vez no arquivo); foi lida uma vez só.")
+            .arg(linha)
+            .arg(anterior);
+    };
+    EXPECT_EQ(erros, (QStringList{repete(502, 501), repete(2900, 2), repete(kDetalhes + 1, 3)}));
+    EXPECT_EQ(ctx.retorno.RecordCount(), kDetalhes - 3);
+}
+
 // A return is read whole or not at all: without its trailer (a file cut short, or still
 // being copied) or with a trailer whose counts the file does not have, it is refused with a
 // message that says so, and nothing is read.

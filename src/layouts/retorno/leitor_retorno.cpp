@@ -15,10 +15,12 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -396,8 +398,89 @@ private:
     quint64 b_ = 0x13198A2E03707344ull;
 };
 
-struct HashDigesto {
-    size_t operator()(const std::pair<quint64, quint64>& d) const { return static_cast<size_t>(d.first ^ (d.second * 31)); }
+// The digests of the records read so far, each with the line that gave it first: a table
+// of open addressing in one piece of memory, made for the records the file's size holds
+// (a return of a million lines would otherwise allocate a node a record and, its table
+// being far larger than the caches, pay a miss for each node besides the slot's). Linear
+// probing: a record new to the table costs one slot read, most often already in the cache
+// (see antecipa). A line number of 0 is an empty slot.
+class DigestosVistos {
+public:
+    using Digesto = std::pair<quint64, quint64>;
+
+    DigestosVistos() = default;
+    DigestosVistos(const DigestosVistos&) = delete;
+    DigestosVistos& operator=(const DigestosVistos&) = delete;
+    ~DigestosVistos() { libera(); }
+
+    // Room for `registros` digests without growing.
+    void reserva(size_t registros)
+    {
+        if (2 * registros > capacidade_)
+            refaz(std::bit_ceil(std::max<size_t>(2 * registros, kMinimo)));
+    }
+    // Asks the memory for the slot of `d` to be brought in while the caller goes on.
+    void antecipa(const Digesto& d) const
+    {
+        if (capacidade_ > 0)
+            __builtin_prefetch(&slots_[indice(d)], 1);
+    }
+    // The line that gave `d` first; 0 when `linha` is that line (it is kept).
+    int anota(const Digesto& d, int linha)
+    {
+        if (2 * (ocupados_ + 1) > capacidade_)
+            refaz(std::max(kMinimo, 2 * capacidade_));
+        for (size_t i = indice(d);; i = (i + 1) & (capacidade_ - 1)) {
+            Slot& s = slots_[i];
+            if (s.linha == 0) {
+                s = {d.first, d.second, linha};
+                ++ocupados_;
+                return 0;
+            }
+            if (s.a == d.first && s.b == d.second)
+                return s.linha;
+        }
+    }
+    void libera()
+    {
+        if (slots_)
+            AlocadorGrande<Slot>().deallocate(slots_, capacidade_);
+        slots_ = nullptr;
+        capacidade_ = ocupados_ = 0;
+    }
+
+private:
+    struct Slot {
+        quint64 a = 0, b = 0;
+        int linha = 0;
+    };
+    static constexpr size_t kMinimo = 1024;
+
+    size_t indice(const Digesto& d) const
+    {
+        return static_cast<size_t>(((d.first ^ d.second) * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(capacidade_)));
+    }
+    // A table of `capacidade` slots (a power of two) holding what this one held.
+    void refaz(size_t capacidade)
+    {
+        Slot* antigos = slots_;
+        const size_t capacidadeAntiga = capacidade_;
+        slots_ = AlocadorGrande<Slot>().allocate(capacidade);
+        // The regions' blocks come zero-filled, the heap's do not.
+        if (capacidade * sizeof(Slot) < kMenorBlocoDeRegiao)
+            std::uninitialized_fill_n(slots_, capacidade, Slot{});
+        capacidade_ = capacidade;
+        ocupados_ = 0;
+        for (size_t i = 0; i < capacidadeAntiga; ++i)
+            if (antigos[i].linha != 0)
+                anota({antigos[i].a, antigos[i].b}, antigos[i].linha);
+        if (antigos)
+            AlocadorGrande<Slot>().deallocate(antigos, capacidadeAntiga);
+    }
+
+    Slot* slots_ = nullptr;
+    size_t capacidade_ = 0;
+    size_t ocupados_ = 0;
 };
 
 // A file is one whole return: nothing but blank lines after its trailer (CNAB 400 "9" at 1,
@@ -419,6 +502,11 @@ public:
     ConfereLinhas(const Leitura& l, ArquivoConferido& achado)
         : l_(l), leitor240_(l.leitor.leiaute == LeiauteRetorno::Cnab240), achado_(achado)
     {
+        // A digest a detail record (a CNAB 240 pair of T and U): as many as the file's size
+        // holds of them. Shorter lines only make the table grow.
+        const qint64 bytes = QFileInfo(l.ctx.ArquivoImportado()).size();
+        if (bytes > 0)
+            vistos_.reserva(static_cast<size_t>(bytes / (leitor240_ ? 2 * 242 : TamanhoDoRegistro(l.leitor) + 2)));
     }
 
     // False when the structure refuses the line (nothing more to look at).
@@ -478,6 +566,8 @@ public:
     void termina()
     {
         fechaPar();
+        descarrega();
+        vistos_.libera();
         if (!achado_.estrutura.isEmpty() || !achado_.umRetorno.isEmpty() || numero_ == 0)
             return;
         const QString nome = QFileInfo(l_.ctx.ArquivoImportado()).fileName();
@@ -548,14 +638,40 @@ private:
         parT_ = 0;
     }
 
+    // A record's digest is looked up some records later, in the order they came: its slot,
+    // asked for now, is in the cache by then.
     void anota(std::pair<quint64, quint64> digesto, int linha, int segunda)
     {
-        const auto [onde, novo] = vistos_.try_emplace(digesto, linha);
-        if (novo)
-            return;
-        achado_.repetidas.emplace(linha, onde->second);
-        if (segunda > 0)
-            achado_.repetidas.emplace(segunda, onde->second);
+        vistos_.antecipa(digesto);
+        Pendente& vez = pendentes_[proximo_ % kPendentes];
+        if (proximo_ >= kPendentes)
+            procura(vez);
+        vez = {digesto, linha, segunda};
+        ++proximo_;
+    }
+    // Every digest still waiting.
+    void descarrega()
+    {
+        for (size_t i = proximo_ > kPendentes ? proximo_ - kPendentes : 0; i < proximo_; ++i)
+            procura(pendentes_[i % kPendentes]);
+        proximo_ = 0;
+    }
+
+    struct Pendente {
+        std::pair<quint64, quint64> digesto;
+        int linha = 0;
+        int segunda = 0;                 // the U of a pair, besides its T
+    };
+    static constexpr size_t kPendentes = 8;
+
+    void procura(const Pendente& p)
+    {
+        const int anterior = vistos_.anota(p.digesto, p.linha);
+        if (anterior > 0) {
+            achado_.repetidas.emplace(p.linha, anterior);
+            if (p.segunda > 0)
+                achado_.repetidas.emplace(p.segunda, anterior);
+        }
     }
 
     const Leitura& l_;
@@ -569,7 +685,9 @@ private:
     qint64 lotesNoTrailer_ = 0;
     int parT_ = 0;                       // the line of a T waiting for its U
     DigestoDoRegistro digestoT_;
-    std::unordered_map<std::pair<quint64, quint64>, int, HashDigesto> vistos_;
+    DigestosVistos vistos_;
+    Pendente pendentes_[kPendentes];
+    size_t proximo_ = 0;                 // digests given to anota since the last descarrega
 };
 
 template <class Vista>
