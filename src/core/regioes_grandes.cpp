@@ -414,6 +414,12 @@ void AntecipaRegioes(size_t bytes)
     if (encerrado)
         return;
     const size_t prontas = estado ? estado->prontas.size() : 0;
+    // The regions waiting for the next store are ready too (a store takes them without a
+    // page fault), as are those made ready and not yet taken: only what they lack is made
+    // ready. Else the thread would fault fresh regions in while the waiting ones stayed
+    // unused, and the next import of the session would pay for its rows' memory as the
+    // first did.
+    const size_t esperando = estado ? estado->esperando.size() : 0;
     if (!antecipacao) {
         auto a = std::make_unique<Antecipacao>();
         try {
@@ -425,6 +431,7 @@ void AntecipaRegioes(size_t bytes)
     }
     const std::lock_guard<std::mutex> l(antecipacao->m);
     const size_t jaPedidas = prontas + antecipacao->pedidas;
+    regioes -= std::min(regioes, jaPedidas + esperando);
     regioes = std::min(regioes, kProntasNoMaximo - std::min(kProntasNoMaximo, jaPedidas));
     if (regioes == 0)
         return;

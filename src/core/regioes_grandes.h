@@ -49,7 +49,8 @@ size_t BytesMapeadosEmRegioes();
 // Gives the waiting regions back to the system at once (the next store faults its memory
 // in as a new process would).
 void DevolveRegioesLivres();
-// Asks for `bytes` (in whole regions, the rest left out) of shared regions to be made ready
+// Asks for `bytes` (in whole regions, the rest left out) of shared regions to be ready,
+// those that wait for the next store or were made ready before counted, the rest made ready
 // by a thread of their own while the caller goes on: mapped and their pages faulted in, so
 // that the blocks a store asks next come without the page faults of fresh memory (most of
 // what filling a large store costs on a virtual machine). Only advice: a block asked before

@@ -213,6 +213,37 @@ TEST(RegioesGrandes, RegioesAntecipadasSaoAsQueOsBlocosSeguintesTomam)
     EXPECT_EQ(BytesMapeadosEmRegioes(), antes);
 }
 
+// Regions waiting for the next store count as made ready: asked for more than wait, the
+// thread maps only what they lack, and the blocks take both.
+TEST(RegioesGrandes, RegioesAntecipadasSoAsQueFaltamAsQueEsperam)
+{
+    DevolveRegioesLivres();
+    const size_t antes = BytesMapeadosEmRegioes();
+    std::vector<void*> blocos;
+    for (int i = 0; i < 6; ++i)
+        blocos.push_back(BlocoDeRegiao(kMaiorBlocoDeRegiao));
+    for (void* b : blocos)
+        DevolveBlocoDeRegiao(b, kMaiorBlocoDeRegiao);
+    blocos.clear();
+    const size_t esperando = BytesMapeadosEmRegioes() - antes;
+    ASSERT_GE(esperando, 3 * kDoisMb);
+
+    AntecipaRegioes(esperando + 2 * kDoisMb);
+    for (int i = 0; i < 2000 && BytesMapeadosEmRegioes() < antes + esperando + 2 * kDoisMb; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(BytesMapeadosEmRegioes(), antes + esperando + 2 * kDoisMb);
+    for (size_t i = 0; i < (esperando + 2 * kDoisMb) / kMaiorBlocoDeRegiao; ++i) {
+        blocos.push_back(BlocoDeRegiao(kMaiorBlocoDeRegiao));
+        EXPECT_TRUE(zerado(static_cast<unsigned char*>(blocos.back()), kMaiorBlocoDeRegiao));
+    }
+    EXPECT_EQ(BytesMapeadosEmRegioes(), antes + esperando + 2 * kDoisMb);
+    for (void* b : blocos)
+        DevolveBlocoDeRegiao(b, kMaiorBlocoDeRegiao);
+    DevolveRegioesLivres();
+    EXPECT_LE(BytesMapeadosEmRegioes(), antes);
+}
+
 // A dataset of many rows keeps them in its regions: every value written stays through the
 // changes of the columns' forms made after the regions hold rows (wider integers, cents,
 // doubles, times of day), and the regions go with the rows.
