@@ -906,12 +906,16 @@ std::vector<CampoLido> TabelaDoRegistro(const RegistroDetalhe& registro, int tam
     return campos;
 }
 
-void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
+namespace {
+
+using TabelasLidas = std::vector<std::vector<CampoLido>>;
+
+// Of each record's table, the fields a line can fail (numbers, dates, amounts and keys), in
+// the table's order: a text field always holds what it should. A reader whose fields do not
+// fit its layout raises here, before it reads anything.
+TabelasLidas camposQuePodemFalhar(const LeitorRetorno& leitor)
 {
-    // The records' tables first: a reader whose fields do not fit its layout reads nothing.
-    // Of each table, the fields a line can fail (numbers, dates, amounts and keys), in the
-    // table's order: a text field always holds what it should.
-    std::vector<std::vector<CampoLido>> tabelas;
+    TabelasLidas tabelas;
     tabelas.reserve(leitor.registros.size());
     for (const RegistroDetalhe& r : leitor.registros) {
         std::vector<CampoLido> campos = TabelaDoRegistro(r, TamanhoDoRegistro(leitor));
@@ -920,6 +924,189 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
         });
         tabelas.push_back(std::move(campos));
     }
+    return tabelas;
+}
+
+// The file's structure, before any row is made: its header, that it is a collection return,
+// and its lines (checked on the pass that counted them when the file is one byte a
+// character). A file that fails is refused whole, saying why.
+ArquivoConferido confereArquivo(Leitura& l, ConfereBytes& estruturaDosBytes)
+{
+    QString achado = confereCabecalho(l);
+    if (achado.isEmpty())
+        achado = confereCobranca(l);
+    ArquivoConferido arquivo;
+    if (achado.isEmpty()) {
+        if (l.linhas.UmByteACaractere()) {
+            estruturaDosBytes.termina();
+            arquivo = std::move(estruturaDosBytes.achado);
+        } else {
+            confereLinhas(l, arquivo);
+        }
+        achado = arquivo.estrutura;
+    }
+    if (!achado.isEmpty()) {
+        l.ctx.ExibeMensagem(QStringLiteral("O arquivo %1 não é um retorno %2: %3. Nada foi importado.")
+                                .arg(QFileInfo(l.ctx.ArquivoImportado()).fileName(), bancoDoLeitor(l), achado),
+                            TtipoMensagem::alerta);
+        Abort();
+    }
+    for (const QString& recusa : {arquivo.umRetorno, arquivo.fim})
+        if (!recusa.isEmpty()) {
+            l.ctx.ExibeMensagem(recusa, TtipoMensagem::alerta);
+            Abort();
+        }
+    return arquivo;
+}
+
+// The lines refused while the file is read, by number, for the messages at its end.
+struct LinhasRecusadas {
+    QStringList recusadas;   // a settlement's amount or date
+    QStringList repetidas;   // a record read once already
+};
+
+// A record read again: the first reading stands, the second is refused and said.
+void recusaRepetida(Leitura& l, int anterior, LinhasRecusadas& recusadas)
+{
+    cancelaLinha(l.retorno);
+    const QString motivo = QStringLiteral("repete a linha %1 (o mesmo registro outra vez no arquivo)").arg(anterior);
+    bool comErro = false;
+    try {
+        AcrescentaErro(l, l.numeroLinha, QStringLiteral("Linha %1 recusada: %2; foi lida uma vez só.").arg(l.numeroLinha).arg(motivo));
+        comErro = true;
+    } catch (...) {
+    }
+    recusadas.repetidas << QString::number(l.numeroLinha);
+    l.ctx.NotaLinhaNaoLida({l.numeroLinha, motivo, comErro});
+}
+
+// A settlement whose amount or date is invalid, cut or out of bounds: its row stays as an
+// error row where it can, and the title is not settled.
+void recusaLiquidacao(Leitura& l, const RegistroDetalhe& registro, const LinhaRecusada& porque, LinhasRecusadas& recusadas)
+{
+    bool comErro = false;
+    try {
+        recusaLinha(l, registro, porque);
+        comErro = true;
+    } catch (...) {
+        cancelaLinha(l.retorno);
+    }
+    recusadas.recusadas << QString::number(l.numeroLinha);
+    l.ctx.NotaLinhaNaoLida(
+        {l.numeroLinha, porque.limite.isEmpty() ? QStringLiteral("liquidação com valor ou data inválidos ou cortados") : porque.limite,
+         comErro});
+}
+
+// One line (the current one of l, as the file gives it in linha) into its row, by the
+// record it is; a detail record the reader does not read is listed. A bad line loses only
+// its own row and the import says which and why; a refused file stops the reading.
+void leLinha(Leitura& l, const QString& linha, const TabelasLidas& tabelas, const ArquivoConferido& arquivo,
+             LinhasRecusadas& recusadas)
+{
+    const LeitorRetorno& leitor = l.leitor;
+    const RegistroDetalhe* registro = nullptr;
+    try {
+        if (leitor.antesDaLinha)
+            leitor.antesDaLinha(l);
+        if (leitor.cabecalhoPosicao > 0 && linha.size() >= 2 && linha[0] == u'0' && linha[1] == u'2')
+            l.dataCabecalho = l.Texto(leitor.cabecalhoPosicao, leitor.cabecalhoTamanho);
+        for (size_t i = 0; i < leitor.registros.size(); ++i) {
+            const RegistroDetalhe& r = leitor.registros[i];
+            if (r.reconhece(linha)) {
+                registro = &r;
+                if (const auto repetida = arquivo.repetidas.find(l.numeroLinha); repetida != arquivo.repetidas.end())
+                    throw LinhaRepetida{repetida->second};
+                processaDetalhe(l, r, tabelas[i]);
+                break;
+            }
+        }
+        if (!registro && detalheNaoLido(l))
+            l.ctx.NotaLinhaNaoLida(
+                {l.numeroLinha, QStringLiteral("registro de detalhe do tipo \"%1\", que este leitor não lê").arg(l.linha[0]), false});
+    } catch (const ArquivoRecusado& recusa) {
+        cancelaLinha(l.retorno);
+        l.ctx.ExibeMensagem(recusa.mensagem, TtipoMensagem::alerta);
+        Abort();
+    } catch (const LinhaRepetida& repetida) {
+        recusaRepetida(l, repetida.anterior, recusadas);
+    } catch (const LinhaRecusada& porque) {
+        recusaLiquidacao(l, *registro, porque, recusadas);
+    } catch (const std::exception& e) {
+        cancelaLinha(l.retorno);
+        if (registro)
+            l.ctx.NotaLinhaNaoLida({l.numeroLinha, motivoDaFalha(e), false});
+    } catch (...) {
+        cancelaLinha(l.retorno);
+        if (registro)
+            l.ctx.NotaLinhaNaoLida({l.numeroLinha, QStringLiteral("erro desconhecido"), false});
+    }
+}
+
+constexpr int kLinhasDaAmostra = 4 * static_cast<int>(ColunasTipadas::kPorBloco);
+
+// After the first lines, the memory their rows took tells what the rest will take: the
+// regions for it are faulted in by a thread of their own while the lines are read.
+void antecipaRegioes(const Leitura& l, size_t emRegioesAntes)
+{
+    if (l.linhas.size() <= 4 * kLinhasDaAmostra)
+        return;
+    const size_t agora = BytesEmRegioes();
+    if (agora > emRegioesAntes) {
+        const double porLinha = static_cast<double>(agora - emRegioesAntes) / kLinhasDaAmostra;
+        AntecipaRegioes(static_cast<size_t>(0.8 * porLinha * static_cast<double>(l.linhas.size() - kLinhasDaAmostra)));
+    }
+}
+
+// Every line of the file in order, the progress told line by line.
+void leLinhas(Leitura& l, const TabelasLidas& tabelas, const ArquivoConferido& arquivo, LinhasRecusadas& recusadas)
+{
+    // The first rows' room made at once (a row a line, up to a block of the store), rather
+    // than doubled as they come; past it the store grows a block at a time, copying nothing.
+    l.retorno.ReserveRows(static_cast<size_t>(l.retorno.RecordCount())
+                          + std::min<size_t>(static_cast<size_t>(l.linhas.size()), ColunasTipadas::kPorBloco));
+    const size_t emRegioesAntes = BytesEmRegioes();
+    int indice = 0;
+    for (auto cursor = l.linhas.begin(); cursor != l.linhas.end(); ++cursor) {
+        const QString& linha = *cursor;
+        if (indice == kLinhasDaAmostra)
+            antecipaRegioes(l, emRegioesAntes);
+        l.ctx.ProgressaoAvanca();
+        l.ctx.LinhaEmLeitura(indice++);
+        l.linha = linha;
+        l.bytes = cursor.bytes();
+        ++l.numeroLinha;
+        leLinha(l, linha, tabelas, arquivo, recusadas);
+        // The next line is decoded into the room of this one, which nothing shares then.
+        l.linha = QString();
+        l.bytes = QByteArrayView();
+    }
+}
+
+void avisaRecusadas(TContextoRetorno& ctx, const LinhasRecusadas& recusadas)
+{
+    if (!recusadas.repetidas.isEmpty()) {
+        ctx.ExibeMensagem(QStringLiteral("%1 linha(s) recusada(s) por repetirem outra linha do arquivo (linhas %2): cada registro "
+                                         "foi lido uma vez só.")
+                              .arg(recusadas.repetidas.size())
+                              .arg(recusadas.repetidas.join(QStringLiteral(", "))),
+                          TtipoMensagem::alerta);
+    }
+    if (!recusadas.recusadas.isEmpty()) {
+        ctx.ExibeMensagem(
+            QStringLiteral("%1 linha(s) de liquidação recusada(s) por valor ou data inválidos, cortados ou fora dos limites (linhas %2): "
+                           "esses títulos não foram baixados.")
+                .arg(recusadas.recusadas.size())
+                .arg(recusadas.recusadas.join(QStringLiteral(", "))),
+            TtipoMensagem::alerta);
+    }
+}
+
+} // namespace
+
+void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
+{
+    // The records' tables first: a reader whose fields do not fit its layout reads nothing.
+    const TabelasLidas tabelas = camposQuePodemFalhar(leitor);
 
     Leitura l(ctx, leitor);
     ctx.LimpaLinhasNaoLidas();
@@ -944,121 +1131,12 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
     }
     if (!contem(leitor.itensLidos, item))
         return;
-    QString achado = confereCabecalho(l);
-    if (achado.isEmpty())
-        achado = confereCobranca(l);
-    ArquivoConferido arquivo;
-    if (achado.isEmpty()) {
-        if (l.linhas.UmByteACaractere()) {
-            estruturaDosBytes.termina();
-            arquivo = std::move(estruturaDosBytes.achado);
-        } else {
-            confereLinhas(l, arquivo);
-        }
-        achado = arquivo.estrutura;
-    }
-    if (!achado.isEmpty()) {
-        ctx.ExibeMensagem(QStringLiteral("O arquivo %1 não é um retorno %2: %3. Nada foi importado.")
-                              .arg(QFileInfo(ctx.ArquivoImportado()).fileName(), bancoDoLeitor(l), achado),
-                          TtipoMensagem::alerta);
-        Abort();
-    }
-    for (const QString& recusa : {arquivo.umRetorno, arquivo.fim})
-        if (!recusa.isEmpty()) {
-            ctx.ExibeMensagem(recusa, TtipoMensagem::alerta);
-            Abort();
-        }
+    const ArquivoConferido arquivo = confereArquivo(l, estruturaDosBytes);
     if (leitor.antesDoLaco && !leitor.antesDoLaco(l))
         return;
-    // The first rows' room made at once (a row a line, up to a block of the store), rather
-    // than doubled as they come; past it the store grows a block at a time, copying nothing.
-    l.retorno.ReserveRows(static_cast<size_t>(l.retorno.RecordCount())
-                          + std::min<size_t>(static_cast<size_t>(l.linhas.size()), ColunasTipadas::kPorBloco));
 
-    // After the first lines, the memory their rows took tells what the rest will take: the
-    // regions for it are faulted in by a thread of their own while the lines are read.
-    constexpr int kLinhasDaAmostra = 4 * static_cast<int>(ColunasTipadas::kPorBloco);
-    const size_t emRegioesAntes = BytesEmRegioes();
-
-    QStringList recusadas, repetidas;
-    int indice = 0;
-    for (auto cursor = l.linhas.begin(); cursor != l.linhas.end(); ++cursor) {
-        const QString& linha = *cursor;
-        if (indice == kLinhasDaAmostra && l.linhas.size() > 4 * kLinhasDaAmostra) {
-            const size_t agora = BytesEmRegioes();
-            if (agora > emRegioesAntes) {
-                const double porLinha = static_cast<double>(agora - emRegioesAntes) / kLinhasDaAmostra;
-                AntecipaRegioes(static_cast<size_t>(0.8 * porLinha * static_cast<double>(l.linhas.size() - indice)));
-            }
-        }
-        ctx.ProgressaoAvanca();
-        ctx.LinhaEmLeitura(indice++);
-        l.linha = linha;
-        l.bytes = cursor.bytes();
-        ++l.numeroLinha;
-        const RegistroDetalhe* registro = nullptr;
-        try {
-            if (leitor.antesDaLinha)
-                leitor.antesDaLinha(l);
-            if (leitor.cabecalhoPosicao > 0 && linha.size() >= 2 && linha[0] == u'0' && linha[1] == u'2')
-                l.dataCabecalho = l.Texto(leitor.cabecalhoPosicao, leitor.cabecalhoTamanho);
-            for (size_t i = 0; i < leitor.registros.size(); ++i) {
-                const RegistroDetalhe& r = leitor.registros[i];
-                if (r.reconhece(linha)) {
-                    registro = &r;
-                    if (const auto repetida = arquivo.repetidas.find(l.numeroLinha); repetida != arquivo.repetidas.end())
-                        throw LinhaRepetida{repetida->second};
-                    processaDetalhe(l, r, tabelas[i]);
-                    break;
-                }
-            }
-            if (!registro && detalheNaoLido(l))
-                ctx.NotaLinhaNaoLida(
-                    {l.numeroLinha,
-                     QStringLiteral("registro de detalhe do tipo \"%1\", que este leitor não lê").arg(l.linha[0]), false});
-        } catch (const ArquivoRecusado& recusa) {
-            cancelaLinha(l.retorno);
-            ctx.ExibeMensagem(recusa.mensagem, TtipoMensagem::alerta);
-            Abort();
-        } catch (const LinhaRepetida& repetida) {
-            // Read once: the first reading stands, the second is refused and said.
-            cancelaLinha(l.retorno);
-            const QString motivo = QStringLiteral("repete a linha %1 (o mesmo registro outra vez no arquivo)").arg(repetida.anterior);
-            bool comErro = false;
-            try {
-                AcrescentaErro(l, l.numeroLinha, QStringLiteral("Linha %1 recusada: %2; foi lida uma vez só.").arg(l.numeroLinha).arg(motivo));
-                comErro = true;
-            } catch (...) {
-            }
-            repetidas << QString::number(l.numeroLinha);
-            ctx.NotaLinhaNaoLida({l.numeroLinha, motivo, comErro});
-        } catch (const LinhaRecusada& porque) {
-            bool comErro = false;
-            try {
-                recusaLinha(l, *registro, porque);
-                comErro = true;
-            } catch (...) {
-                cancelaLinha(l.retorno);
-            }
-            recusadas << QString::number(l.numeroLinha);
-            ctx.NotaLinhaNaoLida(
-                {l.numeroLinha,
-                 porque.limite.isEmpty() ? QStringLiteral("liquidação com valor ou data inválidos ou cortados") : porque.limite,
-                 comErro});
-        } catch (const std::exception& e) {
-            // A bad line loses only its own row; the import says which and why.
-            cancelaLinha(l.retorno);
-            if (registro)
-                ctx.NotaLinhaNaoLida({l.numeroLinha, motivoDaFalha(e), false});
-        } catch (...) {
-            cancelaLinha(l.retorno);
-            if (registro)
-                ctx.NotaLinhaNaoLida({l.numeroLinha, QStringLiteral("erro desconhecido"), false});
-        }
-        // The next line is decoded into the room of this one, which nothing shares then.
-        l.linha = QString();
-        l.bytes = QByteArrayView();
-    }
+    LinhasRecusadas recusadas;
+    leLinhas(l, tabelas, arquivo, recusadas);
     if (leitor.aoTerminar) {
         try {
             leitor.aoTerminar(l);
@@ -1066,21 +1144,7 @@ void LeRetorno(TContextoRetorno& ctx, const LeitorRetorno& leitor)
             cancelaLinha(l.retorno);
         }
     }
-    if (!repetidas.isEmpty()) {
-        ctx.ExibeMensagem(QStringLiteral("%1 linha(s) recusada(s) por repetirem outra linha do arquivo (linhas %2): cada registro "
-                                         "foi lido uma vez só.")
-                              .arg(repetidas.size())
-                              .arg(repetidas.join(QStringLiteral(", "))),
-                          TtipoMensagem::alerta);
-    }
-    if (!recusadas.isEmpty()) {
-        ctx.ExibeMensagem(
-            QStringLiteral("%1 linha(s) de liquidação recusada(s) por valor ou data inválidos, cortados ou fora dos limites (linhas %2): "
-                           "esses títulos não foram baixados.")
-                .arg(recusadas.size())
-                .arg(recusadas.join(QStringLiteral(", "))),
-            TtipoMensagem::alerta);
-    }
+    avisaRecusadas(ctx, recusadas);
 }
 
 } // namespace kt::layouts::retorno
