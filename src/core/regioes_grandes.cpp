@@ -185,6 +185,7 @@ struct Antecipacao {
     std::mutex m;
     std::condition_variable cv;
     size_t pedidas = 0;   // regions still to make ready
+    unsigned rodada = 0;  // counts the DevolveRegioesLivres: a region asked before one is not kept
     bool fim = false;
     std::thread t;
 
@@ -217,6 +218,7 @@ void liberaSeEncerrado()
 
 void Antecipacao::laco()
 {
+    unsigned pedidaNaRodada = 0;
     for (;;) {
         {
             std::unique_lock<std::mutex> l(m);
@@ -224,6 +226,7 @@ void Antecipacao::laco()
             if (fim)
                 return;
             --pedidas;
+            pedidaNaRodada = rodada;
         }
         char* r = nullptr;
         try {
@@ -237,8 +240,15 @@ void Antecipacao::laco()
         // it); the bytes stay zeros.
         for (size_t i = 0; i < kDoisMb; i += 4096)
             reinterpret_cast<volatile char*>(r)[i] = 0;
+        // Free regions given back while this one was being made ready (DevolveRegioesLivres)
+        // take it with them: nothing asked before stays mapped after.
         const std::lock_guard<std::mutex> t(trava);
-        if (encerrado)
+        bool devolvida = encerrado;
+        if (!devolvida) {
+            const std::lock_guard<std::mutex> l(m);
+            devolvida = pedidaNaRodada != rodada;
+        }
+        if (devolvida)
             desmapeia(r, kDoisMb);
         else
             compartilhadas().prontas.push_back(r);
@@ -391,6 +401,7 @@ void DevolveRegioesLivres()
     if (antecipacao) {
         const std::lock_guard<std::mutex> l(antecipacao->m);
         antecipacao->pedidas = 0;
+        ++antecipacao->rodada;
     }
     if (!estado)
         return;

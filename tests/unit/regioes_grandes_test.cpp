@@ -207,9 +207,13 @@ TEST(RegioesGrandes, RegioesAntecipadasSaoAsQueOsBlocosSeguintesTomam)
     DevolveRegioesLivres();
     EXPECT_LE(BytesMapeadosEmRegioes(), antes);
 
+    // Given back while the thread may still be making the second one ready: that one goes
+    // too once it is, and nothing stays mapped.
     AntecipaRegioes(2 * kDoisMb);
     ASSERT_EQ(esperaMapeados(antes + 2 * kDoisMb), antes + 2 * kDoisMb);
     DevolveRegioesLivres();
+    for (int i = 0; i < 2000 && BytesMapeadosEmRegioes() > antes; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(BytesMapeadosEmRegioes(), antes);
 }
 
