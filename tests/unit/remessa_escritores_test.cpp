@@ -381,6 +381,15 @@ std::string NomeDoCaso(const ::testing::TestParamInfo<EscritorDaTabela>& i)
 }
 
 INSTANTIATE_TEST_SUITE_P(Remessa, Escritores, ::testing::ValuesIn(Tabela()), NomeDoCaso);
+
+// The table is the descriptions': every writer they name has its entry or a test of its
+// own, and every entry a writer they name; a new bank's writer without its rows fails here.
+TEST(TabelaDosEscritores, NomeiaCadaEscritorDasDescricoes)
+{
+    for (const std::string& falta : FaltasDaTabelaDeEscritores())
+        ADD_FAILURE() << falta;
+    EXPECT_FALSE(Tabela().empty());
+}
 INSTANTIATE_TEST_SUITE_P(Remessa, EscritoresItem2, ::testing::ValuesIn(ComArquivoDoItem2()), NomeDoCaso);
 
 } // namespace

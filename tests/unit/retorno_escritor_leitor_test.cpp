@@ -4,64 +4,21 @@
 // field and the bank's title number echoed where the layout's return puts them), read back
 // by each of its readers: every title is looked up under the layout's bank, by its own key,
 // and by the number the writer registered for it.
-#include "layouts/remessa/abc_brasil.h"
-#include "layouts/remessa/bradesco.h"
-#include "layouts/remessa/brasil_cbr641.h"
-#include "layouts/remessa/caixa.h"
-#include "layouts/remessa/citibank.h"
 #include "layouts/remessa/cnab240.h"
-#include "layouts/remessa/cruzeirodosul.h"
-#include "layouts/remessa/daycoval.h"
-#include "layouts/remessa/factoring.h"
-#include "layouts/remessa/fibra.h"
-#include "layouts/remessa/industrial_banestes.h"
-#include "layouts/remessa/itau.h"
 #include "layouts/remessa/paulista.h"
-#include "layouts/remessa/safra.h"
-#include "layouts/remessa/santander.h"
-#include "layouts/remessa/sicredi.h"
-#include "layouts/remessa/sofisa.h"
-#include "layouts/remessa/votorantim_prosper.h"
-#include "layouts/retorno/abc_brasil.h"
-#include "layouts/retorno/bmp.h"
-#include "layouts/retorno/bocombbm107.h"
-#include "layouts/retorno/bradesco.h"
-#include "layouts/retorno/brasil.h"
-#include "layouts/retorno/caixa.h"
-#include "layouts/retorno/cnab240.h"
-#include "layouts/retorno/cruzeirodosul.h"
-#include "layouts/retorno/factoring.h"
-#include "layouts/retorno/fibra.h"
-#include "layouts/retorno/industrial_brasil.h"
-#include "layouts/retorno/itau.h"
-#include "layouts/retorno/pine_unibanco_citibank.h"
-#include "layouts/retorno/rendimento.h"
-#include "layouts/retorno/rural.h"
-#include "layouts/retorno/safra.h"
-#include "layouts/retorno/santander.h"
-#include "layouts/retorno/sicredi.h"
-#include "layouts/retorno/sofisa.h"
-#include "layouts/retorno/votorantim.h"
 
-#include "linhas_autbank.h"
 #include "linhas_bradesco.h"
-#include "linhas_brasil.h"
 #include "linhas_citibank.h"
 #include "linhas_cnab240.h"
-#include "linhas_daycoval.h"
-#include "linhas_fibra.h"
-#include "linhas_industrial_banestes.h"
-#include "linhas_itau.h"
 #include "linhas_paulista.h"
-#include "linhas_safra.h"
-#include "linhas_santander.h"
 #include "linhas_sofisa.h"
 #include "remessa_casos.h"
 #include "remessa_linhas_caixa_sicredi.h"
 #include "support/contexto_memoria.h"
 #include "support/contexto_retorno_memoria.h"
-#include "support/linhas_factoring.h"
+#include "support/rotinas_exportadas.h"
 #include "support/remessa_teste.h"
+#include "tabela_escritores.h"
 
 #include "layouts/descricao_banco.h"
 #include "layouts/exportacoes.h"
@@ -92,23 +49,12 @@ struct Encontro {
     std::string nome;
 };
 
-void Bradesco400(ContextoMemoria& c)
-{
-    LinhasBradesco(c, 1);
-    CadastraAvalista(c);
-}
-
-void Sofisa400(ContextoMemoria& c)
+// Sofisa's first writer takes 8 characters of the correspondent's number: here every
+// title's is cut to them, so that each comes back by it.
+void SofisaV1(ContextoMemoria& c)
 {
     LinhasSofisa(c, 1);
     CadastraAvalista(c);
-}
-
-// Sofisa's first writer takes 8 characters of the correspondent's number, whose 11 the
-// Sofisa rows give the later writers.
-void SofisaV1(ContextoMemoria& c)
-{
-    Sofisa400(c);
     for (c.linhas.First(); !c.linhas.Eof(); c.linhas.Next()) {
         auto& campo = c.linhas.FieldByName(QStringLiteral("NOSSO_NUMERO_BCOCORRESPONDENTE"));
         if (!campo.IsNull() && campo.AsString().size() > 8) {
@@ -120,21 +66,6 @@ void SofisaV1(ContextoMemoria& c)
     c.linhas.First();
 }
 
-void ItauComLegado(ContextoMemoria& c)
-{
-    LinhasItau(c);
-    LinhasItauLegado(c, 341);
-}
-
-// UBS Pactual's layout cuts the title number: the first title's fits it.
-void Ubs(ContextoMemoria& c)
-{
-    ItauComLegado(c);
-    AlteraColuna(c, "NUMERO_TITULO", "000123-001");
-}
-
-void Factoring(ContextoMemoria& c) { AdicionaLinhasFactoring(c.linhas); }
-
 // The CNAB 240 rows name their titles by text; here each carries the control field the
 // module's rows carry (account key, title key).
 template <int banco>
@@ -145,29 +76,9 @@ void Cnab240(ContextoMemoria& c)
         AlteraColuna(c, "SEU_NUMERO", QStringLiteral("00000000420000000000%1").arg(12344 + linha), linha);
 }
 
-void Caixa(ContextoMemoria& c) { AdicionaLinhasCaixaSicredi(c.linhas); }
-
-void Sicredi(ContextoMemoria& c)
-{
-    AdicionaLinhasCaixaSicredi(c.linhas);
-    EspecieSicredi(c);
-    AlteraColuna(c, "CODIGO_CLIENTE", 34567);
-}
-
-void SicrediV1(ContextoMemoria& c)
-{
-    AdicionaLinhasCaixaSicredi(c.linhas);
-    EspecieSicredi(c);
-}
-
-// Indusval's file takes entries only.
-void FibraEntradas(ContextoMemoria& c)
-{
-    LinhasFibra(c);
-    AlteraColuna(c, "CODIGO_INSTRUCAO_COBRANCA", "01", 0);
-}
-
-// The test rows of each writer (test data: which rows fit which writer), by export.
+// The test rows of each writer (test data: which rows fit which writer), by export: those
+// of the writer table (tabela_escritores.cpp), but for the writers that meet their readers
+// over rows of their own and those the table leaves to tests of their own.
 struct Escritor {
     const char* exportacao;
     RotinaRemessa rotina;
@@ -176,87 +87,28 @@ struct Escritor {
 
 const std::vector<Escritor>& Escritores()
 {
-    static const std::vector<Escritor> e = {
-        {"ex_gera_remessa_cobranca_bradesco", GeraRemessaCobrancaBradesco, Bradesco400},
-        {"ex_gera_remessa_cobranca_athena", GeraRemessaCobrancaAthena, Bradesco400},
-        {"ex_gera_remessa_cobranca_sulinvest", GeraRemessaCobrancaSulInvest, Bradesco400},
-        {"ex_gera_remessa_cobranca_vale_cred", GeraRemessaCobrancaValeCred, Bradesco400},
-        {"ex_gera_remessa_cobranca_bradesco_factoring", GeraRemessaCobrancaBradescoFactoring, Bradesco400},
-        {"ex_gera_remessa_cobranca_bradesco_sacador", GeraRemessaCobrancaBradescoSacador, Bradesco400},
-        {"ex_gera_remessa_cobranca_bradesco_sacador_registro7", GeraRemessaCobrancaBradescoSacadorRegistro7, Bradesco400},
-        {"ex_gera_remessa_cobranca_sifra_bradesco", GeraRemessaCobrancaSifraBradesco, Bradesco400},
-        {"ex_gera_remessa_cobranca_qi_quata", GeraRemessaCobrancaQIQuata, Bradesco400},
-        {"ex_gera_remessa_cobranca_qi_quata_v2", GeraRemessaCobrancaQIQuataV2, Bradesco400},
-        {"ex_gera_remessa_cobranca_uy3", GeraRemessaCobrancaUY3, Bradesco400},
-        {"ex_gera_remessa_cobranca_finaxis", GeraRemessaCobrancaFinaxis, Bradesco400},
-        {"ex_gera_remessa_cobranca_ouribank", GeraRemessaCobrancaOuribank, Bradesco400},
-        {"ex_gera_remessa_cobranca_bradesco_generica", GeraRemessaCobrancaBradescoGenerica, Bradesco400},
-        {"ex_gera_remessa_cobranca_bocombbm", GeraRemessaCobrancaBocomBBM, Bradesco400},
-        {"ex_gera_remessa_cobranca_bocombradesco", GeraRemessaCobrancaBocomCorrespBradesco, Bradesco400},
-        {"ex_gera_remessa_cobranca_BMP", GeraRemessaCobrancaBMP, Bradesco400},
-        {"ex_gera_remessa_cobranca_sifra_opiniao", GeraRemessaCobrancaSifraOpiniao, Bradesco400},
-        {"ex_gera_remessa_cobranca_factoring_na", GeraRemessaCobrancaFactoringNA, Factoring},
-        {"ex_gera_remessa_cobranca_trend_bank", GeraRemessaCobrancaTrendBank, Factoring},
-        {"ex_gera_remessa_cobranca_sofisa", GeraRemessaCobrancaSofisa, SofisaV1},
-        {"ex_gera_remessa_cobranca_sofisav2", GeraRemessaCobrancaSofisaV2, Sofisa400},
-        {"ex_gera_remessa_cobranca_sofisav2_sacador", GeraRemessaCobrancaSofisaV2sacador, Sofisa400},
-        {"ex_gera_remessa_cobranca_sofisav3_sacador", GeraRemessaCobrancaSofisaV3sacador, Sofisa400},
-        {"ex_gera_remessa_cobranca_sofisav4_sacador", GeraRemessaCobrancaSofisaV4sacador, Sofisa400},
-        {"ex_gera_remessa_cobranca_rendimento", GeraRemessaCobrancaRendimento, Sofisa400},
-        {"ex_gera_remessa_cobranca_rendimento_v2", GeraRemessaCobrancaRendimentoV2, Sofisa400},
-        {"ex_gera_remessa_cobranca_bocombbm107", GeraRemessaCobrancaBocomBBM107, Sofisa400},
-        {"ex_gera_remessa_cobranca_voiter", GeraRemessaCobrancaVoiter, LinhasFibra},
-        {"ex_gera_remessa_cobranca_prosper", GeraRemessaCobrancaProsper, Factoring},
-        {"ex_gera_remessa_cobranca_itau_jan00", GeraRemessaCobrancaItauVersaoJan00, ItauComLegado},
-        {"ex_gera_remessa_cobranca_itau_jan00Evolut", GeraRemessaCobrancaItauVersaoJan00Evolut, ItauComLegado},
-        {"ex_gera_remessa_cobranca_itau_jan00_qrcodepix", GeraRemessaCobrancaItauVersaoJan00QRCodePix, ItauComLegado},
-        {"ex_gera_remessa_cobranca_itau_novoCNAB400", GeraRemessaCobrancaItauNovoCNAB400, ItauComLegado},
-        {"ex_gera_remessa_cobranca_ubspactual", GeraRemessaCobrancaUbsPactual, Ubs},
-        {"ex_gera_remessa_cobranca_c6bank", GeraRemessaCobrancaC6Bank, LinhasC6},
-        {"ex_gera_remessa_cobranca_cruzeirodosul", GeraRemessaCobrancaCruzeiroDoSul, ItauComLegado},
-        {"ex_gera_remessa_cobranca_creditpartners", GeraRemessaCobrancaCreditPartners, Factoring},
-        {"ex_gera_remessa_cobranca_fibra", GeraRemessaCobrancaFibra, LinhasFibra},
-        {"ex_gera_remessa_cobranca_fibra_v3", GeraRemessaCobrancaFibraV3, LinhasFibra},
-        {"ex_gera_remessa_cobranca_fibra_v4", GeraRemessaCobrancaFibraV4, LinhasFibra},
-        {"ex_gera_remessa_cobranca_fibra_v5", GeraRemessaCobrancaFibraV5, LinhasFibra},
-        {"ex_gera_remessa_cobranca_banconordeste", GeraRemessaCobrancaBancoNordeste, LinhasFibra},
-        {"ex_gera_remessa_cobranca_indusval", GeraRemessaCobrancaIndusval, FibraEntradas},
-        {"ex_gera_remessa_cobranca_pine", GeraRemessaCobrancaPine, LinhasFibra},
-        {"ex_gera_remessa_cobranca_abc_brasil", GeraRemessaCobrancaAbcBrasil, LinhasFibra},
-        {"ex_gera_remessa_cobranca_abc_brasilv2", GeraRemessaCobrancaAbcBrasilV2, LinhasFibra},
-        {"ex_gera_remessa_cobranca_citibank", GeraRemessaCobrancaCitiBank, LinhasCitiBank},
-        {"ex_gera_remessa_cobranca_hsbc", GeraRemessaCobrancaHSBC, LinhasCitiBank},
-        {"ex_gera_remessa_cobranca_unibanco", GeraRemessaCobrancaUnibanco, LinhasCitiBank},
-        {"ex_gera_remessa_cobranca_rural", GeraRemessaCobrancaRural, LinhasCitiBank},
-        {"ex_gera_remessa_cobranca_bic", GeraRemessaCobrancaBic, LinhasCitiBank},
-        {"ex_gera_remessa_cobranca_caixa", GeraRemessaCobrancaCaixa, Caixa},
-        {"ex_gera_remessa_cobranca_caixav2", GeraRemessaCobrancaCaixaV2, Caixa},
-        {"ex_gera_remessa_cobranca_caixav3", GeraRemessaCobrancaCaixaV3, Caixa},
-        {"ex_gera_remessa_cobranca_sicredi", GeraRemessaCobrancaSicredi, Sicredi},
-        {"ex_gera_remessa_cobranca_sicrediv1", GeraRemessaCobrancaSicrediv1, SicrediV1},
-        {"ex_gera_remessa_cobranca_safra", GeraRemessaCobrancaSafra, LinhasSafra},
-        {"ex_gera_remessa_cobranca_safrav1", GeraRemessaCobrancaSafrav1, LinhasSafra},
-        {"ex_gera_remessa_cobranca_safrav2", GeraRemessaCobrancaSafrav2, LinhasSafra},
-        {"ex_gera_remessa_cobranca_safrav3", GeraRemessaCobrancaSafrav3, LinhasSafra},
-        {"ex_gera_remessa_cobranca_daycoval", GeraRemessaCobrancaDaycoval, LinhasDaycoval},
-        {"ex_gera_remessa_cobranca_daycovalv1", GeraRemessaCobrancaDaycovalv1, LinhasDaycoval},
-        {"ex_gera_remessa_cobranca_daycovalv2", GeraRemessaCobrancaDaycovalV2, LinhasDaycoval},
-        {"ex_gera_remessa_cobranca_daycoval_102018", GeraRemessaCobrancaDaycovalv102018, LinhasDaycoval},
-        {"ex_gera_remessa_cobranca_correspondente_autbank", GeraRemessaCobrancaCorrespondenteAutBank, LinhasAutBank},
-        {"ex_gera_remessa_cobranca_santander", GeraRemessaCobrancaSantander, LinhasSantander},
-        {"ex_gera_remessa_cobranca_santanderV2_0", GeraRemessaCobrancaSantanderV2_0, LinhasSantander},
-        {"ex_gera_remessa_cobranca_banespa", GeraRemessaCobrancaBanespa, LinhasSantander},
-        {"ex_gera_remessa_cobranca_brasil", GeraRemessaCobrancaBrasil, LinhasBrasil},
-        {"ex_gera_remessa_cobranca_brasil_cbr641_7pos", GeraRemessaCobrancaBrasil_CBR641_7POS, LinhasBrasil},
-        {"ex_gera_remessa_cobranca_fidcs_exodus", GeraRemessaCobrancaFIDCSEXODUS, LinhasBrasil},
-        {"ex_gera_remessa_cobranca_industrial_brasil", GeraRemessaCobrancaIndustrialBrasil, LinhasIndustrial},
-        {"ex_gera_remessa_cobranca_industrial_brasilv2", GeraRemessaCobrancaIndustrialBrasilV2, LinhasFibra},
-        {"ex_gera_remessa_cobranca_industrial_brasilv3", GeraRemessaCobrancaIndustrialBrasilV3, LinhasFibra},
-        {"ex_gera_remessa_cobranca_banestes", GeraRemessaCobrancaBanestes, LinhasIndustrial},
-        {"ex_gera_remessa_cobranca_votorantim", GeraRemessaCobrancaVotorantim, Factoring},
-        {"ex_gera_remessa_cobranca_paulista", GeraRemessaCobrancaPaulista, LinhasPaulista},
-        {"ex_gera_remessa_cobranca_sicoob", GeraRemessaCobrancaSicoob, Cnab240<756>},
-    };
+    static const std::vector<Escritor> e = [] {
+        const std::pair<const char*, PreparaLinhas> proprias[] = {
+            {"ex_gera_remessa_cobranca_sofisa", SofisaV1},
+            // The CitiBank rows as they stand: the writers cut the number to their field.
+            {"ex_gera_remessa_cobranca_hsbc", LinhasCitiBank},
+            {"ex_gera_remessa_cobranca_unibanco", LinhasCitiBank},
+            {"ex_gera_remessa_cobranca_rural", LinhasCitiBank},
+            {"ex_gera_remessa_cobranca_bic", LinhasCitiBank},
+            {"ex_gera_remessa_cobranca_paulista", LinhasPaulista},
+            {"ex_gera_remessa_cobranca_sicoob", Cnab240<756>},
+        };
+        std::vector<Escritor> r;
+        std::set<std::string> nomes;
+        for (const auto& [exportacao, linhas] : proprias) {
+            r.push_back({exportacao, RotinaDoEscritor(exportacao), linhas});
+            nomes.insert(exportacao);
+        }
+        for (const EscritorDaTabela& t : TabelaDeEscritores())
+            if (nomes.insert(t.escritor.nome).second)
+                r.push_back({t.escritor.nome, t.escritor.rotina, t.linhas});
+        return r;
+    }();
     return e;
 }
 

@@ -1,21 +1,6 @@
 #include "tabela_escritores.h"
 
-#include "layouts/remessa/abc_brasil.h"
-#include "layouts/remessa/bradesco.h"
-#include "layouts/remessa/brasil_cbr641.h"
-#include "layouts/remessa/caixa.h"
-#include "layouts/remessa/citibank.h"
-#include "layouts/remessa/cruzeirodosul.h"
-#include "layouts/remessa/daycoval.h"
-#include "layouts/remessa/factoring.h"
-#include "layouts/remessa/fibra.h"
-#include "layouts/remessa/industrial_banestes.h"
-#include "layouts/remessa/itau.h"
-#include "layouts/remessa/safra.h"
-#include "layouts/remessa/santander.h"
-#include "layouts/remessa/sicredi.h"
-#include "layouts/remessa/sofisa.h"
-#include "layouts/remessa/votorantim_prosper.h"
+#include "layouts/descricao_banco.h"
 
 #include "linhas_autbank.h"
 #include "linhas_bradesco.h"
@@ -30,6 +15,11 @@
 #include "linhas_sofisa.h"
 #include "remessa_linhas_caixa_sicredi.h"
 #include "support/linhas_factoring.h"
+#include "support/rotinas_exportadas.h"
+
+#include <map>
+#include <set>
+#include <string>
 
 namespace kt::teste {
 
@@ -79,19 +69,20 @@ QString Mensagem(const char* texto) { return QString::fromUtf8(texto); }
 QString Cnab240(const char* para) { return Mensagem("Layout \"CNAB240\" não disponível para ") + Mensagem(para) + u'.'; }
 QString Outros(const char* para) { return Mensagem("Layout não disponível para ") + Mensagem(para) + u'.'; }
 
-EscritorDaTabela Escritor(const char* exportacao, RotinaRemessa rotina, const char* para, PreparaLinhas linhas,
-                          const char* esperado, int cep, std::vector<int> recusados = {0, 2, 3, -1}, QString item2 = {})
+// The routine is the one the export list gives the export.
+EscritorDaTabela Escritor(const char* exportacao, const char* para, PreparaLinhas linhas, const char* esperado, int cep,
+                          std::vector<int> recusados = {0, 2, 3, -1}, QString item2 = {})
 {
-    return {{exportacao, rotina, Cnab240(para), Outros(para), std::move(recusados)}, std::move(linhas), esperado, cep,
-            std::move(item2)};
+    return {{exportacao, RotinaDoEscritor(exportacao), Cnab240(para), Outros(para), std::move(recusados)},
+            std::move(linhas), esperado, cep, std::move(item2)};
 }
 
 // A writer whose refusals name it in two different ways.
-EscritorDaTabela Escritor(const char* exportacao, RotinaRemessa rotina, const char* cnab240, const char* outros,
-                          PreparaLinhas linhas, const char* esperado, int cep, std::vector<int> recusados = {0, 2, 3, -1})
+EscritorDaTabela Escritor(const char* exportacao, const char* cnab240, const char* outros, PreparaLinhas linhas,
+                          const char* esperado, int cep, std::vector<int> recusados = {0, 2, 3, -1})
 {
-    return {{exportacao, rotina, Cnab240(cnab240), Outros(outros), std::move(recusados)}, std::move(linhas), esperado,
-            cep};
+    return {{exportacao, RotinaDoEscritor(exportacao), Cnab240(cnab240), Outros(outros), std::move(recusados)},
+            std::move(linhas), esperado, cep};
 }
 
 // A writer that writes the payer's address from another column.
@@ -138,10 +129,9 @@ void LinhasBradesco444(ContextoMemoria& c)
 }
 
 // A Bradesco-skeleton writer taking item 2, with both expected files.
-EscritorDaTabela Bradesco(const char* exportacao, RotinaRemessa rotina, const char* para, const char* esperado,
-                          const char* esperado444)
+EscritorDaTabela Bradesco(const char* exportacao, const char* para, const char* esperado, const char* esperado444)
 {
-    return ComItem2(Escritor(exportacao, rotina, para, LinhasBradesco400, esperado, 327, {0, 3, -1}), LinhasBradesco444,
+    return ComItem2(Escritor(exportacao, para, LinhasBradesco400, esperado, 327, {0, 3, -1}), LinhasBradesco444,
                     esperado444);
 }
 
@@ -186,215 +176,268 @@ void LinhasSofisaV1(ContextoMemoria& c)
 
 void PrintTo(const EscritorDaTabela& e, std::ostream* os) { *os << e.escritor.nome; }
 
-const std::vector<EscritorDaTabela>& TabelaDeEscritores()
+namespace {
+
+// What each writer's rows need, by its export: the bank's words in its refusals, the rows
+// of its expected file and that file, and where its detail differs from the usual one.
+const std::vector<EscritorDaTabela>& Entradas()
 {
     static const std::vector<EscritorDaTabela> t = {
-        Escritor("ex_gera_remessa_cobranca_votorantim", GeraRemessaCobrancaVotorantim, "o Banco Votorantim", LinhasFactoring,
+        Escritor("ex_gera_remessa_cobranca_votorantim", "o Banco Votorantim", LinhasFactoring,
                  "remessa/votorantim_400.txt", 304),
-        Escritor("ex_gera_remessa_cobranca_prosper", GeraRemessaCobrancaProsper, "o Banco Prosper", LinhasFactoring,
+        Escritor("ex_gera_remessa_cobranca_prosper", "o Banco Prosper", LinhasFactoring,
                  "remessa/prosper_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_zfac", GeraRemessaCobrancaZFAC, "a Factoring ZFAC", LinhasFactoring,
+        Escritor("ex_gera_remessa_cobranca_zfac", "a Factoring ZFAC", LinhasFactoring,
                  "remessa/zfac_400.txt", 371),
-        Escritor("ex_gera_remessa_cobranca_trend_bank", GeraRemessaCobrancaTrendBank, "o Banco TrendBank", LinhasFactoring,
+        Escritor("ex_gera_remessa_cobranca_trend_bank", "o Banco TrendBank", LinhasFactoring,
                  "remessa/trendbank_400.txt", 371),
         // Kobold's check digit comes from the host's database: its expected file is
         // compared in tests/db (remessa_kobold_test.cpp).
-        Escritor("ex_gera_remessa_cobranca_kobold", GeraRemessaCobrancaKobold, "a Factoring Kobold", LinhasFactoring,
+        Escritor("ex_gera_remessa_cobranca_kobold", "a Factoring Kobold", LinhasFactoring,
                  nullptr, 0),
-        Escritor("ex_gera_remessa_cobranca_factoring_na", GeraRemessaCobrancaFactoringNA, "a Factoring NA",
+        Escritor("ex_gera_remessa_cobranca_factoring_na", "a Factoring NA",
                  LinhasFactoring, "remessa/factoring_na_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_creditpartners", GeraRemessaCobrancaCreditPartners, "o Banco Industrial do Brasil",
+        Escritor("ex_gera_remessa_cobranca_creditpartners", "o Banco Industrial do Brasil",
                  LinhasFactoring, "remessa/credit_partners_400.txt", 327),
         // The Fibra family over the rows of linhas_fibra.cpp.
-        Escritor("ex_gera_remessa_cobranca_fibra", GeraRemessaCobrancaFibra, "o Banco Fibra", LinhasFibra,
+        Escritor("ex_gera_remessa_cobranca_fibra", "o Banco Fibra", LinhasFibra,
                  "remessa/fibra.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_fibra_v3", GeraRemessaCobrancaFibraV3, "o Banco Fibra", LinhasFibra,
+        Escritor("ex_gera_remessa_cobranca_fibra_v3", "o Banco Fibra", LinhasFibra,
                  "remessa/fibra_v3.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_voiter", GeraRemessaCobrancaVoiter, "o Banco Voiter", LinhasFibra,
+        Escritor("ex_gera_remessa_cobranca_voiter", "o Banco Voiter", LinhasFibra,
                  "remessa/voiter.txt", 327, {0, 2, 3, -1},
                  Mensagem("Layout \"CNAB444\" não disponível para o Banco Voiter.")),
         // C6 under "CNAB 444" appends the row's access key to its detail; a row without one
         // keeps its 400 positions.
-        ComItem2(Escritor("ex_gera_remessa_cobranca_c6bank", GeraRemessaCobrancaC6Bank, "o Banco C6Bank", LinhasC6,
+        ComItem2(Escritor("ex_gera_remessa_cobranca_c6bank", "o Banco C6Bank", LinhasC6,
                           "remessa/c6bank.txt", 327, {0, 3, -1}),
                  LinhasC6, "remessa/c6bank_444.txt"),
-        Escritor("ex_gera_remessa_cobranca_banconordeste", GeraRemessaCobrancaBancoNordeste, "o Banco do Nordeste",
+        Escritor("ex_gera_remessa_cobranca_banconordeste", "o Banco do Nordeste",
                  LinhasFibra, "remessa/banconordeste.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_intercap", GeraRemessaCobrancaINTERCAP, "o Banco INTERCAP", LinhasFibra,
+        Escritor("ex_gera_remessa_cobranca_intercap", "o Banco INTERCAP", LinhasFibra,
                  "remessa/intercap.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_indusval", GeraRemessaCobrancaIndusval, "o Banco Indusval",
+        Escritor("ex_gera_remessa_cobranca_indusval", "o Banco Indusval",
                  LinhasFibraSoEntradas, "remessa/indusval.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_pine", GeraRemessaCobrancaPine, "o Banco Pine S/A", LinhasFibra,
+        Escritor("ex_gera_remessa_cobranca_pine", "o Banco Pine S/A", LinhasFibra,
                  "remessa/pine.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_fibra_v4", GeraRemessaCobrancaFibraV4, "o Banco Fibra", LinhasFibra,
+        Escritor("ex_gera_remessa_cobranca_fibra_v4", "o Banco Fibra", LinhasFibra,
                  "remessa/fibra_v4.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_fibra_v5", GeraRemessaCobrancaFibraV5, "o Banco Fibra", LinhasFibra,
+        Escritor("ex_gera_remessa_cobranca_fibra_v5", "o Banco Fibra", LinhasFibra,
                  "remessa/fibra_v5.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_abc_brasilv2", GeraRemessaCobrancaAbcBrasilV2, "o Banco ABC Brasil",
+        Escritor("ex_gera_remessa_cobranca_abc_brasilv2", "o Banco ABC Brasil",
                  LinhasFibra, "remessa/abc_brasilv2.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_abc_brasil", GeraRemessaCobrancaAbcBrasil, "o Banco ABC Brasil", LinhasFibra,
+        Escritor("ex_gera_remessa_cobranca_abc_brasil", "o Banco ABC Brasil", LinhasFibra,
                  "remessa/abc_brasil.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_industrial_brasilv2", GeraRemessaCobrancaIndustrialBrasilV2,
-                 "o Banco Industrial do Brasil", LinhasFibra, "remessa/industrial_brasilv2.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_industrial_brasilv3", GeraRemessaCobrancaIndustrialBrasilV3,
-                 "o Banco Industrial do Brasil", LinhasFibra, "remessa/industrial_brasilv3.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_industrial_brasilv2", "o Banco Industrial do Brasil", LinhasFibra, "remessa/industrial_brasilv2.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_industrial_brasilv3", "o Banco Industrial do Brasil", LinhasFibra, "remessa/industrial_brasilv3.txt", 327),
         // The CitiBank family over the rows of linhas_citibank.cpp.
-        Escritor("ex_gera_remessa_cobranca_citibank", GeraRemessaCobrancaCitiBank, "o Banco CitiBank", LinhasCitiBank,
+        Escritor("ex_gera_remessa_cobranca_citibank", "o Banco CitiBank", LinhasCitiBank,
                  "remessa/citibank.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_hsbc", GeraRemessaCobrancaHSBC, "o Banco HSBC", LinhasCitiBank11,
+        Escritor("ex_gera_remessa_cobranca_hsbc", "o Banco HSBC", LinhasCitiBank11,
                  "remessa/hsbc.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_unibanco", GeraRemessaCobrancaUnibanco, "o Banco Unibanco", LinhasCitiBank11,
+        Escritor("ex_gera_remessa_cobranca_unibanco", "o Banco Unibanco", LinhasCitiBank11,
                  "remessa/unibanco.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_rural", GeraRemessaCobrancaRural, "o Banco Rural", LinhasRural,
+        Escritor("ex_gera_remessa_cobranca_rural", "o Banco Rural", LinhasRural,
                  "remessa/rural.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_bic", GeraRemessaCobrancaBic, "o Banco BIC", LinhasBic, "remessa/bic.txt",
+        Escritor("ex_gera_remessa_cobranca_bic", "o Banco BIC", LinhasBic, "remessa/bic.txt",
                  328),
         // Sicredi's message records read the host's template: the consultations of the
         // Caixa and Sicredi rows answer them (the fixture installs them for every writer).
-        Escritor("ex_gera_remessa_cobranca_sicredi", GeraRemessaCobrancaSicredi, "o Banco Sicredi", LinhasSicredi,
+        Escritor("ex_gera_remessa_cobranca_sicredi", "o Banco Sicredi", LinhasSicredi,
                  "remessa/sicredi_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_sicrediv1", GeraRemessaCobrancaSicrediv1, "o Banco Sicredi", LinhasSicrediV1,
+        Escritor("ex_gera_remessa_cobranca_sicrediv1", "o Banco Sicredi", LinhasSicrediV1,
                  "remessa/sicredi_v1.txt", 327),
         // The Bradesco skeleton over the rows of linhas_bradesco.cpp; the writers taking item 2
         // append the access key there.
         // The plain Bradesco detail writes the address as the host formats it.
-        ComEndereco(Bradesco("ex_gera_remessa_cobranca_bradesco", GeraRemessaCobrancaBradesco, "o Banco Bradesco",
+        ComEndereco(Bradesco("ex_gera_remessa_cobranca_bradesco", "o Banco Bradesco",
                              "remessa/bradesco_400.txt", "remessa/bradesco_444.txt"),
                     "ENDERECO_CLIENTE_FORMATADO"),
-        Bradesco("ex_gera_remessa_cobranca_athena", GeraRemessaCobrancaAthena, "o Banco Athena", "remessa/athena_400.txt",
+        Bradesco("ex_gera_remessa_cobranca_athena", "o Banco Athena", "remessa/athena_400.txt",
                  "remessa/athena_444.txt"),
-        Escritor("ex_gera_remessa_cobranca_sulinvest", GeraRemessaCobrancaSulInvest, "o Banco Bradesco",
+        Escritor("ex_gera_remessa_cobranca_sulinvest", "o Banco Bradesco",
                  LinhasBradesco400, "remessa/sulinvest_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_vale_cred", GeraRemessaCobrancaValeCred, "a factoring Vale Cred",
+        Escritor("ex_gera_remessa_cobranca_vale_cred", "a factoring Vale Cred",
                  "a Factoring Vale Cred", LinhasBradesco400, "remessa/vale_cred_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_bradesco_factoring", GeraRemessaCobrancaBradescoFactoring, "o Banco Bradesco",
+        Escritor("ex_gera_remessa_cobranca_bradesco_factoring", "o Banco Bradesco",
                  LinhasBradesco400, "remessa/bradesco_factoring_400.txt", 327),
-        Bradesco("ex_gera_remessa_cobranca_bradesco_sacador", GeraRemessaCobrancaBradescoSacador, "o Banco Bradesco",
+        Bradesco("ex_gera_remessa_cobranca_bradesco_sacador", "o Banco Bradesco",
                  "remessa/bradesco_sacador_400.txt", "remessa/bradesco_sacador_444.txt"),
-        Bradesco("ex_gera_remessa_cobranca_bradesco_sacador_registro7", GeraRemessaCobrancaBradescoSacadorRegistro7,
-                 "o Banco Bradesco", "remessa/bradesco_registro7_400.txt", "remessa/bradesco_registro7_444.txt"),
-        Bradesco("ex_gera_remessa_cobranca_qi_quata", GeraRemessaCobrancaQIQuata, "o Banco QI SCD",
+        Bradesco("ex_gera_remessa_cobranca_bradesco_sacador_registro7", "o Banco Bradesco", "remessa/bradesco_registro7_400.txt", "remessa/bradesco_registro7_444.txt"),
+        Bradesco("ex_gera_remessa_cobranca_qi_quata", "o Banco QI SCD",
                  "remessa/qi_quata_400.txt", "remessa/qi_quata_444.txt"),
-        Bradesco("ex_gera_remessa_cobranca_qi_quata_v2", GeraRemessaCobrancaQIQuataV2, "o Banco QI SCD",
+        Bradesco("ex_gera_remessa_cobranca_qi_quata_v2", "o Banco QI SCD",
                  "remessa/qi_quata_v2_400.txt", "remessa/qi_quata_v2_444.txt"),
-        Bradesco("ex_gera_remessa_cobranca_uy3", GeraRemessaCobrancaUY3, "o Banco UY3", "remessa/uy3_400.txt",
+        Bradesco("ex_gera_remessa_cobranca_uy3", "o Banco UY3", "remessa/uy3_400.txt",
                  "remessa/uy3_444.txt"),
-        Bradesco("ex_gera_remessa_cobranca_finaxis", GeraRemessaCobrancaFinaxis, "o Banco Finaxis",
+        Bradesco("ex_gera_remessa_cobranca_finaxis", "o Banco Finaxis",
                  "remessa/finaxis_400.txt", "remessa/finaxis_444.txt"),
-        Bradesco("ex_gera_remessa_cobranca_bradesco_generica", GeraRemessaCobrancaBradescoGenerica, "o BANCO EXEMPLO",
+        Bradesco("ex_gera_remessa_cobranca_bradesco_generica", "o BANCO EXEMPLO",
                  "remessa/bradesco_generica_400.txt", "remessa/bradesco_generica_444.txt"),
         // BMP takes item 2 but never appends the key.
-        Bradesco("ex_gera_remessa_cobranca_BMP", GeraRemessaCobrancaBMP, "o Banco BMP Money Plus", "remessa/bmp_400.txt",
+        Bradesco("ex_gera_remessa_cobranca_BMP", "o Banco BMP Money Plus", "remessa/bmp_400.txt",
                  "remessa/bmp_400.txt"),
-        Bradesco("ex_gera_remessa_cobranca_bocombbm", GeraRemessaCobrancaBocomBBM, "o Banco Bocom BBM",
+        Bradesco("ex_gera_remessa_cobranca_bocombbm", "o Banco Bocom BBM",
                  "remessa/bocom_bbm_400.txt", "remessa/bocom_bbm_444.txt"),
-        Bradesco("ex_gera_remessa_cobranca_bocombradesco", GeraRemessaCobrancaBocomCorrespBradesco, "o Banco Bocom BBM",
+        Bradesco("ex_gera_remessa_cobranca_bocombradesco", "o Banco Bocom BBM",
                  "remessa/bocom_bradesco_400.txt", "remessa/bocom_bradesco_444.txt"),
-        Bradesco("ex_gera_remessa_cobranca_sifra_bradesco", GeraRemessaCobrancaSifraBradesco, "o Banco Bradesco",
+        Bradesco("ex_gera_remessa_cobranca_sifra_bradesco", "o Banco Bradesco",
                  "remessa/sifra_bradesco_400.txt", "remessa/sifra_bradesco_444.txt"),
-        ComItem2(Escritor("ex_gera_remessa_cobranca_ouribank", GeraRemessaCobrancaOuribank, "o Banco Ouribank",
+        ComItem2(Escritor("ex_gera_remessa_cobranca_ouribank", "o Banco Ouribank",
                           "o Banco OuriBank", LinhasBradesco400, "remessa/ouribank_400.txt", 327, {0, 3, -1}),
                  LinhasBradesco444, "remessa/ouribank_444.txt"),
-        Escritor("ex_gera_remessa_cobranca_sifra_opiniao", GeraRemessaCobrancaSifraOpiniao, "o Banco Sifra - Opiniao",
+        Escritor("ex_gera_remessa_cobranca_sifra_opiniao", "o Banco Sifra - Opiniao",
                  "o Banco Bradesco", LinhasBradesco400, "remessa/sifra_opiniao_400.txt", 327),
         // The Itaú family over the rows of linhas_itau.cpp, whose first title is
         // nf00000123-001; under "CNAB 444" every record has 444 positions (Evolut's detail alone).
-        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_jan00", GeraRemessaCobrancaItauVersaoJan00, "o Banco Itaú",
+        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_jan00", "o Banco Itaú",
                           LinhasItauComLegado, "remessa/itau_400.txt", 327, {0, 3, -1}),
                  LinhasItauComLegado, "remessa/itau_444.txt")),
-        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_jan00Evolut", GeraRemessaCobrancaItauVersaoJan00Evolut,
-                          "o Banco Itaú", LinhasItauComLegado, "remessa/itau_400.txt", 327, {0, 3, -1}),
+        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_jan00Evolut", "o Banco Itaú", LinhasItauComLegado, "remessa/itau_400.txt", 327, {0, 3, -1}),
                  LinhasItauComLegado, "remessa/itau_evolut_444.txt")),
-        ComTitulo(Escritor("ex_gera_remessa_cobranca_ubspactual", GeraRemessaCobrancaUbsPactual, "o Banco Itaú",
+        ComTitulo(Escritor("ex_gera_remessa_cobranca_ubspactual", "o Banco Itaú",
                            LinhasUbs, "remessa/itau_ubs_400.txt", 327),
                   "000123-001"),
         // Under "CNAB 444" PIX decides no occurrence and writes no record 3.
-        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_jan00_qrcodepix", GeraRemessaCobrancaItauVersaoJan00QRCodePix,
-                          "o Banco Itaú", LinhasItauComLegado, "remessa/itau_pix_400.txt", 327, {0, 3, -1}),
+        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_jan00_qrcodepix", "o Banco Itaú", LinhasItauComLegado, "remessa/itau_pix_400.txt", 327, {0, 3, -1}),
                  LinhasItauComLegado, "remessa/itau_444.txt")),
-        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_novoCNAB400", GeraRemessaCobrancaItauNovoCNAB400, "o Banco Itaú",
+        Itau(ComItem2(Escritor("ex_gera_remessa_cobranca_itau_novoCNAB400", "o Banco Itaú",
                           LinhasItauComLegado, "remessa/itau_novo_400.txt", 327, {0, 3, -1}),
                  LinhasItauComLegado, "remessa/itau_444.txt")),
-        Itau(Escritor("ex_gera_remessa_cobranca_cruzeirodosul", GeraRemessaCobrancaCruzeiroDoSul,
-                      "o Banco Cruzeiro do Sul", LinhasItauComLegado, "remessa/cruzeirodosul_400.txt", 327)),
+        Itau(Escritor("ex_gera_remessa_cobranca_cruzeirodosul", "o Banco Cruzeiro do Sul", LinhasItauComLegado, "remessa/cruzeirodosul_400.txt", 327)),
         // The Sofisa family over the rows of linhas_sofisa.cpp; Sofisa's address keeps
         // letters and digits only. Sofisa v2 appends the key where the row's LAYOUT_REMESSA
         // is 2; v2 with guarantor is written the same on item 2 over rows of LAYOUT_REMESSA 1.
-        SoAlfanumericos(Escritor("ex_gera_remessa_cobranca_sofisa", GeraRemessaCobrancaSofisa, "o Banco Sofisa",
+        SoAlfanumericos(Escritor("ex_gera_remessa_cobranca_sofisa", "o Banco Sofisa",
                                  LinhasSofisaV1, "remessa/sofisa_v1.txt", 327, {0, 3, -1})),
-        SoAlfanumericos(ComItem2(Escritor("ex_gera_remessa_cobranca_sofisav2", GeraRemessaCobrancaSofisaV2,
-                                          "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v2_400.txt", 327,
+        SoAlfanumericos(ComItem2(Escritor("ex_gera_remessa_cobranca_sofisav2", "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v2_400.txt", 327,
                                           {0, 3, -1}),
                                  LinhasSofisa444, "remessa/sofisa_v2_444.txt")),
-        SoAlfanumericos(ComItem2(Escritor("ex_gera_remessa_cobranca_sofisav2_sacador", GeraRemessaCobrancaSofisaV2sacador,
-                                          "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v2_sacador.txt", 327,
+        SoAlfanumericos(ComItem2(Escritor("ex_gera_remessa_cobranca_sofisav2_sacador", "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v2_sacador.txt", 327,
                                           {0, 3, -1}),
                                  LinhasSofisa400, "remessa/sofisa_v2_sacador.txt")),
-        SoAlfanumericos(Escritor("ex_gera_remessa_cobranca_sofisav3_sacador", GeraRemessaCobrancaSofisaV3sacador,
-                                 "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v3_sacador.txt", 327, {0, 3, -1})),
-        SoAlfanumericos(Escritor("ex_gera_remessa_cobranca_sofisav4_sacador", GeraRemessaCobrancaSofisaV4sacador,
-                                 "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v4_sacador.txt", 327, {0, 3, -1})),
-        Escritor("ex_gera_remessa_cobranca_rendimento", GeraRemessaCobrancaRendimento, "o Banco Rendimento",
+        SoAlfanumericos(Escritor("ex_gera_remessa_cobranca_sofisav3_sacador", "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v3_sacador.txt", 327, {0, 3, -1})),
+        SoAlfanumericos(Escritor("ex_gera_remessa_cobranca_sofisav4_sacador", "o Banco Sofisa", LinhasSofisa400, "remessa/sofisa_v4_sacador.txt", 327, {0, 3, -1})),
+        Escritor("ex_gera_remessa_cobranca_rendimento", "o Banco Rendimento",
                  LinhasSofisa400, "remessa/rendimento_v1.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_rendimento_v2", GeraRemessaCobrancaRendimentoV2, "o Banco Rendimento",
+        Escritor("ex_gera_remessa_cobranca_rendimento_v2", "o Banco Rendimento",
                  LinhasSofisa400, "remessa/rendimento_v2.txt", 327),
         // Bocom BBM 107 carries the key in record 4, on both items.
-        ComItem2(Escritor("ex_gera_remessa_cobranca_bocombbm107", GeraRemessaCobrancaBocomBBM107, "o Banco Bocom BBM",
+        ComItem2(Escritor("ex_gera_remessa_cobranca_bocombbm107", "o Banco Bocom BBM",
                           LinhasSofisa400, "remessa/bocombbm107.txt", 327, {0, 3, -1}),
                  LinhasSofisa444, "remessa/bocombbm107.txt"),
         // Caixa's message records read the same template as Sicredi's.
-        Escritor("ex_gera_remessa_cobranca_caixa", GeraRemessaCobrancaCaixa, "o Banco Caixa", LinhasCaixa,
+        Escritor("ex_gera_remessa_cobranca_caixa", "o Banco Caixa", LinhasCaixa,
                  "remessa/caixa_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_caixav2", GeraRemessaCobrancaCaixaV2, "o Banco Caixa", LinhasCaixa,
+        Escritor("ex_gera_remessa_cobranca_caixav2", "o Banco Caixa", LinhasCaixa,
                  "remessa/caixa_v2.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_caixav3", GeraRemessaCobrancaCaixaV3, "o Banco Caixa", LinhasCaixa,
+        Escritor("ex_gera_remessa_cobranca_caixav3", "o Banco Caixa", LinhasCaixa,
                  "remessa/caixa_v3.txt", 327),
         // The Safra family over the rows of linhas_safra.cpp.
-        Escritor("ex_gera_remessa_cobranca_safra", GeraRemessaCobrancaSafra, "o Banco Safra", LinhasSafra,
+        Escritor("ex_gera_remessa_cobranca_safra", "o Banco Safra", LinhasSafra,
                  "remessa/safra_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_safrav1", GeraRemessaCobrancaSafrav1, "o Banco Safra", LinhasSafra,
+        Escritor("ex_gera_remessa_cobranca_safrav1", "o Banco Safra", LinhasSafra,
                  "remessa/safra_v1.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_safrav2", GeraRemessaCobrancaSafrav2, "o Banco Safra", LinhasSafra,
+        Escritor("ex_gera_remessa_cobranca_safrav2", "o Banco Safra", LinhasSafra,
                  "remessa/safra_v2.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_safrav3", GeraRemessaCobrancaSafrav3, "o Banco Safra", LinhasSafra,
+        Escritor("ex_gera_remessa_cobranca_safrav3", "o Banco Safra", LinhasSafra,
                  "remessa/safra_v3.txt", 327),
         // The Daycoval family over the rows of linhas_daycoval.cpp, and the AutBank
         // correspondent on remittance bank 623.
-        Escritor("ex_gera_remessa_cobranca_daycoval", GeraRemessaCobrancaDaycoval, "o Banco Daycoval", LinhasDaycoval,
+        Escritor("ex_gera_remessa_cobranca_daycoval", "o Banco Daycoval", LinhasDaycoval,
                  "remessa/daycoval_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_daycovalv1", GeraRemessaCobrancaDaycovalv1, "o Banco Daycoval",
+        Escritor("ex_gera_remessa_cobranca_daycovalv1", "o Banco Daycoval",
                  LinhasDaycoval, "remessa/daycoval_v1.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_daycoval_102018", GeraRemessaCobrancaDaycovalv102018, "o Banco Daycoval",
+        Escritor("ex_gera_remessa_cobranca_daycoval_102018", "o Banco Daycoval",
                  LinhasDaycoval, "remessa/daycoval_102018.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_daycovalv2", GeraRemessaCobrancaDaycovalV2, "o Banco Daycoval",
+        Escritor("ex_gera_remessa_cobranca_daycovalv2", "o Banco Daycoval",
                  LinhasDaycoval, "remessa/daycoval_v2.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_correspondente_autbank", GeraRemessaCobrancaCorrespondenteAutBank,
-                 "o Banco informado", LinhasAutBank, "remessa/autbank_623.txt", 327),
+        Escritor("ex_gera_remessa_cobranca_correspondente_autbank", "o Banco informado", LinhasAutBank, "remessa/autbank_623.txt", 327),
         // Santander and Banespa over the rows of linhas_santander.cpp.
-        Escritor("ex_gera_remessa_cobranca_santander", GeraRemessaCobrancaSantander, "o Banco Santander Banespa",
+        Escritor("ex_gera_remessa_cobranca_santander", "o Banco Santander Banespa",
                  LinhasSantander, "remessa/santander_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_santanderV2_0", GeraRemessaCobrancaSantanderV2_0, "o Banco Santander Banespa",
+        Escritor("ex_gera_remessa_cobranca_santanderV2_0", "o Banco Santander Banespa",
                  LinhasSantander, "remessa/santander_v2_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_banespa", GeraRemessaCobrancaBanespa, "o Banco Santander Banespa",
+        Escritor("ex_gera_remessa_cobranca_banespa", "o Banco Santander Banespa",
                  LinhasSantander, "remessa/banespa_400.txt", 327),
         // Banco do Brasil's CBR641 writers over the rows of linhas_brasil.cpp.
-        Escritor("ex_gera_remessa_cobranca_brasil", GeraRemessaCobrancaBrasil, "o Banco do Brasil", LinhasBrasil,
+        Escritor("ex_gera_remessa_cobranca_brasil", "o Banco do Brasil", LinhasBrasil,
                  "remessa/brasil_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_brasil_cbr641_7pos", GeraRemessaCobrancaBrasil_CBR641_7POS, "o Banco do Brasil",
+        Escritor("ex_gera_remessa_cobranca_brasil_cbr641_7pos", "o Banco do Brasil",
                  LinhasBrasil, "remessa/brasil_7pos_400.txt", 327),
-        Escritor("ex_gera_remessa_cobranca_fidcs_exodus", GeraRemessaCobrancaFIDCSEXODUS,
-                 "o Banco do Brasil utilizando a Factoring FIDCS EXODUS",
+        Escritor("ex_gera_remessa_cobranca_fidcs_exodus", "o Banco do Brasil utilizando a Factoring FIDCS EXODUS",
                  "o Banco do Brasil com a utilização da Factoring FIDCS EXODUS", LinhasBrasil,
                  "remessa/fidcs_exodus_400.txt", 327),
         // Industrial do Brasil and Banestes over the rows of linhas_industrial_banestes.cpp.
-        ComTitulo(Escritor("ex_gera_remessa_cobranca_industrial_brasil", GeraRemessaCobrancaIndustrialBrasil,
-                           "o Banco Industrial do Brasil", LinhasIndustrial, "remessa/industrial_brasil_400.txt", 327),
+        ComTitulo(Escritor("ex_gera_remessa_cobranca_industrial_brasil", "o Banco Industrial do Brasil", LinhasIndustrial, "remessa/industrial_brasil_400.txt", 327),
                   "123-1"),
-        ComTitulo(Escritor("ex_gera_remessa_cobranca_banestes", GeraRemessaCobrancaBanestes, "o Banco Banestes",
+        ComTitulo(Escritor("ex_gera_remessa_cobranca_banestes", "o Banco Banestes",
                            LinhasIndustrial, "remessa/banestes_400.txt", 327),
                   "123-1"),
     };
     return t;
 }
+
+} // namespace
+
+const std::map<std::string, const char*>& EscritoresAParte()
+{
+    static const std::map<std::string, const char*> m = {
+        {"ex_gera_remessa_cobranca_cnab240", "o CNAB 240 genérico: remessa_cnab240_test.cpp"},
+        {"ex_gera_remessa_cobranca_sicoob", "o Sicoob: remessa_cnab240_test.cpp"},
+        {"ex_gera_remessa_cobranca_paulista", "lê as instruções do banco de dados: remessa_paulista_test.cpp"},
+        {"ex_gera_remessa_cobranca_real", "lê as linhas do arquivo do Real: remessa_real_test.cpp"},
+        {"ex_gera_remessa_cobranca_itau", "o leiaute antigo do Itaú: remessa_itau_test.cpp"},
+    };
+    return m;
+}
+
+namespace {
+
+struct Feita {
+    std::vector<EscritorDaTabela> tabela;
+    std::vector<std::string> faltas;
+};
+
+// The writers as the banks' descriptions name them (their places' writers, then those no
+// reader meets), each with its entry, and what the table lacks or has in excess.
+const Feita& Tabela()
+{
+    static const Feita f = [] {
+        Feita feita;
+        std::map<std::string, const EscritorDaTabela*> entradas;
+        for (const EscritorDaTabela& e : Entradas())
+            if (!entradas.emplace(e.escritor.nome, &e).second)
+                feita.faltas.push_back(std::string("duas entradas para ") + e.escritor.nome);
+        std::set<std::string> vistos;
+        const auto acrescenta = [&](const char* exportacao) {
+            if (!vistos.insert(exportacao).second)
+                return;   // named by another place too
+            const auto e = entradas.find(exportacao);
+            if (e != entradas.end())
+                feita.tabela.push_back(*e->second);
+            else if (EscritoresAParte().count(exportacao) == 0)
+                feita.faltas.push_back(std::string("escritor sem entrada na tabela: ") + exportacao);
+        };
+        for (const kt::layouts::DescricaoDaFamilia& d : kt::layouts::DescricoesDasFamilias()) {
+            for (const kt::layouts::LugarDoTitulo& l : d.lugares)
+                for (const char* escritor : l.escritores)
+                    acrescenta(escritor);
+            for (const kt::layouts::EscritorSemLeitor& s : d.semLeitor)
+                acrescenta(s.exportacao);
+        }
+        for (const auto& [nome, e] : entradas)
+            if (vistos.count(nome) == 0)
+                feita.faltas.push_back("entrada de um escritor que nenhuma descrição nomeia: " + nome);
+        return feita;
+    }();
+    return f;
+}
+
+} // namespace
+
+const std::vector<EscritorDaTabela>& TabelaDeEscritores() { return Tabela().tabela; }
+
+const std::vector<std::string>& FaltasDaTabelaDeEscritores() { return Tabela().faltas; }
 
 } // namespace kt::teste

@@ -1,14 +1,18 @@
 #pragma once
 // The writer table every remittance writer of it runs through (remessa_escritores_test.cpp,
-// remessa_conferencia_test.cpp): each writer's export and routine, its refusal messages and
-// refused items, the rows of its expected file and that file, and what the common checks
-// need to know of its detail.
+// remessa_conferencia_test.cpp, and the writer-meets-reader pairs of
+// retorno_escritor_leitor_test.cpp): each writer's export and routine (the one the export
+// list gives it), its refusal messages and refused items, the rows of its expected file and
+// that file, and what the common checks need to know of its detail. The table is made from
+// the banks' descriptions: each writer they name has its entry here, or a test of its own.
 
 #include "remessa_casos.h"
 
 #include <QString>
 
+#include <map>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace kt::teste {
@@ -29,7 +33,15 @@ struct EscritorDaTabela {
 // gtest names a case's writer by its export.
 void PrintTo(const EscritorDaTabela& e, std::ostream* os);
 
-// Every CNAB 400 writer, Kobold's expected file left to tests/db (esperado null, cep 0).
+// Every CNAB 400 writer the descriptions name, in their order, Kobold's expected file left
+// to tests/db (esperado null, cep 0).
 const std::vector<EscritorDaTabela>& TabelaDeEscritores();
+
+// The described writers with tests of their own instead of an entry, and where.
+const std::map<std::string, const char*>& EscritoresAParte();
+
+// What the table lacks or has in excess: a described writer with neither an entry nor a
+// test of its own, an entry no description names, two entries of one writer.
+const std::vector<std::string>& FaltasDaTabelaDeEscritores();
 
 } // namespace kt::teste
