@@ -47,4 +47,16 @@ RotinaRetorno RotinaDoLeitor(const char* exportacao)
     return Busca(rotinas, exportacao);
 }
 
+const char* NomeDaRotina(const char* exportacao)
+{
+    static const std::map<std::string, const char*> nomes = {
+#define KT_EXPORT_REMESSA(nome, rotina) {#nome, #rotina},
+#define KT_EXPORT_RETORNO(nome, rotina) {#nome, #rotina},
+#include "exports_gen.h"
+#undef KT_EXPORT_REMESSA
+#undef KT_EXPORT_RETORNO
+    };
+    return Busca(nomes, exportacao);
+}
+
 } // namespace kt::teste

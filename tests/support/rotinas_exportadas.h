@@ -11,5 +11,7 @@ namespace kt::teste {
 // The writer's or the reader's entry routine; nullptr when the list has no such export.
 RotinaRemessa RotinaDoEscritor(const char* exportacao);
 RotinaRetorno RotinaDoLeitor(const char* exportacao);
+// The routine's name as the list gives it; nullptr when it has no such export.
+const char* NomeDaRotina(const char* exportacao);
 
 } // namespace kt::teste

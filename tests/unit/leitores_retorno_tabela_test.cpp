@@ -6,29 +6,10 @@
 #include "core/erros.h"
 #include "support/caminhos.h"
 #include "layouts/exportacoes.h"
-#include "layouts/retorno/abc_brasil.h"
-#include "layouts/retorno/bmp.h"
-#include "layouts/retorno/bocombbm107.h"
-#include "layouts/retorno/bradesco.h"
-#include "layouts/retorno/brasil.h"
-#include "layouts/retorno/caixa.h"
-#include "layouts/retorno/cnab240.h"
-#include "layouts/retorno/cruzeirodosul.h"
-#include "layouts/retorno/factoring.h"
-#include "layouts/retorno/fibra.h"
-#include "layouts/retorno/industrial_brasil.h"
-#include "layouts/retorno/itau.h"
-#include "layouts/retorno/kobold.h"
-#include "layouts/retorno/pine_unibanco_citibank.h"
-#include "layouts/retorno/rendimento.h"
-#include "layouts/retorno/rural.h"
-#include "layouts/retorno/safra.h"
-#include "layouts/retorno/santander.h"
-#include "layouts/retorno/sicredi.h"
-#include "layouts/retorno/sofisa.h"
-#include "layouts/retorno/votorantim.h"
 
 #include "leitores_retorno_teste.h"
+#include "layouts/descricao_banco.h"
+#include "support/rotinas_exportadas.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -38,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <map>
+#include <set>
+#include <string>
 #include <random>
 
 namespace {
@@ -162,20 +146,24 @@ struct OutroItem {
     size_t linhas = 0;
 };
 
-struct Leitor {
+// What a reader's row needs beyond its defaults (the general CNAB 400 file, one row from
+// it, CNAB 444 not read).
+struct Entrada {
     const char* exportacao;
-    RotinaRetorno rotina;
-    const char* nomeRotina;     // as the export list names it
-    Arquivo arquivo;            // the file of the layout item it reads
-    bool le444;                 // item 2 (CNAB 444) reads that file too, and its lines made 444 long
-    size_t linhas;              // rows stored from that file
     const char* nomeRecusado;   // whom a refused file name's message names; null: Kobold's text
     const char* mensagemLayout; // what item 0 (CNAB 240) shows; null: a CNAB 240 reader, item 0 reads
+    bool le444 = false;         // item 2 (CNAB 444) reads that file too, and its lines made 444 long
+    size_t linhas = 1;          // rows stored from that file
+    Arquivo arquivo = Arquivo400Geral;   // the file of the layout item it reads
     Prepara prepara = nullptr;
     OutroItem outro = {};
 };
 
-#define ROTINA(r) r, #r
+// A row of the table: the entry with the routine the export list gives its export.
+struct Leitor : Entrada {
+    RotinaRetorno rotina;
+    const char* nomeRotina;     // as the export list names it
+};
 
 QString Nome(const char* banco)
 {
@@ -184,149 +172,165 @@ QString Nome(const char* banco)
         .arg(U(banco));
 }
 
-const std::vector<Leitor>& Tabela()
+// Each reader's entry, by its export. The name message names "o Banco X", the layout
+// message mostly "o X".
+const std::vector<Entrada>& Entradas()
 {
-    // The name message names "o Banco X", the layout message mostly "o X".
-    static const std::vector<Leitor> t = {
+    static const std::vector<Entrada> t = {
         // Bradesco layout.
-        {"ex_importa_retorno_cobranca_bradesco", ROTINA(ImportaRetornoCobrancaBradesco), Arquivo400Geral, true, 1,
+        {"ex_importa_retorno_cobranca_bradesco",
+         "o Banco Bradesco", "Layout \"CNAB240\" não disponível para o Bradesco.", true},
+        {"ex_importa_retorno_cobranca_athena",
+         "o Banco Athena", "Layout \"CNAB240\" não disponível para o Athena.", true},
+        {"ex_importa_retorno_cobranca_bocombbm",
+         "o Banco Bocom BBM", "Layout \"CNAB240\" não disponível para o Bocom BBM.", true},
+        {"ex_importa_retorno_cobranca_sulinvest",
          "o Banco Bradesco", "Layout \"CNAB240\" não disponível para o Bradesco."},
-        {"ex_importa_retorno_cobranca_athena", ROTINA(ImportaRetornoCobrancaAthena), Arquivo400Geral, true, 1,
-         "o Banco Athena", "Layout \"CNAB240\" não disponível para o Athena."},
-        {"ex_importa_retorno_cobranca_bocombbm", ROTINA(ImportaRetornoCobrancaBocomBBM), Arquivo400Geral, true, 1,
-         "o Banco Bocom BBM", "Layout \"CNAB240\" não disponível para o Bocom BBM."},
-        {"ex_importa_retorno_cobranca_sulinvest", ROTINA(ImportaRetornoCobrancaSulInvest), Arquivo400Geral, false, 1,
-         "o Banco Bradesco", "Layout \"CNAB240\" não disponível para o Bradesco."},
-        {"ex_importa_retorno_cobranca_vale_cred", ROTINA(ImportaRetornoCobrancaValeCred), Arquivo400Geral, false, 1,
+        {"ex_importa_retorno_cobranca_vale_cred",
          "o Factoring ValeCred", "Layout \"CNAB240\" não disponível para a ValeCred."},
-        {"ex_importa_retorno_cobranca_sifra_opiniao", ROTINA(ImportaRetornoCobrancaSifraOpiniao), Arquivo400Geral,
-         false, 1, "o Banco Sifra/Opinião", "Layout \"CNAB240\" não disponível para o Sifra/Opinião."},
-        {"ex_importa_retorno_RedFactoring", ROTINA(ImportaRetornoCobrancaRedFactoring), Arquivo400Geral, false, 1,
-         "o Banco Bradesco", "Layout \"CNAB240\" não disponível para o Bradesco."},
-        {"ex_importa_retorno_cobranca_qi_quata", ROTINA(ImportaRetornoCobrancaQIQuata), Arquivo400Geral, true, 1,
-         "o Banco QI SCD", "Layout \"CNAB240\" não disponível para o QI SCD."},
-        {"ex_importa_retorno_cobranca_uy3", ROTINA(ImportaRetornoCobrancaUY3), Arquivo400Geral, true, 1, "o Banco UY3",
-         "Layout \"CNAB240\" não disponível para o UY3."},
-        {"ex_importa_retorno_cobranca_finaxis", ROTINA(ImportaRetornoCobrancaFinaxis), Arquivo400Geral, true, 1,
-         "o Banco Finaxis", "Layout \"CNAB240\" não disponível para o Finaxis."},
-        {"ex_importa_retorno_cobranca_ouribank", ROTINA(ImportaRetornoCobrancaOuribank), Arquivo400Geral, true, 1,
-         "o Banco Ouribank", "Layout \"CNAB240\" não disponível para o Ouribank."},
-        {"ex_importa_retorno_cobranca_bradesco_generica", ROTINA(ImportaRetornoCobrancaBradescoGenerica),
-         Arquivo400Geral, true, 1, "o Banco Exemplo S/A", "Layout \"CNAB240\" não disponível para o Banco Exemplo S/A.",
-         BancoExemplo},
-        {"ex_importa_retorno_cobranca_BMP", ROTINA(ImportaRetornoCobrancaBMP), Arquivo400Geral, true, 1,
-         "o Banco BMP Money Plus", "Layout \"CNAB240\" não disponível para o BMP Money Plus."},
-        {"ex_importa_retorno_cobranca_bocombbm107", ROTINA(ImportaRetornoCobrancaBocomBBM107), Arquivo400Geral, true,
-         1, "o BOCOM BBM", "Layout \"CNAB240\" não disponível para o BOCOM BBM.", BancoBocom},
+        {"ex_importa_retorno_cobranca_sifra_opiniao",
+         "o Banco Sifra/Opinião", "Layout \"CNAB240\" não disponível para o Sifra/Opinião."},
+        {"ex_importa_retorno_RedFactoring", "o Banco Bradesco", "Layout \"CNAB240\" não disponível para o Bradesco."},
+        {"ex_importa_retorno_cobranca_qi_quata",
+         "o Banco QI SCD", "Layout \"CNAB240\" não disponível para o QI SCD.", true},
+        {"ex_importa_retorno_cobranca_uy3", "o Banco UY3", "Layout \"CNAB240\" não disponível para o UY3.", true},
+        {"ex_importa_retorno_cobranca_finaxis",
+         "o Banco Finaxis", "Layout \"CNAB240\" não disponível para o Finaxis.", true},
+        {"ex_importa_retorno_cobranca_ouribank",
+         "o Banco Ouribank", "Layout \"CNAB240\" não disponível para o Ouribank.", true},
+        {"ex_importa_retorno_cobranca_bradesco_generica",
+         "o Banco Exemplo S/A",
+         "Layout \"CNAB240\" não disponível para o Banco Exemplo S/A.", true, 1, Arquivo400Geral, BancoExemplo},
+        {"ex_importa_retorno_cobranca_BMP",
+         "o Banco BMP Money Plus", "Layout \"CNAB240\" não disponível para o BMP Money Plus.", true},
+        {"ex_importa_retorno_cobranca_bocombbm107",
+         "o BOCOM BBM", "Layout \"CNAB240\" não disponível para o BOCOM BBM.", true, 1, Arquivo400Geral, BancoBocom},
         // Itaú layout.
-        {"ex_importa_retorno_cobranca_itau_jan00", ROTINA(ImportaRetornoCobrancaItauVersaoJan00), Arquivo400Geral,
-         true, 1, "o Banco Itaú", "Layout \"CNAB240\" não disponível para o Itaú."},
-        {"ex_importa_retorno_cobranca_itau_novoCNAB400", ROTINA(ImportaRetornoCobrancaItauNovoCNAB400),
-         Arquivo400Geral, false, 1, "o Banco Itaú", "Layout \"CNAB240\" não disponível para o Itaú."},
-        {"ex_importa_retorno_cobranca_c6bank", ROTINA(ImportaRetornoCobrancaC6Bank), Arquivo400Geral, true, 1,
-         "o Banco Itaú", "Layout \"CNAB240\" não disponível para o C6Bank."},
-        {"ex_importa_retorno_cobranca_ubspactual", ROTINA(ImportaRetornoCobrancaUbsPactual), Arquivo400Geral, false,
-         1, "o Banco Ubs Pactual", "Layout \"CNAB240\" não disponível para o Ubs Pactual."},
-        {"ex_importa_retorno_cobranca_kobold", ROTINA(ImportaRetornoCobrancaKobold), Arquivo400Geral, false, 1,
-         nullptr, "Layout \"CNAB240\" não disponível para o Kobold."},
+        {"ex_importa_retorno_cobranca_itau_jan00",
+         "o Banco Itaú", "Layout \"CNAB240\" não disponível para o Itaú.", true},
+        {"ex_importa_retorno_cobranca_itau_novoCNAB400",
+         "o Banco Itaú", "Layout \"CNAB240\" não disponível para o Itaú."},
+        {"ex_importa_retorno_cobranca_c6bank",
+         "o Banco Itaú", "Layout \"CNAB240\" não disponível para o C6Bank.", true},
+        {"ex_importa_retorno_cobranca_ubspactual",
+         "o Banco Ubs Pactual", "Layout \"CNAB240\" não disponível para o Ubs Pactual."},
+        {"ex_importa_retorno_cobranca_kobold", nullptr, "Layout \"CNAB240\" não disponível para o Kobold."},
         // Sofisa, Voiter and Prosper: records 7 and 8 are titles too for Sofisa.
-        {"ex_importa_retorno_cobranca_sofisa", ROTINA(ImportaRetornoCobrancaSofisa), Arquivo400Geral, false, 3,
-         "o Banco Sofisa", "Layout \"CNAB240\" não disponível para o Sofisa."},
-        {"ex_importa_retorno_cobranca_sofisa_v2", ROTINA(ImportaRetornoCobrancaSofisaV2), Arquivo400Geral, false, 3,
-         "o Banco Sofisa", "Layout \"CNAB240\" não disponível para o Sofisa."},
-        {"ex_importa_retorno_cobranca_voiter", ROTINA(ImportaRetornoCobrancaVoiter), Arquivo400Geral, false, 1,
-         "o Banco Voiter", "Layout \"CNAB240\" não disponível para o Voiter."},
-        {"ex_importa_retorno_cobranca_prosper", ROTINA(ImportaRetornoCobrancaProsper), Arquivo400Geral, false, 1,
-         "o Banco Prosper", "Layout \"CNAB240\" não disponível para o Prosper."},
+        {"ex_importa_retorno_cobranca_sofisa",
+         "o Banco Sofisa", "Layout \"CNAB240\" não disponível para o Sofisa.", false, 3},
+        {"ex_importa_retorno_cobranca_sofisa_v2",
+         "o Banco Sofisa", "Layout \"CNAB240\" não disponível para o Sofisa.", false, 3},
+        {"ex_importa_retorno_cobranca_voiter", "o Banco Voiter", "Layout \"CNAB240\" não disponível para o Voiter."},
+        {"ex_importa_retorno_cobranca_prosper", "o Banco Prosper", "Layout \"CNAB240\" não disponível para o Prosper."},
         // Santander layout: BIC reads records 7 and 8 too.
-        {"ex_importa_retorno_cobranca_santander", ROTINA(ImportaRetornoCobrancaSantander), Arquivo400Geral, false, 1,
+        {"ex_importa_retorno_cobranca_santander",
          "o Banco Santander", "Layout \"CNAB240\" não disponível para o Santander."},
-        {"ex_importa_retorno_cobranca_banespa", ROTINA(ImportaRetornoCobrancaBanespa), Arquivo400Geral, false, 1,
+        {"ex_importa_retorno_cobranca_banespa",
          "o Banco Santander Banespa", "Layout \"CNAB240\" não disponível para o Santander Banespa."},
-        {"ex_importa_retorno_cobranca_bic", ROTINA(ImportaRetornoCobrancaBic), Arquivo400Geral, false, 3,
-         "o Banco BIC", "Layout \"CNAB240\" não disponível para o Bic."},
+        {"ex_importa_retorno_cobranca_bic", "o Banco BIC", "Layout \"CNAB240\" não disponível para o Bic.", false, 3},
         // No full stop: the message is the bank's as it has always been shown.
-        {"ex_importa_retorno_cobranca_banconordeste", ROTINA(ImportaRetornoCobrancaBancoNordeste), Arquivo400Geral,
-         false, 1, "o Banco Nordeste", "Layout \"CNAB240\" não disponível para o Banco Nordeste"},
+        {"ex_importa_retorno_cobranca_banconordeste",
+         "o Banco Nordeste", "Layout \"CNAB240\" não disponível para o Banco Nordeste"},
         // Banco do Brasil layout: Banco do Brasil reads record 7, FIDCS Exodus record 1.
-        {"ex_importa_retorno_cobranca_brasil", ROTINA(ImportaRetornoCobrancaBrasil), Arquivo400Geral, false, 1,
+        {"ex_importa_retorno_cobranca_brasil",
          "o Banco do Brasil", "Layout \"CNAB240\" não disponível para o Banco do Brasil."},
-        {"ex_importa_retorno_cobranca_fidcs_exodus", ROTINA(ImportaRetornoCobrancaFIDCSEXODUS), Arquivo400Geral,
-         false, 1, "o Banco do Brasil", "Layout \"CNAB240\" não disponível para a Factoring FIDCS EXODUS."},
+        {"ex_importa_retorno_cobranca_fidcs_exodus",
+         "o Banco do Brasil", "Layout \"CNAB240\" não disponível para a Factoring FIDCS EXODUS."},
         // Pine, Unibanco, Citibank: Citibank reads records 7 and 8 too.
-        {"ex_importa_retorno_cobranca_pine", ROTINA(ImportaRetornoCobrancaPine), Arquivo400Geral, false, 1,
-         "o Banco Pine S/A", "Layout \"CNAB240\" não disponível para o Pine S/A."},
-        {"ex_importa_retorno_cobranca_unibanco", ROTINA(ImportaRetornoCobrancaUnibanco), Arquivo400Geral, false, 1,
+        {"ex_importa_retorno_cobranca_pine", "o Banco Pine S/A", "Layout \"CNAB240\" não disponível para o Pine S/A."},
+        {"ex_importa_retorno_cobranca_unibanco",
          "o Banco Unibanco", "Layout \"CNAB240\" não disponível para o Unibanco."},
-        {"ex_importa_retorno_cobranca_citibank", ROTINA(ImportaRetornoCobrancaCitiBank), Arquivo400Geral, false, 3,
-         "o Banco CitiBank", "Layout \"CNAB240\" não disponível para o CitiBank."},
+        {"ex_importa_retorno_cobranca_citibank",
+         "o Banco CitiBank", "Layout \"CNAB240\" não disponível para o CitiBank.", false, 3},
         // ABC Brasil layout.
-        {"ex_importa_retorno_cobranca_abc_brasil", ROTINA(ImportaRetornoCobrancaAbcBrasil), Arquivo400Geral, false, 1,
+        {"ex_importa_retorno_cobranca_abc_brasil",
          "o Banco Abc Brasil", "Layout \"CNAB240\" não disponível para o Abc Brasil."},
-        {"ex_importa_retorno_cobranca_correspondente_autbank", ROTINA(ImportaRetornoCobrancaCorrespondenteAutBank),
-         Arquivo400Geral, false, 1, "este Banco", "Layout \"CNAB240\" não disponível para este banco."},
-        {"ex_importa_retorno_cobranca_daycoval", ROTINA(ImportaRetornoCobrancaDaycoval), Arquivo400Geral, false, 1,
+        {"ex_importa_retorno_cobranca_correspondente_autbank",
+         "este Banco", "Layout \"CNAB240\" não disponível para este banco."},
+        {"ex_importa_retorno_cobranca_daycoval",
          "o Banco Daycoval", "Layout \"CNAB240\" não disponível para o Banco Daycoval."},
-        {"ex_importa_retorno_cobranca_daycoval_102018", ROTINA(ImportaRetornoCobrancaDaycovalv102018), Arquivo400Geral,
-         false, 1, "o Banco Daycoval", "Layout \"CNAB240\" não disponível para o Banco Daycoval."},
+        {"ex_importa_retorno_cobranca_daycoval_102018",
+         "o Banco Daycoval", "Layout \"CNAB240\" não disponível para o Banco Daycoval."},
         // Rural layout.
-        {"ex_importa_retorno_cobranca_rural", ROTINA(ImportaRetornoCobrancaRural), Arquivo400Geral, false, 1,
-         "o Banco Rural", "Layout \"CNAB240\" não disponível para o Rural."},
-        {"ex_importa_retorno_cobranca_indusval", ROTINA(ImportaRetornoCobrancaIndusval), Arquivo400Geral, false, 1,
-         "o Indusval", "Layout \"CNAB240\" não disponível para o Indusval."},
+        {"ex_importa_retorno_cobranca_rural", "o Banco Rural", "Layout \"CNAB240\" não disponível para o Rural."},
+        {"ex_importa_retorno_cobranca_indusval", "o Indusval", "Layout \"CNAB240\" não disponível para o Indusval."},
         // Sicredi.
-        {"ex_importa_retorno_cobranca_sicredi", ROTINA(ImportaRetornoCobrancaSicredi), Arquivo400Sicredi, false, 1,
-         "o Banco Sicredi", "Layout \"CNAB240\" não disponível para o Sicredi.", ContaSicredi},
-        {"ex_importa_retorno_cobranca_sicredi_v2", ROTINA(ImportaRetornoCobrancaSicrediV2), Arquivo400Sicredi, false,
-         1, "o Banco Sicredi", "Layout \"CNAB240\" não disponível para o Sicredi.", ContaSicredi},
+        {"ex_importa_retorno_cobranca_sicredi",
+         "o Banco Sicredi",
+         "Layout \"CNAB240\" não disponível para o Sicredi.", false, 1, Arquivo400Sicredi, ContaSicredi},
+        {"ex_importa_retorno_cobranca_sicredi_v2",
+         "o Banco Sicredi",
+         "Layout \"CNAB240\" não disponível para o Sicredi.", false, 1, Arquivo400Sicredi, ContaSicredi},
         // Rendimento and the factorings.
-        {"ex_importa_retorno_cobranca_cruzeirodosul", ROTINA(ImportaRetornoCobrancaCruzeiroDoSul), Arquivo400Geral,
-         false, 1, "o Banco Cruzeiro do Sul", "Layout \"CNAB240\" não disponível para o Banco Cruzeiro do Sul."},
-        {"ex_importa_retorno_cobranca_rendimento", ROTINA(ImportaRetornoCobrancaRendimento), Arquivo400Geral, false, 1,
+        {"ex_importa_retorno_cobranca_cruzeirodosul",
+         "o Banco Cruzeiro do Sul", "Layout \"CNAB240\" não disponível para o Banco Cruzeiro do Sul."},
+        {"ex_importa_retorno_cobranca_rendimento",
          "o Banco Rendimento", "Layout \"CNAB240\" não disponível para o Rendimento."},
-        {"ex_importa_retorno_cobranca_trend_bank", ROTINA(ImportaRetornoCobrancaTrendBank), Arquivo400Geral, false, 1,
+        {"ex_importa_retorno_cobranca_trend_bank",
          "a Factoring TrendBank", "Layout \"CNAB240\" não disponível para a Factoring TrendBank."},
-        {"ex_importa_retorno_cobranca_factoring_na", ROTINA(ImportaRetornoCobrancaFactoringNa), Arquivo400Geral, false,
-         1, "o Banco Bradesco", "Layout \"CNAB240\" não disponível para o Factoring NA."},
-        {"ex_importa_retorno_cobranca_creditpartners", ROTINA(ImportaRetornoCobrancaCreditPartners), Arquivo400Geral,
-         false, 1, "o Banco Bradesco", "Layout \"CNAB240\" não disponível para o Bradesco."},
+        {"ex_importa_retorno_cobranca_factoring_na",
+         "o Banco Bradesco", "Layout \"CNAB240\" não disponível para o Factoring NA."},
+        {"ex_importa_retorno_cobranca_creditpartners",
+         "o Banco Bradesco", "Layout \"CNAB240\" não disponível para o Bradesco."},
         // Caixa, Fibra, Safra and HSBC, Industrial do Brasil, Votorantim.
-        {"ex_importa_retorno_cobranca_caixa", ROTINA(ImportaRetornoCobrancaCaixa), Arquivo400Geral, false, 1,
+        {"ex_importa_retorno_cobranca_caixa", "o Banco Caixa", "Layout \"CNAB240\" não disponível para o banco Caixa."},
+        {"ex_importa_retorno_cobranca_caixav2",
          "o Banco Caixa", "Layout \"CNAB240\" não disponível para o banco Caixa."},
-        {"ex_importa_retorno_cobranca_caixav2", ROTINA(ImportaRetornoCobrancaCaixaV2), Arquivo400Geral, false, 1,
-         "o Banco Caixa", "Layout \"CNAB240\" não disponível para o banco Caixa."},
-        {"ex_importa_retorno_cobranca_fibra", ROTINA(ImportaRetornoCobrancaFibra), Arquivo400Geral, false, 1,
-         "o Banco Fibra", "Layout \"CNAB240\" não disponível para o Fibra."},
-        {"ex_importa_retorno_cobranca_fibrav3", ROTINA(ImportaRetornoCobrancaFibraV3), Arquivo400Geral, false, 1,
-         "o Banco Fibra", "Layout \"CNAB240\" não disponível para o Fibra."},
-        {"ex_importa_retorno_cobranca_fibrav4", ROTINA(ImportaRetornoCobrancaFibraV4), Arquivo400Geral, false, 1,
-         "o Banco Fibra", "Layout \"CNAB240\" não disponível para o Fibra."},
-        {"ex_importa_retorno_cobranca_safra", ROTINA(ImportaRetornoCobrancaSafra), Arquivo400Geral, false, 1,
-         "o Banco Safra", "Layout \"CNAB240\" não disponível para o Safra."},
-        {"ex_importa_retorno_cobranca_safrav1", ROTINA(ImportaRetornoCobrancaSafrav1), Arquivo400Geral, false, 1,
-         "o Banco Safra", "Layout \"CNAB240\" não disponível para o Safra."},
-        {"ex_importa_retorno_cobranca_hsbc", ROTINA(ImportaRetornoCobrancaHSBC), Arquivo400Geral, false, 1,
-         "o Banco HSBC", "Layout \"CNAB240\" não disponível para o HSBC."},
-        {"ex_importa_retorno_cobranca_industrial_brasil", ROTINA(ImportaRetornoCobrancaIndustrialBrasil),
-         Arquivo400Geral, false, 1, "o Banco Industrial do Brasil",
-         "Layout \"CNAB240\" não disponível para o Banco Industrial do Brasil."},
-        {"ex_importa_retorno_cobranca_banestes", ROTINA(ImportaRetornoCobrancaBanestes), Arquivo400Geral, false, 1,
+        {"ex_importa_retorno_cobranca_fibra", "o Banco Fibra", "Layout \"CNAB240\" não disponível para o Fibra."},
+        {"ex_importa_retorno_cobranca_fibrav3", "o Banco Fibra", "Layout \"CNAB240\" não disponível para o Fibra."},
+        {"ex_importa_retorno_cobranca_fibrav4", "o Banco Fibra", "Layout \"CNAB240\" não disponível para o Fibra."},
+        {"ex_importa_retorno_cobranca_safra", "o Banco Safra", "Layout \"CNAB240\" não disponível para o Safra."},
+        {"ex_importa_retorno_cobranca_safrav1", "o Banco Safra", "Layout \"CNAB240\" não disponível para o Safra."},
+        {"ex_importa_retorno_cobranca_hsbc", "o Banco HSBC", "Layout \"CNAB240\" não disponível para o HSBC."},
+        {"ex_importa_retorno_cobranca_industrial_brasil",
+         "o Banco Industrial do Brasil", "Layout \"CNAB240\" não disponível para o Banco Industrial do Brasil."},
+        {"ex_importa_retorno_cobranca_banestes",
          "o Banco Banestes", "Layout \"CNAB240\" não disponível para o Banco Banestes."},
-        {"ex_importa_retorno_cobranca_paulista", ROTINA(ImportaRetornoCobrancaPaulista), Arquivo400Geral, false, 1,
+        {"ex_importa_retorno_cobranca_paulista",
          "o Banco Paulista", "Layout \"CNAB240\" não disponível para o Banco Paulista."},
-        {"ex_importa_retorno_cobranca_votorantim", ROTINA(ImportaRetornoCobrancaVotorantim), Arquivo400Geral, false, 1,
+        {"ex_importa_retorno_cobranca_votorantim",
          "o Banco Votorantim", "Layout \"CNAB240\" não disponível para o Votorantim."},
         // CNAB 240: the generic reader reads items 0 and 1 (its title number elsewhere);
         // Sicoob's item 1 is its CNAB 400 layout, of record type 1.
-        {"ex_importa_retorno_cobranca_cnab240", ROTINA(ImportaRetornoCobrancaCNAB240), Arquivo240, false, 2,
-         "o Banco 341", nullptr, Banco341, {1, Arquivo240, 2}},
-        {"ex_importa_retorno_cobranca_sicoob", ROTINA(ImportaRetornoCobrancaSicoob), Arquivo240, false, 2,
-         "o Banco do Sicoob", nullptr, nullptr, {1, Arquivo400Geral, 1}},
+        {"ex_importa_retorno_cobranca_cnab240",
+         "o Banco 341", nullptr, false, 2, Arquivo240, Banco341, {1, Arquivo240, 2}},
+        {"ex_importa_retorno_cobranca_sicoob",
+         "o Banco do Sicoob", nullptr, false, 2, Arquivo240, nullptr, {1, Arquivo400Geral, 1}},
     };
     return t;
 }
 
-#undef ROTINA
+// The readers as the banks' descriptions name them (their places' readers), each once,
+// with its entry; the entries no description names.
+struct Feita {
+    std::vector<Leitor> tabela;
+    std::vector<std::string> semLeitor;
+};
+
+const Feita& Feitas()
+{
+    static const Feita f = [] {
+        Feita feita;
+        std::map<std::string, const Entrada*> entradas;
+        for (const Entrada& e : Entradas())
+            entradas.emplace(e.exportacao, &e);
+        std::set<std::string> vistos;
+        for (const kt::layouts::DescricaoDaFamilia& d : kt::layouts::DescricoesDasFamilias())
+            for (const kt::layouts::LugarDoTitulo& l : d.lugares)
+                for (const char* leitor : l.leitores) {
+                    const auto e = entradas.find(leitor);
+                    if (e != entradas.end() && vistos.insert(leitor).second)
+                        feita.tabela.push_back({*e->second, RotinaDoLeitor(leitor), NomeDaRotina(leitor)});
+                }
+        for (const Entrada& e : Entradas())
+            if (vistos.count(e.exportacao) == 0)
+                feita.semLeitor.push_back(e.exportacao);
+        return feita;
+    }();
+    return f;
+}
+
+const std::vector<Leitor>& Tabela() { return Feitas().tabela; }
 
 // Kobold's name message says where else the prefixes are kept.
 QString MensagemNome(const Leitor& e)
@@ -443,6 +447,14 @@ TEST(TabelaDosLeitores, NomeiaCadaLeitorDaListaDeExportacoes)
     }
     for (const QString& nome : rotinas.keys())
         EXPECT_TRUE(naTabela.contains(nome)) << "leitor sem linha na tabela: " << nome.toStdString();
+}
+
+// The table is the descriptions': an entry whose export no description names as a reader
+// of one of its places is a fault of the table, not a row left out silently.
+TEST(TabelaDosLeitores, CadaEntradaEUmLeitorDasDescricoes)
+{
+    for (const std::string& e : Feitas().semLeitor)
+        ADD_FAILURE() << "entrada de um leitor que nenhuma descrição nomeia: " << e;
 }
 
 // The frame checks every record's table of fields before the file name: each reader,
