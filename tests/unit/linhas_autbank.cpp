@@ -16,7 +16,7 @@ void LinhasAutBank(ContextoMemoria& c)
         {"DESC_BANCO", "623BANCO PAN"},
         {"SACADOR_AVALISTA", QString::fromUtf8(" Avalista Ação S/A ")},
     };
-    AdicionaTitulos(c.linhas, comum, {
+    AdicionaTitulos(c.linhas, comum, Pagadores(), {
         {
             {"SEQUENCIAL_LINHA", "000002"},
             {"DESC_BANCO_CORRESPONDENTE", "237BANCO BRADESCO"},
@@ -38,14 +38,6 @@ void LinhasAutBank(ContextoMemoria& c)
             {"DATA_DESCONTO", "200225"},
             {"VALOR_DESCONTO", "0000000001500"},
             {"VALOR_ABATIMENTO", "0000000000300"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "12345678000195"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São João, 12")},
-            {"BAIRRO_CLIENTE", QString::fromUtf8("Jardim América")},
-            {"CEP_CLIENTE", "01234000"},
-            {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
-            {"UF_CLIENTE", "sp"},
             {"IMPRIME_SACADOR_AVALISTA", 1},
             {"DIAS_PROTESTO", 5},
             {"MOEDA", 0},
@@ -70,14 +62,6 @@ void LinhasAutBank(ContextoMemoria& c)
             {"DATA_DESCONTO", "000000"},
             {"VALOR_DESCONTO", "0000000000000"},
             {"VALOR_ABATIMENTO", "0000000000000"},
-            {"TIPO_INSCRICAO_CLIENTE", "01"},
-            {"CPF_CNPJ_CLIENTE", "12345678909"},
-            {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira Ferreira"},
-            {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima, 1500"},
-            {"BAIRRO_CLIENTE", "Itaim Bibi"},
-            {"CEP_CLIENTE", "04538132"},
-            {"CIDADE_CLIENTE", "Rio de Janeiro"},
-            {"UF_CLIENTE", "RJ"},
             {"IMPRIME_SACADOR_AVALISTA", 0},
             {"DIAS_PROTESTO", 0},
             {"MOEDA", 9},

@@ -40,14 +40,6 @@ void LinhasBrasil(ContextoMemoria& ctx)
             {"DATA_DESCONTO", "200225"},
             {"VALOR_DESCONTO", "0000000001500"},
             {"VALOR_ABATIMENTO", "0000000000300"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "12345678000195"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São João, 12 - apto 3")},
-            {"BAIRRO_CLIENTE", QString::fromUtf8("Jardim São José")},
-            {"CEP_CLIENTE", "01234000"},
-            {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
-            {"UF_CLIENTE", "sp"},
             {"OBSERVACAO", "Pedido 77 entrega parcial"},
             {"PORCENTAGEM_MULTA", 2.0},
             {"DATA_MULTA", "010325"},
@@ -71,14 +63,6 @@ void LinhasBrasil(ContextoMemoria& ctx)
             {"DATA_DESCONTO", "000000"},
             {"VALOR_DESCONTO", "0000000000000"},
             {"VALOR_ABATIMENTO", "0000000000000"},
-            {"TIPO_INSCRICAO_CLIENTE", "01"},
-            {"CPF_CNPJ_CLIENTE", "12345678909"},
-            {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira Ferreira"},
-            {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima, 1500 cj 121 bloco B"},
-            {"BAIRRO_CLIENTE", "Itaim Bibi"},
-            {"CEP_CLIENTE", "04538132"},
-            {"CIDADE_CLIENTE", "Sao Jose dos Campos"},
-            {"UF_CLIENTE", "SP"},
             {"OBSERVACAO", " "},
             {"PORCENTAGEM_MULTA", 0.0},
             {"DATA_MULTA", "110325"},
@@ -102,13 +86,6 @@ void LinhasBrasil(ContextoMemoria& ctx)
             {"DATA_DESCONTO", "000000"},
             {"VALOR_DESCONTO", "0000000000150"},
             {"VALOR_ABATIMENTO", "0000000000200"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "98765432000198"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
-            {"CEP_CLIENTE", "13010000"},
-            {"CIDADE_CLIENTE", " Campinas"},
-            {"UF_CLIENTE", "SP"},
             {"OBSERVACAO", QString::fromUtf8("Obs: ação")},
             {"PORCENTAGEM_MULTA", 0.4},
             {"DATA_MULTA", "010425"},
@@ -116,7 +93,7 @@ void LinhasBrasil(ContextoMemoria& ctx)
             {"POSSUE_APENAS_INST_ABATIMENTO", 0.0},
         },
     };
-    AdicionaTitulos(ctx.linhas, comum, titulos);
+    AdicionaTitulos(ctx.linhas, comum, PagadoresLongos(), titulos);
 }
 
 } // namespace kt::teste

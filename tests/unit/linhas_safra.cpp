@@ -18,7 +18,7 @@ void LinhasSafra(ContextoMemoria& c)
         {"VALOR_TOTAL_TITULOS", 1234.56},
         {"TOTAL_LINHAS", "000005"},
     };
-    AdicionaTitulos(c.linhas, comum, {
+    AdicionaTitulos(c.linhas, comum, Pagadores(), {
         {
             {"SEQUENCIAL_LINHA", "000002"},
             {"SEU_NUMERO", "0000000001000000000000101"},
@@ -39,14 +39,6 @@ void LinhasSafra(ContextoMemoria& c)
             {"DATA_DESCONTO", "000000"},
             {"VALOR_DESCONTO", "0000000001050"},
             {"VALOR_ABATIMENTO", "0000000000500"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "12345678000195"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São João, 12")},
-            {"BAIRRO_CLIENTE", QString::fromUtf8("Jardim América")},
-            {"CEP_CLIENTE", "01234000"},
-            {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
-            {"UF_CLIENTE", "sp"},
         },
         {
             {"SEQUENCIAL_LINHA", "000003"},
@@ -68,14 +60,6 @@ void LinhasSafra(ContextoMemoria& c)
             {"DATA_DESCONTO", "000000"},
             {"VALOR_DESCONTO", "0000000000000"},
             {"VALOR_ABATIMENTO", "0000000000500"},
-            {"TIPO_INSCRICAO_CLIENTE", "01"},
-            {"CPF_CNPJ_CLIENTE", "12345678909"},
-            {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira Ferreira"},
-            {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima, 1500"},
-            {"BAIRRO_CLIENTE", "Itaim Bibi"},
-            {"CEP_CLIENTE", "04538132"},
-            {"CIDADE_CLIENTE", "Rio de Janeiro"},
-            {"UF_CLIENTE", "RJ"},
         },
         {
             {"SEQUENCIAL_LINHA", "000004"},
@@ -97,14 +81,6 @@ void LinhasSafra(ContextoMemoria& c)
             {"DATA_DESCONTO", "200325"},
             {"VALOR_DESCONTO", "0000000000250"},
             {"VALOR_ABATIMENTO", "0000000000000"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "98765432000198"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
-            {"BAIRRO_CLIENTE", "Centro"},
-            {"CEP_CLIENTE", "13010000"},
-            {"CIDADE_CLIENTE", " Campinas"},
-            {"UF_CLIENTE", "SP"},
         },
     });
 }

@@ -43,14 +43,6 @@ void LinhasSantander(ContextoMemoria& ctx)
             {"DATA_DESCONTO", "200225"},
             {"VALOR_DESCONTO", "0000000001500"},
             {"VALOR_ABATIMENTO", "0000000000300"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "12345678000195"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São João, 12 - apto 3")},
-            {"BAIRRO_CLIENTE", QString::fromUtf8("Jardim São José")},
-            {"CEP_CLIENTE", "01234000"},
-            {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
-            {"UF_CLIENTE", "sp"},
             {"IMPRIME_SACADOR_AVALISTA", 1},
             {"DIAS_PROTESTO", 5},
         },
@@ -75,14 +67,6 @@ void LinhasSantander(ContextoMemoria& ctx)
             {"DATA_DESCONTO", "000000"},
             {"VALOR_DESCONTO", "0000000000000"},
             {"VALOR_ABATIMENTO", "0000000000000"},
-            {"TIPO_INSCRICAO_CLIENTE", "01"},
-            {"CPF_CNPJ_CLIENTE", "12345678909"},
-            {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira Ferreira"},
-            {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima, 1500 cj 121 bloco B"},
-            {"BAIRRO_CLIENTE", "Itaim Bibi"},
-            {"CEP_CLIENTE", "04538132"},
-            {"CIDADE_CLIENTE", "Sao Jose dos Campos"},
-            {"UF_CLIENTE", "SP"},
             {"IMPRIME_SACADOR_AVALISTA", 0},
         },
         {
@@ -106,18 +90,11 @@ void LinhasSantander(ContextoMemoria& ctx)
             {"DATA_DESCONTO", "000000"},
             {"VALOR_DESCONTO", "0000000000000"},
             {"VALOR_ABATIMENTO", "0000000000200"},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
-            {"CPF_CNPJ_CLIENTE", "98765432000198"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
-            {"CEP_CLIENTE", "13010000"},
-            {"CIDADE_CLIENTE", " Campinas"},
-            {"UF_CLIENTE", "SP"},
             {"IMPRIME_SACADOR_AVALISTA", 1},
             {"DIAS_PROTESTO", 30},
         },
     };
-    AdicionaTitulos(ctx.linhas, comum, titulos);
+    AdicionaTitulos(ctx.linhas, comum, PagadoresLongos(), titulos);
 }
 
 } // namespace kt::teste

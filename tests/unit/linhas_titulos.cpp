@@ -104,6 +104,94 @@ void AdicionaTitulos(DataSet& ds, const Valores& comum, const std::vector<Valore
     }
 }
 
+void AdicionaTitulos(DataSet& ds, const Valores& comum, const std::vector<Valores>& pagadores,
+                     const std::vector<Valores>& titulos)
+{
+    if (titulos.size() > pagadores.size())
+        throw std::invalid_argument("um pagador por título");
+    for (size_t i = 0; i < titulos.size(); ++i) {
+        Valores linha;
+        QSet<QString> nomes;
+        Acrescenta(linha, nomes, comum);
+        Acrescenta(linha, nomes, pagadores[i]);
+        Acrescenta(linha, nomes, titulos[i]);
+        AdicionaLinha(ds, linha);
+    }
+}
+
+const std::vector<Valores>& Pagadores()
+{
+    static const std::vector<Valores> v = {
+        {
+            {"TIPO_INSCRICAO_CLIENTE", "02"},
+            {"CPF_CNPJ_CLIENTE", "12345678000195"},
+            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
+            {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São João, 12")},
+            {"BAIRRO_CLIENTE", QString::fromUtf8("Jardim América")},
+            {"CEP_CLIENTE", "01234000"},
+            {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
+            {"UF_CLIENTE", "sp"},
+        },
+        {
+            {"TIPO_INSCRICAO_CLIENTE", "01"},
+            {"CPF_CNPJ_CLIENTE", "12345678909"},
+            {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira Ferreira"},
+            {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima, 1500"},
+            {"BAIRRO_CLIENTE", "Itaim Bibi"},
+            {"CEP_CLIENTE", "04538132"},
+            {"CIDADE_CLIENTE", "Rio de Janeiro"},
+            {"UF_CLIENTE", "RJ"},
+        },
+        {
+            {"TIPO_INSCRICAO_CLIENTE", "02"},
+            {"CPF_CNPJ_CLIENTE", "98765432000198"},
+            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
+            {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
+            {"BAIRRO_CLIENTE", "Centro"},
+            {"CEP_CLIENTE", "13010000"},
+            {"CIDADE_CLIENTE", " Campinas"},
+            {"UF_CLIENTE", "SP"},
+        },
+    };
+    return v;
+}
+
+const std::vector<Valores>& PagadoresLongos()
+{
+    static const std::vector<Valores> v = {
+        {
+            {"TIPO_INSCRICAO_CLIENTE", "02"},
+            {"CPF_CNPJ_CLIENTE", "12345678000195"},
+            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
+            {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São João, 12 - apto 3")},
+            {"BAIRRO_CLIENTE", QString::fromUtf8("Jardim São José")},
+            {"CEP_CLIENTE", "01234000"},
+            {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
+            {"UF_CLIENTE", "sp"},
+        },
+        {
+            {"TIPO_INSCRICAO_CLIENTE", "01"},
+            {"CPF_CNPJ_CLIENTE", "12345678909"},
+            {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira Ferreira"},
+            {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima, 1500 cj 121 bloco B"},
+            {"BAIRRO_CLIENTE", "Itaim Bibi"},
+            {"CEP_CLIENTE", "04538132"},
+            {"CIDADE_CLIENTE", "Sao Jose dos Campos"},
+            {"UF_CLIENTE", "SP"},
+        },
+        {
+            {"TIPO_INSCRICAO_CLIENTE", "02"},
+            {"CPF_CNPJ_CLIENTE", "98765432000198"},
+            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
+            {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
+            {"CEP_CLIENTE", "13010000"},
+            {"CIDADE_CLIENTE", " Campinas"},
+            {"UF_CLIENTE", "SP"},
+        },
+    };
+    return v;
+}
+
 void AdicionaTitulosComuns(DataSet& ds, const Valores& comum, const std::vector<Valores>& titulos)
 {
     if (titulos.size() != TitulosComuns().size())

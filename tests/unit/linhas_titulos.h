@@ -20,6 +20,17 @@ using Valores = std::vector<std::pair<QString, QVariant>>;
 // A column named twice in a row raises: no value silently replaces another.
 void AdicionaTitulos(DataSet& ds, const Valores& comum, const std::vector<Valores>& titulos);
 
+// One row per title with title i's payer (registration, name, address, district, CEP, city
+// and state) from pagadores[i]: there is a payer for each title.
+void AdicionaTitulos(DataSet& ds, const Valores& comum, const std::vector<Valores>& pagadores,
+                     const std::vector<Valores>& titulos);
+
+// The payers of the three titles as the rows of the Safra, Daycoval and AutBank golden files
+// give them, and the longer addresses of the Santander, Banco do Brasil and Industrial do
+// Brasil ones (a complement in the address, another city, no district for the third).
+const std::vector<Valores>& Pagadores();
+const std::vector<Valores>& PagadoresLongos();
+
 // The three shared titles: row i has the shared values, the family's comum and its titulos[i].
 void AdicionaTitulosComuns(DataSet& ds, const Valores& comum, const std::vector<Valores>& titulos);
 
