@@ -1,5 +1,7 @@
 #include "support/linhas_factoring.h"
 
+#include "support/pagadores_teste.h"
+
 namespace kt::teste {
 
 void AdicionaLinhasFactoring(DataSet& linhas)
@@ -47,15 +49,7 @@ void AdicionaLinhasFactoring(DataSet& linhas)
             {"IMPRIME_BOLETO", 1},
             {"ESPECIE_BOLETO", "DM"},
             {"MOEDA", 9},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
             {"TIPO_INSCRICAO_CLIENTE_NA", "1"},
-            {"CPF_CNPJ_CLIENTE", "12345678000195"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("José D'Ávila Comércio")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Rua São João, 12")},
-            {"BAIRRO_CLIENTE", QString::fromUtf8("Jardim América")},
-            {"CEP_CLIENTE", "01234000"},
-            {"CIDADE_CLIENTE", QString::fromUtf8("São Paulo")},
-            {"UF_CLIENTE", "sp"},
             {"FONE_CLIENTE", "1133334444"},
             {"IMPRIME_SACADOR_AVALISTA", 1},
             {"NOTA_FISCAL", "123"},
@@ -91,15 +85,7 @@ void AdicionaLinhasFactoring(DataSet& linhas)
             {"IMPRIME_BOLETO", 0},
             {"ESPECIE_BOLETO", ""},
             {"MOEDA", 0},
-            {"TIPO_INSCRICAO_CLIENTE", "01"},
             {"TIPO_INSCRICAO_CLIENTE_NA", "2"},
-            {"CPF_CNPJ_CLIENTE", "12345678909"},
-            {"RAZAO_SOCIAL_CLIENTE", "Maria Aparecida dos Santos Oliveira Ferreira"},
-            {"ENDERECO_CLIENTE", "Avenida Brigadeiro Faria Lima, 1500"},
-            {"BAIRRO_CLIENTE", "Itaim Bibi"},
-            {"CEP_CLIENTE", "04538132"},
-            {"CIDADE_CLIENTE", "Rio de Janeiro"},
-            {"UF_CLIENTE", "RJ"},
             {"FONE_CLIENTE", "33334444"},
             {"IMPRIME_SACADOR_AVALISTA", 0},
             {"NOTA_FISCAL", ""},
@@ -129,15 +115,7 @@ void AdicionaLinhasFactoring(DataSet& linhas)
             {"IMPRIME_BOLETO", 1},
             {"ESPECIE_BOLETO", "DS"},
             {"MOEDA", 9},
-            {"TIPO_INSCRICAO_CLIENTE", "02"},
             {"TIPO_INSCRICAO_CLIENTE_NA", "01"},
-            {"CPF_CNPJ_CLIENTE", "98765432000198"},
-            {"RAZAO_SOCIAL_CLIENTE", QString::fromUtf8("\"Loja\" Ângela & Cia")},
-            {"ENDERECO_CLIENTE", QString::fromUtf8("Praça da Sé s/n")},
-            {"BAIRRO_CLIENTE", "Centro"},
-            {"CEP_CLIENTE", "13010000"},
-            {"CIDADE_CLIENTE", " Campinas"},
-            {"UF_CLIENTE", "SP"},
             {"FONE_CLIENTE", "551932345678"},
             {"IMPRIME_SACADOR_AVALISTA", 1},
             {"NOTA_FISCAL", "4567"},
@@ -145,9 +123,10 @@ void AdicionaLinhasFactoring(DataSet& linhas)
             {"PORCENTAGEM_MULTA_CHAR", "250"},
         },
     };
-    for (const auto& t : titulos) {
+    for (size_t i = 0; i < titulos.size(); ++i) {
         std::vector<std::pair<QString, QVariant>> linha = comum;
-        linha.insert(linha.end(), t.begin(), t.end());
+        linha.insert(linha.end(), Pagadores()[i].begin(), Pagadores()[i].end());
+        linha.insert(linha.end(), titulos[i].begin(), titulos[i].end());
         AdicionaLinha(linhas, linha);
     }
     linhas.First();

@@ -5,6 +5,7 @@
 // registration as far as the families write them the same. Each family adds its own.
 
 #include "support/contexto_memoria.h"
+#include "support/pagadores_teste.h"
 
 #include <QString>
 #include <QVariant>
@@ -14,8 +15,6 @@
 
 namespace kt::teste {
 
-using Valores = std::vector<std::pair<QString, QVariant>>;
-
 // One row per title: comum (what the query repeats on every row), then the title's values.
 // A column named twice in a row raises: no value silently replaces another.
 void AdicionaTitulos(DataSet& ds, const Valores& comum, const std::vector<Valores>& titulos);
@@ -24,12 +23,6 @@ void AdicionaTitulos(DataSet& ds, const Valores& comum, const std::vector<Valore
 // and state) from pagadores[i]: there is a payer for each title.
 void AdicionaTitulos(DataSet& ds, const Valores& comum, const std::vector<Valores>& pagadores,
                      const std::vector<Valores>& titulos);
-
-// The payers of the three titles as the rows of the Safra, Daycoval and AutBank golden files
-// give them, and the longer addresses of the Santander, Banco do Brasil and Industrial do
-// Brasil ones (a complement in the address, another city, no district for the third).
-const std::vector<Valores>& Pagadores();
-const std::vector<Valores>& PagadoresLongos();
 
 // The three shared titles: row i has the shared values, the family's comum and its titulos[i].
 void AdicionaTitulosComuns(DataSet& ds, const Valores& comum, const std::vector<Valores>& titulos);
