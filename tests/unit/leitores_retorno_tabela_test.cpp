@@ -8,7 +8,6 @@
 #include "layouts/exportacoes.h"
 
 #include "leitores_retorno_teste.h"
-#include "layouts/descricao_banco.h"
 #include "support/rotinas_exportadas.h"
 
 #include <QFile>
@@ -315,13 +314,13 @@ const Feita& Feitas()
         for (const Entrada& e : Entradas())
             entradas.emplace(e.exportacao, &e);
         std::set<std::string> vistos;
-        for (const kt::layouts::DescricaoDaFamilia& d : kt::layouts::DescricoesDasFamilias())
-            for (const kt::layouts::LugarDoTitulo& l : d.lugares)
-                for (const char* leitor : l.leitores) {
-                    const auto e = entradas.find(leitor);
-                    if (e != entradas.end() && vistos.insert(leitor).second)
-                        feita.tabela.push_back({*e->second, RotinaDoLeitor(leitor), NomeDaRotina(leitor)});
-                }
+        for (const char* leitor : LeitoresDasDescricoes()) {
+            const auto e = entradas.find(leitor);
+            if (e != entradas.end()) {
+                feita.tabela.push_back({*e->second, RotinaDoLeitor(leitor), NomeDaRotina(leitor)});
+                vistos.insert(leitor);
+            }
+        }
         for (const Entrada& e : Entradas())
             if (vistos.count(e.exportacao) == 0)
                 feita.semLeitor.push_back(e.exportacao);

@@ -1,7 +1,5 @@
 #include "tabela_escritores.h"
 
-#include "layouts/descricao_banco.h"
-
 #include "linhas_autbank.h"
 #include "linhas_bradesco.h"
 #include "linhas_brasil.h"
@@ -393,21 +391,13 @@ const Feita& Tabela()
             if (!entradas.emplace(e.escritor.nome, &e).second)
                 feita.faltas.push_back(std::string("duas entradas para ") + e.escritor.nome);
         std::set<std::string> vistos;
-        const auto acrescenta = [&](const char* exportacao) {
-            if (!vistos.insert(exportacao).second)
-                return;   // named by another place too
+        for (const char* exportacao : EscritoresDasDescricoes()) {
+            vistos.insert(exportacao);
             const auto e = entradas.find(exportacao);
             if (e != entradas.end())
                 feita.tabela.push_back(*e->second);
             else if (EscritoresAParte().count(exportacao) == 0)
                 feita.faltas.push_back(std::string("escritor sem entrada na tabela: ") + exportacao);
-        };
-        for (const kt::layouts::DescricaoDaFamilia& d : kt::layouts::DescricoesDasFamilias()) {
-            for (const kt::layouts::LugarDoTitulo& l : d.lugares)
-                for (const char* escritor : l.escritores)
-                    acrescenta(escritor);
-            for (const kt::layouts::EscritorSemLeitor& s : d.semLeitor)
-                acrescenta(s.exportacao);
         }
         for (const auto& [nome, e] : entradas)
             if (vistos.count(nome) == 0)
