@@ -206,7 +206,7 @@ void TPlugBoleto::AtualizaTipoRemessaTitulo(kt::Connection& conexao, const QStri
     q.SetSQL(QStringLiteral("UPDATE kevra_fin.titulo_receber SET tipo_remessa = :TP_REMESSA WHERE id_integracao_plugboleto = :ID"));
     q.ParamByName(QStringLiteral("TP_REMESSA")).SetAsString(QStringLiteral("PA"));
     q.ParamByName(QStringLiteral("ID")).SetAsString(idIntegracao);
-    EmModoReplicacao([&] { q.ExecSQL(); });
+    EmModoReplicacao(conexao, [&] { q.ExecSQL(); });
 }
 
 void TPlugBoleto::ProcessaRespostaLote(kt::Connection& conexao, const QString& resposta, double sequencialRemessa, double codigoEmpresa,
@@ -255,7 +255,7 @@ void TPlugBoleto::AtualizaRemessa(kt::Connection& conexao, const QString& situac
     q.ParamByName(QStringLiteral("MENSAGEM")).SetAsString(mensagem);
     q.ParamByName(QStringLiteral("NOME_ARQUIVO")).SetAsString(nomeArquivo);
     q.ParamByName(QStringLiteral("DATA_ENVIO")).SetValue(Hoje());
-    q.ParamByName(QStringLiteral("USUARIO")).SetAsString(BuscaUsuarioBanco());
+    q.ParamByName(QStringLiteral("USUARIO")).SetAsString(BuscaUsuarioBanco(conexao));
     q.ParamByName(QStringLiteral("SEQUENCIAL_REMESSA")).SetAsFloat(sequencialRemessa);
     q.ExecSQL();
     if (progressoAtual)
@@ -264,7 +264,7 @@ void TPlugBoleto::AtualizaRemessa(kt::Connection& conexao, const QString& situac
 
 void TPlugBoleto::GravaErroRemessa(kt::Connection& conexao, double sequencialRemessa, const QString& erro)
 {
-    const double id = ProximoSequencial(QStringLiteral("kevra_fin.sq_erros_remessa_plugboleto"));
+    const double id = ProximoSequencial(conexao, QStringLiteral("kevra_fin.sq_erros_remessa_plugboleto"));
     kt::Query q(&conexao);
     // The table's column order: id, remittance, text, date and time.
     q.SetSQL(QStringLiteral("INSERT INTO kevra_fin.erros_remessa_plugboleto\n"

@@ -5,44 +5,43 @@
 
 #include "core/db/query.h"
 #include "core/erros.h"
-#include "core/global_library.h"
 
 using kt::Query;
 
-QDateTime DataHoraServidor()
+QDateTime DataHoraServidor(kt::Connection& conexao)
 {
     // The statement's own clock, not the transaction's start.
-    Query q(&Conexao());
+    Query q(&conexao);
     q.SetSQL(QStringLiteral("SELECT date_trunc('second', clock_timestamp())::timestamp AS \"Data\""));
     q.Open();
     return q.FieldByName(QStringLiteral("Data")).AsDateTime();
 }
 
-QString BuscaUsuarioBanco()
+QString BuscaUsuarioBanco(kt::Connection& conexao)
 {
-    Query q(&Conexao());
+    Query q(&conexao);
     q.SetSQL(QStringLiteral("SELECT session_user AS \"USER\""));
     q.Open();
     return q.FieldByName(QStringLiteral("USER")).AsString();
 }
 
-QVariant BuscaEmpresaAtual()
+QVariant BuscaEmpresaAtual(kt::Connection& conexao)
 {
-    Query q(&Conexao());
+    Query q(&conexao);
     q.SetSQL(QStringLiteral("SELECT pkg_kevra.get_empresa() AS empresa"));
     q.Open();
     kt::Field& f = q.FieldByName(QStringLiteral("EMPRESA"));
     return QVariant(f.AsInteger());
 }
 
-double ProximoSequencial(const QString& sequencia)
+double ProximoSequencial(kt::Connection& conexao, const QString& sequencia)
 {
     const QString nome = sequencia.trimmed();
     const QString mensagem = QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!");
     if (!kt::IsIdentifier(nome))
         throw Erro(mensagem);
     try {
-        Query q(&Conexao());
+        Query q(&conexao);
         q.SetSQL(QStringLiteral("SELECT nextval(CAST(:sequencia AS text)::regclass) AS sequencial"));
         q.ParamByName(QStringLiteral("sequencia")).SetAsString(nome);
         q.Open();
@@ -54,7 +53,7 @@ double ProximoSequencial(const QString& sequencia)
     }
 }
 
-QVariant BuscaValorCampo(const QString& tabela, const QString& campo, const QString& campoChave,
+QVariant BuscaValorCampo(kt::Connection& conexao, const QString& tabela, const QString& campo, const QString& campoChave,
                          const QString& filtro, const QVariant& valorChave)
 {
     for (const QString& nome : {tabela, campo, campoChave})
@@ -63,7 +62,7 @@ QVariant BuscaValorCampo(const QString& tabela, const QString& campo, const QStr
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :1").arg(campo, tabela, campoChave);
     if (!filtro.isEmpty())
         sql += QStringLiteral("\nAND (%1)").arg(filtro);
-    Query q(&Conexao());
+    Query q(&conexao);
     q.SetSQL(sql);
     q.ParamByName(QStringLiteral("1")).SetValue(valorChave);
     q.Open();
@@ -72,11 +71,11 @@ QVariant BuscaValorCampo(const QString& tabela, const QString& campo, const QStr
     return QVariant(q.Fields(0).AsString());
 }
 
-QVariant BuscaConfiguracao(const QString& campo)
+QVariant BuscaConfiguracao(kt::Connection& conexao, const QString& campo)
 {
     if (!kt::IsIdentifier(campo.trimmed()))
         throw Erro(QStringLiteral("Nome inválido de configuração: '%1'").arg(campo));
-    Query q(&Conexao());
+    Query q(&conexao);
     q.SetSQL(QStringLiteral("SELECT %1 FROM kevra.config_kevra").arg(campo));
     q.Open();
     if (q.IsEmpty())
@@ -84,10 +83,10 @@ QVariant BuscaConfiguracao(const QString& campo)
     return q.FieldByName(campo.trimmed().section(u'.', -1)).Value();
 }
 
-std::optional<QImage> BuscaLogotipoEmpresa()
+std::optional<QImage> BuscaLogotipoEmpresa(kt::Connection& conexao)
 {
     try {
-        Query q(&Conexao());
+        Query q(&conexao);
         q.SetSQL(QStringLiteral("SELECT logotipo FROM kevra_fis.empresa\n WHERE codigo_empresa = pkg_kevra.get_empresa()"));
         q.Open();
         if (q.IsEmpty() || q.Fields(0).IsNull())
@@ -101,9 +100,9 @@ std::optional<QImage> BuscaLogotipoEmpresa()
     }
 }
 
-bool ExisteHomologacaoBoleto(double sequencial_conta_corrente, double id_especie_cobranca)
+bool ExisteHomologacaoBoleto(kt::Connection& conexao, double sequencial_conta_corrente, double id_especie_cobranca)
 {
-    Query q(&Conexao());
+    Query q(&conexao);
     q.SetSQL(QStringLiteral(
         "SELECT versao_patch, COALESCE(homologado, 0) AS homologado, chave_remessa_retorno\n"
         "  FROM kevra_fin.homologacao_boleto\n"
@@ -196,21 +195,21 @@ void refazLista(kt::Connection& c, int chave)
 
 } // namespace
 
-void LimpaClausulaIn(int chave)
+void LimpaClausulaIn(kt::Connection& conexao, int chave)
 {
     if (auto it = listasDaSessao().find(chave); it != listasDaSessao().end()) {
-        Conexao().ReleaseState(it->second.estado);
+        conexao.ReleaseState(it->second.estado);
         listasDaSessao().erase(it);
     }
-    Query q(&Conexao());
+    Query q(&conexao);
     q.SetSQL(QStringLiteral("DELETE FROM kevra.clausula_in WHERE chave = :chave"));
     q.ParamByName(QStringLiteral("chave")).SetAsInteger(chave);
     q.ExecSQL();
 }
 
-void EmModoReplicacao(const std::function<void()>& f)
+void EmModoReplicacao(kt::Connection& conexao, const std::function<void()>& f)
 {
-    Query modo(&Conexao());
+    Query modo(&conexao);
     modo.SetSQL(QStringLiteral("CALL pkg_rpl.enable_replication_mode()"));
     modo.ExecSQL();
     modo.SetSQL(QStringLiteral("CALL pkg_rpl.disable_replication_mode()"));
@@ -227,19 +226,19 @@ void EmModoReplicacao(const std::function<void()>& f)
     modo.ExecSQL();
 }
 
-void InsereClausulaIn(int chave, const QVariant& valor)
+void InsereClausulaIn(kt::Connection& conexao, int chave, const QVariant& valor)
 {
     const char* coluna = colunaClausulaIn(valor);
     if (!coluna)
         throw Erro(QStringLiteral("Tipo de dado inválido!"));
-    Query q(&Conexao());
+    Query q(&conexao);
     q.SetSQL(QStringLiteral("INSERT INTO KEVRA.CLAUSULA_IN ( CHAVE , \n") + QString::fromLatin1(coluna) +
              (qstrcmp(coluna, "DATA") == 0 ? QStringLiteral(" )") : QStringLiteral(" ) ")) +
              QStringLiteral("\nVALUES ( :CHAVE , :DADOS )"));
     q.ParamByName(QStringLiteral("CHAVE")).SetAsInteger(chave);
     q.ParamByName(QStringLiteral("DADOS")).SetValue(valor);
     q.ExecSQL();
-    kt::Connection& c = Conexao();
+    kt::Connection& c = conexao;
     ListaDaSessao& lista = listasDaSessao()[chave];
     if (!c.StateLive(lista.estado)) {
         // A list of a session gone (and not put back) starts again with this value.

@@ -1,6 +1,6 @@
 #pragma once
 // Small database and text services that the whole module calls. Each database routine
-// runs one statement on Global_Library's connection, with its values bound.
+// runs one statement on the connection its caller hands in, with its values bound.
 
 #include <QDateTime>
 #include <QImage>
@@ -11,21 +11,25 @@
 #include <functional>
 #include <optional>
 
-QDateTime DataHoraServidor();
+namespace kt {
+class Connection;
+}
+
+QDateTime DataHoraServidor(kt::Connection& conexao);
 // The login name of the connection (the user recorded on remittances), not the role in use.
-QString BuscaUsuarioBanco();
-QVariant BuscaEmpresaAtual();
-double ProximoSequencial(const QString& sequencia);
-QVariant BuscaValorCampo(const QString& tabela, const QString& campo, const QString& campoChave,
+QString BuscaUsuarioBanco(kt::Connection& conexao);
+QVariant BuscaEmpresaAtual(kt::Connection& conexao);
+double ProximoSequencial(kt::Connection& conexao, const QString& sequencia);
+QVariant BuscaValorCampo(kt::Connection& conexao, const QString& tabela, const QString& campo, const QString& campoChave,
                          const QString& filtro, const QVariant& valorChave);
-QVariant BuscaConfiguracao(const QString& campo);
-std::optional<QImage> BuscaLogotipoEmpresa();
-bool ExisteHomologacaoBoleto(double sequencial_conta_corrente, double id_especie_cobranca);
-void LimpaClausulaIn(int chave);
+QVariant BuscaConfiguracao(kt::Connection& conexao, const QString& campo);
+std::optional<QImage> BuscaLogotipoEmpresa(kt::Connection& conexao);
+bool ExisteHomologacaoBoleto(kt::Connection& conexao, double sequencial_conta_corrente, double id_especie_cobranca);
+void LimpaClausulaIn(kt::Connection& conexao, int chave);
 // Runs f inside the host's replication mode (pkg_rpl), which alone lets a title's
 // TIPO_REMESSA change; the mode is switched off again even when f fails.
-void EmModoReplicacao(const std::function<void()>& f);
-void InsereClausulaIn(int chave, const QVariant& valor);
+void EmModoReplicacao(kt::Connection& conexao, const std::function<void()>& f);
+void InsereClausulaIn(kt::Connection& conexao, int chave, const QVariant& valor);
 
 QString SubstituiTexto(const QString& texto, const QString& procura, const QString& troca);
 QStringList SeparaTexto(const QString& texto, const QString& delimitadores);

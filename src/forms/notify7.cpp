@@ -81,7 +81,7 @@ bool TF_Notify7::notificar(const std::vector<TNotificacoes*>& lista)
     kt::Connection& c = Conexao();
     bool todas = true;
     for (TNotificacoes* n : lista) {
-        const double id = ProximoSequencial(QStringLiteral("KEVRA.SQ_NOTIFICACAO"));
+        const double id = ProximoSequencial(Conexao(), QStringLiteral("KEVRA.SQ_NOTIFICACAO"));
 
         std::vector<const TAnexo*> anexos;
         QStringList nomes;

@@ -204,7 +204,7 @@ void AbreFormularioArquivo(const std::function<QWidget*()>& cria, QPointer<QWidg
     };
     QDateTime servidor, local;
     try {
-        servidor = DataHoraServidor();
+        servidor = DataHoraServidor(Conexao());
         local = kt::Relogio::atual().agora();
     } catch (...) {
         destroi();

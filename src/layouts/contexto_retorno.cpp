@@ -2,7 +2,6 @@
 
 #include "core/rotinas.h"
 #include "core/db/query.h"
-#include "core/global_library.h"
 
 int TContextoRetorno::ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem)
 {
@@ -11,12 +10,12 @@ int TContextoRetorno::ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensag
 
 double TContextoRetorno::ProximoSequencial(const QString& nome)
 {
-    return ::ProximoSequencial(nome);
+    return ::ProximoSequencial(ConexaoDoHost(), nome);
 }
 
 std::vector<int> TContextoRetorno::BancosCorrespondentes(double codigoBanco)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&ConexaoDoHost());
     q.SetSQL(QStringLiteral("SELECT DISTINCT banco_correspondente\n"
                             "  FROM kevra_fin.titulo_receber\n"
                             " WHERE codigo_banco = CAST(:BANCO AS numeric)\n"

@@ -25,6 +25,10 @@
 #include <utility>
 #include <vector>
 
+namespace kt {
+class Connection;
+}
+
 // What BuscaDadosTitulo fills of a row besides the title's own data: the occurrence's
 // flags, the company's collection parameters, the receipt's amounts, the account's and the
 // agency's numbers. A reader asks for all of them.
@@ -114,13 +118,16 @@ public:
 
     // The correspondent banks of the bank's titles (BANCO_CORRESPONDENTE, of the account
     // SeqConta when it is set): the codes a correspondent's return header may carry besides
-    // the bank's own, as its remittance headers name them. The default asks the module's
-    // connection.
+    // the bank's own, as its remittance headers name them. The default asks ConexaoDoHost.
     virtual std::vector<int> BancosCorrespondentes(double codigoBanco);
 
     // Next value of a sequence of the host (error rows take KEVRA_FIN.SQ_LOG_RETORNO_ERRO).
-    // The default is the module's ProximoSequencial on its connection.
+    // The default is the module's ProximoSequencial on ConexaoDoHost.
     virtual double ProximoSequencial(const QString& nome);
+
+    // The host's database, on which the two defaults above run: the reading's own
+    // connection, the one its return's rows and look-ups are on.
+    virtual kt::Connection& ConexaoDoHost() = 0;
 
     // Shows Msg in the message box of its kind; 6/7 for a confirmation, 1 otherwise.
     // The default is the module's message service.

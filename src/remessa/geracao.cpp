@@ -577,7 +577,7 @@ void CarimbaRemessaGerada(kt::Connection& conexao, kt::ClientDataSet& remessa, c
     if (remessa.State() != kt::DataSetState::Edit && remessa.State() != kt::DataSetState::Insert)
         remessa.Edit();
     remessa.FieldByName(QStringLiteral("NOME_ARQUIVO")).SetAsString(nomeArquivo);
-    remessa.FieldByName(QStringLiteral("USUARIO")).SetAsString(BuscaUsuarioBanco());
+    remessa.FieldByName(QStringLiteral("USUARIO")).SetAsString(BuscaUsuarioBanco(conexao));
     remessa.FieldByName(QStringLiteral("DATA_ENVIO")).SetAsDateTime(QDateTime(kt::Relogio::atual().agora().date(), QTime(0, 0)));
     remessa.Post();
     remessa.ApplyUpdates(0);
@@ -699,17 +699,18 @@ void EnviaRemessaPlugBoleto(TContextoRemessa& form, TJanelasGeracao& janelas, kt
 
     constexpr int chave = 7;
     struct LimpaChave {
+        kt::Connection& conexao;
         ~LimpaChave()
         {
             try {
-                LimpaClausulaIn(chave);
+                LimpaClausulaIn(conexao, chave);
             } catch (const std::exception&) {
             }
         }
-    } limpa;
-    LimpaClausulaIn(chave);
+    } limpa{conexao};
+    LimpaClausulaIn(conexao, chave);
     for (CDS_InstrucaoTitulo.First(); !CDS_InstrucaoTitulo.Eof(); CDS_InstrucaoTitulo.Next())
-        InsereClausulaIn(chave, CDS_InstrucaoTitulo.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat());
+        InsereClausulaIn(conexao, chave, CDS_InstrucaoTitulo.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat());
     // After the loop the last instruction row is current: all instructions of a service
     // remittance share one code.
     CDS_InstrucaoTitulo.Last();

@@ -191,8 +191,8 @@ THomologacaoBoleto CarregaHomologacaoBoleto(kt::Connection& conexao, double sequ
 void GravaChaveHomologacao(kt::Connection& c, const QString& chaveCifrada)
 {
     const THomologacaoBoleto& h = HomologacaoBoleto();
-    const QDateTime agora = DataHoraServidor();
-    const QString usuario = BuscaUsuarioBanco();
+    const QDateTime agora = DataHoraServidor(c);
+    const QString usuario = BuscaUsuarioBanco(c);
     qint64 versao = 1;
     if (!kt::TryStrToInt64(h.Versao_chave_remessa, versao))
         versao = 1;

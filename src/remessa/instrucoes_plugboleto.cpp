@@ -283,8 +283,8 @@ ResultadoAdiciona TInstrucoesPlugBoleto::AdicionaInstrucoesRemessa(const FiltroP
     for (const QString& codigo : codigos) {
         const double chave = criaRemessa();
         const double numero = lista.FieldByName(QStringLiteral("NUMERO_REMESSA")).AsFloat();
-        InsereClausulaIn(99, chave);
-        InsereClausulaIn(77, numero);
+        InsereClausulaIn(c, 99, chave);
+        InsereClausulaIn(c, 77, numero);
         QMap<QString, QVariant> v{
             {QStringLiteral("SEQUENCIAL_REMESSA"), chave},
             {QStringLiteral("INSTRUCAO_COBRANCA_PB"), codigo.toDouble()},
@@ -332,11 +332,11 @@ bool TInstrucoesPlugBoleto::VerificaInstrucaoEnviada(double remessa, double inst
 
 bool TInstrucoesPlugBoleto::RemoveInstrucoes(const std::vector<std::pair<double, double>>& selecionadas)
 {
-    LimpaClausulaIn(0);
+    LimpaClausulaIn(*lista_.conexao, 0);
     for (const auto& [remessa, instrucao] : selecionadas) {
         if (VerificaInstrucaoEnviada(remessa, instrucao))
             return false;
-        InsereClausulaIn(0, instrucao);
+        InsereClausulaIn(*lista_.conexao, 0, instrucao);
     }
     RemoveInstrucoesListadas(*lista_.conexao);
     ReabreLista();
@@ -374,10 +374,10 @@ void TInstrucoesPlugBoleto::NovaLinhaNaLista()
     r.Append();
 }
 
-void TInstrucoesPlugBoleto::LimpaRemessasGeradas()
+void TInstrucoesPlugBoleto::LimpaRemessasGeradas(kt::Connection& conexao)
 {
-    LimpaClausulaIn(77);
-    LimpaClausulaIn(99);
+    LimpaClausulaIn(conexao, 77);
+    LimpaClausulaIn(conexao, 99);
 }
 
 } // namespace remessa

@@ -121,7 +121,7 @@ public:
     // The list's pending updates dropped and a new, unsaved row begun (numbered by the list).
     void NovaLinhaNaLista();
     // The keys of the remittances made (77 and 99) emptied.
-    static void LimpaRemessasGeradas();
+    static void LimpaRemessasGeradas(kt::Connection& conexao);
 
 private:
     double criaRemessa();

@@ -121,7 +121,7 @@ bool InstrucaoDeRemessaEnviada(kt::Connection& c, double instrucao, double remes
 
 std::vector<InstrucaoSelecionada> InstrucoesRelacionadas(kt::Connection& c, double remessa)
 {
-    LimpaClausulaIn(99);
+    LimpaClausulaIn(c, 99);
     const kt::Result r = c.exec(
         sql("SELECT i.sequencial_instrucao_receber, i.codigo_instrucao_cobranca, t.numero_titulo\n"
             "  FROM kevra_fin.instrucao_titulo i\n"
@@ -140,7 +140,7 @@ std::vector<InstrucaoSelecionada> InstrucoesRelacionadas(kt::Connection& c, doub
     std::vector<InstrucaoSelecionada> v;
     for (int i = 0; i < r.rows(); ++i) {
         v.push_back({numero(r, i, 0), numero(r, i, 1), texto(r, i, 2)});
-        InsereClausulaIn(99, v.back().sequencialInstrucao);
+        InsereClausulaIn(c, 99, v.back().sequencialInstrucao);
     }
     return v;
 }
@@ -209,7 +209,7 @@ std::vector<EspecieNaoHomologada> EspeciesNaoHomologadas(kt::Connection& c, doub
                                 {{QStringLiteral("REMESSA"), remessa}});
     std::vector<EspecieNaoHomologada> v;
     for (int i = 0; i < r.rows(); ++i)
-        if (!ExisteHomologacaoBoleto(numero(r, i, 0), numero(r, i, 1)))
+        if (!ExisteHomologacaoBoleto(c, numero(r, i, 0), numero(r, i, 1)))
             v.push_back({numero(r, i, 3), numero(r, i, 1), texto(r, i, 2)});
     return v;
 }

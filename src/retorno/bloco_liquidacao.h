@@ -68,6 +68,8 @@ public:
 
 
     explicit TBlocoLiquidacao(kt::Connection* conexao);
+    // The connection its statements run on.
+    kt::Connection& conexao() const { return *conexao_; }
 
     // The parameters in their declared order.
     static const QStringList& NomesParametros();

@@ -8,9 +8,9 @@
 namespace casamento_retorno {
 
 // The first row of a statement run with its values; empty without rows.
-QVariantList primeiraLinha(const QString& comando, const Valores& valores)
+QVariantList primeiraLinha(kt::Connection& conexao, const QString& comando, const Valores& valores)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(comando);
     for (auto it = valores.cbegin(); it != valores.cend(); ++it)
         q.ParamByName(it.key()).SetValue(it.value());
@@ -22,9 +22,9 @@ QVariantList primeiraLinha(const QString& comando, const Valores& valores)
     return linha;
 }
 
-QVariant primeiroValor(const QString& comando, const Valores& valores)
+QVariant primeiroValor(kt::Connection& conexao, const QString& comando, const Valores& valores)
 {
-    const QVariantList linha = primeiraLinha(comando, valores);
+    const QVariantList linha = primeiraLinha(conexao, comando, valores);
     return linha.isEmpty() ? QVariant() : linha.first();
 }
 

@@ -36,7 +36,7 @@ ValoresPagamento ValoresDoPagamento(double aberto, double pago, bool noPrazoDoDe
 double TCasamentoRetorno::contaDeLiquidacao(double conta, double titulo, double carteiraBanco)
 {
     const auto pergunta = [&] {
-        return numero(primeiroValor(daFuncaoDeRetorno("sequencial_conta_liquidacao"), {{QStringLiteral("CONTA"), conta},
+        return numero(primeiroValor(d_->conexao, daFuncaoDeRetorno("sequencial_conta_liquidacao"), {{QStringLiteral("CONTA"), conta},
                                                                                     {QStringLiteral("TITULO"), titulo},
                                                                                     {QStringLiteral("CARTEIRA"), carteiraBanco}}));
     };
@@ -74,9 +74,9 @@ void TCasamentoRetorno::Impl::pedeLiquidacoesDoArquivo(double conta, double titu
             return;
         std::optional<kt::Result> r = tomaAdiantado(false, conta, 0, carteiraBanco, pedido.parte);
         if (!r)
-            r = Conexao().exec(liquidacoesDosTitulos(), {{QStringLiteral("TITULOS"), listaDeChaves(titulos)},
-                                                         {QStringLiteral("CONTA"), conta},
-                                                         {QStringLiteral("CARTEIRA"), carteiraBanco}});
+            r = conexao.exec(liquidacoesDosTitulos(), {{QStringLiteral("TITULOS"), listaDeChaves(titulos)},
+                                                       {QStringLiteral("CONTA"), conta},
+                                                       {QStringLiteral("CARTEIRA"), carteiraBanco}});
         guardaLiquidacoes(*r, conta, carteiraBanco, titulos);
     } catch (const kt::ConnectionLost&) {
         throw;
@@ -149,7 +149,7 @@ void TCasamentoRetorno::Impl::guardaLiquidacoes(const kt::Result& r, double cont
 
 std::unique_ptr<kt::Query> TCasamentoRetorno::Impl::consultaDoLote(const Lote& lote, const QList<double>& titulos)
 {
-    auto q = std::make_unique<kt::Query>(&Conexao(), QStringLiteral("qryLocalizaTitulo"));
+    auto q = std::make_unique<kt::Query>(&conexao, QStringLiteral("qryLocalizaTitulo"));
     q->SetSQL(sqlLocalizaTitulosNaLeitura());
     q->ParamByName(QStringLiteral("TITULOS")).SetAsString(listaDeChaves(titulos));
     q->ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(lote.conta);
@@ -193,7 +193,7 @@ void TCasamentoRetorno::Impl::guardaLinhasDoLote(Lote& lote, const QList<double>
 // group of its own.
 void TCasamentoRetorno::Impl::adiantaProximaParte(qsizetype parte)
 {
-    kt::Connection& c = Conexao();
+    kt::Connection& c = conexao;
     if (!lembra || !c.InTransaction())
         return;
     recebeAdiantados();
@@ -275,7 +275,7 @@ void TCasamentoRetorno::Impl::recebeAdiantados()
         return;
     adiantadosNoAr = false;
     try {
-        kt::Connection::Grupos g = Conexao().RecebeGrupos();
+        kt::Connection::Grupos g = conexao.RecebeGrupos();
         size_t i = inicioNoAr;   // the groups' requests, in their order
         for (std::vector<kt::Result>& resultados : g.resultados) {
             if (i >= adiantados.size())
@@ -440,7 +440,7 @@ const kt::DataSet* TCasamentoRetorno::dadosDoTitulo(double conta, double origina
         return doLote;
     // While a file is read, the interest method comes as a parameter once known.
     kt::Query& q = d_->lembra ? d_->qryDadosLeitura : qryLocalizaTitulo();
-    q.SetConnection(&Conexao());
+    q.SetConnection(&d_->conexao);
     q.Close();
     q.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(titulo);
     q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(conta);
@@ -491,9 +491,10 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
     };
     if (partes.ocorrencia) {
         const int codigo = instrucaoInterna();
-        const auto descricao = [codigo] {
-            return kt::VariantToStr(BuscaValorCampo(QStringLiteral("KEVRA_FIN.INSTRUCAO_COBRANCA"), QStringLiteral("DESCRICAO"),
-                                                    QStringLiteral("CODIGO_INSTRUCAO_COBRANCA"), QString(), codigo));
+        const auto descricao = [this, codigo] {
+            return kt::VariantToStr(BuscaValorCampo(d_->conexao, QStringLiteral("KEVRA_FIN.INSTRUCAO_COBRANCA"),
+                                                    QStringLiteral("DESCRICAO"), QStringLiteral("CODIGO_INSTRUCAO_COBRANCA"),
+                                                    QString(), codigo));
         };
         campo("DESCRICAO_OCORRENCIA").SetValue(d_->lembrado(d_->descricoes, codigo, descricao));
     }
@@ -535,8 +536,8 @@ bool TCasamentoRetorno::BuscaDadosTitulo(double ContaCorrente, double ContaCorre
 int TCasamentoRetorno::BuscaInstrucaoBanco(int InstrucaoRecebida, int Banco)
 {
     return d_->lembrado(d_->instrucoes, qMakePair(InstrucaoRecebida, Banco), [&] {
-        return static_cast<int>(numero(primeiroValor(sql("/*PRG #7885*/\nSELECT pkg_instrucao_cobranca.troca_instrucao_cobranca("
-                                                         "CAST(:BANCO AS numeric), CAST(:INSTRUCAO AS numeric), 'RET')"),
+        return static_cast<int>(numero(primeiroValor(d_->conexao, sql("/*PRG #7885*/\nSELECT pkg_instrucao_cobranca.troca_instrucao_cobranca("
+                                                                      "CAST(:BANCO AS numeric), CAST(:INSTRUCAO AS numeric), 'RET')"),
                                                      {{QStringLiteral("BANCO"), Banco}, {QStringLiteral("INSTRUCAO"), InstrucaoRecebida}})));
     });
 }
@@ -546,7 +547,7 @@ int TCasamentoRetorno::BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Ban
     if (InstrucaoRecebida <= 0 || Banco <= 0)
         return 0;
     return d_->lembrado(d_->liquidas, qMakePair(InstrucaoRecebida, Banco), [&] {
-        return static_cast<int>(numero(primeiroValor(
+        return static_cast<int>(numero(primeiroValor(d_->conexao,
             sql("/*PRG #7885*/\n"
                 "SELECT COALESCE(ib.liquida_titulo, 0)\n"
                 "  FROM kevra_fin.instrucao_banco ib\n"
@@ -563,7 +564,6 @@ int TCasamentoRetorno::BuscaInstrucaoBancoLiquida(int InstrucaoRecebida, int Ban
 
 kt::Query& TCasamentoRetorno::qryLocalizaTitulo()
 {
-    // Set on every use: the connection is the data form's, which outlives no window.
-    d_->qryLocalizaTitulo.SetConnection(&Conexao());
+    d_->qryLocalizaTitulo.SetConnection(&d_->conexao);
     return d_->qryLocalizaTitulo;
 }

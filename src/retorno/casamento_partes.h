@@ -10,7 +10,6 @@
 #include "core/db/connection.h"
 #include "core/db/query.h"
 #include "core/formato.h"
-#include "core/global_library.h"
 #include "layouts/numero_banco.h"
 #include "layouts/retorno/leitor_retorno.h"
 
@@ -32,8 +31,8 @@ namespace casamento_retorno {
 using Valores = QMap<QString, QVariant>;
 
 // The first row of a statement run with its values; empty without rows.
-QVariantList primeiraLinha(const QString& comando, const Valores& valores);
-QVariant primeiroValor(const QString& comando, const Valores& valores);
+QVariantList primeiraLinha(kt::Connection& conexao, const QString& comando, const Valores& valores);
+QVariant primeiroValor(kt::Connection& conexao, const QString& comando, const Valores& valores);
 inline double numero(const QVariant& v) { return v.isNull() ? 0 : kt::VariantToFloat(v); }
 inline double numeroOuZero(const kt::Field& f) { return f.IsNull() ? 0 : f.AsFloat(); }
 // The platform's zero date, for an empty date.
@@ -196,6 +195,7 @@ struct PedidoDeNumeros {
 } // namespace casamento_retorno
 
 struct TCasamentoRetorno::Impl {
+    kt::Connection& conexao;
     Formulario& f;
     kt::DataSet& cdsRetorno;
     kt::Query qryLocalizaTitulo{nullptr, QStringLiteral("qryLocalizaTitulo")};
@@ -364,7 +364,8 @@ struct TCasamentoRetorno::Impl {
         return *it;
     }
 
-    Impl(Formulario& formulario, kt::DataSet& linhas) : f(formulario), cdsRetorno(linhas)
+    Impl(kt::Connection& conexao_, Formulario& formulario, kt::DataSet& linhas)
+        : conexao(conexao_), f(formulario), cdsRetorno(linhas)
     {
         qryLocalizaTitulo.SetSQL(casamento_retorno::sqlLocalizaTitulo());
         qryDadosLeitura.SetSQL(casamento_retorno::sqlLocalizaTituloNaLeitura());
@@ -375,7 +376,7 @@ struct TCasamentoRetorno::Impl {
     const QVariant& moraDaConfiguracao()
     {
         if (!mora) {
-            const kt::Result r = Conexao().exec(sql("/*PRG #7885*/\nSELECT max(calculo_mora) FROM kevra.config_kevra"));
+            const kt::Result r = conexao.exec(sql("/*PRG #7885*/\nSELECT max(calculo_mora) FROM kevra.config_kevra"));
             mora = casamento_retorno::textoDoValor(r, 0, 0);
         }
         return *mora;

@@ -25,7 +25,10 @@ NumeroDoBancoDivergente::NumeroDoBancoDivergente(double chave, const QString& da
 
 } // namespace retorno
 
-TCasamentoRetorno::TCasamentoRetorno(Formulario& formulario, kt::DataSet& cdsRetorno) : d_(new Impl(formulario, cdsRetorno)) {}
+TCasamentoRetorno::TCasamentoRetorno(kt::Connection& conexao, Formulario& formulario, kt::DataSet& cdsRetorno)
+    : d_(new Impl(conexao, formulario, cdsRetorno))
+{
+}
 TCasamentoRetorno::~TCasamentoRetorno() = default;
 
 void TCasamentoRetorno::ArquivoEmLeitura(const QString& caminho)
@@ -85,7 +88,7 @@ void TCasamentoRetorno::Impl::procuraChavesDoArquivo(double chaveTitulo, double 
         // A part at a time: for the keys of a whole file at once the server reckoned a scan
         // of every title cheaper than their index, on a host with years of titles. The
         // parts go together (one round trip inside the import's transaction).
-        kt::Query q(&Conexao());
+        kt::Query q(&conexao);
         q.SetSQL(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber, ") + kNumerosDoTitulo +
                  sql(" FROM kevra_fin.titulo_receber t\n"
                      " WHERE t.sequencial_titulo_receber = ANY (CAST(:CHAVES AS numeric[]))\n   AND ") +
@@ -96,7 +99,7 @@ void TCasamentoRetorno::Impl::procuraChavesDoArquivo(double chaveTitulo, double 
             q.ParamByName(QStringLiteral("CHAVES")).SetAsString(listaDeChaves(lista.mid(inicio, kTitulosPorParte)));
             partes.push_back(q.Comando());
         }
-        const kt::Connection::Lote lidas = Conexao().execBatch(partes);
+        const kt::Connection::Lote lidas = conexao.execBatch(partes);
         lidas.confirma();
         QHash<double, NumerosDoTitulo> numerosAchados;
         for (const kt::Result& r : lidas.resultados) {
@@ -178,7 +181,7 @@ double TCasamentoRetorno::Impl::tituloDoNumeroNoArquivo(const QString& nossoNume
                           {QStringLiteral("EMPRESA"), empresa}};
                 if (conta > 0)
                     v.insert(QStringLiteral("SEQ_CONTA"), conta);
-                const kt::Result r = Conexao().exec(comando, v);
+                const kt::Result r = conexao.exec(comando, v);
                 for (int i = 0; i < r.rows(); ++i)
                     numeros.insert(QString::fromLatin1(r.text(i, 0)), r.isNull(i, 1) ? 0 : QString::fromLatin1(r.text(i, 1)).toDouble());
             }
@@ -211,7 +214,7 @@ double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double ch
     NumerosDoTitulo numerosPelaChave;
     const auto porChave = [&] {
         const QVariantList linha =
-            primeiraLinha(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber, ") + kNumerosDoTitulo +
+            primeiraLinha(d_->conexao, sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber, ") + kNumerosDoTitulo +
                               sql(" FROM kevra_fin.titulo_receber t\n"
                                   " WHERE t.sequencial_titulo_receber = CAST(:CHAVE AS numeric)\n   AND ") +
                               daEmpresa("t"),
@@ -248,13 +251,13 @@ double TCasamentoRetorno::LocalizaSequencialTitulo(double codigoBanco, double ch
             Valores v = porNumero;
             if (SeqConta > 0)
                 v.insert(QStringLiteral("SEQ_CONTA"), SeqConta);
-            chave = numero(primeiroValor(tituloPorNumero(true, SeqConta > 0), v));
+            chave = numero(primeiroValor(d_->conexao, tituloPorNumero(true, SeqConta > 0), v));
         }
     }
     if (chave == 0 && !nossoNumero.isEmpty())
         chave = d_->porNumeroCalculado(codigoBanco, nossoNumero, empresa);
     if (chave == 0 && !digitos.isEmpty())
-        chave = numero(primeiroValor(tituloPorNumero(false, false), porNumero));
+        chave = numero(primeiroValor(d_->conexao, tituloPorNumero(false, false), porNumero));
     d_->f.ProcessaEventos();
     return chave;
 }
@@ -268,14 +271,14 @@ double TCasamentoRetorno::Impl::porNumeroCalculado(double codigoBanco, const QSt
                           {QStringLiteral("CODIGO_BANCO"), codigoBanco},
                           {QStringLiteral("EMPRESA"), empresa}};
     if (!lembra || numeroCalculadoDoBanco(codigoBanco).isEmpty())
-        return numero(primeiroValor(tituloPorNumeroCalculado(codigoBanco), valores));
-    const double gravado = numero(primeiroValor(
+        return numero(primeiroValor(conexao, tituloPorNumeroCalculado(codigoBanco), valores));
+    const double gravado = numero(primeiroValor(conexao,
         sql("/*PRG #7885*/\n") + titulosPeloNumeroGravado(codigoBanco) + sql(" ORDER BY 1 LIMIT 1"), valores));
     const QString banco = QString::number(codigoBanco, 'g', 17) + u'|' + QString::number(empresa, 'g', 17);
     auto it = calculados.constFind(banco);
     if (it == calculados.constEnd()) {
-        const kt::Result r = Conexao().exec(sql("/*PRG #7885*/\n") + numerosCalculadosDoBanco(codigoBanco),
-                                            {{QStringLiteral("CODIGO_BANCO"), codigoBanco}, {QStringLiteral("EMPRESA"), empresa}});
+        const kt::Result r = conexao.exec(sql("/*PRG #7885*/\n") + numerosCalculadosDoBanco(codigoBanco),
+                                          {{QStringLiteral("CODIGO_BANCO"), codigoBanco}, {QStringLiteral("EMPRESA"), empresa}});
         QHash<QString, double> numeros;
         for (int i = 0; i < r.rows(); ++i)
             if (!r.isNull(i, 0))
@@ -292,7 +295,7 @@ double TCasamentoRetorno::LocalizaTituloFactoring(double /*codigoBanco: any bank
 {
     if (identificadorTitulo <= 0)
         return 0;
-    return numero(primeiroValor(sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n WHERE ") +
+    return numero(primeiroValor(d_->conexao, sql("/*PRG #7885*/\nSELECT t.sequencial_titulo_receber FROM kevra_fin.titulo_receber t\n WHERE ") +
                                     comoNumero(QStringLiteral("t.identificador_titulo_banco")) +
                                     sql(" = CAST(:IDENTIFICADOR AS numeric)\n   AND ") + daEmpresa("t") +
                                     sql("\n ORDER BY t.sequencial_titulo_receber LIMIT 1"),
@@ -328,11 +331,11 @@ void TCasamentoRetorno::LocalizaChaveConta(double codigoBanco, double numeroCont
     // company, or none; a reader that names no bank (it finds the account by the key alone)
     // an account of the return's bank.
     if (chaveLida > 0)
-        Impl::achouConta(primeiraLinha(contaComoLinha(sql("  FROM kevra_fin.conta_corrente c\n"
-                                                          "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia"),
-                                                      sql("c.sequencial_conta_corrente = CAST(:CHAVE AS numeric)\n"
-                                                          "   AND a.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n   AND ") +
-                                                          daEmpresa("c")),
+        Impl::achouConta(primeiraLinha(d_->conexao, contaComoLinha(sql("  FROM kevra_fin.conta_corrente c\n"
+                                                                       "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia"),
+                                                                   sql("c.sequencial_conta_corrente = CAST(:CHAVE AS numeric)\n"
+                                                                       "   AND a.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n   AND ") +
+                                                                       daEmpresa("c")),
                                        {{QStringLiteral("CHAVE"), chaveLida},
                                         {QStringLiteral("CODIGO_BANCO"), codigoBanco != 0 ? banco : QVariant(d_->daLista("CODIGO_BANCO"))},
                                         {QStringLiteral("EMPRESA"), empresa}}),
@@ -341,7 +344,7 @@ void TCasamentoRetorno::LocalizaChaveConta(double codigoBanco, double numeroCont
     const QString numeroComoConta = sql(" = CAST(:NUMERO_CONTA AS numeric)");
     auto procura = [&](const QString& condicao, const char* parametro, const QVariant& valor) {
         if (chaveConta == 0)
-            Impl::achouConta(primeiraLinha(contaAtivaDoBanco(condicao),
+            Impl::achouConta(primeiraLinha(d_->conexao, contaAtivaDoBanco(condicao),
                                            {{QStringLiteral("CODIGO_BANCO"), banco},
                                             {QStringLiteral("EMPRESA"), empresa},
                                             {QString::fromLatin1(parametro), valor}}),
@@ -400,7 +403,7 @@ bool TCasamentoRetorno::NomeArquivoPadraoBanco(double CodigoBanco, const QString
     // database reads it); the file name is only ever the value it is matched against.
     const QString padrao = sql("CAST(:NOME AS varchar) LIKE COALESCE(upper(%1.prefixo_retorno), '') || '%' ESCAPE ''\n"
                                "   AND upper(%1.extensao_retorno) = CAST(:EXTENSAO AS varchar)");
-    const QVariant linha = primeiroValor(
+    const QVariant linha = primeiroValor(d_->conexao,
         sql("/*PRG #7885*/\n"
             "SELECT 1 FROM kevra_fin.banco b\n"
             " WHERE b.codigo_banco = CAST(:CODIGO_BANCO AS numeric)\n"
@@ -424,22 +427,22 @@ bool TCasamentoRetorno::ValidarPadraoNomeArquivo(double SeqContaCorrente)
 {
     if (SeqContaCorrente <= 0)
         return false;
-    const QVariantList linha = primeiraLinha(sql("/*PRG #7885*/\nSELECT COALESCE(valida_prefixo_ext_retorno, 0)\n"
-                                                 "  FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente = CAST(:CONTA AS numeric)"),
+    const QVariantList linha = primeiraLinha(d_->conexao, sql("/*PRG #7885*/\nSELECT COALESCE(valida_prefixo_ext_retorno, 0)\n"
+                                                              "  FROM kevra_fin.conta_corrente WHERE sequencial_conta_corrente = CAST(:CONTA AS numeric)"),
                                              {{QStringLiteral("CONTA"), SeqContaCorrente}});
     return linha.isEmpty() || numero(linha.first()) == 1;
 }
 
 QString TCasamentoRetorno::TipoComplemento(double ACod)
 {
-    return kt::VariantToStr(primeiroValor(sql("/*PRG #7885*/\nSELECT tipo_complemento FROM kevra_fin.instrucao_cobranca\n"
-                                              " WHERE codigo_instrucao_cobranca = CAST(:CODIGO AS numeric)"),
+    return kt::VariantToStr(primeiroValor(d_->conexao, sql("/*PRG #7885*/\nSELECT tipo_complemento FROM kevra_fin.instrucao_cobranca\n"
+                                                           " WHERE codigo_instrucao_cobranca = CAST(:CODIGO AS numeric)"),
                                           {{QStringLiteral("CODIGO"), ACod}}));
 }
 
 double TCasamentoRetorno::TipoBaixaContaRetorno(double titulo, double conta, double carteiraBanco)
 {
-    const QVariant v = primeiroValor(daFuncaoDeRetorno("codigo_tipo_baixa"), {{QStringLiteral("CONTA"), conta},
+    const QVariant v = primeiroValor(d_->conexao, daFuncaoDeRetorno("codigo_tipo_baixa"), {{QStringLiteral("CONTA"), conta},
                                                                             {QStringLiteral("TITULO"), titulo},
                                                                             {QStringLiteral("CARTEIRA"), carteiraBanco}});
     return kt::VariantToStr(v).isEmpty() ? 0 : numero(v);
@@ -448,7 +451,7 @@ double TCasamentoRetorno::TipoBaixaContaRetorno(double titulo, double conta, dou
 QString TCasamentoRetorno::BuscaRetornoCobrancaConta(double codigo_banco, double conta, double& seqConta)
 {
     // Bank and accounts side by side: the bank's name is the fallback of every account.
-    const QVariantList linha = primeiraLinha(
+    const QVariantList linha = primeiraLinha(d_->conexao,
         sql("/*PRG #7885*/\n"
             "SELECT c.retorno_cobranca_eletronica AS da_conta, b.retorno_cobranca_eletronica AS do_banco,\n"
             "       c.sequencial_conta_corrente\n"

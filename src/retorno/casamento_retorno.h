@@ -6,9 +6,9 @@
 // return row from the title and the account, and the file name check against the
 // prefixes and extensions registered for the bank.
 //
-// Every lookup runs one statement on the module's connection with bound values. A bank
-// reader asks it through the reading the import builds (retorno::LeituraRetorno);
-// processing and the corrections ask it directly.
+// Every lookup runs one statement with bound values on the connection it was built on
+// (the return session's). A bank reader asks it through the reading the import builds
+// (retorno::LeituraRetorno); processing and the corrections ask it directly.
 
 #include "core/dataset.h"
 #include "core/db/query.h"
@@ -62,8 +62,9 @@ public:
         virtual void ProcessaEventos() = 0;
     };
 
-    // cdsRetorno: the return rows; BuscaDadosTitulo completes their current row.
-    TCasamentoRetorno(Formulario& formulario, kt::DataSet& cdsRetorno);
+    // cdsRetorno: the return rows; BuscaDadosTitulo completes their current row. Every look-up
+    // runs on conexao.
+    TCasamentoRetorno(kt::Connection& conexao, Formulario& formulario, kt::DataSet& cdsRetorno);
     ~TCasamentoRetorno();
     TCasamentoRetorno(const TCasamentoRetorno&) = delete;
     TCasamentoRetorno& operator=(const TCasamentoRetorno&) = delete;

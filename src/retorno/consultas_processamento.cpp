@@ -4,7 +4,6 @@
 #include "core/erros.h"
 #include "core/erros_sistema.h"
 #include "core/formato.h"
-#include "core/global_library.h"
 #include "core/rotinas.h"
 #include "core/texto_banco.h"
 
@@ -23,9 +22,9 @@ using Parametros = QMap<QString, QVariant>;
 const QString kBorderoDoTitulo = QStringLiteral("SELECT sequencial_bordero FROM kevra_fin.titulo_receber"
                                                 " WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)");
 
-QVariant primeiroValor(const QString& sql, const Parametros& parametros)
+QVariant primeiroValor(kt::Connection& conexao, const QString& sql, const Parametros& parametros)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     retorno::PreparaConsulta(q, sql, parametros);
     q.Open();
     return q.IsEmpty() ? QVariant() : q.Fields(0).Value();
@@ -33,9 +32,9 @@ QVariant primeiroValor(const QString& sql, const Parametros& parametros)
 
 double numeroOuZero(const QVariant& v) { return v.isNull() ? 0 : kt::VariantToFloat(v); }
 
-void executa(const QString& sql, const Parametros& parametros)
+void executa(kt::Connection& conexao, const QString& sql, const Parametros& parametros)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     retorno::PreparaConsulta(q, sql, parametros);
     q.ExecSQL();
 }
@@ -54,13 +53,13 @@ void PreparaConsulta(kt::Query& q, const QString& sql, const QMap<QString, QVari
 }
 
 
-QString TipoRemessaContaRetorno(const kt::DataSet& retorno, double empresa)
+QString TipoRemessaContaRetorno(kt::Connection& conexao, const kt::DataSet& retorno, double empresa)
 {
     double chave = num(retorno.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")));
     if (!(chave > 0)) {
         qint64 numero = 0;
         kt::TryStrToInt64(retorno.FieldByName(QStringLiteral("NUMERO_CONTA")).AsString().trimmed(), numero);
-        chave = numeroOuZero(primeiroValor(
+        chave = numeroOuZero(primeiroValor(conexao,
             QStringLiteral("SELECT c.sequencial_conta_corrente\n"
                            "  FROM kevra_fin.conta_corrente c\n"
                            "  JOIN kevra_fin.agencia a ON a.sequencial_agencia = c.sequencial_agencia\n"
@@ -73,25 +72,25 @@ QString TipoRemessaContaRetorno(const kt::DataSet& retorno, double empresa)
              {QStringLiteral("EMPRESA"), empresa},
              {QStringLiteral("BANCO"), num(retorno.FieldByName(QStringLiteral("CODIGO_BANCO")))}}));
     }
-    return chave > 0 ? TipoRemessaConta(Conexao(), chave) : QString();
+    return chave > 0 ? TipoRemessaConta(conexao, chave) : QString();
 }
 
-double BorderoTitulo(double titulo)
+double BorderoTitulo(kt::Connection& conexao, double titulo)
 {
-    return numeroOuZero(primeiroValor(kBorderoDoTitulo, {{QStringLiteral("TITULO"), titulo}}));
+    return numeroOuZero(primeiroValor(conexao, kBorderoDoTitulo, {{QStringLiteral("TITULO"), titulo}}));
 }
 
-int RetornadoCartCobranca(double ASequencial)
+int RetornadoCartCobranca(kt::Connection& conexao, double ASequencial)
 {
     return static_cast<int>(numeroOuZero(
-        primeiroValor(QStringLiteral("SELECT COALESCE(retornado_carteira_cobranca, 0) FROM kevra_fin.titulo_receber"
-                                     " WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)"),
+        primeiroValor(conexao, QStringLiteral("SELECT COALESCE(retornado_carteira_cobranca, 0) FROM kevra_fin.titulo_receber"
+                                              " WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)"),
                       {{QStringLiteral("TITULO"), ASequencial}})));
 }
 
-int RetornaTitCartCobranca(double ACod, double ATipoCobranca1, double ATipoCobranca2)
+int RetornaTitCartCobranca(kt::Connection& conexao, double ACod, double ATipoCobranca1, double ATipoCobranca2)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     q.SetSQL(QStringLiteral("SELECT COALESCE(retorna_tit_carteira_cobranca, 0) AS flag, tipo_cobranca1, tipo_cobranca2\n"
                             "  FROM kevra_fin.instrucao_banco WHERE codigo_instrucao_cobranca = CAST(:CODIGO AS numeric)\n"
                             " ORDER BY codigo_banco LIMIT 1"));
@@ -111,10 +110,10 @@ int RetornaTitCartCobranca(double ACod, double ATipoCobranca1, double ATipoCobra
     return difere(q.Fields(1), ATipoCobranca1) || difere(q.Fields(2), ATipoCobranca2) ? 0 : 1;
 }
 
-double TipoBaixaFactoring(double factoring, double empresa)
+double TipoBaixaFactoring(kt::Connection& conexao, double factoring, double empresa)
 {
     // The factoring's row, when there is one, decides (an empty type in it is none).
-    return numeroOuZero(primeiroValor(
+    return numeroOuZero(primeiroValor(conexao,
         QStringLiteral("SELECT COALESCE((SELECT COALESCE(d.tipo_baixa, 0)\n"
                        "                   FROM kevra_fin.desconto_duplicata_factoring d\n"
                        "                   JOIN kevra_fin.parametros p ON p.id_parametro = d.id_parametro\n"
@@ -126,10 +125,10 @@ double TipoBaixaFactoring(double factoring, double empresa)
         {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("FACTORING"), factoring}}));
 }
 
-double TipoBaixaRecebeFatura(double tipoBaixa)
+double TipoBaixaRecebeFatura(kt::Connection& conexao, double tipoBaixa)
 {
-    return numeroOuZero(primeiroValor(QStringLiteral("SELECT count(*) FROM kevra_fin.tipo_baixa"
-                                                     " WHERE codigo_tipo_baixa = CAST(:TIPO AS numeric) AND tipo = 'N'"),
+    return numeroOuZero(primeiroValor(conexao, QStringLiteral("SELECT count(*) FROM kevra_fin.tipo_baixa"
+                                                              " WHERE codigo_tipo_baixa = CAST(:TIPO AS numeric) AND tipo = 'N'"),
                                       {{QStringLiteral("TIPO"), tipoBaixa}})) > 0
                ? 1
                : 0;
@@ -144,27 +143,27 @@ const QString kInstrucaoDoTitulo = QStringLiteral(
 
 } // namespace
 
-bool ExisteInstrucaoTitulo(double titulo, double instrucao)
+bool ExisteInstrucaoTitulo(kt::Connection& conexao, double titulo, double instrucao)
 {
-    return numeroOuZero(primeiroValor(QStringLiteral("SELECT count(*)\n") + kInstrucaoDoTitulo,
+    return numeroOuZero(primeiroValor(conexao, QStringLiteral("SELECT count(*)\n") + kInstrucaoDoTitulo,
                                       {{QStringLiteral("TITULO"), titulo}, {QStringLiteral("INSTRUCAO"), instrucao}})) > 0;
 }
 
-void AtualizaDataInstrucaoTitulo(double titulo, double instrucao)
+void AtualizaDataInstrucaoTitulo(kt::Connection& conexao, double titulo, double instrucao)
 {
     const double chave = numeroOuZero(
-        primeiroValor(QStringLiteral("SELECT sequencial_instrucao_receber\n") + kInstrucaoDoTitulo +
+        primeiroValor(conexao, QStringLiteral("SELECT sequencial_instrucao_receber\n") + kInstrucaoDoTitulo +
                           QStringLiteral("\n ORDER BY sequencial_instrucao_receber LIMIT 1"),
                       {{QStringLiteral("TITULO"), titulo}, {QStringLiteral("INSTRUCAO"), instrucao}}));
-    executa(QStringLiteral("UPDATE kevra_fin.instrucao_titulo SET data = CAST(:DATA AS timestamp)"
-                           " WHERE sequencial_instrucao_receber = CAST(:CHAVE AS numeric)"),
-            {{QStringLiteral("DATA"), DataHoraServidor()}, {QStringLiteral("CHAVE"), chave}});
+    executa(conexao, QStringLiteral("UPDATE kevra_fin.instrucao_titulo SET data = CAST(:DATA AS timestamp)"
+                                    " WHERE sequencial_instrucao_receber = CAST(:CHAVE AS numeric)"),
+            {{QStringLiteral("DATA"), DataHoraServidor(conexao)}, {QStringLiteral("CHAVE"), chave}});
 }
 
-void GravaSituacaoPlugBoleto(double retorno)
+void GravaSituacaoPlugBoleto(kt::Connection& conexao, double retorno)
 {
-    executa(QStringLiteral("UPDATE kevra_fin.retorno SET situacao_plugboleto = 'Processado'"
-                           " WHERE sequencial_retorno = CAST(:RETORNO AS numeric)"),
+    executa(conexao, QStringLiteral("UPDATE kevra_fin.retorno SET situacao_plugboleto = 'Processado'"
+                                    " WHERE sequencial_retorno = CAST(:RETORNO AS numeric)"),
             {{QStringLiteral("RETORNO"), retorno}});
 }
 
@@ -234,11 +233,11 @@ void PartesDoTextoArquivoRetorno(const QString& caminho, const std::function<voi
     }
 }
 
-void GravaTextoArquivoRetorno(const QString& caminho, double retorno)
+void GravaTextoArquivoRetorno(kt::Connection& conexao, const QString& caminho, double retorno)
 {
     // The parts wait in a table of the transaction's own, and the return takes them joined
     // in one statement: the client holds one part at a time, not the file's whole text.
-    kt::Connection& c = Conexao();
+    kt::Connection& c = conexao;
     c.exec(QStringLiteral("CREATE TEMP TABLE kt_partes_arquivo (parte integer PRIMARY KEY, texto text NOT NULL) ON COMMIT DROP"));
     int partes = 0;
     PartesDoTextoArquivoRetorno(caminho, [&](const QString& texto) {
@@ -248,9 +247,9 @@ void GravaTextoArquivoRetorno(const QString& caminho, double retorno)
                {{QStringLiteral("P"), ++partes}, {QStringLiteral("T"), texto}});
     });
     // An empty file leaves the column null, as its empty text did.
-    executa(QStringLiteral("UPDATE kevra_fin.retorno"
-                           "   SET arquivo_retorno = (SELECT string_agg(texto, '' ORDER BY parte) FROM pg_temp.kt_partes_arquivo)"
-                           " WHERE sequencial_retorno = CAST(:RETORNO AS numeric)"),
+    executa(conexao, QStringLiteral("UPDATE kevra_fin.retorno"
+                                    "   SET arquivo_retorno = (SELECT string_agg(texto, '' ORDER BY parte) FROM pg_temp.kt_partes_arquivo)"
+                                    " WHERE sequencial_retorno = CAST(:RETORNO AS numeric)"),
             {{QStringLiteral("RETORNO"), retorno}});
     c.exec(QStringLiteral("DROP TABLE pg_temp.kt_partes_arquivo"));
 }
@@ -270,10 +269,10 @@ ResumoDoTexto ResumoDoTextoArquivoRetorno(const QString& caminho)
     return r;
 }
 
-EstadoRetorno TravaRetorno(double sequencialRetorno)
+EstadoRetorno TravaRetorno(kt::Connection& conexao, double sequencialRetorno)
 {
     const Parametros retorno{{QStringLiteral("RETORNO"), sequencialRetorno}};
-    kt::Query trava(&Conexao());
+    kt::Query trava(&conexao);
     PreparaConsulta(trava, QStringLiteral("SELECT COALESCE(excluido, 0), COALESCE(situacao_plugboleto, '') FROM kevra_fin.retorno"
                                   " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) FOR UPDATE"),
             retorno);
@@ -281,8 +280,8 @@ EstadoRetorno TravaRetorno(double sequencialRetorno)
     // Read after the lock, by a statement of its own: what a run that held it committed.
     const bool processado =
         (!trava.IsEmpty() && trava.Fields(1).AsString() == QLatin1String("Processado")) ||
-        numeroOuZero(primeiroValor(QStringLiteral("SELECT count(*) FROM kevra_fin.log_retorno"
-                                                  " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) AND processado = 1"),
+        numeroOuZero(primeiroValor(conexao, QStringLiteral("SELECT count(*) FROM kevra_fin.log_retorno"
+                                                           " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) AND processado = 1"),
                                    retorno)) > 0;
     if (processado)
         return EstadoRetorno::Processado;
@@ -298,11 +297,11 @@ QString DescricaoNoLog(const kt::DataSet& retorno)
     return QStringLiteral("retorno %1, conta %2").arg(campo("SEQUENCIAL_RETORNO"), campo("SEQUENCIAL_CONTA_CORRENTE"));
 }
 
-QList<qint64> LinhasGravadasDoRetorno(double sequencialRetorno)
+QList<qint64> LinhasGravadasDoRetorno(kt::Connection& conexao, double sequencialRetorno)
 {
-    const kt::Result r = Conexao().exec(QStringLiteral("SELECT id_arquivo_retorno FROM kevra_fin.arquivo_retorno"
-                                                       " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) ORDER BY 1"),
-                                        {{QStringLiteral("RETORNO"), sequencialRetorno}});
+    const kt::Result r = conexao.exec(QStringLiteral("SELECT id_arquivo_retorno FROM kevra_fin.arquivo_retorno"
+                                                     " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) ORDER BY 1"),
+                                      {{QStringLiteral("RETORNO"), sequencialRetorno}});
     QList<qint64> chaves;
     chaves.reserve(r.rows());
     for (int i = 0; i < r.rows(); ++i)

@@ -2,8 +2,8 @@
 // What the processing of a return looks up and writes in the host's database besides the
 // settlements themselves: the return's account type and lock, a title's bordero, portfolio
 // flag and instructions, the settlement types of factoring and invoice receipts, the boleto
-// service's state, and the text and name of a processed file. Every value is a bound
-// parameter.
+// service's state, and the text and name of a processed file, each on the connection
+// handed in (the return session's). Every value is a bound parameter.
 
 #include "core/dataset.h"
 #include "core/db/query.h"
@@ -24,25 +24,25 @@ void PreparaConsulta(kt::Query& q, const QString& sql, const QMap<QString, QVari
 // TIPO_REMESSA of the return's account: the list row's SEQUENCIAL_CONTA_CORRENTE, or else
 // the first account with the list row's NUMERO_CONTA (as a number) of the company (any
 // when 0) and the list row's bank (any when 0); empty when there is none.
-QString TipoRemessaContaRetorno(const kt::DataSet& retorno, double empresa);
+QString TipoRemessaContaRetorno(kt::Connection& conexao, const kt::DataSet& retorno, double empresa);
 
 // SEQUENCIAL_BORDERO of the title; 0 when none.
-double BorderoTitulo(double titulo);
+double BorderoTitulo(kt::Connection& conexao, double titulo);
 // RETORNADO_CARTEIRA_COBRANCA of the title (null as 0); 0 when there is no title.
-int RetornadoCartCobranca(double ASequencial);
+int RetornadoCartCobranca(kt::Connection& conexao, double ASequencial);
 // The returned-to-portfolio flag of the first bank mapping of the instruction: a flag 1
 // holds only when the mapping's collection types (when filled) are the row's.
-int RetornaTitCartCobranca(double ACod, double ATipoCobranca1, double ATipoCobranca2);
+int RetornaTitCartCobranca(kt::Connection& conexao, double ACod, double ATipoCobranca1, double ATipoCobranca2);
 // The settlement type of a title the company discounted with the factoring company: the
 // factoring's own, else the company's default for discounted titles; 0 when neither.
-double TipoBaixaFactoring(double factoring, double empresa);
+double TipoBaixaFactoring(kt::Connection& conexao, double factoring, double empresa);
 // 1 when the settlement type is an invoice receipt (TIPO 'N'), else 0.
-double TipoBaixaRecebeFatura(double tipoBaixa);
-bool ExisteInstrucaoTitulo(double titulo, double instrucao);
+double TipoBaixaRecebeFatura(kt::Connection& conexao, double tipoBaixa);
+bool ExisteInstrucaoTitulo(kt::Connection& conexao, double titulo, double instrucao);
 // The first such instruction of the title takes the server's date and time.
-void AtualizaDataInstrucaoTitulo(double titulo, double instrucao);
+void AtualizaDataInstrucaoTitulo(kt::Connection& conexao, double titulo, double instrucao);
 // SITUACAO_PLUGBOLETO "Processado" on the return.
-void GravaSituacaoPlugBoleto(double retorno);
+void GravaSituacaoPlugBoleto(kt::Connection& conexao, double retorno);
 
 // An amount as a numeric(15,2) column keeps it when it is sent as the program sends it
 // (its shortest decimal form), rounded half away from zero: "1.01" for 1.005.
@@ -57,7 +57,7 @@ QString NomeArquivoProcessado(const QString& caminho);
 void PartesDoTextoArquivoRetorno(const QString& caminho, const std::function<void(const QString&)>& parte);
 // The file's text stored in the return's row (ARQUIVO_RETORNO), sent a part at a time,
 // inside the caller's transaction; an empty file leaves the column null.
-void GravaTextoArquivoRetorno(const QString& caminho, double retorno);
+void GravaTextoArquivoRetorno(kt::Connection& conexao, const QString& caminho, double retorno);
 // What tells a file's text from another's without sending it: its length in characters and
 // the MD5 of its UTF-8 bytes (hexadecimal); vazio for an empty file (a null column).
 struct ResumoDoTexto {
@@ -73,10 +73,10 @@ enum class EstadoRetorno { Pendente, Processado, Excluido };
 // an import of the same return elsewhere is waited for) and says how the database keeps
 // it then: processed (a log row says so, or the boleto service's state), excluded
 // (ignored), or pending.
-EstadoRetorno TravaRetorno(double sequencialRetorno);
+EstadoRetorno TravaRetorno(kt::Connection& conexao, double sequencialRetorno);
 // The keys (ID_ARQUIVO_RETORNO) of the return's stored rows, in order: what a replacement
 // of its rows asks about, and finds again under the return's lock.
-QList<qint64> LinhasGravadasDoRetorno(double sequencialRetorno);
+QList<qint64> LinhasGravadasDoRetorno(kt::Connection& conexao, double sequencialRetorno);
 // What the log says a job on the return worked on: "retorno N, conta C" of the list row.
 QString DescricaoNoLog(const kt::DataSet& retorno);
 // A deadlock or a serialization failure: the transaction may succeed when run again.

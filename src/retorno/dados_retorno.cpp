@@ -3,7 +3,6 @@
 #include "core/colunas_retorno.h"
 #include "core/erros.h"
 #include "core/formato.h"
-#include "core/global_library.h"
 #include "core/rotinas.h"
 #include "core/db/connection.h"
 
@@ -97,7 +96,7 @@ TiposDaTabela tiposDaTabela(kt::Connection& c, const QString& tabela)
 
 } // namespace
 
-std::vector<double> ProximosSequenciais(const QString& sequencia, int n)
+std::vector<double> ProximosSequenciais(kt::Connection& conexao, const QString& sequencia, int n)
 {
     std::vector<double> valores;
     if (n <= 0)
@@ -105,9 +104,9 @@ std::vector<double> ProximosSequenciais(const QString& sequencia, int n)
     const QString nome = sequencia.trimmed();
     if (!kt::IsIdentifier(nome))
         throw Erro(QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!"));
-    const kt::Result r = Conexao().exec(QStringLiteral("SELECT nextval(CAST(:sequencia AS text)::regclass)"
-                                                       "  FROM generate_series(1, CAST(:quantos AS integer))"),
-                                        {{QStringLiteral("sequencia"), nome}, {QStringLiteral("quantos"), n}});
+    const kt::Result r = conexao.exec(QStringLiteral("SELECT nextval(CAST(:sequencia AS text)::regclass)"
+                                                     "  FROM generate_series(1, CAST(:quantos AS integer))"),
+                                      {{QStringLiteral("sequencia"), nome}, {QStringLiteral("quantos"), n}});
     valores.reserve(static_cast<size_t>(r.rows()));
     for (int i = 0; i < r.rows(); ++i)
         valores.push_back(QString::fromLatin1(r.text(i, 0)).toDouble());
@@ -367,26 +366,27 @@ QString MesmaConta(const QString& parametro)
     return QStringLiteral("(trim(c.numero_conta) = trim(%1) OR %2 = %3)").arg(p, numero(QStringLiteral("c.numero_conta")), numero(p));
 }
 
-double DadosRetorno::ProximoSequencial(const QString& nome) const { return ::ProximoSequencial(nome); }
+double DadosRetorno::ProximoSequencial(const QString& nome) const { return ::ProximoSequencial(conexao_, nome); }
 
-DadosRetorno::DadosRetorno(Ligacao& ligacao)
-    : qryRetorno(&Conexao(), QStringLiteral("qryRetorno")),
+DadosRetorno::DadosRetorno(kt::Connection& conexao, Ligacao& ligacao)
+    : qryRetorno(&conexao, QStringLiteral("qryRetorno")),
       dspRetorno(&qryRetorno),
       cdsRetorno(QStringLiteral("cdsRetorno"), &dspRetorno),
-      qryErros(&Conexao(), QStringLiteral("qryErros")),
+      qryErros(&conexao, QStringLiteral("qryErros")),
       dspErros(&qryErros),
       cdsErros(QStringLiteral("cdsErros"), &dspErros),
-      qryLog(&Conexao(), QStringLiteral("qryLog")),
+      qryLog(&conexao, QStringLiteral("qryLog")),
       dspLog(&qryLog),
       cdsLog(QStringLiteral("cdsLog"), &dspLog),
-      qryLogItem(&Conexao(), QStringLiteral("qryLogItem")),
+      qryLogItem(&conexao, QStringLiteral("qryLogItem")),
       dspLogItem(&qryLogItem),
       cdsLogItem(QStringLiteral("cdsLogItem"), &dspLogItem),
-      qryBanco(&Conexao(), QStringLiteral("qryBanco")),
-      qryContaCorrente(&Conexao(), QStringLiteral("qryContaCorrente")),
-      Q_RetornoPlugBoleto(&Conexao(), QStringLiteral("Q_RetornoPlugBoleto")),
+      qryBanco(&conexao, QStringLiteral("qryBanco")),
+      qryContaCorrente(&conexao, QStringLiteral("qryContaCorrente")),
+      Q_RetornoPlugBoleto(&conexao, QStringLiteral("Q_RetornoPlugBoleto")),
       DSP_RetornoPlugBoleto(&Q_RetornoPlugBoleto),
       CDS_RetornoPlugBoleto(QStringLiteral("CDS_RetornoPlugBoleto"), &DSP_RetornoPlugBoleto),
+      conexao_(conexao),
       ligacao_(ligacao)
 {
     dspRetorno.TableName = QStringLiteral("KEVRA_FIN.ARQUIVO_RETORNO");
@@ -456,7 +456,7 @@ DadosRetorno::DadosRetorno(Ligacao& ligacao)
     cdsLog.AfterInsert = [this](kt::DataSet& ds) {
         ds.FieldByName(QStringLiteral("ID_LOG_RETORNO")).SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO")));
         ds.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
-        ds.FieldByName(QStringLiteral("DATA")).SetAsDateTime(DataHoraServidor());
+        ds.FieldByName(QStringLiteral("DATA")).SetAsDateTime(DataHoraServidor(conexao_));
         ds.FieldByName(QStringLiteral("EXCLUIDO")).SetAsInteger(0);
     };
     cdsLog.AfterPost = [this](kt::DataSet&) { LogGravado(); };
@@ -512,7 +512,7 @@ void DadosRetorno::GravaLinhas()
         if (chave >= 0 && a.status == kt::UpdateStatus::Inserted && nulo(ds.ValueOf(a.rowId, chave)))
             semChave.push_back(a.rowId);
     const std::vector<double> chaves =
-        ProximosSequenciais(QStringLiteral("KEVRA_FIN.SQ_ARQUIVO_RETORNO"), static_cast<int>(semChave.size()));
+        ProximosSequenciais(conexao_, QStringLiteral("KEVRA_FIN.SQ_ARQUIVO_RETORNO"), static_cast<int>(semChave.size()));
     for (size_t i = 0; i < semChave.size(); ++i)
         ds.SetPendingValue(semChave[i], chave, chaves[i]);
     try {

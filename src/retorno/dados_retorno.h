@@ -33,7 +33,8 @@ public:
         virtual int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) = 0;
     };
 
-    explicit DadosRetorno(Ligacao& ligacao);
+    // The queries run on conexao.
+    DadosRetorno(kt::Connection& conexao, Ligacao& ligacao);
     DadosRetorno(const DadosRetorno&) = delete;
     DadosRetorno& operator=(const DadosRetorno&) = delete;
 
@@ -42,6 +43,7 @@ public:
     void RecarregaLogs(double sequencialRetorno);
     void RecarregaErros(double sequencialRetorno);
     void AbreBanco(double codigoBanco);
+    kt::Connection& conexao() const { return conexao_; }
     // Next value of a sequence of the host.
     double ProximoSequencial(const QString& nome) const;
     // The return shown: the one whose rows were opened last.
@@ -87,6 +89,7 @@ private:
     kt::ClientDataSet& retorno() const { return ligacao_.Retorno(); }
     kt::ReconcileAction linhaRecusada(const kt::ReconcileRow& linha, const kt::ReconcileError& recusa);
 
+    kt::Connection& conexao_;
     Ligacao& ligacao_;
     std::set<qint64> avisadas_;   // refused rows already reported
     bool emLote_ = false;
@@ -95,7 +98,7 @@ private:
 
 // The next n values of a sequence of the host, in one statement, ascending (as n calls of
 // ProximoSequencial would give them).
-std::vector<double> ProximosSequenciais(const QString& sequencia, int n);
+std::vector<double> ProximosSequenciais(kt::Connection& conexao, const QString& sequencia, int n);
 
 // Stores pending inserts of a dataset as its provider would, one INSERT for each run of
 // rows that write the same columns with values of the same kinds (an array per column;

@@ -1,7 +1,6 @@
 #include "retorno/envio_liquidacoes.h"
 
 #include "core/erros.h"
-#include "core/global_library.h"
 #include "retorno/conjunto_liquidacao.h"
 #include "retorno/consultas_processamento.h"
 
@@ -38,7 +37,7 @@ void EnvioDeLiquidacoes::enviaLinhas(std::vector<LinhaPendente>& linhas, size_t 
             sozinhas = linhas.size();
             continue;
         }
-        const kt::Connection::Grupos g = Conexao().execGroups(comandos);
+        const kt::Connection::Grupos g = bloco_.conexao().execGroups(comandos);
         if (apuraEnvio(linhas, grupos, g, sozinhas))
             return;
     }
@@ -59,7 +58,7 @@ void EnvioDeLiquidacoes::Despacha()
     emVoo_ = std::move(pendentes_);
     gruposEmVoo_ = std::move(grupos);
     pendentes_.clear();
-    Conexao().EnviaGrupos(std::move(comandos));
+    bloco_.conexao().EnviaGrupos(std::move(comandos));
     enviado_ = true;
 }
 
@@ -72,7 +71,7 @@ void EnvioDeLiquidacoes::Conclui()
     std::vector<Grupo> grupos = std::move(gruposEmVoo_);
     emVoo_.clear();
     gruposEmVoo_.clear();
-    const kt::Connection::Grupos g = Conexao().RecebeGrupos();
+    const kt::Connection::Grupos g = bloco_.conexao().RecebeGrupos();
     size_t sozinhas = 0;
     if (!apuraEnvio(linhas, grupos, g, sozinhas))
         enviaLinhas(linhas, sozinhas);
@@ -126,7 +125,7 @@ bool EnvioDeLiquidacoes::montaEnvio(std::vector<LinhaPendente>& linhas, size_t s
         if (g.fim - g.inicio > 1)
             conjuntos.push_back(&g.conjunto);
     if (!conjuntos.empty()) {
-        const kt::Connection::Lote sorteio = Conexao().execBatch({Sorteio(conjuntos)});
+        const kt::Connection::Lote sorteio = bloco_.conexao().execBatch({Sorteio(conjuntos)});
         if (!sorteio.ok() || !DistribuiChaves(conjuntos, sorteio.resultados.front()))
             return false;
     }

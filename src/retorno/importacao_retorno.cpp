@@ -6,7 +6,6 @@
 #include "core/log.h"
 #include "core/erros.h"
 #include "core/formato.h"
-#include "core/global_library.h"
 #include "core/guarda.h"
 #include "core/layouts_exportados.h"
 #include "core/texto_banco.h"
@@ -52,8 +51,8 @@ void cancelaEdicao(kt::DataSet& ds)
 } // namespace
 
 TImportacaoRetorno::TImportacaoRetorno(retorno::ContextoComando& form, retorno::SessaoRetorno& sessao)
-    : Q_ExcluiArquivoRetorno(&Conexao(), QStringLiteral("Q_ExcluiArquivoRetorno")),
-      Q_Titulo(&Conexao(), QStringLiteral("Q_Titulo")),
+    : Q_ExcluiArquivoRetorno(&sessao.conexao, QStringLiteral("Q_ExcluiArquivoRetorno")),
+      Q_Titulo(&sessao.conexao, QStringLiteral("Q_Titulo")),
       form_(form),
       sessao_(sessao)
 {
@@ -100,7 +99,7 @@ void TImportacaoRetorno::B_ImportarArquivoClick()
 
 QString TImportacaoRetorno::TipoRemessaContaRetorno()
 {
-    return retorno::TipoRemessaContaRetorno(form_.Retorno(), form_.DaLista().empresa);
+    return retorno::TipoRemessaContaRetorno(sessao_.conexao, form_.Retorno(), form_.DaLista().empresa);
 }
 
 // ---------------------------------------------------------------- own-reader accounts
@@ -110,7 +109,7 @@ void TImportacaoRetorno::importaArquivo()
     kt::DataSet& linhas = sessao_.dados.cdsRetorno;
     // The rows the database keeps are the ones replaced, whatever the window shows: it may
     // have been opened before another window imported into the return.
-    linhasPerguntadas_ = retorno::LinhasGravadasDoRetorno(form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
+    linhasPerguntadas_ = retorno::LinhasGravadasDoRetorno(sessao_.conexao, form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
     if (((linhas.Active() && !linhas.IsEmpty()) || !linhasPerguntadas_->isEmpty()) &&
         form_.ExibeMensagem(QStringLiteral("Deseja realmente sobrepor os registros já carregados?\r\r"
                                            "OBS: TODOS OS REGISTROS DESSE RETORNO SERÃO APAGADOS!"),
@@ -166,7 +165,7 @@ void TImportacaoRetorno::leArquivo()
     for (int tentativa = 1;; ++tentativa) {
         recusas = RecusasDoBanco();
         sessao_.leitura.LimpaLinhasNaoLidas();
-        Conexao().StartTransaction();
+        sessao_.conexao.StartTransaction();
         try {
             // The return's lock, which processing takes too: the rows of a return being
             // processed are never replaced, and a processed return is never imported into.
@@ -199,7 +198,7 @@ void TImportacaoRetorno::leArquivo()
             if (linhas.ChangeCount() > 0 || !recusas.linhas.isEmpty())
                 throw Erro(recusas.mensagem());
             gravaErrosDaLeitura();
-            Conexao().Commit();
+            sessao_.conexao.Commit();
             break;
         } catch (const std::exception& e) {
             desfazLeitura();
@@ -223,10 +222,10 @@ void TImportacaoRetorno::leArquivo()
 bool TImportacaoRetorno::retornoPendente()
 {
     const double retorno = form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat();
-    switch (retorno::TravaRetorno(retorno)) {
+    switch (retorno::TravaRetorno(sessao_.conexao, retorno)) {
     case retorno::EstadoRetorno::Pendente:
         // The rows replaced are the ones the user agreed to replace (or none).
-        if (!linhasPerguntadas_ || retorno::LinhasGravadasDoRetorno(retorno) == *linhasPerguntadas_)
+        if (!linhasPerguntadas_ || retorno::LinhasGravadasDoRetorno(sessao_.conexao, retorno) == *linhasPerguntadas_)
             return true;
         recusa_ = QStringLiteral("As linhas deste retorno foram alteradas em outra janela ou por outro usuário enquanto o arquivo "
                                  "era escolhido: o arquivo não foi importado e as linhas gravadas continuam como estavam. A "
@@ -316,8 +315,8 @@ QString TImportacaoRetorno::mensagemDeConclusao() const
 void TImportacaoRetorno::desfazLeitura()
 {
     try {
-        if (Conexao().InTransaction())
-            Conexao().Rollback();
+        if (sessao_.conexao.InTransaction())
+            sessao_.conexao.Rollback();
     } catch (const std::exception&) {
         // The error that stopped the reading is the one to report.
     }
@@ -347,9 +346,9 @@ void TImportacaoRetorno::desfazLeitura()
 void TImportacaoRetorno::confereParametros()
 {
     // Checked once, before anything is read: otherwise every line would stop on it.
-    const kt::Result p = Conexao().exec(QStringLiteral("SELECT tipo_desconto_cobranca, COALESCE(instrucao_abatimento_cobranca, 0)"
-                                                       "  FROM kevra_fin.parametros WHERE codigo_empresa = CAST(:EMPRESA AS numeric)"),
-                                        {{QStringLiteral("EMPRESA"), form_.Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()}});
+    const kt::Result p = sessao_.conexao.exec(QStringLiteral("SELECT tipo_desconto_cobranca, COALESCE(instrucao_abatimento_cobranca, 0)"
+                                                             "  FROM kevra_fin.parametros WHERE codigo_empresa = CAST(:EMPRESA AS numeric)"),
+                                              {{QStringLiteral("EMPRESA"), form_.Retorno().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()}});
     if (p.rows() > 0 && QString::fromUtf8(p.text(0, 0)).trimmed() == QLatin1String("I") &&
         QString::fromUtf8(p.text(0, 1)).toDouble() <= 0) {
         form_.ExibeMensagem(QStringLiteral("Nos parametros financeiros foi informado que quando houver desconto terá que gerar uma "
@@ -375,17 +374,17 @@ void TImportacaoRetorno::confereArquivoNovo(const QString& arquivo, double conta
                                    {QStringLiteral("NOME"), QFileInfo(arquivo).fileName()}};
     // The file's text is read only when another return has a file of that name, and what
     // is sent is its length and digest: a file of a million lines is never held whole.
-    if (Conexao().exec(outros + QStringLiteral(" LIMIT 1"), valores).rows() == 0)
+    if (sessao_.conexao.exec(outros + QStringLiteral(" LIMIT 1"), valores).rows() == 0)
         return;
     const retorno::ResumoDoTexto resumo = retorno::ResumoDoTextoArquivoRetorno(arquivo);
     if (resumo.vazio)
         return;   // an empty file's text is null, equal to none
     valores.insert(QStringLiteral("CARACTERES"), resumo.caracteres);
     valores.insert(QStringLiteral("MD5"), resumo.md5);
-    const kt::Result r = Conexao().exec(outros + QStringLiteral("   AND length(r.arquivo_retorno) = CAST(:CARACTERES AS bigint)\n"
-                                                                "   AND md5(convert_to(r.arquivo_retorno, 'UTF8')) = CAST(:MD5 AS text)\n"
-                                                                " ORDER BY r.sequencial_retorno LIMIT 1"),
-                                        valores);
+    const kt::Result r = sessao_.conexao.exec(outros + QStringLiteral("   AND length(r.arquivo_retorno) = CAST(:CARACTERES AS bigint)\n"
+                                                                      "   AND md5(convert_to(r.arquivo_retorno, 'UTF8')) = CAST(:MD5 AS text)\n"
+                                                                      " ORDER BY r.sequencial_retorno LIMIT 1"),
+                                              valores);
     if (r.rows() == 0)
         return;
     if (form_.ExibeMensagem(QStringLiteral("O arquivo \"%1\" já foi importado no retorno %2 desta conta.\r\r"
@@ -560,7 +559,7 @@ void TImportacaoRetorno::AtualizaBaixaTitulos()
         Q_Titulo.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsString(QString::fromLatin1(lista));
         partes.push_back(Q_Titulo.Comando());
     }
-    const kt::Connection::Lote lidas = Conexao().execBatch(partes);
+    const kt::Connection::Lote lidas = sessao_.conexao.execBatch(partes);
     lidas.confirma();
     for (const kt::Result& r : lidas.resultados) {
         Q_Titulo.OpenWith(r);
@@ -594,23 +593,23 @@ void TImportacaoRetorno::enviaAoServico()
         return;
     const QVariant retorno = form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).Value();
     kt::DataSet& lista = form_.Retorno();
-    Conexao().StartTransaction();
+    sessao_.conexao.StartTransaction();
     try {
         // Under the return's lock, as for a file read here: a processed return takes no file.
         if (!retornoPendente()) {
-            Conexao().Rollback();
+            sessao_.conexao.Rollback();
             avisa({retorno::EstadoComando::ImportacaoRecusada});
             form_.ExibeMensagem(recusa_, alerta);
             return;
         }
         // The rows of the earlier file stay until the service has taken the new one.
-        TServicoBoletoRetorno::atual().EnviaArquivoRetorno(lista, textoDoArquivo(sessao_.leitura.ArquivoImportado()));
+        TServicoBoletoRetorno::atual().EnviaArquivoRetorno(sessao_.conexao, lista, textoDoArquivo(sessao_.leitura.ArquivoImportado()));
         excluiLinhas();
-        Conexao().Commit();
+        sessao_.conexao.Commit();
     } catch (...) {
         try {
-            if (Conexao().InTransaction())
-                Conexao().Rollback();
+            if (sessao_.conexao.InTransaction())
+                sessao_.conexao.Rollback();
         } catch (const std::exception&) {
             // The upload's own error is the one to report.
         }

@@ -22,6 +22,8 @@ kt::DataSet& LeituraRetorno::cdsLog() { return dados_.cdsLog; }
 
 kt::DataSet& LeituraRetorno::qryBanco() { return dados_.qryBanco; }
 
+kt::Connection& LeituraRetorno::ConexaoDoHost() { return dados_.conexao(); }
+
 bool LeituraRetorno::NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo)
 {
     return casamento_.NomeArquivoPadraoBanco(CodigoBanco, NomeArquivo);

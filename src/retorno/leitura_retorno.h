@@ -36,6 +36,8 @@ public:
     kt::DataSet& cdsErros() override;
     kt::DataSet& cdsLog() override;
     kt::DataSet& qryBanco() override;
+    // The connection of the return's datasets.
+    kt::Connection& ConexaoDoHost() override;
 
     bool NomeArquivoPadraoBanco(double CodigoBanco, const QString& NomeArquivo) override;
     double LocalizaSequencialTitulo(double codigoBanco, double chaveTitulo, const QString& nossoNumero,

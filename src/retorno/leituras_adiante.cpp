@@ -1,7 +1,6 @@
 #include "retorno/leituras_adiante.h"
 
 #include "core/erros.h"
-#include "core/global_library.h"
 #include "retorno/consultas_processamento.h"
 #include "retorno/dados_retorno.h"
 #include "retorno/envio_liquidacoes.h"
@@ -103,8 +102,8 @@ struct LeiturasAdiante::Lote {
 LeiturasAdiante::LeiturasAdiante(DadosRetorno& dados, EnvioDeLiquidacoes& envio)
     : dados_(dados),
       envio_(envio),
-      Q_TituloTravado(&Conexao(), QStringLiteral("Q_TituloTravado")),
-      Q_ContaDaLinha(&Conexao(), QStringLiteral("Q_ContaDaLinha"))
+      Q_TituloTravado(&dados.conexao(), QStringLiteral("Q_TituloTravado")),
+      Q_ContaDaLinha(&dados.conexao(), QStringLiteral("Q_ContaDaLinha"))
 {
     Q_TituloTravado.SetSQL(kTituloTravado);
     Q_ContaDaLinha.SetSQL(kContaDaLinha);
@@ -157,9 +156,9 @@ void LeiturasAdiante::leSozinha()
     std::vector<kt::Connection::Comando> comandos = comandosDaLeitura(previa_, true);
     if (previa_.confereLivro) {
         previa_.livro = static_cast<int>(comandos.size());
-        comandos.push_back(TBlocoLiquidacao::ConsultaPagamentos(&Conexao(), {RegrasDaLinha::PagamentoDaLinha(*linhas_, banco_)}));
+        comandos.push_back(TBlocoLiquidacao::ConsultaPagamentos(&dados_.conexao(), {RegrasDaLinha::PagamentoDaLinha(*linhas_, banco_)}));
     }
-    previa_.lote = Conexao().execBatch(comandos);
+    previa_.lote = dados_.conexao().execBatch(comandos);
     if (previa_.livro >= 0 && previa_.lote.ok()) {
         const auto lancados = TBlocoLiquidacao::LancadosNaConsulta(previa_.lote.resultados[static_cast<size_t>(previa_.livro)]);
         if (!lancados.empty())
@@ -196,8 +195,8 @@ std::optional<TBlocoLiquidacao::Lancamento> LeiturasAdiante::LancadoPor()
             previa_.lote.confirma();
         // The question sent with the reads did not run (a later row's reads failed first)
         // or failed: the row asks alone, and its failure is the row's.
-        const kt::Connection::Lote so = Conexao().execBatch(
-            {TBlocoLiquidacao::ConsultaPagamentos(&Conexao(), {RegrasDaLinha::PagamentoDaLinha(*linhas_, banco_)})});
+        const kt::Connection::Lote so = dados_.conexao().execBatch(
+            {TBlocoLiquidacao::ConsultaPagamentos(&dados_.conexao(), {RegrasDaLinha::PagamentoDaLinha(*linhas_, banco_)})});
         so.confirma();
         const auto lancados = TBlocoLiquidacao::LancadosNaConsulta(so.resultados.front());
         if (!lancados.empty())
@@ -231,7 +230,7 @@ const kt::Result& LeiturasAdiante::resultado(int indice) const
 double LeiturasAdiante::Bordero(double titulo) const
 {
     if (previa_.bordero < 0)
-        return BorderoTitulo(titulo);
+        return BorderoTitulo(dados_.conexao(), titulo);
     const kt::Result& r = resultado(previa_.bordero);
     for (int c = 0; c < r.columns(); ++c)
         if (r.columnName(c) == u"sequencial_bordero")
@@ -257,7 +256,7 @@ std::vector<kt::Connection::Comando> LeiturasAdiante::comandosDaLeitura(Previa& 
         // The lock first; the reads after it, each a statement of its own, see what a run
         // that held the lock committed. Nothing the row does before those reads changes
         // them, so they all go to the server together, in the order they are used.
-        kt::Query trava(&Conexao());
+        kt::Query trava(&dados_.conexao());
         PreparaConsulta(trava,
                         QStringLiteral("SELECT 1 FROM kevra_fin.titulo_receber WHERE sequencial_titulo_receber = CAST(:TITULO AS numeric)"
                                        " FOR UPDATE"),
@@ -330,7 +329,7 @@ bool LeiturasAdiante::leLinhasAdiante(bool juntas)
     Lote l;
     planeja(l, juntas);
     std::vector<std::vector<kt::Connection::Comando>> grupos = comandosDoLote(l, juntas);
-    kt::Connection::Grupos g = Conexao().execGroups(grupos);
+    kt::Connection::Grupos g = dados_.conexao().execGroups(grupos);
     if (juntas && g.falhou == 0)
         return false;
     distribui(l, g, juntas);
@@ -409,10 +408,10 @@ std::vector<std::vector<kt::Connection::Comando>> LeiturasAdiante::comandosDoLot
     std::vector<std::vector<kt::Connection::Comando>> grupos = std::move(l.grupos);
     if (juntas) {
         std::vector<kt::Connection::Comando> leitura;
-        kt::Query trava(&Conexao());
+        kt::Query trava(&dados_.conexao());
         PreparaConsulta(trava, kTravaTitulos, {{QStringLiteral("TITULOS"), QString::fromLatin1(l.arrayDosTitulos)}});
         leitura.push_back(trava.Comando());
-        kt::Query leTitulos(&Conexao());
+        kt::Query leTitulos(&dados_.conexao());
         PreparaConsulta(leTitulos, kTitulosTravados,
                         {{QStringLiteral("TITULOS"), QString::fromLatin1(l.arrayDosTitulos)}, {QStringLiteral("EMPRESA"), empresa_}});
         leitura.push_back(leTitulos.Comando());
@@ -429,7 +428,7 @@ std::vector<std::vector<kt::Connection::Comando>> LeiturasAdiante::comandosDoLot
     // the writes of the rows before a row cannot change its answer.
     if (!l.pagamentosLidos.empty()) {
         l.livro = static_cast<int>(grupos.size());
-        grupos.push_back({TBlocoLiquidacao::ConsultaPagamentos(&Conexao(), l.pagamentosLidos)});
+        grupos.push_back({TBlocoLiquidacao::ConsultaPagamentos(&dados_.conexao(), l.pagamentosLidos)});
     }
     // The keys of their log items, drawn with the reads (a row that fails before its item
     // leaves a gap, as a rolled-back run does).

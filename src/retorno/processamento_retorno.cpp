@@ -3,7 +3,6 @@
 #include "core/log.h"
 #include "core/erros.h"
 #include "core/formato.h"
-#include "core/global_library.h"
 #include "core/mensagens.h"
 #include "core/rotinas.h"
 #include "core/texto_banco.h"
@@ -48,9 +47,9 @@ const QString kConflito = QStringLiteral(
     "O banco de dados interrompeu o processamento duas vezes por um conflito com outro usuário que lançava nos mesmos títulos "
     "ao mesmo tempo. Nada foi lançado: processe o retorno de novo.");
 
-void executa(const QString& sql, const Parametros& parametros)
+void executa(kt::Connection& conexao, const QString& sql, const Parametros& parametros)
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&conexao);
     retorno::PreparaConsulta(q, sql, parametros);
     q.ExecSQL();
 }
@@ -87,10 +86,10 @@ int perguntaSimNao(const QString& texto)
 TProcessamentoRetorno::TProcessamentoRetorno(retorno::ContextoComando& form, retorno::SessaoRetorno& sessao)
     : form_(form),
       sessao_(sessao),
-      qryProcessaRetorno(&Conexao()),
-      Q_ValidaInstrucao(&Conexao()),
-      Q_Titulo(&Conexao(), QStringLiteral("Q_Titulo")),
-      Q_ContaCorrente(&Conexao(), QStringLiteral("Q_ContaCorrente"))
+      qryProcessaRetorno(&sessao.conexao),
+      Q_ValidaInstrucao(&sessao.conexao),
+      Q_Titulo(&sessao.conexao, QStringLiteral("Q_Titulo")),
+      Q_ContaCorrente(&sessao.conexao, QStringLiteral("Q_ContaCorrente"))
 {
     // Whether any of the titles (an array's text) is settled already. Each title is looked
     // up by its key: for the thousands of titles of a large return, a plain = ANY is
@@ -133,7 +132,7 @@ void TProcessamentoRetorno::Executa()
         RecarregaErros();
     if (perguntaSimNao(QStringLiteral("Deseja realmente processar os títulos importados?")) != kt::mrYes)
         Abort();
-    const QString tipo = retorno::TipoRemessaContaRetorno(Retorno(), form_.DaLista().empresa);
+    const QString tipo = retorno::TipoRemessaContaRetorno(sessao_.conexao, Retorno(), form_.DaLista().empresa);
     if (tipo == QLatin1String("MM")) {
         servico_ = false;
         progresso_ = true;
@@ -219,7 +218,7 @@ void TProcessamentoRetorno::Processa()
 bool TProcessamentoRetorno::ExecutaTransacao(const Retrato& mostrado)
 {
     try {
-        Conexao().StartTransaction();
+        sessao_.conexao.StartTransaction();
         transacao_ = true;
         if (TravaRetorno())
             throw JaProcessado{};
@@ -253,13 +252,13 @@ bool TProcessamentoRetorno::TravaRetorno()
     // Two windows or two sessions never post one return twice: the second waits here for
     // the first one's commit and then finds the return processed. An import of the return
     // takes the same lock, so the rows cannot be replaced while they are posted.
-    return retorno::TravaRetorno(num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")))) == retorno::EstadoRetorno::Processado;
+    return retorno::TravaRetorno(sessao_.conexao, num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")))) == retorno::EstadoRetorno::Processado;
 }
 
 void TProcessamentoRetorno::RecarregaLinhasTravadas()
 {
     // Locked until the commit: an exclusion or a correction in another window waits for it.
-    executa(QStringLiteral("SELECT 1 FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = CAST(:RETORNO AS numeric) FOR UPDATE"),
+    executa(sessao_.conexao, QStringLiteral("SELECT 1 FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = CAST(:RETORNO AS numeric) FOR UPDATE"),
             {{QStringLiteral("RETORNO"), num(Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")))}});
     kt::DataSet& linhas = Linhas();
     linhas.Close();
@@ -371,7 +370,7 @@ void TProcessamentoRetorno::DesfazTransacao()
 {
     transacao_ = false;
     try {
-        Conexao().Rollback();
+        sessao_.conexao.Rollback();
     } catch (const std::exception&) {
     }
 }
@@ -564,12 +563,12 @@ void TProcessamentoRetorno::Confirma()
     try {
         // What says the return is processed goes with the settlements, or not at all.
         if (existe)
-            retorno::GravaTextoArquivoRetorno(arquivo, sequencial);
+            retorno::GravaTextoArquivoRetorno(sessao_.conexao, arquivo, sequencial);
         if (servico_)
-            retorno::GravaSituacaoPlugBoleto(sequencial);
+            retorno::GravaSituacaoPlugBoleto(sessao_.conexao, sequencial);
         // Rows an earlier run rejected and this one settled are rejected no more.
-        executa(QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET rejeitado = 0"
-                               " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) AND rejeitado = 1 AND situacao = 'O'"),
+        executa(sessao_.conexao, QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET rejeitado = 0"
+                                                " WHERE sequencial_retorno = CAST(:RETORNO AS numeric) AND rejeitado = 1 AND situacao = 'O'"),
                 {{QStringLiteral("RETORNO"), sequencial}});
         dadosRetorno().GravaItensDoLog();
         if (log.State() == kt::DataSetState::Browse)
@@ -581,11 +580,11 @@ void TProcessamentoRetorno::Confirma()
             log.FieldByName(QStringLiteral("EXCLUIDO")).SetAsInteger(contagem_.ignoradas);
         log.Post();
         transacao_ = false;
-        Conexao().Commit();
+        sessao_.conexao.Commit();
     } catch (...) {
         transacao_ = false;
         try {
-            Conexao().Rollback();
+            sessao_.conexao.Rollback();
         } catch (const std::exception&) {
             // The error that stopped the commit is the one to report.
         }
@@ -654,7 +653,7 @@ void TProcessamentoRetorno::Desfaz()
                                            QStringLiteral("Acerte essas inconsistências e tente processar novamente."),
                                        kt::Icone::Aviso, kt::Botoes::Ok});
     transacao_ = false;
-    Conexao().Rollback();
+    sessao_.conexao.Rollback();
     kt::ClientDataSet& log = dadosRetorno().cdsLog;
     if (log.State() == kt::DataSetState::Browse)
         log.Edit();
@@ -670,11 +669,11 @@ void TProcessamentoRetorno::Desfaz()
 
 void TProcessamentoRetorno::GravaRejeitadas()
 {
-    LimpaClausulaIn(1);
+    LimpaClausulaIn(sessao_.conexao, 1);
     for (const qint64 id : std::as_const(contagem_.rejeitadas))
-        InsereClausulaIn(1, QVariant::fromValue(id));
-    executa(QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET situacao = 'R', rejeitado = 1"
-                           " WHERE id_arquivo_retorno IN (SELECT numero FROM kevra.clausula_in WHERE chave = 1)"),
+        InsereClausulaIn(sessao_.conexao, 1, QVariant::fromValue(id));
+    executa(sessao_.conexao, QStringLiteral("UPDATE kevra_fin.arquivo_retorno SET situacao = 'R', rejeitado = 1"
+                                            " WHERE id_arquivo_retorno IN (SELECT numero FROM kevra.clausula_in WHERE chave = 1)"),
             {});
     // The error rows of the failed rows outlive the rollback.
     kt::ClientDataSet& erros = dadosRetorno().cdsErros;

@@ -1,7 +1,6 @@
 #include "retorno/retorno_plugboleto.h"
 
 #include "core/erros.h"
-#include "core/global_library.h"
 #include "core/mensagens.h"
 #include "core/rotinas.h"
 #include "core/servicos.h"
@@ -31,7 +30,7 @@ void TRetornoPlugBoleto::Consulta()
     kt::ClientDataSet& r = form_.Retorno();
     // The rows the database keeps are the ones replaced, whatever the window shows.
     const double chave = r.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat();
-    const QList<qint64> perguntadas = retorno::LinhasGravadasDoRetorno(chave);
+    const QList<qint64> perguntadas = retorno::LinhasGravadasDoRetorno(sessao_.conexao, chave);
     bool sobrepor = false;
     if ((linhas.Active() && !linhas.IsEmpty()) || !perguntadas.isEmpty()) {
         if (form_.ExibeMensagem(QStringLiteral("Deseja realmente sobrepor os registros já carregados?\r\r"
@@ -44,11 +43,11 @@ void TRetornoPlugBoleto::Consulta()
         form_.ExibeMensagem(QStringLiteral("Arquivo de Retorno não foi Importado, Verifique!"), alerta);
         Abort();
     }
-    kt::Connection& conexao = Conexao();
+    kt::Connection& conexao = sessao_.conexao;
     conexao.StartTransaction();
     // Under the return's lock, as an import: the rows of a processed return stay as they are.
     try {
-        if (retorno::TravaRetorno(chave) != retorno::EstadoRetorno::Pendente) {
+        if (retorno::TravaRetorno(sessao_.conexao, chave) != retorno::EstadoRetorno::Pendente) {
             conexao.Rollback();
             form_.ExibeMensagem(QStringLiteral("Este retorno já foi processado (ou excluído) em outra janela ou por outro usuário: a "
                                                "consulta não foi feita e as linhas do retorno continuam como estavam."),
@@ -56,7 +55,7 @@ void TRetornoPlugBoleto::Consulta()
             Abort();
         }
         // The rows replaced are the ones the user agreed to replace (or none).
-        if (retorno::LinhasGravadasDoRetorno(chave) != perguntadas) {
+        if (retorno::LinhasGravadasDoRetorno(sessao_.conexao, chave) != perguntadas) {
             conexao.Rollback();
             linhas.Close();
             linhas.Open();
@@ -152,18 +151,18 @@ void TRetornoPlugBoleto::ExcluiSelecionados()
     if (form_.ExibeMensagem(QStringLiteral("Deseja remover o(s) registro(s) selecionado(s) ?"), confirmacao) != kt::mrYes)
         return;
     kt::ClientDataSet& linhas = sessao_.dados.CDS_RetornoPlugBoleto;
-    LimpaClausulaIn(22);
+    LimpaClausulaIn(sessao_.conexao, 22);
     linhas.First();
     retorno::ParaCadaLinha(linhas, [&] {
         if (linhas.FieldByName(kTick).AsInteger() == 1)
-            InsereClausulaIn(22, linhas.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).AsFloat());
+            InsereClausulaIn(sessao_.conexao, 22, linhas.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).AsFloat());
     });
     // Under the return's lock, as every deletion of a return's rows: a return processed or
     // excluded elsewhere keeps them.
     retorno::EstadoRetorno estado = retorno::EstadoRetorno::Pendente;
     {
-        kt::TransacaoPropria transacao(Conexao());
-        estado = retorno::TravaRetorno(form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
+        kt::TransacaoPropria transacao(sessao_.conexao);
+        estado = retorno::TravaRetorno(sessao_.conexao, form_.Retorno().FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat());
         if (estado == retorno::EstadoRetorno::Pendente) {
             ExcluiRetornoPlugBoleto();
             transacao.Commit();
@@ -181,7 +180,7 @@ void TRetornoPlugBoleto::ExcluiSelecionados()
 
 void TRetornoPlugBoleto::ExcluiRetornoPlugBoleto()
 {
-    kt::Query q(&Conexao());
+    kt::Query q(&sessao_.conexao);
     q.SetSQL(QStringLiteral("DELETE FROM kevra_fin.arquivo_retorno"
                             " WHERE id_arquivo_retorno IN (SELECT numero FROM kevra.clausula_in WHERE chave = 22)"));
     q.ExecSQL();

@@ -2,7 +2,6 @@
 
 #include "core/db/query.h"
 #include "core/formato.h"
-#include "core/global_library.h"
 #include "core/rotinas.h"
 #include "retorno/consultas_processamento.h"
 
@@ -109,11 +108,11 @@ bool ERejeicaoTituloNaoRegistrado(const kt::DataSet& linhas, double banco)
            Campo(linhas, "MOTIVO_REJEICAO").AsString().left(32) == QStringLiteral("TÍTULO NÃO REGISTRADO NO SISTEMA");
 }
 
-void CorrigeOcorrencia(kt::DataSet& linhas, double banco, const std::function<int(int, int)>& BuscaInstrucaoBanco)
+void CorrigeOcorrencia(kt::Connection& conexao, kt::DataSet& linhas, double banco, const std::function<int(int, int)>& BuscaInstrucaoBanco)
 {
     Edita(linhas);
     Campo(linhas, "CODIGO_OCORRENCIA").SetAsInteger(12);
-    const QVariant descricao = BuscaValorCampo(QStringLiteral("KEVRA_FIN.INSTRUCAO_COBRANCA"), QStringLiteral("DESCRICAO"),
+    const QVariant descricao = BuscaValorCampo(conexao, QStringLiteral("KEVRA_FIN.INSTRUCAO_COBRANCA"), QStringLiteral("DESCRICAO"),
                                                QStringLiteral("CODIGO_INSTRUCAO_COBRANCA"), QString(),
                                                BuscaInstrucaoBanco(12, static_cast<int>(banco)));
     Campo(linhas, "DESCRICAO_OCORRENCIA").SetAsString(descricao.toString());
@@ -158,10 +157,10 @@ bool TrocaTitulo(kt::DataSet& linhas, double chave)
     return !kt::SameValue(titulo.OldValue(), titulo.Value());
 }
 
-bool GravaLogAuditoria(const QString& form, const QString& action, const QString& observacao)
+bool GravaLogAuditoria(kt::Connection& conexao, const QString& form, const QString& action, const QString& observacao)
 {
     try {
-        const QVariant ativa = BuscaConfiguracao(QStringLiteral("ativa_log_auditoria"));
+        const QVariant ativa = BuscaConfiguracao(conexao, QStringLiteral("ativa_log_auditoria"));
         if (!ativa.isValid() || ativa.isNull() || ativa.toInt() != 0)
             return false;
         // Each text cut to the width its column has in the host's table (50 when the
@@ -173,42 +172,42 @@ bool GravaLogAuditoria(const QString& form, const QString& action, const QString
                                   " AND column_name = '%2'), 50))")
                 .arg(QString::fromLatin1(coluna).toUpper(), QString::fromLatin1(coluna));
         };
-        Conexao().exec(QStringLiteral("/*PRG #7885*/ INSERT INTO kevra.log_kevra (usuario, data, form, action, observacao)\n"
-                                      "VALUES (session_user, CAST(clock_timestamp() AS timestamp(0)), %1, %2, %3)")
+        conexao.exec(QStringLiteral("/*PRG #7885*/ INSERT INTO kevra.log_kevra (usuario, data, form, action, observacao)\n"
+                                    "VALUES (session_user, CAST(clock_timestamp() AS timestamp(0)), %1, %2, %3)")
                            .arg(corte("form"), corte("action"), corte("observacao")),
-                       {{QStringLiteral("FORM"), form}, {QStringLiteral("ACTION"), action}, {QStringLiteral("OBSERVACAO"), observacao}});
+                     {{QStringLiteral("FORM"), form}, {QStringLiteral("ACTION"), action}, {QStringLiteral("OBSERVACAO"), observacao}});
         return true;
     } catch (const std::exception&) {
         return false;
     }
 }
 
-void ExcluiLogRetorno(double sequencialRetorno)
+void ExcluiLogRetorno(kt::Connection& conexao, double sequencialRetorno)
 {
     // The children go in the same statement as their log rows, so that no log row is left
     // half deleted.
-    Conexao().exec(QStringLiteral("/*PRG #7884*/\n"
-                                  "WITH l AS (SELECT id_log_retorno FROM kevra_fin.log_retorno\n"
-                                  "            WHERE sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric)),\n"
-                                  "     e AS (DELETE FROM kevra_fin.log_retorno_erro WHERE id_log_retorno IN (SELECT id_log_retorno FROM l)),\n"
-                                  "     i AS (DELETE FROM kevra_fin.log_retorno_item WHERE id_log_retorno IN (SELECT id_log_retorno FROM l))\n"
-                                  "DELETE FROM kevra_fin.log_retorno WHERE id_log_retorno IN (SELECT id_log_retorno FROM l)"),
-                   {{QStringLiteral("SEQUENCIAL_RETORNO"), sequencialRetorno}});
+    conexao.exec(QStringLiteral("/*PRG #7884*/\n"
+                                "WITH l AS (SELECT id_log_retorno FROM kevra_fin.log_retorno\n"
+                                "            WHERE sequencial_retorno = CAST(:SEQUENCIAL_RETORNO AS numeric)),\n"
+                                "     e AS (DELETE FROM kevra_fin.log_retorno_erro WHERE id_log_retorno IN (SELECT id_log_retorno FROM l)),\n"
+                                "     i AS (DELETE FROM kevra_fin.log_retorno_item WHERE id_log_retorno IN (SELECT id_log_retorno FROM l))\n"
+                                "DELETE FROM kevra_fin.log_retorno WHERE id_log_retorno IN (SELECT id_log_retorno FROM l)"),
+                 {{QStringLiteral("SEQUENCIAL_RETORNO"), sequencialRetorno}});
 }
 
 namespace {
 
-int LinhasGravadas(double sequencialRetorno)
+int LinhasGravadas(kt::Connection& conexao, double sequencialRetorno)
 {
-    const kt::Result r = Conexao().exec(QStringLiteral("SELECT count(*) FROM kevra_fin.arquivo_retorno"
-                                                       " WHERE sequencial_retorno = CAST(:RETORNO AS numeric)"),
-                                        {{QStringLiteral("RETORNO"), sequencialRetorno}});
+    const kt::Result r = conexao.exec(QStringLiteral("SELECT count(*) FROM kevra_fin.arquivo_retorno"
+                                                     " WHERE sequencial_retorno = CAST(:RETORNO AS numeric)"),
+                                      {{QStringLiteral("RETORNO"), sequencialRetorno}});
     return QByteArray(r.text(0, 0)).toInt();
 }
 
-ExclusaoNoRetorno Pendente(double sequencialRetorno)
+ExclusaoNoRetorno Pendente(kt::Connection& conexao, double sequencialRetorno)
 {
-    switch (TravaRetorno(sequencialRetorno)) {
+    switch (TravaRetorno(conexao, sequencialRetorno)) {
     case EstadoRetorno::Processado:
         return ExclusaoNoRetorno::Processado;
     case EstadoRetorno::Excluido:
@@ -221,33 +220,33 @@ ExclusaoNoRetorno Pendente(double sequencialRetorno)
 
 } // namespace
 
-ExclusaoNoRetorno ExcluiLinhaRetorno(double sequencialRetorno, double idArquivoRetorno)
+ExclusaoNoRetorno ExcluiLinhaRetorno(kt::Connection& conexao, double sequencialRetorno, double idArquivoRetorno)
 {
-    kt::TransacaoPropria transacao(Conexao());
-    const ExclusaoNoRetorno estado = Pendente(sequencialRetorno);
+    kt::TransacaoPropria transacao(conexao);
+    const ExclusaoNoRetorno estado = Pendente(conexao, sequencialRetorno);
     if (estado != ExclusaoNoRetorno::Feita)
         return estado;
-    const kt::Result r = Conexao().exec(QStringLiteral("/*PRG #7884*/ DELETE FROM kevra_fin.arquivo_retorno"
-                                                       " WHERE id_arquivo_retorno = CAST(:ID AS numeric)"
-                                                       "   AND sequencial_retorno = CAST(:RETORNO AS numeric)"),
-                                        {{QStringLiteral("ID"), idArquivoRetorno}, {QStringLiteral("RETORNO"), sequencialRetorno}});
+    const kt::Result r = conexao.exec(QStringLiteral("/*PRG #7884*/ DELETE FROM kevra_fin.arquivo_retorno"
+                                                     " WHERE id_arquivo_retorno = CAST(:ID AS numeric)"
+                                                     "   AND sequencial_retorno = CAST(:RETORNO AS numeric)"),
+                                      {{QStringLiteral("ID"), idArquivoRetorno}, {QStringLiteral("RETORNO"), sequencialRetorno}});
     if (r.affectedRows() != 1)
         return ExclusaoNoRetorno::LinhaNaoGravada;
-    if (LinhasGravadas(sequencialRetorno) == 0)
-        ExcluiLogRetorno(sequencialRetorno);
+    if (LinhasGravadas(conexao, sequencialRetorno) == 0)
+        ExcluiLogRetorno(conexao, sequencialRetorno);
     transacao.Commit();
     return ExclusaoNoRetorno::Feita;
 }
 
-ExclusaoNoRetorno LimpaRetornoSemLinhas(double sequencialRetorno)
+ExclusaoNoRetorno LimpaRetornoSemLinhas(kt::Connection& conexao, double sequencialRetorno)
 {
-    kt::TransacaoPropria transacao(Conexao());
-    const ExclusaoNoRetorno estado = Pendente(sequencialRetorno);
+    kt::TransacaoPropria transacao(conexao);
+    const ExclusaoNoRetorno estado = Pendente(conexao, sequencialRetorno);
     if (estado != ExclusaoNoRetorno::Feita)
         return estado;
-    if (LinhasGravadas(sequencialRetorno) > 0)
+    if (LinhasGravadas(conexao, sequencialRetorno) > 0)
         return ExclusaoNoRetorno::ComLinhas;
-    ExcluiLogRetorno(sequencialRetorno);
+    ExcluiLogRetorno(conexao, sequencialRetorno);
     transacao.Commit();
     return ExclusaoNoRetorno::Feita;
 }

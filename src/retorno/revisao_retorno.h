@@ -1,6 +1,6 @@
 #pragma once
 // The review of a return's rows before processing, as plain routines over the rows
-// dataset (cdsRetorno) and the module's connection, so that the detail window only wires
+// dataset (cdsRetorno) and the connection handed in, so that the detail window only wires
 // them to its grid and buttons: the colours of a row, the ticks of the "Excluir" column
 // and the exclusion of the ticked rows, the occurrence fix of Itaú's "título não
 // registrado" rejection, the title lookup of the "Chave Título" column with the audit row
@@ -16,6 +16,10 @@
 #include <QVariant>
 
 #include <functional>
+
+namespace kt {
+class Connection;
+}
 
 namespace retorno {
 
@@ -57,7 +61,7 @@ bool ERejeicaoTituloNaoRegistrado(const kt::DataSet& linhas, double banco);
 
 // The current row becomes occurrence 12 with the description of the instruction the
 // bank's 12 stands for (empty when none), and is posted.
-void CorrigeOcorrencia(kt::DataSet& linhas, double banco, const std::function<int(int ocorrencia, int banco)>& BuscaInstrucaoBanco);
+void CorrigeOcorrencia(kt::Connection& conexao, kt::DataSet& linhas, double banco, const std::function<int(int ocorrencia, int banco)>& BuscaInstrucaoBanco);
 
 // ---------------------------------------------------------------- title correction
 
@@ -82,10 +86,10 @@ bool TrocaTitulo(kt::DataSet& linhas, double chave);
 // One row of KEVRA.LOG_KEVRA (the login, the server's clock, the form, the action and the
 // observation, each text cut to its column's width) when the configuration's
 // "ativa_log_auditoria" is 0; true when it was written. A failed insert is not reported: the audit never stops the review.
-bool GravaLogAuditoria(const QString& form, const QString& action, const QString& observacao);
+bool GravaLogAuditoria(kt::Connection& conexao, const QString& form, const QString& action, const QString& observacao);
 
 // Deletes every log row of the return with its error rows and log items, in one statement.
-void ExcluiLogRetorno(double sequencialRetorno);
+void ExcluiLogRetorno(kt::Connection& conexao, double sequencialRetorno);
 
 // What a window's deletion of a row, or its clean-up of a return left without rows, found
 // under the return's lock (which an import and a processing take too): whatever the window
@@ -100,10 +104,10 @@ enum class ExclusaoNoRetorno {
 };
 // The row and, when the return then has no row, its logs, in one transaction under the
 // return's lock, when the database keeps the return pending.
-ExclusaoNoRetorno ExcluiLinhaRetorno(double sequencialRetorno, double idArquivoRetorno);
+ExclusaoNoRetorno ExcluiLinhaRetorno(kt::Connection& conexao, double sequencialRetorno, double idArquivoRetorno);
 // The logs of the return, in one transaction under its lock, when the database keeps it
 // pending and without rows.
-ExclusaoNoRetorno LimpaRetornoSemLinhas(double sequencialRetorno);
+ExclusaoNoRetorno LimpaRetornoSemLinhas(kt::Connection& conexao, double sequencialRetorno);
 // The message a window shows for a refusal of those two or of its exclusion marks, with
 // what was not done ("a linha não foi excluída"); empty when there is none to show.
 QString MensagemExclusaoRecusada(ExclusaoNoRetorno e, const QString& naoFeito);

@@ -1,12 +1,11 @@
 #include "retorno/servico_boleto_retorno.h"
 
 #include "boleto_service/plug_boleto.h"
-#include "core/global_library.h"
 #include "core/servico_instalavel.h"
 
-void TServicoBoletoRetorno::EnviaArquivoRetorno(kt::DataSet& Main_CDS, const QString& textoArquivo)
+void TServicoBoletoRetorno::EnviaArquivoRetorno(kt::Connection& conexao, kt::DataSet& Main_CDS, const QString& textoArquivo)
 {
-    TPlugBoleto::EnviaArquivoRetorno(Conexao(), Main_CDS, textoArquivo);
+    TPlugBoleto::EnviaArquivoRetorno(conexao, Main_CDS, textoArquivo);
 }
 
 void TServicoBoletoRetorno::ConsultaRetorno(kt::DataSet& Main_CDS, kt::Query& qryInserirNaoConciliado,

@@ -16,8 +16,9 @@ public:
 
     // Uploads the whole text of the bank return file for the current return of Main_CDS
     // and stores the service's protocol in TOKEN_RETORNO_PLUGBOLETO of its RETORNO row;
-    // returns normally only when the protocol is stored.
-    virtual void EnviaArquivoRetorno(kt::DataSet& Main_CDS, const QString& textoArquivo);
+    // returns normally only when the protocol is stored. The service's look-ups and the
+    // protocol's row run on conexao.
+    virtual void EnviaArquivoRetorno(kt::Connection& conexao, kt::DataSet& Main_CDS, const QString& textoArquivo);
     // Fetches the processed return of the current return of Main_CDS by its stored
     // protocol and inserts its rows with the two statements of the detail form.
     virtual void ConsultaRetorno(kt::DataSet& Main_CDS, kt::Query& qryInserirNaoConciliado,

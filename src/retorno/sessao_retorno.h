@@ -51,11 +51,14 @@ public:
 class SessaoRetorno {
 public:
     // The datasets and the matching object are the owner's (its list row, its messages);
-    // the matching object works on the session's rows.
-    SessaoRetorno(DadosRetorno::Ligacao& ligacao, TCasamentoRetorno::Formulario& formulario, ObservadorRetorno& observador);
+    // the matching object works on the session's rows. Everything the session's commands
+    // ask of the host runs on conexao.
+    SessaoRetorno(kt::Connection& conexao, DadosRetorno::Ligacao& ligacao, TCasamentoRetorno::Formulario& formulario,
+                  ObservadorRetorno& observador);
     SessaoRetorno(const SessaoRetorno&) = delete;
     SessaoRetorno& operator=(const SessaoRetorno&) = delete;
 
+    kt::Connection& conexao;
     ObservadorRetorno& observador;
     DadosRetorno dados;
     TCasamentoRetorno casamento;

@@ -2,7 +2,6 @@
 
 #include "core/erros.h"
 #include "core/formato.h"
-#include "core/global_library.h"
 #include "core/mensagens.h"
 #include "retorno/casamento_retorno.h"
 #include "retorno/consultas_processamento.h"
@@ -48,11 +47,11 @@ public:
     std::optional<TBlocoLiquidacao::Lancamento> LancadoPor() override { return p_.leituras_.LancadoPor(); }
     std::pair<bool, bool> ContasDaLinha() override { return p_.leituras_.ContasDaLinha(); }
     int InstrucaoDoBanco(int ocorrencia, int banco) override { return p_.sessao_.casamento.BuscaInstrucaoBanco(ocorrencia, banco); }
-    bool TituloTemInstrucao(double titulo, double instrucao) override { return retorno::ExisteInstrucaoTitulo(titulo, instrucao); }
+    bool TituloTemInstrucao(double titulo, double instrucao) override { return retorno::ExisteInstrucaoTitulo(p_.sessao_.conexao, titulo, instrucao); }
     double Bordero(double titulo) override { return p_.leituras_.Bordero(titulo); }
     int RetornaTitCartCobranca(double instrucao, double tipoCobranca1, double tipoCobranca2) override
     {
-        return retorno::RetornaTitCartCobranca(instrucao, tipoCobranca1, tipoCobranca2);
+        return retorno::RetornaTitCartCobranca(p_.sessao_.conexao, instrucao, tipoCobranca1, tipoCobranca2);
     }
     DadosBordero DoBordero(double bordero) override
     {
@@ -75,13 +74,13 @@ public:
         d.nomeBanco = dado("NOME").AsString();
         return d;
     }
-    double TipoBaixaFactoring(double factoring, double empresa) override { return retorno::TipoBaixaFactoring(factoring, empresa); }
+    double TipoBaixaFactoring(double factoring, double empresa) override { return retorno::TipoBaixaFactoring(p_.sessao_.conexao, factoring, empresa); }
     double TipoBaixaContaRetorno(double titulo, double contaOriginal, double carteira) override
     {
         return p_.sessao_.casamento.TipoBaixaContaRetorno(titulo, contaOriginal, carteira);
     }
-    int RetornadoCartCobranca(double titulo) override { return retorno::RetornadoCartCobranca(titulo); }
-    double TipoBaixaRecebeFatura(double tipoBaixa) override { return retorno::TipoBaixaRecebeFatura(tipoBaixa); }
+    int RetornadoCartCobranca(double titulo) override { return retorno::RetornadoCartCobranca(p_.sessao_.conexao, titulo); }
+    double TipoBaixaRecebeFatura(double tipoBaixa) override { return retorno::TipoBaixaRecebeFatura(p_.sessao_.conexao, tipoBaixa); }
 
 private:
     TentativaDeProcessamento& p_;
@@ -94,8 +93,8 @@ TentativaDeProcessamento::TentativaDeProcessamento(ContextoComando& form, Sessao
       servico_(servico),
       adiante_(!servico),
       execucao_(std::move(execucao)),
-      qryParametros(&Conexao(), QStringLiteral("qryParametros")),
-      Q_BorderoDados(&Conexao(), QStringLiteral("Q_BorderoDados")),
+      qryParametros(&sessao.conexao, QStringLiteral("qryParametros")),
+      Q_BorderoDados(&sessao.conexao, QStringLiteral("Q_BorderoDados")),
       envio_(execucao_.bloco, [this](const LinhaPendente& l, const QString& texto) { falhaNoEnvio(l, texto); }),
       leituras_(sessao.dados, envio_),
       consultas_(std::make_unique<Consultas>(*this)),
@@ -225,7 +224,7 @@ void TentativaDeProcessamento::processaLinha()
     // written before its payment was refused, say): the run is rolled back at its end.
     // Rows sent ahead have a savepoint each in their round trip.
     if (!adiante_)
-        Conexao().Savepoint("kt_linha");
+        sessao_.conexao.Savepoint("kt_linha");
     try {
         const double titulo = num(campo("SEQUENCIAL_TITULO_RECEBER"));
         const bool liquida = num(campo("EXECUTA_MOV_BANCARIO")) == 1;
@@ -246,8 +245,8 @@ void TentativaDeProcessamento::processaLinha()
             const double achado =
                 sessao_.casamento.LocalizaSequencialTitulo(banco(), 0, campo("NOSSO_NUMERO").AsString(), 0);
             const double ocorrencia = num(campo("CODIGO_OCORRENCIA"));
-            if (ExisteInstrucaoTitulo(achado, ocorrencia)) {
-                AtualizaDataInstrucaoTitulo(titulo, ocorrencia);
+            if (ExisteInstrucaoTitulo(sessao_.conexao, achado, ocorrencia)) {
+                AtualizaDataInstrucaoTitulo(sessao_.conexao, titulo, ocorrencia);
                 instrucaoExiste = true;
             }
         }
@@ -263,7 +262,7 @@ void TentativaDeProcessamento::processaLinha()
         liquidaLinha(titulo, liquida);
         item.Post();
         if (!adiante_)
-            Conexao().ReleaseSavepoint("kt_linha");
+            sessao_.conexao.ReleaseSavepoint("kt_linha");
         ++execucao_.contagem.processadas;
     } catch (const FalhaComplemento&) {
         throw;
@@ -281,8 +280,8 @@ void TentativaDeProcessamento::processaLinha()
                 linhas.Post();
             envio_.Envia();
         } else {
-            Conexao().RollbackToSavepoint("kt_linha");
-            Conexao().ReleaseSavepoint("kt_linha");
+            sessao_.conexao.RollbackToSavepoint("kt_linha");
+            sessao_.conexao.ReleaseSavepoint("kt_linha");
         }
         falhaLinha(texto, chave);
     }

@@ -304,10 +304,10 @@ TEST_F(Anexacao, SingleTitleAccountCheckCountsTheAccountsOfBothSides)
 
 TEST_F(Anexacao, LookupsOfTheDialogFollowTheKeysOfBankAndCompany)
 {
-    LimpaClausulaIn(1);
-    InsereClausulaIn(1, 637.0);
-    LimpaClausulaIn(2);
-    InsereClausulaIn(2, 1.0);
+    LimpaClausulaIn(Conexao(), 1);
+    InsereClausulaIn(Conexao(), 1, 637.0);
+    LimpaClausulaIn(Conexao(), 2);
+    InsereClausulaIn(Conexao(), 2, 1.0);
     const auto colunas = [](const QString& sql) {
         Query q(&Conexao());
         q.SetSQL(sql);
@@ -321,8 +321,8 @@ TEST_F(Anexacao, LookupsOfTheDialogFollowTheKeysOfBankAndCompany)
     // Sofisa: the pending registration of S-2026-0817 (bordero 3001) and the protest of S-2026-0816.
     EXPECT_EQ(colunas(remessa::SqlPesquisaTituloAvulso()), (QStringList{QStringLiteral("S-2026-0816"), QStringLiteral("S-2026-0817")}));
     EXPECT_EQ(colunas(remessa::SqlPesquisaBordero()), QStringList{QStringLiteral("3001")});
-    LimpaClausulaIn(2);
-    InsereClausulaIn(2, 12.0);
+    LimpaClausulaIn(Conexao(), 2);
+    InsereClausulaIn(Conexao(), 2, 12.0);
     EXPECT_TRUE(colunas(remessa::SqlPesquisaTituloAvulso()).isEmpty());
     EXPECT_TRUE(colunas(remessa::SqlPesquisaBordero()).isEmpty());
     EXPECT_EQ(colunas(remessa::SqlPesquisaEspecie()).size(), 3);

@@ -109,7 +109,7 @@ protected:
         lista.FieldByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(71001);
         lista.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).SetAsFloat(71001);
         lista.Post();
-        casamento.emplace(*this, retorno);
+        casamento.emplace(Conexao(), *this, retorno);
     }
 
     void TearDown() override

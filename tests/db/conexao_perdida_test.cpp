@@ -180,13 +180,13 @@ TEST_F(SessaoPerdida, KeyListsArePutBackOnTheNewSessionBeforeItsNextStatement)
             .toString();
     };
     for (int chave : {1, 2, 5, 22})
-        LimpaClausulaIn(chave);
-    InsereClausulaIn(1, 237.0);
-    InsereClausulaIn(1, QVariant::fromValue<qint64>(341));
-    InsereClausulaIn(2, QStringLiteral("bordero 7"));
-    InsereClausulaIn(2, QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
-    InsereClausulaIn(22, 9.0);
-    LimpaClausulaIn(22);
+        LimpaClausulaIn(Conexao(), chave);
+    InsereClausulaIn(Conexao(), 1, 237.0);
+    InsereClausulaIn(Conexao(), 1, QVariant::fromValue<qint64>(341));
+    InsereClausulaIn(Conexao(), 2, QStringLiteral("bordero 7"));
+    InsereClausulaIn(Conexao(), 2, QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
+    InsereClausulaIn(Conexao(), 22, 9.0);
+    LimpaClausulaIn(Conexao(), 22);
     const QString antes = QStringLiteral("1:237,1:341,2:2026-12-01,2:bordero 7");
     ASSERT_EQ(listas(), antes);
 
@@ -195,14 +195,14 @@ TEST_F(SessaoPerdida, KeyListsArePutBackOnTheNewSessionBeforeItsNextStatement)
     EXPECT_EQ(listas(), antes);
     EXPECT_NE(c.backendPid(), pid);
     // Filled again after the loss, a list starts afresh and is put back as it is now.
-    LimpaClausulaIn(2);
-    InsereClausulaIn(2, 5.0);
+    LimpaClausulaIn(Conexao(), 2);
+    InsereClausulaIn(Conexao(), 2, 5.0);
     teste::EncerraSessao(c.backendPid());
     EXPECT_EQ(listas(), QStringLiteral("1:237,1:341,2:5"));
 
     // A list the new session refuses: its message, the list dropped, the lock after it
     // still taken back, and the statements after it run.
-    InsereClausulaIn(5, 666.0);
+    InsereClausulaIn(Conexao(), 5, 666.0);
     int retomadas = 0;
     const int trava = c.HoldState(QStringLiteral("trava de teste"), [&](Connection&) { ++retomadas; });
     teste::ExecutaComoDono(QStringLiteral(
@@ -226,8 +226,8 @@ TEST_F(SessaoPerdida, KeyListsArePutBackOnTheNewSessionBeforeItsNextStatement)
     EXPECT_TRUE(c.StateLive(trava));
     c.ReleaseState(trava);
     EXPECT_EQ(listas(), QStringLiteral("1:237,1:341,2:5"));
-    LimpaClausulaIn(1);
-    LimpaClausulaIn(2);
+    LimpaClausulaIn(Conexao(), 1);
+    LimpaClausulaIn(Conexao(), 2);
     EXPECT_FALSE(c.HoldsState());
 }
 

@@ -134,7 +134,7 @@ TEST(Conexao, SecondSyncReconnectsAndSetEmpresaLastsUntilThen)
     EXPECT_EQ(trilha(), QStringLiteral("nls:kevra_user;empresa:12"));
     // Reconnecting takes the company from DEFAULT COMPANY again, not from SetEmpresa.
     SetEmpresa(5);
-    EXPECT_EQ(BuscaEmpresaAtual(), QVariant(5));
+    EXPECT_EQ(BuscaEmpresaAtual(Conexao()), QVariant(5));
     Conexao().Open();
     EXPECT_DOUBLE_EQ(empresa(), 12);
 }
@@ -146,7 +146,7 @@ TEST(Conexao, FailedConnectLeavesTheConnectionClosed)
     const QString ruim = QStringLiteral("SERVER NAME=%1\nUSER NAME=kevra\nPASSWORD=errada\n").arg(teste::ServidorTeste());
     EXPECT_THROW(ConectaComTexto(ruim), DatabaseError);
     EXPECT_FALSE(Conexao().Connected());
-    EXPECT_THROW(DataHoraServidor(), DatabaseError);
+    EXPECT_THROW(DataHoraServidor(Conexao()), DatabaseError);
 }
 
 using teste::Ambiente;

@@ -783,7 +783,7 @@ TEST_F(ImportacaoRetornoBanco, ACobreBemXAccountIsReadByTheComponent)
 class ServicoRoteiro : public TServicoBoletoRetorno {
 public:
     explicit ServicoRoteiro(QStringList& textos) : textos_(textos) {}
-    void EnviaArquivoRetorno(DataSet& Main_CDS, const QString& textoArquivo) override
+    void EnviaArquivoRetorno(Connection&, DataSet& Main_CDS, const QString& textoArquivo) override
     {
         textos_ << textoArquivo;
         Executa(QStringLiteral("UPDATE kevra_fin.retorno SET token_retorno_plugboleto = 'PROTOCOLO-1'"

@@ -300,11 +300,11 @@ struct ListaDeTeste {
         qry.AfterOpen = [](DataSet& ds) { SetKeyFields(ds, {QStringLiteral("SEQUENCIAL_REMESSA")}); };
         dsp.TableName = QStringLiteral("KEVRA_FIN.REMESSA");
         cds.AfterInsert = [this](DataSet& ds) {
-            ds.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_REMESSA")));
+            ds.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).SetAsFloat(ProximoSequencial(Conexao(), QStringLiteral("KEVRA_FIN.SQ_REMESSA")));
             ds.FieldByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(77);
             ds.FieldByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(1);
             ds.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).SetAsFloat(conta);
-            ds.FieldByName(QStringLiteral("DATA")).SetAsDateTime(DataHoraServidor());
+            ds.FieldByName(QStringLiteral("DATA")).SetAsDateTime(DataHoraServidor(Conexao()));
             ds.FieldByName(QStringLiteral("NUMERO_REMESSA")).SetAsFloat(remessa::ProximoNumeroRemessa(Conexao(), 1, conta));
         };
         cds.Open();
@@ -352,9 +352,9 @@ struct AssistentePlugBoleto : ::testing::Test {
         RecomecaRemessas();
         Roteiro().limpa();
         Roteiro().respostaPadrao = mrOk;
-        remessa::TInstrucoesPlugBoleto::LimpaRemessasGeradas();
+        remessa::TInstrucoesPlugBoleto::LimpaRemessasGeradas(Conexao());
     }
-    void TearDown() override { remessa::TInstrucoesPlugBoleto::LimpaRemessasGeradas(); }
+    void TearDown() override { remessa::TInstrucoesPlugBoleto::LimpaRemessasGeradas(Conexao()); }
 };
 
 TEST_F(AssistentePlugBoleto, OneRemittancePerServiceCodeAndTheEmptyOnesGoAgain)

@@ -61,9 +61,9 @@ TEST(KevraRetorno, ReturnSequencesAnswerThroughTheModulesRole)
     teste::ConectaTeste();
     for (const char* sequencia : {"KEVRA_FIN.SQ_RETORNO", "KEVRA_FIN.SQ_ARQUIVO_RETORNO", "KEVRA_FIN.SQ_LOG_RETORNO",
                                   "KEVRA_FIN.SQ_LOG_RETORNO_ITEM", "KEVRA_FIN.SQ_LOG_RETORNO_ERRO"}) {
-        const double primeiro = ProximoSequencial(QString::fromLatin1(sequencia));
+        const double primeiro = ProximoSequencial(Conexao(), QString::fromLatin1(sequencia));
         EXPECT_GE(primeiro, 1000) << sequencia;   // above the demo rows' own keys
-        EXPECT_EQ(ProximoSequencial(QString::fromLatin1(sequencia)), primeiro + 1) << sequencia;
+        EXPECT_EQ(ProximoSequencial(Conexao(), QString::fromLatin1(sequencia)), primeiro + 1) << sequencia;
     }
 }
 

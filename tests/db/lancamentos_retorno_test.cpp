@@ -7,6 +7,7 @@
 // settled by a retry, audit texts cut to their columns, and the amounts of a payment made
 // by the discount date.
 #include "core/erros.h"
+#include "core/global_library.h"
 #include "core/guarda.h"
 #include "core/layouts_exportados.h"
 #include "layouts/retorno/leitor_retorno.h"
@@ -301,7 +302,7 @@ TEST_F(LancamentosRetorno, AuditTextsAreCutToTheirColumnsWidth)
         ExecutaComoDono(QStringLiteral("DELETE FROM kevra.log_kevra;"
                                        "ALTER TABLE kevra.log_kevra ALTER COLUMN observacao TYPE varchar(%1)")
                             .arg(c.larguraObservacao));
-        EXPECT_TRUE(retorno::GravaLogAuditoria(form, action, observacao));
+        EXPECT_TRUE(retorno::GravaLogAuditoria(Conexao(), form, action, observacao));
         EXPECT_EQ(Linhas(QStringLiteral("SELECT form, action, observacao FROM kevra.log_kevra")),
                   form.left(50) + u'|' + action.left(50) + u'|' + observacao.left(c.larguraObservacao));
     }

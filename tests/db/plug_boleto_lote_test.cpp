@@ -156,7 +156,7 @@ TEST_F(LotePlugBoleto, AManualRegistrationSavesEveryFileAndKeepsTheLast)
     EXPECT_EQ(Le(pasta.filePath(QStringLiteral("A.txt"))), primeiro + "\r\n");
     EXPECT_EQ(Le(pasta.filePath(QStringLiteral("b/B.txt"))), segundo + "\r\n");
     EXPECT_EQ(Registro(remessa), s("F|01REMESSA 2\r\n9|Falhou no banco|") + pasta.filePath(QStringLiteral("b/B.txt")) + u'|' + Hoje() +
-                                     u'|' + BuscaUsuarioBanco());
+                                     u'|' + BuscaUsuarioBanco(Conexao()));
     EXPECT_EQ(DiretorioEmpresa(), pasta.filePath(QStringLiteral("b")));
     EXPECT_TRUE(Erros().isEmpty());
     EXPECT_TRUE(Roteiro().textos().isEmpty());
@@ -176,7 +176,7 @@ TEST_F(LotePlugBoleto, TheStateFollowsTheSituationAndACancelledDialogWritesNothi
                                             R"("situacao":"%1","mensagem":"m"}],"_falha":[]}})")
                                               .arg(QString::fromLatin1(c.situacao)),
                                           remessa, 1, Dialogo());
-        EXPECT_EQ(Registro(remessa), QString::fromLatin1(c.estado) + s("|ABC|m|CB.txt|") + Hoje() + u'|' + BuscaUsuarioBanco());
+        EXPECT_EQ(Registro(remessa), QString::fromLatin1(c.estado) + s("|ABC|m|CB.txt|") + Hoje() + u'|' + BuscaUsuarioBanco(Conexao()));
     }
     EXPECT_EQ(propostos, QStringList(4, s("CB.txt")));
     EXPECT_EQ(DiretorioEmpresa(), s("/antes"));
@@ -238,7 +238,7 @@ TEST_F(LotePlugBoleto, AutomaticBatchesRecordTheirRequest)
 
     const QString arquivo = QDir(pasta.path()).filePath(s("MIROVANTRemessaAutomatica.txt"));
     EXPECT_EQ(Le(arquivo), QByteArray("[\"pb-demo-3\"]\r\n"));
-    const QString fim = u'|' + Hoje() + u'|' + BuscaUsuarioBanco();
+    const QString fim = u'|' + Hoje() + u'|' + BuscaUsuarioBanco(Conexao());
     EXPECT_EQ(Registro(remessa),
               s("E|[\"pb-demo-1\",\"pb-demo-2\"]\r\n|Remessa Encaminhada ao Banco|Remessa Automatica %1").arg(remessa, 0, 'f', 0) + fim);
     EXPECT_EQ(Registro(outra), s("E|[\"pb-demo-3\"]\r\n|Remessa Encaminhada ao Banco|Remessa Automatica %1").arg(outra, 0, 'f', 0) + fim);
@@ -304,7 +304,7 @@ TEST_F(LotePlugBoleto, AManualChangeSendsTheDatesAndRecordsTheResult)
     EXPECT_EQ(pausas, QList<int>{100});
     EXPECT_TRUE(cds->Eof());
     EXPECT_EQ(TiposRemessa(), s("-,PA,PA"));
-    EXPECT_EQ(Registro(remessa), s("G|ABC|ok|") + pasta.filePath(s("ALT.txt")) + u'|' + Hoje() + u'|' + BuscaUsuarioBanco());
+    EXPECT_EQ(Registro(remessa), s("G|ABC|ok|") + pasta.filePath(s("ALT.txt")) + u'|' + Hoje() + u'|' + BuscaUsuarioBanco(Conexao()));
     EXPECT_EQ(DiretorioEmpresa(), pasta.path());
 }
 
@@ -409,8 +409,8 @@ TEST_F(LotePlugBoleto, ASessionLostAfterTheServiceHasTheBatchSaysWhatWasKept)
         QString mensagem;
         {
             const LoggedJob trabalho(QStringLiteral("geração de remessa"));
-            LimpaClausulaIn(7);
-            InsereClausulaIn(7, 1101.0);
+            LimpaClausulaIn(Conexao(), 7);
+            InsereClausulaIn(Conexao(), 7, 1101.0);
             try {
                 c.envia();
                 ADD_FAILURE() << "o lote terminou como se nada tivesse acontecido";
@@ -426,9 +426,9 @@ TEST_F(LotePlugBoleto, ASessionLostAfterTheServiceHasTheBatchSaysWhatWasKept)
         EXPECT_EQ(mensagem, preenche(c.mensagem));
         // What the message says is what there is.
         EXPECT_EQ(Registro(remessa),
-                  c.registro.isEmpty() ? antes : preenche(c.registro) + u'|' + Hoje() + u'|' + BuscaUsuarioBanco());
+                  c.registro.isEmpty() ? antes : preenche(c.registro) + u'|' + Hoje() + u'|' + BuscaUsuarioBanco(Conexao()));
         EXPECT_TRUE(Erros().isEmpty());
-        LimpaClausulaIn(7);
+        LimpaClausulaIn(Conexao(), 7);
     }
     EXPECT_EQ(Le(a), QByteArray("ABC\r\n"));
     EXPECT_EQ(Le(b), QByteArray("DEF\r\n"));

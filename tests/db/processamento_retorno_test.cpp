@@ -687,7 +687,7 @@ TEST_F(ProcessamentoRetorno, AFileOfSeveralPartsIsStoredWholeAndDigestedAsStored
     const QByteArray comNulo = grande.left(kParte + 10) + QByteArray(1, '\0') + QByteArray("depois do nulo\r\n");
     const auto grava = [](const QString& arquivo) {
         Conexao().StartTransaction();
-        retorno::GravaTextoArquivoRetorno(arquivo, 75001);
+        retorno::GravaTextoArquivoRetorno(Conexao(), arquivo, 75001);
         Conexao().Commit();
     };
     const auto guardado = [] {

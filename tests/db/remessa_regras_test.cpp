@@ -131,7 +131,7 @@ TEST_F(Remessas, TwoRemittancesSavedAtTheSameMomentGetDifferentNumbers)
         Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET numeracao_remessa_anual = CAST(:A AS numeric)"
                                " WHERE sequencial_conta_corrente = 1"),
                 {{QStringLiteral("A"), anual ? 1 : 0}});
-        const QDateTime agora = DataHoraServidor();
+        const QDateTime agora = DataHoraServidor(Conexao());
         auto outra = OutraConexao();
         std::promise<double> numerou;
         std::future<double> numeroDoOutro = numerou.get_future();
@@ -154,7 +154,7 @@ TEST_F(Remessas, TwoRemittancesSavedAtTheSameMomentGetDifferentNumbers)
         outroUsuario.join();
         EXPECT_EQ(meu, primeiro + 1);
     }
-    EXPECT_THROW(remessa::NumeroRemessaSobTrava(Conexao(), 1, 237, 1, DataHoraServidor()), Erro);   // no transaction: no lock
+    EXPECT_THROW(remessa::NumeroRemessaSobTrava(Conexao(), 1, 237, 1, DataHoraServidor(Conexao())), Erro);   // no transaction: no lock
 }
 
 // ---------------------------------------------------------------- accounts
@@ -198,7 +198,7 @@ TEST_F(Remessas, AccountsByNumberMatchTheTextOrTheSameNumber)
 TEST_F(Remessas, OnlyTodaysEmptyRemittancesNobodyIsFillingAreDeleted)
 {
     Connection& c = Conexao();
-    const QDateTime agora = DataHoraServidor();
+    const QDateTime agora = DataHoraServidor(Conexao());
     const double vazia = CriaRemessa(1, agora, 10);
     const double comInstrucao = CriaRemessa(1, agora, 11);
     const double comParametro = CriaRemessa(1, agora, 12);
@@ -231,9 +231,9 @@ TEST_F(Remessas, OnlyTodaysEmptyRemittancesNobodyIsFillingAreDeleted)
     Executa(QStringLiteral("UPDATE kevra_fin.instrucao_titulo SET sequencial_remessa = CAST(:R AS numeric)"
                            " WHERE sequencial_instrucao_receber = 106"),
             {{QStringLiteral("R"), anexadaAgora}});
-    LimpaClausulaIn(22);
+    LimpaClausulaIn(Conexao(), 22);
     for (double r : zeradas)
-        InsereClausulaIn(22, r);
+        InsereClausulaIn(Conexao(), 22, r);
     EXPECT_EQ(remessa::ExcluiRemessasZeradas(c), 1);
     const auto existe = [](double r) {
         return Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.remessa WHERE sequencial_remessa = CAST(:R AS numeric)"),
@@ -251,7 +251,7 @@ TEST_F(Remessas, OnlyTodaysEmptyRemittancesNobodyIsFillingAreDeleted)
     EXPECT_EQ(remessa::ExcluiRemessasZeradas(c), 2);
     EXPECT_FALSE(existe(reservada));
     EXPECT_FALSE(existe(deOutroUsuario));
-    LimpaClausulaIn(22);
+    LimpaClausulaIn(Conexao(), 22);
 }
 
 // The session that reserved a remittance is lost, and another user takes the remittance
@@ -260,7 +260,7 @@ TEST_F(Remessas, OnlyTodaysEmptyRemittancesNobodyIsFillingAreDeleted)
 TEST_F(Remessas, AReservationRefusedOnTheNewSessionIsNoLongerHeld)
 {
     Connection& c = Conexao();
-    const double remessa = CriaRemessa(1, DataHoraServidor(), 17);
+    const double remessa = CriaRemessa(1, DataHoraServidor(Conexao()), 17);
     remessa::RemessasEmUso::Reserva(c, remessa);
     ASSERT_TRUE(remessa::RemessasEmUso::Reservada(remessa));
     EncerraSessao(c.backendPid());
@@ -289,7 +289,7 @@ TEST_F(Remessas, DefaultBankAndTheInstructionsCheckOfTheDelete)
     remessa::GravaBancoPadrao(c, 1, 341);
     EXPECT_EQ(Valor(QStringLiteral("SELECT banco_padrao FROM kevra_fin.parametros WHERE codigo_empresa = 1")).toInt(), 341);
     EXPECT_TRUE(remessa::RemessaTemInstrucoes(c, 1));
-    EXPECT_FALSE(remessa::RemessaTemInstrucoes(c, CriaRemessa(1, DataHoraServidor(), 2)));
+    EXPECT_FALSE(remessa::RemessaTemInstrucoes(c, CriaRemessa(1, DataHoraServidor(Conexao()), 2)));
 }
 
 // ---------------------------------------------------------------- report

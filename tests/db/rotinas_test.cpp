@@ -27,9 +27,9 @@ TEST_F(Rotinas, ServerClockIsTheStatementsOwn)
 {
     const QDateTime antes = QDateTime::currentDateTime().addSecs(-2);
     Conexao().StartTransaction();
-    const QDateTime a = DataHoraServidor();
+    const QDateTime a = DataHoraServidor(Conexao());
     QThread::msleep(1100);
-    const QDateTime b = DataHoraServidor();
+    const QDateTime b = DataHoraServidor(Conexao());
     Conexao().Rollback();
     EXPECT_GE(a, antes);
     EXPECT_GT(b, a);   // not frozen at the transaction's start
@@ -38,13 +38,13 @@ TEST_F(Rotinas, ServerClockIsTheStatementsOwn)
 
 TEST_F(Rotinas, DatabaseUserIsTheLoginNotTheRole)
 {
-    EXPECT_EQ(BuscaUsuarioBanco(), QStringLiteral("kevra"));
+    EXPECT_EQ(BuscaUsuarioBanco(Conexao()), QStringLiteral("kevra"));
 }
 
 TEST_F(Rotinas, ProximoSequencial)
 {
-    const double a = ProximoSequencial(QStringLiteral("  kevra_fin.seq_homologacao_boleto "));
-    EXPECT_DOUBLE_EQ(ProximoSequencial(QStringLiteral("KEVRA_FIN.SEQ_HOMOLOGACAO_BOLETO")), a + 1);
+    const double a = ProximoSequencial(Conexao(), QStringLiteral("  kevra_fin.seq_homologacao_boleto "));
+    EXPECT_DOUBLE_EQ(ProximoSequencial(Conexao(), QStringLiteral("KEVRA_FIN.SEQ_HOMOLOGACAO_BOLETO")), a + 1);
     struct Caso {
         QString nome, esperado;
     };
@@ -54,7 +54,7 @@ TEST_F(Rotinas, ProximoSequencial)
               QStringLiteral("Sequence kevra_fin.seq_homologacao_boleto'); DELETE FROM kevra.config_kevra; -- não existe!")},
              {QString(), QStringLiteral("Sequence  não existe!")}}) {
         try {
-            ProximoSequencial(c.nome);
+            ProximoSequencial(Conexao(), c.nome);
             ADD_FAILURE() << c.nome.toStdString();
         } catch (const Erro& e) {
             EXPECT_EQ(e.mensagem(), c.esperado);
@@ -67,30 +67,30 @@ TEST_F(Rotinas, BuscaValorCampo)
 {
     teste::ExecutaComoDono(QStringLiteral("UPDATE kevra_fis.empresa SET nome_fantasia = NULL WHERE codigo_empresa = 12"));
     const QString tabela = QStringLiteral("kevra_fis.empresa");
-    EXPECT_FALSE(BuscaValorCampo(tabela, QStringLiteral("razao_social"), QStringLiteral("codigo_empresa"), QString(), 999).isValid());
-    const QVariant nulo = BuscaValorCampo(tabela, QStringLiteral("nome_fantasia"), QStringLiteral("codigo_empresa"), QString(), 12);
+    EXPECT_FALSE(BuscaValorCampo(Conexao(), tabela, QStringLiteral("razao_social"), QStringLiteral("codigo_empresa"), QString(), 999).isValid());
+    const QVariant nulo = BuscaValorCampo(Conexao(), tabela, QStringLiteral("nome_fantasia"), QStringLiteral("codigo_empresa"), QString(), 12);
     EXPECT_TRUE(nulo.isValid());
     EXPECT_EQ(nulo.typeId(), QMetaType::QString);
     EXPECT_EQ(nulo.toString(), QString());
-    EXPECT_EQ(BuscaValorCampo(tabela, QStringLiteral("codigo_empresa"), QStringLiteral("cnpj"), QString(),
+    EXPECT_EQ(BuscaValorCampo(Conexao(), tabela, QStringLiteral("codigo_empresa"), QStringLiteral("cnpj"), QString(),
                               QStringLiteral("12.345.678/0001-95")),
               QVariant(QStringLiteral("1")));
-    EXPECT_FALSE(BuscaValorCampo(tabela, QStringLiteral("razao_social"), QStringLiteral("codigo_empresa"),
+    EXPECT_FALSE(BuscaValorCampo(Conexao(), tabela, QStringLiteral("razao_social"), QStringLiteral("codigo_empresa"),
                                  QStringLiteral("codigo_empresa > 5"), 1)
                      .isValid());
-    EXPECT_THROW(BuscaValorCampo(QStringLiteral("kevra_fis.empresa; DROP TABLE x"), QStringLiteral("a"), QStringLiteral("b"),
+    EXPECT_THROW(BuscaValorCampo(Conexao(), QStringLiteral("kevra_fis.empresa; DROP TABLE x"), QStringLiteral("a"), QStringLiteral("b"),
                                  QString(), 1),
                  Erro);
 }
 
 TEST_F(Rotinas, BuscaConfiguracao)
 {
-    EXPECT_EQ(BuscaConfiguracao(QStringLiteral("versao_sistema")), QVariant(QStringLiteral("7.3.12")));
-    EXPECT_EQ(BuscaConfiguracao(QStringLiteral("ATIVA_LOG_AUDITORIA")).typeId(), QMetaType::SChar);
-    EXPECT_TRUE(BuscaConfiguracao(QStringLiteral("diretorio_temporario")).isNull());
+    EXPECT_EQ(BuscaConfiguracao(Conexao(), QStringLiteral("versao_sistema")), QVariant(QStringLiteral("7.3.12")));
+    EXPECT_EQ(BuscaConfiguracao(Conexao(), QStringLiteral("ATIVA_LOG_AUDITORIA")).typeId(), QMetaType::SChar);
+    EXPECT_TRUE(BuscaConfiguracao(Conexao(), QStringLiteral("diretorio_temporario")).isNull());
     Conexao().StartTransaction();
     Conexao().exec(QStringLiteral("DELETE FROM kevra.config_kevra"));
-    EXPECT_FALSE(BuscaConfiguracao(QStringLiteral("versao_sistema")).isValid());
+    EXPECT_FALSE(BuscaConfiguracao(Conexao(), QStringLiteral("versao_sistema")).isValid());
     Conexao().Rollback();
 }
 
@@ -101,7 +101,7 @@ TEST_F(Rotinas, BuscaLogotipoEmpresa)
                        {{QStringLiteral("l"), bytes}});
     };
     grava(QVariant(QMetaType(QMetaType::QByteArray)));
-    EXPECT_FALSE(BuscaLogotipoEmpresa().has_value());
+    EXPECT_FALSE(BuscaLogotipoEmpresa(Conexao()).has_value());
     QImage img(3, 2, QImage::Format_RGB32);
     img.fill(Qt::red);
     QByteArray png;
@@ -109,16 +109,16 @@ TEST_F(Rotinas, BuscaLogotipoEmpresa)
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "PNG");
     grava(png);
-    auto logo = BuscaLogotipoEmpresa();
+    auto logo = BuscaLogotipoEmpresa(Conexao());
     ASSERT_TRUE(logo.has_value());
     EXPECT_EQ(logo->size(), QSize(3, 2));
     grava(QByteArray("nao e imagem"));
-    EXPECT_FALSE(BuscaLogotipoEmpresa().has_value());
+    EXPECT_FALSE(BuscaLogotipoEmpresa(Conexao()).has_value());
     // A company whose row went after the host chose it.
     teste::ExecutaComoDono(QStringLiteral("INSERT INTO kevra_fis.empresa (codigo_empresa, razao_social) VALUES (999, 'Sem logotipo')"));
     Global_Library->SetEmpresa(999);
     teste::ExecutaComoDono(QStringLiteral("DELETE FROM kevra_fis.empresa WHERE codigo_empresa = 999"));
-    EXPECT_FALSE(BuscaLogotipoEmpresa().has_value());
+    EXPECT_FALSE(BuscaLogotipoEmpresa(Conexao()).has_value());
 }
 
 TEST_F(Rotinas, ExisteHomologacaoBoleto)
@@ -126,17 +126,17 @@ TEST_F(Rotinas, ExisteHomologacaoBoleto)
     Conexao().exec(QStringLiteral(
         "INSERT INTO kevra_fin.homologacao_boleto (id_homologacao_boleto, sequencial_conta_corrente, id_especie_cobranca, homologado) "
         "VALUES (9001, 50, 1, NULL), (9002, 50, 2, 0), (9003, 50, 3, 1)"));
-    EXPECT_TRUE(ExisteHomologacaoBoleto(50, 1));
-    EXPECT_TRUE(ExisteHomologacaoBoleto(50, 2));
-    EXPECT_TRUE(ExisteHomologacaoBoleto(50, 3));
-    EXPECT_FALSE(ExisteHomologacaoBoleto(50, 4));
-    EXPECT_FALSE(ExisteHomologacaoBoleto(51, 1));
+    EXPECT_TRUE(ExisteHomologacaoBoleto(Conexao(), 50, 1));
+    EXPECT_TRUE(ExisteHomologacaoBoleto(Conexao(), 50, 2));
+    EXPECT_TRUE(ExisteHomologacaoBoleto(Conexao(), 50, 3));
+    EXPECT_FALSE(ExisteHomologacaoBoleto(Conexao(), 50, 4));
+    EXPECT_FALSE(ExisteHomologacaoBoleto(Conexao(), 51, 1));
     Conexao().exec(QStringLiteral("DELETE FROM kevra_fin.homologacao_boleto WHERE id_homologacao_boleto > 9000"));
 }
 
 TEST_F(Rotinas, InsereClausulaInDispatchesByType)
 {
-    LimpaClausulaIn(77);
+    LimpaClausulaIn(Conexao(), 77);
     struct Caso {
         QVariant valor;
         const char* coluna;   // nullptr: refused
@@ -155,14 +155,14 @@ TEST_F(Rotinas, InsereClausulaInDispatchesByType)
     for (const Caso& c : casos) {
         if (!c.coluna) {
             try {
-                InsereClausulaIn(77, c.valor);
+                InsereClausulaIn(Conexao(), 77, c.valor);
                 ADD_FAILURE() << c.valor.typeName();
             } catch (const Erro& e) {
                 EXPECT_EQ(e.mensagem(), QStringLiteral("Tipo de dado inválido!"));
             }
             continue;
         }
-        InsereClausulaIn(77, c.valor);
+        InsereClausulaIn(Conexao(), 77, c.valor);
         ++esperados;
         EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM kevra.clausula_in WHERE chave = 77 AND %1 IS NOT NULL").arg(QLatin1String(c.coluna))),
                   std::count_if(casos.begin(), casos.begin() + (&c - casos.data()) + 1,
@@ -172,14 +172,14 @@ TEST_F(Rotinas, InsereClausulaInDispatchesByType)
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM kevra.clausula_in WHERE chave = 77")), esperados);
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM kevra.clausula_in WHERE chave = 77 AND numero = 6400000000")), 1);
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM kevra.clausula_in WHERE chave = 77 AND data = TIMESTAMP '2026-12-15 08:30:00'")), 1);
-    LimpaClausulaIn(77);
+    LimpaClausulaIn(Conexao(), 77);
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM kevra.clausula_in WHERE chave = 77")), 0);
 }
 
 TEST_F(Rotinas, ClausulaInRowsArePrivateToTheConnection)
 {
-    LimpaClausulaIn(7);
-    InsereClausulaIn(7, 101);
+    LimpaClausulaIn(Conexao(), 7);
+    InsereClausulaIn(Conexao(), 7, 101);
     // A second connection of the same login, set up as the module's.
     TGlobal_Library outra;
     outra.DBXConnection.Database = teste::ServidorTeste();

@@ -24,7 +24,7 @@ namespace {
 struct RelogioDeslocado : Relogio {
     qint64 deslocamentoMs;
     explicit RelogioDeslocado(qint64 d) : deslocamentoMs(d) {}
-    QDateTime agora() const override { return DataHoraServidor().addMSecs(deslocamentoMs); }
+    QDateTime agora() const override { return DataHoraServidor(Conexao()).addMSecs(deslocamentoMs); }
 };
 
 // A list window of the tests: counts how often it was shown and closes itself.

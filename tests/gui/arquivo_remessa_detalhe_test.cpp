@@ -3,6 +3,7 @@
 // and refusals, detaching (one title's instructions stay together), undoing a sent
 // remittance, the state box and its failures, the file link, the generation's two checks,
 // the numbering of the window, and a newcomer's walk from the host's export.
+#include "core/global_library.h"
 #include "core/rotinas.h"
 #include "forms/kv_data_control.h"
 #include "forms/radio_group.h"
@@ -384,10 +385,10 @@ TEST_F(DetalheRemessa, GenerationChecksMarkTheOffendingInstructions)
 
 TEST_F(DetalheRemessa, AnnualNumberingOfTheWindowAndItsMessages)
 {
-    const int ano = DataHoraServidor().date().year();
+    const int ano = DataHoraServidor(Conexao()).date().year();
     Executa(QStringLiteral("UPDATE kevra_fin.conta_corrente SET numeracao_remessa_anual = 1 WHERE sequencial_conta_corrente = 1"));
     CriaRemessa(1, QDateTime(QDate(ano, 1, 2), QTime(0, 0)), 7);
-    CriaRemessa(1, DataHoraServidor().addSecs(-60), 1);
+    CriaRemessa(1, DataHoraServidor(Conexao()).addSecs(-60), 1);
     auto lista = ListaComConta(QStringLiteral("0012345"));
     QString mostrado;
     RoteiroModal().roteiros.push_back([&](QDialog& d) {

@@ -251,7 +251,7 @@ TEST_F(ListaRemessa, SaveRefusesAnAccountOfAnotherBank)
 
 TEST_F(ListaRemessa, DeleteIsRefusedWhileInstructionsAreAttached)
 {
-    const double vazia = CriaRemessa(1, DataHoraServidor().addDays(-1), 2);   // yesterday's: the search keeps it
+    const double vazia = CriaRemessa(1, DataHoraServidor(Conexao()).addDays(-1), 2);   // yesterday's: the search keeps it
     auto lista = ListaComConta(QStringLiteral("0012345"));
     ASSERT_EQ(lista->Main_DTS->rowCount(), 2);
     ASSERT_TRUE(lista->Main_CDS.Locate(QStringLiteral("SEQUENCIAL_REMESSA"), 1));

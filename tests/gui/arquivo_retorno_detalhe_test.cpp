@@ -2,6 +2,7 @@
 // appends (defaults, company, immediate store, a refused store), the import log row, the
 // buttons of a pending, processed or excluded return, and the account resolution with
 // its messages and lookup.
+#include "core/global_library.h"
 #include "core/rotinas.h"
 #include "forms/kv_db_edit.h"
 #include "forms/pesquisa_global_kv.h"
@@ -143,7 +144,7 @@ TEST_F(DetalheRetornoTeste, LogRowIsStoredAndShowsItsCountsOnTheListRow)
         EXPECT_GE(log.FieldByName(QStringLiteral("ID_LOG_RETORNO")).AsFloat(), 1000);
         EXPECT_EQ(log.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).AsFloat(), 72001);
         EXPECT_EQ(log.FieldByName(QStringLiteral("EXCLUIDO")).AsFloat(), 0);
-        EXPECT_LT(std::abs(log.FieldByName(QStringLiteral("DATA")).AsDateTime().secsTo(DataHoraServidor())), 60);
+        EXPECT_LT(std::abs(log.FieldByName(QStringLiteral("DATA")).AsDateTime().secsTo(DataHoraServidor(Conexao()))), 60);
         log.FieldByName(QStringLiteral("ARQUIVO")).SetAsString(QStringLiteral("/srv/retorno/CB101101.RET"));
         log.FieldByName(QStringLiteral("ESTRUTURA")).SetAsString(QStringLiteral("OK"));
         log.FieldByName(QStringLiteral("REGISTROS")).SetAsInteger(1);

@@ -1,6 +1,7 @@
 // The return list as a real window over the real database: the search and its refusal,
 // the situations and counts of the returns, the pending-returns warning and its window,
 // registering a new return, ignoring and deleting returns, and the host's window export.
+#include "core/global_library.h"
 #include "core/rotinas.h"
 #include "core/servicos.h"
 #include "forms/kv_data_control.h"
@@ -112,8 +113,8 @@ TEST_F(ListaRetorno, ShowTakesTheCompanysDefaultBankAndToday)
     MostraAtiva(lista);
     EXPECT_EQ(lista.nedtCodBanco->Value(), 341);
     EXPECT_EQ(lista.lblBanco->text(), QStringLiteral("BANCO ITAU S.A."));
-    EXPECT_EQ(lista.cxDataInicial->date(), DataHoraServidor().date());
-    EXPECT_EQ(lista.cxDataFinal->date(), DataHoraServidor().date());
+    EXPECT_EQ(lista.cxDataInicial->date(), DataHoraServidor(Conexao()).date());
+    EXPECT_EQ(lista.cxDataFinal->date(), DataHoraServidor(Conexao()).date());
     EXPECT_FALSE(lista.Main_CDS.Active());   // empty until the first search
     EXPECT_TRUE(Mostradas().isEmpty());
 
@@ -352,7 +353,7 @@ TEST_F(ListaRetorno, DeleteRefusesProcessedReturnsAndReturnsWithRows)
 struct RelogioDeslocado : Relogio {
     qint64 deslocamentoMs;
     explicit RelogioDeslocado(qint64 d) : deslocamentoMs(d) {}
-    QDateTime agora() const override { return DataHoraServidor().addMSecs(deslocamentoMs); }
+    QDateTime agora() const override { return DataHoraServidor(Conexao()).addMSecs(deslocamentoMs); }
 };
 
 TEST_F(ListaRetorno, ExportShowsTheListModalAfterTheClockCheckOrModeless)

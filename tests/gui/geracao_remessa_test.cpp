@@ -105,7 +105,7 @@ QString Carimbo(double remessa)
 
 QString CarimboDeHoje(const QString& arquivo)
 {
-    return arquivo + u'|' + BuscaUsuarioBanco() + u'|' + Relogio::atual().agora().date().toString(Qt::ISODate) +
+    return arquivo + u'|' + BuscaUsuarioBanco(Conexao()) + u'|' + Relogio::atual().agora().date().toString(Qt::ISODate) +
            QStringLiteral(" 00:00:00");
 }
 
@@ -445,7 +445,7 @@ TEST_F(GeracaoPelaJanela, TheSealIsWrittenThenItsDivergenceRefusesTheFile)
                                    "       CASE WHEN length(chave_remessa_retorno) > 0 THEN 'selada' END)"
                                    "  FROM kevra_fin.homologacao_boleto WHERE id_homologacao_boleto = 96901"))
                   .toString(),
-              BuscaUsuarioBanco() + QStringLiteral("|1|selada"));
+              BuscaUsuarioBanco(Conexao()) + QStringLiteral("|1|selada"));
     EXPECT_EQ(Valor(QStringLiteral("SELECT string_agg(concat_ws('|', sequencial_conta_corrente, id_especie_cobranca, tipo,"
                                    "       sequencial_titulo_receber, sequencial_remessa), ',')"
                                    "  FROM kevra_fin.historico_homologacao WHERE id_especie_cobranca = 9601"))
@@ -492,7 +492,7 @@ TEST_F(GeracaoPelaJanela, TheSealIsWrittenThenItsDivergenceRefusesTheFile)
     // Refused: the sealed generation's file is as it was and the remittance stays undone.
     EXPECT_EQ(LeArquivo(Caminho(f)), selado);
     EXPECT_EQ(Arquivos(), QStringList{f.arquivo});
-    EXPECT_EQ(Carimbo(f.remessa), Caminho(f) + u'|' + BuscaUsuarioBanco() + QStringLiteral("|-"));
+    EXPECT_EQ(Carimbo(f.remessa), Caminho(f) + u'|' + BuscaUsuarioBanco(Conexao()) + QStringLiteral("|-"));
 }
 
 // ---------------------------------------------------------------- CobreBemX

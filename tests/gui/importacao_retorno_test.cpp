@@ -194,7 +194,7 @@ TEST_F(ImportacaoRetorno, AServiceUploadOpensTheServicePagesFetch)
 {
     class ServicoProtocolo : public TServicoBoletoRetorno {
     public:
-        void EnviaArquivoRetorno(DataSet& Main_CDS, const QString&) override
+        void EnviaArquivoRetorno(Connection&, DataSet& Main_CDS, const QString&) override
         {
             Executa(QStringLiteral("UPDATE kevra_fin.retorno SET token_retorno_plugboleto = 'PROTOCOLO-1'"
                                    " WHERE sequencial_retorno = CAST(:R AS numeric)"),

@@ -3,6 +3,7 @@
 // every refusal with its text and caption, two "Adiciona" clicks, the selection, "Remove",
 // "Cancela", "Próximo", "Voltar" and "Concluir", the windows under a real modal loop, and
 // "Novo" of the list and of the detail window opening the wizard.
+#include "core/global_library.h"
 #include "core/rotinas.h"
 #include "gui/remessa_telas.h"
 #include "remessa/janelas/remessa_plugboleto.h"
@@ -34,8 +35,8 @@ struct AssistenteJanela : ::testing::Test {
         assistente.reset();
         lista.reset();
         LiberaJanelasDoModulo();
-        LimpaClausulaIn(77);
-        LimpaClausulaIn(99);
+        LimpaClausulaIn(Conexao(), 77);
+        LimpaClausulaIn(Conexao(), 99);
     }
     TF_RemessaPlugBoleto& Abre()
     {

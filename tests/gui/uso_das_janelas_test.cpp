@@ -4,6 +4,7 @@
 // field, Enter on a row, default buttons, date fields), lists that show what the detail
 // window changed, the return list's report and the preview.
 #include "core/erros_sistema.h"
+#include "core/global_library.h"
 #include "core/log.h"
 #include "core/rotinas.h"
 #include "forms/base_forms.h"
@@ -585,8 +586,8 @@ struct RemessaNaTela : ::testing::Test {
     void TearDown() override
     {
         LiberaJanelasDoModulo();
-        LimpaClausulaIn(77);
-        LimpaClausulaIn(99);
+        LimpaClausulaIn(Conexao(), 77);
+        LimpaClausulaIn(Conexao(), 99);
     }
 };
 

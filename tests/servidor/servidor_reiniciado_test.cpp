@@ -99,9 +99,9 @@ TEST_F(ServidorReiniciado, TheRunningJobStopsAndTheSessionsStateIsBackOrRefusedB
     Connection& c = Conexao();
     // Lasting state, taken outside any job.
     remessa::RemessasEmUso::Reserva(c, kRemessaEmUso);
-    LimpaClausulaIn(1);
-    InsereClausulaIn(1, 237.0);
-    InsereClausulaIn(1, 341.0);
+    LimpaClausulaIn(Conexao(), 1);
+    InsereClausulaIn(Conexao(), 1, 237.0);
+    InsereClausulaIn(Conexao(), 1, 341.0);
     ASSERT_EQ(travas(7572), QStringLiteral("1"));
 
     // A job with a generation lock and a transaction open when the server stops.
@@ -161,7 +161,7 @@ TEST_F(ServidorReiniciado, TheRunningJobStopsAndTheSessionsStateIsBackOrRefusedB
     insere(9);
     EXPECT_EQ(linhas(), 2);
     remessa::RemessasEmUso::Libera(&c, kRemessaEmUso);
-    LimpaClausulaIn(1);
+    LimpaClausulaIn(Conexao(), 1);
     EXPECT_FALSE(c.HoldsState());
 }
 

@@ -12,17 +12,19 @@
 
 namespace kt::teste {
 
-RetornoDoBanco::RetornoDoBanco(retorno::ContextoComando& contexto, TCasamentoRetorno::Formulario& formulario,
-                               retorno::ObservadorRetorno& observador)
-    : qryLista_(&Conexao(), QStringLiteral("Main_QRY")),
+RetornoDoBanco::RetornoDoBanco(Connection& conexao, retorno::ContextoComando& contexto,
+                               TCasamentoRetorno::Formulario& formulario, retorno::ObservadorRetorno& observador)
+    : qryLista_(&conexao, QStringLiteral("Main_QRY")),
       dspLista_(&qryLista_),
       lista_(QStringLiteral("Main_CDS"), &dspLista_),
-      sessao_(contexto, formulario, observador)
+      sessao_(conexao, contexto, formulario, observador)
 {
 }
 
-ContextoRetornoBanco::ContextoRetornoBanco(double retorno, double empresa)
-    : RetornoDoBanco(*this, *this, *this),
+ContextoRetornoBanco::ContextoRetornoBanco(double retorno, double empresa) : ContextoRetornoBanco(::Conexao(), retorno, empresa) {}
+
+ContextoRetornoBanco::ContextoRetornoBanco(Connection& conexao, double retorno, double empresa)
+    : RetornoDoBanco(conexao, *this, *this, *this),
       retorno_(retorno),
       empresa_(empresa)
 {
@@ -36,8 +38,8 @@ ContextoRetornoBanco::~ContextoRetornoBanco() = default;
 
 void ContextoRetornoBanco::Recarrega()
 {
-    const Result r = Conexao().exec(QStringLiteral("SELECT codigo_banco FROM kevra_fin.retorno WHERE sequencial_retorno = CAST(:R AS numeric)"),
-                                    {{QStringLiteral("R"), retorno_}});
+    const Result r = sessao_.conexao.exec(QStringLiteral("SELECT codigo_banco FROM kevra_fin.retorno WHERE sequencial_retorno = CAST(:R AS numeric)"),
+                                          {{QStringLiteral("R"), retorno_}});
     if (r.rows() == 0)
         throw Erro(QStringLiteral("retorno %1 não existe").arg(retorno_));
     const double banco = QString::fromUtf8(r.text(0, 0)).toDouble();

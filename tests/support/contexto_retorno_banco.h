@@ -22,9 +22,9 @@
 namespace kt::teste {
 
 // What the context holds once the engines' contexts are built: the list's row and the
-// session over the context's own interfaces.
+// session over the context's own interfaces, both on one connection.
 struct RetornoDoBanco {
-    RetornoDoBanco(retorno::ContextoComando& contexto, TCasamentoRetorno::Formulario& formulario,
+    RetornoDoBanco(Connection& conexao, retorno::ContextoComando& contexto, TCasamentoRetorno::Formulario& formulario,
                    retorno::ObservadorRetorno& observador);
 
     Query qryLista_;
@@ -39,8 +39,10 @@ class ContextoRetornoBanco : public retorno::ContextoComando,
                              public retorno::ObservadorRetorno,
                              private RetornoDoBanco {
 public:
-    // The return of the company, its rows, logs and bank read from the database.
+    // The return of the company, its rows, logs and bank read from the database, on the
+    // module's connection or on the one given.
     explicit ContextoRetornoBanco(double retorno, double empresa = 1);
+    ContextoRetornoBanco(Connection& conexao, double retorno, double empresa = 1);
     ~ContextoRetornoBanco() override;
 
     // The commands as their buttons run them; the silent abort ends them quietly.

@@ -13,6 +13,7 @@
 //   ImportaRetornoCobrancaBradesco(p);
 //   ctx.gravadas[0].value("NOSSO_NUMERO")
 
+#include "core/global_library.h"
 #include "layouts/contexto_retorno.h"
 
 #include <QString>
@@ -64,6 +65,8 @@ public:
     std::vector<int> BancosCorrespondentes(double) override { return correspondentes; }
     double ProximoSequencial(const QString& nome) override;
     int ExibeMensagem(const QString& Msg, TtipoMensagem tipoMensagem) override;
+    // The module's connection, as the host gave it (none in the tests without a database).
+    Connection& ConexaoDoHost() override { return ::Conexao(); }
 
     int itemLayout = 1;
     DataSet retorno, erros, log, banco;

@@ -64,7 +64,7 @@ void RecomecaRemessas()
 
 double CriaRemessa(double conta, const QDateTime& data, const QVariant& numero)
 {
-    const double chave = ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_REMESSA"));
+    const double chave = ProximoSequencial(Conexao(), QStringLiteral("KEVRA_FIN.SQ_REMESSA"));
     Executa(QStringLiteral("INSERT INTO kevra_fin.remessa (sequencial_remessa, codigo_empresa, codigo_banco, sequencial_conta_corrente,"
                            "                              data, numero_remessa)"
                            " SELECT CAST(:CHAVE AS numeric), c.codigo_empresa, a.codigo_banco, c.sequencial_conta_corrente,"

@@ -87,7 +87,7 @@ QStringList ConsultasDoBanco::Valores(Busca busca, double titulo)
 
 QVariant ConsultasDoBanco::Configuracao(const QString& campo)
 {
-    return BuscaConfiguracao(campo);
+    return BuscaConfiguracao(form_.ConexaoDoHost(), campo);
 }
 
 ConsultasBoleto& Consultas(ConsultasBoleto& doBanco)

@@ -224,7 +224,7 @@ void TF_ArquivoRemessa::FormShow()
     for (int i = 0; i < CDS_Empresa.RecordCount(); ++i)
         DBKLP_Empresa->addItem(CDS_Empresa.ValueAt(i, CDS_Empresa.FieldIndex(QStringLiteral("RAZAO_SOCIAL"))).toString(),
                                CDS_Empresa.ValueAt(i, CDS_Empresa.FieldIndex(QStringLiteral("CODIGO_EMPRESA"))).toDouble());
-    const double atual = BuscaEmpresaAtual().toDouble();
+    const double atual = BuscaEmpresaAtual(Conexao()).toDouble();
     for (int i = 0; i < DBKLP_Empresa->count(); ++i)
         if (DBKLP_Empresa->itemData(i).toDouble() == atual)
             DBKLP_Empresa->setCurrentIndex(i);
@@ -334,7 +334,7 @@ void TF_ArquivoRemessa::EDT_ContaCorrenteExit()
             B_ContaClick();
         } else {
             // The company is a number of the database's own, never typed text.
-            const QVariant chave = BuscaValorCampo(
+            const QVariant chave = BuscaValorCampo(Conexao(), 
                 QStringLiteral("KEVRA_FIN.CONTA_CORRENTE"), QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"), QStringLiteral("NUMERO_CONTA"),
                 QStringLiteral("ATIVA = 'S' AND CODIGO_EMPRESA = %1").arg(kt::IntToStr(static_cast<qint64>(empresa))), digitado);
             if (!chave.isValid() || chave.isNull() || chave.toString().isEmpty()) {
@@ -476,9 +476,9 @@ void TF_ArquivoRemessa::VerificaEDeletaRemessasZeradas()
             kt::ClientDataSet& ds;
             ~Reabilita() { ds.EnableControls(); }
         } reabilita{Main_CDS};
-        LimpaClausulaIn(22);
+        LimpaClausulaIn(Conexao(), 22);
         for (double r : remessa::RemessasZeradas(Main_CDS, kt::Relogio::atual().agora().date())) {
-            InsereClausulaIn(22, r);
+            InsereClausulaIn(Conexao(), 22, r);
             listadas = true;
         }
         Main_CDS.Close();
@@ -487,14 +487,14 @@ void TF_ArquivoRemessa::VerificaEDeletaRemessasZeradas()
     if (listadas) {
         try {
             remessa::ExcluiRemessasZeradas(c);
-            LimpaClausulaIn(22);
+            LimpaClausulaIn(Conexao(), 22);
         } catch (const std::exception&) {
             // The rows stay listed; nothing else depends on the clean-up.
         }
         if (isVisible())
             localiza(false);
     }
-    LimpaClausulaIn(22);
+    LimpaClausulaIn(Conexao(), 22);
 }
 
 // ---------------------------------------------------------------- new, save, delete
@@ -534,10 +534,10 @@ void TF_ArquivoRemessa::Main_CDSAfterInsert(kt::DataSet& ds)
     try {
         kt::Connection& c = Conexao();
         const double empresa = EmpresaSelecionada();
-        ds.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_REMESSA")));
+        ds.FieldByName(QStringLiteral("SEQUENCIAL_REMESSA")).SetAsFloat(ProximoSequencial(Conexao(), QStringLiteral("KEVRA_FIN.SQ_REMESSA")));
         ds.FieldByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(FCodigo_Banco);
         ds.FieldByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(empresa);
-        ds.FieldByName(QStringLiteral("DATA")).SetAsDateTime(DataHoraServidor());
+        ds.FieldByName(QStringLiteral("DATA")).SetAsDateTime(DataHoraServidor(Conexao()));
         const double conta = PesquisaSequencialCC(EDT_ContaCorrente->text());
         const double numero = remessa::ProximoNumeroRemessa(c, empresa, conta);
         ds.FieldByName(QStringLiteral("NUMERO_REMESSA")).SetAsFloat(numero);
@@ -621,7 +621,7 @@ void TF_ArquivoRemessa::B_PrintClick()
     Q_Relatorio.ParamByName(QStringLiteral("SEQUENCIAL_REMESSA")).SetAsFloat(chave);
     Q_Relatorio.Open();
     if (!logotipo_)
-        logotipo_ = BuscaLogotipoEmpresa().value_or(QImage());
+        logotipo_ = BuscaLogotipoEmpresa(Conexao()).value_or(QImage());
     const auto texto = [](kt::DataSet& ds, const char* campo) { return ds.FieldByName(QString::fromLatin1(campo)).AsString(); };
     remessa::CabecalhoRelatorio cabecalho;
     cabecalho.remessa = texto(Main_CDS, "SEQUENCIAL_REMESSA");
@@ -636,7 +636,7 @@ void TF_ArquivoRemessa::B_PrintClick()
         cabecalho.banco = texto(Q_Relatorio, "CODIGO_BANCO") + QStringLiteral(" - ") + texto(Q_Relatorio, "NOME_BANCO");
         usuario = texto(Q_Relatorio, "USUARIO_USER");
     } else {
-        usuario = BuscaUsuarioBanco();
+        usuario = BuscaUsuarioBanco(Conexao());
     }
     kt::Relatorio relatorio;
     remessa::MontaRelatorioRemessa(relatorio, Q_Relatorio, cabecalho, *logotipo_, kt::Relogio::atual().agora(), usuario);

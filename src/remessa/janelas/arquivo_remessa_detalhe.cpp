@@ -615,7 +615,7 @@ void TF_ArquivoRemessaDetalhe::b_ExcluiClick()
         return;
     kt::Connection& c = Conexao();
     const double chave = SequencialRemessa();
-    LimpaClausulaIn(0);
+    LimpaClausulaIn(Conexao(), 0);
     {
         SemRepintura semRepintura(cxGrid1, CDS_InstrucaoTitulo);
         const int seleciona = CDS_InstrucaoTitulo.FieldIndex(QStringLiteral("SELECIONA"));
@@ -625,11 +625,11 @@ void TF_ArquivoRemessaDetalhe::b_ExcluiClick()
                 continue;
             const double k = CDS_InstrucaoTitulo.ValueAt(i, instrucao).toDouble();
             verificaDelecaoInstrucao(k, chave);
-            InsereClausulaIn(0, k);
+            InsereClausulaIn(Conexao(), 0, k);
         }
         if (!VerificaInstrucoesRelacionadas())
             remessa::MantemRelacionadas(c);
-        LimpaClausulaIn(99);
+        LimpaClausulaIn(Conexao(), 99);
         remessa::RemoveInstrucoesListadas(c);
     }
     reabreInstrucoes();

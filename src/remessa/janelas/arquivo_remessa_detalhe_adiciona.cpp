@@ -175,10 +175,10 @@ void TF_ArquivoRemessaDetalheAdiciona::FormShow()
 {
     TCF_Dialog_Form7::FormShow();
     kt::ClientDataSet& r = detalhe_.Remessa();
-    LimpaClausulaIn(1);
-    InsereClausulaIn(1, r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat());
-    LimpaClausulaIn(2);
-    InsereClausulaIn(2, detalhe_.Lista()->EmpresaDaLista());
+    LimpaClausulaIn(Conexao(), 1);
+    InsereClausulaIn(Conexao(), 1, r.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat());
+    LimpaClausulaIn(Conexao(), 2);
+    InsereClausulaIn(Conexao(), 2, detalhe_.Lista()->EmpresaDaLista());
     const QDate hoje = kt::Relogio::atual().agora().date();
     cxDateEdit1->setDate(hoje);
     cxDateEdit2->setDate(hoje);

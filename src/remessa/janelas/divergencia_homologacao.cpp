@@ -74,8 +74,8 @@ void TF_Rel_DivergenciaHomologacaoRemessa::Pr_ImprimeDivergenciaHomologacao()
     qryRelatorio.Close();
     qryRelatorio.Open();
     // A logo that cannot be read leaves the report without one.
-    Relatorio.Logotipo = BuscaLogotipoEmpresa().value_or(QImage());
-    MontaRelatorio(BuscaUsuarioBanco(), kt::Relogio::atual().agora());
+    Relatorio.Logotipo = BuscaLogotipoEmpresa(Conexao()).value_or(QImage());
+    MontaRelatorio(BuscaUsuarioBanco(Conexao()), kt::Relogio::atual().agora());
     TCF_Preview7 preview(this);
     preview.Execute(Relatorio);
 }

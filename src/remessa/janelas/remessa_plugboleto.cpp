@@ -293,7 +293,7 @@ void TF_RemessaPlugBoleto::FormCreate()
     if (Global_Library)
         kt::AplicaEstilo(*CXG_Titulos, Global_Library->Default2);
     FConcluiuWizard = false;
-    remessa::TInstrucoesPlugBoleto::LimpaRemessasGeradas();
+    remessa::TInstrucoesPlugBoleto::LimpaRemessasGeradas(Conexao());
 }
 
 void TF_RemessaPlugBoleto::FormShow()
@@ -303,10 +303,10 @@ void TF_RemessaPlugBoleto::FormShow()
     const kt::ClientDataSet& remessas = *lista.remessas;
     // The list's current remittance, or the account's bank while the list has none.
     const bool temLinha = remessas.Active() && !remessas.IsEmpty();
-    LimpaClausulaIn(1);
-    InsereClausulaIn(1, temLinha ? remessas.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat() : lista.codigoBanco());
-    LimpaClausulaIn(2);
-    InsereClausulaIn(2, lista.empresa());
+    LimpaClausulaIn(Conexao(), 1);
+    InsereClausulaIn(Conexao(), 1, temLinha ? remessas.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat() : lista.codigoBanco());
+    LimpaClausulaIn(Conexao(), 2);
+    InsereClausulaIn(Conexao(), 2, lista.empresa());
     CXD_DataRemessa->setDate(kt::Relogio::atual().agora().date());
     LBL_Conta->setText(lista.descricaoConta());
 }
@@ -666,7 +666,7 @@ void TF_RemessaPlugBoleto::B_SairClick()
 {
     if (!gradeVazia())
         DesfazRemessasGeradas();
-    remessa::TInstrucoesPlugBoleto::LimpaRemessasGeradas();
+    remessa::TInstrucoesPlugBoleto::LimpaRemessasGeradas(Conexao());
     close();
 }
 

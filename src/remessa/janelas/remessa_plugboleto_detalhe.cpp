@@ -159,6 +159,6 @@ void TF_RemessaPlugBoleto_Detalhe::B_ConcluirClick()
 {
     if (FFormularioAnterior)
         FFormularioAnterior->ConcluiAssistente();
-    remessa::TInstrucoesPlugBoleto::LimpaRemessasGeradas();
+    remessa::TInstrucoesPlugBoleto::LimpaRemessasGeradas(Conexao());
     close();
 }

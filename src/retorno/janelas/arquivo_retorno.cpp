@@ -278,16 +278,16 @@ void TF_ArquivoRetorno::FormShow()
     const int nome = qryEmpresa.FieldIndex(QStringLiteral("RAZAO_SOCIAL"));
     for (int i = 0; i < qryEmpresa.RecordCount(); ++i)
         comboEmpresas->addItem(qryEmpresa.ValueAt(i, nome).toString(), qryEmpresa.ValueAt(i, codigo).toDouble());
-    const double atual = BuscaEmpresaAtual().toDouble();
+    const double atual = BuscaEmpresaAtual(Conexao()).toDouble();
     for (int i = 0; i < comboEmpresas->count(); ++i)
         if (comboEmpresas->itemData(i).toDouble() == atual)
             comboEmpresas->setCurrentIndex(i);
-    const QDate hoje = DataHoraServidor().date();
+    const QDate hoje = DataHoraServidor(Conexao()).date();
     cxDataInicial->setDate(hoje);
     cxDataFinal->setDate(hoje);
     Main_CDS.Close();
     if (qryEmpresa.Active()) {
-        const QVariant padrao = BuscaValorCampo(QStringLiteral("KEVRA_FIN.PARAMETROS"), QStringLiteral("BANCO_PADRAO"),
+        const QVariant padrao = BuscaValorCampo(Conexao(), QStringLiteral("KEVRA_FIN.PARAMETROS"), QStringLiteral("BANCO_PADRAO"),
                                                 QStringLiteral("CODIGO_EMPRESA"), QString(), EmpresaSelecionada());
         if (!padrao.isNull() && !padrao.toString().isEmpty() && nedtCodBanco->Value() == 0) {
             nedtCodBanco->SetValue(kt::StrToFloat(padrao.toString()));
@@ -333,7 +333,7 @@ QVariant TF_ArquivoRetorno::DtvRetornoCustomDrawCell(int linha, int papel) const
 
 QString TF_ArquivoRetorno::PegarDiretorioRetorno(double Empresa)
 {
-    return BuscaValorCampo(QStringLiteral("KEVRA_FIN.PARAMETROS"), QStringLiteral("DIRETORIO_RETORNO"), QStringLiteral("CODIGO_EMPRESA"),
+    return BuscaValorCampo(Conexao(), QStringLiteral("KEVRA_FIN.PARAMETROS"), QStringLiteral("DIRETORIO_RETORNO"), QStringLiteral("CODIGO_EMPRESA"),
                            QString(), Empresa)
         .toString();
 }
@@ -380,7 +380,7 @@ void TF_ArquivoRetorno::B_PrintClick()
     r.Titulo = QStringLiteral("Arquivo de Retorno");
     r.Papel = QPageSize(QPageSize::Letter);
     r.Margens = QMarginsF(12.7, 12.7, 12.7, 12.7);
-    r.Logotipo = BuscaLogotipoEmpresa().value_or(QImage());
+    r.Logotipo = BuscaLogotipoEmpresa(Conexao()).value_or(QImage());
     r.Cabecalho = {{QStringLiteral("Empresa:"), comboEmpresas->currentText()},
                    {QStringLiteral("Banco:"), kt::FloatToStr(nedtCodBanco->Value()) + QStringLiteral(" - ") + lblBanco->text()},
                    {QStringLiteral("Período:"), kt::DateToStr(cxDataInicial->date()) + QStringLiteral(" a ") +
@@ -389,7 +389,7 @@ void TF_ArquivoRetorno::B_PrintClick()
     r.RotuloTotal.clear();
     r.TextoRodape = QStringLiteral("Kevra Financeiro - Cobrança Eletrônica");
     r.Rodape = {{QStringLiteral("Emissão:"), kt::Relogio::atual().agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))},
-                {QStringLiteral("Usuário:"), BuscaUsuarioBanco()}};
+                {QStringLiteral("Usuário:"), BuscaUsuarioBanco(Conexao())}};
     TCF_Preview7 preview(this);
     preview.Execute(r);
 }
@@ -440,7 +440,7 @@ void TF_ArquivoRetorno::btnVerAtencaoClick()
 void TF_ArquivoRetorno::Main_CDSBeforeInsert(kt::DataSet&)
 {
     const QString banco = kt::FloatToStr(nedtCodBanco->Value());
-    const QVariant existe = BuscaValorCampo(QStringLiteral("KEVRA_FIN.BANCO"), QStringLiteral("CODIGO_BANCO"),
+    const QVariant existe = BuscaValorCampo(Conexao(), QStringLiteral("KEVRA_FIN.BANCO"), QStringLiteral("CODIGO_BANCO"),
                                             QStringLiteral("CODIGO_BANCO"), QString(), nedtCodBanco->Value());
     if (!existe.isValid() || existe.isNull()) {
         ExibeMensagem(QStringLiteral("O Banco informado (") + banco + QStringLiteral(") não foi localizado !") +
@@ -454,11 +454,11 @@ void TF_ArquivoRetorno::Main_CDSBeforeInsert(kt::DataSet&)
 void TF_ArquivoRetorno::Main_CDSAfterInsert(kt::DataSet& ds)
 {
     try {
-        ds.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_RETORNO")));
+        ds.FieldByName(QStringLiteral("SEQUENCIAL_RETORNO")).SetAsFloat(ProximoSequencial(Conexao(), QStringLiteral("KEVRA_FIN.SQ_RETORNO")));
         ds.FieldByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(EmpresaSelecionada());
         ds.FieldByName(QStringLiteral("CODIGO_BANCO")).SetAsFloat(nedtCodBanco->Value());
         ds.FieldByName(QStringLiteral("NOME_BANCO")).SetAsString(lblBanco->text());
-        ds.FieldByName(QStringLiteral("DATA")).SetAsDateTime(DataHoraServidor());
+        ds.FieldByName(QStringLiteral("DATA")).SetAsDateTime(DataHoraServidor(Conexao()));
         ds.FieldByName(QStringLiteral("EXCLUIDO")).SetAsInteger(0);
     } catch (...) {
         // No half-made row is left in insert state.
@@ -543,7 +543,7 @@ void TF_ArquivoRetorno::antesDeGravar(const kt::DataSet& campos, kt::PendingChan
     const QVariant chave = a.oldValues[static_cast<size_t>(campos.FieldIndex(QStringLiteral("SEQUENCIAL_RETORNO")))];
     // Inside the apply's transaction, under the return's lock: what the list showed when it
     // was read does not decide; a return processed or imported into since keeps its logs.
-    if (retorno::TravaRetorno(chave.toDouble()) == retorno::EstadoRetorno::Processado)
+    if (retorno::TravaRetorno(Conexao(), chave.toDouble()) == retorno::EstadoRetorno::Processado)
         throw Erro(QStringLiteral("ATENÇÃO: Este retorno já foi processado e não poderá ser excluido!"));
     if (LinhasDoRetorno(chave.toDouble(), "") > 0)
         throw Erro(QStringLiteral("ATENÇÃO: Este retorno não poderá ser excluido enquanto possuir arquivo importado!"));

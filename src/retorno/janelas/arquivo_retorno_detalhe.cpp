@@ -87,7 +87,7 @@ retorno::ListaRetornos& listaDe(QWidget* owner)
 TF_ArquivoRetornoDetalhe::TF_ArquivoRetornoDetalhe(QWidget* owner)
     : TCF_DetailGrid7(owner),
       ligacao_(listaDe(owner), owner, reacoes()),
-      sessao_(ligacao_, ligacao_, ligacao_),
+      sessao_(Conexao(), ligacao_, ligacao_, ligacao_),
       qryRetorno(sessao_.dados.qryRetorno),
       m_cdsRetorno(sessao_.dados.cdsRetorno),
       qryErros(sessao_.dados.qryErros),
@@ -460,7 +460,7 @@ void TF_ArquivoRetornoDetalhe::FormShow()
     // 8-9
     RecarregaLogs();
     lista_->LembraDiretorio(QString());
-    const QVariant diretorio = BuscaValorCampo(QStringLiteral("KEVRA_FIN.PARAMETROS"), QStringLiteral("DIRETORIO_RETORNO"),
+    const QVariant diretorio = BuscaValorCampo(Conexao(), QStringLiteral("KEVRA_FIN.PARAMETROS"), QStringLiteral("DIRETORIO_RETORNO"),
                                                QStringLiteral("CODIGO_EMPRESA"), QString(), lista_->EmpresaDaLista());
     if (diretorio.isValid() && !diretorio.isNull())
         lista_->LembraDiretorio(diretorio.toString());

@@ -266,7 +266,7 @@ void TF_ArquivoRetornoDetalhe::btnExcluirClick()
     retorno::EstadoRetorno estado = retorno::EstadoRetorno::Pendente;
     try {
         kt::TransacaoPropria transacao(Conexao());
-        estado = retorno::TravaRetorno(RetornoExibido());
+        estado = retorno::TravaRetorno(Conexao(), RetornoExibido());
         if (estado == retorno::EstadoRetorno::Pendente) {
             excluidas = retorno::ExcluiMarcadas(m_cdsRetorno);
             transacao.Commit();
@@ -324,7 +324,7 @@ void TF_ArquivoRetornoDetalhe::B_CorrigeClick()
 {
     if (ocupado_ || !haLinhas())
         return;
-    retorno::CorrigeOcorrencia(m_cdsRetorno, sessao_.leitura.codigo_banco(),
+    retorno::CorrigeOcorrencia(Conexao(), m_cdsRetorno, sessao_.leitura.codigo_banco(),
                                [this](int ocorrencia, int banco) { return sessao_.casamento.BuscaInstrucaoBanco(ocorrencia, banco); });
     atualizaCorrige();
 }
@@ -355,7 +355,7 @@ void TF_ArquivoRetornoDetalhe::DtvRetornoSEQUENCIAL_TITULO_RECEBERPropertiesButt
 
 bool TF_ArquivoRetornoDetalhe::GravaLogAuditoria(const QString& form, const QString& action, const QString& observacao)
 {
-    return retorno::GravaLogAuditoria(form, action, observacao);
+    return retorno::GravaLogAuditoria(Conexao(), form, action, observacao);
 }
 
 void TF_ArquivoRetornoDetalhe::cdsRetornoAfterScroll(kt::DataSet&) { atualizaCorrige(); }
@@ -391,7 +391,7 @@ void TF_ArquivoRetornoDetalhe::ExcluiLinhaClick()
     // was the last one) only while the return is pending and the row is still its own.
     const double exibido = RetornoExibido();
     const retorno::ExclusaoNoRetorno feita =
-        retorno::ExcluiLinhaRetorno(exibido, m_cdsRetorno.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).AsFloat());
+        retorno::ExcluiLinhaRetorno(Conexao(), exibido, m_cdsRetorno.FieldByName(QStringLiteral("ID_ARQUIVO_RETORNO")).AsFloat());
     if (feita != retorno::ExclusaoNoRetorno::Feita) {
         recusaNoRetorno(feita, QStringLiteral("a linha não foi excluída"));
         return;
@@ -407,7 +407,7 @@ void TF_ArquivoRetornoDetalhe::cdsRetornoAfterDelete(kt::DataSet&)
     m_cdsRetorno.ApplyUpdates(-1);
     // Only once the table holds no row of the return either, and the return is pending.
     if (m_cdsRetorno.IsEmpty() && m_cdsRetorno.ChangeCount() == 0 &&
-        retorno::LimpaRetornoSemLinhas(RetornoExibido()) == retorno::ExclusaoNoRetorno::Feita)
+        retorno::LimpaRetornoSemLinhas(Conexao(), RetornoExibido()) == retorno::ExclusaoNoRetorno::Feita)
         RecarregaLogs();
     AjustaControlesRevisao();
 }
@@ -433,7 +433,7 @@ void TF_ArquivoRetornoDetalhe::FormClose(TCloseAction& Action)
     // window opened after this one) keeps its log row, what says it was processed, and
     // one that took rows elsewhere keeps the log of their import.
     if (m_cdsRetorno.Active() && m_cdsRetorno.IsEmpty() && m_cdsRetorno.ChangeCount() == 0 && RetornoExibido() > 0)
-        kt::ExecutaProtegido([this] { retorno::LimpaRetornoSemLinhas(RetornoExibido()); });
+        kt::ExecutaProtegido([this] { retorno::LimpaRetornoSemLinhas(Conexao(), RetornoExibido()); });
 }
 
 // ---------------------------------------------------------------- log items
@@ -443,14 +443,14 @@ void TF_ArquivoRetornoDetalhe::CadastrarLogItem()
     const bool servico = TipoServicoBoleto(TipoRemessaConta(Conexao(), RetornoDaLista().FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat()));
     const kt::DataSet& linha = servico ? static_cast<const kt::DataSet&>(CDS_RetornoPlugBoleto) : m_cdsRetorno;
     retorno::DadosItemLog dados;
-    dados.idItem = ProximoSequencial(QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ITEM"));
+    dados.idItem = ProximoSequencial(Conexao(), QStringLiteral("KEVRA_FIN.SQ_LOG_RETORNO_ITEM"));
     dados.idLogRetorno = m_cdsLog.IsEmpty() ? 0 : m_cdsLog.FieldByName(QStringLiteral("ID_LOG_RETORNO")).AsFloat();
     dados.servico = servico;
-    dados.tipoDescontoCobranca = BuscaValorCampo(QStringLiteral("KEVRA_FIN.PARAMETROS"), QStringLiteral("TIPO_DESCONTO_COBRANCA"),
+    dados.tipoDescontoCobranca = BuscaValorCampo(Conexao(), QStringLiteral("KEVRA_FIN.PARAMETROS"), QStringLiteral("TIPO_DESCONTO_COBRANCA"),
                                                  QStringLiteral("CODIGO_EMPRESA"), QString(), lista_->EmpresaDaLista())
                                      .toString();
     dados.retornoDataBaixaTitulo =
-        BuscaValorCampo(QStringLiteral("KEVRA_FIN.CONTA_CORRENTE"), QStringLiteral("RETORNO_DATA_BAIXA_TITULO"),
+        BuscaValorCampo(Conexao(), QStringLiteral("KEVRA_FIN.CONTA_CORRENTE"), QStringLiteral("RETORNO_DATA_BAIXA_TITULO"),
                         QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"), QString(),
                         linha.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat())
             .toString();
