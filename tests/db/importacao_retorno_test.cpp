@@ -8,6 +8,7 @@
 #include "core/layouts_exportados.h"
 #include "retorno/servico_boleto_retorno.h"
 #include "support/banco_teste.h"
+#include "support/cadastro_teste.h"
 #include "support/contexto_retorno_banco.h"
 #include "support/contexto_retorno_memoria.h"
 #include "support/importacao_teste.h"
@@ -87,6 +88,18 @@ struct ImportacaoRetornoBanco : ::testing::Test {
     }
 
     QString Arquivo(const QString& nome, const QStringList& linhas) const { return EscreveArquivoRetorno(pasta.path(), nome, linhas); }
+
+    // An open title of key `chave` (number "<chave>-01", bank number "000000<chave>"), the
+    // rest as title 1001's.
+    static void CriaTituloEmAberto(int chave)
+    {
+        ExecutaComoDono(QStringLiteral(
+            "INSERT INTO kevra_fin.titulo_receber SELECT (jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
+            " || jsonb_build_object('sequencial_titulo_receber', %1, 'numero_titulo', '%1-01', 'numero_titulo_banco', '000000%1',"
+            "                       'data_baixa', NULL, 'valor_recebido', NULL))).*"
+            "  FROM kevra_fin.titulo_receber t WHERE t.sequencial_titulo_receber = 1001;")
+                            .arg(chave));
+    }
 
     // "Importar Arquivo" on the context's return, the file chosen in the dialog (empty:
     // cancelled).
@@ -177,11 +190,7 @@ TEST_F(ImportacaoRetornoBanco, TheDemoBradescoAccountImportsAHandBuiltFile)
 // line settles its title, the return is flagged processed and its file kept as ".BAK".
 TEST_F(ImportacaoRetornoBanco, AnImportedFileIsProcessedWhenTheUserAsksForIt)
 {
-    ExecutaComoDono(QStringLiteral(
-        "INSERT INTO kevra_fin.titulo_receber SELECT (jsonb_populate_record(NULL::kevra_fin.titulo_receber, to_jsonb(t)"
-        " || jsonb_build_object('sequencial_titulo_receber', 74002, 'numero_titulo', '74002-01', 'numero_titulo_banco', '00000074002',"
-        "                       'data_baixa', NULL, 'valor_recebido', NULL))).*"
-        "  FROM kevra_fin.titulo_receber t WHERE t.sequencial_titulo_receber = 1001;"));
+    CriaTituloEmAberto(74002);
     CriaRetorno(74002, 1, kManha);
     const DetalheBradesco liquidacao{"000000000074002", "00000074002", "06", "0000000000245", "0000000000030", "0000000150000", "081226", ""};
     const QString arquivo = Arquivo(QStringLiteral("CB091201.RET"), ArquivoBradesco({liquidacao}));
@@ -200,6 +209,39 @@ TEST_F(ImportacaoRetornoBanco, AnImportedFileIsProcessedWhenTheUserAsksForIt)
               QStringLiteral("O"));
     EXPECT_FALSE(QFile::exists(arquivo));
     EXPECT_TRUE(QFile::exists(pasta.filePath(QStringLiteral("CB091201.BAK"))));
+}
+
+// The import and the processing run on the connection their session was built on, the
+// reader's look-ups and sequences included: with the module's connection closed, a return
+// read through a second login is imported, posted and flagged processed.
+TEST_F(ImportacaoRetornoBanco, TheImportAndTheProcessingRunOnTheConnectionOfTheirSession)
+{
+    CriaTituloEmAberto(74003);
+    CriaRetorno(74003, 1, kManha);
+    const DetalheBradesco liquidacao{"000000000074003", "00000074003", "06", "0000000000245", "0000000000030", "0000000150000", "081226", ""};
+    const QString arquivo = Arquivo(QStringLiteral("CB101201.RET"), ArquivoBradesco({liquidacao, kEntrada}));
+    Roteiro().respostaPadrao = mrYes;
+    const std::unique_ptr<Connection> outra = OutraConexao();
+    outra->exec(QStringLiteral("CALL kevra.set_nls_parameters()"));
+    outra->exec(QStringLiteral("CALL pkg_kevra.set_empresa(1)"));
+    QStringList eventos;
+    {
+        ContextoRetornoBanco ctx(*outra, 74003);
+        Conexao().Close();   // anything asked of it now fails
+        Importa(ctx, arquivo);
+        eventos = ctx.eventos;
+        EXPECT_FALSE(Conexao().Connected());
+    }
+    ConectaTeste();
+    const QStringList mostradas = Mostradas();
+    ASSERT_GE(mostradas.size(), 2) << mostradas.join(u'\n').toStdString();
+    EXPECT_EQ(mostradas.mid(0, 2), (QStringList{Concluido(2), kProcessar}));
+    EXPECT_TRUE(eventos.contains(QStringLiteral("processado"))) << eventos.join(u',').toStdString();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT processado FROM kevra_fin.log_retorno WHERE sequencial_retorno = 74003")).toInt(), 1)
+        << mostradas.join(u'\n').toStdString();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.recebimento_titulo WHERE sequencial_titulo_receber = 74003")).toInt(), 1);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT count(*) FROM kevra_fin.arquivo_retorno WHERE sequencial_retorno = 74003")).toInt(), 2);
+    EXPECT_TRUE(QFile::exists(pasta.filePath(QStringLiteral("CB101201.BAK"))));
 }
 
 // Which reader runs: the bank's name as stored, unless some account of the bank has a
