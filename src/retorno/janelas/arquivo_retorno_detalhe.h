@@ -166,6 +166,17 @@ public:
     void CadastrarLogItem();
 
 private:
+    // ---- the controls, built by the constructor in this order
+    //      (retorno/janelas/arquivo_retorno_detalhe_controles.cpp)
+    void criaBarraDeFerramentas();
+    void criaCabecalho();
+    void criaPaginas();
+    void criaPaginaTitulos();
+    void criaPaginaServico();
+    void ligaGrades();
+    void ligaPesquisaConta();
+    void ligaServico();
+
     // The "Arquivo" of the header: the log row's file, or its ".BAK" once processing renamed it.
     void mostraArquivo();
     // ---- the window's own handlers and helpers
