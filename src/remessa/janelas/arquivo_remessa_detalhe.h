@@ -121,6 +121,15 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
+    // ---- the controls, built by the constructor in this order
+    //      (remessa/janelas/arquivo_remessa_detalhe_controles.cpp)
+    void criaBarraDeFerramentas();
+    void criaCabecalho();
+    void criaPaginas();
+    void ligaComandos();
+    void ligaDados();
+    void ligaPesquisaConta();
+
     // ---- the window's own handlers and helpers
     void FormCreate() override;
     void FormShow() override;

@@ -6,6 +6,7 @@
 #include "forms/cabecalho_bandas.h"
 #include "forms/kv_db_edit.h"
 #include "forms/kv_pesquisa.h"
+#include "forms/pesquisa_global_kv.h"
 #include "forms/radio_group.h"
 #include "forms/rotinas_janela.h"
 #include "forms/servicos_janela.h"
