@@ -103,8 +103,25 @@ TF_RemessaPlugBoleto::TF_RemessaPlugBoleto(QWidget* owner, remessa::ListaPlugBol
     B_Sair = CriaBotao(QStringLiteral("B_Sair"), QStringLiteral("&Cancela"), QStringLiteral("Fechar a janela"),
                        QStyle::SP_DialogCancelButton);
     B_Sair->OnClick = [this] { B_SairClick(); };
+    criaDataEConta();
+    criaFiltros();
+    criaAcoes();
+    criaGradeTitulos();
+    ligaDados();
+    ligaComandos();
 
-    // ---- date and account
+    // At start: every option input off, the species box on and unticked.
+    RB_Todas->setChecked(true);
+    RB_TodasClick();
+    atualizaRodape();
+    resize(860, 600);
+}
+
+// ---------------------------------------------------------------- the controls
+
+// The remittance's date and account, above the filters.
+void TF_RemessaPlugBoleto::criaDataEConta()
+{
     auto* topo = new QWidget(Client);
     auto* linhaTopo = new QHBoxLayout(topo);
     linhaTopo->setContentsMargins(4, 4, 4, 4);
@@ -126,8 +143,11 @@ TF_RemessaPlugBoleto::TF_RemessaPlugBoleto(QWidget* owner, remessa::ListaPlugBol
     linhaTopo->addWidget(LBL_ContaCorrente);
     linhaTopo->addWidget(LBL_Conta, 1);
     Client->layout()->addWidget(topo);
+}
 
-    // ---- filter options
+// "Opções de Filtro": which instructions "Adiciona" takes.
+void TF_RemessaPlugBoleto::criaFiltros()
+{
     GBX_Filtros = new QGroupBox(QStringLiteral("Opções de Filtro"), Client);
     GBX_Filtros->setObjectName(QStringLiteral("GBX_Filtros"));
     auto* g = new QGridLayout(GBX_Filtros);
@@ -179,8 +199,11 @@ TF_RemessaPlugBoleto::TF_RemessaPlugBoleto(QWidget* owner, remessa::ListaPlugBol
     g->addWidget(kvP_Especie, 5, 2);
     g->setColumnStretch(4, 1);
     Client->layout()->addWidget(GBX_Filtros);
+}
 
-    // ---- adding and removing
+// "Adiciona" and "Remove", with the notice shown while titles are added.
+void TF_RemessaPlugBoleto::criaAcoes()
+{
     auto* acoes = new QWidget(Client);
     auto* linhaAcoes = new QHBoxLayout(acoes);
     linhaAcoes->setContentsMargins(4, 2, 4, 2);
@@ -198,8 +221,12 @@ TF_RemessaPlugBoleto::TF_RemessaPlugBoleto(QWidget* owner, remessa::ListaPlugBol
     linhaAcoes->addSpacing(12);
     linhaAcoes->addWidget(LBL_Aviso, 1);
     Client->layout()->addWidget(acoes);
+}
 
-    // ---- the instructions taken so far, with the footer
+// The instructions taken so far, with the footer of their totals, and the selection buttons
+// with "Próximo".
+void TF_RemessaPlugBoleto::criaGradeTitulos()
+{
     CXG_Titulos = new kt::DBGrid(Client);
     CXG_Titulos->setObjectName(QStringLiteral("CXG_Titulos"));
     static_cast<QBoxLayout*>(Client->layout())->addWidget(CXG_Titulos, 1);
@@ -231,8 +258,11 @@ TF_RemessaPlugBoleto::TF_RemessaPlugBoleto(QWidget* owner, remessa::ListaPlugBol
     linhaBaixo->addStretch(1);
     linhaBaixo->addWidget(B_Proximo);
     Client->layout()->addWidget(baixo);
+}
 
-    // ---- data: shown and ticked, never applied
+// The grid's data: shown and ticked, never applied.
+void TF_RemessaPlugBoleto::ligaDados()
+{
     Q_InstrucaoTitulo.SetSQL(remessa::SqlInstrucoesDoAssistente());
     Q_InstrucaoTitulo.AfterOpen = [](kt::DataSet& ds) {
         MostraColunas(ds, {{"SELECIONA", "Excluir"},     {"SEQUENCIAL_TITULO_RECEBER", "Chave"},   {"NUMERO_TITULO", "Nº Título"},
@@ -255,8 +285,11 @@ TF_RemessaPlugBoleto::TF_RemessaPlugBoleto(QWidget* owner, remessa::ListaPlugBol
     connect(DS_Conteudo, &QAbstractItemModel::modelReset, this, [this] { escondeSequencial(); });
     CXG_Titulos->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     CXG_Titulos->horizontalHeader()->setMinimumSectionSize(60);
+}
 
-    // ---- wiring
+// The filter options and the buttons wired to their handlers.
+void TF_RemessaPlugBoleto::ligaComandos()
+{
     const std::pair<QRadioButton*, void (TF_RemessaPlugBoleto::*)()> opcoes[] = {
         {RB_Todas, &TF_RemessaPlugBoleto::RB_TodasClick},
         {RB_GeradasEm, &TF_RemessaPlugBoleto::RB_GeradasEmClick},
@@ -277,12 +310,6 @@ TF_RemessaPlugBoleto::TF_RemessaPlugBoleto(QWidget* owner, remessa::ListaPlugBol
     B_DesmarcarTodos->OnClick = [this] { B_DesmarcarTodosClick(); };
     B_InverterSelecao->OnClick = [this] { B_InverterSelecaoClick(); };
     B_Proximo->OnClick = [this] { B_ProximoClick(); };
-
-    // At start: every option input off, the species box on and unticked.
-    RB_Todas->setChecked(true);
-    RB_TodasClick();
-    atualizaRodape();
-    resize(860, 600);
 }
 
 // ---------------------------------------------------------------- create and show

@@ -106,6 +106,14 @@ public:
     remessa::FiltroPlugBoleto Filtro() const;
 
 private:
+    // ---- the controls, built by the constructor in this order
+    void criaDataEConta();
+    void criaFiltros();
+    void criaAcoes();
+    void criaGradeTitulos();
+    void ligaDados();
+    void ligaComandos();
+
     bool ValidaFiltros();
     void MarcaSelecao(int de, int para);
     void InverteSelecao();
