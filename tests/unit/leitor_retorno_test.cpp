@@ -388,6 +388,15 @@ TEST_F(Conversoes, MotivosDeUmaTabelaEAlteracoesDaVariante)
     const TabelaDeMotivos variante = base.Altera({{3, "07", "Outra"}});
     EXPECT_EQ(variante.Texto(3, QStringLiteral("07")), QStringLiteral("Outra"));
     EXPECT_EQ(base.Texto(3, QStringLiteral("07")), QStringLiteral("Conta"));
+
+    // An occurrence completed with another's rows keeps its own text of a code both have.
+    const TabelaDeMotivos grupos{{2, "07", "Própria"}, {3, "07", "Conta"}, {3, "08", "Número"}, {4, "09", "Outro"}};
+    const TabelaDeMotivos completa = grupos.Completa(2, 3);
+    EXPECT_EQ(completa.Texto(2, QStringLiteral("07")), QString::fromUtf8("Própria"));
+    EXPECT_EQ(completa.Texto(2, QStringLiteral("08")), QString::fromUtf8("Número"));
+    EXPECT_EQ(completa.Texto(2, QStringLiteral("09")), QString());
+    EXPECT_EQ(completa.Texto(3, QStringLiteral("08")), QString::fromUtf8("Número"));
+    EXPECT_EQ(grupos.Texto(2, QStringLiteral("08")), QString());
 }
 
 // ---- the frame, through the Bradesco reader -----------------------------------------

@@ -13,7 +13,9 @@ namespace kt::layouts::retorno {
 
 const TabelaDeMotivos& MotivosBradesco()
 {
-    static const TabelaDeMotivos tabela{
+    // Occurrence 32 has every motive of 30, six of them in texts of its own; its rows here
+    // are those six and the ones 30 has not.
+    static const TabelaDeMotivos tabela = TabelaDeMotivos{
         {2, "00", "Ocorrência aceita"},
         {2, "17", "Data de vencimento anterior a data de emissão"},
         {2, "21", "Espécie do Título inválido"},
@@ -101,45 +103,31 @@ const TabelaDeMotivos& MotivosBradesco()
         {30, "42", "Código para baixa/devolução inválido"},
         {30, "60", "Movimento para Título não cadastrado"},
         {30, "85", "Título com Pagamento Vinculado"},
-        {32, "01", "Código do Banco inválido"},
         {32, "02", "Código do registro detalhe inválido"},
-        {32, "04", "Código de ocorrência não permitido para a carteira"},
         {32, "05", "Código de ocorrência não numérico"},
         {32, "07", "Agência/Conta/dígito inválidos"},
-        {32, "08", "Nosso número inválido"},
         {32, "10", "Carteira inválida"},
         {32, "15", "Características da cobrança incompatíveis"},
         {32, "16", "Data de vencimento inválida"},
-        {32, "17", "Data de vencimento anterior a data de emissão"},
-        {32, "18", "Vencimento fora do prazo de operação"},
         {32, "20", "Valor do título inválido"},
         {32, "21", "Espécie do Título inválida"},
         {32, "22", "Espécie não permitida para a carteira"},
         {32, "24", "Data de emissão inválida"},
         {32, "28", "Código de desconto via Telebradesco inválido"},
-        {32, "29", "Valor do desconto maior/igual ao valor do Título"},
-        {32, "30", "Desconto a conceder não confere"},
         {32, "31", "Concessão de desconto - Já existe desconto anterior"},
-        {32, "33", "Valor do abatimento inválido"},
-        {32, "34", "Valor do abatimento maior/igual ao valor do Título"},
         {32, "36", "Concessão abatimento - Já existe abatimento anterior"},
-        {32, "38", "Prazo para protesto inválido"},
-        {32, "39", "Pedido de protesto não permitido para o Título"},
-        {32, "40", "Título com ordem de protesto emitido"},
         {32, "41", "Pedido cancelamento/sustação para Título sem instrução de protesto"},
-        {32, "42", "Código para baixa/devolução inválido"},
         {32, "45", "Nome do Sacado não informado"},
         {32, "46", "Tipo/número de inscrição do Sacado inválidos"},
         {32, "47", "Endereço do Sacado não informado"},
         {32, "48", "CEP Inválido"},
         {32, "50", "CEP referente a um Banco correspondente"},
         {32, "53", "Tipo de inscrição do sacador avalista inválidos"},
-        {32, "60", "Movimento para Título não cadastrado"},
         {32, "85", "Título com pagamento vinculado"},
         {32, "86", "Seu número inválido"},
         {35, "81", "Tentativas esgotadas, baixado"},
         {35, "82", "Tentativas esgotadas, pendente"},
-    };
+    }.Completa(32, 30);
     return tabela;
 }
 

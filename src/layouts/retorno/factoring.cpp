@@ -16,31 +16,10 @@ namespace kt::layouts::retorno {
 
 const TabelaDeMotivos& MotivosCreditPartners()
 {
-    static const TabelaDeMotivos tabela{
-        {3, "01", "CEP Inválido"},
-        {3, "02", "Estado Inválido"},
-        {3, "03", "Título já Baixado"},
-        {3, "04", "Título já Liquidado"},
-        {3, "05", "CPF ou CNPJ Inválido"},
-        {3, "07", "Nosso Número Duplicado"},
-        {3, "08", "Valor de Abatimento Inválido"},
-        {3, "09", "Título em Cartório"},
-        {3, "10", "Registro Duplicado"},
-        {3, "11", "Título já Cadastrado"},
+    // Occurrence 3 repeats the motives of 39, all but seven (taken out at the end) and 12
+    // (its own text); its rows here are 12 and those 39 has not.
+    static const TabelaDeMotivos tabela = TabelaDeMotivos{
         {3, "12", "Código de Ocorrência Inválido"},
-        {3, "13", "Valor Inválido"},
-        {3, "14", "Data de Vencimento Inválida"},
-        {3, "15", "Data de Emissão Inválida"},
-        {3, "16", "Dados do Sacado Inválidos"},
-        {3, "17", "Dados do Desconto Inválidos"},
-        {3, "18", "Prazo de Protesto Inválido"},
-        {3, "19", "Protesto Emitido"},
-        {3, "20", "Protesto não Permitido"},
-        {3, "21", "Dados do Sacador Avalista Inválidos"},
-        {3, "22", "Número Inválido"},
-        {3, "23", "Título não Cadastrado"},
-        {3, "24", "Banco Inválido"},
-        {3, "25", "Abatimento + Desconto Maior que o Valor do Título"},
         {3, "26", "Título não Aceito para a Operação"},
         {3, "28", "Sacado Proibido de Operar"},
         {3, "32", "DANFE Inválido"},
@@ -98,7 +77,7 @@ const TabelaDeMotivos& MotivosCreditPartners()
         {42, "59", "Problemas na Entrega do Boleto"},
         {75, "53", "Título Recomprado"},
         {75, "54", "Título Faturizado"},
-    };
+    }.Completa(3, 39).Retira({{3, "06"}, {3, "27"}, {3, "30"}, {3, "31"}, {3, "34"}, {3, "44"}, {3, "45"}});
     return tabela;
 }
 

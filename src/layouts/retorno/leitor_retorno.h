@@ -510,7 +510,8 @@ void AdicionaMotivo(Leitura& l, const TabelaMotivos& tabela, const QString& codi
 // A reader's motive table as data: rows of occurrence, code and text (UTF-8), looked
 // up by the row's occurrence and the code compared exactly; the first row of a pair
 // wins. A variant is its base plus the rows it changes (Altera), less the rows it does
-// not have (Retira), its groups kept (SoGrupos) or taken from another table (ComGrupos).
+// not have (Retira), its groups kept (SoGrupos) or taken from another table (ComGrupos);
+// an occurrence that repeats another's rows takes them from it (Completa).
 //
 // A row's motive text is kept as its codes: the occurrence, the code width and the motive
 // field (Motivos of a table), turned into the text by the table when the row is read
@@ -535,6 +536,9 @@ public:
     // The groups of these occurrences as another table has them (a group it has not is
     // left out).
     TabelaDeMotivos ComGrupos(const TabelaDeMotivos& outra, std::initializer_list<int> ocorrencias) const;
+    // The group of `ocorrencia` with the rows of the group of `com` whose codes it has not
+    // (its own rows win).
+    TabelaDeMotivos Completa(int ocorrencia, int com) const;
     // The code's text under the occurrence; empty when the table has none.
     QString Texto(int ocorrencia, const QString& codigo) const;
     QString operator()(int ocorrencia, const QString& codigo) const { return Texto(ocorrencia, codigo); }

@@ -379,6 +379,21 @@ TabelaDeMotivos TabelaDeMotivos::ComGrupos(const TabelaDeMotivos& outra, std::in
     return t;
 }
 
+TabelaDeMotivos TabelaDeMotivos::Completa(int ocorrencia, int com) const
+{
+    TabelaDeMotivos t;
+    t.lidos_ = std::make_shared<Lidos>();
+    t.textos_ = textos_;
+    for (auto it = textos_.cbegin(); it != textos_.cend(); ++it) {
+        if (ocorrenciaDaChave(it.key()) != com)
+            continue;
+        const QString chave = chaveMotivo(ocorrencia, it.key().mid(it.key().indexOf(u'|') + 1));
+        if (!t.textos_.contains(chave))
+            t.textos_.insert(chave, it.value());
+    }
+    return t;
+}
+
 QString TabelaDeMotivos::TextoDoCampo(int ocorrencia, QStringView campo, int largura) const
 {
     // As AdicionaMotivo builds it: the separator only after a text that is not empty.
