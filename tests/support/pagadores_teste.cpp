@@ -10,7 +10,9 @@ namespace {
 // The values with these changed; a null value takes the column out.
 Valores Muda(Valores valores, const Valores& mudancas)
 {
-    for (const auto& [coluna, valor] : mudancas) {
+    for (const auto& mudanca : mudancas) {
+        const QString& coluna = mudanca.first;
+        const QVariant& valor = mudanca.second;
         const auto v = std::find_if(valores.begin(), valores.end(), [&](const auto& p) { return p.first == coluna; });
         if (v == valores.end())
             throw std::invalid_argument("coluna que os pagadores não têm: " + coluna.toStdString());
