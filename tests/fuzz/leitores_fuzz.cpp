@@ -8,45 +8,26 @@
 #include "fuzz_comum.h"
 #include "layouts/descricao_banco.h"
 #include "support/contexto_retorno_memoria.h"
+#include "support/rotinas_exportadas.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
-
-// Every reader's entry routine, as the export list names it.
-#define KT_EXPORT_VIDA(nome)
-#define KT_EXPORT_REMESSA(nome, rotina)
-#define KT_EXPORT_RETORNO(nome, rotina) void rotina(TContextoRetorno*& form);
-#include "exports_gen.h"
-#undef KT_EXPORT_RETORNO
 
 namespace {
 
-using Rotina = void (*)(TContextoRetorno*& form);
+using Rotina = kt::teste::RotinaRetorno;
 
 struct Familia {
     const char* nome;
     std::vector<Rotina> rotinas;
 };
 
-// The reader's routine by its export's name.
-Rotina RotinaDoLeitor(const char* exportacao)
-{
-    static const std::map<std::string, Rotina> rotinas = {
-#define KT_EXPORT_RETORNO(nome, rotina) {#nome, rotina},
-#include "exports_gen.h"
-#undef KT_EXPORT_RETORNO
-    };
-    const auto r = rotinas.find(exportacao);
-    return r == rotinas.end() ? nullptr : r->second;
-}
-
-// A family's readers as its description names them (layouts/descricao_banco.h), each once.
+// A family's readers as its description names them (layouts/descricao_banco.h), each once,
+// their routines as the export list pairs them.
 const std::vector<Familia>& Familias()
 {
     static const std::vector<Familia> f = [] {
@@ -55,7 +36,7 @@ const std::vector<Familia>& Familias()
             Familia familia{d.nome, {}};
             for (const kt::layouts::LugarDoTitulo& l : d.lugares)
                 for (const char* leitor : l.leitores) {
-                    const Rotina r = RotinaDoLeitor(leitor);
+                    const Rotina r = kt::teste::RotinaDoLeitor(leitor);
                     if (r && std::find(familia.rotinas.begin(), familia.rotinas.end(), r) == familia.rotinas.end())
                         familia.rotinas.push_back(r);
                 }
