@@ -390,6 +390,58 @@ TEST_F(EstruturaRetorno, RegistroRepetidoLongeDoPrimeiroNumArquivoGrande)
     EXPECT_EQ(ctx.retorno.RecordCount(), kDetalhes - 3);
 }
 
+// A record that differs from the first one in a single character, wherever it stands (the
+// sequence numbers apart), is another record and is read; only the last line, the first
+// record again under another number, is refused as a repeat.
+TEST_F(EstruturaRetorno, RegistroQueDifereEmUmCaractereNaoERepetido)
+{
+    const auto trocaEm = [](QString linha, int posicao) {
+        const QChar c = linha[posicao - 1];
+        linha[posicao - 1] = c.isDigit() ? QChar(u'0' + (c.digitValue() + 1) % 10) : QChar(u'1');
+        return linha;
+    };
+    // Bradesco: every place of 2-394 (395-400 is the sequence number).
+    QStringList bradesco{Cabecalho400(), Detalhe400(1, 2)};
+    for (int p = 2; p <= 394; ++p)
+        bradesco << trocaEm(Detalhe400(1, bradesco.size() + 1), p);
+    bradesco << Detalhe400(1, bradesco.size() + 1);
+    // CNAB 240: every place of a T and then of a U past the segment (1-8 and 14 say whose
+    // record and of which kind it is, 9-13 is the sequence number).
+    QStringList cnab240{Cabecalho240(), T(1, 1), U(1, 2)};
+    for (int p = 15; p <= 240; ++p) {
+        const int s = static_cast<int>(cnab240.size());
+        cnab240 << trocaEm(T(1, s), p) << U(1, s + 1);
+        cnab240 << T(1, s + 2) << trocaEm(U(1, s + 3), p);
+    }
+    cnab240 << T(1, static_cast<int>(cnab240.size())) << U(1, static_cast<int>(cnab240.size()) + 1);
+
+    const struct {
+        const char* nome;
+        RotinaRetorno rotina;
+        const QStringList& linhas;
+        int itemLayout;
+    } casos[] = {{"Bradesco", ImportaRetornoCobrancaBradesco, bradesco, 1}, {"CNAB 240", ImportaRetornoCobrancaCNAB240, cnab240, 0}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.DefineCodigoBanco(237);
+        ctx.itemLayout = c.itemLayout;
+        ctx.liquida[{6, 237}] = 1;
+        const ResultadoRetorno r = Le(ctx, c.rotina, c.linhas);
+        ASSERT_TRUE(r.concluiu) << r.erro.toStdString();
+        QStringList repetidas;
+        for (ctx.erros.First(); !ctx.erros.Eof(); ctx.erros.Next()) {
+            const QString mensagem = ctx.erros.FieldByName(QStringLiteral("MENSAGEM")).AsString();
+            if (mensagem.contains(u"repete a linha"))
+                repetidas << mensagem;
+        }
+        const int ultimo = static_cast<int>(c.linhas.size()) - (c.rotina == ImportaRetornoCobrancaCNAB240 ? 1 : 0);
+        EXPECT_EQ(repetidas, QStringList{QStringLiteral("Linha %1 recusada: repete a linha 2 (o mesmo registro outra vez no arquivo); "
+                                                        "foi lida uma vez só.")
+                                             .arg(ultimo)});
+    }
+}
+
 // A return is read whole or not at all: without its trailer (a file cut short, or still
 // being copied) or with a trailer whose counts the file does not have, it is refused with a
 // message that says so, and nothing is read.

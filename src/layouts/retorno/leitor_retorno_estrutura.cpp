@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 
 namespace kt::layouts::retorno {
@@ -174,6 +175,11 @@ public:
     void acrescenta(Vista linha, bool cnab240)
     {
         qsizetype n = linha.size();
+        if constexpr (std::is_same_v<Vista, QLatin1StringView>) {
+            // The blanks a CNAB 240 line is filled with to its end, eight at a time.
+            while (n >= 8 && palavra(linha.data() + n - 8) == 0x2020202020202020ull)
+                n -= 8;
+        }
         while (n > 0 && unidade(linha, n - 1) <= 32)
             --n;
         if (cnab240) {
@@ -185,47 +191,75 @@ public:
             trecho(linha, 0, std::min(sequencia, n));
             trecho(linha, sequencia + 6, n);
         }
-        mistura(0xFFFF0000u + static_cast<quint64>(n));
+        mistura(faixas_[0], 0xFFFF0000u + static_cast<quint64>(n), 0);
     }
-    std::pair<quint64, quint64> valor() const { return {a_ ^ (a_ >> 31), b_ ^ (b_ >> 29)}; }
+    // The lanes folded, in their order, into one pair.
+    std::pair<quint64, quint64> valor() const
+    {
+        Faixa f{kSementeA, kSementeB};
+        for (const Faixa& faixa : faixas_)
+            mistura(f, faixa.a, faixa.b);
+        return {f.a ^ (f.a >> 31), f.b ^ (f.b >> 29)};
+    }
 
     // Something that is not a record's content (a T without its U).
-    void marca(quint64 u) { mistura(0xFFFFFF00u + u); }
+    void marca(quint64 u) { mistura(faixas_[0], 0xFFFFFF00u + u, 0); }
 
 private:
+    // Two lanes of 64 bits; each pair of words of the record goes into both.
+    struct Faixa {
+        quint64 a, b;
+    };
+
     static const char* bytesDe(QLatin1StringView v, qsizetype i) { return v.data() + i; }
     static const char* bytesDe(QStringView v, qsizetype i) { return reinterpret_cast<const char*>(v.utf16() + i); }
     static constexpr qsizetype tamanhoDaUnidade(QLatin1StringView) { return 1; }
     static constexpr qsizetype tamanhoDaUnidade(QStringView) { return 2; }
 
-    // Eight bytes at a time, the last ones zero-filled.
+    static quint64 palavra(const char* p)
+    {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+
+    // Sixteen bytes at a time, the last ones zero-filled, the pairs of words going to the
+    // two sets of lanes in turn: two chains of multiplications run side by side, each
+    // taking two words a step (one chain of a word a step held the first pass to the
+    // multiplier's latency).
     template <class Vista>
     void trecho(Vista linha, qsizetype de, qsizetype ate)
     {
         if (ate > de) {
             const char* p = bytesDe(linha, de);
             qsizetype n = (ate - de) * tamanhoDaUnidade(linha);
-            for (; n >= 8; p += 8, n -= 8) {
-                quint64 w;
-                std::memcpy(&w, p, 8);
-                mistura(w);
+            for (; n >= 32; p += 32, n -= 32) {
+                mistura(faixas_[0], palavra(p), palavra(p + 8));
+                mistura(faixas_[1], palavra(p + 16), palavra(p + 24));
             }
+            size_t faixa = 0;
+            for (; n >= 16; p += 16, n -= 16, ++faixa)
+                mistura(faixas_[faixa], palavra(p), palavra(p + 8));
             if (n > 0) {
-                quint64 w = 0;
-                std::memcpy(&w, p, static_cast<size_t>(n));
-                mistura(w);
+                quint64 w[2] = {0, 0};
+                std::memcpy(w, p, static_cast<size_t>(n));
+                mistura(faixas_[faixa], w[0], w[1]);
             }
         }
-        mistura(0xFFFFFFFFu);
+        mistura(faixas_[0], 0xFFFFFFFFu, 0);
     }
-    void mistura(quint64 u)
+    // For the same state, each word on its own changes both lanes (each step is one to one
+    // in either word and in the state): two records that differ in one word never give one
+    // digest.
+    static void mistura(Faixa& f, quint64 u, quint64 v)
     {
-        a_ = (a_ ^ u) * 0x9E3779B97F4A7C15ull;
-        b_ = (b_ + u) * 0xC2B2AE3D27D4EB4Full;
-        b_ ^= b_ >> 27;
+        f.a = ((f.a ^ u) * 0x9E3779B97F4A7C15ull) ^ v;
+        f.b = (f.b + v) * 0xC2B2AE3D27D4EB4Full + u;
+        f.b ^= f.b >> 27;
     }
-    quint64 a_ = 0x243F6A8885A308D3ull;
-    quint64 b_ = 0x13198A2E03707344ull;
+    static constexpr quint64 kSementeA = 0x243F6A8885A308D3ull;
+    static constexpr quint64 kSementeB = 0x13198A2E03707344ull;
+    Faixa faixas_[2] = {{kSementeA, kSementeB}, {kSementeA ^ 0xA4093822299F31D0ull, kSementeB ^ 0x082EFA98EC4E6C89ull}};
 };
 
 // The digests of the records read so far, each with the line that gave it first: a table
