@@ -467,8 +467,9 @@ void leLinha(Leitura& l, const QString& linha, const TabelasLidas& tabelas, cons
             const RegistroDetalhe& r = leitor.registros[i];
             if (r.reconhece(linha)) {
                 registro = &r;
-                if (const auto repetida = arquivo.repetidas.find(l.numeroLinha); repetida != arquivo.repetidas.end())
-                    throw LinhaRepetida{repetida->second};
+                if (!arquivo.repetidas.empty())
+                    if (const auto repetida = arquivo.repetidas.find(l.numeroLinha); repetida != arquivo.repetidas.end())
+                        throw LinhaRepetida{repetida->second};
                 processaDetalhe(l, r, tabelas[i]);
                 break;
             }

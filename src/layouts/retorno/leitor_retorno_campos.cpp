@@ -190,25 +190,25 @@ bool utf8Valido(QByteArrayView b, std::vector<QChar>& rascunho)
 }
 
 // A digest of the bytes one pass reads, so that a later pass can say it read the same file:
-// four lanes of eight bytes, so that the multiplications of a block do not wait on each
-// other.
+// four lanes of sixteen bytes, so that the multiplications of a block do not wait on each
+// other, each lane taking two words a step.
 class ResumoDosBytes {
 public:
     void acrescenta(const char* p, qsizetype n)
     {
         total_ += static_cast<quint64>(n);
         if (nResto_ > 0) {
-            const qsizetype k = std::min<qsizetype>(n, 32 - nResto_);
+            const qsizetype k = std::min<qsizetype>(n, kBloco - nResto_);
             std::memcpy(resto_ + nResto_, p, static_cast<size_t>(k));
             nResto_ += static_cast<int>(k);
             p += k;
             n -= k;
-            if (nResto_ < 32)
+            if (nResto_ < kBloco)
                 return;
             mistura(reinterpret_cast<const char*>(resto_));
             nResto_ = 0;
         }
-        for (; n >= 32; p += 32, n -= 32)
+        for (; n >= kBloco; p += kBloco, n -= kBloco)
             mistura(p);
         std::memcpy(resto_, p, static_cast<size_t>(n));
         nResto_ = static_cast<int>(n);
@@ -216,7 +216,7 @@ public:
     quint64 valor() const
     {
         ResumoDosBytes r = *this;
-        unsigned char ultimo[32] = {};
+        unsigned char ultimo[kBloco] = {};
         std::memcpy(ultimo, resto_, static_cast<size_t>(nResto_));
         r.mistura(reinterpret_cast<const char*>(ultimo));
         quint64 h = total_ * kPrimo;
@@ -229,18 +229,21 @@ public:
 
 private:
     static constexpr quint64 kPrimo = 0x9E3779B97F4A7C15ull;
+    static constexpr int kBloco = 64;
+    // Each step is one to one in either word and in the lane: two blocks that differ in
+    // one word never leave a lane as each other.
     void mistura(const char* p)
     {
         for (int i = 0; i < 4; ++i) {
-            quint64 w;
-            std::memcpy(&w, p + 8 * i, 8);
-            v_[i] = ((v_[i] ^ w) * kPrimo);
+            quint64 w[2];
+            std::memcpy(w, p + 16 * i, 16);
+            v_[i] = ((v_[i] ^ w[0]) * kPrimo) ^ w[1];
             v_[i] ^= v_[i] >> 29;
         }
     }
     quint64 v_[4] = {1, 2, 3, 4};
     quint64 total_ = 0;
-    unsigned char resto_[32] = {};
+    unsigned char resto_[kBloco] = {};
     int nResto_ = 0;
 };
 
