@@ -133,20 +133,38 @@ bool NumerosConcordam(int banco, QStringView daLinha, QStringView doTitulo)
 ChavesDoControle LeChavesDoControle(const ControleDoModulo& forma, QStringView campo)
 {
     ChavesDoControle c;
-    if (campo.size() != forma.Largura() || !std::all_of(campo.begin(), campo.end(), digito))
+    if (campo.size() != forma.Largura())
         return c;
-    const auto valor = [](QStringView digitos) {
-        double v = 0;
-        for (const QChar d : digitos)
-            v = v * 10 + (d.unicode() - u'0');
-        return v;
+    // A part's digits checked and added up in one go (every line reads its control field
+    // twice): in whole numbers up to 15 digits, which a double holds exactly, so that the
+    // value is the one the digits added up as doubles give.
+    const auto valor = [](QStringView digitos, double& v) {
+        if (digitos.size() <= 15) {
+            quint64 n = 0;
+            for (const QChar d : digitos) {
+                const unsigned x = static_cast<unsigned>(d.unicode()) - u'0';
+                if (x > 9)
+                    return false;
+                n = n * 10 + x;
+            }
+            v = static_cast<double>(n);
+            return true;
+        }
+        double r = 0;
+        for (const QChar d : digitos) {
+            if (!digito(d))
+                return false;
+            r = r * 10 + (d.unicode() - u'0');
+        }
+        v = r;
+        return true;
     };
-    const double conta = valor(campo.left(forma.conta));
-    if (forma.conta > 0 && conta == 0)
+    double conta = 0, titulo = 0;
+    if (!valor(campo.left(forma.conta), conta) || (forma.conta > 0 && conta == 0) || !valor(campo.mid(forma.conta), titulo))
         return c;
     c.doModulo = true;
     c.conta = conta;
-    c.titulo = valor(campo.mid(forma.conta));
+    c.titulo = titulo;
     return c;
 }
 
