@@ -990,6 +990,45 @@ TEST_F(EstruturaRetorno, ArquivoQueNaoEhDeCobrancaEhRecusadoDizendoOQueE)
         ASSERT_EQ(ctx.mensagens.size(), 1u);
         EXPECT_TRUE(ctx.mensagens[0].first.contains(QString::fromUtf8(c.achado))) << ctx.mensagens[0].first.toStdString();
     }
+    // The same in UTF-8 (the lines decoded before they are looked at), and a statement's
+    // batch after a line of another bank, which the file's structure refuses on its own:
+    // the message says the service, in either code.
+    const QString cabecalhoUtf8 = Registro240("0").Em(73, QStringLiteral("COBRANÇA LTDA")).Em(143, QStringLiteral("2")).Texto();
+    const QString outroBanco = Registro240("3").Em(1, QStringLiteral("3410001")).Em(9, QStringLiteral("00001")).Em(14, QStringLiteral("T")).Texto();
+    const QString extrato = Registro240("1").Em(9, QStringLiteral("E04")).Texto();
+    const struct {
+        const char* nome;
+        QStringList linhas;
+        bool utf8;
+        const char* achado;
+    } servicos[] = {
+        {"extrato em UTF-8", {cabecalhoUtf8, extrato, segmentoE, Registro240("9").Texto()}, true,
+         "o lote da linha 2 é do serviço 04 (extrato ou pagamento), não de cobrança"},
+        {"segmentos sem título em UTF-8", {cabecalhoUtf8, lote, segmentoA, Registro240("9").Texto()}, true,
+         "nenhum registro de detalhe é de um título (segmentos T e U): não é um arquivo de cobrança"},
+        {"extrato depois de outro banco", {Cabecalho240(), outroBanco, extrato, segmentoE, Registro240("9").Texto()}, false,
+         "o lote da linha 3 é do serviço 04 (extrato ou pagamento), não de cobrança"},
+        {"extrato depois de outro banco em UTF-8", {cabecalhoUtf8, outroBanco, extrato, segmentoE, Registro240("9").Texto()}, true,
+         "o lote da linha 3 é do serviço 04 (extrato ou pagamento), não de cobrança"},
+    };
+    for (const auto& c : servicos) {
+        SCOPED_TRACE(c.nome);
+        ContextoRetornoMemoria ctx;
+        ctx.DefineCodigoBanco(237);
+        ctx.itemLayout = 0;
+        ctx.cabecalhoDoBanco = false;
+        QString caminho = EscreveArquivoRetorno(pasta.path(), QStringLiteral("CB150101.RET"), c.linhas);
+        if (c.utf8) {
+            QFile f(caminho);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write((c.linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        }
+        ctx.DefineArquivoImportado(caminho);
+        EXPECT_TRUE(ExecutaRetorno(ImportaRetornoCobrancaCNAB240, ctx).abortou);
+        EXPECT_TRUE(ctx.gravadas.empty());
+        ASSERT_EQ(ctx.mensagens.size(), 1u);
+        EXPECT_TRUE(ctx.mensagens[0].first.contains(QString::fromUtf8(c.achado))) << ctx.mensagens[0].first.toStdString();
+    }
     // The collection services read as before.
     for (const char* servico : {"02RETORNO01COBRANCA", "02RETORNO01COBR. SIMPLES", "02RETORNO00000000000000000", "02RETORNO"}) {
         SCOPED_TRACE(servico);

@@ -387,7 +387,7 @@ ArquivoConferido confereArquivo(Leitura& l, ConfereBytes& estruturaDosBytes)
 {
     QString achado = confereCabecalho(l);
     if (achado.isEmpty())
-        achado = confereCobranca(l);
+        achado = confereCobranca(l, estruturaDosBytes);
     ArquivoConferido arquivo;
     if (achado.isEmpty()) {
         if (l.linhas.UmByteACaractere()) {

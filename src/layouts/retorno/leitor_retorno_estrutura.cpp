@@ -121,11 +121,50 @@ QString confereEstruturaDaLinha(const Leitura& l, Vista banco, Vista linha, int 
 } // namespace
 
 
+// The lines' part of confereCobranca in a CNAB 240 file, a line at a time.
+class CobrancaDas240 {
+public:
+    // False once a line shows the file is of another service (nothing more to look at).
+    bool linha(const QString& linha)
+    {
+        ++numero_;
+        const QStringView tipo = CampoVista(linha, 8, 1);
+        if (tipo == u"1") {
+            const QStringView servico = CampoVista(linha, 10, 2);
+            if (soDigitos(servico) && servico != u"01") {
+                achado_ = QStringLiteral("o lote da linha %1 é do serviço %2 (extrato ou pagamento), não de cobrança")
+                              .arg(numero_)
+                              .arg(servico.toString());
+                return false;
+            }
+        } else if (tipo == u"3" && linha.size() >= 14) {
+            detalhes_ = true;
+            titulos_ = titulos_ || linha[13] == u'T' || linha[13] == u'U';
+        }
+        return true;
+    }
+    // After the last line (or the one that refused the file).
+    QString achado() const
+    {
+        if (achado_.isEmpty() && detalhes_ && !titulos_)
+            return QStringLiteral("nenhum registro de detalhe é de um título (segmentos T e U): não é um arquivo de cobrança");
+        return achado_;
+    }
+
+    // The characters of a line the checks look at (1-14).
+    static constexpr qsizetype kInicio = 14;
+
+private:
+    int numero_ = 0;
+    bool detalhes_ = false, titulos_ = false;
+    QString achado_;
+};
+
 // A collection return, not a statement or a payment file of the same layout: a CNAB 400
 // header that names another service (10-11, 12-26), a CNAB 240 batch header of another
 // service (10-11), or CNAB 240 detail records none of which is a title's (segments T, U).
 // What the file is, or empty.
-QString confereCobranca(const Leitura& l)
+QString confereCobranca(const Leitura& l, const ConfereBytes& bytes)
 {
     if (l.leitor.leiaute == LeiauteRetorno::Cnab400) {
         const QString& p = l.linhas.first();
@@ -141,25 +180,14 @@ QString confereCobranca(const Leitura& l)
                 .arg(nome.isEmpty() || !outroNome ? servico.toString() : nome.toString());
         return QString();
     }
-    int numero = 0;
-    bool detalhes = false, titulos = false;
-    for (const QString& linha : l.linhas) {
-        ++numero;
-        const QStringView tipo = CampoVista(linha, 8, 1);
-        if (tipo == u"1") {
-            const QStringView servico = CampoVista(linha, 10, 2);
-            if (soDigitos(servico) && servico != u"01")
-                return QStringLiteral("o lote da linha %1 é do serviço %2 (extrato ou pagamento), não de cobrança")
-                    .arg(numero)
-                    .arg(servico.toString());
-        } else if (tipo == u"3" && linha.size() >= 14) {
-            detalhes = true;
-            titulos = titulos || linha[13] == u'T' || linha[13] == u'U';
-        }
-    }
-    if (detalhes && !titulos)
-        return QStringLiteral("nenhum registro de detalhe é de um título (segmentos T e U): não é um arquivo de cobrança");
-    return QString();
+    // A file of the single-byte code page was looked at on the pass that counted its lines.
+    if (l.linhas.UmByteACaractere())
+        return bytes.cobranca();
+    CobrancaDas240 cobranca;
+    for (const QString& linha : l.linhas)
+        if (!cobranca.linha(linha))
+            break;
+    return cobranca.achado();
 }
 
 namespace {
@@ -568,12 +596,21 @@ Vista bancoDaPrimeira(Vista primeira, bool leitor240)
 
 } // namespace
 
-ConfereBytes::ConfereBytes(const Leitura& l) : confere_(std::make_unique<ConfereLinhas>(l, achado)) {}
+ConfereBytes::ConfereBytes(const Leitura& l) : confere_(std::make_unique<ConfereLinhas>(l, achado))
+{
+    if (l.leitor.leiaute == LeiauteRetorno::Cnab240)
+        cobranca_ = std::make_unique<CobrancaDas240>();
+}
 
 ConfereBytes::~ConfereBytes() = default;
 
 void ConfereBytes::linha(QByteArrayView bruta)
 {
+    // Every line until one shows another service, whatever the structure found before.
+    if (cobranca_ && !cobrancaParou_) {
+        DecodificaAnsi(bruta.first(std::min(bruta.size(), CobrancaDas240::kInicio)), inicio_);
+        cobrancaParou_ = !cobranca_->linha(inicio_);
+    }
     if (parou_)
         return;
     const QLatin1StringView linha(bruta.data(), bruta.size());
@@ -585,6 +622,8 @@ void ConfereBytes::linha(QByteArrayView bruta)
 }
 
 void ConfereBytes::termina() { confere_->termina(); }
+
+QString ConfereBytes::cobranca() const { return cobranca_ ? cobranca_->achado() : QString(); }
 
 // The decoded lines, for a file of UTF-8 or lines in memory.
 void confereLinhas(const Leitura& l, ArquivoConferido& achado)

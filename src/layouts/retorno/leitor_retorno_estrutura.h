@@ -29,11 +29,13 @@ struct ArquivoConferido {
 // What the first record is, when it is not a header the reader accepts; empty when it is.
 QString confereCabecalho(const Leitura& l);
 
-// A collection return, not a statement or a payment file of the same layout; what the
-// file is, or empty.
-QString confereCobranca(const Leitura& l);
-
 class ConfereLinhas;
+class CobrancaDas240;
+class ConfereBytes;
+
+// A collection return, not a statement or a payment file of the same layout; what the
+// file is, or empty. `bytes`: the pass that counted the lines.
+QString confereCobranca(const Leitura& l, const ConfereBytes& bytes);
 
 // The structure's checks over the lines' bytes, as the file's first pass reads them: `linha`
 // for each. What it found holds when the file turns out to be of the single-byte code page.
@@ -46,13 +48,18 @@ public:
 
     void linha(QByteArrayView bruta);
     void termina();
+    // What the lines of a CNAB 240 file say of its service (see confereCobranca).
+    QString cobranca() const;
 
     ArquivoConferido achado;
 
 private:
     std::unique_ptr<ConfereLinhas> confere_;
+    std::unique_ptr<CobrancaDas240> cobranca_;
+    QString inicio_;                     // the start of the line, decoded
     QByteArray banco_;
     bool parou_ = false;
+    bool cobrancaParou_ = false;
 };
 
 // The same over the decoded lines, for a file of UTF-8 or lines in memory.
