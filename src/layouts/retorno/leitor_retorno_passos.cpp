@@ -155,9 +155,31 @@ Passo LeChaveTitulo(int posicao, int tamanho)
 
 namespace {
 
+// The account's step and the title's read the same control field of a line: what it names
+// is worked out once and kept with the field's characters, which say whether the next
+// question is about the same field.
 kt::layouts::ChavesDoControle chavesDaLinha(const Leitura& l, int controle, const kt::layouts::ControleDoModulo& forma)
 {
-    return kt::layouts::LeChavesDoControle(forma, QStringView(l.linha).mid(controle - 1, forma.Largura()));
+    constexpr qsizetype kMaior = 32;
+    struct Lidas {
+        kt::layouts::ControleDoModulo forma;
+        qsizetype n = -1;
+        char16_t texto[kMaior];
+        kt::layouts::ChavesDoControle chaves;
+    };
+    thread_local Lidas lidas;
+    const QStringView campo = QStringView(l.linha).mid(controle - 1, forma.Largura());
+    if (campo.isEmpty() || campo.size() > kMaior)
+        return kt::layouts::LeChavesDoControle(forma, campo);
+    const auto bytes = static_cast<size_t>(campo.size()) * sizeof(char16_t);
+    if (lidas.n == campo.size() && lidas.forma.conta == forma.conta && lidas.forma.titulo == forma.titulo
+        && std::memcmp(lidas.texto, campo.utf16(), bytes) == 0)
+        return lidas.chaves;
+    lidas.chaves = kt::layouts::LeChavesDoControle(forma, campo);
+    lidas.forma = forma;
+    lidas.n = campo.size();
+    std::memcpy(lidas.texto, campo.utf16(), bytes);
+    return lidas.chaves;
 }
 
 } // namespace
