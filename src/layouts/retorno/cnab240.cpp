@@ -127,11 +127,7 @@ Passo Data8(int posicao, const QString& coluna)
 {
     const CampoLido campo = CampoDataDe(posicao, 8, coluna, TipoCampo::DataDDMMAAAA);
     return PassoProprio(
-        [campo, c = ColunaLida(coluna)](Leitura& l) {
-            l.Anula(c);
-            l.Define(c, l.Le(campo));
-        },
-        {campo});
+        [campo, c = ColunaLida(coluna)](Leitura& l) { l.DefineDia(c, l.Dia(campo)); }, {campo});
 }
 
 LeitorRetorno LeitorCnab240(const Variante240& v)
@@ -157,7 +153,7 @@ LeitorRetorno LeitorCnab240(const Variante240& v)
     };
 
     const auto linhaDoLote = [lote, c = ColunaLida(QStringLiteral("LINHA"))](Leitura& l) {
-        l.Define(c, QVariant(lote->segmentosT));
+        l.Campo(c).SetAsDecimal(lote->segmentosT, false);
     };
 
     RegistroDetalhe t;
